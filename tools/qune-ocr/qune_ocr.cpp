@@ -492,10 +492,6 @@ common::BasicImage read_picture_file(const Options& o)
     common::set_max_image_file_pixels(int64_t(VEK_MAX_AREA));
     try {
         image = common::read_image(o.picture);
-    } catch (const std::string& e) {
-        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e};
-    } catch (const char* e) {
-        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e};
     } catch (const std::exception& e) {
         throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e.what()};
     }

@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "base/basic_exception.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -85,8 +87,8 @@ void DelayExceptionProgressMonitor::end_exception_unsafe_block()
         return;
     _delayed = false;
     if (!_message.empty())
-        throw std::string(_message);
-    throw "DelayExceptionProgressMonitor delayed an exception and threw this exception later instead";
+        throw common::KitError(_message);
+    throw common::KitError("DelayExceptionProgressMonitor delayed an exception and threw this exception later instead");
 }
 
 } // namespace common_zbcode

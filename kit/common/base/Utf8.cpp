@@ -123,7 +123,7 @@ void decode_utf8(const std::string& text, std::wstring& out)
         // Never more than what is left: a truncated sequence at the end is malformed.
         int len = decode_utf8(text.data() + i, c, static_cast<int>(std::min<size_t>(n - i, 4)));
         if (len == 0)
-            throw std::string("The string you want to decode does not fit with utf8 norm");
+            throw common::DocumentError("The string you want to decode does not fit with utf8 norm");
         out.push_back(c);
         i += len;
     }
@@ -266,7 +266,8 @@ std::vector<ExtendedUnicode> to_extended_string(const std::wstring& text)
         if (text.compare(i, k, ROTATED_KEYWORD) == 0 && i + k < text.size()) {
             const wchar_t c = text[i + k];
             if (i + k + 1 >= text.size() || text[i + k + 1] != L')')
-                throw std::wstring(L"error : unmatched parenthesis while reading string : ") + text;
+                throw common::DocumentError(
+                    "error : unmatched parenthesis while reading string : " + encode_utf8(text));
             out.emplace_back(c, true);
             i += k + 2;
         } else {

@@ -17,4 +17,6 @@ KitError::KitError(const char* message)
 
 KitError::~KitError() = default;
 
+DocumentError::~DocumentError() = default;
+
 } // namespace common

@@ -33,4 +33,14 @@ public:
     ~KitError() override;
 };
 
+// A document or stored text that does not read or cannot be written: malformed, truncated, an
+// unknown class, name or value, a file that cannot be opened. The model loaders tell it apart
+// from the other failures met while reading (they report it as a read failure of the file).
+class DocumentError : public KitError
+{
+public:
+    using KitError::KitError;
+    ~DocumentError() override;
+};
+
 } // namespace common

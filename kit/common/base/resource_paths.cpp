@@ -73,7 +73,7 @@ fs::path registered(const std::string& project, bool input)
     auto& map = roots(input);
     auto it = map.find(project);
     if (it == map.end())
-        throw std::string("The roor directory of the project " + project + " , has not been initialized");
+        throw common::KitError("The roor directory of the project " + project + " , has not been initialized");
     return it->second;
 }
 
@@ -128,8 +128,8 @@ fs::path TestDatasStaticPath::get_resources(const std::string& project)
         return root / (project + "_resources");
     if (fs::exists(root / "resources"))
         return root / "resources";
-    throw std::string("The resource directory of the project " + project + " was not found in location " +
-                      root.string());
+    throw common::KitError(
+        "The resource directory of the project " + project + " was not found in location " + root.string());
 }
 
 fs::path search_file(const fs::path& file, std::vector<fs::path>::const_iterator first,
@@ -159,7 +159,7 @@ fs::path search_file(const fs::path& file, std::vector<fs::path>::const_iterator
         message += it->string() + " ";
     if (extension)
         message += "\nnote that the filename " + alternative.string() + " was also searched.";
-    throw message;
+    throw common::KitError(message);
 }
 
 fs::path get_compile_dir()
@@ -183,7 +183,7 @@ fs::path get_root_of(const std::string& name)
     for (const auto& root : get_resource_roots())
         if (fs::exists(root / name))
             return root / name;
-    throw std::string("error, could not find root of " + name);
+    throw common::KitError("error, could not find root of " + name);
 }
 
 fs::path get_unique_file_name(const fs::path& path)
@@ -197,7 +197,7 @@ fs::path get_unique_file_name(const fs::path& path)
         if (!fs::exists(candidate))
             return candidate;
     }
-    throw std::string("could not uniquify " + path.string() + " too many files already");
+    throw common::KitError("could not uniquify " + path.string() + " too many files already");
 }
 
 std::string path_to_utf8_string(const fs::path& path) { return path.native(); }
@@ -225,15 +225,12 @@ void recursive_create_dir(const fs::path& folder)
         return;
     const fs::path parent = absolute.parent_path();
     if (parent == absolute || parent.empty())
-        throw std::string("could not create: \"" + folder.string() + "\" root does not exist");
+        throw common::KitError("could not create: \"" + folder.string() + "\" root does not exist");
     if (!fs::exists(parent)) {
         try {
             recursive_create_dir(parent);
-        } catch (const std::string& inner) {
-            throw std::string("while creating: \"" + folder.string() + "\"\n" + inner);
-        } catch (const std::wstring& inner) {
-            std::string outer = "while creating: \"" + folder.string() + "\"\n";
-            throw std::wstring(outer.begin(), outer.end()) + inner;
+        } catch (const common::KitError& inner) {
+            throw common::KitError("while creating: \"" + folder.string() + "\"\n" + inner.what());
         }
     }
     std::lock_guard lock(create_mutex());
@@ -242,7 +239,7 @@ void recursive_create_dir(const fs::path& folder)
     boost::system::error_code error;
     fs::create_directory(absolute, error);
     if (error && !fs::is_directory(absolute))
-        throw std::string("error while creating directory " + absolute.string() + "\n" + error.message());
+        throw common::KitError("error while creating directory " + absolute.string() + "\n" + error.message());
 }
 
 // Consumes the byte-order mark when the stream starts with it; otherwise puts back what it read.

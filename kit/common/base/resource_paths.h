@@ -38,16 +38,16 @@ public:
 };
 
 // The file itself when absolute, else the first of folder/file (or folder/alternative, the
-// file with `extension` instead of its own) over the folders in order. Throws a text.
+// file with `extension` instead of its own) over the folders in order. Throws common::KitError.
 boost::filesystem::path search_file(const boost::filesystem::path& file,
                                     std::vector<boost::filesystem::path>::const_iterator first,
                                     std::vector<boost::filesystem::path>::const_iterator last,
                                     const char* extension);
-// The first resource root holding "additional_resources"; throws a C text when none does.
+// The first resource root holding "additional_resources"; throws common::KitError when none does.
 boost::filesystem::path get_compile_dir();
-// The marker file "core-engine.root" of the first resource root holding it; throws a C text.
+// The marker file "core-engine.root" of the first resource root holding it; throws common::KitError.
 boost::filesystem::path get_root_of_core_engine();
-// The named folder of the first resource root holding it; throws a text.
+// The named folder of the first resource root holding it; throws common::KitError.
 boost::filesystem::path get_root_of(const std::string& name);
 // The path itself when free, else stem.N.extension for the first free N from 1 to 9999.
 boost::filesystem::path get_unique_file_name(const boost::filesystem::path& path);

@@ -15,7 +15,7 @@ namespace common {
 
 boost::shared_ptr<FeatureExtractor> FeatureExtractor::clone(bool) const
 {
-    throw std::string("the function clone() is not implmented for class " + name());
+    throw common::KitError("the function clone() is not implmented for class " + name());
 }
 
 int FeatureExtractor::feature_index(const std::string& name) const { return boost::lexical_cast<int>(name); }
@@ -58,9 +58,9 @@ void FeatureExtractor::explain(const boost::filesystem::path& folder, const std:
     const boost::filesystem::path file = folder / "feature_string_represnetation.txt";
     std::unique_ptr<FILE, int (*)(FILE*)> out(system_dependent::open_file(file, "w"), &std::fclose);
     if (!out)
-        throw std::string("could not create file " + file.string());
+        throw common::KitError("could not create file " + file.string());
     if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() || std::fflush(out.get()) != 0)
-        throw std::string("could not write file " + file.string());
+        throw common::KitError("could not write file " + file.string());
 }
 
 void FeatureExtractor::init(Paths::const_iterator, Paths::const_iterator, boost::shared_ptr<RessourcesManager>) {}

@@ -78,11 +78,11 @@ void FaceInfo::load_face(FT_Library library, const std::pair<fs::path, int>& fil
     const std::string path = encode_utf8(file.first.string());
     const FT_Error error = FT_New_Face(library, path.c_str(), file.second, &face);
     if (error == FT_Err_Unknown_File_Format)
-        throw "error in file " + path + "\n" + "error in free type library: " + "\n" +
-            "the font file could be opened and read, but it appearsthat its font format is unsupported";
+        throw common::KitError("error in file " + path + "\n" + "error in free type library: " + "\n"
+            + "the font file could be opened and read, but it appearsthat its font format is unsupported");
     if (error) {
         face = nullptr;
-        throw open_failure(path);
+        throw common::KitError(open_failure(path));
     }
     if (FT_Set_Char_Size(face, 0, FT_F26Dot6(point_size) * 64, resolution, resolution)) {
         FT_Done_Face(face);
@@ -92,7 +92,7 @@ void FaceInfo::load_face(FT_Library library, const std::pair<fs::path, int>& fil
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE)) {
         FT_Done_Face(face);
         face = nullptr;
-        throw "error in free type library: \nproblem selecting unicode char map \nfont name: " + path;
+        throw common::KitError("error in free type library: \nproblem selecting unicode char map \nfont name: " + path);
     }
 }
 
@@ -102,7 +102,7 @@ int FaceInfo::get_number_of_faces_in_font_file(FT_Library library, const fs::pat
 {
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.string().c_str(), 0, &face))
-        throw "Could not load the font: " + file.string();
+        throw common::KitError("Could not load the font: " + file.string());
     const int n = int(face->num_faces);
     FT_Done_Face(face);
     return n;
@@ -255,7 +255,7 @@ FaceInfo& SampleFromFontsExtractor::get_or_load_face_info(const std::wstring& fo
         file = declared->second;
     file.first = fs::absolute(file.first, fs::initial_path());
     if (declared == declared_fonts.end()) // never declared: the start folder is no font file
-        throw open_failure(encode_utf8(file.first.string()));
+        throw common::KitError(open_failure(encode_utf8(file.first.string())));
     auto info = boost::make_shared<FaceInfo>(library, *gsub_driver, file, point_size, resolution);
     return *faces.emplace(key, std::move(info)).first->second;
 }

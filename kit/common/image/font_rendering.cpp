@@ -1,4 +1,5 @@
 // Single-character look-up and the renderers of SampleFromFontsExtractor.
+#include "base/Utf8.h"
 #include "base/basic_exception.h"
 #include "image/degradation.h"
 #include "image/drawing.h"
@@ -31,7 +32,7 @@ constexpr FT_Matrix ITALIC{65536, 13107, 0, 65536};
 void load_glyph(FT_Face face, uint32_t index)
 {
     if (const FT_Error error = FT_Load_Glyph(face, index, 0))
-        throw "error in FT_Load_Glyph, code=" + std::to_string(error);
+        throw common::KitError("error in FT_Load_Glyph, code=" + std::to_string(error));
 }
 
 bool in_arabic_block(wchar_t c)
@@ -46,8 +47,8 @@ const Language ENGLISH_LANGUAGE{ENGLISH};
 void check_line_size(double rows, double columns)
 {
     if (rows * columns > double(1 << 28))
-        throw std::string("error, the text line would be too large to render: ") + std::to_string(int64_t(rows)) +
-            " x " + std::to_string(int64_t(columns)) + " pixels";
+        throw common::KitError(std::string("error, the text line would be too large to render: ")
+            + std::to_string(int64_t(rows)) + " x " + std::to_string(int64_t(columns)) + " pixels");
 }
 
 } // namespace
@@ -63,7 +64,7 @@ SampleFromFontsExtractor::Rendered SampleFromFontsExtractor::render(FT_Face face
         return out;
     FT_Glyph glyph = nullptr;
     if (const FT_Error error = FT_Get_Glyph(face->glyph, &glyph))
-        throw "error in FT_Get_Glyph, code=" + std::to_string(error);
+        throw common::KitError("error in FT_Get_Glyph, code=" + std::to_string(error));
     std::unique_ptr<FT_GlyphRec, void (*)(FT_Glyph)> owner(glyph, &FT_Done_Glyph);
     FT_Glyph_Transform(glyph, &matrix, nullptr);
     if (const FT_Error error = FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_MONO, nullptr, 1))
@@ -167,7 +168,8 @@ uint32_t SampleFromFontsExtractor::get_glyph_index(wchar_t c, int point_size, co
     if (done == buffer.begin())
         buffer[0] = index;
     else if (buffer[0] != index)
-        throw L"error in font : " + font + L" problem while retrieving glyph of " + std::wstring(1, c);
+        throw common::KitError(
+            encode_utf8(L"error in font : " + font + L" problem while retrieving glyph of " + std::wstring(1, c)));
     if (buffer[0] == 0)
         return 0;
     if (vertical) {

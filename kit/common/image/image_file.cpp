@@ -84,7 +84,7 @@ File open_or_throw(const fs::path& path, const char* mode, const std::string& fa
 {
     File f(system_dependent::open_file(path, mode));
     if (!f)
-        throw failure + path_text(path);
+        throw common::KitError(failure + path_text(path));
     return f;
 }
 
@@ -127,7 +127,7 @@ void read_image(BasicImage& image, fs::path path)
     path = resolve_beside_executable(path);
     boost::system::error_code error;
     if (!fs::exists(path, error))
-        throw std::string("The file " + path_text(path) + " doesnt exist");
+        throw common::KitError("The file " + path_text(path) + " doesnt exist");
     const std::string name = path.filename().string();
     const auto dot = name.rfind('.');
     std::string extension = dot == std::string::npos ? "" : name.substr(dot);
@@ -142,7 +142,7 @@ void read_image(BasicImage& image, fs::path path)
     else if (extension == ".pgm")
         read_pgm(image, path);
     else
-        throw std::string("Image : file " + path_text(path) + " has an unknown extension: " + extension);
+        throw common::KitError("Image : file " + path_text(path) + " has an unknown extension: " + extension);
 }
 
 void write_image(const Image& image, const fs::path& path) { write_image(BasicImage(image), path); }
@@ -209,11 +209,11 @@ void read_tiff_default(BasicImage& image, const fs::path& path, TIFF* tiff, doub
     try {
         rgb = BasicImage({ int(width), int(height) }, IMAGE_TYPE_RGB, int(x_res) & 0xFFFF, int(y_res) & 0xFFFF);
     } catch (const KitError&) {
-        throw no_memory;
+        throw common::KitError(no_memory);
     }
     auto* raster = static_cast<uint32_t*>(malloc_with_hook(uint64_t(width) * height * 4 + 4));
     if (!raster)
-        throw no_memory;
+        throw common::KitError(no_memory);
     // Stop on errors: a damaged file is refused instead of returned half decoded.
     int ok = TIFFReadRGBAImage(tiff, width, height, raster, 1);
     if (!ok) {
@@ -233,13 +233,13 @@ void read_tiff(BasicImage& image, const fs::path& path)
     TIFFSetErrorHandlerExt(nullptr);
     std::unique_ptr<TIFF, TiffCloser> tiff(open_tiff(path, "r"));
     if (!tiff)
-        throw std::string("Image: Could not open incoming tiff image " + path_text(path));
+        throw common::KitError("Image: Could not open incoming tiff image " + path_text(path));
     TIFF* t = tiff.get();
     uint16_t bits = 1, samples = 1, photometric = 0, unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
-        throw std::string("Image: tif image " + path_text(path) + " has an undefined photometric interpretation");
+        throw common::KitError("Image: tif image " + path_text(path) + " has an undefined photometric interpretation");
     if (bits != 1 && bits != 8)
         throw common::KitError("error reading tiff image: number of bits per sample not supported");
     // Bilevel only for one 1-bit sample: other min-is-white/black layouts would give rows
@@ -269,9 +269,9 @@ void read_tiff(BasicImage& image, const fs::path& path)
     const uint32_t strips = TIFFNumberOfStrips(t);
     uint32_t width = 0, height = 0;
     if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width))
-        throw std::string("Image: tif image " + path_text(path) + " does not define its width");
+        throw common::KitError("Image: tif image " + path_text(path) + " does not define its width");
     if (!TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height))
-        throw std::string("Image: tif image " + path_text(path) + " does not define its height");
+        throw common::KitError("Image: tif image " + path_text(path) + " does not define its height");
     check_size(path, width, height);
 
     if (!bilevel) {
@@ -293,15 +293,15 @@ void read_tiff(BasicImage& image, const fs::path& path)
     try {
         holder = BasicImage({ int(checked_buffer_size(1, needed)), 1 }, IMAGE_TYPE_GREY, 300, 300);
     } catch (const KitError&) {
-        throw no_memory;
+        throw common::KitError(no_memory);
     }
     unsigned char* buf = holder.image();
     int64_t offset = 0;
     for (uint32_t s = 0; s < strips; ++s) {
         tmsize_t n = TIFFReadEncodedStrip(t, s, buf + offset, strip_size);
         if (n < 0)
-            throw std::string("Image: read error on input strip number " + std::to_string(s) + " on tiff image " +
-                              path_text(path));
+            throw common::KitError(
+                "Image: read error on input strip number " + std::to_string(s) + " on tiff image " + path_text(path));
         offset += n;
     }
     if (offset < file_row * height)
@@ -326,10 +326,10 @@ void write_tiff(const BasicImage& image, const fs::path& path)
     ensure_parent(path);
     const ImageType type = image.type();
     if (type != IMAGE_TYPE_BINARY && type != IMAGE_TYPE_GREY && type != IMAGE_TYPE_RGB)
-        throw std::string("Unknown image type on image you want to save on " + path.string());
+        throw common::KitError("Unknown image type on image you want to save on " + path.string());
     std::unique_ptr<TIFF, TiffCloser> tiff(open_tiff(path, "w"));
     if (!tiff)
-        throw std::string("Image: Could not open tiff image in write mode" + path_text(path));
+        throw common::KitError("Image: Could not open tiff image in write mode" + path_text(path));
     TIFF* t = tiff.get();
     const int w = image.width(), h = image.height();
     // Grey and RGB images are stored as 8-bit grey and RGB rather than as bit planes.
@@ -355,7 +355,7 @@ void write_tiff(const BasicImage& image, const fs::path& path)
         std::memcpy(strip.data() + y * row, image.get_nth_line(y), size_t(row));
     tmsize_t written = TIFFWriteEncodedStrip(t, 0, strip.data(), tmsize_t(strip.size()));
     if (written != tmsize_t(strip.size()))
-        throw std::string("Image: write error on tiff image (wrong written size) " + path_text(path));
+        throw common::KitError("Image: write error on tiff image (wrong written size) " + path_text(path));
     tiff.reset();
 }
 
@@ -530,7 +530,7 @@ void read_jpeg(BasicImage& image, const fs::path& path)
         if (error->manager.jpeg_message_table && code >= 0 && code <= error->manager.last_jpeg_message)
             message += std::string(" : ") + error->manager.jpeg_message_table[code] + " (error code : " +
                        std::to_string(code) + ").";
-        throw message;
+        throw common::KitError(message);
     }
     const bool turned = out.orientation >= 5;
     BasicImage decoded({ turned ? out.height : out.width, turned ? out.width : out.height },
@@ -621,7 +621,7 @@ void read_png(BasicImage& image, const fs::path& path)
     lodepng::State state;
     if (lodepng::load_file(file, path.string()) != 0 ||
         lodepng_inspect(&w, &h, &state, file.data(), file.size()) != 0)
-        throw path.string() + " : PNG file seems to be corrupted.";
+        throw common::KitError(path.string() + " : PNG file seems to be corrupted.");
     check_size(path, w, h);
     const LodePNGColorType color = state.info_png.color.colortype;
     ImageType type;
@@ -645,7 +645,7 @@ void read_png(BasicImage& image, const fs::path& path)
         type = IMAGE_TYPE_RGB, decoded_as = LCT_RGBA, channels = 4;
         break;
     default:
-        throw path.string() + " : PNG file seems to be corrupted (wrong color type code)";
+        throw common::KitError(path.string() + " : PNG file seems to be corrupted (wrong color type code)");
     }
     state.info_raw.colortype = decoded_as;
     state.info_raw.bitdepth = 8;
@@ -669,7 +669,7 @@ void read_png(BasicImage& image, const fs::path& path)
     try {
         result = BasicImage({ int(w), int(h) }, type, xr, yr);
     } catch (const KitError&) {
-        throw std::string("Image: Could not allocate enough memory for reading png image " + path_text(path));
+        throw common::KitError("Image: Could not allocate enough memory for reading png image " + path_text(path));
     }
     unsigned char* out = result.image();
     const size_t n = size_t(w) * h;
@@ -710,7 +710,7 @@ void write_png(const BasicImage& image, const fs::path& path)
         color = LCT_RGB;
         break;
     default:
-        throw std::string("Unknown image type on image you want to save on " + path.string());
+        throw common::KitError("Unknown image type on image you want to save on " + path.string());
     }
     unsigned error = lodepng::encode(path.string(), source->image(), unsigned(source->width()),
                                      unsigned(source->height()), color, 8);
@@ -774,7 +774,7 @@ std::ofstream open_sink(const fs::path& path)
     ensure_parent(path);
     std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
     if (!out)
-        throw std::string("creation of easy_file_sink failed for file: " + path_text(path));
+        throw common::KitError("creation of easy_file_sink failed for file: " + path_text(path));
     return out;
 }
 } // namespace
@@ -810,7 +810,7 @@ void write_pgm(const BasicImage& image, const fs::path& path)
         grey.create_normalized_grey_level_from_rgb(image);
         source = &grey;
     } else if (image.type() != IMAGE_TYPE_GREY) {
-        throw std::string("Unknown image type on image you want to save on " + path.string());
+        throw common::KitError("Unknown image type on image you want to save on " + path.string());
     }
     std::ofstream out = open_sink(path);
     out << "P5\n#creator Z.E.L.K. field parser\n" << source->width() << ' ' << source->height() << "\n255\n";
@@ -830,7 +830,7 @@ void write_ppm(const BasicImage& image, const fs::path& path)
         rgb.create_rgb_from_grey_level(image);
         source = &rgb;
     } else if (image.type() != IMAGE_TYPE_RGB) {
-        throw std::string("Unknown image type on image you want to save on " + path.string());
+        throw common::KitError("Unknown image type on image you want to save on " + path.string());
     }
     std::ofstream out = open_sink(path);
     out << "P6\n#creator Z.E.L.K. field parser\n" << source->width() << ' ' << source->height() << "\n255\n";

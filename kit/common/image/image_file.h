@@ -1,6 +1,6 @@
 // Reading and writing image files: TIFF (libtiff), JPEG (libjpeg, read only), PNG (LodePNG),
 // the netpbm formats, and the kit's two multi-image sample files H4 and S4 (read only).
-// Failures are thrown: std::string when the text names the file, const char* otherwise.
+// Failures are thrown as common::KitError, their text naming the file where it is known.
 #pragma once
 
 #include "image/image.h"

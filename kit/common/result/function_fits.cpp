@@ -62,12 +62,13 @@ std::string general17(double v)
     return std::string(text, r.ptr);
 }
 
-// Saving refuses other extensions with a plain text before anything is written.
+// Saving refuses other extensions before anything is written.
 void check_save_extension(const boost::filesystem::path& file)
 {
     const std::string ext = file.extension().string();
     if (ext != ".xml" && ext != ".bin")
-        throw file.string() + " extention " + ext + " is not supported, supported extensions are 'bin' and 'xml'";
+        throw common::KitError(
+            file.string() + " extention " + ext + " is not supported, supported extensions are 'bin' and 'xml'");
 }
 
 } // namespace
@@ -246,12 +247,12 @@ void ConjugateGradient::print_output_values_in_file(const boost::filesystem::pat
 {
     std::ofstream out(file.string());
     if (!out)
-        throw "The file " + file.string() + " could not be created.";
+        throw common::KitError("The file " + file.string() + " could not be created.");
     if (dimension != 1 && dimension != 2)
         throw common::KitError("error in print_output_values_in_file function, dimension not managed.");
     const size_t dims = static_cast<size_t>(dimension);
     if (start.size() < dims || step.size() < dims || counts.size() < dims)
-        throw std::string("print_output_values_in_file needs a start, a step and a count per dimension");
+        throw common::KitError("print_output_values_in_file needs a start, a step and a count per dimension");
     std::vector<double> point(start);
     if (dimension == 1) {
         for (int j = 0; j < counts[0]; ++j) {

@@ -5,7 +5,7 @@ namespace ocr {
 
 boost::shared_ptr<OCREngine> OCREngine::clone(bool) const
 {
-    throw std::string("the function clone() is not implmented for class ") + name();
+    throw common::KitError(std::string("the function clone() is not implmented for class ") + name());
 }
 
 void OCREngine::init(const std::vector<boost::filesystem::path>& models)
@@ -29,13 +29,14 @@ boost::filesystem::path OCREngine::get_debug_log_directory() const
 
 boost::shared_ptr<OCRResult> OCREngine::read_one_line(const common::BasicImage&, const common::BasicImage*) const
 {
-    throw std::string("the function read_one_line() is not implmented for class ") + name();
+    throw common::KitError(std::string("the function read_one_line() is not implmented for class ") + name());
 }
 
 boost::shared_ptr<OCRResult> OCREngine::read(const common::Image&, const common::Image&, common::ProgressMonitor&,
                                              MetaData&) const
 {
-    throw std::string("the function read(colorImage, binraizedImage, ...) is not implmented for class ") + name();
+    throw common::KitError(
+        std::string("the function read(colorImage, binraizedImage, ...) is not implmented for class ") + name());
 }
 
 void OCREngine::set_filter_spaces_between_asian_chars(bool)

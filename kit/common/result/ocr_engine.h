@@ -1,8 +1,8 @@
 // The abstract recogniser: engines are made, initialised from model files and a resources
 // manager shared with their clones, configured through the setters and asked to read a page or
 // one line. The base holds no data; optional operations do nothing, answer false, or refuse by
-// throwing a text (a std::string naming the class for clone and the extra reads, a plain
-// character string otherwise). Pre-processing setters refuse only a request to switch on.
+// throwing common::KitError (its text naming the class for clone and the extra reads).
+// Pre-processing setters refuse only a request to switch on.
 #pragma once
 
 #include "result/meta_data.h"

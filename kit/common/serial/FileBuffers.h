@@ -12,7 +12,7 @@ namespace common {
 
 class FileReadBuffer {
 public:
-    // Reads the whole file; throws std::string when it cannot be opened or held in memory.
+    // Reads the whole file; throws common::DocumentError when it cannot be opened or held in memory.
     FileReadBuffer(const boost::filesystem::path& path, bool binary);
     // A copy of bytes already in memory (documents received from elsewhere, fuzzing).
     FileReadBuffer(const void* bytes, size_t size);
@@ -39,7 +39,7 @@ public:
     void write(const char* bytes, size_t n) { data.insert(data.end(), bytes, bytes + n); }
     void write(const std::string& s) { write(s.data(), s.size()); }
 
-    // Creates the missing folders and writes the whole document; throws std::string on failure.
+    // Creates the missing folders and writes the whole document; throws common::DocumentError on failure.
     void finish();
 
     boost::filesystem::path path;

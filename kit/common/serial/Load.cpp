@@ -26,7 +26,7 @@ std::string read_error_text(const boost::filesystem::path& path, std::exception_
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return prefix + " could not be read because of error : " + e.what();
-    } catch (const char* text) {
+    } catch (const char* text) { // texts some classes of the re-reading still throw
         return prefix + " could not be read because of error : " + text;
     } catch (const std::string& text) {
         return prefix + " could not be read because of error : " + text;
@@ -54,16 +54,16 @@ std::string format_double(double v)
 void check_string_length(size_t n)
 {
     if (n > 0xFFFF)
-        throw std::string("text of ") + std::to_string(n)
-            + " units does not fit the 16-bit length of a binary document";
+        throw common::DocumentError(
+            std::string("text of ") + std::to_string(n) + " units does not fit the 16-bit length of a binary document");
 }
 
 void check_wide_text(const std::wstring& text)
 {
     for (wchar_t c : text)
         if (c < 0 || c > 0xFFFF)
-            throw std::string("character ") + std::to_string(static_cast<long>(c))
-                + " is outside U+0000..U+FFFF and cannot be stored in a document";
+            throw common::DocumentError(std::string("character ") + std::to_string(static_cast<long>(c))
+                + " is outside U+0000..U+FFFF and cannot be stored in a document");
 }
 
 } // namespace common::serial_detail

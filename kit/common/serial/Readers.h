@@ -74,7 +74,8 @@ public:
         auto it = pointers_.find(index);
         if (it != pointers_.end() && it->second.object) {
             if (it->second.type != typeid(T))
-                throw std::string("pointer index ") + std::to_string(index) + " refers to an object of another class";
+                throw common::DocumentError(
+                    std::string("pointer index ") + std::to_string(index) + " refers to an object of another class");
             pointer = static_cast<T*>(it->second.object);
             return;
         }
@@ -98,8 +99,8 @@ public:
         auto it = shared_pointers_.find(index);
         if (it != shared_pointers_.end() && it->second.object) {
             if (it->second.type != typeid(T))
-                throw std::string("shared pointer index ") + std::to_string(index)
-                    + " refers to an object of another class";
+                throw common::DocumentError(std::string("shared pointer index ") + std::to_string(index)
+                    + " refers to an object of another class");
             pointer = boost::static_pointer_cast<T>(it->second.object);
             return;
         }
@@ -117,7 +118,7 @@ protected:
             // Hostile documents could nest values until the stack overflows.
             if (++depth > MAX_DEPTH) {
                 --depth;
-                throw std::string("document nested too deeply");
+                throw common::DocumentError("document nested too deeply");
             }
         }
         ~DepthGuard() { --depth; }
@@ -170,8 +171,8 @@ public:
         if (strict_names) {
             const std::string found = tag.substr(0, tag.find_first_of(" \t\r\n/>"));
             if (found != name)
-                throw std::string("Error line ") + std::to_string(line_number) + ". expected the element <" + name
-                    + "> but found <" + found + ">";
+                throw common::DocumentError(std::string("Error line ") + std::to_string(line_number)
+                    + ". expected the element <" + name + "> but found <" + found + ">");
         }
         int version = get_version_number_out_of_string(tag);
         if (version < 0)
@@ -186,8 +187,9 @@ public:
         text_closed_ = false;
         const std::string end = read_tag_text();
         if (strict_names && end != std::string("/") + name + ">")
-            throw std::string("Error line ") + std::to_string(line_number) + ". expected the end of <" + name
-                + "> but found <" + end.substr(0, end.find_first_of(" \t\r\n>")) + ">";
+            throw common::DocumentError(std::string("Error line ") + std::to_string(line_number)
+                + ". expected the end of <" + name + "> but found <" + end.substr(0, end.find_first_of(" \t\r\n>"))
+                + ">");
         return *this;
     }
 
@@ -197,7 +199,8 @@ public:
     {
         skip_to_tag();
         if (read_tag_text() != "/zelk_serialization>")
-            throw std::string("Error line ") + std::to_string(line_number) + ". the document does not end after its root";
+            throw common::DocumentError(std::string("Error line ") + std::to_string(line_number)
+                + ". the document does not end after its root");
     }
 
     template <class T>
@@ -231,14 +234,14 @@ public:
     {
         // Every element takes at least four bytes ("<", ">", "<", ">").
         if (count > buffer_->remaining() / 4)
-            throw std::string("Error line ") + std::to_string(line_number) + ". count " + std::to_string(count)
-                + " is larger than the rest of the document";
+            throw common::DocumentError(std::string("Error line ") + std::to_string(line_number) + ". count "
+                + std::to_string(count) + " is larger than the rest of the document");
     }
 
     [[noreturn]] void throw_unregistered(const zelk_serialization::ClassNames& n) const
     {
-        throw std::string("Error line ") + std::to_string(line_number) + ". "
-            + "The loader corresponding to the string " + n.first + "_" + n.second + " , has not been registred";
+        throw common::DocumentError(std::string("Error line ") + std::to_string(line_number) + ". "
+            + "The loader corresponding to the string " + n.first + "_" + n.second + " , has not been registred");
     }
 
 private:
@@ -248,8 +251,8 @@ private:
         char c;
         while ((c = next_counting()) != '<') {
             if (strict_names && c != ' ' && c != '\t' && c != '\n' && c != '\r')
-                throw std::string("Error line ") + std::to_string(line_number)
-                    + ". text found where an element was expected";
+                throw common::DocumentError(std::string("Error line ") + std::to_string(line_number)
+                    + ". text found where an element was expected");
         }
     }
     // The characters after '<' up to and including the next '>'.
@@ -267,7 +270,8 @@ private:
     char next()
     {
         if (buffer_->cursor >= buffer_->end)
-            throw std::string("Error line ") + std::to_string(line_number) + ". unexpected end of the document";
+            throw common::DocumentError(
+                std::string("Error line ") + std::to_string(line_number) + ". unexpected end of the document");
         return *buffer_->cursor++;
     }
     char next_counting()
@@ -321,7 +325,7 @@ void ZelkSerializeReaderXml<Buffer>::get_value_from_string(T& value, const std::
             value = static_cast<T>(v);
     }
     if (!ok)
-        throw serial_detail::cast_error(raw, line_number);
+        throw common::DocumentError(serial_detail::cast_error(raw, line_number));
 }
 
 // ---- binary ---------------------------------------------------------------------------------
@@ -392,20 +396,21 @@ public:
     {
         // Every value takes at least one byte.
         if (count > buffer_->remaining())
-            throw std::string("count ") + std::to_string(count) + " is larger than the rest of the document";
+            throw common::DocumentError(
+                std::string("count ") + std::to_string(count) + " is larger than the rest of the document");
     }
 
     [[noreturn]] void throw_unregistered(const zelk_serialization::ClassNames& n) const
     {
-        throw std::string("The loader corresponding to the string ") + n.first + "_" + n.second
-            + " , has not been registred";
+        throw common::DocumentError(std::string("The loader corresponding to the string ") + n.first + "_" + n.second
+            + " , has not been registred");
     }
 
 private:
     void need(size_t n) const
     {
         if (buffer_->remaining() < n)
-            throw std::string("unexpected end of the document");
+            throw common::DocumentError("unexpected end of the document");
     }
     template <class U>
     U read_le()

@@ -9,6 +9,8 @@
 // version as `static constexpr unsigned serialization_version`, 0 when absent.
 #pragma once
 
+#include "base/basic_exception.h"
+
 #include <algorithm>
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
@@ -203,8 +205,8 @@ template <class Base, class Loader>
 void check_loader_base(const Loader& loader, const ClassNames& names)
 {
     if (loader.base_type != std::type_index(typeid(Base)))
-        throw std::string("The class pair ") + names.first + "_" + names.second
-            + " is registered under another base class than the member being read";
+        throw common::DocumentError(std::string("The class pair ") + names.first + "_" + names.second
+            + " is registered under another base class than the member being read");
 }
 
 template <class Archive, class Base>
@@ -354,8 +356,8 @@ void LoaderImpl<Base, Derived, Archive>::serializer(Archive& ar, void*& pointer,
     } else {
         Derived* object = dynamic_cast<Derived*>(static_cast<Base*>(pointer));
         if (!object)
-            throw std::string("The object of class ") + static_cast<Base*>(pointer)->name()
-                + " is not of the class registered under that name";
+            throw common::DocumentError(std::string("The object of class ") + static_cast<Base*>(pointer)->name()
+                + " is not of the class registered under that name");
         ar.template serialize_pointer<Derived>(object);
     }
 }
@@ -372,8 +374,9 @@ void LoaderImpl<Base, Derived, Archive>::serializer_shared_ptr(
         boost::shared_ptr<Derived> object
             = boost::dynamic_pointer_cast<Derived>(boost::static_pointer_cast<Base>(pointer));
         if (!object)
-            throw std::string("The object of class ") + boost::static_pointer_cast<Base>(pointer)->name()
-                + " is not of the class registered under that name";
+            throw common::DocumentError(std::string("The object of class ")
+                + boost::static_pointer_cast<Base>(pointer)->name()
+                + " is not of the class registered under that name");
         ar.template serialize_shared_pointer<Derived>(object);
     }
 }

@@ -179,8 +179,8 @@ public:
 
     [[noreturn]] void throw_unregistered(const zelk_serialization::ClassNames& n) const
     {
-        throw std::string("The loader corresponding to the string ") + n.first + "_" + n.second
-            + " , has not been registred";
+        throw common::DocumentError(std::string("The loader corresponding to the string ") + n.first + "_" + n.second
+            + " , has not been registred");
     }
 
 private:
@@ -240,8 +240,8 @@ public:
 
     [[noreturn]] void throw_unregistered(const zelk_serialization::ClassNames& n) const
     {
-        throw std::string("The classes corresponding to the string ") + n.first + "_" + n.second
-            + " , have not been registred \nUse the function register_classes(...) before calling load/save";
+        throw common::DocumentError(std::string("The classes corresponding to the string ") + n.first + "_" + n.second
+            + " , have not been registred \nUse the function register_classes(...) before calling load/save");
     }
 
 private:

@@ -86,7 +86,7 @@ void AllFontMetrics::load(E_Script group) const
             const auto roots = get_resource_roots();
             try {
                 paths_[g] = search_file(DEFAULT_FILES[g], roots.begin(), roots.end(), nullptr);
-            } catch (const std::string&) {
+            } catch (const KitError&) {
                 paths_[g] = roots.front() / DEFAULT_FILES[g]; // reported as a missing file by the load
             }
         }

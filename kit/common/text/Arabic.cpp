@@ -91,7 +91,8 @@ PresentationType ArabicPresentationFormConverter::get_presentation_type(wchar_t 
 {
     auto it = map_.find(c);
     if (it == map_.end())
-        throw "error, arabic character without a presentation form (" + std::to_string(static_cast<long>(c)) + ")";
+        throw common::KitError(
+            "error, arabic character without a presentation form (" + std::to_string(static_cast<long>(c)) + ")");
     return it->second.second;
 }
 
@@ -136,7 +137,8 @@ wchar_t get_presentation_form_b_of_diacritic(wchar_t c)
         return c;
     if (c >= 0x64B && c <= 0x652)
         return 0xFE70 + 2 * (c - 0x64B);
-    throw "trying to convert to presentation from B an arabic diacritic that is not supported " + encode_utf8(c);
+    throw common::KitError(
+        "trying to convert to presentation from B an arabic diacritic that is not supported " + encode_utf8(c));
 }
 
 std::wstring normalize_to_presentation_chars(const std::wstring& s)

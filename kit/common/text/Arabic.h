@@ -20,8 +20,8 @@ public:
     // The first n characters are the regular form, the next four its forms (0: none).
     void add_conversions_from_file_line(const wchar_t* line, int n);
     static bool is_arabic_presentation_character_form(wchar_t c);
-    std::wstring get_regular_form(wchar_t c) const;         // throws a C string when unknown
-    PresentationType get_presentation_type(wchar_t c) const; // throws a std::string when unknown
+    std::wstring get_regular_form(wchar_t c) const;         // throws common::KitError when unknown
+    PresentationType get_presentation_type(wchar_t c) const; // throws common::KitError when unknown
     size_t size() const { return map_.size(); }
 
 private:

@@ -1,5 +1,6 @@
 #include "text/CharacterLists.h"
 
+#include "base/basic_exception.h"
 #include "base/resource_paths.h"
 
 #include "text/TextFileSource.h"
@@ -80,12 +81,13 @@ void SimplifiedVsTraditionalChinese::load_format_2(const boost::filesystem::path
         for (size_t i = 0; i < n; ++i) {
             const wchar_t c = line[i];
             if (c == L' ' || c == L'\t')
-                throw error_at(number, "wrong space or tab found");
+                throw common::DocumentError(error_at(number, "wrong space or tab found"));
             if (i + 1 < n && line[i + 1] == 0x21D2) {
                 if (expectTraditional)
-                    throw error_at(number, "not expecting simplified chinese char");
+                    throw common::DocumentError(error_at(number, "not expecting simplified chinese char"));
                 if (!is_cjk(c))
-                    throw error_at(number, "expecting simplified chinese char but got something else");
+                    throw common::DocumentError(
+                        error_at(number, "expecting simplified chinese char but got something else"));
                 simplified = c;
                 expectTraditional = true;
             } else if (!expectTraditional) {
@@ -95,7 +97,7 @@ void SimplifiedVsTraditionalChinese::load_format_2(const boost::filesystem::path
                     expectTraditional = true;
                     continue;
                 }
-                throw error_at(number, "expecting simplified chinese char, no => found");
+                throw common::DocumentError(error_at(number, "expecting simplified chinese char, no => found"));
             } else if (c == 0x21D2 || (c >= L'0' && c <= L'9')) {
                 continue;
             } else if (is_cjk(c)) {
@@ -111,7 +113,7 @@ void SimplifiedVsTraditionalChinese::load_format_2(const boost::filesystem::path
                     traditional_to_simplified[c] = simplified;
                 }
             } else {
-                throw error_at(number, "expecting traditional char");
+                throw common::DocumentError(error_at(number, "expecting traditional char"));
             }
         }
     });
@@ -127,11 +129,11 @@ void SimplifiedVsTraditionalChinese::load_format_1(const boost::filesystem::path
                 continue;
             if (c == L'(') {
                 if (inside)
-                    throw error_at(number, "wrong ( found");
+                    throw common::DocumentError(error_at(number, "wrong ( found"));
                 inside = true;
             } else if (c == L')') {
                 if (!inside)
-                    throw error_at(number, "wrong ) found");
+                    throw common::DocumentError(error_at(number, "wrong ) found"));
                 inside = false;
             } else if (!inside) {
                 simplified_to_traditional[c] = 0;
@@ -149,9 +151,9 @@ void SimplifiedVsTraditionalChinese::load_characters_in_both_chinese(const boost
     read_lines(file, true, [this](const std::wstring& line, int number) {
         for (wchar_t c : line) {
             if (c == L' ' || c == L'\t')
-                throw error_at(number, "wrong space or tab found");
+                throw common::DocumentError(error_at(number, "wrong space or tab found"));
             if (!is_cjk(c))
-                throw error_at(number, "expecting chinese char");
+                throw common::DocumentError(error_at(number, "expecting chinese char"));
             simplified_to_traditional.erase(c);
             traditional_to_simplified.erase(c);
         }

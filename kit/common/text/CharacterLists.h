@@ -35,7 +35,7 @@ public:
     std::unordered_map<wchar_t, wchar_t> traditional_to_simplified;
 };
 
-// The resource folder of the project "common" (TestDatasStaticPath); throws a std::string when
+// The resource folder of the project "common" (TestDatasStaticPath); throws common::KitError when
 // the project has no registered root or no resource folder.
 std::vector<boost::filesystem::path> common_resource_folders();
 

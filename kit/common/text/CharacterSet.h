@@ -18,7 +18,7 @@ public:
     CharacterSet(const boost::filesystem::path& file, bool rotated);
 
     // Adds the characters of a text in the set syntax ("//" comments at line start, blanks
-    // separate, "rotated(c)" for a rotated form); throws a C string on a missing parenthesis.
+    // separate, "rotated(c)" for a rotated form); throws common::KitError on a missing parenthesis.
     void push(const std::wstring& text, bool rotated);
     void push(const ExtendedUnicode& c);
     void set(const std::wstring& text, bool rotated);

@@ -3,6 +3,9 @@
 // matched exactly, case and blanks included.
 #pragma once
 
+#include "base/Utf8.h"
+#include "base/basic_exception.h"
+
 #include <algorithm>
 #include <boost/shared_ptr.hpp>
 #include <boost/make_shared.hpp>
@@ -95,12 +98,12 @@ E EnumToString<E, String>::enumValue(const String& name) const
         std::string text = "could not convert string to enum: bad value \ngot: " + name + "\nexpected one of: ";
         for (const E& v : values)
             text += v.string() + " ";
-        throw text;
+        throw common::DocumentError(text);
     } else {
         String text = L"could not convert string to enum: bad value \ngot: " + name + L"\nexpected one of: ";
         for (const E& v : values)
             text += v.string() + L" ";
-        throw text;
+        throw common::DocumentError(common::encode_utf8(text));
     }
 }
 
@@ -115,8 +118,6 @@ struct hash<enums::Enum<Tag, String>> {
     }
 };
 } // namespace std
-
-#include "base/Utf8.h"
 
 namespace enums {
 
@@ -139,8 +140,8 @@ void Enum<Tag, String>::serialize(Archive& ar, unsigned)
             name = common::encode_utf8(string());
         // A value without a name could not be read back: no document is written from it.
         if (name.empty())
-            throw std::string("enumeration value ") + std::to_string(static_cast<long long>(value))
-                + " has no name and cannot be stored";
+            throw common::DocumentError(std::string("enumeration value ")
+                + std::to_string(static_cast<long long>(value)) + " has no name and cannot be stored");
         ar.serialize("tag", name);
     }
 }

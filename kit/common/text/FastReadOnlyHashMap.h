@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Utf8.h"
+#include "base/basic_exception.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -170,8 +171,8 @@ public:
         if constexpr (Archive::is_reader) {
             if (sizePointersArray_ < 0 || (sizePointersArray_ == 0 && !values.empty())
                 || static_cast<uint64_t>(sizePointersArray_) > 16 * static_cast<uint64_t>(values.size()) + 4096)
-                throw std::string("hash table with ") + std::to_string(values.size()) + " values and "
-                    + std::to_string(sizePointersArray_) + " buckets";
+                throw common::DocumentError(std::string("hash table with ") + std::to_string(values.size())
+                    + " values and " + std::to_string(sizePointersArray_) + " buckets");
             create_pointers_structure();
         }
     }
@@ -180,7 +181,7 @@ private:
     static void check_run(size_t n)
     {
         if (n > 32767)
-            throw std::string("hash table bucket with more than 32767 values");
+            throw common::DocumentError("hash table bucket with more than 32767 values");
     }
 
 public:

@@ -40,7 +40,7 @@ public:
         double tolerance) const;
     int matchingFontsCount(enums_def::E_FontFamily family, bool bold, bool italic, int size, int stretch,
         double tolerance) const;
-    const FontInstance& fontWithId(int id) const; // throws a C string for an unknown id
+    const FontInstance& fontWithId(int id) const; // throws common::KitError for an unknown id
     int totalCharacterCount() const;
     int totalCharacterCount(bool bold, bool italic) const;
     void updateCharactersCountPercentage();

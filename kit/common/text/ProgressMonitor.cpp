@@ -152,7 +152,7 @@ void DelayExceptionProgressMonitor::end_exception_unsafe_block()
         return;
     pending_ = false;
     if (!message_.empty())
-        throw std::string(message_);
+        throw common::KitError(message_);
     throw common::KitError("DelayExceptionProgressMonitor delayed an exception and threw this exception later instead");
 }
 

@@ -86,7 +86,8 @@ private:
     int32_t width_ = 43;
 };
 
-// Holds back an exception of its parent while inside a block where throwing is unsafe.
+// Holds back an exception of its parent while inside a block where throwing is unsafe; the
+// block's end throws common::KitError with the text of what was held back.
 class DelayExceptionProgressMonitor : public ProgressMonitor {
 public:
     explicit DelayExceptionProgressMonitor(ProgressMonitor* parent) : parent_(parent) {}

@@ -19,7 +19,7 @@ void easy_file_source<char>::init(const boost::filesystem::path& path, std::ios_
     const boost::filesystem::path absolute = boost::filesystem::absolute(path, boost::filesystem::initial_path());
     file_ = boost::make_shared<FileAutoClose>(system_dependent::open_file(absolute, cmode));
     if (!file_->file)
-        throw std::string("creation of easy_file_sink failed for file: ") + absolute.native();
+        throw common::KitError(std::string("creation of easy_file_sink failed for file: ") + absolute.native());
 }
 
 } // namespace boost::iostreams

@@ -38,7 +38,7 @@ public:
         init(path, mode);
     }
 
-    // Throws a C string for an output mode and a std::string when the file cannot be opened.
+    // Throws common::KitError for an output mode and when the file cannot be opened.
     void init(const boost::filesystem::path& path, std::ios_base::openmode mode);
 
     std::streamsize read(char_type* s, std::streamsize n)

@@ -38,8 +38,6 @@ int guarded(stt_infos* env, Step step)
         return step();
     } catch (const std::exception& e) {
         what = e.what();
-    } catch (const std::string& e) {
-        what = e;
     } catch (...) {
         what = "unknown failure";
     }

@@ -486,6 +486,555 @@ void refine_stretch(Fonts& f)
     }
 }
 
+
+// ---- The steps of vek_fo_font -------------------------------------------------------------------
+
+// One font per subword, with the styles, counts and presets of its blobs.
+void make_subword_fonts(Fonts& f)
+{
+    const Page& p = f.p;
+    for (size_t s = 0; s < p.subwords.size(); ++s) {
+        const Subword& sw = p.subwords[s];
+        Work w;
+        w.subwords = {int(s)};
+        w.no_estimation = sw.no_estimation;
+        w.rec.size = sw.preset_size;
+        w.rec.stretch = sw.preset_stretch;
+        w.rec.font_index = sw.preset_font;
+        bool punct = true;
+        for (int b : sw.blobs) {
+            const sblob& blob = p.blobs[b];
+            const uint16_t* t = text_of(blob);
+            w.rec.bold |= (blob.style & BLOB_BOLD) ? 1 : 0;
+            w.rec.italic |= (blob.style & BLOB_ITALIC) ? 1 : 0;
+            w.rec.wingdings = int16_t(sw.wingdings);
+            const int n = text_length(t);
+            w.rec.char_count += n;
+            if (vek_fo_font_is_not_punct(t))
+                w.rec.blob_count += n, punct = false;
+        }
+        w.rec.asian = sw.cls ? 1 : 0;
+        w.rec.vertical = sw.vertical;
+        if (w.rec.vertical && !w.rec.wingdings)
+            w.rec.asian = 1;
+        if (w.rec.asian)
+            w.rec.bold = 0;
+        w.punctuation_only = punct ? 1 : 0;
+        f.fonts.push_back(std::move(w));
+    }
+}
+
+// Fonts read without estimation form one font; preset sizes join their like.
+void join_unestimated_and_preset_fonts(Fonts& f)
+{
+    for (size_t i = 0; i < f.fonts.size(); ++i)
+        if (f.fonts[i].alive && f.fonts[i].no_estimation) {
+            for (size_t j = i + 1; j < f.fonts.size(); ++j)
+                if (f.fonts[j].alive && f.fonts[j].no_estimation)
+                    f.merge(f.fonts[i], f.fonts[j], false);
+            break;
+        }
+    for (size_t i = 0; i < f.fonts.size(); ++i)
+        if (f.fonts[i].alive && f.fonts[i].rec.size > 0)
+            for (size_t j = i + 1; j < f.fonts.size(); ++j)
+                if (f.fonts[j].alive && f.fonts[j].rec.size == f.fonts[i].rec.size &&
+                    f.fonts[j].rec.stretch == f.fonts[i].rec.stretch)
+                    f.merge(f.fonts[i], f.fonts[j], false);
+}
+
+bool same_size(const sblob& x, const sblob& y)
+{
+    const int wx = x.rect.x1 - x.rect.x0, wy = y.rect.x1 - y.rect.x0;
+    const int hx = x.rect.y1 - x.rect.y0, hy = y.rect.y1 - y.rect.y0;
+    return std::abs(wx - wy) < (wx + wy) / 128 + 4 && std::abs(hx - hy) < (hx + hy) / 128 + 4;
+}
+
+// A reading a character of another font can match: not empty, not the reject code, not
+// punctuation.
+bool matchable(const uint16_t* t) { return t[0] && !(t[0] == 0x1F && !t[1]) && vek_fo_font_is_not_punct(t); }
+
+bool same_text(const uint16_t* a, const uint16_t* b)
+{
+    const int n = text_length(a);
+    return n == text_length(b) && std::equal(a, a + n, b);
+}
+
+// The characters of a that b has in the same shape (the recogniser's shape numbers when it gave
+// them and not `geometric`, else the boxes), counted until they pass a quarter of `limit`.
+int shape_count(const Fonts& f, int limit, bool geometric, const Work& a, const Work& b)
+{
+    const Page& p = f.p;
+    int count = 0;
+    if (!f.same_style(a, b))
+        return 0;
+    const auto bb = f.blobs_of(b);
+    for (int d : f.blobs_of(a)) {
+        const sblob& x = p.blobs[d];
+        const uint16_t* t = text_of(x);
+        if (!matchable(t))
+            continue;
+        for (int g : bb) {
+            const sblob& y = p.blobs[g];
+            if (!same_text(t, text_of(y)))
+                continue;
+            const bool match = !geometric && x.shape >= 0 && y.shape >= 0 ? x.shape == y.shape : same_size(x, y);
+            if (match) {
+                count += text_length(t);
+                break;
+            }
+        }
+        if (limit < 4 * count)
+            break;
+    }
+    return count;
+}
+
+// A font still free to merge: measured later, neither preset nor punctuation alone.
+bool free_font(const Work& w) { return w.alive && !w.no_estimation && w.rec.size <= 0 && !w.punctuation_only; }
+
+// Fonts whose characters match in shape merge: the same reading at the same size. The
+// recogniser's shape numbers decide when it gave them; without them the boxes do.
+void merge_fonts_of_one_shape(Fonts& f)
+{
+    const bool asianMode = f.p.in->script == 1;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < f.fonts.size(); ++i) {
+            Work& a = f.fonts[i];
+            if (!free_font(a))
+                continue;
+            for (size_t j = i + 1; j < f.fonts.size(); ++j) {
+                Work& b = f.fonts[j];
+                if (!free_font(b))
+                    continue;
+                const Work& smaller = b.rec.blob_count <= a.rec.blob_count ? b : a;
+                const Work& larger = &smaller == &b ? a : b;
+                const int limit = std::max(smaller.rec.blob_count, 8);
+                const int count = shape_count(f, limit, asianMode, smaller, larger);
+                if (4 * count > limit || (count > 0 && f.share_line(a, b))) {
+                    f.merge(a, b, false);
+                    merged = true;
+                }
+            }
+        }
+    }
+}
+
+// A font of one subword joins another such font that has its characters in their sizes.
+void join_single_subword_fonts(Fonts& f)
+{
+    const Page& p = f.p;
+    const bool asianMode = p.in->script == 1;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < f.fonts.size() && !merged; ++i) {
+            Work& a = f.fonts[i];
+            if (!free_font(a) || a.subwords.size() != 1)
+                continue;
+            for (size_t j = 0; j < f.fonts.size() && !merged; ++j) {
+                Work& b = f.fonts[j];
+                if (j == i || !free_font(b) || b.subwords.size() != 1 || shape_count(f, 8, asianMode, a, b) == 0)
+                    continue;
+                const int g = shape_count(f, 8, true, a, b);
+                int t = 0;
+                const auto bb = f.blobs_of(b);
+                for (int d : f.blobs_of(a)) {
+                    const uint16_t* x = text_of(p.blobs[d]);
+                    if (!vek_fo_font_is_not_punct(x))
+                        continue;
+                    if (std::any_of(bb.begin(), bb.end(), [&](int e) { return same_text(x, text_of(p.blobs[e])); }))
+                        t += text_length(x);
+                }
+                if (g > 2 || (t > 1 && g == t) || (t <= 1 && g == 2)) {
+                    f.merge(a, b, false);
+                    merged = true;
+                }
+            }
+        }
+    }
+}
+
+// A font whose size is to be measured from its blobs.
+bool measured(const Work& w) { return !w.rec.asian && !w.no_estimation && w.rec.size <= 0; }
+
+// Height classes, then fonts of one style on one line whose class heights agree merge.
+void merge_fonts_of_one_height(Fonts& f)
+{
+    const Page& p = f.p;
+    for (Work& w : f.fonts) {
+        if (!w.alive || !measured(w))
+            continue;
+        for (int b : f.blobs_of(w)) {
+            const sblob& blob = p.blobs[b];
+            const uint16_t* t = text_of(blob);
+            for (int k = 0; k < 3; ++k) {
+                bool all = true;
+                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && t[i]; ++i)
+                    all &= in_class(k, t[i]);
+                if (all)
+                    w.sums[k] += blob.rect.y1 - blob.rect.y0, ++w.counts[k];
+            }
+        }
+    }
+    for (size_t i = 0; i < f.fonts.size(); ++i) {
+        Work& a = f.fonts[i];
+        if (!a.alive || !measured(a))
+            continue;
+        for (size_t j = i + 1; j < f.fonts.size(); ++j) {
+            Work& b = f.fonts[j];
+            if (!b.alive || !measured(b) || !f.same_style(a, b))
+                continue;
+            bool common = false, close = true;
+            for (int k = 0; k < 3; ++k)
+                if (a.counts[k] > 0 && b.counts[k] > 0) {
+                    common = true;
+                    close &= std::labs(long(b.counts[k]) * a.sums[k] - long(a.counts[k]) * b.sums[k]) <
+                             4L * a.counts[k] * b.counts[k];
+                }
+            if (!common || !close || !f.share_line(a, b))
+                continue;
+            // Every character of the smaller font that the other has must be there in its size.
+            const Work& smaller = b.rec.blob_count <= a.rec.blob_count ? b : a;
+            const auto others = f.blobs_of(&smaller == &b ? a : b);
+            bool sizes = true;
+            for (int d : f.blobs_of(smaller)) {
+                const sblob& x = p.blobs[d];
+                const uint16_t* t = text_of(x);
+                if (!t[0] || (t[0] == 0x1F && !t[1]))
+                    continue;
+                bool present = false, fits = false;
+                for (int e : others)
+                    if (same_text(t, text_of(p.blobs[e]))) {
+                        present = true;
+                        fits |= same_size(x, p.blobs[e]);
+                    }
+                sizes &= !present || fits;
+            }
+            if (sizes)
+                f.merge(a, b, true);
+        }
+    }
+}
+
+// Pitch: a font most of whose blobs the recogniser found fixed-pitch.
+void mark_fixed_pitch(Fonts& f)
+{
+    for (Work& w : f.fonts) {
+        if (!w.alive || !measured(w))
+            continue;
+        int fixed = 0;
+        for (int b : f.blobs_of(w))
+            fixed += (f.p.blobs[b].style & BLOB_FIX) ? 1 : 0;
+        if (w.rec.blob_count < 2 * fixed)
+            w.rec.fix = fixed < 9 ? 2 : 1;
+    }
+}
+
+// Each measured font takes the candidate face of its style that fits its blobs best (a face
+// nearer its natural width when it fits about as well); 0, or the failure's status.
+int choose_faces(Fonts& f, const std::vector<int>& faces)
+{
+    const Page& p = f.p;
+    const common::AllFontMetrics& m = f.m;
+    for (Work& w : f.fonts) {
+        if (!w.alive)
+            continue;
+        if (w.no_estimation) {
+            w.rec.font_index = 0, w.rec.error = 0, w.rec.size = 125, w.rec.stretch = 100;
+            continue;
+        }
+        if (w.rec.size > 0) {
+            w.rec.error = 0;
+            continue;
+        }
+        const auto blobs = f.blobs_of(w);
+        std::vector<Candidate> candidates;
+        for (int index : faces) {
+            if (int(candidates.size()) >= kMaxCandidates)
+                break;
+            const common::FontMetrics* face = m.fontMetrics(index);
+            if (!face)
+                return fail(p.error, CODE_FONT_MEASURE);
+            if (face->bold != bool(w.rec.bold) || face->italic != bool(w.rec.italic) ||
+                (w.rec.fix != 2 && face->fix != bool(w.rec.fix)) || int(face->wingdings) < w.rec.wingdings ||
+                face->asian != bool(w.rec.asian))
+                continue;
+            Candidate c;
+            c.index = index;
+            if (!measure(p, face, blobs, c))
+                continue;
+            int n = 0;
+            c.error = blobs.size() == 1 ? std::abs(c.stretch - 100) : font_error(p, face, c.size, c.stretch, blobs, &n);
+            candidates.push_back(c);
+        }
+        w.candidates = candidates;
+        if (candidates.empty())
+            continue;
+        Candidate best = candidates.front();
+        for (const Candidate& c : candidates)
+            if (c.error < best.error)
+                best = c;
+        const int smallest = best.error;
+        if (blobs.size() > 1)
+            for (const Candidate& c : candidates) {
+                const common::FontMetrics* a = m.fontMetrics(best.index);
+                const common::FontMetrics* b = m.fontMetrics(c.index);
+                if (c.error <= smallest * 105 / 100 && std::abs(best.stretch - 100) - std::abs(c.stretch - 100) > 4 && a &&
+                    b && a->serif == b->serif)
+                    best = c;
+            }
+        w.rec.font_index = best.index, w.rec.size = int16_t(best.size), w.rec.stretch = int16_t(best.stretch),
+        w.rec.error = best.error;
+    }
+    return 0;
+}
+
+// Defaults: a font without a face takes Times New Roman (or the language's Asian face for Asian
+// text), sizes and stretches that were never measured their plain values.
+void apply_default_faces(Fonts& f, const std::vector<int>& faces)
+{
+    const Page& p = f.p;
+    const common::AllFontMetrics& m = f.m;
+    const int times = m.fontIndex(common::FontMetrics::TimesNewRoman_FontName);
+    for (Work& w : f.fonts) {
+        if (!w.alive)
+            continue;
+        w.rec.default_font = 0;
+        if (w.no_estimation) {
+            w.rec.size = int16_t(w.rec.size * w.rec.stretch / 100), w.rec.stretch = 100, w.rec.default_font = 1;
+        } else if (w.rec.font_index < 0) {
+            w.rec.default_font = 1;
+            w.rec.font_index = times;
+            // Asian text of an Asian page language takes the last Asian face of the language
+            // (Times New Roman stays when the language has none: a font needs a face).
+            if (p.in->languageScript == 1 && w.rec.asian)
+                for (int index : faces)
+                    if (const common::FontMetrics* face = m.fontMetrics(index); face && face->asian)
+                        w.rec.font_index = index;
+            if (w.rec.size <= 0)
+                w.rec.size = 100;
+            if (w.rec.stretch <= 0)
+                w.rec.stretch = 100;
+        }
+    }
+}
+
+// Baselines: a vertical line's is its blobs' mean left edge; a horizontal line's the mean of
+// its plain blobs' bottoms with their descents; a subword raised, lowered or dropped as a
+// capital has its own. 0, or the failure's status.
+int set_baselines(Fonts& f)
+{
+    Page& p = f.p;
+    const common::AllFontMetrics& m = f.m;
+    constexpr uint16_t kOffBaseline = BLOB_DROPCAP | BLOB_SUPERSCRIPT | BLOB_SUBSCRIPT;
+    for (int l : members(p.lines)) {
+        line& ln = p.lines[l];
+        std::vector<int> subs;
+        for (int w : line_words(p, l))
+            for (int s : p.word_subwords[size_t(w)])
+                subs.push_back(s);
+        if (!subs.empty() && p.subwords[size_t(subs.front())].vertical) {
+            long sum = 0, n = 0;
+            for (int s : subs)
+                for (int b : p.subwords[size_t(s)].blobs)
+                    sum += p.blobs[b].rect.x0, ++n;
+            const int16_t base = int16_t(std::max<long>(0, n ? sum / n : ln.rect.x0));
+            ln.origin_y = base;
+            for (int s : subs)
+                for (int b : p.subwords[size_t(s)].blobs)
+                    p.blobs[b].origin_y = base;
+            continue;
+        }
+        // A blob's bottom lowered by its text's descent in its font, in pixels.
+        auto foot = [&](int b, int font, long* out) {
+            const Work& w = f.fonts[size_t(font)];
+            const common::FontMetrics* face = m.fontMetrics(w.rec.font_index);
+            if (!face)
+                return false;
+            common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
+            const auto t = text16(text_of(p.blobs[b]));
+            const int d = t.empty() ? 0 : sm.compute_string_descent(t.c_str(), w.rec.size);
+            *out = p.blobs[b].rect.y1 + (d < 0 && d != -1 ? d : 0) / 10;
+            return true;
+        };
+        long sum = 0;
+        int n = 0;
+        for (int s : subs)
+            for (int b : p.subwords[size_t(s)].blobs) {
+                if (p.blobs[b].style & kOffBaseline)
+                    continue;
+                long y = 0;
+                if (!foot(b, p.subwords[size_t(s)].font, &y))
+                    return fail(p.error, CODE_FONT_BASELINE);
+                sum += y;
+                ++n;
+            }
+        ln.origin_y = int16_t(std::max<long>(0, n ? sum / n : ln.rect.y1));
+        for (int s : subs) {
+            const Subword& sw = p.subwords[size_t(s)];
+            int16_t base = ln.origin_y;
+            if (!sw.blobs.empty() && (p.blobs[sw.blobs.front()].style & kOffBaseline)) {
+                long own = 0;
+                for (int b : sw.blobs) {
+                    long y = 0;
+                    if (!foot(b, sw.font, &y))
+                        return fail(p.error, CODE_FONT_BASELINE);
+                    own += y;
+                }
+                base = int16_t(std::max<long>(0, own / long(sw.blobs.size())));
+            }
+            for (int b : sw.blobs)
+                p.blobs[b].origin_y = base;
+        }
+    }
+    return 0;
+}
+
+// Punctuation takes the font of the text before it on its line (or of the first text). 0, or
+// the failure's status.
+int give_punctuation_the_text_font(Fonts& f)
+{
+    Page& p = f.p;
+    for (int l : members(p.lines)) {
+        std::vector<int> subs;
+        for (int w : line_words(p, l))
+            for (int s : p.word_subwords[size_t(w)])
+                subs.push_back(s);
+        auto has_text = [&](int s) {
+            for (int b : p.subwords[size_t(s)].blobs)
+                if (vek_fo_font_is_not_punct(text_of(p.blobs[b])))
+                    return true;
+            return false;
+        };
+        int F = -1;
+        for (int s : subs)
+            if (has_text(s)) {
+                F = p.subwords[size_t(s)].font;
+                break;
+            }
+        if (F < 0)
+            continue;
+        for (int s : subs) {
+            Subword& sw = p.subwords[size_t(s)];
+            if (has_text(s)) {
+                F = sw.font;
+                continue;
+            }
+            if (sw.font < 0)
+                return fail(p.error, CODE_FONT_SUBWORD);
+            if (sw.font == F)
+                continue;
+            Work& from = f.fonts[size_t(sw.font)];
+            from.subwords.erase(std::remove(from.subwords.begin(), from.subwords.end(), s), from.subwords.end());
+            if (from.subwords.empty())
+                from.alive = false;
+            f.fonts[size_t(F)].subwords.push_back(s);
+            for (int b : sw.blobs) {
+                const int n = text_length(text_of(p.blobs[b]));
+                if (n)
+                    f.fonts[size_t(F)].rec.char_count += n + 1;
+            }
+            sw.font = F;
+        }
+    }
+    return 0;
+}
+
+// Dots that a bullet fits better become bullets, where the page allows bullets. 0, or the
+// failure's status.
+int read_dots_as_bullets(Fonts& f)
+{
+    Page& p = f.p;
+    const common::AllFontMetrics& m = f.m;
+    if (p.in->allowed && p.in->allowed[kBullet])
+        for (Subword& sw : p.subwords) {
+            bool dots = !sw.blobs.empty();
+            for (int b : sw.blobs) {
+                const uint16_t* t = text_of(p.blobs[b]);
+                dots &= (t[0] == '.' || t[0] == kMiddleDot) && t[1] == 0;
+            }
+            if (!dots || sw.font < 0)
+                continue;
+            const Work& w = f.fonts[size_t(sw.font)];
+            if (w.rec.size <= 0)
+                return fail(p.error, CODE_FONT_SUBWORD);
+            const common::FontMetrics* face = m.fontMetrics(w.rec.font_index);
+            if (!face)
+                continue;
+            common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
+            for (int b : sw.blobs) {
+                sblob& blob = p.blobs[b];
+                const int width = (blob.rect.x1 - blob.rect.x0) * 1000 + 1000;
+                auto error = [&](const char16_t* t) {
+                    long e = 0;
+                    // Across a vertical line a dot is measured by its height, else by its rise
+                    // above the baseline.
+                    const int h = sw.vertical ? sm.compute_string_height(t, w.rec.size) : sm.compute_string_ascent(t, w.rec.size);
+                    const int box = sw.vertical ? blob.rect.y1 - blob.rect.y0 : std::max(blob.rect.y1, blob.origin_y) - blob.rect.y0;
+                    if (h > 0)
+                        e += std::abs(box * 10 - h);
+                    const int wd = sm.compute_string_width(t, w.rec.size);
+                    if (wd > 0 && w.rec.stretch > 0)
+                        e += std::abs(width / w.rec.stretch - wd);
+                    return e;
+                };
+                const long dot = error(u"."), bullet = error(u"\u2022");
+                if (sw.vertical ? dot > long(1.4 * double(bullet)) : bullet < dot)
+                    blob.alternatives[0] = kBullet;
+            }
+        }
+    return 0;
+}
+
+// Sizes and stretches rounded to the values a document keeps: condensed type at 50 % with its
+// size scaled, near-normal widths at 100 %, the widest at 200 %, no size under a point.
+void round_sizes_and_stretches(Fonts& f)
+{
+    for (Work& w : f.fonts) {
+        if (!w.alive)
+            continue;
+        stt_font& r = w.rec;
+        if (r.stretch <= 49)
+            r.size = int16_t(r.stretch * r.size / 50), r.stretch = 50;
+        else if (r.stretch >= 93 && r.stretch <= 99)
+            r.size = int16_t(r.size * r.stretch / 100), r.stretch = 100;
+        else if (r.stretch >= 101 && r.stretch <= 104)
+            r.stretch = 100;
+        else if (r.stretch > 200)
+            r.stretch = 200;
+        if (r.size <= 9)
+            r.size = 10;
+    }
+}
+
+using MadeFonts = std::vector<std::pair<int, const Work*>>;
+
+// The pool: live fonts in order; subwords and blobs learn their font. 0, or the failure's status.
+int fill_font_pool(Fonts& f, FontPool& pool, MadeFonts& made)
+{
+    Page& p = f.p;
+    pool.clear();
+    if (pool.reserve(int(std::max<size_t>(f.fonts.size(), 1))) < 0)
+        return no_pool(p.error), fail(p.error, CODE_FONT_POOL);
+    for (Work& w : f.fonts) {
+        if (!w.alive || w.subwords.empty())
+            continue;
+        const int index = pool.insert(-2);
+        if (index < 0)
+            return no_memory(p.error), fail(p.error, CODE_FONT_POOL);
+        w.rec.blob_count = int(f.blobs_of(w).size());
+        w.rec.no_estimation = int16_t(w.no_estimation);
+        pool[index] = w.rec;
+        made.push_back({index, &w});
+        for (int s : w.subwords) {
+            p.subwords[size_t(s)].font = index;
+            for (int b : p.subwords[size_t(s)].blobs)
+                p.blobs[b].font = int16_t(index);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 // ---- Font measures for the paragraph steps ---------------------------------------------------
@@ -665,209 +1214,16 @@ int vek_fo_font(Page& p, FontPool& pool)
 {
     const common::AllFontMetrics& m = *p.in->fontMetrics;
     Fonts f{p, {}, m};
-    // One font per subword.
-    for (size_t s = 0; s < p.subwords.size(); ++s) {
-        const Subword& sw = p.subwords[s];
-        Work w;
-        w.subwords = {int(s)};
-        w.no_estimation = sw.no_estimation;
-        w.rec.size = sw.preset_size;
-        w.rec.stretch = sw.preset_stretch;
-        w.rec.font_index = sw.preset_font;
-        bool punct = true;
-        for (int b : sw.blobs) {
-            const sblob& blob = p.blobs[b];
-            const uint16_t* t = text_of(blob);
-            w.rec.bold |= (blob.style & BLOB_BOLD) ? 1 : 0;
-            w.rec.italic |= (blob.style & BLOB_ITALIC) ? 1 : 0;
-            w.rec.wingdings = int16_t(sw.wingdings);
-            const int n = text_length(t);
-            w.rec.char_count += n;
-            if (vek_fo_font_is_not_punct(t))
-                w.rec.blob_count += n, punct = false;
-        }
-        w.rec.asian = sw.cls ? 1 : 0;
-        w.rec.vertical = sw.vertical;
-        if (w.rec.vertical && !w.rec.wingdings)
-            w.rec.asian = 1;
-        if (w.rec.asian)
-            w.rec.bold = 0;
-        w.punctuation_only = punct ? 1 : 0;
-        f.fonts.push_back(std::move(w));
-    }
-    // Fonts read without estimation form one font; preset sizes join their like.
-    for (size_t i = 0; i < f.fonts.size(); ++i)
-        if (f.fonts[i].alive && f.fonts[i].no_estimation) {
-            for (size_t j = i + 1; j < f.fonts.size(); ++j)
-                if (f.fonts[j].alive && f.fonts[j].no_estimation)
-                    f.merge(f.fonts[i], f.fonts[j], false);
-            break;
-        }
-    for (size_t i = 0; i < f.fonts.size(); ++i)
-        if (f.fonts[i].alive && f.fonts[i].rec.size > 0)
-            for (size_t j = i + 1; j < f.fonts.size(); ++j)
-                if (f.fonts[j].alive && f.fonts[j].rec.size == f.fonts[i].rec.size &&
-                    f.fonts[j].rec.stretch == f.fonts[i].rec.stretch)
-                    f.merge(f.fonts[i], f.fonts[j], false);
-    // Fonts whose characters match in shape merge: the same reading at the same size. The
-    // recogniser's shape numbers decide when it gave them; without them the boxes do.
-    auto same_size = [](const sblob& x, const sblob& y) {
-        const int wx = x.rect.x1 - x.rect.x0, wy = y.rect.x1 - y.rect.x0;
-        const int hx = x.rect.y1 - x.rect.y0, hy = y.rect.y1 - y.rect.y0;
-        return std::abs(wx - wy) < (wx + wy) / 128 + 4 && std::abs(hx - hy) < (hx + hy) / 128 + 4;
-    };
-    // A reading a character of another font can match: not empty, not the reject code, not
-    // punctuation.
-    auto matchable = [](const uint16_t* t) { return t[0] && !(t[0] == 0x1F && !t[1]) && vek_fo_font_is_not_punct(t); };
-    auto same_text = [](const uint16_t* a, const uint16_t* b) {
-        const int n = text_length(a);
-        return n == text_length(b) && std::equal(a, a + n, b);
-    };
-    auto shape_count = [&](int limit, bool geometric, const Work& a, const Work& b) {
-        int count = 0;
-        if (!f.same_style(a, b))
-            return 0;
-        const auto bb = f.blobs_of(b);
-        for (int d : f.blobs_of(a)) {
-            const sblob& x = p.blobs[d];
-            const uint16_t* t = text_of(x);
-            if (!matchable(t))
-                continue;
-            for (int g : bb) {
-                const sblob& y = p.blobs[g];
-                if (!same_text(t, text_of(y)))
-                    continue;
-                const bool match = !geometric && x.shape >= 0 && y.shape >= 0 ? x.shape == y.shape : same_size(x, y);
-                if (match) {
-                    count += text_length(t);
-                    break;
-                }
-            }
-            if (limit < 4 * count)
-                break;
-        }
-        return count;
-    };
-    const bool asianMode = p.in->script == 1;
-    auto free_font = [](const Work& w) { return w.alive && !w.no_estimation && w.rec.size <= 0 && !w.punctuation_only; };
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < f.fonts.size(); ++i) {
-            Work& a = f.fonts[i];
-            if (!free_font(a))
-                continue;
-            for (size_t j = i + 1; j < f.fonts.size(); ++j) {
-                Work& b = f.fonts[j];
-                if (!free_font(b))
-                    continue;
-                const Work& smaller = b.rec.blob_count <= a.rec.blob_count ? b : a;
-                const Work& larger = &smaller == &b ? a : b;
-                const int limit = std::max(smaller.rec.blob_count, 8);
-                const int count = shape_count(limit, asianMode, smaller, larger);
-                if (4 * count > limit || (count > 0 && f.share_line(a, b))) {
-                    f.merge(a, b, false);
-                    merged = true;
-                }
-            }
-        }
-    }
-    // A font of one subword joins another such font that has its characters in their sizes.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < f.fonts.size() && !merged; ++i) {
-            Work& a = f.fonts[i];
-            if (!free_font(a) || a.subwords.size() != 1)
-                continue;
-            for (size_t j = 0; j < f.fonts.size() && !merged; ++j) {
-                Work& b = f.fonts[j];
-                if (j == i || !free_font(b) || b.subwords.size() != 1 || shape_count(8, asianMode, a, b) == 0)
-                    continue;
-                const int g = shape_count(8, true, a, b);
-                int t = 0;
-                const auto bb = f.blobs_of(b);
-                for (int d : f.blobs_of(a)) {
-                    const uint16_t* x = text_of(p.blobs[d]);
-                    if (!vek_fo_font_is_not_punct(x))
-                        continue;
-                    if (std::any_of(bb.begin(), bb.end(), [&](int e) { return same_text(x, text_of(p.blobs[e])); }))
-                        t += text_length(x);
-                }
-                if (g > 2 || (t > 1 && g == t) || (t <= 1 && g == 2)) {
-                    f.merge(a, b, false);
-                    merged = true;
-                }
-            }
-        }
-    }
+    make_subword_fonts(f);
+    join_unestimated_and_preset_fonts(f);
+    merge_fonts_of_one_shape(f);
+    join_single_subword_fonts(f);
     // Counts of blobs from here on.
     for (Work& w : f.fonts)
         if (w.alive)
             w.rec.blob_count = int(f.blobs_of(w).size());
-    // Height classes, then fonts of one style on one line whose class heights agree merge.
-    auto measured = [](const Work& w) { return !w.rec.asian && !w.no_estimation && w.rec.size <= 0; };
-    for (Work& w : f.fonts) {
-        if (!w.alive || !measured(w))
-            continue;
-        for (int b : f.blobs_of(w)) {
-            const sblob& blob = p.blobs[b];
-            const uint16_t* t = text_of(blob);
-            for (int k = 0; k < 3; ++k) {
-                bool all = true;
-                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && t[i]; ++i)
-                    all &= in_class(k, t[i]);
-                if (all)
-                    w.sums[k] += blob.rect.y1 - blob.rect.y0, ++w.counts[k];
-            }
-        }
-    }
-    for (size_t i = 0; i < f.fonts.size(); ++i) {
-        Work& a = f.fonts[i];
-        if (!a.alive || !measured(a))
-            continue;
-        for (size_t j = i + 1; j < f.fonts.size(); ++j) {
-            Work& b = f.fonts[j];
-            if (!b.alive || !measured(b) || !f.same_style(a, b))
-                continue;
-            bool common = false, close = true;
-            for (int k = 0; k < 3; ++k)
-                if (a.counts[k] > 0 && b.counts[k] > 0) {
-                    common = true;
-                    close &= std::labs(long(b.counts[k]) * a.sums[k] - long(a.counts[k]) * b.sums[k]) <
-                             4L * a.counts[k] * b.counts[k];
-                }
-            if (!common || !close || !f.share_line(a, b))
-                continue;
-            // Every character of the smaller font that the other has must be there in its size.
-            const Work& smaller = b.rec.blob_count <= a.rec.blob_count ? b : a;
-            const auto others = f.blobs_of(&smaller == &b ? a : b);
-            bool sizes = true;
-            for (int d : f.blobs_of(smaller)) {
-                const sblob& x = p.blobs[d];
-                const uint16_t* t = text_of(x);
-                if (!t[0] || (t[0] == 0x1F && !t[1]))
-                    continue;
-                bool present = false, fits = false;
-                for (int e : others)
-                    if (same_text(t, text_of(p.blobs[e]))) {
-                        present = true;
-                        fits |= same_size(x, p.blobs[e]);
-                    }
-                sizes &= !present || fits;
-            }
-            if (sizes)
-                f.merge(a, b, true);
-        }
-    }
-    // Pitch.
-    for (Work& w : f.fonts) {
-        if (!w.alive || !measured(w))
-            continue;
-        int fixed = 0;
-        for (int b : f.blobs_of(w))
-            fixed += (p.blobs[b].style & BLOB_FIX) ? 1 : 0;
-        if (w.rec.blob_count < 2 * fixed)
-            w.rec.fix = fixed < 9 ? 2 : 1;
-    }
+    merge_fonts_of_one_height(f);
+    mark_fixed_pitch(f);
     // Each font's subwords in the order of the page.
     for (Work& w : f.fonts)
         std::sort(w.subwords.begin(), w.subwords.end());
@@ -875,274 +1231,27 @@ int vek_fo_font(Page& p, FontPool& pool)
     if (p.in->resolution <= 0)
         return fail(p.error, CODE_FONT_MEASURE);
     const std::vector<int> faces = m.fontIndexesForLanguage(p.in->language);
-    for (Work& w : f.fonts) {
-        if (!w.alive)
-            continue;
-        if (w.no_estimation) {
-            w.rec.font_index = 0, w.rec.error = 0, w.rec.size = 125, w.rec.stretch = 100;
-            continue;
-        }
-        if (w.rec.size > 0) {
-            w.rec.error = 0;
-            continue;
-        }
-        const auto blobs = f.blobs_of(w);
-        std::vector<Candidate> candidates;
-        for (int index : faces) {
-            if (int(candidates.size()) >= kMaxCandidates)
-                break;
-            const common::FontMetrics* face = m.fontMetrics(index);
-            if (!face)
-                return fail(p.error, CODE_FONT_MEASURE);
-            if (face->bold != bool(w.rec.bold) || face->italic != bool(w.rec.italic) ||
-                (w.rec.fix != 2 && face->fix != bool(w.rec.fix)) || int(face->wingdings) < w.rec.wingdings ||
-                face->asian != bool(w.rec.asian))
-                continue;
-            Candidate c;
-            c.index = index;
-            if (!measure(p, face, blobs, c))
-                continue;
-            int n = 0;
-            c.error = blobs.size() == 1 ? std::abs(c.stretch - 100) : font_error(p, face, c.size, c.stretch, blobs, &n);
-            candidates.push_back(c);
-        }
-        w.candidates = candidates;
-        if (candidates.empty())
-            continue;
-        Candidate best = candidates.front();
-        for (const Candidate& c : candidates)
-            if (c.error < best.error)
-                best = c;
-        const int smallest = best.error;
-        if (blobs.size() > 1)
-            for (const Candidate& c : candidates) {
-                const common::FontMetrics* a = m.fontMetrics(best.index);
-                const common::FontMetrics* b = m.fontMetrics(c.index);
-                if (c.error <= smallest * 105 / 100 && std::abs(best.stretch - 100) - std::abs(c.stretch - 100) > 4 && a &&
-                    b && a->serif == b->serif)
-                    best = c;
-            }
-        w.rec.font_index = best.index, w.rec.size = int16_t(best.size), w.rec.stretch = int16_t(best.stretch),
-        w.rec.error = best.error;
-    }
-    // Defaults.
-    const int times = m.fontIndex(common::FontMetrics::TimesNewRoman_FontName);
-    for (Work& w : f.fonts) {
-        if (!w.alive)
-            continue;
-        w.rec.default_font = 0;
-        if (w.no_estimation) {
-            w.rec.size = int16_t(w.rec.size * w.rec.stretch / 100), w.rec.stretch = 100, w.rec.default_font = 1;
-        } else if (w.rec.font_index < 0) {
-            w.rec.default_font = 1;
-            w.rec.font_index = times;
-            // Asian text of an Asian page language takes the last Asian face of the language
-            // (Times New Roman stays when the language has none: a font needs a face).
-            if (p.in->languageScript == 1 && w.rec.asian)
-                for (int index : faces)
-                    if (const common::FontMetrics* face = m.fontMetrics(index); face && face->asian)
-                        w.rec.font_index = index;
-            if (w.rec.size <= 0)
-                w.rec.size = 100;
-            if (w.rec.stretch <= 0)
-                w.rec.stretch = 100;
-        }
-    }
+    if (const int failed = choose_faces(f, faces))
+        return failed;
+    apply_default_faces(f, faces);
     // Fonts of each subword, for the baselines and what follows.
-    auto assign = [&] {
-        for (size_t i = 0; i < f.fonts.size(); ++i)
-            if (f.fonts[i].alive)
-                for (int s : f.fonts[i].subwords)
-                    p.subwords[size_t(s)].font = int(i);
-    };
-    assign();
-    // Baselines: a vertical line's is its blobs' mean left edge; a horizontal line's the mean of
-    // its plain blobs' bottoms with their descents; a subword raised, lowered or dropped as a
-    // capital has its own.
-    constexpr uint16_t kOffBaseline = BLOB_DROPCAP | BLOB_SUPERSCRIPT | BLOB_SUBSCRIPT;
-    for (int l : members(p.lines)) {
-        line& ln = p.lines[l];
-        std::vector<int> subs;
-        for (int w : line_words(p, l))
-            for (int s : p.word_subwords[size_t(w)])
-                subs.push_back(s);
-        if (!subs.empty() && p.subwords[size_t(subs.front())].vertical) {
-            long sum = 0, n = 0;
-            for (int s : subs)
-                for (int b : p.subwords[size_t(s)].blobs)
-                    sum += p.blobs[b].rect.x0, ++n;
-            const int16_t base = int16_t(std::max<long>(0, n ? sum / n : ln.rect.x0));
-            ln.origin_y = base;
-            for (int s : subs)
-                for (int b : p.subwords[size_t(s)].blobs)
-                    p.blobs[b].origin_y = base;
-            continue;
-        }
-        // A blob's bottom lowered by its text's descent in its font, in pixels.
-        auto foot = [&](int b, int font, long* out) {
-            const Work& w = f.fonts[size_t(font)];
-            const common::FontMetrics* face = m.fontMetrics(w.rec.font_index);
-            if (!face)
-                return false;
-            common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
-            const auto t = text16(text_of(p.blobs[b]));
-            const int d = t.empty() ? 0 : sm.compute_string_descent(t.c_str(), w.rec.size);
-            *out = p.blobs[b].rect.y1 + (d < 0 && d != -1 ? d : 0) / 10;
-            return true;
-        };
-        long sum = 0;
-        int n = 0;
-        for (int s : subs)
-            for (int b : p.subwords[size_t(s)].blobs) {
-                if (p.blobs[b].style & kOffBaseline)
-                    continue;
-                long y = 0;
-                if (!foot(b, p.subwords[size_t(s)].font, &y))
-                    return fail(p.error, CODE_FONT_BASELINE);
-                sum += y;
-                ++n;
-            }
-        ln.origin_y = int16_t(std::max<long>(0, n ? sum / n : ln.rect.y1));
-        for (int s : subs) {
-            const Subword& sw = p.subwords[size_t(s)];
-            int16_t base = ln.origin_y;
-            if (!sw.blobs.empty() && (p.blobs[sw.blobs.front()].style & kOffBaseline)) {
-                long own = 0;
-                for (int b : sw.blobs) {
-                    long y = 0;
-                    if (!foot(b, sw.font, &y))
-                        return fail(p.error, CODE_FONT_BASELINE);
-                    own += y;
-                }
-                base = int16_t(std::max<long>(0, own / long(sw.blobs.size())));
-            }
-            for (int b : sw.blobs)
-                p.blobs[b].origin_y = base;
-        }
-    }
-    // Punctuation takes the font of the text before it on its line (or of the first text).
-    for (int l : members(p.lines)) {
-        std::vector<int> subs;
-        for (int w : line_words(p, l))
-            for (int s : p.word_subwords[size_t(w)])
-                subs.push_back(s);
-        auto has_text = [&](int s) {
-            for (int b : p.subwords[size_t(s)].blobs)
-                if (vek_fo_font_is_not_punct(text_of(p.blobs[b])))
-                    return true;
-            return false;
-        };
-        int F = -1;
-        for (int s : subs)
-            if (has_text(s)) {
-                F = p.subwords[size_t(s)].font;
-                break;
-            }
-        if (F < 0)
-            continue;
-        for (int s : subs) {
-            Subword& sw = p.subwords[size_t(s)];
-            if (has_text(s)) {
-                F = sw.font;
-                continue;
-            }
-            if (sw.font < 0)
-                return fail(p.error, CODE_FONT_SUBWORD);
-            if (sw.font == F)
-                continue;
-            Work& from = f.fonts[size_t(sw.font)];
-            from.subwords.erase(std::remove(from.subwords.begin(), from.subwords.end(), s), from.subwords.end());
-            if (from.subwords.empty())
-                from.alive = false;
-            f.fonts[size_t(F)].subwords.push_back(s);
-            for (int b : sw.blobs) {
-                const int n = text_length(text_of(p.blobs[b]));
-                if (n)
-                    f.fonts[size_t(F)].rec.char_count += n + 1;
-            }
-            sw.font = F;
-        }
-    }
-    // Dots that a bullet fits better.
-    if (p.in->allowed && p.in->allowed[kBullet])
-        for (Subword& sw : p.subwords) {
-            bool dots = !sw.blobs.empty();
-            for (int b : sw.blobs) {
-                const uint16_t* t = text_of(p.blobs[b]);
-                dots &= (t[0] == '.' || t[0] == kMiddleDot) && t[1] == 0;
-            }
-            if (!dots || sw.font < 0)
-                continue;
-            const Work& w = f.fonts[size_t(sw.font)];
-            if (w.rec.size <= 0)
-                return fail(p.error, CODE_FONT_SUBWORD);
-            const common::FontMetrics* face = m.fontMetrics(w.rec.font_index);
-            if (!face)
-                continue;
-            common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
-            for (int b : sw.blobs) {
-                sblob& blob = p.blobs[b];
-                const int width = (blob.rect.x1 - blob.rect.x0) * 1000 + 1000;
-                auto error = [&](const char16_t* t) {
-                    long e = 0;
-                    // Across a vertical line a dot is measured by its height, else by its rise
-                    // above the baseline.
-                    const int h = sw.vertical ? sm.compute_string_height(t, w.rec.size) : sm.compute_string_ascent(t, w.rec.size);
-                    const int box = sw.vertical ? blob.rect.y1 - blob.rect.y0 : std::max(blob.rect.y1, blob.origin_y) - blob.rect.y0;
-                    if (h > 0)
-                        e += std::abs(box * 10 - h);
-                    const int wd = sm.compute_string_width(t, w.rec.size);
-                    if (wd > 0 && w.rec.stretch > 0)
-                        e += std::abs(width / w.rec.stretch - wd);
-                    return e;
-                };
-                const long dot = error(u"."), bullet = error(u"\u2022");
-                if (sw.vertical ? dot > long(1.4 * double(bullet)) : bullet < dot)
-                    blob.alternatives[0] = kBullet;
-            }
-        }
+    assign_fonts(f);
+    if (const int failed = set_baselines(f))
+        return failed;
+    if (const int failed = give_punctuation_the_text_font(f))
+        return failed;
+    if (const int failed = read_dots_as_bullets(f))
+        return failed;
     // Similar sizes of one face join; small families take the face of a large font of their
     // family when it fits them about as well; stretches are measured over whole runs of text.
     merge_similar_sizes(f);
     remove_small_families(f);
     refine_stretch(f);
-    for (Work& w : f.fonts) {
-        if (!w.alive)
-            continue;
-        stt_font& r = w.rec;
-        if (r.stretch <= 49)
-            r.size = int16_t(r.stretch * r.size / 50), r.stretch = 50;
-        else if (r.stretch >= 93 && r.stretch <= 99)
-            r.size = int16_t(r.size * r.stretch / 100), r.stretch = 100;
-        else if (r.stretch >= 101 && r.stretch <= 104)
-            r.stretch = 100;
-        else if (r.stretch > 200)
-            r.stretch = 200;
-        if (r.size <= 9)
-            r.size = 10;
-    }
+    round_sizes_and_stretches(f);
     merge_similar_sizes(f);
-    // The pool: live fonts in order; subwords and blobs learn their font.
-    std::vector<std::pair<int, const Work*>> made;
-    pool.clear();
-    if (pool.reserve(int(std::max<size_t>(f.fonts.size(), 1))) < 0)
-        return no_pool(p.error), fail(p.error, CODE_FONT_POOL);
-    for (Work& w : f.fonts) {
-        if (!w.alive || w.subwords.empty())
-            continue;
-        const int index = pool.insert(-2);
-        if (index < 0)
-            return no_memory(p.error), fail(p.error, CODE_FONT_POOL);
-        w.rec.blob_count = int(f.blobs_of(w).size());
-        w.rec.no_estimation = int16_t(w.no_estimation);
-        pool[index] = w.rec;
-        made.push_back({index, &w});
-        for (int s : w.subwords) {
-            p.subwords[size_t(s)].font = index;
-            for (int b : p.subwords[size_t(s)].blobs)
-                p.blobs[b].font = int16_t(index);
-        }
-    }
+    MadeFonts made;
+    if (const int failed = fill_font_pool(f, pool, made))
+        return failed;
     log_fonts(p, pool, made);
     return 0;
 }

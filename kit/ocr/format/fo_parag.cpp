@@ -59,6 +59,20 @@ private:
     // Passes.
     int pass(int level);
     int style_pass(int level, ParagPool& pool);
+    // The steps of a style pass, over the running pass's descriptions.
+    int two_column_tabs();
+    int align(Description& d);
+    void take_first_line_tabs(Description& d);
+    void measure_left_alignment(Description& d);
+    void measure_right_alignment_and_centring(Description& d, bool tabs);
+    void centre_lone_lines();
+    void set_margins_and_line_heights();
+    void set_space_above_zones();
+    void narrow_margins_of_short_lines();
+    int choose_fonts_and_colours(int body);
+    int make_records(int level, ParagPool& pool);
+    int share_styles(int level, ParagPool& pool);
+    int mark_headings(int body, ParagPool& pool);
     int link_lists(int level, ParagPool& pool);
 
     // Per-level line helpers.
@@ -546,7 +560,29 @@ int Paragraphs::pass(int level)
 int Paragraphs::style_pass(int level, ParagPool& pool)
 {
     const int body = vek_fo_font_body(pools_.fonts);
-    // Two-column paragraphs: a first word set apart from a text whose lines all start under it.
+    if (const int failed = two_column_tabs())
+        return failed;
+    for (Description& d : descs_)
+        if (const int failed = align(d))
+            return failed;
+    centre_lone_lines();
+    set_margins_and_line_heights();
+    set_space_above_zones();
+    narrow_margins_of_short_lines();
+    if (const int failed = choose_fonts_and_colours(body))
+        return failed;
+    // Records, then styles shared between groups of like look.
+    if (const int failed = make_records(level, pool))
+        return failed;
+    if (const int failed = share_styles(level, pool))
+        return failed;
+    return mark_headings(body, pool);
+}
+
+// Two-column paragraphs: a first word set apart from a text whose lines all start under it
+// gets a tab stop for each column. 0, or -1 when a threshold or a tab stop fails.
+int Paragraphs::two_column_tabs()
+{
     for (Description& d : descs_) {
         const int first = d.lines.front();
         const auto words = line_words(p_, first);
@@ -577,123 +613,158 @@ int Paragraphs::style_pass(int level, ParagPool& pool)
             return -1;
         pools_.partabs[t1].next_in_pstyle = t2;
     }
-    for (Description& d : descs_) {
-        stt_pstyle& s = d.style;
-        const int first = d.lines.front();
-        const size_t n = d.lines.size();
-        const vek_rect zf = formatted(d.zone);
-        // Tab stops of the first line.
-        for (int w : line_words(p_, first)) {
-            if (p_.words[w].first_partab < 0)
-                continue;
-            stt_partab* tab = pools_.partabs.get(p_.words[w].first_partab);
-            if (!tab)
-                break;
-            const int moved = tab->left - left_limit(first);
-            tab->left = int16_t(left_limit(first));
-            tab->padding_left = int16_t(tab->padding_left + moved);
-            s.first_partab = p_.words[w].first_partab;
-            s.npartabs = 0;
-            for (int t = s.first_partab, guard = 0; pools_.partabs.get(t) && guard <= pools_.partabs.count;
-                 t = pools_.partabs[t].next_in_pstyle, ++guard)
-                ++s.npartabs;
-            if (s.npartabs > 0) {
-                s.text_align = kLeft;
-                if (n > 1) {
-                    d.left_indent = p_.lines[d.lines[1]].rect.x0 - zf.x0;
-                    d.first_offset = p_.lines[first].rect.x0 - zf.x0;
-                }
-            }
+    return 0;
+}
+
+// A group's alignment, indents and edges from its lines. 0, or -1 when its tabbed first line
+// cannot be put in reading order.
+int Paragraphs::align(Description& d)
+{
+    take_first_line_tabs(d);
+    const bool tabs = d.style.npartabs > 0;
+    if (tabs && d.style.orientation == 2 && tab_sort(d.lines.front()) < 0)
+        return -1;
+    if (!tabs) {
+        int smallest = INT_MAX;
+        for (int l : d.lines)
+            smallest = std::min(smallest, indent(l));
+        d.left_indent = d.first_offset = smallest;
+        if (d.lines.size() == 1 && d.style.list_type) {
+            const auto words = line_words(p_, d.lines.front());
+            if (words.size() >= 2)
+                d.left_indent += p_.words[words[1]].rect.x0 - p_.lines[d.lines.front()].rect.x0;
+        }
+    }
+    d.right_gap = INT_MAX, d.top = INT_MAX, d.bottom = INT_MIN;
+    for (int l : d.lines) {
+        d.right_gap = std::min(d.right_gap, room(l));
+        d.top = std::min<int>(d.top, p_.lines[l].rect.y0);
+        d.bottom = std::max<int>(d.bottom, p_.lines[l].rect.y1);
+    }
+    if (!tabs)
+        measure_left_alignment(d);
+    measure_right_alignment_and_centring(d, tabs);
+    return 0;
+}
+
+// Tab stops of the first line: the group's style takes the chain of its first tabbed word, the
+// first stop starting at the line's left limit; a tabbed group is left aligned.
+void Paragraphs::take_first_line_tabs(Description& d)
+{
+    stt_pstyle& s = d.style;
+    const int first = d.lines.front();
+    const size_t n = d.lines.size();
+    const vek_rect zf = formatted(d.zone);
+    for (int w : line_words(p_, first)) {
+        if (p_.words[w].first_partab < 0)
+            continue;
+        stt_partab* tab = pools_.partabs.get(p_.words[w].first_partab);
+        if (!tab)
             break;
-        }
-        const bool tabs = s.npartabs > 0;
-        if (tabs && s.orientation == 2 && tab_sort(first) < 0)
-            return -1;
-        if (!tabs) {
-            int smallest = INT_MAX;
-            for (int l : d.lines)
-                smallest = std::min(smallest, indent(l));
-            d.left_indent = d.first_offset = smallest;
-            if (n == 1 && s.list_type) {
-                const auto words = line_words(p_, first);
-                if (words.size() >= 2)
-                    d.left_indent += p_.words[words[1]].rect.x0 - p_.lines[first].rect.x0;
+        const int moved = tab->left - left_limit(first);
+        tab->left = int16_t(left_limit(first));
+        tab->padding_left = int16_t(tab->padding_left + moved);
+        s.first_partab = p_.words[w].first_partab;
+        s.npartabs = 0;
+        for (int t = s.first_partab, guard = 0; pools_.partabs.get(t) && guard <= pools_.partabs.count;
+             t = pools_.partabs[t].next_in_pstyle, ++guard)
+            ++s.npartabs;
+        if (s.npartabs > 0) {
+            s.text_align = kLeft;
+            if (n > 1) {
+                d.left_indent = p_.lines[d.lines[1]].rect.x0 - zf.x0;
+                d.first_offset = p_.lines[first].rect.x0 - zf.x0;
             }
         }
-        d.right_gap = INT_MAX, d.top = INT_MAX, d.bottom = INT_MIN;
-        for (int l : d.lines) {
-            d.right_gap = std::min(d.right_gap, room(l));
-            d.top = std::min<int>(d.top, p_.lines[l].rect.y0);
-            d.bottom = std::max<int>(d.bottom, p_.lines[l].rect.y1);
-        }
-        if (!tabs) {
-            const auto blobs = has_words(first) ? first_subword_blobs(p_, p_.lines[first].leftmost_word()) : std::vector<int>{};
-            if (!blobs.empty() && (p_.blobs[blobs.front()].style & BLOB_DROPCAP)) {
-                s.text_align |= kLeft;
-                d.first_offset = d.left_indent;
-            } else if (n == 1) {
-                s.text_align |= kLeft;
-                if (!s.list_type)
-                    d.first_offset = d.left_indent;
-            } else {
-                size_t pass = 0;
-                while (1 + pass < n && indent(d.lines[1 + pass]) - d.left_indent <= 12)
-                    ++pass;
-                if (pass == n - 1) {
-                    s.text_align |= kLeft;
-                    d.first_offset = indent(first) - d.left_indent < 13 ? d.left_indent : indent(first);
-                } else {
-                    int T = INT_MIN;
-                    for (size_t k = 1; k < n; ++k)
-                        T = std::max(T, indent(d.lines[k]));
-                    bool all = true;
-                    for (size_t k = 1; k < n && all; ++k)
-                        all = T - indent(d.lines[k]) <= 12;
-                    if (all) {
-                        d.left_indent = T;
-                        s.text_align = kLeft;
-                        d.first_offset = indent(first);
-                    }
-                }
-            }
-        }
-        // Right alignment.
-        size_t right = 0;
-        while (right < n && room(d.lines[right]) - d.right_gap <= 12)
-            ++right;
-        if (right > 1) {
-            if (right + 1 >= n && s.text_align == kLeft)
-                s.text_align = kJustified;
-            else if (right == n)
-                s.text_align |= kRight;
-        }
-        // Short justified text.
-        if (n <= 2 && !tabs && s.text_align == kJustified && d.right_gap <= 11) {
-            bool narrow = true;
-            for (int l : d.lines)
-                narrow &= p_.lines[l].rect.x1 - p_.lines[l].rect.x0 <= 2 * d.left_indent;
-            if (narrow) {
-                s.text_align = kRight;
-                d.left_indent = d.first_offset = std::min(d.left_indent, d.first_offset);
-            }
-        }
-        // Centring.
-        if (!tabs && !s.list_type && (s.text_align == 0 || (n == 2 && s.text_align == kLeft && d.first_offset != d.left_indent))) {
-            long C = 0;
-            for (int l : d.lines)
-                C += (p_.lines[l].rect.x0 + p_.lines[l].rect.x1) / 2;
-            C /= long(n);
-            bool centred = true;
-            for (int l : d.lines)
-                centred &= std::labs(2 * C - p_.lines[l].rect.x0 - p_.lines[l].rect.x1) <= 12;
-            if (centred) {
-                s.text_align = kCentred;
-                d.centre = int(C);
-                d.left_indent = std::min(d.left_indent, d.first_offset);
+        break;
+    }
+}
+
+// Left alignment of a group without tab stops: a drop capital or a lone line is left aligned;
+// lines after the first that start together are left aligned, the first line's offset its
+// indent; lines that start within the tolerance of the deepest are left aligned on it.
+void Paragraphs::measure_left_alignment(Description& d)
+{
+    stt_pstyle& s = d.style;
+    const int first = d.lines.front();
+    const size_t n = d.lines.size();
+    const auto blobs = has_words(first) ? first_subword_blobs(p_, p_.lines[first].leftmost_word()) : std::vector<int>{};
+    if (!blobs.empty() && (p_.blobs[blobs.front()].style & BLOB_DROPCAP)) {
+        s.text_align |= kLeft;
+        d.first_offset = d.left_indent;
+    } else if (n == 1) {
+        s.text_align |= kLeft;
+        if (!s.list_type)
+            d.first_offset = d.left_indent;
+    } else {
+        size_t pass = 0;
+        while (1 + pass < n && indent(d.lines[1 + pass]) - d.left_indent <= 12)
+            ++pass;
+        if (pass == n - 1) {
+            s.text_align |= kLeft;
+            d.first_offset = indent(first) - d.left_indent < 13 ? d.left_indent : indent(first);
+        } else {
+            int T = INT_MIN;
+            for (size_t k = 1; k < n; ++k)
+                T = std::max(T, indent(d.lines[k]));
+            bool all = true;
+            for (size_t k = 1; k < n && all; ++k)
+                all = T - indent(d.lines[k]) <= 12;
+            if (all) {
+                d.left_indent = T;
+                s.text_align = kLeft;
+                d.first_offset = indent(first);
             }
         }
     }
-    // A lone line between centred paragraphs, centred on their axis, is centred too.
+}
+
+// Right alignment and justification by the lines' common right edge, short justified text that
+// is right aligned, and centring about the lines' common axis.
+void Paragraphs::measure_right_alignment_and_centring(Description& d, bool tabs)
+{
+    stt_pstyle& s = d.style;
+    const size_t n = d.lines.size();
+    // Right alignment.
+    size_t right = 0;
+    while (right < n && room(d.lines[right]) - d.right_gap <= 12)
+        ++right;
+    if (right > 1) {
+        if (right + 1 >= n && s.text_align == kLeft)
+            s.text_align = kJustified;
+        else if (right == n)
+            s.text_align |= kRight;
+    }
+    // Short justified text.
+    if (n <= 2 && !tabs && s.text_align == kJustified && d.right_gap <= 11) {
+        bool narrow = true;
+        for (int l : d.lines)
+            narrow &= p_.lines[l].rect.x1 - p_.lines[l].rect.x0 <= 2 * d.left_indent;
+        if (narrow) {
+            s.text_align = kRight;
+            d.left_indent = d.first_offset = std::min(d.left_indent, d.first_offset);
+        }
+    }
+    // Centring.
+    if (!tabs && !s.list_type && (s.text_align == 0 || (n == 2 && s.text_align == kLeft && d.first_offset != d.left_indent))) {
+        long C = 0;
+        for (int l : d.lines)
+            C += (p_.lines[l].rect.x0 + p_.lines[l].rect.x1) / 2;
+        C /= long(n);
+        bool centred = true;
+        for (int l : d.lines)
+            centred &= std::labs(2 * C - p_.lines[l].rect.x0 - p_.lines[l].rect.x1) <= 12;
+        if (centred) {
+            s.text_align = kCentred;
+            d.centre = int(C);
+            d.left_indent = std::min(d.left_indent, d.first_offset);
+        }
+    }
+}
+
+// A lone line between centred paragraphs, centred on their axis, is centred too.
+void Paragraphs::centre_lone_lines()
+{
     for (Description& d : descs_) {
         if (d.lines.size() != 1 || d.style.npartabs > 0 || d.style.text_align != kLeft)
             continue;
@@ -717,6 +788,12 @@ int Paragraphs::style_pass(int level, ParagPool& pool)
         if (std::labs(2 * C - p_.lines[l].rect.x0 - p_.lines[l].rect.x1) <= 12)
             d.style.text_align = kCentred;
     }
+}
+
+// The style's margins and first-line indent from the measures (a lone line keeps no margin on
+// the side it is aligned to), its line height the mean gap of its lines and the space above it.
+void Paragraphs::set_margins_and_line_heights()
+{
     for (Description& d : descs_) {
         stt_pstyle& s = d.style;
         const size_t n = d.lines.size();
@@ -745,7 +822,11 @@ int Paragraphs::style_pass(int level, ParagPool& pool)
             s.line_height = p_.lines[d.lines.front()].gap;
         }
     }
-    // The first paragraph of each zone: the space above its first baseline.
+}
+
+// The first paragraph of each zone: the space above its first baseline.
+void Paragraphs::set_space_above_zones()
+{
     for (size_t zi = 0; zi < zones_.size(); ++zi) {
         const int l = zone_lines_[zi].front();
         if (desc_of_[size_t(l)] < 0)
@@ -761,6 +842,12 @@ int Paragraphs::style_pass(int level, ParagPool& pool)
         if (s.margin_top < 0)
             s.margin_top = 0;
     }
+}
+
+// A lone or centred line without tab stops gives up a line height of margin on its free side
+// (half on each side when centred), so that a slightly longer reading still fits.
+void Paragraphs::narrow_margins_of_short_lines()
+{
     for (Description& d : descs_) {
         stt_pstyle& s = d.style;
         if (s.npartabs > 0 || !(d.lines.size() == 1 || s.text_align == kCentred))
@@ -773,7 +860,12 @@ int Paragraphs::style_pass(int level, ParagPool& pool)
         else if (s.text_align == kLeft)
             less(s.margin_right, s.line_height);
     }
-    // Fonts and colours.
+}
+
+// Fonts and colours: the font of the first text (after a drop capital, whose font is kept
+// apart), then the font of most blobs; the colours of most blobs. 0, or the failure's status.
+int Paragraphs::choose_fonts_and_colours(int body)
+{
     const int colours = pools_.colors.count;
     for (Description& d : descs_) {
         stt_pstyle& s = d.style;
@@ -826,7 +918,13 @@ int Paragraphs::style_pass(int level, ParagPool& pool)
         most(fore, s.fcolor);
         most(back, s.bcolor);
     }
-    // Records, then styles shared between groups of like look.
+    return 0;
+}
+
+// One record of the pass's pool for each group, with its lines, their box and list number; its
+// lines learn it. 0, or the failure's status.
+int Paragraphs::make_records(int level, ParagPool& pool)
+{
     for (Description& d : descs_) {
         const int r = pool.insert(-2);
         if (r < 0)
@@ -847,7 +945,14 @@ int Paragraphs::style_pass(int level, ParagPool& pool)
         }
         d.record = r;
     }
-    std::map<int, std::vector<int>> paragraphsOfStyle;
+    return 0;
+}
+
+// Each group takes the first style of its level alike in kind and within the tolerances in its
+// measures (its margins and indent averaged in), else a new style of its own. 0, or the
+// failure's status.
+int Paragraphs::share_styles(int level, ParagPool& pool)
+{
     for (Description& d : descs_) {
         const stt_pstyle& s = d.style;
         int match = -1;
@@ -880,9 +985,14 @@ int Paragraphs::style_pass(int level, ParagPool& pool)
             o.flow = int16_t(level);
         }
         pool[d.record].pstyle = match;
-        paragraphsOfStyle[match].push_back(d.record);
     }
-    // Headings: short paragraphs in a font whose x-height clearly passes the body font's.
+    return 0;
+}
+
+// Headings: short paragraphs in a font whose x-height clearly passes the body font's. 0, or
+// the failure's status.
+int Paragraphs::mark_headings(int body, ParagPool& pool)
+{
     if (pool.count > 0) {
         if (body < 0)
             return fail(p_.error, CODE_HEADINGS);

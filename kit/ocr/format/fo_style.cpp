@@ -48,8 +48,6 @@ int read_font_metrics(const VekError* error, const common::AllFontMetrics& m, in
         throw;
     } catch (const std::exception& e) {
         what = e.what();
-    } catch (const std::string& e) {
-        what = e;
     }
     errorpath(error, OWNER, SEV_ERROR, CODE_FONT_METRICS, "Cannot read the font metrics: " + what);
     return -1;

@@ -44,7 +44,7 @@ void SameProba::extract(const boost::filesystem::path& file, bool accept_fullwid
     std::wstring text;
     try {
         common::decode_utf8(bytes, text);
-    } catch (const std::string&) {
+    } catch (const common::KitError&) {
         throw common::KitError("File encoding error (not utf8): " + file.string());
     }
 

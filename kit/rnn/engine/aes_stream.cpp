@@ -114,11 +114,7 @@ int aes_input_filter::next()
 
 AES_ifstream::AES_ifstream(const boost::filesystem::path& path, const std::string& key, const std::string& iv)
 {
-    try {
-        file.open(boost::iostreams::easy_file_source<char>(path, std::ios_base::in | std::ios_base::binary));
-    } catch (const std::string& e) {
-        throw KitError(e);
-    }
+    file.open(boost::iostreams::easy_file_source<char>(path, std::ios_base::in | std::ios_base::binary));
     push(aes_input_filter(key, iv));
     push(file);
 }

@@ -390,8 +390,8 @@ void RnnLineRecognizer::load_lexicons()
         const auto found = common::search_file(it->second, search_paths_.begin(), search_paths_.end(), nullptr);
         lex_handle handle = nullptr;
         if (lex_load(found.string().c_str(), 0, &handle) != 1 || !handle)
-            throw std::string("error could not load lexicon : ") + found.string()
-                + " (check path and possible memory shortage)";
+            throw common::KitError(std::string("error could not load lexicon : ") + found.string()
+                + " (check path and possible memory shortage)");
         lexicons_.push_back(std::shared_ptr<void>(handle, [](void* h) { lex_close(h); }));
     }
     if (lexicons_.empty())
@@ -464,8 +464,9 @@ void RnnLineRecognizer::set_languages(LanguageList& requested)
             languages.push_back(language);
             continue;
         }
-        throw std::string("error in set_languages_to_recognize: language not supported by this engine: ")
-            + language.string();
+        throw common::KitError(
+            std::string("error in set_languages_to_recognize: language not supported by this engine: ")
+            + language.string());
     }
     rebuild_charsets();
     update_out_of_charset_substitutions();
@@ -475,7 +476,8 @@ void RnnLineRecognizer::set_languages(LanguageList& requested)
 void RnnLineRecognizer::set_lexicon_file(const common::Language& language, const boost::filesystem::path& file)
 {
     if (file.empty())
-        throw std::string("error in set_lexicon_file: the lexicon file of ") + language.string() + " is empty";
+        throw common::KitError(
+            std::string("error in set_lexicon_file: the lexicon file of ") + language.string() + " is empty");
     lex_files[language] = file;
 }
 
@@ -528,20 +530,20 @@ void RnnLineRecognizer::set_text_direction(common::TextDirection direction)
     if (segmentor)
         segmentor->set_text_direction(direction);
     if (direction != common::LEFT_TO_RIGTH)
-        throw "error, DUVIZAZivezo reads left to right only";
+        throw common::KitError("error, DUVIZAZivezo reads left to right only");
 }
 
 void RnnLineRecognizer::set_despeckle(int size, int dilation)
 {
     if (!segmentor)
-        throw "error while setting despeckle on an engine without segmentor";
+        throw common::KitError("error while setting despeckle on an engine without segmentor");
     segmentor->set_despeckle(size, dilation);
 }
 
 void RnnLineRecognizer::set_lines_removal(bool horizontal, bool vertical)
 {
     if (!segmentor)
-        throw "error while setting lines removal on an engine without segmentor";
+        throw common::KitError("error while setting lines removal on an engine without segmentor");
     segmentor->set_lines_removal(horizontal, vertical);
 }
 
@@ -702,7 +704,8 @@ void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* 
         if (sum == 0.0f)
             continue;
         if (sum < 0)
-            throw "normalize_positive_elements_such_that_sum_is_fixed should be caled only with positive numbers";
+            throw common::KitError(
+                "normalize_positive_elements_such_that_sum_is_fixed should be caled only with positive numbers");
         const float inv = 1.0f / sum;
         for (int k = 0; k < labels; ++k)
             frame[k] *= inv;
@@ -800,9 +803,9 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     metadata.push_empty_time_vect();
     common::ProfileTimer total("total_read_time", metadata);
     if (binary.type() != common::IMAGE_TYPE_BINARY)
-        throw "read_one_line needs a binary line image";
+        throw common::KitError("read_one_line needs a binary line image");
     if (grey && (grey->width() != binary.width() || grey->height() != binary.height()))
-        throw "Grey image and binarized image must have the same size";
+        throw common::KitError("Grey image and binarized image must have the same size");
     auto result = boost::make_shared<BasicOCRResult>();
     result->set_page_bounding_box(Box(binary.width(), binary.height(), 0, 0));
     std::vector<BoxPlusIsConnected> boxes;
@@ -834,7 +837,7 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
     const common::Image& image, common::ProgressMonitor& progress, MetaData& metadata) const
 {
     if (image.width() <= 0 || image.height() <= 0)
-        throw "the page image is empty";
+        throw common::KitError("the page image is empty");
     metadata.push_empty_time_vect();
     common::ProfileTimer total("total_read_time", metadata);
     auto binarization = std::make_unique<common::ProfileTimer>("binarization", metadata);
@@ -852,14 +855,14 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
         if (!prepro)
             prepro = PreproInstance::get_global();
         if (!prepro)
-            throw "the pre-processing functions are not available";
+            throw common::KitError("the pre-processing functions are not available");
         return *prepro;
     };
     if (change_image_size) {
         common::GreyLevelImage g(image);
         const int w = int(scale_factor * g.width()), h = int(scale_factor * g.height());
         if (w <= 0 || h <= 0 || w > 100000 || h > 100000)
-            throw "the scale factor gives an unusable page size";
+            throw common::KitError("the scale factor gives an unusable page size");
         scaled = std::make_unique<ResizedImage>(g, table(), w, h, BICUBIC);
         source = scaled.get();
     }
@@ -895,12 +898,13 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
     const common::Image& grey, const common::Image& binary, common::ProgressMonitor& progress, MetaData& metadata) const
 {
     if (change_image_size || deskew_image)
-        throw "Changing image size and deskewing are not support by DUVIZAZivezo when grey image and binarized "
-              "image are provided";
+        throw common::KitError(
+            "Changing image size and deskewing are not support by DUVIZAZivezo when grey image and binarized "
+            "image are provided");
     if (grey.width() != binary.width() || grey.height() != binary.height())
-        throw "Grey image and binarized image must have the same size";
+        throw common::KitError("Grey image and binarized image must have the same size");
     if (grey.type() != common::IMAGE_TYPE_GREY || binary.type() != common::IMAGE_TYPE_BINARY)
-        throw "Unexpected image type";
+        throw common::KitError("Unexpected image type");
     common::ProfileTimer total("total_read_time", metadata);
     ++zone_counter_;
     start_read_debug();
@@ -917,14 +921,14 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_from_grey_and_bin(
     const common::Image& grey, const common::Image& binary, common::ProgressMonitor& progress, MetaData& metadata) const
 {
     if (!segmentor)
-        throw "error while running segmentation on an engine without segmentor";
+        throw common::KitError("error while running segmentation on an engine without segmentor");
     const ocr_rnn::SegmentedText* text = nullptr;
     {
         common::ProfileTimer timer("segmentation", metadata);
         text = segmentor->segment(grey, binary, main_language, progress, metadata);
     }
     if (!text)
-        throw "the segmentor gave no segmented text";
+        throw common::KitError("the segmentor gave no segmented text");
     progress.report_percent(25);
     auto result = boost::make_shared<BasicOCRResult>();
     LinePhaseTimes times;

@@ -25,14 +25,15 @@ constexpr int64_t kMaxPixels = int64_t(1) << 30;
 void check_geometry(int width, int height)
 {
     if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels || width > 1000000 || height > 1000000)
-        throw std::string("unusable image size ") + std::to_string(width) + " x " + std::to_string(height);
+        throw common::KitError(
+            std::string("unusable image size ") + std::to_string(width) + " x " + std::to_string(height));
 }
 
 void check_zone(const RovivBox& zone, int width, int height)
 {
     if (!(zone.left >= 0 && zone.top >= 0 && zone.left < zone.right && zone.top < zone.bottom && zone.right <= width
             && zone.bottom <= height))
-        throw std::string("the reading region does not lie inside the page");
+        throw common::KitError("the reading region does not lie inside the page");
 }
 
 void set_global_page_box(OCRResult& result, const RovivBox& zone, int width, int height)
@@ -49,7 +50,7 @@ template <class F> int RnnOcrStopError::guarded(int code, bool own_codes, F&& wo
     try {
         work();
         return 0;
-    } catch (const char* text) {
+    } catch (const char* text) { // the line segmentors' own failures are still texts
         last_error = text ? text : "unknown failure";
     } catch (const common::ProgressMonitorStop&) {
         last_error = "Processing has been canceled";
@@ -137,7 +138,7 @@ int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const unsigned c
     return guarded(ROVIV_READ_FAILED, true, [&] {
         check_geometry(width, height);
         if (binary && binary_row_bytes < (width + 7) / 8)
-            throw std::string("the black-and-white rows are shorter than the width");
+            throw common::KitError("the black-and-white rows are shorter than the width");
         if (zone)
             check_zone(*zone, width, height);
         const common::ImageSize size { width, height };
@@ -182,7 +183,7 @@ int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const unsigned c
             r = engine->read(bw ? *bw : *other, progress, metadata);
         }
         if (!r)
-            throw std::string("the engine gave no result");
+            throw common::KitError("the engine gave no result");
         if (zone)
             set_global_page_box(*r, *zone, width, height);
         result = r;
@@ -201,7 +202,7 @@ int RnnOcrStopError::read_one_line(boost::shared_ptr<OCRResult>& result, const u
     return guarded(ROVIV_READ_FAILED, true, [&] {
         check_geometry(width, height);
         if (binary_row_bytes < (width + 7) / 8)
-            throw std::string("the black-and-white rows are shorter than the width");
+            throw common::KitError("the black-and-white rows are shorter than the width");
         if (zone)
             check_zone(*zone, width, height);
         const common::ImageSize size { width, height };
@@ -226,7 +227,7 @@ int RnnOcrStopError::read_one_line(boost::shared_ptr<OCRResult>& result, const u
             r = engine->read_one_line(bw, g.get());
         }
         if (!r)
-            throw std::string("the engine gave no result");
+            throw common::KitError("the engine gave no result");
         result = r;
     });
 }
@@ -259,7 +260,7 @@ int RnnOcrStopError::set_page_alphabets(const std::vector<common::AlphabetE>& al
     return guarded(ROVIV_INIT_FAILED, false, [&] {
         auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
         if (!recognizer)
-            throw "error, this engine has no page alphabets";
+            throw common::KitError("error, this engine has no page alphabets");
         recognizer->set_page_alphabets(alphabets);
     });
 }
@@ -271,7 +272,7 @@ int RnnOcrStopError::set_lexicon_file(int language, const boost::filesystem::pat
     return guarded(ROVIV_INIT_FAILED, false, [&] {
         auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
         if (!recognizer)
-            throw "error, this engine takes no lexicon file";
+            throw common::KitError("error, this engine takes no lexicon file");
         recognizer->set_lexicon_file(common::Language(language), file);
     });
 }

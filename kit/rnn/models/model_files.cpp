@@ -35,11 +35,16 @@ bool is_xml(const boost::filesystem::path& path, const char* prefix)
                                  RNN_LOAD_UNSUPPORTED_EXTENSION);
 }
 
-// The exception in flight as the load error it stands for.
+// The exception in flight as the load error it stands for: a document that does not read (and
+// the texts the segmentation and re-reading classes still throw) is a read failure, any other
+// standard exception a standard error.
 [[noreturn]] void throw_load_error(const std::string& where)
 {
     try {
         throw;
+    } catch (const common::DocumentError& e) {
+        throw common::BasicException(
+            "The file " + where + " could not be read because of error : " + e.what(), RNN_LOAD_READ_FAILED);
     } catch (const std::exception& e) {
         throw common::BasicException("error while loading file " + where + " : " + e.what(), RNN_LOAD_STANDARD_ERROR);
     } catch (const std::string& text) {
@@ -79,7 +84,7 @@ Base* read_root(common::FileReadBuffer& buffer, const std::string& root_name, bo
     }
     // An engine that is not there cannot be initialised later: refuse it now.
     if (!root)
-        throw kEmptyRoot;
+        throw common::DocumentError(kEmptyRoot);
     return root;
 }
 
@@ -104,7 +109,7 @@ MetaData* read_meta_root(common::FileReadBuffer& buffer, bool xml)
         throw;
     }
     if (!root)
-        throw kEmptyRoot;
+        throw common::DocumentError(kEmptyRoot);
     return root;
 }
 
@@ -142,9 +147,10 @@ auto load_file(const boost::filesystem::path& requested, const char* prefix, Rea
     std::unique_ptr<common::FileReadBuffer> buffer;
     try {
         buffer = std::make_unique<common::FileReadBuffer>(path, true);
-    } catch (const std::string& text) {
-        throw common::BasicException(text + " while loading file : " + common::path_to_utf8_string(requested),
-                                     RNN_LOAD_READ_FAILED);
+    } catch (const common::KitError& e) {
+        throw common::BasicException(
+            e.what() + std::string(" while loading file : ") + common::path_to_utf8_string(requested),
+            RNN_LOAD_READ_FAILED);
     }
     try {
         return read(*buffer, xml);
@@ -160,12 +166,9 @@ void load_searched(boost::shared_ptr<Base>& target, const std::string& root_name
     boost::filesystem::path found;
     try {
         found = common::search_file(path, folders.begin(), folders.end(), path.extension() == ".xml" ? ".bin" : ".xml");
-    } catch (const std::string& text) {
-        throw common::BasicException(" while loading file : " + common::path_to_utf8_string(path) + " " + text,
-                                     RNN_LOAD_READ_FAILED);
-    } catch (const char* text) {
-        throw common::BasicException(std::string(text) + " while loading file : " + common::path_to_utf8_string(path),
-                                     RNN_LOAD_READ_FAILED);
+    } catch (const common::KitError& e) {
+        throw common::BasicException(
+            " while loading file : " + common::path_to_utf8_string(path) + " " + e.what(), RNN_LOAD_READ_FAILED);
     }
     load_registered_rnn(target, root_name, found);
 }
@@ -244,8 +247,8 @@ void save_registered_rnn(const Base& object, const std::string& root_name, const
 {
     const std::string ext = path.extension().string();
     if (ext != ".xml" && ext != ".bin")
-        throw std::string("error while saving heuritic to file: ") + common::path_to_utf8_string(path) + " extention "
-            + ext + " is not supported, supported extensions are 'bin' and 'xml'";
+        throw common::KitError(std::string("error while saving heuritic to file: ") + common::path_to_utf8_string(path)
+            + " extention " + ext + " is not supported, supported extensions are 'bin' and 'xml'");
     // The whole document is made first: a write that fails leaves the file untouched.
     write_file(path, write_root(object, root_name, ext == ".xml"));
 }
@@ -320,8 +323,8 @@ void save_rnn(const MetaData& metadata, const boost::filesystem::path& path)
 {
     const std::string ext = path.extension().string();
     if (ext != ".xml" && ext != ".bin")
-        throw std::string("error while saving heuritic to file: ") + common::path_to_utf8_string(path) + " extention "
-            + ext + " is not supported, supported extensions are 'bin' and 'xml'";
+        throw common::KitError(std::string("error while saving heuritic to file: ") + common::path_to_utf8_string(path)
+            + " extention " + ext + " is not supported, supported extensions are 'bin' and 'xml'");
     write_file(path, write_meta_data_rnn(metadata, ext == ".xml"));
 }
 

@@ -1,4 +1,5 @@
 // Engine context, options, zone entries, result delivery, progress monitors and timers.
+#include "base/basic_exception.h"
 #include "engine.h"
 #include "progress.h"
 #include "step_timer.h"
@@ -245,7 +246,12 @@ TEST(ProgressMonitors, PhasesAndInterruption)
     EXPECT_EQ(delay.report_percent(1), 0);
     delay.start_exception_unsafe_block();
     EXPECT_EQ(delay.report_percent(1), -2);
-    EXPECT_THROW(delay.end_exception_unsafe_block(), std::string);
+    try {
+        delay.end_exception_unsafe_block();
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const common::KitError& e) {
+        EXPECT_STREQ(e.what(), "progress monitor reported STATUS_INTERRUPT");
+    }
     EXPECT_EQ(delay.report_percent(1), -2) << "outside a block the answer only comes back";
 }
 

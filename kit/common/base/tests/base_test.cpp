@@ -79,8 +79,8 @@ TEST(ResourcePaths, UniqueFileNames)
     EXPECT_EQ(get_unique_file_name(t.path / "notes"), t.path / "notes.1");
     for (int n = 2; n <= 9999; ++n)
         touch(t.path / ("page." + std::to_string(n) + ".png"));
-    EXPECT_EQ(thrown<std::string>([&] { get_unique_file_name(t.path / "page.png"); }),
-              "could not uniquify " + (t.path / "page.png").string() + " too many files already");
+    EXPECT_EQ(thrown<KitError>([&] { get_unique_file_name(t.path / "page.png"); }),
+        "could not uniquify " + (t.path / "page.png").string() + " too many files already");
 }
 
 TEST(ResourcePaths, SearchFileInFolderList)
@@ -97,9 +97,9 @@ TEST(ResourcePaths, SearchFileInFolderList)
     const fs::path absolute = t.path / "b" / "model.xml";
     std::vector<fs::path> none;
     EXPECT_EQ(search_file(absolute, none.cbegin(), none.cend(), nullptr), absolute);
-    std::string message = thrown<std::string>([&] { search_file("x.dat", none.cbegin(), none.cend(), nullptr); });
+    std::string message = thrown<KitError>([&] { search_file("x.dat", none.cbegin(), none.cend(), nullptr); });
     EXPECT_EQ(message, "error while searching for file in search path \nFile = x.dat search path = ");
-    message = thrown<std::string>([&] { search_file("x.xml", folders.cbegin(), folders.cend(), "bin"); });
+    message = thrown<KitError>([&] { search_file("x.xml", folders.cbegin(), folders.cend(), "bin"); });
     EXPECT_NE(message.find("note that the filename x.bin was also searched."), std::string::npos);
 }
 
@@ -110,8 +110,8 @@ TEST(ResourcePaths, RootsComeOnlyFromTheSettingAndDataFolder)
     const fs::path planted = fs::current_path() / "qune-planted-root";
     fs::create_directories(planted);
     set_resource_folder(t.path / "res");
-    EXPECT_EQ(thrown<std::string>([] { get_root_of("qune-planted-root"); }),
-              "error, could not find root of qune-planted-root");
+    EXPECT_EQ(
+        thrown<KitError>([] { get_root_of("qune-planted-root"); }), "error, could not find root of qune-planted-root");
     fs::remove_all(planted);
     EXPECT_EQ(
         thrown<KitError>([] { get_compile_dir(); }), std::string("error in get_compile_dir, directory not found"));
@@ -133,15 +133,15 @@ TEST(ResourcePaths, RootsComeOnlyFromTheSettingAndDataFolder)
 TEST(ResourcePaths, ProjectRegistry)
 {
     TempFolder t;
-    EXPECT_EQ(thrown<std::string>([] { TestDatasStaticPath::get_resources("never-registered"); }),
-              "The roor directory of the project never-registered , has not been initialized");
+    EXPECT_EQ(thrown<KitError>([] { TestDatasStaticPath::get_resources("never-registered"); }),
+        "The roor directory of the project never-registered , has not been initialized");
     TestDatasStaticPath::init("proj", t.path, "");
     TestDatasStaticPath::init("proj", "/elsewhere", "/elsewhere");
     EXPECT_EQ(TestDatasStaticPath::get_root_of("proj"), t.path);
     EXPECT_EQ(TestDatasStaticPath::get_test_results("proj"), t.path / "test_results");
     EXPECT_EQ(TestDatasStaticPath::get_test_datas("proj"), t.path / "test_datas");
-    EXPECT_EQ(thrown<std::string>([] { TestDatasStaticPath::get_resources("proj"); }),
-              "The resource directory of the project proj was not found in location " + t.path.string());
+    EXPECT_EQ(thrown<KitError>([] { TestDatasStaticPath::get_resources("proj"); }),
+        "The resource directory of the project proj was not found in location " + t.path.string());
     fs::create_directories(t.path / "resources");
     EXPECT_EQ(TestDatasStaticPath::get_resources("proj"), t.path / "resources");
     fs::create_directories(t.path / "proj_resources");
@@ -157,9 +157,10 @@ TEST(ResourcePaths, CreateFolderChain)
     EXPECT_TRUE(fs::is_directory(deep));
     boost::iostreams::recursive_create_dir(deep);
     touch(t.path / "file");
-    EXPECT_NE(thrown<std::string>([&] { boost::iostreams::recursive_create_dir(t.path / "file" / "sub"); })
-                  .find("error while creating directory"),
-              std::string::npos);
+    EXPECT_NE(thrown<KitError>([&] {
+        boost::iostreams::recursive_create_dir(t.path / "file" / "sub");
+    }).find("error while creating directory"),
+        std::string::npos);
 }
 
 TEST(ResourcePaths, ByteOrderMarks)

@@ -63,8 +63,8 @@ TEST(Utf8, StringDecoderRefusesMalformedInputAndKeepsWhatCameBefore)
             try {
                 decode_utf8(c.in, out);
                 ADD_FAILURE() << "no error";
-            } catch (const std::string& e) {
-                EXPECT_EQ(e, "The string you want to decode does not fit with utf8 norm");
+            } catch (const common::DocumentError& e) {
+                EXPECT_STREQ(e.what(), "The string you want to decode does not fit with utf8 norm");
             }
         } else {
             EXPECT_NO_THROW(decode_utf8(c.in, out));
@@ -142,8 +142,8 @@ TEST(Utf8, RotatedKeywordForm)
     try {
         to_extended_string(L"arotated(bc");
         ADD_FAILURE();
-    } catch (const std::wstring& e) {
-        EXPECT_EQ(e, L"error : unmatched parenthesis while reading string : arotated(bc");
+    } catch (const common::DocumentError& e) {
+        EXPECT_STREQ(e.what(), "error : unmatched parenthesis while reading string : arotated(bc");
     }
-    EXPECT_THROW(to_extended_string(L"rotated(b"), std::wstring);
+    EXPECT_THROW(to_extended_string(L"rotated(b"), common::DocumentError);
 }

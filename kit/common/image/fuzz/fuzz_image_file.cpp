@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             common::read_image(path);
     } catch (const common::KitError&) {
-    } catch (const std::string&) {
     } catch (const std::exception&) {
     }
     // The file lives only for this input, so no run, long or cut short, leaves one behind.

@@ -75,7 +75,7 @@ TEST(FeatureExtractor, TableAndDump)
     std::stringstream written;
     written << in.rdbuf();
     EXPECT_EQ(written.str(), table + "\n");
-    EXPECT_THROW(e.explain(folder / "missing" / "deeper", {1.0}), std::string);
+    EXPECT_THROW(e.explain(folder / "missing" / "deeper", { 1.0 }), common::KitError);
     fs::remove_all(folder);
 }
 
@@ -87,8 +87,8 @@ TEST(FeatureExtractor, BaseBehaviour)
     try {
         e.clone(true);
         ADD_FAILURE();
-    } catch (const std::string& text) {
-        EXPECT_EQ(text, "the function clone() is not implmented for class LineFeatures");
+    } catch (const common::KitError& kit_error) {
+        EXPECT_STREQ(kit_error.what(), "the function clone() is not implmented for class LineFeatures");
     }
     try {
         e.recreate_images_from_features_vector({1.0});

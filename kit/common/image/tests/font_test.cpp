@@ -17,17 +17,6 @@ const fs::path SANS = fs::path(FONT_DIR) / "liberation/LiberationSans-Regular.tt
 const fs::path DEJAVU = fs::path(FONT_DIR) / "dejavu/DejaVuSans.ttf";
 const Language ENGLISH_LANGUAGE{ENGLISH};
 
-template <class T>
-T thrown(auto&& f)
-{
-    try {
-        f();
-    } catch (const T& e) {
-        return e;
-    }
-    return T();
-}
-
 // The text of the kit failure that f throws; empty when it throws none.
 std::string kit_error_text(auto&& f)
 {
@@ -100,11 +89,11 @@ TEST_F(Fonts, DeclaringNamesTheFaceAndOpensNothing)
     EXPECT_EQ(SampleFromFontsExtractor::create_unique_key_name("a.ttc", 3), "a.ttc.3");
     // Only using a name opens its file.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto message = thrown<std::string>([&] { extractor.get_or_load_face(L"times.ttf.0", 12); });
+        const auto message = kit_error_text([&] { extractor.get_or_load_face(L"times.ttf.0", 12); });
         EXPECT_NE(message.find("could not be opened or read"), std::string::npos) << message;
         EXPECT_EQ(message.rfind("error in file /nowhere/times.ttf\n", 0), 0u) << message;
     }
-    const auto never = thrown<std::string>([&] { extractor.get_or_load_face(L"never.ttf.0", 12); });
+    const auto never = kit_error_text([&] { extractor.get_or_load_face(L"never.ttf.0", 12); });
     EXPECT_NE(never.find("could not be opened or read"), std::string::npos);
 }
 
@@ -113,10 +102,10 @@ TEST_F(Fonts, UnsupportedFileFormat)
     const fs::path text = fs::temp_directory_path() / fs::unique_path("qune-font-%%%%.ttf");
     std::ofstream(text.string()) << "this is not a font at all, just a few words of text";
     const auto name = extractor.declare_font(text, 0);
-    const auto message = thrown<std::string>([&] { extractor.get_or_load_face(name, 12); });
+    const auto message = kit_error_text([&] { extractor.get_or_load_face(name, 12); });
     EXPECT_NE(message.find("it appearsthat its font format is unsupported"), std::string::npos) << message;
-    EXPECT_EQ(thrown<std::string>([&] { FaceInfo::get_number_of_faces_in_font_file(nullptr, "/nowhere/x.ttf"); }),
-              "Could not load the font: /nowhere/x.ttf");
+    EXPECT_EQ(kit_error_text([&] { FaceInfo::get_number_of_faces_in_font_file(nullptr, "/nowhere/x.ttf"); }),
+        "Could not load the font: /nowhere/x.ttf");
     fs::remove(text);
 }
 

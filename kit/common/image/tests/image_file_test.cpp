@@ -85,8 +85,6 @@ std::string any_failure(auto&& f)
     } catch (const common::KitError& kit_error) {
         const char* t = kit_error.what();
         return t;
-    } catch (const std::string& t) {
-        return t;
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -365,12 +363,13 @@ TEST(ImageFile, ExtensionsAndMissingFiles)
     EXPECT_EQ(thrown<common::KitError>([&] { write_image(page, t / "mixed.Tiff"); }),
         std::string("error while writing image, extension is not supported"));
     std::ofstream(t / "noext") << "x";
-    EXPECT_EQ(thrown<std::string>([&] { read_image(t / "noext"); }),
-              "Image : file " + t / "noext" + " has an unknown extension: ");
-    EXPECT_EQ(thrown<std::string>([&] { read_image(t / "gone.png"); }), "The file " + t / "gone.png" + " doesnt exist");
+    EXPECT_EQ(thrown<common::KitError>([&] { read_image(t / "noext"); }),
+        "Image : file " + t / "noext" + " has an unknown extension: ");
+    EXPECT_EQ(
+        thrown<common::KitError>([&] { read_image(t / "gone.png"); }), "The file " + t / "gone.png" + " doesnt exist");
     const std::string missing = "qune-surely-missing.png";
-    EXPECT_EQ(thrown<std::string>([&] { read_image(missing); }),
-              "The file " + (system_dependent::get_exe_dir() / missing).string() + " doesnt exist");
+    EXPECT_EQ(thrown<common::KitError>([&] { read_image(missing); }),
+        "The file " + (system_dependent::get_exe_dir() / missing).string() + " doesnt exist");
 }
 
 // Every damaged file is refused with an error: never a crash, never a half-read image.

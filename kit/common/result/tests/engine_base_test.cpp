@@ -60,8 +60,6 @@ std::string thrown_text(const std::function<void()>& f)
     } catch (const common::KitError& kit_error) {
         const char* text = kit_error.what();
         return std::string("c:") + text;
-    } catch (const std::string& text) {
-        return "s:" + text;
     }
     return "none";
 }
@@ -107,42 +105,42 @@ TEST(EngineBase, RefusalsAndDefaults)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {[&] { e.clone(true); }, "s:the function clone() is not implmented for class OCREngine"},
-        {[&] { e.read_one_line(image, none); },
-         "s:the function read_one_line() is not implmented for class OCREngine"},
-        {[&] { e.get_debug_log_directory(); }, "c:get_debug_log_directory was not redefined by derived OCREngine"},
-        {[&] { e.set_filter_spaces_between_asian_chars(false); },
-         "c:set_filter_spaces_between_asian_chars() not implemented by your current engine"},
-        {[&] { e.set_despeckle(3, 0); }, "none"},
-        {[&] { e.set_despeckle(3, -1); }, "none"},
-        {[&] { e.set_despeckle(0, 1); }, "c:set_despeckle is not implemented for your engine."},
-        {[&] { e.set_deskew(false); }, "none"},
-        {[&] { e.set_deskew(true); }, "c:set_deskew is not implemented for your engine."},
-        {[&] { e.set_auto_orientation(false); }, "none"},
-        {[&] { e.set_auto_orientation(true); }, "c:set_auto_orientation is not implemented for your engine."},
-        {[&] { e.set_undithering(false); }, "none"},
-        {[&] { e.set_undithering(true); }, "c:set_undithering is not implemented for your engine."},
-        {[&] { e.set_binarization_parameters(0, 0, 0); },
-         "c:set_binarization_parameters not implemented for your engine."},
-        {[&] { e.set_lines_removal(false, false); }, "c:set_lines_removal is not implemented for your engine."},
-        {[&] { e.scale_image(1.0); }, "c:scale_image is not implemented for your engine."},
-        {[&] { e.set_latin_resources({}); }, "c:error, this engine does not need latin resources"},
-        {[&] { e.set_auto_init_latin_resources(false); }, "c:error, this engine does not need latin resources"},
-        {[&] {
+        { [&] { e.clone(true); }, "c:the function clone() is not implmented for class OCREngine" },
+        { [&] { e.read_one_line(image, none); },
+            "c:the function read_one_line() is not implmented for class OCREngine" },
+        { [&] { e.get_debug_log_directory(); }, "c:get_debug_log_directory was not redefined by derived OCREngine" },
+        { [&] { e.set_filter_spaces_between_asian_chars(false); },
+            "c:set_filter_spaces_between_asian_chars() not implemented by your current engine" },
+        { [&] { e.set_despeckle(3, 0); }, "none" },
+        { [&] { e.set_despeckle(3, -1); }, "none" },
+        { [&] { e.set_despeckle(0, 1); }, "c:set_despeckle is not implemented for your engine." },
+        { [&] { e.set_deskew(false); }, "none" },
+        { [&] { e.set_deskew(true); }, "c:set_deskew is not implemented for your engine." },
+        { [&] { e.set_auto_orientation(false); }, "none" },
+        { [&] { e.set_auto_orientation(true); }, "c:set_auto_orientation is not implemented for your engine." },
+        { [&] { e.set_undithering(false); }, "none" },
+        { [&] { e.set_undithering(true); }, "c:set_undithering is not implemented for your engine." },
+        { [&] { e.set_binarization_parameters(0, 0, 0); },
+            "c:set_binarization_parameters not implemented for your engine." },
+        { [&] { e.set_lines_removal(false, false); }, "c:set_lines_removal is not implemented for your engine." },
+        { [&] { e.scale_image(1.0); }, "c:scale_image is not implemented for your engine." },
+        { [&] { e.set_latin_resources({}); }, "c:error, this engine does not need latin resources" },
+        { [&] { e.set_auto_init_latin_resources(false); }, "c:error, this engine does not need latin resources" },
+        { [&] {
              OCREngine::LanguageList l;
              e.set_languages(l);
          },
-         "c:error, this engine does not set languages to recognize"},
-        {[&] { e.set_roviv_work_depth(1); }, "c:error, this engine does not set roviv work depth"},
-        {[&] { e.set_font_metrics({}); }, "c:error, this engine does not implement set_font_metrics"},
-        {[&] { e.set_vek_engine_reprocessing(nullptr, nullptr); }, "none"},
-        {[&] { e.set_current_image_path("x.png"); }, "none"},
+            "c:error, this engine does not set languages to recognize" },
+        { [&] { e.set_roviv_work_depth(1); }, "c:error, this engine does not set roviv work depth" },
+        { [&] { e.set_font_metrics({}); }, "c:error, this engine does not implement set_font_metrics" },
+        { [&] { e.set_vek_engine_reprocessing(nullptr, nullptr); }, "none" },
+        { [&] { e.set_current_image_path("x.png"); }, "none" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(thrown_text(c.call), c.expected);
 
     EXPECT_EQ(thrown_text([&] { e.read(image, image, progress, metadata); }),
-              "s:the function read(colorImage, binraizedImage, ...) is not implmented for class OCREngine");
+        "c:the function read(colorImage, binraizedImage, ...) is not implmented for class OCREngine");
     EXPECT_FALSE(e.get_debug_mode());
     EXPECT_FALSE(e.get_undithering());
     EXPECT_FALSE(e.has_latin_reprocessing());

@@ -144,11 +144,12 @@ TEST_F(TempDir, GridDumpInOneAndTwoDimensions)
         common::KitError);
     EXPECT_TRUE(fs::exists(dir / "c.txt"));
     EXPECT_EQ(fs::file_size(dir / "c.txt"), 0u);
-    EXPECT_THROW(cg.print_output_values_in_file(dir / "no" / "d.txt", f, 1, {0}, {1}, {1},
-                                                ConjugateGradient::WRITE_VALUES),
-                 std::string);
-    EXPECT_THROW(cg.print_output_values_in_file(dir / "e.txt", f, 2, {0}, {1}, {1}, ConjugateGradient::WRITE_VALUES),
-                 std::string);
+    EXPECT_THROW(cg.print_output_values_in_file(
+                     dir / "no" / "d.txt", f, 1, { 0 }, { 1 }, { 1 }, ConjugateGradient::WRITE_VALUES),
+        common::KitError);
+    EXPECT_THROW(
+        cg.print_output_values_in_file(dir / "e.txt", f, 2, { 0 }, { 1 }, { 1 }, ConjugateGradient::WRITE_VALUES),
+        common::KitError);
 }
 
 TEST(FastPower, TablesFollowTheFastPowerRule)
@@ -240,8 +241,9 @@ TEST_F(TempDir, RefusalsCarryTheirTextsAndCodes)
         try {
             e.save(dir / name);
             FAIL();
-        } catch (const std::string& text) {
-            EXPECT_NE(text.find("is not supported, supported extensions are 'bin' and 'xml'"), std::string::npos);
+        } catch (const common::KitError& kit_error) {
+            EXPECT_NE(std::string(kit_error.what()).find("is not supported, supported extensions are 'bin' and 'xml'"),
+                std::string::npos);
         }
         ExponentialFunction target;
         try {

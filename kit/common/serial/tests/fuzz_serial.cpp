@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to a document reader (XML with FUZZ_XML, else binary) over a record
-// that uses every value kind; any outcome but a clean std::string failure or success is a bug.
+// that uses every value kind; any outcome but a clean common::DocumentError failure or success is a bug.
 #include "serial/Load.h"
 #include "text/Languages.h"
 
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader.register_classes<Shape, Circle>(proto, proto);
         reader.serialize_root(record);
 #endif
-    } catch (const std::string&) {
+    } catch (const common::DocumentError&) {
     }
     return 0;
 }

@@ -478,9 +478,10 @@ TEST(Serial, XmlTextValueConversions)
             }
             EXPECT_TRUE(c.ok) << c.type << " " << c.text;
             EXPECT_EQ(got, c.value) << c.type << " " << c.text;
-        } catch (const std::string& e) {
-            EXPECT_FALSE(c.ok) << c.type << " " << c.text << ": " << e;
-            EXPECT_EQ(e, std::string("The utf8 string ") + c.text + " , couldnt be casted line = 3"
+        } catch (const common::DocumentError& e) {
+            EXPECT_FALSE(c.ok) << c.type << " " << c.text << ": " << e.what();
+            EXPECT_EQ(e.what(),
+                std::string("The utf8 string ") + c.text + " , couldnt be casted line = 3"
                     + "bad lexical cast: source type value could not be interpreted as target ");
         }
     }
@@ -540,8 +541,8 @@ TEST(Serial, RegistrationErrorsAndEmptyNames)
         try {
             zs::save_to_buffer(d, "doc", buffer, form);
             ADD_FAILURE();
-        } catch (const std::string& e) {
-            EXPECT_NE(e.find("Circle_Shape"), std::string::npos) << e;
+        } catch (const common::DocumentError& e) {
+            EXPECT_NE(std::string(e.what()).find("Circle_Shape"), std::string::npos) << e.what();
         }
     }
     const std::string bytes = write_doc(d, zs::DocumentForm::Binary);
@@ -551,8 +552,8 @@ TEST(Serial, RegistrationErrorsAndEmptyNames)
     try {
         r.serialize_root(back);
         ADD_FAILURE();
-    } catch (const std::string& e) {
-        EXPECT_EQ(e, "The loader corresponding to the string Circle_Shape , has not been registred");
+    } catch (const common::DocumentError& e) {
+        EXPECT_STREQ(e.what(), "The loader corresponding to the string Circle_Shape , has not been registred");
     }
 }
 
@@ -567,7 +568,7 @@ TEST(Serial, TruncatedDocumentsFailCleanlyAtEveryLength)
             // The end of the XML root closing tag is the only thing a reader may leave unread.
             if (form == zs::DocumentForm::Xml && n >= bytes.size() - std::strlen("\n</zelk_serialization>"))
                 continue;
-            EXPECT_THROW(read_doc(back, bytes.substr(0, n), form), std::string) << n;
+            EXPECT_THROW(read_doc(back, bytes.substr(0, n), form), common::DocumentError) << n;
         }
     }
 }
@@ -577,17 +578,17 @@ TEST(Serial, HostileCountsAreRefusedBeforeAllocating)
     const std::string bin = std::string("\0\0\0\0", 4) + "\xFF\xFF\xFF\x7F" + "junk";
     FileReadBuffer b(bin.data(), bin.size());
     VRecord v;
-    EXPECT_THROW(zs::load_from_buffer(v, "v", b, zs::DocumentForm::Binary), std::string);
+    EXPECT_THROW(zs::load_from_buffer(v, "v", b, zs::DocumentForm::Binary), common::DocumentError);
     const std::string xml = header() + "\n\t<r><v><size_vect>4000000000</size_vect></v></r>";
     FileReadBuffer x(xml.data(), xml.size());
-    EXPECT_THROW(zs::load_from_buffer(v, "v", x, zs::DocumentForm::Xml), std::string);
+    EXPECT_THROW(zs::load_from_buffer(v, "v", x, zs::DocumentForm::Xml), common::DocumentError);
     // Deep nesting is refused before the stack runs out.
     std::string deep = header();
     for (int i = 0; i < 100000; ++i)
         deep += "<v><size_vect>1</size_vect><item>";
     Nest nest;
     FileReadBuffer dn(deep.data(), deep.size());
-    EXPECT_THROW(zs::load_from_buffer(nest, "n", dn, zs::DocumentForm::Xml), std::string);
+    EXPECT_THROW(zs::load_from_buffer(nest, "n", dn, zs::DocumentForm::Xml), common::DocumentError);
 }
 
 TEST(Serial, PointerIndexOfAnotherClassIsRefused)
@@ -597,7 +598,7 @@ TEST(Serial, PointerIndexOfAnotherClassIsRefused)
         + std::string("\x01\0\0\0\0", 5);
     FileReadBuffer b(bin.data(), bin.size());
     Mixed m;
-    EXPECT_THROW(zs::load_from_buffer(m, "m", b, zs::DocumentForm::Binary), std::string);
+    EXPECT_THROW(zs::load_from_buffer(m, "m", b, zs::DocumentForm::Binary), common::DocumentError);
     delete m.leaf;
     delete m.other;
 }

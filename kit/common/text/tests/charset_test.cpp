@@ -121,12 +121,12 @@ TEST(CharacterSet, FilesAndLearning)
     EXPECT_FALSE(learned.contains({ L'q', false }));
 
     const auto bad = dir.write("bad.txt", "a\xC3");
-    EXPECT_THROW(CharacterSet(bad, false), std::string);
+    EXPECT_THROW(CharacterSet(bad, false), common::KitError);
     try {
         CharacterSet missing(fs::path("no-such-file.txt"), false);
         ADD_FAILURE();
-    } catch (const std::string& e) {
-        EXPECT_EQ(e.rfind("creation of easy_file_sink failed for file: /", 0), 0u) << e;
+    } catch (const common::KitError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("creation of easy_file_sink failed for file: /", 0), 0u) << e.what();
     }
 }
 

@@ -161,12 +161,12 @@ TEST(Arabic, ShapingAndNormalizing)
     try {
         conv.get_presentation_type(0xFDF2);
         ADD_FAILURE();
-    } catch (const std::string& e) {
-        EXPECT_EQ(e, "error, arabic character without a presentation form (65010)");
+    } catch (const common::KitError& e) {
+        EXPECT_EQ(std::string(e.what()), "error, arabic character without a presentation form (65010)");
     }
     EXPECT_FALSE(is_arabic_numeral(0x6F0));
     EXPECT_TRUE(is_eastern_arabic_numeral(0x6F0));
-    EXPECT_THROW(get_presentation_form_b_of_diacritic(L'a'), std::string);
+    EXPECT_THROW(get_presentation_form_b_of_diacritic(L'a'), common::KitError);
 }
 
 TEST(UnicodeTables, VariantsAndSubstitutions)
@@ -228,8 +228,8 @@ TEST(CharacterLists, ArrowAndParenthesizedFormats)
         try {
             l.load_format_2(dir.write("bad.txt", b.text));
             ADD_FAILURE() << b.message;
-        } catch (const std::string& e) {
-            EXPECT_EQ(e, b.message);
+        } catch (const common::KitError& e) {
+            EXPECT_EQ(e.what(), b.message);
         }
     }
     SimplifiedVsTraditionalChinese one;
@@ -241,7 +241,7 @@ TEST(CharacterLists, ArrowAndParenthesizedFormats)
     EXPECT_EQ(paren.simplified_to_traditional.at(L'S'), L'U');
     EXPECT_EQ(paren.simplified_to_traditional.at(L'V'), 0);
     EXPECT_EQ(paren.traditional_to_simplified.at(L'T'), L'S');
-    EXPECT_THROW(paren.load_format_1(dir.write("q.txt", "((")), std::string);
+    EXPECT_THROW(paren.load_format_1(dir.write("q.txt", "((")), common::KitError);
 
     JapaneseCharacterList kanji;
     kanji.load(dir.write("k.txt", "abc \xE4\xB8\x80\xE3\x81\x82\xE3\x90\x80\n"));
@@ -313,7 +313,7 @@ TEST(Unihan, Normalization)
 TEST(CharacterLists, ProcessWideListsComeFromTheCommonProjectResources)
 {
     // Nothing registered: the lists cannot be found, and nothing else is searched.
-    EXPECT_THROW(is_pure_simplified_chinese(0x5E72), std::string);
+    EXPECT_THROW(is_pure_simplified_chinese(0x5E72), common::KitError);
 
     TempDir dir;
     fs::create_directories(dir.path / "common_resources");

@@ -35,17 +35,20 @@ TEST(Enums, UnknownNameErrorListsEveryName)
         try {
             Language::getGlobal()->enumValue(name);
             ADD_FAILURE();
-        } catch (const std::string& e) {
-            EXPECT_EQ(e.rfind("could not convert string to enum: bad value \ngot: " + name + "\nexpected one of: ", 0), 0u);
+        } catch (const common::KitError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(
+                          "could not convert string to enum: bad value \ngot: " + name + "\nexpected one of: ", 0),
+                0u);
         }
     }
     try {
         Alphabet::getGlobal()->enumValue("LATIN");
         ADD_FAILURE();
-    } catch (const std::string& e) {
-        EXPECT_EQ(e, "could not convert string to enum: bad value \ngot: LATIN\nexpected one of: UNKNOWN_ALPHABET "
-                     "ARABIC_ALPHABET CHINESE_ALPHABET JAPANESE_ALPHABET KOREAN_ALPHABET LATIN_ALPHABET "
-                     "THAI_ALPHABET GREEK_ALPHABET CYRILLIC_ALPHABET HEBREW_ALPHABET GENERAL_ALPHABET ");
+    } catch (const common::KitError& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "could not convert string to enum: bad value \ngot: LATIN\nexpected one of: UNKNOWN_ALPHABET "
+            "ARABIC_ALPHABET CHINESE_ALPHABET JAPANESE_ALPHABET KOREAN_ALPHABET LATIN_ALPHABET "
+            "THAI_ALPHABET GREEK_ALPHABET CYRILLIC_ALPHABET HEBREW_ALPHABET GENERAL_ALPHABET ");
     }
 }
 
@@ -124,7 +127,7 @@ TEST(Enums, FontFamilies)
     EXPECT_EQ(t->enumValue("Times New Roman").value, 0);
     EXPECT_EQ(t->enumValue("Unknown font family").value, 33);
     EXPECT_EQ(t->enumValue("MS PMincho").value, 4);
-    EXPECT_THROW(t->enumValue("MS-PMincho"), std::string);
+    EXPECT_THROW(t->enumValue("MS-PMincho"), common::KitError);
     ASSERT_EQ(t->values.size(), 34u);
     for (int i = 0; i < 34; ++i)
         EXPECT_EQ(t->values[i].value, i);

@@ -98,7 +98,7 @@ TEST(HashMap, HostileDocumentsAreRefused)
         doc.insert(doc.end(), out.data.begin(), out.data.end());
         FileReadBuffer in(doc.data(), doc.size());
         GlyphMap map;
-        EXPECT_THROW(zs::load_from_buffer(map, "m", in, zs::DocumentForm::Binary), std::string) << c.buckets;
+        EXPECT_THROW(zs::load_from_buffer(map, "m", in, zs::DocumentForm::Binary), common::DocumentError) << c.buckets;
     }
 }
 
@@ -130,7 +130,7 @@ TEST(FontMetrics, ScalingAndRecords)
     EXPECT_EQ(f.get_character_metrics(L'a', 244), GlyphMetrics(100, 5, 120, 90, 130));
     EXPECT_EQ(font(L"x", L"Times New Roman", 1).family_tag.value, 0);
     EXPECT_EQ(font(L"x", L"Arial", 1).family_tag.value, 1);
-    EXPECT_THROW(font(L"x", L"Times new roman", 1), std::string);
+    EXPECT_THROW(font(L"x", L"Times new roman", 1), common::KitError);
 }
 
 TEST(FontMetrics, RecordVersionsRoundTrip)
@@ -159,7 +159,7 @@ TEST(FontMetrics, RecordVersionsRoundTrip)
                            "</sizePointersArray_><values><size_vect>0</size_vect></values></glyph_metrics></font>";
     FileReadBuffer in(v0.data(), v0.size());
     FontMetrics fresh;
-    EXPECT_THROW(zs::load_from_buffer(fresh, "font", in, zs::DocumentForm::Xml), std::string);
+    EXPECT_THROW(zs::load_from_buffer(fresh, "font", in, zs::DocumentForm::Xml), common::DocumentError);
     EXPECT_FALSE(fresh.no_latin_schwa);
 }
 

@@ -35,8 +35,6 @@ void quietly(F f)
 {
     try {
         f();
-    } catch (const std::string&) {
-    } catch (const std::wstring&) {
     } catch (const common::KitError&) {
     }
 }

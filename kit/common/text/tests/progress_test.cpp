@@ -120,8 +120,8 @@ TEST(Progress, DelayedExceptions)
         try {
             m.end_exception_unsafe_block();
             ADD_FAILURE();
-        } catch (const std::string& e) {
-            EXPECT_EQ(e, c.message);
+        } catch (const common::KitError& e) {
+            EXPECT_EQ(e.what(), c.message);
         }
         EXPECT_NO_THROW(m.end_exception_unsafe_block());
     }

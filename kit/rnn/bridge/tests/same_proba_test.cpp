@@ -95,7 +95,12 @@ TEST(SameProba, BadSourceTexts)
     } catch (const common::KitError& e) {
         EXPECT_STREQ(e.what(), "syntax error, found: rotated(xy") << e.what();
     }
-    EXPECT_THROW(from_text("bad \xff utf8"), common::KitError);
+    try {
+        from_text("bad \xff utf8");
+        ADD_FAILURE();
+    } catch (const common::KitError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("File encoding error (not utf8): ", 0), 0u) << e.what();
+    }
     SameProba t;
     EXPECT_THROW(t.extract((scratch("none") / "missing.txt").string(), false), common::KitError);
 }

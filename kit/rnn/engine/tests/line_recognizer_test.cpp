@@ -383,8 +383,8 @@ TEST_F(LineRecognizer, TwoImageReadRefusals)
     auto text = [&](auto&& f) -> std::string {
         try {
             f();
-        } catch (const char* t) {
-            return t;
+        } catch (const common::KitError& e) {
+            return e.what();
         }
         return "no failure";
     };
@@ -458,7 +458,7 @@ TEST_F(LineRecognizer, RenormalizationMovesATenthAndSumsToOne)
     for (size_t k = 0; k < frame.size(); ++k)
         EXPECT_NEAR(frame[k], expected[k], 1e-6) << "label " << k;
     std::vector<float> negative { 0.5f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    EXPECT_THROW(engine->set_proba_out_of_charset_to_zero_and_renormalize(negative.data(), 1, 6), const char*);
+    EXPECT_THROW(engine->set_proba_out_of_charset_to_zero_and_renormalize(negative.data(), 1, 6), common::KitError);
 }
 
 TEST_F(LineRecognizer, LoggingIsHeldWhileAnEngineLives)

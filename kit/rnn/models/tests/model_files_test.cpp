@@ -295,8 +295,6 @@ TEST_F(ModelFiles, UnstorableValuesAreRefusedAndNoFileIsWritten)
             std::string what;
             try {
                 c.save(path);
-            } catch (const std::string& text) {
-                what = text;
             } catch (const std::exception& e) {
                 what = e.what();
             }
