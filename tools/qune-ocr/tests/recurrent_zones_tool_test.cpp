@@ -131,10 +131,10 @@ bool RecurrentZones::drawn_ = false;
 
 // One clean column at 8 points and two noisy columns at 200 dpi in faces the dictionaries and the
 // line model were built from, and a JPEG page in a face neither saw with a table under its text
-// (the table's cells are cut by the classic segmentation on this road: the page is read, not
-// refused), none of it drawn by the kit. The reading makes 0.6 %, 0.6 % and 6.4 % today (the
-// table's cells give no text); a page read as lines across its two columns, lines lost or read
-// twice, or zones not read by the line model at all, is far above the bounds.
+// (the table's cells are cut into lines by the classic segmentation and each line read by the
+// model), none of it drawn by the kit. The reading makes 0.6 %, 0.6 % and 0.5 % today; a page read
+// as lines across its two columns, lines lost or read twice, a table whose cells give no text
+// (6.4 %), or zones not read by the line model at all, is far above the bounds.
 TEST_F(RecurrentZones, PagesReadWholeByTheLineModelGiveTheirText)
 {
     ASSERT_TRUE(drawn_) << "pango_pages.py failed";
@@ -143,7 +143,7 @@ TEST_F(RecurrentZones, PagesReadWholeByTheLineModelGiveTheirText)
         const char* language;
         double bound;
     };
-    for (const Case& c : {Case{0, "eng", 0.03}, Case{3, "spa", 0.03}, Case{13, "spa", 0.12}}) {
+    for (const Case& c : {Case{0, "eng", 0.03}, Case{3, "spa", 0.03}, Case{13, "spa", 0.03}}) {
         SCOPED_TRACE(c.number);
         const auto [picture, truth] = page(c.number);
         ASSERT_FALSE(picture.empty());
@@ -157,6 +157,84 @@ TEST_F(RecurrentZones, PagesReadWholeByTheLineModelGiveTheirText)
         ASSERT_EQ(classic.status, 0) << classic.err;
         EXPECT_NE(normalised(classic.out), normalised(r.out));
     }
+}
+
+namespace
+{
+
+// The table of an XML reading: its size and, for each cell in document order, its place (column,
+// row) and the text of its words (each word's characters joined, words by a space, lines by a
+// space); an empty size when the reading holds no table.
+struct Table {
+    std::string size;
+    std::vector<std::pair<std::string, std::string>> cells;
+};
+
+Table table_of(const std::string& xml)
+{
+    Table t;
+    const std::regex table("<TABLE nc=\"(\\d+)\" nr=\"(\\d+)\"");
+    std::smatch m;
+    if (!std::regex_search(xml, m, table))
+        return t;
+    t.size = m[1].str() + "x" + m[2].str();
+    const std::regex cell("<CELL [^>]*cIndex=\"(\\d+)\"[^>]*rIndex=\"(\\d+)\"[^>]*>([\\s\\S]*?)</CELL>");
+    const std::regex word("<W [\\s\\S]*?</W>"), character("<S>([^<]*)</S>");
+    for (auto c = std::sregex_iterator(xml.begin(), xml.end(), cell); c != std::sregex_iterator(); ++c) {
+        const std::string body = (*c)[3].str();
+        std::string text;
+        for (auto w = std::sregex_iterator(body.begin(), body.end(), word); w != std::sregex_iterator(); ++w) {
+            const std::string wbody = (*w)[0].str();
+            if (!text.empty())
+                text += ' ';
+            for (auto k = std::sregex_iterator(wbody.begin(), wbody.end(), character); k != std::sregex_iterator(); ++k)
+                text += (*k)[1].str();
+        }
+        t.cells.push_back({(*c)[1].str() + "," + (*c)[2].str(), text});
+    }
+    return t;
+}
+
+} // namespace
+
+// The table under the text of a JPEG page: its cells, cut into lines by the classic segmentation,
+// are each read by the line model, so that every cell gives its words (the truth's table rows,
+// cell by cell) and the XML keeps the table as the default road finds it: the same size, the same
+// cells in the same places. Before, the cells of this road came out without text.
+TEST_F(RecurrentZones, TableCellsAreReadByTheLineModel)
+{
+    ASSERT_TRUE(drawn_) << "pango_pages.py failed";
+    const auto [picture, truth] = page(13);
+    ASSERT_FALSE(picture.empty());
+    const Result zones = run(QUNE_RESOURCES, "--lang spa --accuracy zones --format xml " + quote(picture.string()));
+    ASSERT_EQ(zones.status, 0) << zones.err;
+    const Result classic = run(QUNE_RESOURCES, "--lang spa --format xml " + quote(picture.string()));
+    ASSERT_EQ(classic.status, 0) << classic.err;
+    const Table read = table_of(zones.out), expected = table_of(classic.out);
+    ASSERT_EQ(read.size, "3x4");
+    EXPECT_EQ(read.size, expected.size);
+    ASSERT_EQ(read.cells.size(), expected.cells.size());
+    for (size_t i = 0; i < read.cells.size(); ++i)
+        EXPECT_EQ(read.cells[i].first, expected.cells[i].first) << i;
+    // The truth's table rows: the four lines before the footnote, three cells each.
+    std::vector<std::string> rows;
+    std::istringstream in(truth);
+    for (std::string line; std::getline(in, line);)
+        rows.push_back(line);
+    ASSERT_GE(rows.size(), 5u);
+    std::string truthCells, readCells;
+    for (size_t r = rows.size() - 5; r + 1 < rows.size(); ++r)
+        truthCells += rows[r] + " ";
+    std::vector<std::string> grid(12);
+    for (const auto& [place, text] : read.cells) {
+        const int column = std::stoi(place.substr(0, place.find(','))), row = std::stoi(place.substr(place.find(',') + 1));
+        ASSERT_TRUE(column >= 0 && column < 3 && row >= 0 && row < 4) << place;
+        EXPECT_FALSE(text.empty()) << "cell " << place << " gave no text";
+        grid[size_t(row * 3 + column)] = text;
+    }
+    for (const std::string& text : grid)
+        readCells += text + " ";
+    EXPECT_LE(cer(truthCells, readCells), 0.1) << readCells;
 }
 
 TEST_F(RecurrentZones, RefusalsSayWhy)
