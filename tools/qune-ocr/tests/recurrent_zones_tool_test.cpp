@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -78,7 +79,7 @@ protected:
         dir_ = fs::temp_directory_path() / ("qune-ocr-zones-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         const std::string command = "/usr/bin/python3 " + quote(PANGO_PAGES) + " " + quote((dir_ / "pages").string()) +
-                                    " --only 0,3,13 > /dev/null";
+                                    " --only 0,1,3,13,19 --boxes > /dev/null";
         drawn_ = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -95,7 +96,7 @@ protected:
         std::snprintf(prefix, sizeof prefix, "p%02d-", number);
         for (const auto& e : fs::directory_iterator(dir_ / "pages")) {
             const std::string name = e.path().filename().string();
-            if (name.rfind(prefix, 0) == 0 && e.path().extension() != ".txt")
+            if (name.rfind(prefix, 0) == 0 && (e.path().extension() == ".png" || e.path().extension() == ".jpg"))
                 return {e.path(), slurp(fs::path(e.path()).replace_extension(".txt"))};
         }
         return {};
@@ -235,6 +236,78 @@ TEST_F(RecurrentZones, TableCellsAreReadByTheLineModel)
     for (const std::string& text : grid)
         readCells += text + " ";
     EXPECT_LE(cer(truthCells, readCells), 0.1) << readCells;
+}
+
+namespace
+{
+
+struct Rect {
+    double x0, y0, x1, y1;
+};
+
+double iou(const Rect& a, const Rect& b)
+{
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    if (w <= 0 || h <= 0)
+        return 0;
+    const double common = w * h;
+    return common / ((a.x1 - a.x0) * (a.y1 - a.y0) + (b.x1 - b.x0) * (b.y1 - b.y0) - common);
+}
+
+// Lines matched one to one, best overlap first, at IoU >= 0.5.
+size_t matched(const std::vector<Rect>& truth, const std::vector<Rect>& found)
+{
+    std::vector<std::tuple<double, size_t, size_t>> pairs;
+    for (size_t i = 0; i < truth.size(); ++i)
+        for (size_t j = 0; j < found.size(); ++j)
+            if (const double v = iou(truth[i], found[j]); v >= 0.5)
+                pairs.emplace_back(v, i, j);
+    std::sort(pairs.rbegin(), pairs.rend());
+    std::vector<bool> t(truth.size()), f(found.size());
+    size_t n = 0;
+    for (const auto& [v, i, j] : pairs)
+        if (!t[i] && !f[j])
+            t[i] = f[j] = true, ++n;
+    return n;
+}
+
+} // namespace
+
+// A turned single column (about 3 degrees): its zone is straightened by the skew the zoning
+// measured before the line model's segmentor takes its row profile, so that each line of the page
+// is found on its own (its box as Pango laid it out) instead of neighbouring lines run together.
+// Straightened, their lines match 1.0 (F1) and they read with 1.5 % and 4.0 % of their characters
+// wrong; unstraightened, 0.74 and 0.52, 10 % and 35 %.
+TEST_F(RecurrentZones, ATurnedColumnKeepsItsLinesApart)
+{
+    ASSERT_TRUE(drawn_) << "pango_pages.py failed";
+    struct Case {
+        int number;
+        const char* language;
+    };
+    for (const Case& c : {Case{1, "fra"}, Case{19, "rus"}}) {
+        SCOPED_TRACE(c.number);
+        const auto [picture, truthText] = page(c.number);
+        ASSERT_FALSE(picture.empty());
+        std::vector<Rect> truth, found;
+        std::istringstream boxes(slurp(fs::path(picture).replace_extension(".lines.tsv")));
+        for (Rect r; boxes >> r.x0 >> r.y0 >> r.x1 >> r.y1;)
+            truth.push_back(r);
+        ASSERT_GT(truth.size(), 10u);
+        const Result r = run(QUNE_RESOURCES, std::string("--lang ") + c.language + " --accuracy zones --format hocr " +
+                                                 quote(picture.string()));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::regex line("class=['\"]ocr_line['\"][^>]*title=['\"]bbox (\\d+) (\\d+) (\\d+) (\\d+)");
+        for (auto m = std::sregex_iterator(r.out.begin(), r.out.end(), line); m != std::sregex_iterator(); ++m)
+            found.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]) + 1, std::stod((*m)[4]) + 1});
+        const size_t hits = matched(truth, found);
+        EXPECT_GE(2.0 * double(hits) / double(truth.size() + found.size()), 0.95)
+            << hits << " of " << truth.size() << " lines found, " << found.size() << " read";
+        const Result text = run(QUNE_RESOURCES, std::string("--lang ") + c.language + " --accuracy zones " +
+                                                    quote(picture.string()));
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_LE(cer(truthText, text.out), 0.06) << text.out;
+    }
 }
 
 TEST_F(RecurrentZones, RefusalsSayWhy)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
@@ -59,6 +61,11 @@ struct Script {
     bool debug_before_read = false;
     bool grey = false;
     std::vector<uint8_t> grey_seen;
+    // The bitmap the read was given; with `ink_rows`, each character's rows become the rows of
+    // the ink in its columns (a reading that finds the letters where the picture has them).
+    std::vector<uint8_t> bits_seen;
+    int bpl_seen = 0;
+    bool ink_rows = false;
 };
 
 Script* script = nullptr;
@@ -70,9 +77,31 @@ const Char& C(int id) { return W(id / 1000).chars[size_t(id % 1000)]; }
 
 void* create_result() { return script; }
 void delete_result(void*) {}
-int read(roviv_engine*, void*, const uint8_t* grey, const uint8_t*, int width, int height, int, int xdpi, int)
+// The first and one past the last row with ink in columns [x0, x1) of a bitmap; {0, 0} without ink.
+std::pair<int, int> ink_span(const uint8_t* bits, int bpl, int height, int x0, int x1)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (bits[size_t(y) * size_t(bpl) + size_t(x / 8)] & (0x80 >> (x % 8))) {
+                top = top < 0 ? y : top, bottom = y + 1;
+                break;
+            }
+    return top < 0 ? std::pair<int, int>{0, 0} : std::pair<int, int>{top, bottom};
+}
+
+int read(roviv_engine*, void*, const uint8_t* grey, const uint8_t* bits, int width, int height, int bpl, int xdpi, int)
 {
     script->width = width, script->height = height, script->xdpi = xdpi, script->grey = grey != nullptr;
+    script->bits_seen.assign(bits, bits + size_t(bpl) * size_t(height));
+    script->bpl_seen = bpl;
+    if (script->ink_rows)
+        for (auto& line : script->lines)
+            for (auto& word : line.words)
+                for (auto& c : word.chars) {
+                    const auto [top, bottom] = ink_span(bits, bpl, height, c.box.x0, c.box.x1);
+                    c.box.y0 = top, c.box.y1 = bottom;
+                }
     script->debug_before_read = script->debug_mode == 1;
     if (grey)
         script->grey_seen.assign(grey, grey + size_t(width) * size_t(height));
@@ -151,10 +180,10 @@ protected:
         script = nullptr;
     }
 
-    int read_zone(Script& s, int left = 64, int top = 30)
+    int read_zone(Script& s, int left = 64, int top = 30, std::vector<uint8_t> bits = {})
     {
         script = &s;
-        std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
+        bits.resize(size_t(BPL) * ROWS, 0);
         stt_image page;
         page.resolution = 200;
         return vek_sg_roviv_zone(&param_, env_->get()->err(), &page, bits.data(), ROWS, 8 * BPL, BPL, left, top, zone_,
@@ -522,6 +551,93 @@ TEST_F(ZoneReading, TheDebugSettingReachesTheEngineBeforeTheRead)
         EXPECT_EQ(s.debug_folder, on ? "/tmp/zone-debug" : "") << on;
         EXPECT_EQ(s.debug_mode, on ? 1 : -1) << on;
         EXPECT_EQ(s.debug_before_read, on) << on;
+    }
+}
+
+// Lines the engine reads as marks at low probability (rows of specks) are refused; marks read
+// with confidence (leaders), letters at any probability, and lines with as many letters as marks
+// stay.
+TEST_F(ZoneReading, LinesReadAsLowProbabilityMarksAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> texts;
+        double p;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"specks", {L".", L",", L"'", L".", L"-"}, 0.3, false},
+        {"specks_with_one_letter", {L".", L"i", L"'", L"."}, 0.4, false},
+        {"leaders_read_with_confidence", {L".", L".", L".", L"."}, 0.97, true},
+        {"letters_at_low_probability", {L"r", L"n", L"m"}, 0.2, true},
+        {"greek_letters_are_letters", {L"\u03B1", L"\u03B2", L"\u03B3"}, 0.2, true},
+        {"as_many_letters_as_marks", {L"a", L".", L"b", L","}, 0.2, true},
+        {"latin1_signs_are_marks", {L"\u00B7", L"\u00A8", L"\u00B4"}, 0.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines_.clear(), words_.clear(), blobs_.clear();
+        Script s;
+        Word w{{}, {2, 60, 30, 50}};
+        int x = 2;
+        for (const wchar_t* t : c.texts)
+            w.chars.push_back(Char{t, {x, x + 6, 31, 49}, c.p}), x += 10;
+        s.lines = {shape_cases()[1].lines[0], Line{{w}, {2, 60, 30, 50}}};
+        ASSERT_EQ(read_zone(s), 0) << messages_;
+        const auto chain = walk();
+        ASSERT_EQ(chain.size(), c.kept ? 2u : 1u);
+        EXPECT_EQ(zones_[zone_].nb_lines, int(chain.size()));
+        EXPECT_EQ(text_of(blobs_[chain[0][0][0]]), u"H") << "the text line stays";
+    }
+}
+
+// A zone the zoning found turned (its skew: rows a line rises over 512 columns) is straightened
+// before the engine reads it, so that one line of the page is one row band of the picture; the
+// boxes of the reading come back onto the turned page, where the ink is. Under three rows of
+// slant across the zone the picture is read as it is.
+TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
+{
+    const int width = 8 * BPL;
+    for (const int skew : {24, -24, 60, 4}) {
+        SCOPED_TRACE(skew);
+        lines_.clear(), words_.clear(), blobs_.clear();
+        // A line three rows thick across the zone, rising `skew` rows over 512 columns.
+        std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
+        auto row_at = [&](int x) { return 45 - int(std::lround(double(skew) * x / 512.0)); };
+        for (int x = 0; x < width; ++x)
+            for (int y = row_at(x) - 1; y <= row_at(x) + 1; ++y)
+                if (y >= 0 && y < ROWS)
+                    bits[size_t(y) * BPL + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        Script s;
+        s.ink_rows = true;
+        Word w{{ch(L"a", 0, 12), ch(L"b", 150, 162), ch(L"c", width - 12, width)}, {0, width, 0, 0}};
+        s.lines = {Line{{w}, {0, width, 0, 0}}};
+        zones_[zone_].skew = int16_t(skew);
+        const int left = 64, top = 30;
+        ASSERT_EQ(read_zone(s, left, top, bits), 0) << messages_;
+        const int across = std::abs(int(std::lround(double(skew) * (width - 1) / 512.0)));
+        const bool straightened = across >= 3;
+        EXPECT_EQ(s.height, straightened ? ROWS + across : ROWS);
+        // Straightened, the line's ink lies in one band of three rows (four with rounding).
+        const auto [first, end] = ink_span(s.bits_seen.data(), s.bpl_seen, s.height, 0, width);
+        if (straightened)
+            EXPECT_LE(end - first, 4);
+        else
+            EXPECT_EQ(s.bits_seen, bits);
+        // Each character's box covers the ink of its columns on the page, and little more.
+        const auto chain = walk();
+        ASSERT_EQ(chain.size(), 1u);
+        ASSERT_EQ(chain[0].size(), 1u);
+        ASSERT_EQ(chain[0][0].size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const Char& c = w.chars[i];
+            const sblob& B = blobs_[chain[0][0][i]];
+            const auto [inkTop, inkEnd] = ink_span(bits.data(), BPL, ROWS, c.box.x0, c.box.x1);
+            EXPECT_LE(B.rect.y0, inkTop + top) << i;
+            EXPECT_GE(B.rect.y1, inkEnd + top) << i;
+            EXPECT_LE((B.rect.y1 - B.rect.y0) - (inkEnd - inkTop), 2) << i;
+            EXPECT_EQ(B.rect.x0, c.box.x0 + left) << i;
+        }
     }
 }
 
