@@ -320,6 +320,28 @@ bool read_as_specks(const VekRecurrentReader& r, void* result, int l)
     return count > 0 && 2 * marks > count && sum < SPECK_PROBABILITY * marks;
 }
 
+// Whether the zone's row profile is sharper (a larger sum of squared ink counts a row) straightened
+// by the origin's shear than as it is: the zoning's skew is measured over the whole page, and a
+// zone whose own lines run straight is read as it is.
+bool sharper_straightened(const uint8_t* bitmap, int height, int width, int bpl, const Origin& o)
+{
+    const int across = std::abs(o.shift(width - 1));
+    std::vector<long long> straight(size_t(height + across), 0), plain(size_t(height), 0);
+    const int lift = std::max(0, o.shift(width - 1));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (bitmap[size_t(y) * size_t(bpl) + size_t(x / 8)] & (0x80 >> (x % 8))) {
+                ++plain[size_t(y)];
+                ++straight[size_t(y + lift - o.shift(x))];
+            }
+    long long a = 0, b = 0;
+    for (long long v : straight)
+        a += v * v;
+    for (long long v : plain)
+        b += v * v;
+    return a > b;
+}
+
 // What a recurrent reading of part of the page takes from the run: the environment's page, the
 // resolution, the marks of its blobs.
 struct ZoneSetup {
@@ -452,7 +474,7 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
     // The zoning's skew counts the rows a line rises over 512 columns.
     origin.skew = -zone.skew;
     const int across = origin.shift(width - 1);
-    if (std::abs(across) >= STRAIGHTEN_ROWS) {
+    if (std::abs(across) >= STRAIGHTEN_ROWS && sharper_straightened(bitmap, height, width, bpl, origin)) {
         origin.lift = std::max(0, across);
         rows = height + std::abs(across);
         straight.assign(size_t(bpl) * size_t(rows), 0);

@@ -594,12 +594,16 @@ TEST_F(ZoneReading, LinesReadAsLowProbabilityMarksAreRefused)
 // A zone the zoning found turned (its skew: rows a line rises over 512 columns) is straightened
 // before the engine reads it, so that one line of the page is one row band of the picture; the
 // boxes of the reading come back onto the turned page, where the ink is. Under three rows of
-// slant across the zone the picture is read as it is.
+// slant across the zone, or when the zone's own lines run straight (the page's skew measured
+// elsewhere), the picture is read as it is.
 TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
 {
     const int width = 8 * BPL;
-    for (const int skew : {24, -24, 60, 4}) {
-        SCOPED_TRACE(skew);
+    struct Case {
+        int zoneSkew, skew; // the zoning's, and the ink's
+    };
+    for (const auto [zoneSkew, skew] : {Case{24, 24}, Case{-24, -24}, Case{60, 60}, Case{4, 4}, Case{24, 0}}) {
+        SCOPED_TRACE(std::to_string(zoneSkew) + " " + std::to_string(skew));
         lines_.clear(), words_.clear(), blobs_.clear();
         // A line three rows thick across the zone, rising `skew` rows over 512 columns.
         std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
@@ -612,11 +616,11 @@ TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
         s.ink_rows = true;
         Word w{{ch(L"a", 0, 12), ch(L"b", 150, 162), ch(L"c", width - 12, width)}, {0, width, 0, 0}};
         s.lines = {Line{{w}, {0, width, 0, 0}}};
-        zones_[zone_].skew = int16_t(skew);
+        zones_[zone_].skew = int16_t(zoneSkew);
         const int left = 64, top = 30;
         ASSERT_EQ(read_zone(s, left, top, bits), 0) << messages_;
         const int across = std::abs(int(std::lround(double(skew) * (width - 1) / 512.0)));
-        const bool straightened = across >= 3;
+        const bool straightened = across >= 3 && zoneSkew == skew;
         EXPECT_EQ(s.height, straightened ? ROWS + across : ROWS);
         // Straightened, the line's ink lies in one band of three rows (four with rounding).
         const auto [first, end] = ink_span(s.bits_seen.data(), s.bpl_seen, s.height, 0, width);
