@@ -4,6 +4,7 @@
 
 #include "sg_base.h"
 #include "sg_segment.h"
+#include "sg_skew.h"
 
 #include "text/AllFontMetrics.h"
 #include "text/Languages.h"
@@ -474,7 +475,10 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
     // The zoning's skew counts the rows a line rises over 512 columns.
     origin.skew = -zone.skew;
     const int across = origin.shift(width - 1);
-    if (std::abs(across) >= STRAIGHTEN_ROWS && sharper_straightened(bitmap, height, width, bpl, origin)) {
+    // A skew beyond the largest the skew measure tries is no measure (a caller's zone record): the
+    // zone is read as it is, and the straightened picture stays within an eighth of its width taller.
+    if (std::abs(int(zone.skew)) <= SG_SKEW_LARGEST && std::abs(across) >= STRAIGHTEN_ROWS &&
+        sharper_straightened(bitmap, height, width, bpl, origin)) {
         origin.lift = std::max(0, across);
         rows = height + std::abs(across);
         straight.assign(size_t(bpl) * size_t(rows), 0);

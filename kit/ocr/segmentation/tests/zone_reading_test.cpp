@@ -602,7 +602,8 @@ TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
     struct Case {
         int zoneSkew, skew; // the zoning's, and the ink's
     };
-    for (const auto [zoneSkew, skew] : {Case{24, 24}, Case{-24, -24}, Case{60, 60}, Case{4, 4}, Case{24, 0}}) {
+    for (const auto [zoneSkew, skew] :
+         {Case{24, 24}, Case{-24, -24}, Case{60, 60}, Case{4, 4}, Case{24, 0}, Case{32000, 0}, Case{-32000, 0}}) {
         SCOPED_TRACE(std::to_string(zoneSkew) + " " + std::to_string(skew));
         lines_.clear(), words_.clear(), blobs_.clear();
         // A line three rows thick across the zone, rising `skew` rows over 512 columns.
@@ -619,6 +620,7 @@ TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
         zones_[zone_].skew = int16_t(zoneSkew);
         const int left = 64, top = 30;
         ASSERT_EQ(read_zone(s, left, top, bits), 0) << messages_;
+        // Where the zone's skew is no measure (beyond any page's), its ink runs straight.
         const int across = std::abs(int(std::lround(double(skew) * (width - 1) / 512.0)));
         const bool straightened = across >= 3 && zoneSkew == skew;
         EXPECT_EQ(s.height, straightened ? ROWS + across : ROWS);
