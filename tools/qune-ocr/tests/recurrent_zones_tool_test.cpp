@@ -200,8 +200,9 @@ Table table_of(const std::string& xml)
 
 // The table under the text of a JPEG page: its cells, cut into lines by the classic segmentation,
 // are each read by the line model, so that every cell gives its words (the truth's table rows,
-// cell by cell) and the XML keeps the table as the default road finds it: the same size, the same
-// cells in the same places. Before, the cells of this road came out without text.
+// cell by cell) and the XML (well formed, by xmllint) keeps the table as the default road finds it:
+// the same size, the same cells in the same places. Before, this road's XML held no table at all
+// (the cells' reading order was never set) and its text only the first cell's.
 TEST_F(RecurrentZones, TableCellsAreReadByTheLineModel)
 {
     ASSERT_TRUE(drawn_) << "pango_pages.py failed";
@@ -211,6 +212,9 @@ TEST_F(RecurrentZones, TableCellsAreReadByTheLineModel)
     ASSERT_EQ(zones.status, 0) << zones.err;
     const Result classic = run(QUNE_RESOURCES, "--lang spa --format xml " + quote(picture.string()));
     ASSERT_EQ(classic.status, 0) << classic.err;
+    const fs::path xml = dir_ / "table.xml";
+    std::ofstream(xml, std::ios::binary) << zones.out;
+    EXPECT_EQ(std::system(("xmllint --noout " + quote(xml.string())).c_str()), 0);
     const Table read = table_of(zones.out), expected = table_of(classic.out);
     ASSERT_EQ(read.size, "3x4");
     EXPECT_EQ(read.size, expected.size);
