@@ -372,10 +372,10 @@ constexpr int LINE_ROWS_ROOM = 2;
 
 // One classic line of a table cell read by the recurrent engine from its own rectangle of the
 // page (ink outside the rectangle, the cell's rules, is left out). Its box chain gives way to the
-// recurrent words; a line read as specks, or read as nothing, is left without words. -1 when a
-// list cannot grow (what was made is in the `made` lists).
-int cell_line(const VekRecurrentReader& r, const stt_image& page, const ZoneSetup& s, int k, LineList& lines,
-              WordList& words, BlobList& blobs, roviv_engine* engine, std::vector<int>& madeWords,
+// recurrent words; a line read as specks, read as nothing or refused by the engine is left without
+// words. -1 when a list cannot grow (what was made is in the `made` lists).
+int cell_line(const VekError* e, const VekRecurrentReader& r, const stt_image& page, const ZoneSetup& s, int k,
+              LineList& lines, WordList& words, BlobList& blobs, roviv_engine* engine, std::vector<int>& madeWords,
               std::vector<int>& madeBlobs)
 {
     line& L = lines[k];
@@ -405,7 +405,14 @@ int cell_line(const VekRecurrentReader& r, const stt_image& page, const ZoneSetu
     if (!result)
         return -1;
     int status = 0;
-    if (r.read_one_line(engine, result, bits.data(), grey.data(), W, H, bpl, s.resolution, s.resolution) == 0) {
+    if (r.read_one_line(engine, result, bits.data(), grey.data(), W, H, bpl, s.resolution, s.resolution) != 0) {
+        // The other cells are still read: the refused line is told, and keeps no words.
+        const VekStages& st = vek_stages();
+        const char* why = st.roviv_get_last_error ? st.roviv_get_last_error(engine) : nullptr;
+        if (e)
+            e->logging(sg::OWNER, sg::SEVERITY, CODE_READ_FAILED,
+                       why && *why ? why : "The recurrent-network OCR engine could not read a line of a table cell.");
+    } else {
         Gap gap;
         const int p = r.first_page(result), rz = p < 0 ? -1 : r.first_text_zone(result, p);
         for (int l = rz < 0 ? -1 : r.first_line(result, rz), g = 0; l >= 0 && g < 1 << 20 && status == 0;
@@ -576,7 +583,7 @@ int vek_sg_roviv_cells(stt_param* param, const VekError* e, const stt_image* pag
     for (int c : sg::chain(cells, zones[z].first_child, [](const cell& k) { return k.right_in_zone; })) {
         for (int l : sg::zone_lines(lines, cells[c].first_line)) {
             read.push_back(l);
-            if ((status = cell_line(r, *page, s, l, lines, words, blobs, engine, madeWords, madeBlobs)) < 0)
+            if ((status = cell_line(e, r, *page, s, l, lines, words, blobs, engine, madeWords, madeBlobs)) < 0)
                 break;
         }
         if (status < 0)

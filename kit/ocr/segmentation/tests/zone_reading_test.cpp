@@ -66,6 +66,13 @@ struct Script {
     std::vector<uint8_t> bits_seen;
     int bpl_seen = 0;
     bool ink_rows = false;
+    // Single-line reads (table cells): the lines each read gives in turn, the reads refused, and
+    // the ink count and size of each picture read.
+    std::vector<std::vector<Line>> line_reads;
+    std::vector<bool> refused;
+    std::vector<int> ink_seen;
+    std::vector<std::pair<int, int>> sizes_seen;
+    size_t calls = 0;
 };
 
 Script* script = nullptr;
@@ -107,7 +114,18 @@ int read(roviv_engine*, void*, const uint8_t* grey, const uint8_t* bits, int wid
         script->grey_seen.assign(grey, grey + size_t(width) * size_t(height));
     return script->fail ? -10004 : 0;
 }
-int read_one_line(roviv_engine*, void*, const uint8_t*, const uint8_t*, int, int, int, int, int) { return 0; }
+int read_one_line(roviv_engine*, void*, const uint8_t* bits, const uint8_t*, int width, int height, int bpl, int, int)
+{
+    const size_t call = script->calls++;
+    int ink = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ink += (bits[size_t(y) * size_t(bpl) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+    script->ink_seen.push_back(ink);
+    script->sizes_seen.push_back({width, height});
+    script->lines = call < script->line_reads.size() ? script->line_reads[call] : std::vector<Line>{};
+    return call < script->refused.size() && script->refused[call] ? -10004 : 0;
+}
 int first_page(void*) { return 0; }
 int first_text_zone(void*, int) { return script->no_text_zone ? -1 : 0; }
 int first_line(void*, int zone) { return zone == 0 && !script->lines.empty() ? 0 : -1; }
@@ -644,6 +662,108 @@ TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
             EXPECT_LE((B.rect.y1 - B.rect.y0) - (inkEnd - inkTop), 2) << i;
             EXPECT_EQ(B.rect.x0, c.box.x0 + left) << i;
         }
+    }
+}
+
+// A table zone's cells keep the lines the classic segmentation cut in them, and each line is read
+// by the engine from its own rectangle of the page: the words come at the line's place on the
+// page, in the cells' own lines. A line the segmentation found made of specks is not read; a line
+// the engine refuses is told and keeps no words, while the other cells are read.
+TEST_F(ZoneReading, TableCellLinesAreReadOneByOne)
+{
+    constexpr int PW = 200, PH = 80, PBPL = PW / 8;
+    stt_image page;
+    page.storage.assign(size_t(PBPL) * PH, 0);
+    page.data = page.storage.data(), page.width = PW, page.height = PH, page.bytes_per_row = PBPL;
+    page.resolution = 300;
+    // Ink: a block in each line's rectangle, and a rule beside them that no line covers.
+    auto ink = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                page.data[size_t(y) * PBPL + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    };
+    const vek_rect rects[] = {{10, 60, 10, 30}, {110, 170, 10, 30}, {10, 60, 40, 60}, {110, 170, 40, 60}};
+    for (const vek_rect& r : rects)
+        ink(r.x0 + 2, r.x1 - 2, r.y0 + 2, r.y1 - 2);
+    ink(95, 97, 0, PH);
+
+    struct Case {
+        const char* name;
+        std::vector<bool> refused;
+        bool specks; // the third line made of specks
+    };
+    for (const Case& c : {Case{"all_read", {}, false}, Case{"second_refused", {false, true}, false},
+                          Case{"third_specks", {}, true}}) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        ZoneList zones;
+        CellList cells;
+        LineList lines;
+        WordList words;
+        BlobList blobs;
+        const int z = zones.insert(-2);
+        zones[z].type = ZONE_TABLE;
+        int previous = -1;
+        std::vector<int> lineOf;
+        for (int i = 0; i < 4; ++i) {
+            const int k = cells.insert(-2), l = lines.insert(-2);
+            lines[l].rect = rects[i];
+            lines[l].first_box = lines[l].last_box = 7; // a box chain of the classic segmentation
+            if (c.specks && i == 2)
+                lines[l].first_box = lines[l].last_box = -1;
+            cells[k].first_line = cells[k].last_line = l, cells[k].nb_lines = 1, cells[k].zone = z;
+            if (previous >= 0)
+                cells[previous].right_in_zone = k;
+            else
+                zones[z].first_child = k;
+            previous = k;
+            lineOf.push_back(l);
+        }
+        Script s;
+        s.refused = c.refused;
+        const int reads = c.specks ? 3 : 4;
+        for (int i = 0; i < reads; ++i)
+            s.line_reads.push_back({Line{{Word{{ch(i == 0 ? L"A" : L"b", 4, 12)}, {4, 12, 2, 18}}}, {4, 12, 2, 18}}});
+        script = &s;
+        ASSERT_EQ(vek_sg_roviv_cells(&param_, env_->get()->err(), &page, z, zones, cells, lines, words, blobs,
+                                     reinterpret_cast<roviv_engine*>(&s)),
+                  0)
+            << messages_;
+        ASSERT_EQ(s.calls, size_t(reads));
+        for (size_t i = 0, j = 0; i < 4; ++i) {
+            if (c.specks && i == 2)
+                continue;
+            const vek_rect& r = rects[i];
+            EXPECT_EQ(s.ink_seen[j], (r.x1 - r.x0 - 4) * (r.y1 - r.y0 - 4)) << "only the line's own ink: line " << i;
+            EXPECT_GT(s.sizes_seen[j].first, r.x1 - r.x0) << "white room around it: line " << i;
+            ++j;
+        }
+        size_t read = 0;
+        for (int i = 0; i < 4; ++i) {
+            const line& L = lines[lineOf[size_t(i)]];
+            const bool skipped = c.specks && i == 2;
+            const bool refused = !skipped && read < c.refused.size() && c.refused[read];
+            if (!skipped)
+                ++read;
+            if (skipped || refused) {
+                EXPECT_EQ(L.nb_items, 0) << i;
+                EXPECT_EQ(L.leftmost_word(), -1) << i;
+                continue;
+            }
+            ASSERT_EQ(L.nb_items, 1) << i;
+            const word& W = words[L.leftmost_word()];
+            EXPECT_EQ(W.line, lineOf[size_t(i)]);
+            const sblob& B = blobs[W.leftmost_blob];
+            EXPECT_EQ(text_of(B), i == 0 ? u"A" : u"b");
+            // The picture's columns 4..12 and rows 5..25, back at the line's place on the page:
+            // the picture has two rows of white room above the line and some columns before it.
+            EXPECT_GE(B.rect.x0, rects[i].x0 - 10) << i;
+            EXPECT_LE(B.rect.x1, rects[i].x1) << i;
+            EXPECT_EQ(B.rect.y0 - rects[i].y0, 5 - 2) << i;
+            EXPECT_EQ(B.rect.y1 - B.rect.y0, 20) << i;
+        }
+        if (!c.refused.empty())
+            EXPECT_NE(messages_.find("the fake engine could not read"), std::string::npos) << messages_;
     }
 }
 
