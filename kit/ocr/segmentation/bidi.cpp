@@ -235,6 +235,8 @@ int table_order(const VekError* e, stt_zone& Z, CellList& cells)
 
 } // namespace
 
+int vek_sg_table_order(const VekError* e, stt_zone& zone, CellList& cells) { return table_order(e, zone, cells); }
+
 int vek_sg_bidi(const VekError* e, ZoneList& zones, CellList& cells, LineList& lines, WordList& words, BlobList& blobs,
                 int flag)
 {

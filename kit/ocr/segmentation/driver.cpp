@@ -193,12 +193,19 @@ int recurrent_zones(Page& p)
         }
         int r = vek_sg_ocr_zone_segment(p.e, p.param, p.first, p.second, z, p.zones, p.sides, p.cells, p.squares,
                                         p.lines, p.boxes);
+        // A table's cells are cut into lines by the classic segmentation, which knows their rules;
+        // the recurrent engine then reads each line, as this road has no decision to give the
+        // classic recognition's characters their text.
         if (r == 0 && Z.type == ZONE_TABLE && Z.nb_lines > 0) {
-            r = vek_recognize_zone(p.e, p.param, p.first->data, nullptr, p.crop, p.first->bytes_per_row,
-                                   p.first->height, Z, p.sides, p.cells, p.lines, p.boxes, p.blobs);
-            if (r < 0)
-                return sg::fail(p.e, CODE_RECOGNIZER);
-            if (r == 0 && vek_sg_ocr_zone_words(p.e, p.param, z, p.zones, p.cells, p.lines, p.words, p.blobs) < 0)
+            r = vek_sg_roviv_cells(p.param, p.e, p.first, z, p.zones, p.cells, p.lines, p.words, p.blobs,
+                                   recurrent_engine(p.param));
+            if (r != 0)
+                return r;
+            vek_sg_zone_remove_empty_lines(Z, p.cells, p.lines);
+            if (vek_sg_linei(p.param, Z, p.cells, p.lines) < 0)
+                return sg::fail(p.e, CODE_INTERVALS);
+            // The cells' reading order, which the classic road sets with the result links.
+            if (vek_sg_table_order(p.e, Z, p.cells) < 0)
                 return -1;
         }
         if (tags)

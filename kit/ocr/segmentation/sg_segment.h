@@ -70,6 +70,9 @@ int vek_sg_ocr_zone_clear(stt_param* param, const VekError* e, ZoneList& zones, 
                           SquareList& squares, LineList& lines, WordList& words, BlobList& blobs);
 int vek_sg_ocr_clear_bad_zones(const VekError* e, stt_param* param, int threshold, ZoneList& zones, CellList& cells,
                                SquareList& squares, LineList& lines, WordList& words, BlobList& blobs);
+// The reading order of a table's cells (first_child_read, next_in_zone): row by row, right to
+// left in a right-to-left zone.
+int vek_sg_table_order(const VekError* e, stt_zone& zone, CellList& cells);
 int vek_sg_bidi(const VekError* e, ZoneList& zones, CellList& cells, LineList& lines, WordList& words, BlobList& blobs,
                 int flag);
 

@@ -14,6 +14,10 @@ constexpr const char* SG_ASIAN_MISSING = "The Asian OCR engine is not available.
 int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page, const uint8_t* bitmap, int height,
                       int width, int bytesPerRow, int left, int top, int zone, ZoneList& zones, LineList& lines,
                       WordList& words, BlobList& blobs, roviv_engine* engine);
+// The lines the classic segmentation cut in the cells of table zone `zone`, each read by the
+// recurrent engine from its own rectangle of `page`; lines read as nothing keep no words.
+int vek_sg_roviv_cells(stt_param* param, const VekError* e, const stt_image* page, int zone, ZoneList& zones,
+                       CellList& cells, LineList& lines, WordList& words, BlobList& blobs, roviv_engine* engine);
 int vek_sg_roviv_line(const VekError* e, stt_param* param, int inverted, BlobList& blobs, const uint8_t* bitmap,
                       int rows, int words, int left, int widthLimit, int pageX, int pageY, int resolution,
                       roviv_engine* engine);

@@ -4,6 +4,7 @@
 
 #include "sg_base.h"
 #include "sg_segment.h"
+#include "sg_skew.h"
 
 #include "text/AllFontMetrics.h"
 #include "text/Languages.h"
@@ -23,6 +24,8 @@ constexpr int CODE_NOT_AVAILABLE = 1;
 constexpr int CODE_READ_FAILED = 2;
 // A recurrent character's text: at most 31 characters and the terminator.
 constexpr int ZONE_TEXT_ROOM = 32;
+// The slant across a zone, in rows, from which the zone is straightened before it is read.
+constexpr int STRAIGHTEN_ROWS = 3;
 
 int missing(const VekError* e, const char* text)
 {
@@ -156,8 +159,30 @@ struct Gap {
 
 double finite_probability(double p) { return std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0; }
 
-// A new blob from recurrent character b of word w, at origin (x, y) of the zone.
-void zone_blob(sblob& B, const VekRecurrentReader& r, void* result, int b, bool inDictionary, int x, int y,
+// Where a box of the recurrent reading lies on the page: the top-left corner (x, y) of the image
+// read, and the vertical shear that image was straightened by. A column at distance c from the
+// image's left edge was moved up by shift(c) - lift rows, so that a box's rows come back down by
+// that much: the box spans the shifts of both its edge columns.
+struct Origin {
+    int x = 0, y = 0;
+    int skew = 0; // rows per SKEW_UNIT columns
+    int lift = 0; // the largest shift, when the shifts are positive
+    static constexpr int SKEW_UNIT = 512;
+
+    int shift(int c) const
+    {
+        const long long v = static_cast<long long>(skew) * c;
+        return int(v >= 0 ? (v + SKEW_UNIT / 2) / SKEW_UNIT : -((-v + SKEW_UNIT / 2) / SKEW_UNIT));
+    }
+    vek_rect place(int x0, int x1, int y0, int y1) const
+    {
+        const int a = shift(x0) - lift, b = shift(x1) - lift;
+        return {sg::s16(x0 + x), sg::s16(x1 + x), sg::s16(y0 + std::min(a, b) + y), sg::s16(y1 + std::max(a, b) + y)};
+    }
+};
+
+// A new blob from recurrent character b of word w, placed on the page by origin o.
+void zone_blob(sblob& B, const VekRecurrentReader& r, void* result, int b, bool inDictionary, const Origin& o,
                const ZoneMarks& m, Gap& gap)
 {
     B = sblob{};
@@ -182,7 +207,7 @@ void zone_blob(sblob& B, const VekRecurrentReader& r, void* result, int b, bool 
     B.weight_typ[0] = 0;
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     r.blob_box(result, b, &x0, &x1, &y0, &y1);
-    B.rect = {sg::s16(x0 + x), sg::s16(x1 + x), sg::s16(y0 + y), sg::s16(y1 + y)};
+    B.rect = o.place(x0, x1, y0, y1);
     const int g = gap.first ? 0 : std::max(0, B.rect.x0 - gap.previous);
     B.spacing[0] = B.spacing[1] = B.spacing[2] = sg::s16(g);
     gap.first = false, gap.previous = B.rect.x1;
@@ -205,11 +230,12 @@ void zone_blob(sblob& B, const VekRecurrentReader& r, void* result, int b, bool 
 // The words of recurrent line l as a chain of new words of engine line k, each with a blob per
 // recurrent character; the display links are the reading links. -1 when a list cannot grow
 // (what was made is in the `made` lists).
-int line_words(const VekRecurrentReader& r, void* result, int l, int k, int x, int y, const ZoneMarks& m, Gap& gap,
+int line_words(const VekRecurrentReader& r, void* result, int l, int k, const Origin& o, const ZoneMarks& m, Gap& gap,
                LineList& lines, WordList& words, BlobList& blobs, std::vector<int>& madeWords,
                std::vector<int>& madeBlobs)
 {
-    int last_word = -1, count = 0;
+    // A line that already has words (a second recurrent line of one classic line) goes on after them.
+    int last_word = lines[k].nb_items > 0 ? lines[k].rightmost_word() : -1, count = lines[k].nb_items;
     for (int w = r.first_word(result, l), gw = 0; w >= 0 && gw < 1 << 20; w = r.next_word(result, w), ++gw) {
         const int wi = words.insert(-2);
         if (wi < 0)
@@ -219,7 +245,7 @@ int line_words(const VekRecurrentReader& r, void* result, int l, int k, int x, i
         W = word{};
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         r.word_box(result, w, &x0, &x1, &y0, &y1);
-        W.rect = {sg::s16(x0 + x), sg::s16(x1 + x), sg::s16(y0 + y), sg::s16(y1 + y)};
+        W.rect = o.place(x0, x1, y0, y1);
         const bool inDictionary = r.word_in_dictionary && r.word_in_dictionary(result, w) == 1;
         W.lexicon = inDictionary ? 1 : 0;
         W.line = k;
@@ -238,7 +264,7 @@ int line_words(const VekRecurrentReader& r, void* result, int l, int k, int x, i
                 return -1;
             madeBlobs.push_back(bi);
             sblob& B = blobs[bi];
-            zone_blob(B, r, result, b, inDictionary, x, y, m, gap);
+            zone_blob(B, r, result, b, inDictionary, o, m, gap);
             B.word = wi;
             B.line = k;
             word& Ww = words[wi];
@@ -256,6 +282,147 @@ int line_words(const VekRecurrentReader& r, void* result, int l, int k, int x, i
     }
     lines[k].nb_items = count;
     return 0;
+}
+
+// A recurrent character that is a mark rather than a letter or digit: ASCII punctuation and
+// symbols, the Latin-1 signs, the general punctuation block. Every other character (accented
+// Latin, Greek, Cyrillic) counts as a letter.
+bool is_mark(wchar_t c)
+{
+    const uint32_t u = uint32_t(c);
+    if (u < 0x80)
+        return !((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'));
+    return (u >= 0xA0 && u <= 0xBF) || u == 0xD7 || u == 0xF7 || (u >= 0x2000 && u <= 0x206F);
+}
+
+// A line read as marks: most of its characters are marks, and the engine gave those marks little
+// probability. Rows of specks (grain, dust, the broken ends of a rule) read so; the classic road
+// drops such lines by their ink before reading them, this road by their reading.
+constexpr double SPECK_PROBABILITY = 0.8;
+
+bool read_as_specks(const VekRecurrentReader& r, void* result, int l)
+{
+    int count = 0, marks = 0;
+    double sum = 0;
+    for (int w = r.first_word(result, l), gw = 0; w >= 0 && gw < 1 << 20; w = r.next_word(result, w), ++gw)
+        for (int b = r.first_blob(result, w), gb = 0; b >= 0 && gb < 1 << 20; b = r.next_blob(result, b), ++gb) {
+            wchar_t text[ZONE_TEXT_ROOM] = {};
+            r.blob_value(result, b, text, ZONE_TEXT_ROOM);
+            text[ZONE_TEXT_ROOM - 1] = 0;
+            ++count;
+            bool mark = text[0] != 0;
+            for (int i = 0; text[i] && mark; ++i)
+                mark = is_mark(text[i]);
+            if (mark) {
+                ++marks;
+                sum += finite_probability(r.blob_probability(result, b));
+            }
+        }
+    return count > 0 && 2 * marks > count && sum < SPECK_PROBABILITY * marks;
+}
+
+// Whether the zone's row profile is sharper (a larger sum of squared ink counts a row) straightened
+// by the origin's shear than as it is: the zoning's skew is measured over the whole page, and a
+// zone whose own lines run straight is read as it is.
+bool sharper_straightened(const uint8_t* bitmap, int height, int width, int bpl, const Origin& o)
+{
+    const int across = std::abs(o.shift(width - 1));
+    std::vector<long long> straight(size_t(height + across), 0), plain(size_t(height), 0);
+    const int lift = std::max(0, o.shift(width - 1));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (bitmap[size_t(y) * size_t(bpl) + size_t(x / 8)] & (0x80 >> (x % 8))) {
+                ++plain[size_t(y)];
+                ++straight[size_t(y + lift - o.shift(x))];
+            }
+    long long a = 0, b = 0;
+    for (long long v : straight)
+        a += v * v;
+    for (long long v : plain)
+        b += v * v;
+    return a > b;
+}
+
+// What a recurrent reading of part of the page takes from the run: the environment's page, the
+// resolution, the marks of its blobs.
+struct ZoneSetup {
+    VekRecurrentPage environment;
+    int resolution = DPI;
+    ZoneMarks marks;
+};
+
+ZoneSetup zone_setup(stt_param* param, const stt_image* page, roviv_engine* engine)
+{
+    const VekStages& st = vek_stages();
+    ZoneSetup s;
+    const stt_segocr* c = param ? param->context : nullptr;
+    if (st.vek_get_recurrent_page && c && c->environment)
+        st.vek_get_recurrent_page(c->environment, &s.environment);
+    s.resolution = page && page->resolution > 0 ? page->resolution : s.environment.resolution;
+    if (s.resolution <= 0)
+        s.resolution = DPI;
+    s.marks.language = st.roviv_get_nth_language ? uint8_t(st.roviv_get_nth_language(engine, 0)) : uint8_t(255);
+    s.marks.font = font_mark(s.environment.fontMetrics, s.marks.language);
+    return s;
+}
+
+// White room around a cell's line image, so that its first and last letters are not read at the
+// picture's edge: a quarter of its height on each side, two rows above and below.
+constexpr int LINE_ROWS_ROOM = 2;
+
+// One classic line of a table cell read by the recurrent engine from its own rectangle of the
+// page (ink outside the rectangle, the cell's rules, is left out). Its box chain gives way to the
+// recurrent words; a line read as specks, read as nothing or refused by the engine is left without
+// words. -1 when a list cannot grow (what was made is in the `made` lists).
+int cell_line(const VekError* e, const VekRecurrentReader& r, const stt_image& page, const ZoneSetup& s, int k,
+              LineList& lines, WordList& words, BlobList& blobs, roviv_engine* engine, std::vector<int>& madeWords,
+              std::vector<int>& madeBlobs)
+{
+    line& L = lines[k];
+    const bool specks = L.first_box < 0; // the segmentation found it made of specks
+    L.first_box = L.last_box = -1, L.first_word = -1, L.nb_items = 0;
+    if (specks)
+        return 0;
+    const int x0 = std::max(0, int(L.rect.x0)), x1 = std::min(int(page.width), int(L.rect.x1));
+    const int y0 = std::max(0, int(L.rect.y0)), y1 = std::min(int(page.height), int(L.rect.y1));
+    if (x1 <= x0 || y1 <= y0)
+        return 0;
+    const int side = std::max(2, (y1 - y0) / 4);
+    const int W = x1 - x0 + 2 * side, H = y1 - y0 + 2 * LINE_ROWS_ROOM, bpl = (W + 7) / 8;
+    std::vector<uint8_t> bits(size_t(bpl) * size_t(H), 0), grey(size_t(W) * size_t(H), 255);
+    const bool hasGrey = s.environment.grey && s.environment.width == page.width &&
+                         s.environment.height == page.height;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const int ix = x - x0 + side, iy = y - y0 + LINE_ROWS_ROOM;
+            const bool ink = (page.data[size_t(y) * size_t(page.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+            if (ink)
+                bits[size_t(iy) * size_t(bpl) + size_t(ix / 8)] |= uint8_t(0x80 >> (ix % 8));
+            grey[size_t(iy) * size_t(W) + size_t(ix)] =
+                hasGrey ? s.environment.grey[size_t(y) * size_t(page.width) + size_t(x)] : ink ? 0 : 255;
+        }
+    void* result = r.create_result();
+    if (!result)
+        return -1;
+    int status = 0;
+    if (r.read_one_line(engine, result, bits.data(), grey.data(), W, H, bpl, s.resolution, s.resolution) != 0) {
+        // The other cells are still read: the refused line is told, and keeps no words.
+        const VekStages& st = vek_stages();
+        const char* why = st.roviv_get_last_error ? st.roviv_get_last_error(engine) : nullptr;
+        if (e)
+            e->logging(sg::OWNER, sg::SEVERITY, CODE_READ_FAILED,
+                       why && *why ? why : "The recurrent-network OCR engine could not read a line of a table cell.");
+    } else {
+        Gap gap;
+        const int p = r.first_page(result), rz = p < 0 ? -1 : r.first_text_zone(result, p);
+        for (int l = rz < 0 ? -1 : r.first_line(result, rz), g = 0; l >= 0 && g < 1 << 20 && status == 0;
+             l = r.next_line(result, l), ++g)
+            if (!read_as_specks(r, result, l))
+                status = line_words(r, result, l, k, Origin{x0 - side, y0 - LINE_ROWS_ROOM}, s.marks, gap, lines,
+                                    words, blobs, madeWords, madeBlobs);
+    }
+    r.delete_result(result);
+    return status;
 }
 } // namespace
 
@@ -280,16 +447,10 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
     if (!bitmap || height <= 0 || width <= 0 || bpl < (width + 7) / 8)
         return -1;
 
-    VekRecurrentPage environment;
-    const stt_segocr* c = param ? param->context : nullptr;
-    if (st.vek_get_recurrent_page && c && c->environment)
-        st.vek_get_recurrent_page(c->environment, &environment);
-    int resolution = page && page->resolution > 0 ? page->resolution : environment.resolution;
-    if (resolution <= 0)
-        resolution = DPI;
-    ZoneMarks marks;
-    marks.language = st.roviv_get_nth_language ? uint8_t(st.roviv_get_nth_language(engine, 0)) : uint8_t(255);
-    marks.font = font_mark(environment.fontMetrics, marks.language);
+    const ZoneSetup setup = zone_setup(param, page, engine);
+    const VekRecurrentPage& environment = setup.environment;
+    const int resolution = setup.resolution;
+    const ZoneMarks& marks = setup.marks;
 
     // The grey page under the zone, white where the zone's bitmap runs past the page.
     std::vector<uint8_t> grey;
@@ -312,10 +473,44 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
             st.roviv_set_debug_mode(engine, 1);
     }
 
+    // A turned zone is straightened before the engine takes its row profile: lines that slant by
+    // more than a few rows across the zone run into each other in the profile and are read as one.
+    Origin origin{left, top};
+    std::vector<uint8_t> straight, straightGrey;
+    const uint8_t* bits = bitmap;
+    int rows = height;
+    // The zoning's skew counts the rows a line rises over 512 columns.
+    origin.skew = -zone.skew;
+    const int across = origin.shift(width - 1);
+    // A skew beyond the largest the skew measure tries is no measure (a caller's zone record): the
+    // zone is read as it is, and the straightened picture stays within an eighth of its width taller.
+    if (std::abs(int(zone.skew)) <= SG_SKEW_LARGEST && std::abs(across) >= STRAIGHTEN_ROWS &&
+        sharper_straightened(bitmap, height, width, bpl, origin)) {
+        origin.lift = std::max(0, across);
+        rows = height + std::abs(across);
+        straight.assign(size_t(bpl) * size_t(rows), 0);
+        if (!grey.empty())
+            straightGrey.assign(size_t(width) * size_t(rows), 255);
+        for (int x = 0; x < width; ++x) {
+            const int down = origin.lift - origin.shift(x);
+            const uint8_t bit = uint8_t(0x80 >> (x % 8));
+            for (int y = 0; y < height; ++y) {
+                if (bitmap[size_t(y) * size_t(bpl) + size_t(x / 8)] & bit)
+                    straight[size_t(y + down) * size_t(bpl) + size_t(x / 8)] |= bit;
+                if (!grey.empty())
+                    straightGrey[size_t(y + down) * size_t(width) + size_t(x)] = grey[size_t(y) * size_t(width) + size_t(x)];
+            }
+        }
+        bits = straight.data();
+        grey.swap(straightGrey);
+    } else {
+        origin.skew = 0;
+    }
+
     void* result = r.create_result();
     if (!result)
         return sg::no_memory(e, sg::CODE_NO_ELEMENT);
-    if (r.read(engine, result, grey.empty() ? nullptr : grey.data(), bitmap, width, height, bpl, resolution,
+    if (r.read(engine, result, grey.empty() ? nullptr : grey.data(), bits, width, rows, bpl, resolution,
                resolution) != 0) {
         const char* why = st.roviv_get_last_error ? st.roviv_get_last_error(engine) : nullptr;
         if (e)
@@ -331,6 +526,8 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
     Gap gap;
     const int p = r.first_page(result), rz = p < 0 ? -1 : r.first_text_zone(result, p);
     for (int l = rz < 0 ? -1 : r.first_line(result, rz), g = 0; l >= 0 && g < 1 << 20; l = r.next_line(result, l), ++g) {
+        if (read_as_specks(r, result, l))
+            continue;
         const int k = lines.insert(-2);
         if (k < 0) {
             status = -1;
@@ -343,14 +540,14 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
         L.interval = 1;
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         r.line_box(result, l, &x0, &x1, &y0, &y1);
-        L.rect = {sg::s16(x0 + left), sg::s16(x1 + left), sg::s16(y0 + top), sg::s16(y1 + top)};
+        L.rect = origin.place(x0, x1, y0, y1);
         if (previous >= 0)
             lines[previous].next_in_parent = k, L.prev_in_parent = previous;
         else
             zone.first_child = zone.first_child_read = k;
         previous = k;
         ++zone.nb_lines;
-        if (line_words(r, result, l, k, left, top, marks, gap, lines, words, blobs, madeWords, madeBlobs) < 0) {
+        if (line_words(r, result, l, k, origin, marks, gap, lines, words, blobs, madeWords, madeBlobs) < 0) {
             status = -1;
             break;
         }
@@ -364,6 +561,41 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
         for (int l : madeLines)
             lines.remove(l);
         zone.first_child = -1, zone.first_child_read = -1, zone.nb_lines = 0;
+        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+    }
+    return 0;
+}
+
+int vek_sg_roviv_cells(stt_param* param, const VekError* e, const stt_image* page, int z, ZoneList& zones,
+                       CellList& cells, LineList& lines, WordList& words, BlobList& blobs, roviv_engine* engine)
+{
+    const VekRecurrentReader& r = vek_stages().recurrent;
+    if (!zones.live(z) || zones[z].type != ZONE_TABLE)
+        return -1;
+    if (!recurrent_ready(r) || !engine)
+        return missing(e, SG_RECURRENT_MISSING);
+    if (!page || !page->data || page->width <= 0 || page->height <= 0 || page->bytes_per_row < (page->width + 7) / 8)
+        return -1;
+    const ZoneSetup s = zone_setup(param, page, engine);
+    std::vector<int> madeWords, madeBlobs;
+    std::vector<int> read;
+    int status = 0;
+    for (int c : sg::chain(cells, zones[z].first_child, [](const cell& k) { return k.right_in_zone; })) {
+        for (int l : sg::zone_lines(lines, cells[c].first_line)) {
+            read.push_back(l);
+            if ((status = cell_line(e, r, *page, s, l, lines, words, blobs, engine, madeWords, madeBlobs)) < 0)
+                break;
+        }
+        if (status < 0)
+            break;
+    }
+    if (status < 0) {
+        for (int b : madeBlobs)
+            blobs.remove(b);
+        for (int w : madeWords)
+            words.remove(w);
+        for (int l : read)
+            lines[l].first_word = lines[l].first_box = lines[l].last_box = -1, lines[l].nb_items = 0;
         return sg::no_memory(e, sg::CODE_NO_ELEMENT);
     }
     return 0;

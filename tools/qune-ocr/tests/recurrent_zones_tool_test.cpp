@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -78,7 +79,7 @@ protected:
         dir_ = fs::temp_directory_path() / ("qune-ocr-zones-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         const std::string command = "/usr/bin/python3 " + quote(PANGO_PAGES) + " " + quote((dir_ / "pages").string()) +
-                                    " --only 0,3,13 > /dev/null";
+                                    " --only 0,1,3,13,19 --boxes > /dev/null";
         drawn_ = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -95,7 +96,7 @@ protected:
         std::snprintf(prefix, sizeof prefix, "p%02d-", number);
         for (const auto& e : fs::directory_iterator(dir_ / "pages")) {
             const std::string name = e.path().filename().string();
-            if (name.rfind(prefix, 0) == 0 && e.path().extension() != ".txt")
+            if (name.rfind(prefix, 0) == 0 && (e.path().extension() == ".png" || e.path().extension() == ".jpg"))
                 return {e.path(), slurp(fs::path(e.path()).replace_extension(".txt"))};
         }
         return {};
@@ -131,10 +132,10 @@ bool RecurrentZones::drawn_ = false;
 
 // One clean column at 8 points and two noisy columns at 200 dpi in faces the dictionaries and the
 // line model were built from, and a JPEG page in a face neither saw with a table under its text
-// (the table's cells are cut by the classic segmentation on this road: the page is read, not
-// refused), none of it drawn by the kit. The reading makes 0.6 %, 0.6 % and 6.4 % today (the
-// table's cells give no text); a page read as lines across its two columns, lines lost or read
-// twice, or zones not read by the line model at all, is far above the bounds.
+// (the table's cells are cut into lines by the classic segmentation and each line read by the
+// model), none of it drawn by the kit. The reading makes 0.6 %, 0.6 % and 0.5 % today; a page read
+// as lines across its two columns, lines lost or read twice, a table whose cells give no text
+// (6.4 %), or zones not read by the line model at all, is far above the bounds.
 TEST_F(RecurrentZones, PagesReadWholeByTheLineModelGiveTheirText)
 {
     ASSERT_TRUE(drawn_) << "pango_pages.py failed";
@@ -143,7 +144,7 @@ TEST_F(RecurrentZones, PagesReadWholeByTheLineModelGiveTheirText)
         const char* language;
         double bound;
     };
-    for (const Case& c : {Case{0, "eng", 0.03}, Case{3, "spa", 0.03}, Case{13, "spa", 0.12}}) {
+    for (const Case& c : {Case{0, "eng", 0.03}, Case{3, "spa", 0.03}, Case{13, "spa", 0.03}}) {
         SCOPED_TRACE(c.number);
         const auto [picture, truth] = page(c.number);
         ASSERT_FALSE(picture.empty());
@@ -156,6 +157,160 @@ TEST_F(RecurrentZones, PagesReadWholeByTheLineModelGiveTheirText)
                                                        quote(picture.string()));
         ASSERT_EQ(classic.status, 0) << classic.err;
         EXPECT_NE(normalised(classic.out), normalised(r.out));
+    }
+}
+
+namespace
+{
+
+// The table of an XML reading: its size and, for each cell in document order, its place (column,
+// row) and the text of its words (each word's characters joined, words by a space, lines by a
+// space); an empty size when the reading holds no table.
+struct Table {
+    std::string size;
+    std::vector<std::pair<std::string, std::string>> cells;
+};
+
+Table table_of(const std::string& xml)
+{
+    Table t;
+    const std::regex table("<TABLE nc=\"(\\d+)\" nr=\"(\\d+)\"");
+    std::smatch m;
+    if (!std::regex_search(xml, m, table))
+        return t;
+    t.size = m[1].str() + "x" + m[2].str();
+    const std::regex cell("<CELL [^>]*cIndex=\"(\\d+)\"[^>]*rIndex=\"(\\d+)\"[^>]*>([\\s\\S]*?)</CELL>");
+    const std::regex word("<W [\\s\\S]*?</W>"), character("<S>([^<]*)</S>");
+    for (auto c = std::sregex_iterator(xml.begin(), xml.end(), cell); c != std::sregex_iterator(); ++c) {
+        const std::string body = (*c)[3].str();
+        std::string text;
+        for (auto w = std::sregex_iterator(body.begin(), body.end(), word); w != std::sregex_iterator(); ++w) {
+            const std::string wbody = (*w)[0].str();
+            if (!text.empty())
+                text += ' ';
+            for (auto k = std::sregex_iterator(wbody.begin(), wbody.end(), character); k != std::sregex_iterator(); ++k)
+                text += (*k)[1].str();
+        }
+        t.cells.push_back({(*c)[1].str() + "," + (*c)[2].str(), text});
+    }
+    return t;
+}
+
+} // namespace
+
+// The table under the text of a JPEG page: its cells, cut into lines by the classic segmentation,
+// are each read by the line model, so that every cell gives its words (the truth's table rows,
+// cell by cell) and the XML (well formed, by xmllint) keeps the table as the default road finds it:
+// the same size, the same cells in the same places. Before, this road's XML held no table at all
+// (the cells' reading order was never set) and its text only the first cell's.
+TEST_F(RecurrentZones, TableCellsAreReadByTheLineModel)
+{
+    ASSERT_TRUE(drawn_) << "pango_pages.py failed";
+    const auto [picture, truth] = page(13);
+    ASSERT_FALSE(picture.empty());
+    const Result zones = run(QUNE_RESOURCES, "--lang spa --accuracy zones --format xml " + quote(picture.string()));
+    ASSERT_EQ(zones.status, 0) << zones.err;
+    const Result classic = run(QUNE_RESOURCES, "--lang spa --format xml " + quote(picture.string()));
+    ASSERT_EQ(classic.status, 0) << classic.err;
+    const fs::path xml = dir_ / "table.xml";
+    std::ofstream(xml, std::ios::binary) << zones.out;
+    EXPECT_EQ(std::system(("xmllint --noout " + quote(xml.string())).c_str()), 0);
+    const Table read = table_of(zones.out), expected = table_of(classic.out);
+    ASSERT_EQ(read.size, "3x4");
+    EXPECT_EQ(read.size, expected.size);
+    ASSERT_EQ(read.cells.size(), expected.cells.size());
+    for (size_t i = 0; i < read.cells.size(); ++i)
+        EXPECT_EQ(read.cells[i].first, expected.cells[i].first) << i;
+    // The truth's table rows: the four lines before the footnote, three cells each.
+    std::vector<std::string> rows;
+    std::istringstream in(truth);
+    for (std::string line; std::getline(in, line);)
+        rows.push_back(line);
+    ASSERT_GE(rows.size(), 5u);
+    std::string truthCells, readCells;
+    for (size_t r = rows.size() - 5; r + 1 < rows.size(); ++r)
+        truthCells += rows[r] + " ";
+    std::vector<std::string> grid(12);
+    for (const auto& [place, text] : read.cells) {
+        const int column = std::stoi(place.substr(0, place.find(','))), row = std::stoi(place.substr(place.find(',') + 1));
+        ASSERT_TRUE(column >= 0 && column < 3 && row >= 0 && row < 4) << place;
+        EXPECT_FALSE(text.empty()) << "cell " << place << " gave no text";
+        grid[size_t(row * 3 + column)] = text;
+    }
+    for (const std::string& text : grid)
+        readCells += text + " ";
+    EXPECT_LE(cer(truthCells, readCells), 0.1) << readCells;
+}
+
+namespace
+{
+
+struct Rect {
+    double x0, y0, x1, y1;
+};
+
+double iou(const Rect& a, const Rect& b)
+{
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    if (w <= 0 || h <= 0)
+        return 0;
+    const double common = w * h;
+    return common / ((a.x1 - a.x0) * (a.y1 - a.y0) + (b.x1 - b.x0) * (b.y1 - b.y0) - common);
+}
+
+// Lines matched one to one, best overlap first, at IoU >= 0.5.
+size_t matched(const std::vector<Rect>& truth, const std::vector<Rect>& found)
+{
+    std::vector<std::tuple<double, size_t, size_t>> pairs;
+    for (size_t i = 0; i < truth.size(); ++i)
+        for (size_t j = 0; j < found.size(); ++j)
+            if (const double v = iou(truth[i], found[j]); v >= 0.5)
+                pairs.emplace_back(v, i, j);
+    std::sort(pairs.rbegin(), pairs.rend());
+    std::vector<bool> t(truth.size()), f(found.size());
+    size_t n = 0;
+    for (const auto& [v, i, j] : pairs)
+        if (!t[i] && !f[j])
+            t[i] = f[j] = true, ++n;
+    return n;
+}
+
+} // namespace
+
+// A turned single column (about 3 degrees): its zone is straightened by the skew the zoning
+// measured before the line model's segmentor takes its row profile, so that each line of the page
+// is found on its own (its box as Pango laid it out) instead of neighbouring lines run together.
+// Straightened, their lines match 1.0 (F1) and they read with 1.5 % and 4.0 % of their characters
+// wrong; unstraightened, 0.74 and 0.52, 10 % and 35 %.
+TEST_F(RecurrentZones, ATurnedColumnKeepsItsLinesApart)
+{
+    ASSERT_TRUE(drawn_) << "pango_pages.py failed";
+    struct Case {
+        int number;
+        const char* language;
+    };
+    for (const Case& c : {Case{1, "fra"}, Case{19, "rus"}}) {
+        SCOPED_TRACE(c.number);
+        const auto [picture, truthText] = page(c.number);
+        ASSERT_FALSE(picture.empty());
+        std::vector<Rect> truth, found;
+        std::istringstream boxes(slurp(fs::path(picture).replace_extension(".lines.tsv")));
+        for (Rect r; boxes >> r.x0 >> r.y0 >> r.x1 >> r.y1;)
+            truth.push_back(r);
+        ASSERT_GT(truth.size(), 10u);
+        const Result r = run(QUNE_RESOURCES, std::string("--lang ") + c.language + " --accuracy zones --format hocr " +
+                                                 quote(picture.string()));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::regex line("class=['\"]ocr_line['\"][^>]*title=['\"]bbox (\\d+) (\\d+) (\\d+) (\\d+)");
+        for (auto m = std::sregex_iterator(r.out.begin(), r.out.end(), line); m != std::sregex_iterator(); ++m)
+            found.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]) + 1, std::stod((*m)[4]) + 1});
+        const size_t hits = matched(truth, found);
+        EXPECT_GE(2.0 * double(hits) / double(truth.size() + found.size()), 0.95)
+            << hits << " of " << truth.size() << " lines found, " << found.size() << " read";
+        const Result text = run(QUNE_RESOURCES, std::string("--lang ") + c.language + " --accuracy zones " +
+                                                    quote(picture.string()));
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_LE(cer(truthText, text.out), 0.06) << text.out;
     }
 }
 

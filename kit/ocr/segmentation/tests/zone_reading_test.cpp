@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
@@ -59,6 +61,18 @@ struct Script {
     bool debug_before_read = false;
     bool grey = false;
     std::vector<uint8_t> grey_seen;
+    // The bitmap the read was given; with `ink_rows`, each character's rows become the rows of
+    // the ink in its columns (a reading that finds the letters where the picture has them).
+    std::vector<uint8_t> bits_seen;
+    int bpl_seen = 0;
+    bool ink_rows = false;
+    // Single-line reads (table cells): the lines each read gives in turn, the reads refused, and
+    // the ink count and size of each picture read.
+    std::vector<std::vector<Line>> line_reads;
+    std::vector<bool> refused;
+    std::vector<int> ink_seen;
+    std::vector<std::pair<int, int>> sizes_seen;
+    size_t calls = 0;
 };
 
 Script* script = nullptr;
@@ -70,15 +84,48 @@ const Char& C(int id) { return W(id / 1000).chars[size_t(id % 1000)]; }
 
 void* create_result() { return script; }
 void delete_result(void*) {}
-int read(roviv_engine*, void*, const uint8_t* grey, const uint8_t*, int width, int height, int, int xdpi, int)
+// The first and one past the last row with ink in columns [x0, x1) of a bitmap; {0, 0} without ink.
+std::pair<int, int> ink_span(const uint8_t* bits, int bpl, int height, int x0, int x1)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (bits[size_t(y) * size_t(bpl) + size_t(x / 8)] & (0x80 >> (x % 8))) {
+                top = top < 0 ? y : top, bottom = y + 1;
+                break;
+            }
+    return top < 0 ? std::pair<int, int>{0, 0} : std::pair<int, int>{top, bottom};
+}
+
+int read(roviv_engine*, void*, const uint8_t* grey, const uint8_t* bits, int width, int height, int bpl, int xdpi, int)
 {
     script->width = width, script->height = height, script->xdpi = xdpi, script->grey = grey != nullptr;
+    script->bits_seen.assign(bits, bits + size_t(bpl) * size_t(height));
+    script->bpl_seen = bpl;
+    if (script->ink_rows)
+        for (auto& line : script->lines)
+            for (auto& word : line.words)
+                for (auto& c : word.chars) {
+                    const auto [top, bottom] = ink_span(bits, bpl, height, c.box.x0, c.box.x1);
+                    c.box.y0 = top, c.box.y1 = bottom;
+                }
     script->debug_before_read = script->debug_mode == 1;
     if (grey)
         script->grey_seen.assign(grey, grey + size_t(width) * size_t(height));
     return script->fail ? -10004 : 0;
 }
-int read_one_line(roviv_engine*, void*, const uint8_t*, const uint8_t*, int, int, int, int, int) { return 0; }
+int read_one_line(roviv_engine*, void*, const uint8_t* bits, const uint8_t*, int width, int height, int bpl, int, int)
+{
+    const size_t call = script->calls++;
+    int ink = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ink += (bits[size_t(y) * size_t(bpl) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+    script->ink_seen.push_back(ink);
+    script->sizes_seen.push_back({width, height});
+    script->lines = call < script->line_reads.size() ? script->line_reads[call] : std::vector<Line>{};
+    return call < script->refused.size() && script->refused[call] ? -10004 : 0;
+}
 int first_page(void*) { return 0; }
 int first_text_zone(void*, int) { return script->no_text_zone ? -1 : 0; }
 int first_line(void*, int zone) { return zone == 0 && !script->lines.empty() ? 0 : -1; }
@@ -151,10 +198,10 @@ protected:
         script = nullptr;
     }
 
-    int read_zone(Script& s, int left = 64, int top = 30)
+    int read_zone(Script& s, int left = 64, int top = 30, std::vector<uint8_t> bits = {})
     {
         script = &s;
-        std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
+        bits.resize(size_t(BPL) * ROWS, 0);
         stt_image page;
         page.resolution = 200;
         return vek_sg_roviv_zone(&param_, env_->get()->err(), &page, bits.data(), ROWS, 8 * BPL, BPL, left, top, zone_,
@@ -522,6 +569,201 @@ TEST_F(ZoneReading, TheDebugSettingReachesTheEngineBeforeTheRead)
         EXPECT_EQ(s.debug_folder, on ? "/tmp/zone-debug" : "") << on;
         EXPECT_EQ(s.debug_mode, on ? 1 : -1) << on;
         EXPECT_EQ(s.debug_before_read, on) << on;
+    }
+}
+
+// Lines the engine reads as marks at low probability (rows of specks) are refused; marks read
+// with confidence (leaders), letters at any probability, and lines with as many letters as marks
+// stay.
+TEST_F(ZoneReading, LinesReadAsLowProbabilityMarksAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> texts;
+        double p;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"specks", {L".", L",", L"'", L".", L"-"}, 0.3, false},
+        {"specks_with_one_letter", {L".", L"i", L"'", L"."}, 0.4, false},
+        {"leaders_read_with_confidence", {L".", L".", L".", L"."}, 0.97, true},
+        {"letters_at_low_probability", {L"r", L"n", L"m"}, 0.2, true},
+        {"greek_letters_are_letters", {L"\u03B1", L"\u03B2", L"\u03B3"}, 0.2, true},
+        {"as_many_letters_as_marks", {L"a", L".", L"b", L","}, 0.2, true},
+        {"latin1_signs_are_marks", {L"\u00B7", L"\u00A8", L"\u00B4"}, 0.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines_.clear(), words_.clear(), blobs_.clear();
+        Script s;
+        Word w{{}, {2, 60, 30, 50}};
+        int x = 2;
+        for (const wchar_t* t : c.texts)
+            w.chars.push_back(Char{t, {x, x + 6, 31, 49}, c.p}), x += 10;
+        s.lines = {shape_cases()[1].lines[0], Line{{w}, {2, 60, 30, 50}}};
+        ASSERT_EQ(read_zone(s), 0) << messages_;
+        const auto chain = walk();
+        ASSERT_EQ(chain.size(), c.kept ? 2u : 1u);
+        EXPECT_EQ(zones_[zone_].nb_lines, int(chain.size()));
+        EXPECT_EQ(text_of(blobs_[chain[0][0][0]]), u"H") << "the text line stays";
+    }
+}
+
+// A zone the zoning found turned (its skew: rows a line rises over 512 columns) is straightened
+// before the engine reads it, so that one line of the page is one row band of the picture; the
+// boxes of the reading come back onto the turned page, where the ink is. Under three rows of
+// slant across the zone, or when the zone's own lines run straight (the page's skew measured
+// elsewhere), the picture is read as it is.
+TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
+{
+    const int width = 8 * BPL;
+    struct Case {
+        int zoneSkew, skew; // the zoning's, and the ink's
+    };
+    for (const auto [zoneSkew, skew] :
+         {Case{24, 24}, Case{-24, -24}, Case{60, 60}, Case{4, 4}, Case{24, 0}, Case{32000, 0}, Case{-32000, 0}}) {
+        SCOPED_TRACE(std::to_string(zoneSkew) + " " + std::to_string(skew));
+        lines_.clear(), words_.clear(), blobs_.clear();
+        // A line three rows thick across the zone, rising `skew` rows over 512 columns.
+        std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
+        auto row_at = [&](int x) { return 45 - int(std::lround(double(skew) * x / 512.0)); };
+        for (int x = 0; x < width; ++x)
+            for (int y = row_at(x) - 1; y <= row_at(x) + 1; ++y)
+                if (y >= 0 && y < ROWS)
+                    bits[size_t(y) * BPL + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        Script s;
+        s.ink_rows = true;
+        Word w{{ch(L"a", 0, 12), ch(L"b", 150, 162), ch(L"c", width - 12, width)}, {0, width, 0, 0}};
+        s.lines = {Line{{w}, {0, width, 0, 0}}};
+        zones_[zone_].skew = int16_t(zoneSkew);
+        const int left = 64, top = 30;
+        ASSERT_EQ(read_zone(s, left, top, bits), 0) << messages_;
+        // Where the zone's skew is no measure (beyond any page's), its ink runs straight.
+        const int across = std::abs(int(std::lround(double(skew) * (width - 1) / 512.0)));
+        const bool straightened = across >= 3 && zoneSkew == skew;
+        EXPECT_EQ(s.height, straightened ? ROWS + across : ROWS);
+        // Straightened, the line's ink lies in one band of three rows (four with rounding).
+        const auto [first, end] = ink_span(s.bits_seen.data(), s.bpl_seen, s.height, 0, width);
+        if (straightened)
+            EXPECT_LE(end - first, 4);
+        else
+            EXPECT_EQ(s.bits_seen, bits);
+        // Each character's box covers the ink of its columns on the page, and little more.
+        const auto chain = walk();
+        ASSERT_EQ(chain.size(), 1u);
+        ASSERT_EQ(chain[0].size(), 1u);
+        ASSERT_EQ(chain[0][0].size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const Char& c = w.chars[i];
+            const sblob& B = blobs_[chain[0][0][i]];
+            const auto [inkTop, inkEnd] = ink_span(bits.data(), BPL, ROWS, c.box.x0, c.box.x1);
+            EXPECT_LE(B.rect.y0, inkTop + top) << i;
+            EXPECT_GE(B.rect.y1, inkEnd + top) << i;
+            EXPECT_LE((B.rect.y1 - B.rect.y0) - (inkEnd - inkTop), 2) << i;
+            EXPECT_EQ(B.rect.x0, c.box.x0 + left) << i;
+        }
+    }
+}
+
+// A table zone's cells keep the lines the classic segmentation cut in them, and each line is read
+// by the engine from its own rectangle of the page: the words come at the line's place on the
+// page, in the cells' own lines. A line the segmentation found made of specks is not read; a line
+// the engine refuses is told and keeps no words, while the other cells are read.
+TEST_F(ZoneReading, TableCellLinesAreReadOneByOne)
+{
+    constexpr int PW = 200, PH = 80, PBPL = PW / 8;
+    stt_image page;
+    page.storage.assign(size_t(PBPL) * PH, 0);
+    page.data = page.storage.data(), page.width = PW, page.height = PH, page.bytes_per_row = PBPL;
+    page.resolution = 300;
+    // Ink: a block in each line's rectangle, and a rule beside them that no line covers.
+    auto ink = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                page.data[size_t(y) * PBPL + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    };
+    const vek_rect rects[] = {{10, 60, 10, 30}, {110, 170, 10, 30}, {10, 60, 40, 60}, {110, 170, 40, 60}};
+    for (const vek_rect& r : rects)
+        ink(r.x0 + 2, r.x1 - 2, r.y0 + 2, r.y1 - 2);
+    ink(95, 97, 0, PH);
+
+    struct Case {
+        const char* name;
+        std::vector<bool> refused;
+        bool specks; // the third line made of specks
+    };
+    for (const Case& c : {Case{"all_read", {}, false}, Case{"second_refused", {false, true}, false},
+                          Case{"third_specks", {}, true}}) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        ZoneList zones;
+        CellList cells;
+        LineList lines;
+        WordList words;
+        BlobList blobs;
+        const int z = zones.insert(-2);
+        zones[z].type = ZONE_TABLE;
+        int previous = -1;
+        std::vector<int> lineOf;
+        for (int i = 0; i < 4; ++i) {
+            const int k = cells.insert(-2), l = lines.insert(-2);
+            lines[l].rect = rects[i];
+            lines[l].first_box = lines[l].last_box = 7; // a box chain of the classic segmentation
+            if (c.specks && i == 2)
+                lines[l].first_box = lines[l].last_box = -1;
+            cells[k].first_line = cells[k].last_line = l, cells[k].nb_lines = 1, cells[k].zone = z;
+            if (previous >= 0)
+                cells[previous].right_in_zone = k;
+            else
+                zones[z].first_child = k;
+            previous = k;
+            lineOf.push_back(l);
+        }
+        Script s;
+        s.refused = c.refused;
+        const int reads = c.specks ? 3 : 4;
+        for (int i = 0; i < reads; ++i)
+            s.line_reads.push_back({Line{{Word{{ch(i == 0 ? L"A" : L"b", 4, 12)}, {4, 12, 2, 18}}}, {4, 12, 2, 18}}});
+        script = &s;
+        ASSERT_EQ(vek_sg_roviv_cells(&param_, env_->get()->err(), &page, z, zones, cells, lines, words, blobs,
+                                     reinterpret_cast<roviv_engine*>(&s)),
+                  0)
+            << messages_;
+        ASSERT_EQ(s.calls, size_t(reads));
+        for (size_t i = 0, j = 0; i < 4; ++i) {
+            if (c.specks && i == 2)
+                continue;
+            const vek_rect& r = rects[i];
+            EXPECT_EQ(s.ink_seen[j], (r.x1 - r.x0 - 4) * (r.y1 - r.y0 - 4)) << "only the line's own ink: line " << i;
+            EXPECT_GT(s.sizes_seen[j].first, r.x1 - r.x0) << "white room around it: line " << i;
+            ++j;
+        }
+        size_t read = 0;
+        for (int i = 0; i < 4; ++i) {
+            const line& L = lines[lineOf[size_t(i)]];
+            const bool skipped = c.specks && i == 2;
+            const bool refused = !skipped && read < c.refused.size() && c.refused[read];
+            if (!skipped)
+                ++read;
+            if (skipped || refused) {
+                EXPECT_EQ(L.nb_items, 0) << i;
+                EXPECT_EQ(L.leftmost_word(), -1) << i;
+                continue;
+            }
+            ASSERT_EQ(L.nb_items, 1) << i;
+            const word& W = words[L.leftmost_word()];
+            EXPECT_EQ(W.line, lineOf[size_t(i)]);
+            const sblob& B = blobs[W.leftmost_blob];
+            EXPECT_EQ(text_of(B), i == 0 ? u"A" : u"b");
+            // The picture's columns 4..12 and rows 5..25, back at the line's place on the page:
+            // the picture has two rows of white room above the line and some columns before it.
+            EXPECT_GE(B.rect.x0, rects[i].x0 - 10) << i;
+            EXPECT_LE(B.rect.x1, rects[i].x1) << i;
+            EXPECT_EQ(B.rect.y0 - rects[i].y0, 5 - 2) << i;
+            EXPECT_EQ(B.rect.y1 - B.rect.y0, 20) << i;
+        }
+        if (!c.refused.empty())
+            EXPECT_NE(messages_.find("the fake engine could not read"), std::string::npos) << messages_;
     }
 }
 

@@ -188,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WordList words;
         BlobList blobs;
         const int z = zones.insert(-2);
+        zones[z].skew = int16_t(in.word()); // a turned zone is straightened before it is read
         if (vek_sg_roviv_zone(nullptr, nullptr, nullptr, bits.data(), height, width, row_bytes, left, top, z, zones,
                 lines, words, blobs, e)
             == 0) {
