@@ -69,10 +69,17 @@ struct CharPairHash {
     }
 };
 
+// What a character read outside the lexicons costs (natural log units), after a word's first
+// such character: a scan's doubtful lines keep the network's reading of an unknown word unless
+// the lexicon is nearly as likely; a camera's small soft letters, where the network confuses
+// a and o, c and e throughout, give way to a known word as readily as a word is left halfway.
+constexpr double kOutsideLexiconCost = 0.6931471805599453;       // ln 2
+constexpr double kCameraOutsideLexiconCost = 2.995732273553991;  // ln 20
+
 class ViterbiGraph {
 public:
     ViterbiGraph(const ActivationMatrix& activations, int beam_width, const std::wstring& alphabet,
-                 std::vector<void*> lexicons);
+                 std::vector<void*> lexicons, double outside_cost = kOutsideLexiconCost);
 
     void initialize_incompatible_chars();
     bool are_incompatible_chars(wchar_t previous, wchar_t next) const;
@@ -98,6 +105,7 @@ private:
     wchar_t character_of(int label) const;
 
     int beam_width;
+    double outside_cost;
     const ActivationMatrix activations;
     std::vector<std::unique_ptr<ViterbiSlice>> slices;
     std::vector<void*> lexicons;
@@ -112,6 +120,7 @@ common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, 
                                      const common::BasicCoordinate<double>& origin, const LineNormalizer& normalizer,
                                      std::vector<BoxPlusIsConnected>& components, int network_offset,
                                      int network_stride, int beam_width,
-                                     const boost::filesystem::path* dot_file = nullptr);
+                                     const boost::filesystem::path* dot_file = nullptr,
+                                     double outside_cost = kOutsideLexiconCost);
 
 } // namespace ocr

@@ -1105,7 +1105,9 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
     }
     if (grey_.data && grey_.width == image_.width && grey_.height == image_.height && grey_.bytes_per_row >= grey_.width) {
         img.grey.assign(size_t(W) * size_t(rows), 255);
-        for (int y = 0; y < rows; ++y)
+        // The paper above and below stays paper: the grey is taken whole, not by the line's
+        // blobs, and the neighbouring lines' ink reaching into it would be read as this line's.
+        for (int y = above; y < above + H; ++y)
             for (int x = pad; x < W - pad; ++x) {
                 const int px = x0 + x, py = top + y;
                 if (px >= 0 && py >= 0 && px < grey_.width && py < grey_.height) {
