@@ -786,7 +786,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         handles.push_back(l.get());
     return best_label_seq(result, drop_capital, matrix, handles, defaultWalphabet, binary, origin, normalizer, boxes,
         network_offset, network_stride, kLexiconBeamWidth, nullptr,
-        camera_lines_ ? kCameraOutsideLexiconCost : kOutsideLexiconCost);
+        camera_lines_ ? kCameraOutsideLexicon : kScanOutsideLexicon);
 }
 
 boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(

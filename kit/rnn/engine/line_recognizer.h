@@ -134,7 +134,7 @@ public:
     // their share to an allowed look-alike (see update_out_of_charset_substitutions).
     void set_page_alphabets(const std::vector<common::AlphabetE>& alphabets);
     // The lines are a camera's small soft letters: the lexicon search leaves the lexicons less
-    // readily (kCameraOutsideLexiconCost).
+    // readily (kCameraOutsideLexicon).
     void set_camera_lines(bool on) { camera_lines_ = on; }
     bool camera_lines() const { return camera_lines_; }
     common::CharacterSet get_default_character_set() const override;

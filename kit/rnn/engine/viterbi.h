@@ -69,17 +69,23 @@ struct CharPairHash {
     }
 };
 
-// What a character read outside the lexicons costs (natural log units), after a word's first
-// such character: a scan's doubtful lines keep the network's reading of an unknown word unless
-// the lexicon is nearly as likely; a camera's small soft letters, where the network confuses
-// a and o, c and e throughout, give way to a known word as readily as a word is left halfway.
-constexpr double kOutsideLexiconCost = 0.6931471805599453;       // ln 2
-constexpr double kCameraOutsideLexiconCost = 2.995732273553991;  // ln 20
+// What text read outside the lexicons costs beyond its characters' own (natural log units): each
+// character after a word's first, and each word once. A scan's doubtful lines keep the network's
+// reading of an unknown word unless the lexicon is nearly as likely. On a camera's small soft
+// letters the network reads a for o and c for e with confidence throughout a line: there a known
+// word is taken about as readily as a word is left halfway, while a character stays cheaper to
+// read than to drop wherever the network is sure of it.
+struct OutsideLexiconCosts {
+    double character = 0.6931471805599453; // ln 2
+    double word = 0.0;
+};
+constexpr OutsideLexiconCosts kScanOutsideLexicon{};
+constexpr OutsideLexiconCosts kCameraOutsideLexicon{2.0794415416798357, 2.995732273553991}; // ln 8, ln 20
 
 class ViterbiGraph {
 public:
     ViterbiGraph(const ActivationMatrix& activations, int beam_width, const std::wstring& alphabet,
-                 std::vector<void*> lexicons, double outside_cost = kOutsideLexiconCost);
+                 std::vector<void*> lexicons, OutsideLexiconCosts outside = kScanOutsideLexicon);
 
     void initialize_incompatible_chars();
     bool are_incompatible_chars(wchar_t previous, wchar_t next) const;
@@ -105,7 +111,7 @@ private:
     wchar_t character_of(int label) const;
 
     int beam_width;
-    double outside_cost;
+    OutsideLexiconCosts outside_costs;
     const ActivationMatrix activations;
     std::vector<std::unique_ptr<ViterbiSlice>> slices;
     std::vector<void*> lexicons;
@@ -121,6 +127,6 @@ common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, 
                                      std::vector<BoxPlusIsConnected>& components, int network_offset,
                                      int network_stride, int beam_width,
                                      const boost::filesystem::path* dot_file = nullptr,
-                                     double outside_cost = kOutsideLexiconCost);
+                                     OutsideLexiconCosts outside = kScanOutsideLexicon);
 
 } // namespace ocr
