@@ -490,8 +490,8 @@ void searchablePdfAt(const CameraSize& c)
 
 } // namespace
 
-// Measured here: 7.7, 1.0 and 0 % (Tesseract on the same pictures: 5.5, 2.0 and 0.3 %). At 720p
-// 11.9 % while the re-reading's line images held the neighbouring lines' ink in their paper, read
+// Measured here: 6.5, 0.5 and 0 % (Tesseract on the same pictures: 5.5, 2.0 and 0.3 %). At 720p
+// 11.9 and 1.0 % while the re-reading's line images held the neighbouring lines' ink in their paper, read
 // the cut page rather than its soft grey and searched the lexicons as on a scan. Earlier: 14.2,
 // 1.9 and 0 %; with the camera's line images cut tight to their words and lines of marks kept
 // over letters, 16.1 and 3.1 %; 17 % at 720p while the re-reading wrote Cyrillic look-alikes in

@@ -38,8 +38,10 @@ constexpr double LEXICON_LEAST = 0.2;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
 // are at least this likely on the mean.
 constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
-// The paper a camera's line image gets above and below its words, in hundredths of their height.
-constexpr int CAMERA_LINE_PAPER_PERCENT = 35;
+// The paper a camera's line image gets above and below its words, in hundredths of their height
+// (kept clear of the neighbouring lines' ink: camsim's page and Pango pages photographed at 720p
+// read 2.9 and 18.8, 29.3 % wrong with a third of the height, 2.4 and 17.0, 29.7 % with all of it).
+constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
 
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b)

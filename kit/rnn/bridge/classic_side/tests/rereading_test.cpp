@@ -1027,7 +1027,7 @@ TEST(RereadingStep, LineImagesHavePaperOnBothSides)
     p.check_links();
 }
 
-// A camera's line image gets paper above and below its words (a third of their height), and
+// A camera's line image gets paper above and below its words (as high as they are), and
 // that paper stays paper in its grey too: lines set close together reach into it, and the grey
 // is taken whole rather than by the line's blobs. A scan's line image is its words' box.
 TEST(RereadingStep, CameraLineImagesHavePaperAboveAndBelowWithoutTheNeighboursInk)
@@ -1066,7 +1066,7 @@ TEST(RereadingStep, CameraLineImagesHavePaperAboveAndBelowWithoutTheNeighboursIn
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
                     100, nullptr, 1);
         ASSERT_EQ(reader.images.size(), 2u);
-        const int above = camera ? 20 * 35 / 100 : 0;
+        const int above = camera ? 20 : 0;
         for (const LineImage& im : reader.images) {
             ASSERT_EQ(im.height, 20 + 2 * above);
             ASSERT_EQ(im.grey.size(), size_t(im.width) * size_t(im.height));
