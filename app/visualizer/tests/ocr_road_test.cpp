@@ -627,7 +627,7 @@ TEST(OcrRoad, PagesFromOrdinaryCameraSizesReadTheirText)
         int width, height;
         double limit;
     };
-    // Measured: 5.1, 1.0 and 0 % (before the camera's line images kept the neighbouring lines' ink
+    // Measured: 4.9, 1.0 and 0 % (before the camera's line images kept the neighbouring lines' ink
     // out of their paper and were read from the page's soft grey, and the lexicon search took a
     // known word more readily on camera lines: 12.3 and 2.1 %; the camera's line images cut tight to their words: 12.9, 3.3
     // and 0 %; read as scans, the classic reading's fragments kept over the recurrent re-reading:

@@ -205,7 +205,8 @@ TEST_F(FindPage, StraightenedPageReads)
 // the lexicon knows none of its words, and the re-read lines get paper above and below: seed 43
 // read 23 % wrong (39 % before either, 31 % with the marks' rule alone). That paper is kept clear
 // of the neighbouring lines' ink, and the lexicon search takes a known word more readily on a
-// camera's lines: seeds 45 and 43 read 16 and 15 % wrong (22 and 28 % before).
+// camera's lines, whose doubtful lines are all read again: seeds 45 and 43 read 16 and 13 % wrong
+// (22 and 28 % before).
 TEST_F(FindPage, PhotographsAtCameraSizesRead)
 {
     struct Case {

@@ -1249,12 +1249,15 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         return a->greater_than(*b);
     });
     const size_t N = records.size();
+    const bool camera = param_ && param_->context && param_->context->camera_picture;
     size_t c = 0;
     for (size_t i = 0; i < N; ++i) {
         monitor.report_percent(double(c) * 100.0 / double(N));
         const TextElemConfidenceInfos& R = *records[i];
         const bool pastDepth = double(c) / double(N) >= depthRatio_;
-        const bool beyondDepth = depthRatio_ > 0 && unknownLines.count(R.order) > 0;
+        // A camera's picture: the classic templates misread its small soft letters throughout,
+        // so every doubtful line is read again, as are lines mostly unknown to the lexicon.
+        const bool beyondDepth = depthRatio_ > 0 && (unknownLines.count(R.order) > 0 || camera);
         if (reprocessAll_ || (R.reprocessWholeElement && (!pastDepth || beyondDepth))) {
             Span s;
             s.line = R.order;

@@ -836,40 +836,49 @@ TEST(RereadingKeys, NewBlobsTakeTheClassicPrototypeOrOneLearnedFromTheirInk)
 
 // ---- The step -----------------------------------------------------------------------------------
 
+// On a camera's picture every doubtful line is read again whatever the depth: the classic
+// templates misread its small soft letters throughout.
 TEST(RereadingStep, DepthBoundsTheLinesReadAgain)
 {
     struct Case {
         int lines, depth, read;
+        bool camera = false;
     };
-    for (const Case c : {Case{10, 25, 3}, Case{10, 100, 10}, Case{4, 1000, 4}, Case{10, 1, 1}}) {
+    for (const Case c : {Case{10, 25, 3}, Case{10, 100, 10}, Case{4, 1000, 4}, Case{10, 1, 1}, Case{10, 25, 10, true},
+                         Case{10, 1, 10, true}}) {
         Page p;
+        p.context.camera_picture = c.camera ? 1 : 0;
         doubtful_lines(p, c.lines);
         auto s = std::make_shared<ScriptedReader::Shared>();
         ScriptedReader reader(s);
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, c.depth, nullptr, 1);
         EXPECT_EQ(n.lines, c.lines);
-        EXPECT_EQ(n.linesRead, c.read) << c.lines << " lines at depth " << c.depth;
-        EXPECT_EQ(n.linesReplaced, c.read);
+        EXPECT_EQ(n.linesRead, c.read) << c.lines << " lines at depth " << c.depth << (c.camera ? " (camera)" : "");
+        if (!c.camera)
+            EXPECT_EQ(n.linesReplaced, c.read);
         p.check_links();
     }
 }
 
 TEST(RereadingStep, TrustedLinesAreNotReadAgain)
 {
-    Page p;
-    for (int i = 0; i < 3; ++i) {
-        const int l = p.add_line();
-        p.add_word(l, 10, 10 + 36 * i, u"good", 2);
-        p.add_word(l, 80, 10 + 36 * i, u"text", 2);
+    for (const bool camera : {false, true}) {
+        Page p;
+        p.context.camera_picture = camera ? 1 : 0;
+        for (int i = 0; i < 3; ++i) {
+            const int l = p.add_line();
+            p.add_word(l, 10, 10 + 36 * i, u"good", 2);
+            p.add_word(l, 80, 10 + 36 * i, u"text", 2);
+        }
+        const std::vector<int> before = p.layout();
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(n.linesRead, 0) << (camera ? "camera" : "scan");
+        EXPECT_EQ(p.layout(), before);
     }
-    const std::vector<int> before = p.layout();
-    auto s = std::make_shared<ScriptedReader::Shared>();
-    ScriptedReader reader(s);
-    const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
-                                          &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
-    EXPECT_EQ(n.linesRead, 0);
-    EXPECT_EQ(p.layout(), before);
 }
 
 TEST(RereadingStep, LinesMostlyUnknownToTheLexiconAreReadWhateverTheDepth)
