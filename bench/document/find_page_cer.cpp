@@ -6,6 +6,7 @@
 // rate of the text against the page's words and the seconds each road took.
 // usage: document_find_page_cer [photo seeds per background, default 4] [size of the Pango photos,
 //        WIDTHxHEIGHT, default 2400x1800; 1280x720 and 1920x1080 are ordinary camera sizes]
+//        [first seed, default 41: another keeps the photographs a change was tuned on apart]
 #include "document_scene.h"
 #include "opencv_page_road.h"
 
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
         if (camsim::writeDocumentScene(camsim::renderDocumentScene(w, h), p.picture.string()))
             photos.push_back(p);
     }
-    int seed = 41;
+    int seed = argc > 3 ? std::max(1, std::atoi(argv[3])) : 41;
     for (const char* background : {"wood", "paper"})
         for (int k = 0; k < seeds; ++k, ++seed) {
             const int rounded = k % 2;

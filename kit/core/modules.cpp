@@ -143,6 +143,7 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "destroy_rnn_alphabet_orientation_engine", ocr_.destroy_orientation_engine, optional);
     bind(m, "vek_recognize_alphabet_and_orientation", ocr_.recognize_orientation, optional);
     bind(m, "vek_set_image", ocr_.set_image, optional);
+    bind(m, "vek_set_image_add_grey", ocr_.set_image_add_grey, optional);
     bind(m, "roviv_create_engine", ocr_.create_rnn_engine, optional);
     bind(m, "roviv_close", ocr_.close_rnn_engine, optional);
     bind(m, "roviv_get_last_error", ocr_.rnn_last_error, optional);
@@ -153,6 +154,7 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "roviv_set_languages", ocr_.rnn_set_languages, optional);
     bind(m, "roviv_set_character_set", ocr_.rnn_set_character_set, optional);
     bind(m, "roviv_set_page_alphabets", ocr_.rnn_set_page_alphabets, optional);
+    bind(m, "roviv_set_camera_lines", ocr_.rnn_set_camera_lines, optional);
     bind(m, "vek_set_best_accuracy", ocr_.set_best_accuracy, optional);
     if (!m)
         ocrError_ = "The OCR engine module cannot be loaded (" + ocrModule_.error + ")";

@@ -79,6 +79,7 @@ struct OcrFunctions {
     int (*destroy_orientation_engine)(void*) = nullptr;
     int (*recognize_orientation)(stt_infos*, OrientationRecord*, int) = nullptr;
     int (*set_image)(stt_infos*, uint8_t*, uint64_t, uint64_t, uint64_t) = nullptr;
+    int (*set_image_add_grey)(stt_infos*, row_cb, void*) = nullptr;
 
     // The re-reading of doubtful lines by the recurrent line recognizer; optional as above.
     int (*create_rnn_engine)(roviv_engine**, const char*, const char* const*, const char* const*, void*) = nullptr;
@@ -93,6 +94,7 @@ struct OcrFunctions {
     int (*rnn_set_character_set)(roviv_engine*, const wchar_t*) = nullptr;
     // The letters the recurrent reader may write: those of the page languages' alphabets.
     int (*rnn_set_page_alphabets)(roviv_engine*, const int*, int) = nullptr;
+    int (*rnn_set_camera_lines)(roviv_engine*, int) = nullptr;
     int (*set_best_accuracy)(stt_infos*, uint64_t) = nullptr;
 };
 

@@ -219,6 +219,8 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
                     lexicons.emplace_back(int(l->engine), path);
         for (const auto& [number, path] : lexicons)
             key += "|" + std::to_string(number);
+        if (cameraPicture)
+            key += "|camera"; // its lexicon search is a camera's (rnn_set_camera_lines)
     }
     // The environment's clone is made under the lock: one clone of the shared engine at a time.
     {
@@ -252,6 +254,9 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
                             f.rnn_set_character_set(rnn, L"") == 0;
             if (f.rnn_set_page_alphabets)
                 searching = searching && f.rnn_set_page_alphabets(rnn, alphabets.data(), int(alphabets.size())) == 0;
+            // A camera's small soft letters: the search takes a known word over a misread one readily.
+            if (cameraPicture && !lexicons.empty() && f.rnn_set_camera_lines)
+                searching = searching && f.rnn_set_camera_lines(rnn, 1) == 0;
             if (searching) {
                 rereaders_[key] = rnn;
                 return f.attach_rnn_engine(env, 1, rnn) == 0;

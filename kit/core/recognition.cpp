@@ -312,7 +312,23 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
         check(f.set_camera_picture(env.get(), 1), "take the camera picture setting");
     check(f.set_resolution(env.get(), uint64_t(readDpi)), "take the resolution");
     GreyRows rows{&read};
-    check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(read.cols), uint64_t(read.rows)), "take the page");
+    // A camera's faint page: the engine takes the cut picture as its black and white page and
+    // the soft grey beside it, which the re-reading's line images are drawn from.
+    const cv::Mat soft = cameraPicture && enlarge && !enlarged.soft.empty()
+                             ? cv::Mat(enlarged.height, enlarged.width, CV_8UC1, enlarged.soft.data())
+                             : cv::Mat();
+    GreyRows softRows{&soft};
+    std::vector<uint8_t> cut;
+    if (!soft.empty() && f.set_image && f.set_image_add_grey)
+        cut = common::bits_of_cut_page(read.data, read.cols, read.rows);
+    if (!cut.empty()) {
+        check(f.set_image(env.get(), cut.data(), uint64_t(read.cols), uint64_t(read.rows),
+                          uint64_t(common::cut_page_bytes_per_row(read.cols))),
+              "take the page");
+        check(f.set_image_add_grey(env.get(), GreyRows::read, &softRows), "take the page's grey");
+    } else {
+        check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(read.cols), uint64_t(read.rows)), "take the page");
+    }
     if (zone) {
         const int x0 = std::clamp(zone->left, 0, grey.cols), x1 = std::clamp(zone->right, 0, grey.cols);
         const int y0 = std::clamp(zone->top, 0, grey.rows), y1 = std::clamp(zone->bottom, 0, grey.rows);

@@ -469,14 +469,20 @@ struct Picture {
     bool camera_picture = false;
     std::vector<uint8_t> pixels; // grey rows, or 1-bit rows of `bytes_per_row` (1 = black)
     int bytes_per_row = 0;
+    // Of a camera's faint page: its soft grey rows (common::EnlargedPage::soft), which the
+    // re-reading reads while the engine cuts its letters on `pixels`.
+    std::vector<uint8_t> soft;
     int row = 0;
-    static int read(void* context, int next, unsigned char* out)
+    static int read(void* context, int next, unsigned char* out) { return next_row(context, next, out, false); }
+    static int read_soft(void* context, int next, unsigned char* out) { return next_row(context, next, out, true); }
+    static int next_row(void* context, int next, unsigned char* out, bool soft)
     {
         auto* p = static_cast<Picture*>(context);
         p->row = next ? p->row + 1 : 0;
         if (p->row < 0 || p->row >= p->height)
             return -1;
-        std::memcpy(out, p->pixels.data() + size_t(p->row) * size_t(p->width), size_t(p->width));
+        const std::vector<uint8_t>& rows = soft ? p->soft : p->pixels;
+        std::memcpy(out, rows.data() + size_t(p->row) * size_t(p->width), size_t(p->width));
         return 0;
     }
 };
@@ -661,6 +667,8 @@ Picture picture_to_read(const Options& o, const Picture& p, int letters, double*
     read.dpi = std::clamp(enlarged.dpi, 72, 1200), read.declared = p.declared;
     read.pixels = std::move(enlarged.pixels);
     read.camera_picture = common::read_as_camera_picture(enlarged, p.camera_picture);
+    if (read.camera_picture)
+        read.soft = std::move(enlarged.soft);
     *factor = enlarged.factor;
     if (o.verbose)
         std::fprintf(stderr, "qune-ocr: letters at %d dpi: read enlarged %.2f times, %d x %d at %d dpi\n", letters,
@@ -1056,6 +1064,9 @@ void search_through_lexicons(const Options& o, roviv_engine* engine, bool camera
     if (roviv_set_character_set(engine, L"") != 0)
         throw Failure{EXIT_RECOGNITION, std::string("the engine refuses its character set: ") + roviv_get_last_error(engine)};
     keep_page_alphabets(o, engine, camera_picture);
+    // A camera's small soft letters: the search takes a known word over a misread one readily.
+    if (roviv_set_camera_lines(engine, camera_picture ? 1 : 0) != 0)
+        throw Failure{EXIT_RECOGNITION, std::string("the engine refuses the camera lines setting: ") + roviv_get_last_error(engine)};
 }
 
 int run_rnn(const Options& o)
@@ -1442,9 +1453,18 @@ int run(const Options& o)
         throw Failure{EXIT_RECOGNITION, "the engine refuses the camera picture setting" + e.messages.last()};
     if (vek_set_resolution(e.env, uint64_t(read.dpi)) != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the resolution " + std::to_string(read.dpi)};
+    // A camera's faint page: the engine takes the cut picture as its black and white page and
+    // the soft grey beside it, which the re-reading's line images are drawn from.
+    std::vector<uint8_t> cut;
+    if (!read.bilevel && !read.soft.empty())
+        cut = common::bits_of_cut_page(read.pixels.data(), read.width, read.height);
     const int set = read.bilevel
         ? vek_set_image(e.env, read.pixels.data(), uint64_t(read.width), uint64_t(read.height),
                         uint64_t(read.bytes_per_row))
+        : !cut.empty()
+        ? vek_set_image(e.env, cut.data(), uint64_t(read.width), uint64_t(read.height),
+                        uint64_t(common::cut_page_bytes_per_row(read.width))) ||
+              vek_set_image_add_grey(e.env, Picture::read_soft, &read)
         : vek_set_image_grey(e.env, Picture::read, &read, uint64_t(read.width), uint64_t(read.height));
     if (set != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the picture" + e.messages.last()};

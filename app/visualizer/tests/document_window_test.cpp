@@ -490,11 +490,15 @@ void searchablePdfAt(const CameraSize& c)
 
 } // namespace
 
-// Measured here: 14.2, 1.9 and 0 % (Tesseract on the same pictures: 5.5, 2.0 and 0.3 %; with the
-// camera's line images cut tight to their words and lines of marks kept over letters, 16.1 and
-// 3.1 %; 17 % at 720p while the re-reading wrote Cyrillic look-alikes in English words, "орреог"); read as
-// scans, the classic reading's fragments kept over the recurrent re-reading: 51, 10 and 0 %; with
-// the page straightened at its corners' own span: 84, 38 and 0 % (Tesseract 66, 15 and 0.3 %).
-TEST(DocumentWindow, SearchablePdfAt1280x720) { searchablePdfAt({ 1280, 720, 0.20 }); }
+// Measured here: 5.5, 0.5 and 0 % (Tesseract on the same pictures: 5.5, 2.0 and 0.3 %); 6.5 % at
+// 720p with the doubtful lines past the re-reading's depth left as the classic engine read them;
+// 11.9 and 1.0 % while the re-reading's line images held the neighbouring lines' ink in their
+// paper, read the cut page rather than its soft grey and searched the lexicons as on a scan.
+// Earlier: 14.2, 1.9 and 0 %; with the camera's line images cut tight to their words and lines of
+// marks kept over letters, 16.1 and 3.1 %; 17 % at 720p while the re-reading wrote Cyrillic
+// look-alikes in English words ("орреог"); read as scans, the classic reading's fragments kept over
+// the recurrent re-reading: 51, 10 and 0 %; with the page straightened at its corners' own span:
+// 84, 38 and 0 % (Tesseract 66, 15 and 0.3 %).
+TEST(DocumentWindow, SearchablePdfAt1280x720) { searchablePdfAt({ 1280, 720, 0.08 }); }
 TEST(DocumentWindow, SearchablePdfAt1920x1080) { searchablePdfAt({ 1920, 1080, 0.025 }); }
 TEST(DocumentWindow, SearchablePdfAt3840x2160) { searchablePdfAt({ 3840, 2160, 0.02 }); }

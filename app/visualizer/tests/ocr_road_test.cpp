@@ -627,10 +627,12 @@ TEST(OcrRoad, PagesFromOrdinaryCameraSizesReadTheirText)
         int width, height;
         double limit;
     };
-    // Measured: 12.3, 2.1 and 0 % (the camera's line images cut tight to their words: 12.9, 3.3
+    // Measured: 4.9, 1.0 and 0 % (before the camera's line images kept the neighbouring lines' ink
+    // out of their paper and were read from the page's soft grey, and the lexicon search took a
+    // known word more readily on camera lines: 12.3 and 2.1 %; the camera's line images cut tight to their words: 12.9, 3.3
     // and 0 %; read as scans, the classic reading's fragments kept over the recurrent re-reading:
     // 44, 10 and 0 %; straightened at the corners' own span: 81, 33 and 0 %).
-    for (const Case& c : {Case{1280, 720, 0.16}, Case{1920, 1080, 0.03}, Case{3840, 2160, 0.01}}) {
+    for (const Case& c : {Case{1280, 720, 0.09}, Case{1920, 1080, 0.03}, Case{3840, 2160, 0.01}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const cv::Mat page = capturedScenePageAt(c.width, c.height);
         RoadRig rig("4");

@@ -52,8 +52,12 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     const cv::Mat page(height, width, CV_8UC1, const_cast<uint8_t*>(grey), stride);
     cv::Mat read;
     cv::resize(page, read, cv::Size(), factor, factor, cv::INTER_CUBIC);
+    out.soft.clear();
     if (letters < kFaintStrokes) {
         read = levelledToPaper(read, int(std::lround(letters * factor)));
+        out.soft.resize(size_t(read.cols) * size_t(read.rows));
+        for (int y = 0; y < read.rows; ++y)
+            std::copy_n(read.ptr<uint8_t>(y), read.cols, out.soft.data() + size_t(y) * size_t(read.cols));
         cv::threshold(read, read, kInkBelowPaper * 255, 255, cv::THRESH_BINARY);
     }
     out.width = read.cols, out.height = read.rows;
@@ -83,6 +87,24 @@ bool enlarge_photo(const uint8_t* grey, int width, int height, size_t stride, st
     cv::Mat large(h, w, CV_8UC1, out.data());
     cv::resize(photo, large, large.size(), 0, 0, cv::INTER_CUBIC);
     return true;
+}
+
+int cut_page_bytes_per_row(int width) { return width > 0 ? 4 * ((width + 31) / 32) : 0; }
+
+std::vector<uint8_t> bits_of_cut_page(const uint8_t* grey, int width, int height)
+{
+    if (!grey || width <= 0 || height <= 0)
+        return {};
+    const int bpr = cut_page_bytes_per_row(width);
+    std::vector<uint8_t> bits(size_t(bpr) * size_t(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = grey + size_t(y) * size_t(width);
+        uint8_t* out = bits.data() + size_t(y) * size_t(bpr);
+        for (int x = 0; x < width; ++x)
+            if (row[x] < 128)
+                out[x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+    return bits;
 }
 
 PageBox page_box_of_enlarged(int x0, int x1, int y0, int y1, double factor, int width, int height)

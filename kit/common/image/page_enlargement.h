@@ -26,6 +26,10 @@ struct EnlargedPage {
     // the engine is told (vek_set_camera_picture).
     bool faint = false;
     int letters = 0; // the resolution the page's letters measure
+    // Of a faint page: the enlarged picture levelled to its paper but not cut, `width` bytes a
+    // row. The engine finds and cuts its letters on `pixels`; the recurrent re-reading reads
+    // the lines' soft strokes from this (its model learnt camera lines in grey).
+    std::vector<uint8_t> soft;
 };
 
 // Whether a page read enlarged is read as a camera's picture: its letters under the faint-stroke
@@ -38,6 +42,11 @@ bool read_as_camera_picture(const EnlargedPage& page, bool camera);
 // measure (the estimate from the page, else the one it declares). Returns false, leaving `out`
 // as it is, when the page reads as it is.
 bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t stride, int letters, EnlargedPage& out);
+
+// The engine's black and white page (1 = ink, most significant bit first, rows of
+// `cut_page_bytes_per_row(width)` bytes) of a cut picture's grey rows (ink is below 128).
+int cut_page_bytes_per_row(int width);
+std::vector<uint8_t> bits_of_cut_page(const uint8_t* grey, int width, int height);
 
 // A box of the enlarged picture (x0, x1, y0, y1, one past its last pixel) brought back to the
 // page's own pixels: grown outward to whole pixels and kept inside the page of `width` x `height`

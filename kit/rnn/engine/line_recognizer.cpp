@@ -614,6 +614,7 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
     copy->alphabet_charset_ = alphabet_charset_;
     copy->out_of_charset_substitutions_ = out_of_charset_substitutions_;
     copy->lexicons_ = lexicons_;
+    copy->camera_lines_ = camera_lines_;
     copy->search_paths_ = search_paths_;
     copy->debug_mode_ = debug_mode_;
     {
@@ -787,7 +788,8 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     for (const auto& l : lexicons_)
         handles.push_back(l.get());
     return best_label_seq(result, drop_capital, matrix, handles, defaultWalphabet, binary, origin, normalizer, boxes,
-        network_offset, network_stride, kLexiconBeamWidth);
+        network_offset, network_stride, kLexiconBeamWidth, nullptr,
+        camera_lines_ ? kCameraOutsideLexicon : kScanOutsideLexicon);
 }
 
 boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(

@@ -133,6 +133,10 @@ public:
     // languages'), as the character set; no alphabet: every character. Forbidden letters hand
     // their share to an allowed look-alike (see update_out_of_charset_substitutions).
     void set_page_alphabets(const std::vector<common::AlphabetE>& alphabets);
+    // The lines are a camera's small soft letters: the lexicon search leaves the lexicons less
+    // readily (kCameraOutsideLexicon).
+    void set_camera_lines(bool on) { camera_lines_ = on; }
+    bool camera_lines() const { return camera_lines_; }
     common::CharacterSet get_default_character_set() const override;
     void set_languages(LanguageList& languages) override;
     void set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics) override;
@@ -181,6 +185,7 @@ private:
     common::CharacterSet alphabet_charset_ = common::CharacterSet(true);
     std::vector<std::vector<int32_t>> out_of_charset_substitutions_;
     std::vector<std::shared_ptr<void>> lexicons_;
+    bool camera_lines_ = false;
     std::vector<boost::filesystem::path> search_paths_;
     boost::shared_ptr<common::AllFontMetrics> font_metrics_;
     // The debug folder of the read under way (a numbered subfolder per read when asked).

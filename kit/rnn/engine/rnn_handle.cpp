@@ -265,6 +265,18 @@ int RnnOcrStopError::set_page_alphabets(const std::vector<common::AlphabetE>& al
     });
 }
 
+int RnnOcrStopError::set_camera_lines(bool on)
+{
+    if (!has_engine(ROVIV_INIT_FAILED))
+        return ROVIV_INIT_FAILED;
+    return guarded(ROVIV_INIT_FAILED, false, [&] {
+        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
+        if (!recognizer)
+            throw "error, this engine reads no camera lines";
+        recognizer->set_camera_lines(on);
+    });
+}
+
 int RnnOcrStopError::set_lexicon_file(int language, const boost::filesystem::path& file)
 {
     if (!has_engine(ROVIV_INIT_FAILED))

@@ -59,6 +59,9 @@ public:
     // RnnLineRecognizer::set_page_alphabets; ROVIV_INIT_FAILED when the engine is not a line
     // recognizer.
     int set_page_alphabets(const std::vector<common::AlphabetE>& alphabets);
+    // RnnLineRecognizer::set_camera_lines; ROVIV_INIT_FAILED when the engine is not a line
+    // recognizer.
+    int set_camera_lines(bool on);
     int set_languages(std::vector<common::Language>& languages);
     // Gives a language a lexicon file (searched in the engine's paths); -10003 when the engine
     // is not a line recognizer or the file is empty.

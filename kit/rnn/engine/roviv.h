@@ -56,6 +56,9 @@ int roviv_get_default_character_set(roviv_engine* engine, wchar_t* buffer, int b
  * punctuation and symbols stay. Count 0: every character of the model is read. Replaces the
  * character set. */
 int roviv_set_page_alphabets(roviv_engine* engine, const int* alphabets, int count);
+/* On (1): the lines are a camera's small soft letters, and the lexicon search charges a character
+ * read outside the lexicons as much as leaving a word halfway; off (0), the default: as a scan's. */
+int roviv_set_camera_lines(roviv_engine* engine, int on);
 
 int roviv_read(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary, unsigned char* other, int width,
     int height, int binary_row_bytes, int other_type, int x_res, int y_res, const roviv_box* zone,

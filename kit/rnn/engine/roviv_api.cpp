@@ -301,6 +301,13 @@ ROVIV_EXPORT int roviv_set_page_alphabets(roviv_engine* engine, const int* alpha
     }
 }
 
+ROVIV_EXPORT int roviv_set_camera_lines(roviv_engine* engine, int on)
+{
+    if (!engine || (on != 0 && on != 1))
+        return ocr::ROVIV_INIT_FAILED;
+    return engine->handle.set_camera_lines(on == 1);
+}
+
 ROVIV_EXPORT int roviv_get_default_character_set(roviv_engine* engine, wchar_t* buffer, int bytes)
 {
     return engine ? engine->handle.get_default_character_set(buffer, bytes) : ocr::ROVIV_INIT_FAILED;

@@ -195,11 +195,14 @@ void ViterbiSlice::prune_nodes_far_from_best(double factor, double margin)
 }
 
 ViterbiGraph::ViterbiGraph(const ActivationMatrix& activations_, int beam_width_, const std::wstring& alphabet_,
-                           std::vector<void*> lexicons_)
-    : beam_width(beam_width_), activations(activations_), lexicons(std::move(lexicons_)), alphabet(alphabet_)
+                           std::vector<void*> lexicons_, OutsideLexiconCosts outside_)
+    : beam_width(beam_width_), outside_costs(outside_), activations(activations_), lexicons(std::move(lexicons_)),
+      alphabet(alphabet_)
 {
     if (beam_width < 1)
         throw common::KitError("the beam must keep at least one hypothesis");
+    if (!(outside_costs.character >= 0) || !(outside_costs.word >= 0))
+        throw common::KitError("text outside the lexicons cannot cost less than nothing");
     for (void* l : lexicons)
         if (!l)
             throw common::KitError("a lexicon of the beam search is not loaded");
@@ -288,7 +291,7 @@ void ViterbiGraph::populate_initial_slice(ViterbiSlice& slice, int row)
                     node.lexicon = lexicon;
                     slice.push(node, beam_width);
                     node.out_of_dictionary = true;
-                    node.weight += kLn2;
+                    node.weight += outside_costs.character + (is_word_character(c) ? outside_costs.word : 0.0);
                     slice.push(node, beam_width);
                 }
             }
@@ -358,7 +361,10 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
             outside.out_of_dictionary = true;
             outside.previous = &n;
             outside.position = nstarts > 0 ? starts[0] : n.position;
-            outside.weight = base + (n.out_of_dictionary ? kLn2 : 0.0);
+            // A word's first letter outside the lexicons: after a separator, or at the line's start.
+            const bool word_start = is_word_character(c) && !is_word_character(character_of(n.label));
+            outside.weight = base + (n.out_of_dictionary ? outside_costs.character : 0.0) +
+                             (word_start ? outside_costs.word : 0.0);
             outside.lexicon = n.lexicon;
             slice.push(outside, beam_width);
         }
@@ -486,9 +492,10 @@ common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, 
                                      const common::BasicImage& line_image,
                                      const common::BasicCoordinate<double>& origin, const LineNormalizer& normalizer,
                                      std::vector<BoxPlusIsConnected>& components, int network_offset,
-                                     int network_stride, int beam_width, const boost::filesystem::path* dot_file)
+                                     int network_stride, int beam_width, const boost::filesystem::path* dot_file,
+                                     OutsideLexiconCosts outside)
 {
-    ViterbiGraph graph(activations, beam_width, alphabet, lexicons);
+    ViterbiGraph graph(activations, beam_width, alphabet, lexicons, outside);
     graph.populate_slices();
     if (dot_file)
         graph.export_as_dot(*dot_file);

@@ -69,10 +69,23 @@ struct CharPairHash {
     }
 };
 
+// What text read outside the lexicons costs beyond its characters' own (natural log units): each
+// character after a word's first, and each word once. A scan's doubtful lines keep the network's
+// reading of an unknown word unless the lexicon is nearly as likely. On a camera's small soft
+// letters the network reads a for o and c for e with confidence throughout a line: there a known
+// word is taken about as readily as a word is left halfway, while a character stays cheaper to
+// read than to drop wherever the network is sure of it.
+struct OutsideLexiconCosts {
+    double character = 0.6931471805599453; // ln 2
+    double word = 0.0;
+};
+constexpr OutsideLexiconCosts kScanOutsideLexicon{};
+constexpr OutsideLexiconCosts kCameraOutsideLexicon{2.0794415416798357, 2.995732273553991}; // ln 8, ln 20
+
 class ViterbiGraph {
 public:
     ViterbiGraph(const ActivationMatrix& activations, int beam_width, const std::wstring& alphabet,
-                 std::vector<void*> lexicons);
+                 std::vector<void*> lexicons, OutsideLexiconCosts outside = kScanOutsideLexicon);
 
     void initialize_incompatible_chars();
     bool are_incompatible_chars(wchar_t previous, wchar_t next) const;
@@ -98,6 +111,7 @@ private:
     wchar_t character_of(int label) const;
 
     int beam_width;
+    OutsideLexiconCosts outside_costs;
     const ActivationMatrix activations;
     std::vector<std::unique_ptr<ViterbiSlice>> slices;
     std::vector<void*> lexicons;
@@ -112,6 +126,7 @@ common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, 
                                      const common::BasicCoordinate<double>& origin, const LineNormalizer& normalizer,
                                      std::vector<BoxPlusIsConnected>& components, int network_offset,
                                      int network_stride, int beam_width,
-                                     const boost::filesystem::path* dot_file = nullptr);
+                                     const boost::filesystem::path* dot_file = nullptr,
+                                     OutsideLexiconCosts outside = kScanOutsideLexicon);
 
 } // namespace ocr

@@ -203,7 +203,10 @@ TEST_F(FindPage, StraightenedPageReads)
 // lexicon, replaces them (25 % wrong; 68 % with the fragments kept, 45 % without the lexicon).
 // A line the templates read as marks alone gives way to a re-reading mostly of letters even when
 // the lexicon knows none of its words, and the re-read lines get paper above and below: seed 43
-// reads 23 % wrong (39 % before either, 31 % with the marks' rule alone).
+// read 23 % wrong (39 % before either, 31 % with the marks' rule alone). That paper is kept clear
+// of the neighbouring lines' ink, and the lexicon search takes a known word more readily on a
+// camera's lines, whose doubtful lines are all read again: seeds 45 and 43 read 16 and 13 % wrong
+// (22 and 28 % before).
 TEST_F(FindPage, PhotographsAtCameraSizesRead)
 {
     struct Case {
@@ -214,8 +217,8 @@ TEST_F(FindPage, PhotographsAtCameraSizesRead)
         double limit;
     };
     constexpr Case cases[] = {
-        {41, "wood", true, 1920, 1080, 0.02}, {46, "paper", false, 1920, 1080, 0.06}, {45, "paper", true, 1280, 720, 0.40},
-        {43, "paper", true, 1280, 720, 0.30}};
+        {41, "wood", true, 1920, 1080, 0.02}, {46, "paper", false, 1920, 1080, 0.06}, {45, "paper", true, 1280, 720, 0.21},
+        {43, "paper", true, 1280, 720, 0.20}};
     for (const Case& c : cases) {
         const Photo photo = make_photo(dir_, c.seed, c.background, c.rounded, c.width, c.height);
         const ToolRun ours = run(quote(QUNE_OCR) + " --find-page " + quote(photo.picture.string()), dir_);

@@ -62,7 +62,37 @@ TEST(PageEnlargement, SmallLettersAreReadAtTheWorkingResolution)
         EXPECT_EQ(out.width, int(std::lround(c.width * c.factor)));
         EXPECT_EQ(out.height, int(std::lround(c.height * c.factor)));
         EXPECT_EQ(out.pixels.size(), size_t(out.width) * size_t(out.height));
+        // A faint page keeps its soft grey beside the cut, the same size: the cut is the soft
+        // grey's dark, and the soft grey holds the strokes' grey edges the cut lost.
+        if (!c.faint) {
+            EXPECT_TRUE(out.soft.empty());
+            continue;
+        }
+        ASSERT_EQ(out.soft.size(), out.pixels.size());
+        bool edges = false;
+        for (size_t i = 0; i < out.soft.size(); ++i) {
+            EXPECT_EQ(out.pixels[i] == 0, out.soft[i] <= 0.75 * 255) << i;
+            edges = edges || (out.soft[i] > 0.75 * 255 && out.soft[i] < 250);
+        }
+        EXPECT_TRUE(edges);
     }
+}
+
+// The engine's black and white page of a cut picture: 1 for ink, the most significant bit first,
+// rows padded to whole 32-bit words.
+TEST(PageEnlargement, CutPageBits)
+{
+    const int width = 37, height = 3;
+    std::vector<uint8_t> grey(size_t(width) * height, 255);
+    grey[0] = 0, grey[8] = 127, grey[9] = 128, grey[size_t(width) + 36] = 0, grey[size_t(2 * width) + 31] = 12;
+    ASSERT_EQ(cut_page_bytes_per_row(width), 8);
+    const std::vector<uint8_t> bits = bits_of_cut_page(grey.data(), width, height);
+    ASSERT_EQ(bits.size(), 24u);
+    std::vector<uint8_t> expected(24, 0);
+    expected[0] = 0x80, expected[1] = 0x80, expected[8 + 4] = 0x08, expected[16 + 3] = 0x01;
+    EXPECT_EQ(bits, expected);
+    EXPECT_TRUE(bits_of_cut_page(nullptr, width, height).empty());
+    EXPECT_TRUE(bits_of_cut_page(grey.data(), 0, height).empty());
 }
 
 TEST(PageEnlargement, SmallLettersOfACameraOrFaintOnesAreReadAsACamerasPicture)

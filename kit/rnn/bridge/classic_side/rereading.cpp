@@ -38,8 +38,10 @@ constexpr double LEXICON_LEAST = 0.2;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
 // are at least this likely on the mean.
 constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
-// The paper a camera's line image gets above and below its words, in hundredths of their height.
-constexpr int CAMERA_LINE_PAPER_PERCENT = 35;
+// The paper a camera's line image gets above and below its words, in hundredths of their height
+// (kept clear of the neighbouring lines' ink: camsim's page and Pango pages photographed at 720p
+// read 2.9 and 18.8, 29.3 % wrong with a third of the height, 2.4 and 17.0, 29.7 % with all of it).
+constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
 
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b)
@@ -1105,7 +1107,9 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
     }
     if (grey_.data && grey_.width == image_.width && grey_.height == image_.height && grey_.bytes_per_row >= grey_.width) {
         img.grey.assign(size_t(W) * size_t(rows), 255);
-        for (int y = 0; y < rows; ++y)
+        // The paper above and below stays paper: the grey is taken whole, not by the line's
+        // blobs, and the neighbouring lines' ink reaching into it would be read as this line's.
+        for (int y = above; y < above + H; ++y)
             for (int x = pad; x < W - pad; ++x) {
                 const int px = x0 + x, py = top + y;
                 if (px >= 0 && py >= 0 && px < grey_.width && py < grey_.height) {
@@ -1245,12 +1249,15 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         return a->greater_than(*b);
     });
     const size_t N = records.size();
+    const bool camera = param_ && param_->context && param_->context->camera_picture;
     size_t c = 0;
     for (size_t i = 0; i < N; ++i) {
         monitor.report_percent(double(c) * 100.0 / double(N));
         const TextElemConfidenceInfos& R = *records[i];
         const bool pastDepth = double(c) / double(N) >= depthRatio_;
-        const bool beyondDepth = depthRatio_ > 0 && unknownLines.count(R.order) > 0;
+        // A camera's picture: the classic templates misread its small soft letters throughout,
+        // so every doubtful line is read again, as are lines mostly unknown to the lexicon.
+        const bool beyondDepth = depthRatio_ > 0 && (unknownLines.count(R.order) > 0 || camera);
         if (reprocessAll_ || (R.reprocessWholeElement && (!pastDepth || beyondDepth))) {
             Span s;
             s.line = R.order;

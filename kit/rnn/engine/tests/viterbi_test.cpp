@@ -81,9 +81,10 @@ std::wstring best_path_text(const Frames& f)
     return collapse_label_path(path, f.alphabet);
 }
 
-std::wstring beam_text(const Frames& f, const std::vector<void*>& lexicons)
+std::wstring beam_text(const Frames& f, const std::vector<void*>& lexicons,
+                       OutsideLexiconCosts outside = kScanOutsideLexicon)
 {
-    ViterbiGraph graph(f.matrix(), 30, f.alphabet, lexicons);
+    ViterbiGraph graph(f.matrix(), 30, f.alphabet, lexicons, outside);
     graph.populate_slices();
     return graph.get_best_label_seq();
 }
@@ -190,6 +191,42 @@ TEST(LexiconBeam, WordsOutsideTheLexiconAreNotForcedIntoIt)
         EXPECT_EQ(beam_text(f, { lexicon.get() }), c.beam)
             << c.what << " (best path " << std::string(greedy.begin(), greedy.end()) << ")";
     }
+}
+
+// A camera's small soft letters: the network reads a for o, e for c with confidence throughout
+// a line, and the lexicon search there takes the known word over such a misreading, where a
+// scan's keeps what the network read; a clear word the lexicon has nothing near stays itself.
+TEST(LexiconBeam, CameraLinesTakeTheKnownWordOverAConfidentMisreading)
+{
+    TestLexicon lexicon({ "paper", "as", "a", "the", "sheet", "cat" });
+    ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD acdehmoprstTZ0129";
+    struct Case {
+        const char* what;
+        std::vector<std::map<wchar_t, float>> frames;
+        std::wstring scan, camera;
+    };
+    auto with = [](std::vector<std::map<wchar_t, float>> f, size_t at, std::map<wchar_t, float> frame) {
+        f[at] = std::move(frame);
+        return f;
+    };
+    const std::map<wchar_t, float> aReadAsO { { L'o', 0.97f }, { L'a', 0.02f } };
+    const std::vector<Case> cases {
+        { "an a read as o with confidence", with(clear(L"poper"), 1, aReadAsO), L"poper", L"paper" },
+        { "a short word", with(clear(L"os the"), 0, { { L'o', 0.96f }, { L'a', 0.03f } }), L"os the", L"as the" },
+        { "an e read as c", with(clear(L"sheet"), 2, { { L'c', 0.97f }, { L'e', 0.02f } }), L"shcet", L"sheet" },
+        { "a clear name", clear(L"Tom Zed"), L"Tom Zed", L"Tom Zed" },
+        { "a number", clear(L"2019"), L"2019", L"2019" },
+        { "a known word", clear(L"the cat"), L"the cat", L"the cat" },
+    };
+    for (const auto& c : cases) {
+        const Frames f = spelled(alphabet, c.frames);
+        EXPECT_EQ(beam_text(f, { lexicon.get() }), c.scan) << c.what << " (scan)";
+        EXPECT_EQ(beam_text(f, { lexicon.get() }, kCameraOutsideLexicon), c.camera) << c.what << " (camera)";
+    }
+    for (const OutsideLexiconCosts bad : { OutsideLexiconCosts { -1.0, 0.0 }, OutsideLexiconCosts { 0.7, -1.0 } })
+        EXPECT_THROW(ViterbiGraph(spelled(alphabet, clear(L"cat")).matrix(), 30, alphabet, { lexicon.get() }, bad),
+                     common::KitError);
 }
 
 TEST(LexiconBeam, GreekAndRussianLexiconsHelpToo)

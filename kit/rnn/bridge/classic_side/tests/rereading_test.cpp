@@ -836,40 +836,49 @@ TEST(RereadingKeys, NewBlobsTakeTheClassicPrototypeOrOneLearnedFromTheirInk)
 
 // ---- The step -----------------------------------------------------------------------------------
 
+// On a camera's picture every doubtful line is read again whatever the depth: the classic
+// templates misread its small soft letters throughout.
 TEST(RereadingStep, DepthBoundsTheLinesReadAgain)
 {
     struct Case {
         int lines, depth, read;
+        bool camera = false;
     };
-    for (const Case c : {Case{10, 25, 3}, Case{10, 100, 10}, Case{4, 1000, 4}, Case{10, 1, 1}}) {
+    for (const Case c : {Case{10, 25, 3}, Case{10, 100, 10}, Case{4, 1000, 4}, Case{10, 1, 1}, Case{10, 25, 10, true},
+                         Case{10, 1, 10, true}}) {
         Page p;
+        p.context.camera_picture = c.camera ? 1 : 0;
         doubtful_lines(p, c.lines);
         auto s = std::make_shared<ScriptedReader::Shared>();
         ScriptedReader reader(s);
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, c.depth, nullptr, 1);
         EXPECT_EQ(n.lines, c.lines);
-        EXPECT_EQ(n.linesRead, c.read) << c.lines << " lines at depth " << c.depth;
-        EXPECT_EQ(n.linesReplaced, c.read);
+        EXPECT_EQ(n.linesRead, c.read) << c.lines << " lines at depth " << c.depth << (c.camera ? " (camera)" : "");
+        if (!c.camera)
+            EXPECT_EQ(n.linesReplaced, c.read);
         p.check_links();
     }
 }
 
 TEST(RereadingStep, TrustedLinesAreNotReadAgain)
 {
-    Page p;
-    for (int i = 0; i < 3; ++i) {
-        const int l = p.add_line();
-        p.add_word(l, 10, 10 + 36 * i, u"good", 2);
-        p.add_word(l, 80, 10 + 36 * i, u"text", 2);
+    for (const bool camera : {false, true}) {
+        Page p;
+        p.context.camera_picture = camera ? 1 : 0;
+        for (int i = 0; i < 3; ++i) {
+            const int l = p.add_line();
+            p.add_word(l, 10, 10 + 36 * i, u"good", 2);
+            p.add_word(l, 80, 10 + 36 * i, u"text", 2);
+        }
+        const std::vector<int> before = p.layout();
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(n.linesRead, 0) << (camera ? "camera" : "scan");
+        EXPECT_EQ(p.layout(), before);
     }
-    const std::vector<int> before = p.layout();
-    auto s = std::make_shared<ScriptedReader::Shared>();
-    ScriptedReader reader(s);
-    const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
-                                          &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
-    EXPECT_EQ(n.linesRead, 0);
-    EXPECT_EQ(p.layout(), before);
 }
 
 TEST(RereadingStep, LinesMostlyUnknownToTheLexiconAreReadWhateverTheDepth)
@@ -1025,6 +1034,68 @@ TEST(RereadingStep, LineImagesHavePaperOnBothSides)
     EXPECT_EQ(p.words[w].rect.x0, 40);
     EXPECT_EQ(p.words[p.words[w].right_in_line].rect.x1, 100 + 4 * 12 - 2);
     p.check_links();
+}
+
+// A camera's line image gets paper above and below its words (as high as they are), and
+// that paper stays paper in its grey too: lines set close together reach into it, and the grey
+// is taken whole rather than by the line's blobs. A scan's line image is its words' box.
+TEST(RereadingStep, CameraLineImagesHavePaperAboveAndBelowWithoutTheNeighboursInk)
+{
+    class Recorder : public LineReader
+    {
+    public:
+        std::vector<LineImage> images;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            images.push_back(image);
+            out = reading_of(image);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    for (const bool camera : {true, false}) {
+        SCOPED_TRACE(camera ? "camera" : "scan");
+        Page p;
+        p.context.camera_picture = camera ? 1 : 0;
+        // Two lines of words 20 pixels high, 4 pixels of paper between them.
+        for (const int top : {30, 54}) {
+            const int l = p.add_line();
+            p.add_word(l, 40, top, u"qzx", 200);
+            p.add_word(l, 100, top, u"vvkq", 200);
+        }
+        std::vector<uint8_t> grey(size_t(p.image.width) * size_t(p.image.height), 200);
+        for (int y = 0; y < p.image.height; ++y)
+            for (int x = 0; x < p.image.width; ++x)
+                if (p.image.data[size_t(y) * p.image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    grey[size_t(y) * size_t(p.image.width) + size_t(x)] = 10;
+        p.grey.data = grey.data();
+        p.grey.width = int16_t(p.image.width), p.grey.height = int16_t(p.image.height);
+        p.grey.bytes_per_row = int16_t(p.image.width), p.grey.resolution = 300;
+        Recorder reader;
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        ASSERT_EQ(reader.images.size(), 2u);
+        const int above = camera ? 20 : 0;
+        for (const LineImage& im : reader.images) {
+            ASSERT_EQ(im.height, 20 + 2 * above);
+            ASSERT_EQ(im.grey.size(), size_t(im.width) * size_t(im.height));
+            auto row = [&](int y, bool& bit, int& darkest) {
+                bit = false, darkest = 255;
+                for (int x = 0; x < im.width; ++x) {
+                    bit = bit || (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)));
+                    darkest = std::min<int>(darkest, im.grey[size_t(y) * size_t(im.width) + size_t(x)]);
+                }
+            };
+            for (int y = 0; y < im.height; ++y) {
+                bool bit = false;
+                int darkest = 255;
+                row(y, bit, darkest);
+                const bool words = y >= above && y < above + 20;
+                EXPECT_EQ(bit, words) << "row " << y;
+                EXPECT_EQ(darkest, words ? 10 : 255) << "row " << y;
+            }
+        }
+    }
 }
 
 TEST(RereadingStep, TheLineImageHasPaperBesideItAndTheReadingLandsOnTheWords)
