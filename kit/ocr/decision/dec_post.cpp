@@ -460,6 +460,34 @@ int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, Word
     });
 }
 
+int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                               const LineList& lines, const CellList& cells, const ZoneList& zones,
+                               const uint8_t* charset)
+{
+    if (!env)
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        std::vector<int> members;
+        std::u16string text;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            if (t.size() != 1)
+                return 0; // a blob of two characters is no one capital to mark
+            members.push_back(b);
+            text += t;
+        }
+        const std::u16string read = text;
+        const int r = vek_dec_capital_lost_mark(text, env, charset);
+        if (r <= 0)
+            return r;
+        for (size_t k = 0; k < members.size(); ++k)
+            if (text[k] != read[k])
+                vek_dec_pproc_update_blob(std::u16string(1, text[k]), "CapitalLostMark", blobs[members[k]], error);
+        return 0;
+    });
+}
+
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
                               const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                               const ZoneList& zones)

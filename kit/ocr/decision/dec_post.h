@@ -48,6 +48,11 @@ std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& bl
 int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                               const LineList& lines, const CellList& cells, const ZoneList& zones,
                               const uint8_t* charset);
+// Every word in capitals, one character a blob, that lost the mark of one capital takes it back
+// where its small-letter form tells (vek_dec_capital_lost_mark): EXPRESSAO becomes EXPRESSÃO.
+int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                               const LineList& lines, const CellList& cells, const ZoneList& zones,
+                               const uint8_t* charset);
 // In a master language with low opening quotation marks, a blob of two commas or periods between
 // a blob that does not end in a symbol and one that is not all symbols becomes U+201E (else ").
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,

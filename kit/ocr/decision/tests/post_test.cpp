@@ -581,4 +581,21 @@ TEST_F(PostProcess, FixedPitchLinesMarkTheirBlobs)
     EXPECT_NE(p.blobs[p.words[p.words_of()[0]].leftmost_blob].style & BLOB_FIX, 0);
 }
 
+TEST_F(PostProcess, AWordInCapitalsThatLostAMarkTakesItBlobByBlob)
+{
+    Lexicon portuguese({"expressão", "regular", "esta"}, 7);
+    const Env env(vek_lex_set_env(portuguese.get()));
+    Page p = page_of({u"uma EXPRESSAO regular ESTA"});
+    ASSERT_EQ(vek_dec_capitals_lost_mark(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+    EXPECT_EQ(joined(p), "uma EXPRESS\xC3O regular ESTA/"); // one byte a unit
+    // A blob read as two characters is left as read.
+    Page two({{u"EXPRESSAO", 0}});
+    sblob& pair = two.blobs[two.words[two.words_of()[0]].leftmost_blob];
+    pair.alternatives[0] = u'E', pair.alternatives[1] = u'X', pair.alternatives[2] = 0;
+    ASSERT_EQ(vek_dec_capitals_lost_mark(nullptr, env.get(), two.words, two.blobs, two.lines, two.cells, two.zones,
+                                         nullptr),
+              0);
+    EXPECT_EQ(joined(two), "EXXPRESSAO/");
+}
+
 } // namespace

@@ -403,6 +403,56 @@ std::vector<std::u16string> split_words(const std::u16string& text)
     return out;
 }
 
+// Where the next word begins: a capital (a sentence's start), a small letter, or neither known.
+enum class Next { Unknown, Capital, Small };
+
+bool begins_with_small(const std::u16string& w)
+{
+    for (char16_t c : w) {
+        if (c == u'"' || c == u'\'' || c == u'(' || c == 0x00AB || c == 0x201C)
+            continue;
+        const char16_t b = bare_letter(c);
+        return b >= u'a' && b <= u'z';
+    }
+    return false;
+}
+
+bool is_end_mark(char16_t c) { return c == u'.' || c == u',' || c == u';' || c == u':'; }
+
+// The word's end as the classic engine read it, where the recurrent reader's differs only in the
+// mark after the last letter (its other letters may differ: "shel1." read "shell,"), in words of
+// two readings of as many words: a period before a capital that the reader read as a comma or
+// left out (a sentence's end: the classic shapes see the comma's tail below the base line, the
+// reader at its line's scale often does not), a comma before a small letter that the reader read
+// as a period (no sentence ends before a small letter), and at the reading's last word a mark the
+// reader left out (its last steps lose small ink at the image's edge). Returns how many
+// characters changed; `word` may grow by the one mark.
+int sentence_marks_from(std::u16string& word, const std::u16string& classic, Next next, bool last)
+{
+    // The mark ends a word: a letter before it in the recurrent reading (the classic one may read
+    // that letter as a look-alike digit).
+    if (word.size() < 2 || classic.size() < 2 || !is_end_mark(classic.back()))
+        return 0;
+    const char16_t mark = classic.back();
+    if (word.size() + 1 == classic.size() && is_letter(word.back())) {
+        // The reader left the mark out.
+        if ((mark == u'.' && next == Next::Capital) || last) {
+            word += mark;
+            return 1;
+        }
+        return 0;
+    }
+    if (word.size() != classic.size() || !is_end_mark(word.back()) || word.back() == mark ||
+        !is_letter(word[word.size() - 2]))
+        return 0;
+    if ((mark == u'.' && word.back() == u',' && next == Next::Capital) ||
+        (mark == u',' && word.back() == u'.' && next == Next::Small)) {
+        word.back() = mark;
+        return 1;
+    }
+    return 0;
+}
+
 // The word as the classic engine read it: a comma for its period, or its marked letters for
 // bare ones; changes `word` and returns how many characters changed, 0 when the two words differ
 // otherwise.
@@ -447,7 +497,7 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
 } // namespace
 
 int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
-                       const std::function<bool(const std::u16string&)>& known)
+                       const std::function<bool(const std::u16string&)>& known, const std::u16string& following)
 {
     const std::vector<std::u16string> classicWords = split_words(classic);
     constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
@@ -459,13 +509,14 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
         for (const RnnChar& c : w.chars)
             text += c.text;
         const bool single = text.size() == w.chars.size();
-        bool beforeCapital = false;
+        std::u16string next = following;
         if (k + 1 < reading.words.size()) {
-            std::u16string next;
+            next.clear();
             for (const RnnChar& c : reading.words[k + 1].chars)
                 next += c.text;
-            beforeCapital = begins_with_capital(next);
         }
+        const bool beforeCapital = begins_with_capital(next);
+        const Next nextKind = beforeCapital ? Next::Capital : begins_with_small(next) ? Next::Small : Next::Unknown;
         // Readings of as many words are read word for word; otherwise a word is looked for a
         // few classic words on.
         const bool aligned = classicWords.size() == reading.words.size();
@@ -476,10 +527,21 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                 break;
             }
             std::u16string candidate = text;
-            const int n = single ? marks_from(candidate, classicWords[j], beforeCapital, aligned, known) : 0;
+            int n = single ? marks_from(candidate, classicWords[j], beforeCapital, aligned, known) : 0;
+            if (n == 0 && single && aligned) {
+                candidate = text;
+                n = sentence_marks_from(candidate, classicWords[j], nextKind, k + 1 == reading.words.size());
+            }
             if (n > 0) {
                 for (size_t i = 0; i < w.chars.size(); ++i)
                     w.chars[i].text = std::u16string(1, candidate[i]);
+                if (candidate.size() > w.chars.size()) {
+                    // The mark the reader left out, in the room just after the word's last letter.
+                    RnnChar mark = w.chars.back();
+                    mark.text = std::u16string(1, candidate.back());
+                    mark.box.left = mark.box.right;
+                    w.chars.push_back(mark);
+                }
                 changed += n;
                 cursor = j + 1;
                 break;
@@ -649,6 +711,55 @@ bool has_accented_twin(const VekError* error, const void* lexicon, const std::u1
         w[k] = bare;
     }
     return false;
+}
+
+bool period_before_small_letter(const std::u16string& word, const std::u16string& next)
+{
+    if (word.size() < 3 || word.back() != u'.' || next.empty())
+        return false;
+    const char16_t last = word[word.size() - 2];
+    if (!is_letter(last))
+        return false; // "...", "1." and "(a)." end otherwise
+    const char16_t first = bare_letter(next.front());
+    return first >= u'a' && first <= u'z';
+}
+
+bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    // Each run of letters of the word, as the lexicon holds words ("cl,accécler": "accécler").
+    for (size_t i = 0; i < word.size();) {
+        while (i < word.size() && !is_letter(word[i]))
+            ++i;
+        size_t j = i;
+        while (j < word.size() && is_letter(word[j]))
+            ++j;
+        std::u16string w = word.substr(i, j - i);
+        i = j;
+        const size_t at = w.find(u"cl");
+        if (w.size() < 3 || at == std::u16string::npos)
+            continue;
+        if (!lexicon)
+            continue;
+        if (!in_lexicon(error, lexicon, w))
+            return true;
+        for (size_t k = at; k != std::u16string::npos; k = w.find(u"cl", k + 1)) {
+            std::u16string twin = w;
+            twin.replace(k, 2, u"d");
+            if (in_lexicon(error, lexicon, twin))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool has_guillemet_lookalike(const std::u16string& word)
+{
+    size_t a = 0, b = word.size();
+    while (b > a && std::u16string_view(u".,;:!?").find(word[b - 1]) != std::u16string_view::npos)
+        --b;
+    const std::u16string_view core(word.data() + a, b - a);
+    return core.substr(0, 2) == u"<<" || core.substr(0, 2) == u">>" ||
+           (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
 }
 
 bool mostly_unknown(const LexiconCount& n)
@@ -962,6 +1073,24 @@ std::u16string PosprocessWithROVIV::word_text(int w)
     return s;
 }
 
+void PosprocessWithROVIV::note_first_words()
+{
+    firstWords_.clear();
+    lines_of_text_zones([&](int, int l) {
+        const int w = lines_[l].leftmost_word();
+        if (words_.live(w))
+            firstWords_[l] = word_text(w);
+    });
+}
+
+std::u16string PosprocessWithROVIV::first_word_after_line(int l) const
+{
+    if (!lines_.live(l))
+        return {};
+    const auto it = firstWords_.find(lines_[l].next_in_parent);
+    return it == firstWords_.end() ? std::u16string() : it->second;
+}
+
 bool PosprocessWithROVIV::score_line(int l, double& r1, double& r2, double& average, std::u16string& text,
                                      int& nwords)
 {
@@ -1178,9 +1307,9 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-        keep_classic_marks(reading, s.classic, [&](const std::u16string& word) {
-            return lexicon_count(error_, lexicon, word).known > 0;
-        });
+        keep_classic_marks(
+            reading, s.classic,
+            [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
     int first;
     {
@@ -1260,6 +1389,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
                 s.reverse = lines_[s.line].inverted == 1;
             }
             s.classic = R.vekString;
+            s.following = first_word_after_line(s.line);
             s.averageWeight = R.averageWeight;
             s.classicWords = std::max(1, wordsOf[R.order]);
             s.isLine = true;
@@ -1313,8 +1443,15 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
                 bool twin = false;
                 if (lexicon) {
                     std::lock_guard<std::mutex> lx(lexiconMutex_);
-                    twin = has_accented_twin(error_, lexicon, text);
+                    twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text);
                 }
+                // The word after it, on its line or first on the next one.
+                std::u16string next;
+                if (words_.live(Wd.right_in_line))
+                    next = word_text(Wd.right_in_line);
+                else
+                    next = first_word_after_line(l);
+                twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text);
                 Rec r;
                 if (is_consistent_word(text) && weight != 255 && !twin) {
                     r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
@@ -1407,6 +1544,10 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         if (right != -1)
             text += u' ' + wordTexts[right];
         s.classic = text;
+        if (s.stop == -1)
+            s.following = first_word_after_line(s.line);
+        else if (const auto it = wordTexts.find(s.stop); it != wordTexts.end())
+            s.following = it->second;
         s.before = left == -1 ? -1 : previous_word_id(left);
         s.after = right == -1 ? -1 : next_word_id(right);
         s.averageWeight = g.averageWeight;
@@ -1427,6 +1568,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     monitor.report_percent(0);
     std::vector<int> leftLines;
     build_blob_properties();
+    note_first_words();
     common::SubProgressMonitor sub(&monitor);
     sub.start_new_phase(85);
     sub.report_percent(0);
