@@ -481,9 +481,56 @@ int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, Wor
         const int r = vek_dec_capital_lost_mark(text, env, charset);
         if (r <= 0)
             return r;
+        // The shapes saw a mark on the letter (their alternatives hold a marked form of it): the
+        // word's mark was lost, not left out by the print (ATENCION set without its accent).
+        for (size_t k = 0; k < members.size(); ++k) {
+            if (text[k] == read[k])
+                continue;
+            const std::vector<Alternative> alternatives = read_alternatives(blobs[members[k]]);
+            if (std::none_of(alternatives.begin(), alternatives.end(), [&](const Alternative& a) {
+                    return a.text.size() == 1 && vek_dec_is_marked_capital_of(a.text[0], read[k]);
+                }))
+                return 0;
+        }
         for (size_t k = 0; k < members.size(); ++k)
             if (text[k] != read[k])
                 vek_dec_pproc_update_blob(std::u16string(1, text[k]), "CapitalLostMark", blobs[members[k]], error);
+        return 0;
+    });
+}
+
+int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                                 const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                 const uint8_t* charset)
+{
+    constexpr int LANGUAGE_SPANISH = 4;
+    constexpr char16_t INVERTED_EXCLAMATION = 0x00A1;
+    if (!env || vek_lex_master_language(env) != LANGUAGE_SPANISH || !dec_permitted(charset, INVERTED_EXCLAMATION))
+        return 0;
+    int weight = 0, kind = 0, language = 0;
+    const int known = vek_dec_lex_find(env, u"i", &weight, &kind, &language);
+    if (known != 0)
+        return known < 0 ? -1 : 0;
+    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const word& W = words[w];
+        if (!blobs.live(W.leftmost_blob) || W.leftmost_blob != W.rightmost_blob ||
+            vek_dec_blob_text(blobs[W.leftmost_blob]) != u"i" || !words.live(W.right_in_line))
+            return 0;
+        const std::u16string next = word_text_of(words, blobs, W.right_in_line);
+        if (next.empty() || !dec_is_letter(next.front()) || next.front() == DEC_STROKE)
+            return 0;
+        const ::line& L = lines[l];
+        std::u16string before;
+        if (words.live(W.left_in_line))
+            before = word_text_of(words, blobs, W.left_in_line);
+        else if (lines.live(L.prev_in_parent))
+            before = word_text_of(words, blobs, lines[L.prev_in_parent].rightmost_word());
+        else
+            before = u".";
+        if (before.empty() || std::u16string_view(u".!?:").find(before.back()) == std::u16string_view::npos)
+            return 0;
+        vek_dec_pproc_update_blob(std::u16string(1, INVERTED_EXCLAMATION), "InvertedExclamation",
+                                  blobs[W.leftmost_blob], error);
         return 0;
     });
 }

@@ -53,6 +53,14 @@ int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, Word
 int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                const LineList& lines, const CellList& cells, const ZoneList& zones,
                                const uint8_t* charset);
+// In a master language that opens exclamations with ¡ (Spanish), a word of one blob read "i",
+// which is no word of its lexicons, that begins a sentence (first on the zone's first line, or
+// after a word ending in . ! ? or :, on its line or ending the line before) before a word that
+// begins with a letter, is the inverted exclamation mark: its dot and stroke are an i's upside
+// down, and no sentence begins with a small letter.
+int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                                 const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                 const uint8_t* charset);
 // In a master language with low opening quotation marks, a blob of two commas or periods between
 // a blob that does not end in a symbol and one that is not all symbols becomes U+201E (else ").
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,

@@ -553,6 +553,14 @@ char16_t latin_small(char16_t c)
 
 } // namespace
 
+bool vek_dec_is_marked_capital_of(char16_t marked, char16_t bare)
+{
+    const char16_t small = latin_small(bare);
+    if (!small || bare > u'Z' || marked < 0xC0)
+        return false;
+    return small_marks(small).find(char16_t(marked + 0x20)) != std::u16string_view::npos;
+}
+
 int vek_dec_capital_lost_mark(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
 {
     if (!env)

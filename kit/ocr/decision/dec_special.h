@@ -54,6 +54,8 @@ int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, cons
 // form a lexicon word takes that mark as a capital. 1 when a piece changed, 0 when none did, -1
 // on a lookup error.
 int vek_dec_capital_lost_mark(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
+// Whether `marked` is a capital `bare` (A-Z) under one of the marks vek_dec_capital_lost_mark writes.
+bool vek_dec_is_marked_capital_of(char16_t marked, char16_t bare);
 // Whether the letter is one of a group of accented forms of one letter that the shapes confuse.
 bool vek_dec_has_accent_lookalikes(char16_t c);
 // A bracket closed by one of another kind in the word ([b) or (b]) is a pair of parentheses, the

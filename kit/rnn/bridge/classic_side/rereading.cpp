@@ -33,6 +33,8 @@ constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
+// A reading that only joins the classic engine's c and l into d, confident on the mean.
+constexpr double SPLIT_LETTERS_MEAN = 0.9;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
@@ -435,7 +437,10 @@ int sentence_marks_from(std::u16string& word, const std::u16string& classic, Nex
         return 0;
     const char16_t mark = classic.back();
     if (word.size() + 1 == classic.size() && is_letter(word.back())) {
-        // The reader left the mark out.
+        // The reader left the mark out of a word both read alike: where the classic letters
+        // differ, the mark may be a piece of the letter it misread ("hé." for "há").
+        if (classic.compare(0, word.size(), word) != 0)
+            return 0;
         if ((mark == u'.' && next == Next::Capital) || last) {
             word += mark;
             return 1;
@@ -814,6 +819,26 @@ bool reads_as_fragments(const std::u16string& text)
     return letters < marks;
 }
 
+bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent)
+{
+    // Spaces aside, and a comma read for an apostrophe (the elision's d, read "cl,").
+    const auto plain = [](const std::u16string& t) {
+        std::u16string out;
+        for (char16_t c : t)
+            if (c != u' ')
+                out += c == u',' || c == 0x2019 ? u'\'' : c;
+        return out;
+    };
+    std::u16string c = plain(classic);
+    const std::u16string r = plain(recurrent);
+    bool split = false;
+    for (size_t k = c.find(u"cl"); k != std::u16string::npos; k = c.find(u"cl", k + 1)) {
+        c.replace(k, 2, u"d");
+        split = true;
+    }
+    return split && c == r;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
@@ -825,6 +850,14 @@ bool accept_rereading(const AcceptanceInput& in)
     // replaces it unless the lexicon knows fewer of its words.
     if (in.cameraPicture && reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent) &&
         in.recurrentLex.known >= in.classicLex.known && in.mean_proba >= CAMERA_FRAGMENTS_MEAN)
+        return true;
+    // The reader's d where the classic engine cut one into c and l, and nothing else read
+    // otherwise: the lexicons know both spellings as often as not (clans, dans), and the classic
+    // weights are as sure of the pieces as of any letter, so the reader's confidence decides
+    // unless the lexicon knows fewer of its words.
+    if (reads_split_letters_whole(in.classic, in.recurrent) && in.mean_proba >= SPLIT_LETTERS_MEAN &&
+        in.recurrentLex.known >= in.classicLex.known &&
+        in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known)
         return true;
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
     // The least character of a short group must be likely, unless the lexicon already settles

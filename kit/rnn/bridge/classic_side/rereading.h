@@ -302,6 +302,11 @@ struct AcceptanceInput {
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
 };
 bool accept_rereading(const AcceptanceInput& in);
+// The recurrent text is the classic one with a d for one or more of its "cl" (a d whose bowl
+// and stem the classic engine cut apart), spaces aside and a comma read for an apostrophe
+// ("cl,accécler" for "d'accéder"), and nothing else read otherwise. accept_rereading takes
+// such a reading when the reader is confident on the mean and the lexicon knows no fewer words.
+bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent);
 
 // The classic reading's marks kept in an accepted recurrent reading, word by word where the two
 // readings hold the same word (classic words matched in order, each once):

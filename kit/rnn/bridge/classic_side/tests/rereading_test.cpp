@@ -454,6 +454,8 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
         {u"por un rango,", u"por un rango.", u"", u"por un rango."}, // nothing tells
         // Not as many words: nothing is matched word for word.
         {u"de shel1. Sobre escribe", u"de shell, Sobreescribe", u"", u"de shell, Sobreescribe"},
+        // The classic letters differ: its mark may be a piece of the letter it misread.
+        {u"N\u00e3o h\u00e9.", u"N\u00e3o h\u00e1", u"", u"N\u00e3o h\u00e1"},
         // A mark after no letter is no sentence's mark.
         {u"valor 1. Otro", u"valor 1 Otro", u"", u"valor 1 Otro"},
     };
@@ -529,6 +531,41 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
     };
     for (const MarkCase& c : marks)
         EXPECT_EQ(has_guillemet_lookalike(c.word), c.doubtful) << utf8_of(c.word);
+}
+
+TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool whole;
+    };
+    const Case cases[] = {
+        {u"clans la cha\u00eene", u"dans la cha\u00eene", true},
+        {u"mocl i fier et", u"modifier et", true},                     // the pieces' spaces aside
+        {u"emp\u00eacher cl,acc\u00e9cler", u"emp\u00eacher d\u2019acc\u00e9der", true}, // the elision's mark
+        {u"clans la cha\u00eene", u"dans le cha\u00eene", false},       // another letter read otherwise
+        {u"clef secr\u00e8te", u"clef secr\u00e8te", false},            // no d
+        {u"dans la", u"dans la", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_split_letters_whole(c.classic, c.recurrent), c.whole) << utf8_of(c.classic);
+    AcceptanceInput in;
+    in.classic = u"clans la cha\u00eene";
+    in.recurrent = u"dans la cha\u00eene";
+    in.averageWeight = 0;
+    in.classicWords = 1;
+    in.classicLex = {3, 3, 0};
+    in.recurrentLex = {3, 3, 0};
+    in.mean_proba = 0.93, in.min_proba = 0.03; // below the tie's floors: taken for the d alone
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.85;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    in.mean_proba = 0.93;
+    in.recurrentLex = {2, 3, 0};
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+    in.recurrentLex = {3, 3, 0};
+    in.recurrent = u"dans le cha\u00eene";
+    EXPECT_FALSE(accept_rereading(in)) << "another letter: the tie's floors hold";
 }
 
 TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
