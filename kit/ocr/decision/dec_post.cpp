@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int NOT_FOUND = 255;
+constexpr int LANGUAGE_ENGLISH = 1; // the lexicon number of English
 constexpr uint16_t LOW_QUOTE = 0x201E, DEGREE = 0x00B0;
 constexpr int PROTOTYPE_TEXT = 64; // room for one text of a shape's alternative
 constexpr int UNITS_PER_BLOB = 32; // room a blob's solution takes in a word's text
@@ -394,8 +395,12 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
             !line_has_number(words, numbers, lines, L.next_in_parent, -1))
             return 0;
         if (c == u'I') {
+            // A lone capital I is a word of English alone (the pronoun); the other lexicons
+            // hold it as a letter or a numeral, which numbers do not stand beside.
             int weight = 0, kind = 0, language = 0;
-            const int known = vek_dec_lex_find(env, u"I", &weight, &kind, &language);
+            const int known = vek_lex_master_language(env) == LANGUAGE_ENGLISH
+                                  ? vek_dec_lex_find(env, u"I", &weight, &kind, &language)
+                                  : 0;
             if (known < 0)
                 return -1;
             if (known == 0)

@@ -35,7 +35,8 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 // a number stands before it (5 l); I and O need a number on their line or the line before or
 // after (as the word decision read them), or for I, a sentence it begins before a capital (a
 // note's number: "impresión. 1 Un"); they stay letters where they are words: I where the
-// lexicons know it (the English pronoun), O at a sentence's start (the Portuguese article).
+// master language is English and its lexicon knows it (the pronoun; other lexicons hold I as a
+// letter or a numeral), O at a sentence's start (the Portuguese article).
 int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
                                       const uint8_t* charset, const std::vector<bool>& numbersRead);

@@ -489,6 +489,15 @@ TEST_F(PostProcess, ALoneIThatTheLexiconKnowsStaysALetter)
                                                 nullptr, numbers),
               0);
     EXPECT_EQ(joined(p), "I have 2 cats/");
+    // Only English has the word: another lexicon that holds I (a letter, a numeral) does not
+    // keep it among numbers ("0 se tiver sucesso, I para conflitos, 2 se").
+    Lexicon portuguese({"I", "i", "para"}, 7);
+    const Env pt(vek_lex_set_env(portuguese.get()));
+    Page r = page_of({u"sucesso, I para conflitos, 2 se"});
+    ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, pt.get(), r.words, r.blobs, r.lines, r.cells, r.zones,
+                                                nullptr, vek_dec_number_words(r.words, r.blobs)),
+              0);
+    EXPECT_EQ(joined(r), "sucesso, 1 para conflitos, 2 se/");
     std::vector<uint8_t> noDigits(DEC_CHARSET_EXTENT, 1);
     noDigits[u'0'] = noDigits[u'1'] = 0;
     Page q = page_of({u"than l allows 2"});

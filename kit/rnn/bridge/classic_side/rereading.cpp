@@ -729,6 +729,14 @@ bool period_before_small_letter(const std::u16string& word, const std::u16string
     return first >= u'a' && first <= u'z';
 }
 
+namespace
+{
+
+// The pieces the classic engine cuts a d into: its bowl and its stem, read c and l or c and j.
+constexpr std::array<std::u16string_view, 2> kSplitD = {u"cl", u"cj"};
+
+} // namespace
+
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
     // Each run of letters of the word, as the lexicon holds words ("cl,accécler": "accécler").
@@ -740,17 +748,50 @@ bool has_split_letter_twin(const VekError* error, const void* lexicon, const std
             ++j;
         std::u16string w = word.substr(i, j - i);
         i = j;
-        const size_t at = w.find(u"cl");
-        if (w.size() < 3 || at == std::u16string::npos)
+        if (w.size() < 3 || !lexicon)
             continue;
-        if (!lexicon)
-            continue;
-        if (!in_lexicon(error, lexicon, w))
-            return true;
-        for (size_t k = at; k != std::u16string::npos; k = w.find(u"cl", k + 1)) {
-            std::u16string twin = w;
-            twin.replace(k, 2, u"d");
-            if (in_lexicon(error, lexicon, twin))
+        for (std::u16string_view pieces : kSplitD) {
+            const size_t at = w.find(pieces);
+            if (at == std::u16string::npos)
+                continue;
+            if (!in_lexicon(error, lexicon, w))
+                return true;
+            for (size_t k = at; k != std::u16string::npos; k = w.find(pieces, k + 1)) {
+                std::u16string twin = w;
+                twin.replace(k, 2, u"d");
+                if (in_lexicon(error, lexicon, twin))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    if (!lexicon)
+        return false;
+    // An a and an e under one mark, which the classic shapes take for each other in small print.
+    static constexpr std::array<std::pair<char16_t, char16_t>, 3> kSwapped = {{
+        {u'\u00E1', u'\u00E9'}, {u'\u00E0', u'\u00E8'}, {u'\u00E2', u'\u00EA'},
+    }};
+    size_t a = 0, b = word.size();
+    while (a < b && !is_letter(word[a]))
+        ++a;
+    while (b > a && !is_letter(word[b - 1]))
+        --b;
+    std::u16string w = word.substr(a, b - a);
+    if (w.size() < 2 || !std::all_of(w.begin(), w.end(), is_letter))
+        return false;
+    for (size_t k = 0; k < w.size(); ++k) {
+        const char16_t read = w[k];
+        for (auto [x, y] : kSwapped) {
+            if (read != x && read != y)
+                continue;
+            w[k] = read == x ? y : x;
+            const bool twin = in_lexicon(error, lexicon, w);
+            w[k] = read;
+            if (twin)
                 return true;
         }
     }
@@ -832,10 +873,11 @@ bool reads_split_letters_whole(const std::u16string& classic, const std::u16stri
     std::u16string c = plain(classic);
     const std::u16string r = plain(recurrent);
     bool split = false;
-    for (size_t k = c.find(u"cl"); k != std::u16string::npos; k = c.find(u"cl", k + 1)) {
-        c.replace(k, 2, u"d");
-        split = true;
-    }
+    for (std::u16string_view pieces : kSplitD)
+        for (size_t k = c.find(pieces); k != std::u16string::npos; k = c.find(pieces, k + 1)) {
+            c.replace(k, 2, u"d");
+            split = true;
+        }
     return split && c == r;
 }
 
@@ -1476,7 +1518,8 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
                 bool twin = false;
                 if (lexicon) {
                     std::lock_guard<std::mutex> lx(lexiconMutex_);
-                    twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text);
+                    twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text) ||
+                           has_swapped_accent_twin(error_, lexicon, text);
                 }
                 // The word after it, on its line or first on the next one.
                 std::u16string next;

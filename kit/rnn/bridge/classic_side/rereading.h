@@ -264,10 +264,14 @@ bool has_accented_twin(const VekError* error, const void* lexicon, const std::u1
 // classic shapes take an acute's stroke beside a letter for a period ("este. vazio" for "está
 // vazio"). Doubtful, known or not; the recurrent reader keeps an abbreviation's period.
 bool period_before_small_letter(const std::u16string& word, const std::u16string& next);
-// The word holds "cl" where print has a d whose bowl and stem the classic engine cut apart: the
-// word is no lexicon word, or with a "cl" read as d it is one too ("clans" for "dans",
-// "accécler" for "accéder"). `lexicon` may be null: only the first test holds.
+// The word holds "cl" or "cj" where print has a d whose bowl and stem the classic engine cut
+// apart: the word is no lexicon word, or with those pieces read as d it is one too ("clans" for
+// "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// The word (punctuation around it aside) with an á read for an é or the other way (à è, â ê) is a
+// lexicon word: the classic shapes take the two for each other in small print ("esté" for
+// "está"), and both are words as often as not. `lexicon` may be null: no word has one.
+bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
 bool has_guillemet_lookalike(const std::u16string& word);
@@ -302,7 +306,7 @@ struct AcceptanceInput {
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
 };
 bool accept_rereading(const AcceptanceInput& in);
-// The recurrent text is the classic one with a d for one or more of its "cl" (a d whose bowl
+// The recurrent text is the classic one with a d for one or more of its "cl" or "cj" (a d whose bowl
 // and stem the classic engine cut apart), spaces aside and a comma read for an apostrophe
 // ("cl,accécler" for "d'accéder"), and nothing else read otherwise. accept_rereading takes
 // such a reading when the reader is confident on the mean and the lexicon knows no fewer words.

@@ -512,6 +512,7 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
         {u"olcl,", true},        // old, and no word as read
         {u"Founclation", true},  // no word as read
         {u"cl,olcl", true},      // each run of letters on its own
+        {u"olcj", true},         // the stem read j
         {u"class", false},       // a word, and "dass" is none
         {u"cat", false},
         {u"cl", false},          // too short to tell
@@ -533,6 +534,31 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
         EXPECT_EQ(has_guillemet_lookalike(c.word), c.doubtful) << utf8_of(c.word);
 }
 
+TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtful)
+{
+    static stt_lexenv* spanish = [] {
+        lex_handle h = nullptr;
+        if (!lex_load(QUNE_LEXICON_DIR "/spn.zlex", 0, &h) || !h)
+            return static_cast<stt_lexenv*>(nullptr);
+        return vek_lex_set_env(h);
+    }();
+    ASSERT_NE(spanish, nullptr);
+    struct Case {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u"est\u00e9", true},     // está
+        {u"est\u00e1,", true},    // esté; punctuation aside
+        {u"esta", false},         // no mark to swap
+        {u"tambi\u00e9n", false}, // no word the other way
+        {u"\u00e9", false},       // too short
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_swapped_accent_twin(nullptr, spanish, c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_swapped_accent_twin(nullptr, nullptr, u"est\u00e9"));
+}
+
 TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
 {
     struct Case {
@@ -542,6 +568,7 @@ TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
     const Case cases[] = {
         {u"clans la cha\u00eene", u"dans la cha\u00eene", true},
         {u"mocl i fier et", u"modifier et", true},                     // the pieces' spaces aside
+        {u"puecje", u"puede", true},                                    // the stem read j
         {u"emp\u00eacher cl,acc\u00e9cler", u"emp\u00eacher d\u2019acc\u00e9der", true}, // the elision's mark
         {u"clans la cha\u00eene", u"dans le cha\u00eene", false},       // another letter read otherwise
         {u"clef secr\u00e8te", u"clef secr\u00e8te", false},            // no d
