@@ -1564,8 +1564,13 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         std::lock_guard<std::mutex> lock(countsMutex_);
         counts_.words = wordCount;
     }
-    // Selection: the most doubtful words up to the depth.
-    common::quick_sort(records.begin(), records.end(), [](const Rec& a, const Rec& b) { return a->greater_than(*b); });
+    // Selection: the most doubtful words up to the depth, those a rule found doubtful first (a
+    // word the classic weights are sure of, "55H", ties with every trusted word by its ratios).
+    common::quick_sort(records.begin(), records.end(), [](const Rec& a, const Rec& b) {
+        if (a->reprocessWholeElement != b->reprocessWholeElement)
+            return a->reprocessWholeElement;
+        return a->greater_than(*b);
+    });
     size_t keep = size_t(double(wordCount) * depthRatio_);
     if (keep == 0)
         keep = 1;

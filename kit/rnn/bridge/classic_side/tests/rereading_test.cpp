@@ -1086,7 +1086,10 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
     const Case cases[] = {{u"c4t", true},    {u"opci6n", true}, {u"cat", false},    {u"1994", false},
                           {u"qzx", false},   {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
                           {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true},
-                          {u"cafe", true}}; // café with its acute lost
+                          {u"cafe", true}, // café with its acute lost
+                          {u"clog", true},   // dog with its d cut into c and l
+                          {u"done.", true},  // a period before a small letter
+                          {u"<<", true}};    // a guillemet read as two angle marks
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
