@@ -767,14 +767,26 @@ bool has_split_letter_twin(const VekError* error, const void* lexicon, const std
     return false;
 }
 
+namespace
+{
+
+// An a and an e under one mark, which the classic shapes take for each other in small print.
+constexpr std::array<std::pair<char16_t, char16_t>, 3> kSwapped = {{
+    {u'\u00E1', u'\u00E9'}, {u'\u00E0', u'\u00E8'}, {u'\u00E2', u'\u00EA'},
+}};
+
+bool is_swapped_accent(char16_t a, char16_t b)
+{
+    return std::any_of(kSwapped.begin(), kSwapped.end(),
+                       [&](const auto& p) { return (a == p.first && b == p.second) || (a == p.second && b == p.first); });
+}
+
+} // namespace
+
 bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
     if (!lexicon)
         return false;
-    // An a and an e under one mark, which the classic shapes take for each other in small print.
-    static constexpr std::array<std::pair<char16_t, char16_t>, 3> kSwapped = {{
-        {u'\u00E1', u'\u00E9'}, {u'\u00E0', u'\u00E8'}, {u'\u00E2', u'\u00EA'},
-    }};
     size_t a = 0, b = word.size();
     while (a < b && !is_letter(word[a]))
         ++a;
@@ -872,13 +884,22 @@ bool reads_split_letters_whole(const std::u16string& classic, const std::u16stri
     };
     std::u16string c = plain(classic);
     const std::u16string r = plain(recurrent);
-    bool split = false;
+    bool mended = false;
     for (std::u16string_view pieces : kSplitD)
         for (size_t k = c.find(pieces); k != std::u16string::npos; k = c.find(pieces, k + 1)) {
             c.replace(k, 2, u"d");
-            split = true;
+            mended = true;
         }
-    return split && c == r;
+    if (c.size() != r.size())
+        return false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        if (!is_swapped_accent(c[k], r[k]))
+            return false;
+        mended = true;
+    }
+    return mended;
 }
 
 bool accept_rereading(const AcceptanceInput& in)
@@ -893,10 +914,10 @@ bool accept_rereading(const AcceptanceInput& in)
     if (in.cameraPicture && reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent) &&
         in.recurrentLex.known >= in.classicLex.known && in.mean_proba >= CAMERA_FRAGMENTS_MEAN)
         return true;
-    // The reader's d where the classic engine cut one into c and l, and nothing else read
-    // otherwise: the lexicons know both spellings as often as not (clans, dans), and the classic
-    // weights are as sure of the pieces as of any letter, so the reader's confidence decides
-    // unless the lexicon knows fewer of its words.
+    // The reader's d where the classic engine cut one into c and l, or its á for the classic é,
+    // and nothing else read otherwise: the lexicons know both spellings as often as not (clans,
+    // dans; esté, está), and the classic weights are as sure of the pieces as of any letter, so
+    // the reader's confidence decides unless the lexicon knows fewer of its words.
     if (reads_split_letters_whole(in.classic, in.recurrent) && in.mean_proba >= SPLIT_LETTERS_MEAN &&
         in.recurrentLex.known >= in.classicLex.known &&
         in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known)

@@ -307,9 +307,10 @@ struct AcceptanceInput {
 };
 bool accept_rereading(const AcceptanceInput& in);
 // The recurrent text is the classic one with a d for one or more of its "cl" or "cj" (a d whose bowl
-// and stem the classic engine cut apart), spaces aside and a comma read for an apostrophe
-// ("cl,accécler" for "d'accéder"), and nothing else read otherwise. accept_rereading takes
-// such a reading when the reader is confident on the mean and the lexicon knows no fewer words.
+// and stem the classic engine cut apart) or an á for its é or the other way (à è, â ê), spaces
+// aside and a comma read for an apostrophe ("cl,accécler" for "d'accéder"), and nothing else
+// read otherwise. accept_rereading takes such a reading when the reader is confident on the
+// mean and the lexicon knows no fewer words.
 bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent);
 
 // The classic reading's marks kept in an accepted recurrent reading, word by word where the two

@@ -569,6 +569,8 @@ TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
         {u"clans la cha\u00eene", u"dans la cha\u00eene", true},
         {u"mocl i fier et", u"modifier et", true},                     // the pieces' spaces aside
         {u"puecje", u"puede", true},                                    // the stem read j
+        {u"si est\u00e9 disponible", u"si est\u00e1 disponible", true},  // an acute e for a
+        {u"si est\u00e9 disponible", u"si est\u00e1 disponibles", false}, // and more read otherwise
         {u"emp\u00eacher cl,acc\u00e9cler", u"emp\u00eacher d\u2019acc\u00e9der", true}, // the elision's mark
         {u"clans la cha\u00eene", u"dans le cha\u00eene", false},       // another letter read otherwise
         {u"clef secr\u00e8te", u"clef secr\u00e8te", false},            // no d
