@@ -757,8 +757,7 @@ bool has_split_letter_twin(const VekError* error, const void* lexicon, const std
             if (!in_lexicon(error, lexicon, w))
                 return true;
             for (size_t k = at; k != std::u16string::npos; k = w.find(pieces, k + 1)) {
-                std::u16string twin = w;
-                twin.replace(k, 2, u"d");
+                const std::u16string twin = w.substr(0, k) + u'd' + w.substr(k + 2);
                 if (in_lexicon(error, lexicon, twin))
                     return true;
             }
@@ -812,10 +811,10 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 
 bool has_guillemet_lookalike(const std::u16string& word)
 {
-    size_t a = 0, b = word.size();
-    while (b > a && std::u16string_view(u".,;:!?").find(word[b - 1]) != std::u16string_view::npos)
+    size_t b = word.size();
+    while (b > 0 && std::u16string_view(u".,;:!?").find(word[b - 1]) != std::u16string_view::npos)
         --b;
-    const std::u16string_view core(word.data() + a, b - a);
+    const std::u16string_view core(word.data(), b);
     return core.substr(0, 2) == u"<<" || core.substr(0, 2) == u">>" ||
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
 }
@@ -887,7 +886,7 @@ bool reads_split_letters_whole(const std::u16string& classic, const std::u16stri
     bool mended = false;
     for (std::u16string_view pieces : kSplitD)
         for (size_t k = c.find(pieces); k != std::u16string::npos; k = c.find(pieces, k + 1)) {
-            c.replace(k, 2, u"d");
+            c = c.substr(0, k) + u'd' + c.substr(k + 2);
             mended = true;
         }
     if (c.size() != r.size())
