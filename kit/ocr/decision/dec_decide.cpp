@@ -1047,6 +1047,9 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
     if (best.type == DEC_WORD && best.Wctxt < DEC_NO_CONTEXT) {
         if (vek_dec_lexicon_Il(env, settled, charset, best.lex_id) < 0)
             return -1;
+        // The lexicon knows the word without the bracket read for its number (FICHERO]).
+        if (vek_dec_numbered_by_one(settled, env, charset) < 0)
+            return -1;
     } else {
         if (vek_dec_lookalike_digits(settled, env, charset) < 0)
             return -1;

@@ -638,6 +638,8 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
     if (vek_dec_single_blob(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0 ||
         vek_dec_lone_digits_among_numbers(error, env, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0 ||
         vek_dec_sentence_start_Il(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0 ||
+        vek_dec_capitals_lost_mark(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0 ||
+        vek_dec_inverted_exclamation(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0 ||
         vek_dec_convert_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0 ||
         vek_dec_convert_double_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0 ||
         vek_dec_post_sscript(charset, error, *words, *blobs, *cells, *lines, *zones) < 0)

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int NOT_FOUND = 255;
+constexpr int LANGUAGE_ENGLISH = 1; // the lexicon number of English
 constexpr uint16_t LOW_QUOTE = 0x201E, DEGREE = 0x00B0;
 constexpr int PROTOTYPE_TEXT = 64; // room for one text of a shape's alternative
 constexpr int UNITS_PER_BLOB = 32; // room a blob's solution takes in a word's text
@@ -394,8 +395,12 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
             !line_has_number(words, numbers, lines, L.next_in_parent, -1))
             return 0;
         if (c == u'I') {
+            // A lone capital I is a word of English alone (the pronoun); the other lexicons
+            // hold it as a letter or a numeral, which numbers do not stand beside.
             int weight = 0, kind = 0, language = 0;
-            const int known = vek_dec_lex_find(env, u"I", &weight, &kind, &language);
+            const int known = vek_lex_master_language(env) == LANGUAGE_ENGLISH
+                                  ? vek_dec_lex_find(env, u"I", &weight, &kind, &language)
+                                  : 0;
             if (known < 0)
                 return -1;
             if (known == 0)
@@ -456,6 +461,81 @@ int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, Word
             vek_dec_pproc_update_blob(u"I", "SentenceStartIl", blobs[members[0]], error);
             vek_dec_pproc_update_blob(u"l", "SentenceStartIl", blobs[members[1]], error);
         }
+        return 0;
+    });
+}
+
+int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                               const LineList& lines, const CellList& cells, const ZoneList& zones,
+                               const uint8_t* charset)
+{
+    if (!env)
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        std::vector<int> members;
+        std::u16string text;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            if (t.size() != 1)
+                return 0; // a blob of two characters is no one capital to mark
+            members.push_back(b);
+            text += t;
+        }
+        const std::u16string read = text;
+        const int r = vek_dec_capital_lost_mark(text, env, charset);
+        if (r <= 0)
+            return r;
+        // The shapes saw a mark on the letter (their alternatives hold a marked form of it): the
+        // word's mark was lost, not left out by the print (ATENCION set without its accent).
+        for (size_t k = 0; k < members.size(); ++k) {
+            if (text[k] == read[k])
+                continue;
+            const std::vector<Alternative> alternatives = read_alternatives(blobs[members[k]]);
+            if (std::none_of(alternatives.begin(), alternatives.end(), [&](const Alternative& a) {
+                    return a.text.size() == 1 && vek_dec_is_marked_capital_of(a.text[0], read[k]);
+                }))
+                return 0;
+        }
+        for (size_t k = 0; k < members.size(); ++k)
+            if (text[k] != read[k])
+                vek_dec_pproc_update_blob(std::u16string(1, text[k]), "CapitalLostMark", blobs[members[k]], error);
+        return 0;
+    });
+}
+
+int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                                 const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                 const uint8_t* charset)
+{
+    constexpr int LANGUAGE_SPANISH = 4;
+    constexpr char16_t INVERTED_EXCLAMATION = 0x00A1;
+    if (!env || vek_lex_master_language(env) != LANGUAGE_SPANISH || !dec_permitted(charset, INVERTED_EXCLAMATION))
+        return 0;
+    int weight = 0, kind = 0, language = 0;
+    const int known = vek_dec_lex_find(env, u"i", &weight, &kind, &language);
+    if (known != 0)
+        return known < 0 ? -1 : 0;
+    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const word& W = words[w];
+        if (!blobs.live(W.leftmost_blob) || W.leftmost_blob != W.rightmost_blob ||
+            vek_dec_blob_text(blobs[W.leftmost_blob]) != u"i" || !words.live(W.right_in_line))
+            return 0;
+        const std::u16string next = word_text_of(words, blobs, W.right_in_line);
+        if (next.empty() || !dec_is_letter(next.front()) || next.front() == DEC_STROKE)
+            return 0;
+        const ::line& L = lines[l];
+        std::u16string before;
+        if (words.live(W.left_in_line))
+            before = word_text_of(words, blobs, W.left_in_line);
+        else if (lines.live(L.prev_in_parent))
+            before = word_text_of(words, blobs, lines[L.prev_in_parent].rightmost_word());
+        else
+            before = u".";
+        if (before.empty() || std::u16string_view(u".!?:").find(before.back()) == std::u16string_view::npos)
+            return 0;
+        vek_dec_pproc_update_blob(std::u16string(1, INVERTED_EXCLAMATION), "InvertedExclamation",
+                                  blobs[W.leftmost_blob], error);
         return 0;
     });
 }

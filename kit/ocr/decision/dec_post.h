@@ -35,7 +35,8 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 // a number stands before it (5 l); I and O need a number on their line or the line before or
 // after (as the word decision read them), or for I, a sentence it begins before a capital (a
 // note's number: "impresión. 1 Un"); they stay letters where they are words: I where the
-// lexicons know it (the English pronoun), O at a sentence's start (the Portuguese article).
+// master language is English and its lexicon knows it (the pronoun; other lexicons hold I as a
+// letter or a numeral), O at a sentence's start (the Portuguese article).
 int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
                                       const uint8_t* charset, const std::vector<bool>& numbersRead);
@@ -48,6 +49,19 @@ std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& bl
 int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                               const LineList& lines, const CellList& cells, const ZoneList& zones,
                               const uint8_t* charset);
+// Every word in capitals, one character a blob, that lost the mark of one capital takes it back
+// where its small-letter form tells (vek_dec_capital_lost_mark): EXPRESSAO becomes EXPRESSÃO.
+int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                               const LineList& lines, const CellList& cells, const ZoneList& zones,
+                               const uint8_t* charset);
+// In a master language that opens exclamations with ¡ (Spanish), a word of one blob read "i",
+// which is no word of its lexicons, that begins a sentence (first on the zone's first line, or
+// after a word ending in . ! ? or :, on its line or ending the line before) before a word that
+// begins with a letter, is the inverted exclamation mark: its dot and stroke are an i's upside
+// down, and no sentence begins with a small letter.
+int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                                 const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                 const uint8_t* charset);
 // In a master language with low opening quotation marks, a blob of two commas or periods between
 // a blob that does not end in a symbol and one that is not all symbols becomes U+201E (else ").
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,

@@ -524,6 +524,87 @@ int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, cons
     return changed;
 }
 
+namespace {
+
+// The small letters with a mark that a bare small letter of a Latin alphabet may have lost.
+std::u16string_view small_marks(char16_t bare)
+{
+    switch (bare) {
+    case u'a': return u"\u00E3\u00E1\u00E0\u00E2";
+    case u'e': return u"\u00E9\u00EA\u00E8";
+    case u'i': return u"\u00ED\u00EC\u00EE";
+    case u'o': return u"\u00F3\u00F5\u00F4\u00F2";
+    case u'u': return u"\u00FA\u00F9\u00FB\u00FC";
+    case u'c': return u"\u00E7";
+    case u'n': return u"\u00F1";
+    default: return {};
+    }
+}
+
+// The small form of a Latin capital (A-Z, the Latin-1 capitals), 0 for any other character.
+char16_t latin_small(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z')
+        return char16_t(c + 0x20);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return char16_t(c + 0x20);
+    return 0;
+}
+
+} // namespace
+
+bool vek_dec_is_marked_capital_of(char16_t marked, char16_t bare)
+{
+    const char16_t small = latin_small(bare);
+    if (!small || bare > u'Z' || marked < 0xC0)
+        return false;
+    return small_marks(small).find(char16_t(marked + 0x20)) != std::u16string_view::npos;
+}
+
+int vek_dec_capital_lost_mark(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    if (!env)
+        return 0;
+    constexpr size_t MIN_CAPITALS = 3;
+    int changed = 0;
+    const int walked = for_each_piece(text, [&](size_t a, size_t b) {
+        while (b > a && dec_is_digit(text[b - 1])) // FICHERO1: the word is the letters
+            --b;
+        if (b - a < MIN_CAPITALS)
+            return 0;
+        std::u16string small;
+        for (size_t k = a; k < b; ++k) {
+            const char16_t s = latin_small(text[k]);
+            if (!s)
+                return 0;
+            small += s;
+        }
+        const int was = found(env, small);
+        if (was != 0)
+            return was < 0 ? -1 : 0;
+        for (size_t k = 0; k < small.size(); ++k) {
+            const char16_t bare = small[k];
+            for (char16_t form : small_marks(bare)) {
+                const char16_t capital = char16_t(form - 0x20);
+                if (!permitted(charset, capital))
+                    continue;
+                small[k] = form;
+                const int r = found(env, small);
+                if (r < 0)
+                    return -1;
+                if (r > 0) {
+                    text[a + k] = capital;
+                    changed = 1;
+                    return 0;
+                }
+            }
+            small[k] = bare;
+        }
+        return 0;
+    });
+    return walked < 0 ? walked : changed;
+}
+
 int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset)
 {
     if (!permitted(charset, u'(') || !permitted(charset, u')'))

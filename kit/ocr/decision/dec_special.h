@@ -46,6 +46,16 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
 // and closes with brackets is in brackets and stays. 1 when a piece changed, 0 when none did,
 // -1 on a lookup error.
 int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
+// A word in capitals that lost the mark of one capital (EXPRESSAO for EXPRESSÃO, OPCION for
+// OPCIÓN: a capital's mark is small and sits close on it). The lexicons take words in capitals
+// with their marks left out, so the word itself is no test: its small letters are. In a piece of
+// three capitals or more (punctuation and a number after it aside) whose small-letter form is no
+// lexicon word, a bare vowel, C or N that under one mark the page permits makes the small-letter
+// form a lexicon word takes that mark as a capital. 1 when a piece changed, 0 when none did, -1
+// on a lookup error.
+int vek_dec_capital_lost_mark(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
+// Whether `marked` is a capital `bare` (A-Z) under one of the marks vek_dec_capital_lost_mark writes.
+bool vek_dec_is_marked_capital_of(char16_t marked, char16_t bare);
 // Whether the letter is one of a group of accented forms of one letter that the shapes confuse.
 bool vek_dec_has_accent_lookalikes(char16_t c);
 // A bracket closed by one of another kind in the word ([b) or (b]) is a pair of parentheses, the

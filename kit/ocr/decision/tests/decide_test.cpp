@@ -551,6 +551,38 @@ TEST(WordDecision, AlternativesCarryTheWeightsOfTheirPaths)
     }
 }
 
+// A lexicon word of capitals numbered by a 1 read as a closing bracket (FICHERO] for FICHERO1):
+// the word is the lexicon's, and its bracket, which opens nowhere, is the 1.
+TEST(WordDecision, ALexiconWordNumberedByABracketTakesTheOne)
+{
+    Lexicon words({"FICHERO"});
+    const Env env(vek_lex_set_env(words.get()));
+    WordList wordList;
+    BlobList blobs;
+    const int w = wordList.insert(-2);
+    wordList[w] = word{};
+    int previous = -1;
+    for (char16_t c : std::u16string(u"FICHERO]")) {
+        const int b = blobs.insert(-2);
+        blobs[b] = sblob{};
+        blobs[b].alternatives[0] = c;
+        blobs[b].nb_alternatives = 1;
+        blobs[b].weight_ocr[0] = 5;
+        if (previous < 0)
+            wordList[w].leftmost_blob = b;
+        else
+            blobs[previous].right_in_word = b;
+        previous = b;
+    }
+    DecWordCall call;
+    std::u16string decided;
+    call.text = &decided;
+    ASSERT_EQ(vek_dec_word(nullptr, nullptr, nullptr, env.get(), nullptr, wordList, w, blobs, DecWeights{},
+                           DEC_FLAGS_DEFAULT, call),
+              0);
+    EXPECT_EQ(narrow(decided), "FICHERO1");
+}
+
 // A symbol the lexicon's word does not hold: the period after "house" is weighed as if the word
 // had no context, the letters of the word are not.
 TEST(WordDecision, ASymbolAtTheWordsEdgeIsNotVouchedForByItsContext)

@@ -489,6 +489,15 @@ TEST_F(PostProcess, ALoneIThatTheLexiconKnowsStaysALetter)
                                                 nullptr, numbers),
               0);
     EXPECT_EQ(joined(p), "I have 2 cats/");
+    // Only English has the word: another lexicon that holds I (a letter, a numeral) does not
+    // keep it among numbers ("0 se tiver sucesso, I para conflitos, 2 se").
+    Lexicon portuguese({"I", "i", "para"}, 7);
+    const Env pt(vek_lex_set_env(portuguese.get()));
+    Page r = page_of({u"sucesso, I para conflitos, 2 se"});
+    ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, pt.get(), r.words, r.blobs, r.lines, r.cells, r.zones,
+                                                nullptr, vek_dec_number_words(r.words, r.blobs)),
+              0);
+    EXPECT_EQ(joined(r), "sucesso, 1 para conflitos, 2 se/");
     std::vector<uint8_t> noDigits(DEC_CHARSET_EXTENT, 1);
     noDigits[u'0'] = noDigits[u'1'] = 0;
     Page q = page_of({u"than l allows 2"});
@@ -579,6 +588,64 @@ TEST_F(PostProcess, FixedPitchLinesMarkTheirBlobs)
     ASSERT_EQ(vek_dec_fixed_pitch(p.lines, p.words, p.blobs, p.cells, p.zones), 0);
     EXPECT_EQ(p.blobs[p.words[p.words_of(proportional)[0]].leftmost_blob].style & BLOB_FIX, 0);
     EXPECT_NE(p.blobs[p.words[p.words_of()[0]].leftmost_blob].style & BLOB_FIX, 0);
+}
+
+TEST_F(PostProcess, AWordInCapitalsThatLostAMarkTakesItWhereTheShapesSawOne)
+{
+    Lexicon portuguese({"express\u00e3o", "regular", "esta", "aten\u00e7\u00e3o", "opci\u00f3n"}, 7);
+    const Env env(vek_lex_set_env(portuguese.get()));
+    Page p = page_of({u"uma EXPRESSAO regular ESTA OPCION"});
+    // The shapes' alternatives of EXPRESSAO's A hold À and Â; OPCION's O has none with a mark,
+    // as where print sets capitals without their accents.
+    sblob& A = p.blobs[p.blobs[p.words[p.words_of()[1]].rightmost_blob].left_in_word];
+    A.alternatives[0] = u'A', A.alternatives[1] = 0, A.alternatives[2] = 0xC0, A.alternatives[3] = 0;
+    A.alternatives[4] = 0xC2, A.alternatives[5] = 0;
+    A.nb_alternatives = 3;
+    ASSERT_EQ(vek_dec_capitals_lost_mark(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+    EXPECT_EQ(joined(p), "uma EXPRESS\xC3O regular ESTA OPCION/"); // one byte a unit
+    // A blob read as two characters is left as read.
+    Page two({{u"EXPRESSAO", 0}});
+    sblob& pair = two.blobs[two.words[two.words_of()[0]].leftmost_blob];
+    pair.alternatives[0] = u'E', pair.alternatives[1] = u'X', pair.alternatives[2] = 0;
+    ASSERT_EQ(vek_dec_capitals_lost_mark(nullptr, env.get(), two.words, two.blobs, two.lines, two.cells, two.zones,
+                                         nullptr),
+              0);
+    EXPECT_EQ(joined(two), "EXXPRESSAO/");
+}
+
+TEST_F(PostProcess, ALoneIBeginningASpanishSentenceIsTheInvertedExclamationMark)
+{
+    Lexicon spanish({"esta", "clave", "es", "su", "y"}, 4);
+    const Env env(vek_lex_set_env(spanish.get()));
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"after a period", {u"segura. i Esta clave"}, "segura. \xA1 Esta clave/"},
+        {"first on the zone's first line", {u"i su clave"}, "\xA1 su clave/"},
+        {"first on a line after a sentence", {u"segura.", u"i Esta clave"}, "segura./\xA1 Esta clave/"},
+        {"inside a sentence", {u"clave i es"}, "clave i es/"},
+        {"before no letter", {u"segura. i 2"}, "segura. i 2/"},
+        {"last on its line", {u"segura. i"}, "segura. i/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        ASSERT_EQ(vek_dec_inverted_exclamation(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr),
+                  0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // Another language, or a lexicon that knows the word i (Catalan's and), keeps it.
+    Lexicon french({"esta"}, 3);
+    const Env fr(vek_lex_set_env(french.get()));
+    Lexicon withI({"esta", "i"}, 4);
+    const Env known(vek_lex_set_env(withI.get()));
+    for (const Env* e : {&fr, &known}) {
+        Page p = page_of({u"segura. i Esta"});
+        ASSERT_EQ(vek_dec_inverted_exclamation(nullptr, e->get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+        EXPECT_EQ(joined(p), "segura. i Esta/");
+    }
 }
 
 } // namespace

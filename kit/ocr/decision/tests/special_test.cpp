@@ -320,4 +320,37 @@ TEST(SpecialShapes, BracketsReadForStrokeLettersOfAWordTheLexiconKnowsBecomeTheL
     EXPECT_EQ(vek_dec_lookalike_brackets(text, nullptr, nullptr), 0);
 }
 
+TEST(SpecialShapes, AWordInCapitalsThatLostAMarkTakesItWhereItsSmallLettersTell)
+{
+    // The lexicon holds small letters, as the shipped ones do; "esta" and "num" are words as read.
+    Lexicon words({"expressão", "opción", "esta", "num", "não"}, 1);
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    std::vector<uint8_t> noTilde(DEC_CHARSET_EXTENT, 1);
+    noTilde[u'\u00C3'] = 0;
+    struct Case {
+        std::u16string read, expected;
+        const uint8_t* charset;
+    };
+    const Case cases[] = {
+        {u"EXPRESSAO", u"EXPRESS\u00C3O", nullptr},
+        {u"(OPCION).", u"(OPCI\u00D3N).", nullptr},  // punctuation around the word stays
+        {u"OPCION1", u"OPCI\u00D3N1", nullptr},      // a word numbered after it
+        {u"NAO", u"N\u00C3O", nullptr},
+        {u"EXPRESSAO", u"EXPRESSAO", noTilde.data()}, // the tilde is not on the page
+        {u"ESTA", u"ESTA", nullptr},                  // a word as read: esta, not está
+        {u"NUM2", u"NUM2", nullptr},
+        {u"Opcion", u"Opcion", nullptr},              // not all capitals
+        {u"XYZA", u"XYZA", nullptr},                  // no mark makes a word
+        {u"NA", u"NA", nullptr},                      // too short to tell
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_GE(vek_dec_capital_lost_mark(text, env.get(), c.charset), 0) << utf8(c.read);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
+    std::u16string text = u"EXPRESSAO";
+    EXPECT_EQ(vek_dec_capital_lost_mark(text, nullptr, nullptr), 0);
+}
+
 } // namespace

@@ -33,6 +33,8 @@ constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
+// A reading that only joins the classic engine's c and l into d, confident on the mean.
+constexpr double SPLIT_LETTERS_MEAN = 0.9;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
@@ -405,6 +407,59 @@ std::vector<std::u16string> split_words(const std::u16string& text)
     return out;
 }
 
+// Where the next word begins: a capital (a sentence's start), a small letter, or neither known.
+enum class Next { Unknown, Capital, Small };
+
+bool begins_with_small(const std::u16string& w)
+{
+    for (char16_t c : w) {
+        if (c == u'"' || c == u'\'' || c == u'(' || c == 0x00AB || c == 0x201C)
+            continue;
+        const char16_t b = bare_letter(c);
+        return b >= u'a' && b <= u'z';
+    }
+    return false;
+}
+
+bool is_end_mark(char16_t c) { return c == u'.' || c == u',' || c == u';' || c == u':'; }
+
+// The word's end as the classic engine read it, where the recurrent reader's differs only in the
+// mark after the last letter (its other letters may differ: "shel1." read "shell,"), in words of
+// two readings of as many words: a period before a capital that the reader read as a comma or
+// left out (a sentence's end: the classic shapes see the comma's tail below the base line, the
+// reader at its line's scale often does not), a comma before a small letter that the reader read
+// as a period (no sentence ends before a small letter), and at the reading's last word a mark the
+// reader left out (its last steps lose small ink at the image's edge). Returns how many
+// characters changed; `word` may grow by the one mark.
+int sentence_marks_from(std::u16string& word, const std::u16string& classic, Next next, bool last)
+{
+    // The mark ends a word: a letter before it in the recurrent reading (the classic one may read
+    // that letter as a look-alike digit).
+    if (word.size() < 2 || classic.size() < 2 || !is_end_mark(classic.back()))
+        return 0;
+    const char16_t mark = classic.back();
+    if (word.size() + 1 == classic.size() && is_letter(word.back())) {
+        // The reader left the mark out of a word both read alike: where the classic letters
+        // differ, the mark may be a piece of the letter it misread ("hé." for "há").
+        if (classic.compare(0, word.size(), word) != 0)
+            return 0;
+        if ((mark == u'.' && next == Next::Capital) || last) {
+            word += mark;
+            return 1;
+        }
+        return 0;
+    }
+    if (word.size() != classic.size() || !is_end_mark(word.back()) || word.back() == mark ||
+        !is_letter(word[word.size() - 2]))
+        return 0;
+    if ((mark == u'.' && word.back() == u',' && next == Next::Capital) ||
+        (mark == u',' && word.back() == u'.' && next == Next::Small)) {
+        word.back() = mark;
+        return 1;
+    }
+    return 0;
+}
+
 // The word as the classic engine read it: a comma for its period, or its marked letters for
 // bare ones; changes `word` and returns how many characters changed, 0 when the two words differ
 // otherwise.
@@ -449,7 +504,7 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
 } // namespace
 
 int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
-                       const std::function<bool(const std::u16string&)>& known)
+                       const std::function<bool(const std::u16string&)>& known, const std::u16string& following)
 {
     const std::vector<std::u16string> classicWords = split_words(classic);
     constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
@@ -461,13 +516,14 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
         for (const RnnChar& c : w.chars)
             text += c.text;
         const bool single = text.size() == w.chars.size();
-        bool beforeCapital = false;
+        std::u16string next = following;
         if (k + 1 < reading.words.size()) {
-            std::u16string next;
+            next.clear();
             for (const RnnChar& c : reading.words[k + 1].chars)
                 next += c.text;
-            beforeCapital = begins_with_capital(next);
         }
+        const bool beforeCapital = begins_with_capital(next);
+        const Next nextKind = beforeCapital ? Next::Capital : begins_with_small(next) ? Next::Small : Next::Unknown;
         // Readings of as many words are read word for word; otherwise a word is looked for a
         // few classic words on.
         const bool aligned = classicWords.size() == reading.words.size();
@@ -478,10 +534,21 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                 break;
             }
             std::u16string candidate = text;
-            const int n = single ? marks_from(candidate, classicWords[j], beforeCapital, aligned, known) : 0;
+            int n = single ? marks_from(candidate, classicWords[j], beforeCapital, aligned, known) : 0;
+            if (n == 0 && single && aligned) {
+                candidate = text;
+                n = sentence_marks_from(candidate, classicWords[j], nextKind, k + 1 == reading.words.size());
+            }
             if (n > 0) {
                 for (size_t i = 0; i < w.chars.size(); ++i)
                     w.chars[i].text = std::u16string(1, candidate[i]);
+                if (candidate.size() > w.chars.size()) {
+                    // The mark the reader left out, in the room just after the word's last letter.
+                    RnnChar mark = w.chars.back();
+                    mark.text = std::u16string(1, candidate.back());
+                    mark.box.left = mark.box.right;
+                    w.chars.push_back(mark);
+                }
                 changed += n;
                 cursor = j + 1;
                 break;
@@ -653,6 +720,107 @@ bool has_accented_twin(const VekError* error, const void* lexicon, const std::u1
     return false;
 }
 
+bool period_before_small_letter(const std::u16string& word, const std::u16string& next)
+{
+    if (word.size() < 3 || word.back() != u'.' || next.empty())
+        return false;
+    const char16_t last = word[word.size() - 2];
+    if (!is_letter(last))
+        return false; // "...", "1." and "(a)." end otherwise
+    const char16_t first = bare_letter(next.front());
+    return first >= u'a' && first <= u'z';
+}
+
+namespace
+{
+
+// The pieces the classic engine cuts a d into: its bowl and its stem, read c and l or c and j.
+constexpr std::array<std::u16string_view, 2> kSplitD = {u"cl", u"cj"};
+
+} // namespace
+
+bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    // Each run of letters of the word, as the lexicon holds words ("cl,accécler": "accécler").
+    for (size_t i = 0; i < word.size();) {
+        while (i < word.size() && !is_letter(word[i]))
+            ++i;
+        size_t j = i;
+        while (j < word.size() && is_letter(word[j]))
+            ++j;
+        std::u16string w = word.substr(i, j - i);
+        i = j;
+        if (w.size() < 3 || !lexicon)
+            continue;
+        for (std::u16string_view pieces : kSplitD) {
+            const size_t at = w.find(pieces);
+            if (at == std::u16string::npos)
+                continue;
+            if (!in_lexicon(error, lexicon, w))
+                return true;
+            for (size_t k = at; k != std::u16string::npos; k = w.find(pieces, k + 1)) {
+                const std::u16string twin = w.substr(0, k) + u'd' + w.substr(k + 2);
+                if (in_lexicon(error, lexicon, twin))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+namespace
+{
+
+// An a and an e under one mark, which the classic shapes take for each other in small print.
+constexpr std::array<std::pair<char16_t, char16_t>, 3> kSwapped = {{
+    {u'\u00E1', u'\u00E9'}, {u'\u00E0', u'\u00E8'}, {u'\u00E2', u'\u00EA'},
+}};
+
+bool is_swapped_accent(char16_t a, char16_t b)
+{
+    return std::any_of(kSwapped.begin(), kSwapped.end(),
+                       [&](const auto& p) { return (a == p.first && b == p.second) || (a == p.second && b == p.first); });
+}
+
+} // namespace
+
+bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    if (!lexicon)
+        return false;
+    size_t a = 0, b = word.size();
+    while (a < b && !is_letter(word[a]))
+        ++a;
+    while (b > a && !is_letter(word[b - 1]))
+        --b;
+    std::u16string w = word.substr(a, b - a);
+    if (w.size() < 2 || !std::all_of(w.begin(), w.end(), is_letter))
+        return false;
+    for (size_t k = 0; k < w.size(); ++k) {
+        const char16_t read = w[k];
+        for (auto [x, y] : kSwapped) {
+            if (read != x && read != y)
+                continue;
+            w[k] = read == x ? y : x;
+            const bool twin = in_lexicon(error, lexicon, w);
+            w[k] = read;
+            if (twin)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool has_guillemet_lookalike(const std::u16string& word)
+{
+    size_t b = word.size();
+    while (b > 0 && std::u16string_view(u".,;:!?").find(word[b - 1]) != std::u16string_view::npos)
+        --b;
+    const std::u16string_view core(word.data(), b);
+    return core.substr(0, 2) == u"<<" || core.substr(0, 2) == u">>" ||
+           (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
+}
+
 bool mostly_unknown(const LexiconCount& n)
 {
     return n.words > 0 && 2 * n.known < n.words;
@@ -705,6 +873,36 @@ bool reads_as_fragments(const std::u16string& text)
     return letters < marks;
 }
 
+bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent)
+{
+    // Spaces aside, and a comma read for an apostrophe (the elision's d, read "cl,").
+    const auto plain = [](const std::u16string& t) {
+        std::u16string out;
+        for (char16_t c : t)
+            if (c != u' ')
+                out += c == u',' || c == 0x2019 ? u'\'' : c;
+        return out;
+    };
+    std::u16string c = plain(classic);
+    const std::u16string r = plain(recurrent);
+    bool mended = false;
+    for (std::u16string_view pieces : kSplitD)
+        for (size_t k = c.find(pieces); k != std::u16string::npos; k = c.find(pieces, k + 1)) {
+            c = c.substr(0, k) + u'd' + c.substr(k + 2);
+            mended = true;
+        }
+    if (c.size() != r.size())
+        return false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        if (!is_swapped_accent(c[k], r[k]))
+            return false;
+        mended = true;
+    }
+    return mended;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
@@ -716,6 +914,14 @@ bool accept_rereading(const AcceptanceInput& in)
     // replaces it unless the lexicon knows fewer of its words.
     if (in.cameraPicture && reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent) &&
         in.recurrentLex.known >= in.classicLex.known && in.mean_proba >= CAMERA_FRAGMENTS_MEAN)
+        return true;
+    // The reader's d where the classic engine cut one into c and l, or its á for the classic é,
+    // and nothing else read otherwise: the lexicons know both spellings as often as not (clans,
+    // dans; esté, está), and the classic weights are as sure of the pieces as of any letter, so
+    // the reader's confidence decides unless the lexicon knows fewer of its words.
+    if (reads_split_letters_whole(in.classic, in.recurrent) && in.mean_proba >= SPLIT_LETTERS_MEAN &&
+        in.recurrentLex.known >= in.classicLex.known &&
+        in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known)
         return true;
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
     // The least character of a short group must be likely, unless the lexicon already settles
@@ -964,6 +1170,24 @@ std::u16string PosprocessWithROVIV::word_text(int w)
     return s;
 }
 
+void PosprocessWithROVIV::note_first_words()
+{
+    firstWords_.clear();
+    lines_of_text_zones([&](int, int l) {
+        const int w = lines_[l].leftmost_word();
+        if (words_.live(w))
+            firstWords_[l] = word_text(w);
+    });
+}
+
+std::u16string PosprocessWithROVIV::first_word_after_line(int l) const
+{
+    if (!lines_.live(l))
+        return {};
+    const auto it = firstWords_.find(lines_[l].next_in_parent);
+    return it == firstWords_.end() ? std::u16string() : it->second;
+}
+
 bool PosprocessWithROVIV::score_line(int l, double& r1, double& r2, double& average, std::u16string& text,
                                      int& nwords)
 {
@@ -1182,9 +1406,9 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-        keep_classic_marks(reading, s.classic, [&](const std::u16string& word) {
-            return lexicon_count(error_, lexicon, word).known > 0;
-        });
+        keep_classic_marks(
+            reading, s.classic,
+            [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
     int first;
     {
@@ -1267,6 +1491,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
                 s.reverse = lines_[s.line].inverted == 1;
             }
             s.classic = R.vekString;
+            s.following = first_word_after_line(s.line);
             s.averageWeight = R.averageWeight;
             s.classicWords = std::max(1, wordsOf[R.order]);
             s.isLine = true;
@@ -1320,8 +1545,16 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
                 bool twin = false;
                 if (lexicon) {
                     std::lock_guard<std::mutex> lx(lexiconMutex_);
-                    twin = has_accented_twin(error_, lexicon, text);
+                    twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text) ||
+                           has_swapped_accent_twin(error_, lexicon, text);
                 }
+                // The word after it, on its line or first on the next one.
+                std::u16string next;
+                if (words_.live(Wd.right_in_line))
+                    next = word_text(Wd.right_in_line);
+                else
+                    next = first_word_after_line(l);
+                twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text);
                 Rec r;
                 if (is_consistent_word(text) && weight != 255 && !twin) {
                     r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
@@ -1358,8 +1591,13 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         std::lock_guard<std::mutex> lock(countsMutex_);
         counts_.words = wordCount;
     }
-    // Selection: the most doubtful words up to the depth.
-    common::quick_sort(records.begin(), records.end(), [](const Rec& a, const Rec& b) { return a->greater_than(*b); });
+    // Selection: the most doubtful words up to the depth, those a rule found doubtful first (a
+    // word the classic weights are sure of, "55H", ties with every trusted word by its ratios).
+    common::quick_sort(records.begin(), records.end(), [](const Rec& a, const Rec& b) {
+        if (a->reprocessWholeElement != b->reprocessWholeElement)
+            return a->reprocessWholeElement;
+        return a->greater_than(*b);
+    });
     size_t keep = size_t(double(wordCount) * depthRatio_);
     if (keep == 0)
         keep = 1;
@@ -1414,6 +1652,10 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         if (right != -1)
             text += u' ' + wordTexts[right];
         s.classic = text;
+        if (s.stop == -1)
+            s.following = first_word_after_line(s.line);
+        else if (const auto it = wordTexts.find(s.stop); it != wordTexts.end())
+            s.following = it->second;
         s.before = left == -1 ? -1 : previous_word_id(left);
         s.after = right == -1 ? -1 : next_word_id(right);
         s.averageWeight = g.averageWeight;
@@ -1434,6 +1676,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     monitor.report_percent(0);
     std::vector<int> leftLines;
     build_blob_properties();
+    note_first_words();
     common::SubProgressMonitor sub(&monitor);
     sub.start_new_phase(85);
     sub.report_percent(0);

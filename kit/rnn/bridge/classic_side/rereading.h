@@ -259,6 +259,22 @@ bool has_latin_diacritic(const std::u16string& text);
 // tell: such a word is doubtful, known or not, and the recurrent reader, which sees the mark,
 // settles it. `lexicon` may be null: no word has one.
 bool has_accented_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// A word that ends in a period before a word that begins with a small letter (`next`: the word
+// after it on its line, or the first of the next line): a sentence ends before a capital, and the
+// classic shapes take an acute's stroke beside a letter for a period ("este. vazio" for "está
+// vazio"). Doubtful, known or not; the recurrent reader keeps an abbreviation's period.
+bool period_before_small_letter(const std::u16string& word, const std::u16string& next);
+// The word holds "cl" or "cj" where print has a d whose bowl and stem the classic engine cut
+// apart: the word is no lexicon word, or with those pieces read as d it is one too ("clans" for
+// "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.
+bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// The word (punctuation around it aside) with an á read for an é or the other way (à è, â ê) is a
+// lexicon word: the classic shapes take the two for each other in small print ("esté" for
+// "está"), and both are words as often as not. `lexicon` may be null: no word has one.
+bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
+// of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
+bool has_guillemet_lookalike(const std::u16string& word);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 
@@ -290,6 +306,12 @@ struct AcceptanceInput {
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
 };
 bool accept_rereading(const AcceptanceInput& in);
+// The recurrent text is the classic one with a d for one or more of its "cl" or "cj" (a d whose bowl
+// and stem the classic engine cut apart) or an á for its é or the other way (à è, â ê), spaces
+// aside and a comma read for an apostrophe ("cl,accécler" for "d'accéder"), and nothing else
+// read otherwise. accept_rereading takes such a reading when the reader is confident on the
+// mean and the lexicon knows no fewer words.
+bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent);
 
 // The classic reading's marks kept in an accepted recurrent reading, word by word where the two
 // readings hold the same word (classic words matched in order, each once):
@@ -302,8 +324,14 @@ bool accept_rereading(const AcceptanceInput& in);
 //   they invent one; kept when the classic word is known to `known` or the bare one is not.
 // Only characters of one unit are changed; the reading's text follows its words. Returns how
 // many characters changed.
+// - a sentence's marks after a word's last letter (a word whose other letters the readings read
+//   otherwise too, in readings of as many words): a period before a capital that the reader read
+//   as a comma or left out, a comma before a small letter that it read as a period, and a mark it
+//   left out at the reading's last word (`following`: the word after the reading, on its line or
+//   first on the next one, where the last word's next is told).
 int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
-                       const std::function<bool(const std::u16string&)>& known);
+                       const std::function<bool(const std::u16string&)>& known,
+                       const std::u16string& following = {});
 // The letter without its diacritic (é: e, Ç: C); any other character is itself.
 char16_t bare_letter(char16_t c);
 
@@ -429,6 +457,7 @@ private:
         int oldWords = -1; // -1: the whole line
         bool reverse = false;
         std::u16string classic;
+        std::u16string following; // the classic word after the image's range (the next line's first)
         double averageWeight = 0;
         int classicWords = 1;
         bool isLine = false;
@@ -459,6 +488,10 @@ private:
     int previous_word_id(int w);
     int next_word_id(int w);
     std::u16string word_text(int w);
+    // Each line's first word as the classic engine read it, noted before any task runs, so that
+    // what a rule sees of the next line does not hang on which task ran first.
+    void note_first_words();
+    std::u16string first_word_after_line(int l) const;
 
     const VekError* error_;
     LineReader& reader_;
@@ -483,6 +516,7 @@ private:
     std::shared_mutex resultsMutex_;
     std::mutex countsMutex_;
     RereadingCounts counts_;
+    std::unordered_map<int, std::u16string> firstWords_; // by line, see note_first_words
     std::unique_ptr<RereadingDebug> debug_; // null unless the run's debug switch is on
     std::unique_ptr<Pool> pool_; // last: joined first
 };

@@ -434,6 +434,169 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
     EXPECT_EQ(bare_letter(u'\u00df'), u'\u00df'); // ß has no bare form
 }
 
+TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
+{
+    const auto none = [](const std::u16string&) { return false; };
+    struct Case {
+        const char16_t *classic, *recurrent, *following, *expected;
+    };
+    const Case cases[] = {
+        // A period before a capital, read as a comma in a word read otherwise too.
+        {u"de shel1. Sobreescribe", u"de shell, Sobreescribe", u"", u"de shell. Sobreescribe"},
+        // A period before a capital that the reader left out.
+        {u"instalar. N\u00e3o h\u00e1", u"instalar N\u00e3o h\u00e1", u"", u"instalar. N\u00e3o h\u00e1"},
+        {u"instalar. n\u00e3o h\u00e1", u"instalar n\u00e3o h\u00e1", u"", u"instalar n\u00e3o h\u00e1"},
+        // A mark the reader left out at its reading's end.
+        {u"Copia ORIGEN a DESTINO,", u"Copia ORIGEN a DESTINO", u"", u"Copia ORIGEN a DESTINO,"},
+        // A comma before a small letter (the next line's) that the reader read as a period.
+        {u"por un rango,", u"por un rango.", u"y", u"por un rango,"},
+        {u"por un rango,", u"por un rango.", u"Y", u"por un rango."},
+        {u"por un rango,", u"por un rango.", u"", u"por un rango."}, // nothing tells
+        // Not as many words: nothing is matched word for word.
+        {u"de shel1. Sobre escribe", u"de shell, Sobreescribe", u"", u"de shell, Sobreescribe"},
+        // The classic letters differ: its mark may be a piece of the letter it misread.
+        {u"N\u00e3o h\u00e9.", u"N\u00e3o h\u00e1", u"", u"N\u00e3o h\u00e1"},
+        // A mark after no letter is no sentence's mark.
+        {u"valor 1. Otro", u"valor 1 Otro", u"", u"valor 1 Otro"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        const std::u16string text(c.recurrent);
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find(u' ', start);
+            if (end == std::u16string::npos)
+                end = text.size();
+            RnnWord w;
+            for (size_t i = start; i < end; ++i)
+                w.chars.push_back(RnnChar{std::u16string(1, text[i]), {int(i) * 10, int(i) * 10 + 9, 0, 20}, 0.9});
+            r.words.push_back(w);
+            start = end + 1;
+        }
+        r.text = text;
+        keep_classic_marks(r, c.classic, none, c.following);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << "the characters follow: " << utf8_of(c.classic);
+    }
+}
+
+TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
+{
+    // A period inside a sentence.
+    struct PeriodCase {
+        const char16_t *word, *next;
+        bool doubtful;
+    };
+    const PeriodCase periods[] = {
+        {u"este.", u"vazio", true},  {u"este.", u"Vazio", false}, {u"este", u"vazio", false},
+        {u"d\u00ea.", u"o", true},   {u"1.", u"a", false},        {u"...", u"a", false},
+        {u"este.", u"", false},      {u"este.", u"\u00e9", true},
+    };
+    for (const PeriodCase& c : periods)
+        EXPECT_EQ(period_before_small_letter(c.word, c.next), c.doubtful) << utf8_of(c.word) << " " << utf8_of(c.next);
+    // A d cut into c and l.
+    struct TwinCase {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const TwinCase twins[] = {
+        {u"clog", true},         // dog: both words
+        {u"olcl,", true},        // old, and no word as read
+        {u"Founclation", true},  // no word as read
+        {u"cl,olcl", true},      // each run of letters on its own
+        {u"olcj", true},         // the stem read j
+        {u"class", false},       // a word, and "dass" is none
+        {u"cat", false},
+        {u"cl", false},          // too short to tell
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const TwinCase& c : twins)
+        EXPECT_EQ(has_split_letter_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_split_letter_twin(nullptr, nullptr, u"Founclation"));
+    // Guillemets read as two angle marks.
+    struct MarkCase {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const MarkCase marks[] = {
+        {u"<<", true},  {u">>.", true}, {u"<<core", true}, {u"core>>,", true},
+        {u"a<b", false}, {u"<", false}, {u"\u00bb", false}, {u"x<<y", false},
+    };
+    for (const MarkCase& c : marks)
+        EXPECT_EQ(has_guillemet_lookalike(c.word), c.doubtful) << utf8_of(c.word);
+}
+
+TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtful)
+{
+    static stt_lexenv* spanish = [] {
+        lex_handle h = nullptr;
+        if (!lex_load(QUNE_LEXICON_DIR "/spn.zlex", 0, &h) || !h)
+            return static_cast<stt_lexenv*>(nullptr);
+        return vek_lex_set_env(h);
+    }();
+    ASSERT_NE(spanish, nullptr);
+    struct Case {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u"est\u00e9", true},     // está
+        {u"est\u00e1,", true},    // esté; punctuation aside
+        {u"esta", false},         // no mark to swap
+        {u"tambi\u00e9n", false}, // no word the other way
+        {u"\u00e9", false},       // too short
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_swapped_accent_twin(nullptr, spanish, c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_swapped_accent_twin(nullptr, nullptr, u"est\u00e9"));
+}
+
+TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool whole;
+    };
+    const Case cases[] = {
+        {u"clans la cha\u00eene", u"dans la cha\u00eene", true},
+        {u"mocl i fier et", u"modifier et", true},                     // the pieces' spaces aside
+        {u"puecje", u"puede", true},                                    // the stem read j
+        {u"si est\u00e9 disponible", u"si est\u00e1 disponible", true},  // an acute e for a
+        {u"si est\u00e9 disponible", u"si est\u00e1 disponibles", false}, // and more read otherwise
+        {u"emp\u00eacher cl,acc\u00e9cler", u"emp\u00eacher d\u2019acc\u00e9der", true}, // the elision's mark
+        {u"clans la cha\u00eene", u"dans le cha\u00eene", false},       // another letter read otherwise
+        {u"clef secr\u00e8te", u"clef secr\u00e8te", false},            // no d
+        {u"dans la", u"dans la", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_split_letters_whole(c.classic, c.recurrent), c.whole) << utf8_of(c.classic);
+    AcceptanceInput in;
+    in.classic = u"clans la cha\u00eene";
+    in.recurrent = u"dans la cha\u00eene";
+    in.averageWeight = 0;
+    in.classicWords = 1;
+    in.classicLex = {3, 3, 0};
+    in.recurrentLex = {3, 3, 0};
+    in.mean_proba = 0.93, in.min_proba = 0.03; // below the tie's floors: taken for the d alone
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.85;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    in.mean_proba = 0.93;
+    in.recurrentLex = {2, 3, 0};
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+    in.recurrentLex = {3, 3, 0};
+    in.recurrent = u"dans le cha\u00eene";
+    EXPECT_FALSE(accept_rereading(in)) << "another letter: the tie's floors hold";
+}
+
 TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
 {
     // Words at (left, right) in the image's pixels.
@@ -934,7 +1097,10 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
     const Case cases[] = {{u"c4t", true},    {u"opci6n", true}, {u"cat", false},    {u"1994", false},
                           {u"qzx", false},   {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
                           {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true},
-                          {u"cafe", true}}; // café with its acute lost
+                          {u"cafe", true}, // café with its acute lost
+                          {u"clog", true},   // dog with its d cut into c and l
+                          {u"done.", true},  // a period before a small letter
+                          {u"<<", true}};    // a guillemet read as two angle marks
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
