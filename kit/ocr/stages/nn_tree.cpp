@@ -223,38 +223,54 @@ __attribute__((target("popcnt"))) void search_bits_popcnt(stt_tree* tree, const 
     }
 }
 
-// The cost table as bit planes, one for each bit any cost has set, each word's planes side by
-// side: false when the costs have more than MAX_PLANES such bits or one outside 16 bits (the
-// entry walk counts those).
+// Each word's planes of the costs, side by side: plane k holds the costs' bit shift[k].
+template <int PLANES>
+void fill_planes(const int* costs, int n, const std::array<int, MAX_PLANES>& shift, uint64_t* out)
+{
+    for (int i0 = 0; i0 < n; i0 += WORD_BITS, out += std::max(PLANES, 1)) {
+        std::array<uint64_t, std::max(PLANES, 1)> word{};
+        const int end = std::min(n - i0, WORD_BITS);
+        for (int j = 0; j < end; ++j) {
+            const unsigned v = unsigned(costs[i0 + j]);
+            for (int k = 0; k < PLANES; ++k)
+                word[size_t(k)] |= uint64_t((v >> shift[size_t(k)]) & 1u) << j;
+        }
+        std::copy(word.begin(), word.end(), out);
+    }
+}
+
+// The cost table as bit planes, one for each bit any cost has set: false when the costs have
+// more than MAX_PLANES such bits or one outside 16 bits (the entry walk counts those).
 bool cost_planes(stt_tree* tree, const stt_tree_entries& decoded, const int* costs, int weight[MAX_PLANES],
                  int* count)
 {
     const int n = decoded.max_entry + 1;
-    unsigned any = 0;
+    unsigned any = 0, outside = 0;
     for (int i = 0; i < n; ++i) {
-        if (costs[i] < 0 || costs[i] > 0xFFFF)
-            return false;
         any |= unsigned(costs[i]);
+        outside |= unsigned(costs[i]) >> 16; // a negative cost too
     }
+    if (outside)
+        return false;
     int planes = 0;
-    std::array<unsigned, MAX_PLANES> mask{};
+    std::array<int, MAX_PLANES> shift{};
     for (int b = 0; b < 16; ++b)
         if (any & (1u << b)) {
             if (planes == MAX_PLANES)
                 return false;
-            mask[size_t(planes)] = 1u << b;
+            shift[size_t(planes)] = b;
             weight[planes++] = 1 << b;
         }
-    const int words = (n + WORD_BITS - 1) / WORD_BITS, stride = std::max(planes, 1);
-    tree->planes.assign(size_t(words) * size_t(stride), 0);
+    const int words = (n + WORD_BITS - 1) / WORD_BITS;
+    tree->planes.resize(size_t(words) * size_t(std::max(planes, 1)));
     uint64_t* out = tree->planes.data();
-    for (int w = 0; w < words; ++w)
-        for (int k = 0; k < planes; ++k) {
-            uint64_t word = 0;
-            for (int i = w * WORD_BITS, end = std::min(n, i + WORD_BITS); i < end; ++i)
-                word |= uint64_t((unsigned(costs[i]) & mask[size_t(k)]) != 0) << (i - w * WORD_BITS);
-            out[size_t(w) * size_t(stride) + size_t(k)] = word;
-        }
+    switch (planes) {
+    case 0: fill_planes<0>(costs, n, shift, out); break;
+    case 1: fill_planes<1>(costs, n, shift, out); break;
+    case 2: fill_planes<2>(costs, n, shift, out); break;
+    case 3: fill_planes<3>(costs, n, shift, out); break;
+    default: fill_planes<MAX_PLANES>(costs, n, shift, out); break;
+    }
     *count = planes;
     return true;
 }
