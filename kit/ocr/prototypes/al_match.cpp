@@ -71,14 +71,9 @@ void buildFrame(Frame& f, bool wide, int h, int v, const uint32_t* bitmap1, cons
     f.T = std::max(0, std::max(E, H));
     f.taller = E > H ? 1 : (H > E ? 2 : 0);
     const int off1 = v == 0 ? 1 : 0, off2 = v == 2 ? 1 : 0;
-    // Rows laid straight into the frame's width (the rows never outnumber the frame's), in the
-    // room the frame's planes already have.
-    auto clear = [&](Plane& out) {
-        out.rows = f.T, out.words = f.W;
-        out.bits.assign(size_t(f.T) * size_t(f.W), 0u);
-    };
-    auto place = [&](Plane& out, const uint32_t* bm, int words, int first, int rows, bool move) {
-        clear(out);
+    // Rows laid straight into the frame's width (the rows never outnumber the frame's).
+    auto place = [&](const uint32_t* bm, int words, int first, int rows, bool move) {
+        Plane out(f.T, f.W);
         for (int r = 0; r < rows && r < f.T; ++r) {
             const uint32_t* src = bm + size_t(r + first) * size_t(words);
             if (move)
@@ -86,21 +81,18 @@ void buildFrame(Frame& f, bool wide, int h, int v, const uint32_t* bitmap1, cons
             else
                 std::copy(src, src + words, out.row(r));
         }
+        return out;
     };
-    place(f.b1, bitmap1, f.W1, off1, E, h == 0);
-    place(f.p1, plane1, f.W1, off1, E, h == 0);
-    place(f.b2, bitmap2, f.W2, off2, H, h == 2);
-    place(f.p2, plane2, f.W2, off2, H, h == 2);
-    if (h == 0)
-        place(f.u1, bitmap1, f.W1, off1, E, false), place(f.q1, plane1, f.W1, off1, E, false);
-    else
-        f.u1 = f.b1, f.q1 = f.p1;
-    if (h == 2)
-        place(f.u2, bitmap2, f.W2, off2, H, false), place(f.q2, plane2, f.W2, off2, H, false);
-    else
-        f.u2 = f.b2, f.q2 = f.p2;
+    f.b1 = place(bitmap1, f.W1, off1, E, h == 0);
+    f.p1 = place(plane1, f.W1, off1, E, h == 0);
+    f.b2 = place(bitmap2, f.W2, off2, H, h == 2);
+    f.p2 = place(plane2, f.W2, off2, H, h == 2);
+    f.u1 = h == 0 ? place(bitmap1, f.W1, off1, E, false) : f.b1;
+    f.q1 = h == 0 ? place(plane1, f.W1, off1, E, false) : f.p1;
+    f.u2 = h == 2 ? place(bitmap2, f.W2, off2, H, false) : f.b2;
+    f.q2 = h == 2 ? place(plane2, f.W2, off2, H, false) : f.p2;
     f.zero.assign(size_t(f.W) + 1, 0u);
-    clear(f.x);
+    f.x = Plane(f.T, f.W);
     for (int r = 1; r < f.T; ++r) {
         uint32_t* x = f.x.row(r);
         if (r < f.n) {
@@ -366,9 +358,7 @@ int match(const VekError* error, bool wide, uint8_t type, int limit, int h, int 
         return 0;
     }
     try {
-        // The frame's planes keep their room from one match to the next (a page makes some
-        // hundred thousand matches, ten planes each).
-        thread_local Frame f;
+        Frame f;
         buildFrame(f, wide, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2);
         Counter c { limit };
         switch (type) {
