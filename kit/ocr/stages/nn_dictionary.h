@@ -79,25 +79,8 @@ struct stt_tree_entries {
         int32_t child, skip, parent;
         int32_t orig;
     };
-    // The same entries as sets of bits, for the search to count a node's costs by words: the
-    // costs of a search take few values (0, 1 and 4 from the neighbourhood planes), so a node's
-    // sum is, over the cost table's bit planes, the plane's weight times the number of the
-    // node's bits it shares with the plane. Node k's set covers the 64-entry words
-    // first_word .. first_word + (steps[k + 1].begin - steps[k].begin) - 1 of the table, from
-    // bits[steps[k].begin]; words before and after hold none of its entries.
-    struct Step {
-        int32_t begin;      // its first word in `bits`
-        int32_t skip_begin; // the first word of its skip
-        int16_t skip, parent;
-        int16_t orig;
-        uint8_t first_word;
-        uint8_t has_child; // its child is the next step
-    };
-    static_assert(sizeof(Step) == 16);
     std::vector<uint16_t> entry;
     std::vector<Node> node;
-    std::vector<Step> step; // node.size() + 1 records; empty: the search reads `entry`
-    std::vector<uint64_t> bits;
     int root = -1;      // the root's position
     int max_entry = -1; // the largest entry any node names
 };
@@ -112,7 +95,6 @@ struct stt_tree {
     std::vector<int16_t> partial;
     std::vector<uint8_t> enabled;
     std::vector<uint16_t> narrow; // the search's copy of the cost table in 16 bits
-    std::vector<uint64_t> planes; // the search's cost table as bit planes
     // Readings of searches, shared by the tree's copies (null: none kept), and the number of
     // this copy's charset flags in it (-1: not known, nothing kept).
     std::shared_ptr<nn_search_memo> memo;
@@ -171,9 +153,6 @@ int nn_tree_max_entry(const stt_tree& tree);
 // The tree's test sequences as entries in walk order (null when an entry does not fit 16 bits
 // or the links do not make one walk over every node, child next and skip forward).
 std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree);
-// Fills the bit sets of a decoded tree (left empty when a position or node number does not fit
-// 16 bits, a node names an entry twice, or the sets would take more memory than the entries).
-void nn_tree_pack(stt_tree_entries& decoded);
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source);
 std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_read_t read, size_t leaves);
 // One word-pattern section into a new set of scale 1 or 2. Every record is checked against the

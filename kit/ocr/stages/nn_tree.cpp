@@ -4,16 +4,11 @@
 #include "vek_logger.h"
 
 #include <algorithm>
-#include <array>
-#include <climits>
-#include <cstdint>
 #include <new>
 
 namespace {
 constexpr uint8_t TEST_PAGE = 254;
 constexpr uint8_t TEST_END = 255;
-constexpr int WORD_BITS = 64; // entries a word of a bit set holds
-constexpr int MAX_PLANES = 4;  // bit planes of the costs the walk over the sets counts
 } // namespace
 
 uint8_t* nntrgset(stt_tree* tree)
@@ -142,139 +137,6 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
     }
 }
 
-// The walk over the bit sets: a node's sum is counted a word of 64 entries at a time, over
-// the cost table's planes (`planes` holds each word's planes side by side), and tested after
-// each word, as the entry walk tests after each block.
-template <int PLANES>
-inline __attribute__((always_inline)) void walk_bits(stt_tree* tree, const stt_tree_entries& decoded,
-                                                     const uint64_t* planes, const int* weight, int budget,
-                                                     int* result)
-{
-    const stt_tree_entries::Step* steps = decoded.step.data();
-    const uint64_t* bits = decoded.bits.data();
-    const uint8_t* enabled = tree->enabled.data();
-    int16_t* partial = tree->partial.data();
-    partial[decoded.root] = 0;
-    int d = steps[decoded.root].has_child ? decoded.root + 1 : -1;
-    while (d != -1) {
-        const stt_tree_entries::Step& node = steps[d];
-        if (!enabled[node.orig]) {
-            d = node.skip;
-            continue;
-        }
-        // The child's record and words follow this node's; the skip's lie further on and are
-        // fetched while this node's are counted.
-        if (node.skip >= 0) {
-            __builtin_prefetch(steps + node.skip);
-            __builtin_prefetch(bits + node.skip_begin);
-            __builtin_prefetch(bits + node.skip_begin + 8);
-        }
-        int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
-        const uint64_t* b = bits + node.begin;
-        const uint64_t* const end = bits + steps[d + 1].begin;
-        const uint64_t* p = planes + size_t(node.first_word) * PLANES;
-        const bool tested = b != end;
-        for (; b != end; ++b, p += PLANES) {
-            const uint64_t m = *b;
-            int sum = 0;
-            for (int k = 0; k < PLANES; ++k)
-                sum += weight[k] * __builtin_popcountll(m & p[k]);
-            remaining -= sum;
-            if (remaining < 0)
-                break;
-        }
-        if (tested && remaining < 0) {
-            d = node.skip;
-            continue;
-        }
-        partial[d] = int16_t(budget - remaining);
-        if (node.has_child) {
-            d = d + 1;
-        } else {
-            nnodeprz(node.orig, budget - remaining, result);
-            d = node.skip;
-        }
-    }
-}
-
-void search_bits(stt_tree* tree, const stt_tree_entries& decoded, const uint64_t* planes, const int* weight,
-                 int count, int budget, int* result)
-{
-    switch (count) {
-    case 0: walk_bits<0>(tree, decoded, planes, weight, budget, result); break; // nothing costs
-    case 1: walk_bits<1>(tree, decoded, planes, weight, budget, result); break;
-    case 2: walk_bits<2>(tree, decoded, planes, weight, budget, result); break;
-    case 3: walk_bits<3>(tree, decoded, planes, weight, budget, result); break;
-    default: walk_bits<MAX_PLANES>(tree, decoded, planes, weight, budget, result); break;
-    }
-}
-
-// The same with the processor's population count (the plain build counts bits in software).
-__attribute__((target("popcnt"))) void search_bits_popcnt(stt_tree* tree, const stt_tree_entries& decoded,
-                                                          const uint64_t* planes, const int* weight, int count,
-                                                          int budget, int* result)
-{
-    switch (count) {
-    case 0: walk_bits<0>(tree, decoded, planes, weight, budget, result); break; // nothing costs
-    case 1: walk_bits<1>(tree, decoded, planes, weight, budget, result); break;
-    case 2: walk_bits<2>(tree, decoded, planes, weight, budget, result); break;
-    case 3: walk_bits<3>(tree, decoded, planes, weight, budget, result); break;
-    default: walk_bits<MAX_PLANES>(tree, decoded, planes, weight, budget, result); break;
-    }
-}
-
-// Each word's planes of the costs, side by side: plane k holds the costs' bit shift[k].
-template <int PLANES>
-void fill_planes(const int* costs, int n, const std::array<int, MAX_PLANES>& shift, uint64_t* out)
-{
-    for (int i0 = 0; i0 < n; i0 += WORD_BITS, out += std::max(PLANES, 1)) {
-        std::array<uint64_t, std::max(PLANES, 1)> word{};
-        const int end = std::min(n - i0, WORD_BITS);
-        for (int j = 0; j < end; ++j) {
-            const unsigned v = unsigned(costs[i0 + j]);
-            for (int k = 0; k < PLANES; ++k)
-                word[size_t(k)] |= uint64_t((v >> shift[size_t(k)]) & 1u) << j;
-        }
-        std::copy(word.begin(), word.end(), out);
-    }
-}
-
-// The cost table as bit planes, one for each bit any cost has set: false when the costs have
-// more than MAX_PLANES such bits or one outside 16 bits (the entry walk counts those).
-bool cost_planes(stt_tree* tree, const stt_tree_entries& decoded, const int* costs, int weight[MAX_PLANES],
-                 int* count)
-{
-    const int n = decoded.max_entry + 1;
-    unsigned any = 0, outside = 0;
-    for (int i = 0; i < n; ++i) {
-        any |= unsigned(costs[i]);
-        outside |= unsigned(costs[i]) >> 16; // a negative cost too
-    }
-    if (outside)
-        return false;
-    int planes = 0;
-    std::array<int, MAX_PLANES> shift{};
-    for (int b = 0; b < 16; ++b)
-        if (any & (1u << b)) {
-            if (planes == MAX_PLANES)
-                return false;
-            shift[size_t(planes)] = b;
-            weight[planes++] = 1 << b;
-        }
-    const int words = (n + WORD_BITS - 1) / WORD_BITS;
-    tree->planes.resize(size_t(words) * size_t(std::max(planes, 1)));
-    uint64_t* out = tree->planes.data();
-    switch (planes) {
-    case 0: fill_planes<0>(costs, n, shift, out); break;
-    case 1: fill_planes<1>(costs, n, shift, out); break;
-    case 2: fill_planes<2>(costs, n, shift, out); break;
-    case 3: fill_planes<3>(costs, n, shift, out); break;
-    default: fill_planes<MAX_PLANES>(costs, n, shift, out); break;
-    }
-    *count = planes;
-    return true;
-}
-
 } // namespace
 
 int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
@@ -282,15 +144,6 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
     const int root = tree->nb_node - 1;
     tree->partial[size_t(root)] = 0;
     const stt_tree_entries* decoded = tree->decoded.get();
-    int weight[MAX_PLANES], planes = 0;
-    if (decoded && !decoded->step.empty() && cost_planes(tree, *decoded, costs, weight, &planes)) {
-        static const bool popcnt = __builtin_cpu_supports("popcnt");
-        if (popcnt)
-            search_bits_popcnt(tree, *decoded, tree->planes.data(), weight, planes, budget, result);
-        else
-            search_bits(tree, *decoded, tree->planes.data(), weight, planes, budget, result);
-        return 0;
-    }
     // The decoded walk reads the costs in 16 bits (half the cache the table takes in ints); a
     // table with a cost outside them is walked over the bytes as it is.
     if (decoded) {
@@ -337,66 +190,6 @@ int nn_tree_max_entry(const stt_tree& tree)
         }
     }
     return largest;
-}
-
-namespace {
-
-void pack_bits(stt_tree_entries& decoded)
-{
-    constexpr int LARGEST_POSITION = 0x7FFF;
-    decoded.step.clear();
-    decoded.bits.clear();
-    const size_t n = decoded.node.size();
-    const int words = (decoded.max_entry + WORD_BITS) / WORD_BITS;
-    if (n == 0 || n > size_t(LARGEST_POSITION) || decoded.max_entry < 0 || words > UINT8_MAX + 1)
-        return;
-    std::vector<stt_tree_entries::Step> steps;
-    std::vector<uint64_t> bits;
-    steps.reserve(n + 1);
-    std::vector<uint64_t> set(static_cast<size_t>(words));
-    for (size_t k = 0; k < n; ++k) {
-        const stt_tree_entries::Node& node = decoded.node[k];
-        if (node.orig < 0 || node.orig > LARGEST_POSITION || (node.child != -1 && node.child != int(k) + 1) ||
-            node.begin < 0 || node.end < node.begin || size_t(node.end) > decoded.entry.size())
-            return;
-        std::fill(set.begin(), set.end(), 0);
-        int first = words, last = -1;
-        for (int i = node.begin; i < node.end; ++i) {
-            const int e = decoded.entry[size_t(i)];
-            const uint64_t bit = uint64_t(1) << (e % WORD_BITS);
-            if (set[size_t(e / WORD_BITS)] & bit)
-                return; // an entry named twice counts twice: a set does not say so
-            set[size_t(e / WORD_BITS)] |= bit;
-            first = std::min(first, e / WORD_BITS), last = std::max(last, e / WORD_BITS);
-        }
-        if (last < 0)
-            first = 0;
-        if (bits.size() + size_t(words) > size_t(INT32_MAX))
-            return;
-        steps.push_back({int32_t(bits.size()), 0, int16_t(node.skip), int16_t(node.parent), int16_t(node.orig),
-                         uint8_t(first), uint8_t(node.child != -1)});
-        bits.insert(bits.end(), set.begin() + first, set.begin() + last + 1);
-    }
-    // Sets larger than the entries would make the search read more than it does over them.
-    if (bits.size() * sizeof(uint64_t) > decoded.entry.size() * sizeof(uint16_t) * 3 / 2)
-        return;
-    steps.push_back({int32_t(bits.size()), 0, -1, -1, 0, 0, 0});
-    for (size_t k = 0; k < n; ++k)
-        steps[k].skip_begin = steps[k].skip >= 0 ? steps[size_t(steps[k].skip)].begin : 0;
-    decoded.step = std::move(steps);
-    decoded.bits = std::move(bits);
-}
-
-} // namespace
-
-void nn_tree_pack(stt_tree_entries& decoded)
-{
-    try {
-        pack_bits(decoded);
-    } catch (const std::bad_alloc&) {
-        decoded.step.clear(); // the search walks the entries instead
-        decoded.bits.clear();
-    }
 }
 
 std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
@@ -447,7 +240,6 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
         for (auto& node : out->node)
             node.skip_begin = node.skip >= 0 ? out->node[size_t(node.skip)].begin : 0;
         out->root = 0;
-        nn_tree_pack(*out);
         return out;
     } catch (const std::bad_alloc&) {
         return nullptr; // the search walks the bytes instead

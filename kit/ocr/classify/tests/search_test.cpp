@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -208,9 +207,8 @@ TEST(Tree, BudgetPrunesSubtreesAndPagesTheCostTable)
     EXPECT_EQ(result[0], 0);
 }
 
-// A random tree of `count` nodes, its test sequences long enough to cross cost-table pages:
-// up to `most` entries a node, each below 701, each named once in a node when `distinct`.
-std::shared_ptr<stt_tree> random_tree(std::mt19937& rng, int count, int most = 24, bool distinct = false)
+// A random tree of `count` nodes, its test sequences long enough to cross cost-table pages.
+std::shared_ptr<stt_tree> random_tree(std::mt19937& rng, int count)
 {
     std::vector<std::vector<int>> children(static_cast<size_t>(count));
     const int root = count - 1;
@@ -235,16 +233,9 @@ std::shared_ptr<stt_tree> random_tree(std::mt19937& rng, int count, int most = 2
     link(root, -1);
     for (stt_node& node : nodes) {
         node.test_off = int32_t(tests.size());
-        std::vector<int> entries(std::uniform_int_distribution<size_t>(0, size_t(most))(rng));
-        if (distinct) {
-            std::vector<int> all(701);
-            std::iota(all.begin(), all.end(), 0);
-            std::shuffle(all.begin(), all.end(), rng);
-            std::copy_n(all.begin(), entries.size(), entries.begin());
-        } else {
-            for (int& e : entries)
-                e = std::uniform_int_distribution<int>(0, 700)(rng);
-        }
+        std::vector<int> entries(std::uniform_int_distribution<size_t>(0, 24)(rng));
+        for (int& e : entries)
+            e = std::uniform_int_distribution<int>(0, 700)(rng);
         std::sort(entries.begin(), entries.end());
         int base = 0;
         for (int e : entries) {
@@ -290,73 +281,6 @@ TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
             nntredis(decoded.get(), costs.data(), 0, budget, b.data());
             ASSERT_EQ(a, b) << "round " << round << " budget " << budget;
         }
-    }
-}
-
-// Dense trees, each entry named once in a node, are searched over bit sets of their entries by
-// the bit planes of the costs: the same prototypes at the same distances as the walk over the
-// test bytes, for costs of the neighbourhood planes (0, 1, 4), of four planes, and of more
-// planes than the sets are counted with (the entry walk then).
-TEST(Tree, TheSearchOverBitSetsFindsWhatTheWalkOverTheTestBytesFinds)
-{
-    struct Case {
-        const char* name;
-        std::vector<int> values; // the costs drawn from
-    };
-    const std::vector<Case> cases = {
-        {"neighbourhood", {0, 0, 0, 1, 4}},
-        {"one plane", {0, 2}},
-        {"four planes", {0, 1, 2, 3, 5, 8, 12}},
-        {"six planes", {0, 1, 7, 33}},
-        {"nothing costs", {0}},
-    };
-    std::mt19937 rng(91);
-    for (const Case& c : cases)
-        for (int round = 0; round < 12; ++round) {
-            auto bytes = random_tree(rng, 2 + int(rng() % 300), 300, true);
-            auto packed = nn_tree_clone(nullptr, bytes);
-            packed->decoded = nn_tree_decode(*packed);
-            ASSERT_TRUE(packed->decoded);
-            ASSERT_EQ(packed->decoded->step.size(), packed->decoded->node.size() + 1) << c.name;
-            if (round % 3 == 0)
-                for (size_t i = 0; i + 1 < bytes->enabled.size(); ++i)
-                    bytes->enabled[i] = packed->enabled[i] = uint8_t(rng() % 5 != 0);
-            std::vector<int> costs(701);
-            for (int& v : costs)
-                v = c.values[rng() % c.values.size()];
-            for (int budget : {-1, 0, 10, 40, 120, 400, 100000}) {
-                std::vector<int> a(1 + 2 * size_t(bytes->nb_node), -1), b = a;
-                a[0] = b[0] = 0;
-                nntredis(bytes.get(), costs.data(), 0, budget, a.data());
-                nntredis(packed.get(), costs.data(), 0, budget, b.data());
-                ASSERT_EQ(a, b) << c.name << " round " << round << " budget " << budget;
-            }
-        }
-}
-
-// A node naming an entry twice counts it twice: such a tree gets no bit sets and is searched
-// over its entries.
-TEST(Tree, ANodeNamingAnEntryTwiceIsNotPacked)
-{
-    std::vector<stt_node> nodes = {{0, -1, 0, 1, -1}, {4, 0, 0, -1, -1}};
-    auto t = std::make_shared<stt_tree>();
-    t->nb_node = 2;
-    t->test = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{3, 9, 3, 255, 255});
-    t->nb_test = 5;
-    t->node = std::make_shared<std::vector<stt_node>>(nodes);
-    t->partial.assign(2, 0);
-    t->enabled.assign(2, 1);
-    auto decoded = nn_tree_decode(*t);
-    ASSERT_TRUE(decoded);
-    EXPECT_TRUE(decoded->step.empty());
-    t->decoded = decoded;
-    std::vector<int> costs(10, 0);
-    costs[3] = 4;
-    for (const auto& [budget, found] : std::vector<std::pair<int, int>>{{7, 0}, {8, 1}}) {
-        std::vector<int> result(5, -1);
-        result[0] = 0;
-        nntredis(t.get(), costs.data(), 0, budget, result.data());
-        EXPECT_EQ(result[0], found) << "budget " << budget;
     }
 }
 
