@@ -7,6 +7,8 @@
 #include "dec_chars.h"
 #include "dec_lexenv.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <numeric>
 
@@ -21,7 +23,9 @@ constexpr int NO_ALTERNATIVE_WEIGHT = 32767;
 
 struct Alt {
     std::u16string text;
-    std::vector<int> sizes; // per part: its text length + 1
+    // Per part: its text length + 1 (held in place for chains of the usual few parts; an
+    // alternative is made for every pair of readings a chain is extended by).
+    boost::container::small_vector<int, 8> sizes;
     int last_start = 0;
     int weight = NO_READING;
     int height = 0, flag = 0, dy_top = 0, dy_bottom = 0;
@@ -93,10 +97,14 @@ Chain extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head,
                     continue;
                 Alt a;
                 a.weight = weight;
-                a.text = ha.text.substr(0, size_t(ha.last_start)) + previous + next;
-                a.sizes = ha.sizes;
+                // The head's text up to its last part, then the two parts as the topology left them.
+                const size_t kept = std::min(size_t(ha.last_start), ha.text.size());
+                a.text.reserve(kept + previous.size() + next.size());
+                a.text.append(ha.text, 0, kept).append(previous).append(next);
+                a.sizes.reserve(ha.sizes.size() + 1);
+                a.sizes.assign(ha.sizes.begin(), ha.sizes.end());
                 a.sizes.push_back(int(next.size()) + 1);
-                a.last_start = int(ha.text.substr(0, size_t(ha.last_start)).size() + previous.size());
+                a.last_start = int(kept + previous.size());
                 a.height = f.height, a.flag = f.flag, a.dy_top = f.dy_top, a.dy_bottom = f.dy_bottom;
                 ranked_insert(H.alts, std::move(a));
             }

@@ -4,6 +4,8 @@
 #include "al_library.h"
 #include "al_rows.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <functional>
 #include <new>
@@ -12,7 +14,9 @@ using namespace al;
 
 namespace {
 
-using Row = std::vector<uint32_t>;
+// A row's words, held in place for the rows of characters (the tests below make a handful of
+// rows for every row of every pair of shapes they compare).
+using Row = boost::container::small_vector<uint32_t, 4>;
 
 Row operator&(const Row& a, const Row& b)
 {
@@ -40,7 +44,7 @@ Row operator~(const Row& a)
 struct View {
     int W = 0, Wc = 0, W1 = 0, W2 = 0, n = 0, T = 0, taller = 0;
     Plane b1, p1, b2, p2, x;
-    Row zero;
+    std::vector<uint32_t> zero;
 
     const uint32_t* at(const Plane& p, int r) const { return p.at(r, zero); }
     Row get(const Plane& p, int r) const { return Row(at(p, r), at(p, r) + W); }

@@ -6,6 +6,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <new>
 
 using namespace al;
@@ -14,20 +15,30 @@ namespace {
 
 enum class Rule { Cross, Square, Vertical, Horizontal, AnyLine, Light };
 
+constexpr int SHIFTED_WORDS = 4; // row words whose shifted rows need no allocation
+
 // Plane row r of a bitmap by one rule, from bitmap rows r - 1, r and r + 1.
 void ruleRow(Rule rule, const Plane& b, int r, uint32_t* out)
 {
     const int n = b.words;
-    std::vector<uint32_t> lu(n), ru(n), lc(n), rc(n), ld(n), rd(n);
+    // The six shifted rows in one piece, held in place for the usual one-word rows (a row is
+    // made for every row of every sample).
+    boost::container::small_vector<uint32_t, 6 * SHIFTED_WORDS> shifted(size_t(6) * size_t(n));
+    uint32_t* const lu = shifted.data();
+    uint32_t* const ru = lu + n;
+    uint32_t* const lc = ru + n;
+    uint32_t* const rc = lc + n;
+    uint32_t* const ld = rc + n;
+    uint32_t* const rd = ld + n;
     const uint32_t* u = b.row(r - 1);
     const uint32_t* c = b.row(r);
     const uint32_t* d = b.row(r + 1);
-    shl(u, n, lu.data()); // right neighbours
-    shr(u, n, ru.data()); // left neighbours
-    shl(c, n, lc.data());
-    shr(c, n, rc.data());
-    shl(d, n, ld.data());
-    shr(d, n, rd.data());
+    shl(u, n, lu); // right neighbours
+    shr(u, n, ru); // left neighbours
+    shl(c, n, lc);
+    shr(c, n, rc);
+    shl(d, n, ld);
+    shr(d, n, rd);
     for (int i = 0; i < n; ++i) {
         uint32_t black = 0, white = 0;
         switch (rule) {
