@@ -142,6 +142,18 @@ NUMBER_LOOKS = [("clean", 0.25), ("camera720", 0.25), ("degraded", 0.15), ("came
 # Test sets of their own: the camera look at 720p, and number lines (clean, camera at 720p,
 # degraded), in the held-back faces and texts.
 CAM720_TEST_LOOKS = ["camera720"]
+
+# Training shards 206 on: more of what the model still reads worse than Tesseract. German in
+# Fraktur (as FRAKTUR_MIX draws it) and German in the faces of old books, with the long s on more
+# than half of those lines and the historical ligatures on most ("oldbook-deu"); clean running text
+# in the Latin languages alone, in the training faces of books and screens ("clean-latin", as
+# "clean-text" is drawn otherwise); camera lines at 720p and number lines; the rest as HARD_LOOKS.
+FIRST_FOCUS_SHARD = 206
+FOCUS_MIX = [("fraktur", 0.25), ("oldbook-deu", 0.15), ("clean-latin", 0.35), ("camera720", 0.1),
+             ("numbers", 0.05), ("other", 0.1)]
+LATIN_LANGUAGES = ["eng", "fra", "deu", "spa", "ita", "por", "nld", "swe"]
+FOCUS_LONG_S = 0.6
+FOCUS_LIGATURES = 0.8
 NUMBER_TEST_LOOKS = ["clean", "camera720", "degraded"]
 
 # ---------------------------------------------------------------------------------------------
@@ -1056,10 +1068,11 @@ def make_fraktur_line(split, number, rng, pool_of):
                 picture=to_image(grey), shown=shown)
 
 
-def make_old_book_line(split, number, rng, language, pool):
+def make_old_book_line(split, number, rng, language, pool, long_s_share=None, ligature_share=0.5):
     """A line of an old printed book: an old face (the held-back ones for the oldbook split),
     the long s and historical ligatures where the face has them, a tight crop, a full measure,
-    mostly scanned and binarized."""
+    mostly scanned and binarized. long_s_share, when given, is the share of lines set with the
+    long s in every face (else 9 in 10 for German in blackletter, 15 in 100 otherwise)."""
     held_back = split == "oldbook"
     text = old_book_text(rng, language, pool)
     family, face, description = pick_old_book_face(rng, language, held_back)
@@ -1069,9 +1082,11 @@ def make_old_book_line(split, number, rng, language, pool):
         look = rng.choices([k for k, _ in OLD_BOOK_LOOKS], [w for _, w in OLD_BOOK_LOOKS])[0]
     shown = text
     if language not in ("ell", "rus") and family not in NO_LONG_S:
-        if rng.random() < (0.9 if family in BLACKLETTER and language == "deu" else 0.15):
+        share = long_s_share if long_s_share is not None else (
+            0.9 if family in BLACKLETTER and language == "deu" else 0.15)
+        if rng.random() < share:
             shown = long_s(text)
-    features = "dlig=1,hlig=1" if rng.random() < 0.5 else None
+    features = "dlig=1,hlig=1" if rng.random() < ligature_share else None
     points, dpi = book_size(rng)
     # (The scanner's threshold of the book look makes the tones black and white: browned
     # paper there would only wipe out the type.)
@@ -1098,7 +1113,7 @@ def make_old_book_line(split, number, rng, language, pool):
         grey = degrade(rng, grey, look, dpi / 72.0)
     return dict(text=text, language=language, look="oldbook-" + look if split == "oldbook" else look,
                 family=family, face=face, points=round(points, 1), dpi=dpi, renderer="pango-old",
-                picture=to_image(grey))
+                picture=to_image(grey), shown=shown)
 
 
 # A degraded line keeps at least this share of its clean line's ink (later shards).
@@ -1128,8 +1143,12 @@ def make_line(split, shard, number, tmp=None):
     if split in ("cam720", "numbers"):
         kind = "camera720" if split == "cam720" else "numbers"
     if split == "train" and shard >= FIRST_FRAKTUR_SHARD:
-        mix = CAMERA_MIX if shard >= FIRST_CAMERA_SHARD else CLEAN_MIX if shard >= FIRST_CLEAN_SHARD else FRAKTUR_MIX
+        mix = (FOCUS_MIX if shard >= FIRST_FOCUS_SHARD else CAMERA_MIX if shard >= FIRST_CAMERA_SHARD
+               else CLEAN_MIX if shard >= FIRST_CLEAN_SHARD else FRAKTUR_MIX)
         kind = rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
+        if kind == "oldbook-deu":
+            return make_old_book_line(split, number, rng, "deu", corpus("deu", CACHE)["train"],
+                                      long_s_share=FOCUS_LONG_S, ligature_share=FOCUS_LIGATURES)
         if kind == "fraktur":
             return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"])
         if kind == "oldbook":
@@ -1140,7 +1159,12 @@ def make_line(split, shard, number, tmp=None):
         language = LANGUAGES[rng.randrange(len(LANGUAGES))]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"])
     held = split in ("test", "cam720", "numbers")
-    language = LANGUAGES[number % len(LANGUAGES)] if held else LANGUAGES[rng.randrange(len(LANGUAGES))]
+    if held:
+        language = LANGUAGES[number % len(LANGUAGES)]
+    elif kind == "clean-latin":
+        language, kind = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))], "clean-text"
+    else:
+        language = LANGUAGES[rng.randrange(len(LANGUAGES))]
     if split == "test":
         look = LOOKS[(number // len(LANGUAGES)) % 3]
     elif split == "cam720":

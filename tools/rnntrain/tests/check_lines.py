@@ -341,11 +341,32 @@ for shard in (m.FIRST_CAMERA_SHARD - 1, m.FIRST_CAMERA_SHARD):
 check(kinds_seen[m.FIRST_CAMERA_SHARD - 1, True] == 0, "camera lines at 720p before shard %d" % m.FIRST_CAMERA_SHARD)
 check(kinds_seen[m.FIRST_CAMERA_SHARD, True] > 0, "no camera line at 720p in shard %d" % m.FIRST_CAMERA_SHARD)
 
+# Shards from FIRST_FOCUS_SHARD on: German lines in the faces of old books take the long s in
+# every face, not in blackletter alone, while their labels keep the round s; no line is set in a
+# held-back face.
+focus_long_s = collections.Counter()
+for number in range(80):
+    line = m.make_line("train", m.FIRST_FOCUS_SHARD, number)
+    if line is None:
+        continue
+    check(line["family"] not in judge_families | held_back | set(m.FRAKTUR_HELD_BACK),
+          "shard %d line %d set in the held-back %r" % (m.FIRST_FOCUS_SHARD, number, line["family"]))
+    check("\u017f" not in line["text"], "shard %d line %d: a long s in the label %r" % (
+        m.FIRST_FOCUS_SHARD, number, line["text"]))
+    if line["renderer"] == "pango-old" and line["language"] == "deu":
+        with_long_s = "\u017f" in line["shown"]
+        check(line["shown"].replace("\u017f", "s") == line["text"],
+              "shard %d line %d: shown %r is not its label %r" % (m.FIRST_FOCUS_SHARD, number, line["shown"], line["text"]))
+        focus_long_s[line["family"] in m.BLACKLETTER, with_long_s] += 1
+check(focus_long_s[False, True] > 0, "no German old-book line in a roman face with the long s in shard %d: %s" % (
+    m.FIRST_FOCUS_SHARD, dict(focus_long_s)))
+
 # The same command writes the same files: a line drawn again is the same picture.
 for split, shard, number in [("oldbook", 0, 2), ("oldbook", 0, 17), ("train", m.FIRST_OLD_BOOK_SHARD, 5),
                              ("fraktur", 0, 3), ("train", m.FIRST_FRAKTUR_SHARD, 1),
                              ("train", m.FIRST_CLEAN_SHARD, 4), ("cam720", 0, 1), ("numbers", 0, 2),
-                             ("train", m.FIRST_CAMERA_SHARD, 0), ("train", m.FIRST_CAMERA_SHARD, 7)]:
+                             ("train", m.FIRST_CAMERA_SHARD, 0), ("train", m.FIRST_CAMERA_SHARD, 7),
+                             ("train", m.FIRST_FOCUS_SHARD, 2), ("train", m.FIRST_FOCUS_SHARD, 9)]:
     a = m.make_line(split, shard, number)
     b = m.make_line(split, shard, number)
     same = (a is None and b is None) or (

@@ -75,6 +75,12 @@ def schedule_rules():
     check(train.schedule_of(args(), 4000, cosine) == cosine, "--resume without --schedule goes on with the stored one")
     old = train.schedule_of(args("--lr", "0.002"), 3825, None)
     check(old["kind"] == "constant" and train.lr_at(old, 5000) == 0.002, "an older checkpoint without one keeps --lr")
+    # A warm restart: a new cosine given on resuming a run at its floor starts again from the
+    # resumed step, and comes back down to the floor at the end of its steps.
+    warm = train.schedule_of(args("--schedule", "cosine", "--lr", "0.0003", "--decay-steps", "2500"), 32400, cosine)
+    check(warm["start"] == 32400 and warm["lr"] == 0.0003, "a new schedule on resume replaces the stored one: %s" % warm)
+    check(abs(train.lr_at(warm, 32400) - 0.0003) < 1e-12 and abs(train.lr_at(warm, 34900) - 0.0001) < 1e-12
+          and train.lr_at(warm, 33650) < 0.0003, "the warm restart's rates: %s" % warm)
     given = train.schedule_of(args("--lr", "0.0005"), 4000, cosine)
     check(given["kind"] == "constant" and given["lr"] == 0.0005, "--lr given on resume replaces the stored schedule")
 
