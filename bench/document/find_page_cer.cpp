@@ -9,6 +9,7 @@
 //        [first seed, default 41: another keeps the photographs a change was tuned on apart]
 #include "document_scene.h"
 #include "opencv_page_road.h"
+#include "tool_run.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -32,47 +33,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using qune_ocr_test::quote;
+using qune_ocr_test::slurp;
 
-std::string slurp(const fs::path& p)
+// Over 100 % (more text read than the page holds) counts as 100 %.
+double character_error_rate(const std::string& truth, const std::string& text)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return std::min(1.0, qune_ocr_test::character_error_rate(truth, text));
 }
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
 
 // Runs a command with its standard output into `out`; true when it ended with status 0.
 bool run(const std::string& command, const fs::path& out)
 {
     const int raw = std::system((command + " > " + quote(out.string()) + " 2> /dev/null").c_str());
     return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
-}
-
-std::string words(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string w, out;
-    while (in >> w)
-        out += (out.empty() ? "" : " ") + w;
-    return out;
-}
-
-// Edit distance between the texts' words joined by single blanks, over the truth's length.
-double character_error_rate(const std::string& truth, const std::string& text)
-{
-    const std::string a = words(truth), b = words(text);
-    std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        prev[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        cur[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j)
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
-        std::swap(prev, cur);
-    }
-    return a.empty() ? 0.0 : std::min(1.0, double(prev[b.size()]) / double(a.size()));
 }
 
 struct Photo {

@@ -288,6 +288,19 @@ std::u16string word_text_of(const WordList& words, const BlobList& blobs, int w)
     return t;
 }
 
+// The word read before word w of line l: the one on its left, else the previous line's last,
+// else "." (a zone's first word starts a sentence).
+std::u16string word_before(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int w)
+{
+    const word& W = words[w];
+    if (words.live(W.left_in_line))
+        return word_text_of(words, blobs, W.left_in_line);
+    const ::line& L = lines[l];
+    if (lines.live(L.prev_in_parent))
+        return word_text_of(words, blobs, lines[L.prev_in_parent].rightmost_word());
+    return u".";
+}
+
 // Digits and no letter: 3, 2022, 0, 1. (a number of a list, a status, a year).
 bool is_number(const std::u16string& t)
 {
@@ -441,14 +454,7 @@ int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, Word
         const std::u16string text = word_text_of(words, blobs, w);
         if (text != u"li" && text != u"ll")
             return 0;
-        const ::line& L = lines[l];
-        std::u16string before;
-        if (words.live(W.left_in_line))
-            before = word_text_of(words, blobs, W.left_in_line);
-        else if (lines.live(L.prev_in_parent))
-            before = word_text_of(words, blobs, lines[L.prev_in_parent].rightmost_word());
-        else
-            before = u".";
+        const std::u16string before = word_before(words, blobs, lines, l, w);
         if (before.empty() || std::u16string_view(u".!?").find(before.back()) == std::u16string_view::npos)
             return 0;
         std::vector<int> members;
@@ -524,14 +530,7 @@ int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, W
         const std::u16string next = word_text_of(words, blobs, W.right_in_line);
         if (next.empty() || !dec_is_letter(next.front()) || next.front() == DEC_STROKE)
             return 0;
-        const ::line& L = lines[l];
-        std::u16string before;
-        if (words.live(W.left_in_line))
-            before = word_text_of(words, blobs, W.left_in_line);
-        else if (lines.live(L.prev_in_parent))
-            before = word_text_of(words, blobs, lines[L.prev_in_parent].rightmost_word());
-        else
-            before = u".";
+        const std::u16string before = word_before(words, blobs, lines, l, w);
         if (before.empty() || std::u16string_view(u".!?:").find(before.back()) == std::u16string_view::npos)
             return 0;
         vek_dec_pproc_update_blob(std::u16string(1, INVERTED_EXCLAMATION), "InvertedExclamation",

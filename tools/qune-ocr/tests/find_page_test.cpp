@@ -4,6 +4,7 @@
 // (findContours + approxPolyDP) on the same photographs, and the straightened page reads, beside
 // OpenCV's recipe + warpPerspective + Tesseract. A photograph without a page is a clear error.
 #include "opencv_page_road.h"
+#include "tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using qune_ocr_test::character_error_rate;
+using qune_ocr_test::quote;
+using qune_ocr_test::slurp;
+
 using Quad = std::array<cv::Point2d, 4>; // top left, top right, bottom right, bottom left
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
 
 struct ToolRun {
     int status = -1;
@@ -48,30 +43,6 @@ ToolRun run(const std::string& command, const fs::path& dir)
     const fs::path out = dir / "out.txt", err = dir / "err.txt";
     const int raw = std::system((command + " > " + quote(out.string()) + " 2> " + quote(err.string())).c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-}
-
-std::string words(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string w, out;
-    while (in >> w)
-        out += (out.empty() ? "" : " ") + w;
-    return out;
-}
-
-double character_error_rate(const std::string& truth, const std::string& text)
-{
-    const std::string a = words(truth), b = words(text);
-    std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        prev[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        cur[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j)
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
-        std::swap(prev, cur);
-    }
-    return a.empty() ? 0.0 : double(prev[b.size()]) / double(a.size());
 }
 
 // The largest corner distance as a share of the paper's diagonal.

@@ -1,12 +1,14 @@
 // Runs the qune-ocr program as a user's shell would, its output and errors caught in files.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace qune_ocr_test {
 
@@ -37,6 +39,32 @@ inline Result run_program(const std::string& program, const std::string& argumen
     r.out = slurp(out);
     r.err = slurp(err);
     return r;
+}
+
+// The text's words joined by single blanks.
+inline std::string words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string w, out;
+    while (in >> w)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+// Edit distance between the texts' words joined by single blanks, over the truth's length.
+inline double character_error_rate(const std::string& truth, const std::string& text)
+{
+    const std::string a = words(truth), b = words(text);
+    std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        prev[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(prev, cur);
+    }
+    return a.empty() ? 0.0 : double(prev[b.size()]) / double(a.size());
 }
 
 } // namespace qune_ocr_test

@@ -74,6 +74,18 @@ bool is_letter(char16_t c)
     return c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000; // Latin-1 letters, Greek, Cyrillic and kin
 }
 
+// The word without the marks at its ends; empty when a mark is left inside it.
+std::u16string letters_between_marks(const std::u16string& word)
+{
+    size_t a = 0, b = word.size();
+    while (a < b && !is_letter(word[a]))
+        ++a;
+    while (b > a && !is_letter(word[b - 1]))
+        --b;
+    std::u16string w = word.substr(a, b - a);
+    return std::all_of(w.begin(), w.end(), is_letter) ? w : std::u16string();
+}
+
 } // namespace
 
 // ---- Records and rules --------------------------------------------------------------------------
@@ -696,13 +708,8 @@ bool has_accented_twin(const VekError* error, const void* lexicon, const std::u1
 {
     if (!lexicon)
         return false;
-    size_t a = 0, b = word.size();
-    while (a < b && !is_letter(word[a]))
-        ++a;
-    while (b > a && !is_letter(word[b - 1]))
-        --b;
-    std::u16string w = word.substr(a, b - a);
-    if (w.size() < 3 || !std::all_of(w.begin(), w.end(), is_letter))
+    std::u16string w = letters_between_marks(word);
+    if (w.size() < 3)
         return false;
     for (size_t k = 0; k < w.size(); ++k) {
         const char16_t bare = w[k];
@@ -788,13 +795,8 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 {
     if (!lexicon)
         return false;
-    size_t a = 0, b = word.size();
-    while (a < b && !is_letter(word[a]))
-        ++a;
-    while (b > a && !is_letter(word[b - 1]))
-        --b;
-    std::u16string w = word.substr(a, b - a);
-    if (w.size() < 2 || !std::all_of(w.begin(), w.end(), is_letter))
+    std::u16string w = letters_between_marks(word);
+    if (w.size() < 2)
         return false;
     for (size_t k = 0; k < w.size(); ++k) {
         const char16_t read = w[k];
