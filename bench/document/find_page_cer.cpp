@@ -9,7 +9,7 @@
 //        [first seed, default 41: another keeps the photographs a change was tuned on apart]
 #include "document_scene.h"
 #include "opencv_page_road.h"
-#include "tool_run.h"
+#include "road_text.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -33,21 +33,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using qune_ocr_test::quote;
-using qune_ocr_test::slurp;
-
-// Over 100 % (more text read than the page holds) counts as 100 %.
-double character_error_rate(const std::string& truth, const std::string& text)
-{
-    return std::min(1.0, qune_ocr_test::character_error_rate(truth, text));
-}
-
-// Runs a command with its standard output into `out`; true when it ended with status 0.
-bool run(const std::string& command, const fs::path& out)
-{
-    const int raw = std::system((command + " > " + quote(out.string()) + " 2> /dev/null").c_str());
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
-}
+using road_text::character_error_rate;
+using road_text::quote;
+using road_text::run;
+using road_text::slurp;
 
 struct Photo {
     std::string group, name;

@@ -6,7 +6,7 @@
 // readings are kept there (scene-W.png, scene-W.ours.txt, scene-W.tesseract.txt) to look at.
 // usage: document_road_pages_cer [FOLDER]
 #include "document_scene.h"
-#include "tool_run.h"
+#include "road_text.h"
 #include "visualizer/DocumentCapture.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -27,20 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using qune_ocr_test::quote;
-using qune_ocr_test::slurp;
-
-// Over 100 % (more text read than the page holds) counts as 100 %.
-double character_error_rate(const std::string& truth, const std::string& text)
-{
-    return std::min(1.0, qune_ocr_test::character_error_rate(truth, text));
-}
-
-bool run(const std::string& command, const fs::path& out)
-{
-    const int raw = std::system((command + " > " + quote(out.string()) + " 2> /dev/null").c_str());
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
-}
+using road_text::character_error_rate;
+using road_text::quote;
+using road_text::run;
+using road_text::slurp;
 
 double seconds_since(std::chrono::steady_clock::time_point t0)
 {
