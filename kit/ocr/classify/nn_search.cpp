@@ -373,7 +373,7 @@ int walk_budget(const stt_oper* oper)
 }
 
 int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
-              const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob, int walkBudget, bool kept)
+              const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob, int walkBudget, bool useMemo)
 {
     blob->text[0] = 0;
     if (rows < 1 || rows > NN_MAX_ROWS || width < 1 || width > 32) {
@@ -382,7 +382,7 @@ int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, c
     }
     // The same sample searched again (the same letter on another line) reads as it read.
     const int wanted = blob->nb_sol;
-    const std::string key = kept ? memo_key(store, oper, sample, mask, rows, width, wanted) : std::string();
+    const std::string key = useMemo ? memo_key(store, oper, sample, mask, rows, width, wanted) : std::string();
     if (!key.empty()) {
         std::string kept;
         if (store->tree->memo->find(key, kept) && kept.size() == sizeof(MemoValue)) {
