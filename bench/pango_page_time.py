@@ -8,12 +8,14 @@ page set (look, resolution, columns, language, points, fonts seen or unseen) and
 the seconds a page of both and the ratio ours / Tesseract.
 
 usage: pango_page_time.py QUNE_OCR [--resources DIR] [--pages DIR] [--only N,N,...] [--core N]
-                          [--tesseract PROGRAM] [--repeat K] [--real-page DIR]
+                          [--tesseract PROGRAM] [--repeat K] [--real-page DIR] [--baseline QUNE_OCR]
 
 --pages is a folder of the Pango set (drawn there by tools/ocrpages/pango_pages.py when it has
 no pages.tsv yet); --only reads those page numbers alone (default: every page); --repeat reads
 each page K times and keeps each command's smallest time; --real-page adds the scans of DIR (English,
-each with its text beside it) as the group real-page, apart from the Pango groups.
+each with its text beside it) as the group real-page, apart from the Pango groups; --baseline
+also reads each page with another build of qune-ocr (the same resources), in turn with the other
+two, so that a change's time is its ratio to Tesseract's against the build before it in one run.
 """
 import argparse
 import csv
@@ -53,6 +55,7 @@ def main():
     parser.add_argument("--tesseract", default="tesseract")
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--real-page", help="a folder of real scans read as the group real-page")
+    parser.add_argument("--baseline", help="another qune-ocr build, timed in the same run")
     args = parser.parse_args()
 
     folder = args.pages or tempfile.mkdtemp(prefix="pango_page_time_")
@@ -81,33 +84,49 @@ def main():
     failures = []
     for row in rows:
         picture = row["path"]
-        ours_command = pin + [args.qune] + (["--resources", args.resources] if args.resources else []) + \
-            ["--lang", row["language"], picture]
+        def qune_command(program):
+            return pin + [program] + (["--resources", args.resources] if args.resources else []) + \
+                ["--lang", row["language"], picture]
+
+        ours_command = qune_command(args.qune)
+        base_command = qune_command(args.baseline) if args.baseline else None
         theirs_command = pin + [args.tesseract, picture, "stdout", "--psm", "3", "-l",
                                 TESSERACT_LANGUAGES[row["language"]]]
-        ours = theirs = None
+        ours = theirs = base = None
         for _ in range(max(1, args.repeat)):
             t, status = cpu_seconds(ours_command)
             if status != 0:
                 failures.append("%s: qune-ocr status %d" % (row["picture"], status))
             ours = t if ours is None else min(ours, t)
+            if base_command:
+                t, status = cpu_seconds(base_command)
+                if status != 0:
+                    failures.append("%s: baseline status %d" % (row["picture"], status))
+                base = t if base is None else min(base, t)
             t, status = cpu_seconds(theirs_command, tesseract_env)
             if status != 0:
                 failures.append("%s: tesseract status %d" % (row["picture"], status))
             theirs = t if theirs is None else min(theirs, t)
-        print("%-60s ours %6.2f s  tesseract %6.2f s" % (row["picture"], ours, theirs), flush=True)
+        print("%-60s ours %6.2f s  tesseract %6.2f s" % (row["picture"], ours, theirs) +
+              ("  baseline %6.2f s" % base if base is not None else ""), flush=True)
         for g in groups_of(row):
-            s = sums.setdefault(g, [0, 0.0, 0.0])
+            s = sums.setdefault(g, [0, 0.0, 0.0, 0.0])
             s[0] += 1
             s[1] += ours
             s[2] += theirs
+            s[3] += base or 0.0
 
     print()
-    print("| group | pages | ours s/page | Tesseract s/page | ours / Tesseract |")
-    print("|---|---|---|---|---|")
+    baseline = bool(args.baseline)
+    print("| group | pages | ours s/page | Tesseract s/page | ours / Tesseract |" +
+          (" baseline s/page | baseline / Tesseract |" if baseline else ""))
+    print("|---|---|---|---|---|" + ("---|---|" if baseline else ""))
     for g in sorted(sums, key=lambda k: (k != "all", k)):
-        n, ours, theirs = sums[g]
-        print("| %s | %d | %.2f | %.2f | %.2f |" % (g, n, ours / n, theirs / n, ours / theirs if theirs else 0.0))
+        n, ours, theirs, base = sums[g]
+        line = "| %s | %d | %.2f | %.2f | %.2f |" % (g, n, ours / n, theirs / n, ours / theirs if theirs else 0.0)
+        if baseline:
+            line += " %.2f | %.2f |" % (base / n, base / theirs if theirs else 0.0)
+        print(line)
     for f in failures:
         print("failed: " + f, file=sys.stderr)
     return 1 if failures else 0

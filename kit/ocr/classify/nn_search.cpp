@@ -359,8 +359,21 @@ int nn_parzen_weight(const uint32_t* t, uint32_t s)
     return (t[lo] - s) < (s - t[hi]) ? lo : hi;
 }
 
-int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
-             const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob)
+namespace {
+
+// The first pass's limit starts at LIMIT_START and only falls, and the later passes stop below
+// its best; a candidate whose weighted pre-distance alone reaches LIMIT_START is passed over in
+// every pass and weighs nothing. Printed text (a pre-distance factor) therefore walks the tree no
+// further than the largest pre-distance that can still count: the same reading, far fewer
+// entries summed.
+int walk_budget(const stt_oper* oper)
+{
+    const int factor = oper->hand ? 0 : PRINTED_FACTOR;
+    return factor > 0 ? std::min(int(oper->nn_bound), (LIMIT_START - 1) / factor) : int(oper->nn_bound);
+}
+
+int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
+              const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob, int walkBudget, bool useMemo)
 {
     blob->text[0] = 0;
     if (rows < 1 || rows > NN_MAX_ROWS || width < 1 || width > 32) {
@@ -369,7 +382,7 @@ int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, co
     }
     // The same sample searched again (the same letter on another line) reads as it read.
     const int wanted = blob->nb_sol;
-    const std::string key = memo_key(store, oper, sample, mask, rows, width, wanted);
+    const std::string key = useMemo ? memo_key(store, oper, sample, mask, rows, width, wanted) : std::string();
     if (!key.empty()) {
         std::string kept;
         if (store->tree->memo->find(key, kept) && kept.size() == sizeof(MemoValue)) {
@@ -406,7 +419,7 @@ int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, co
     if (store->tree) {
         std::vector<int> costs;
         sure_costs(planes.data(), rows, width, costs);
-        nntredis(store->tree.get(), costs.data(), 0, oper->nn_bound, store->cand.data());
+        nntredis(store->tree.get(), costs.data(), 0, walkBudget, store->cand.data());
         reliability_plane(mask, rows, width, hand, planes.data());
     } else {
         reliability_plane(mask, rows, width, hand, planes.data());
@@ -433,6 +446,20 @@ int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, co
     }
     trace(error, *blob, sample, rows, width);
     return 0;
+}
+
+} // namespace
+
+int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
+             const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob)
+{
+    return recognise(error, store, oper, sample, mask, rows, width, best, blob, walk_budget(oper), true);
+}
+
+int nnrecogn_walked(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
+                    const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob, int walkBudget)
+{
+    return recognise(error, store, oper, sample, mask, rows, width, best, blob, walkBudget, false);
 }
 
 int nnadapt(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample, int height,

@@ -42,3 +42,8 @@ int nnadapt(const VekError* error, stt_ocrdata* store, const stt_oper* oper, con
 // blob->nb_sol is the number of solutions wanted. 0, or -1 after a logged failure.
 int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
              const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob);
+// nnrecogn with the prototype tree walked to `walkBudget` and no memo: from the narrowest budget
+// nnrecogn walks with up to the oper's bound, the same reading (the reference its walk is
+// checked against).
+int nnrecogn_walked(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
+                    const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob, int walkBudget);

@@ -207,8 +207,9 @@ TEST(Tree, BudgetPrunesSubtreesAndPagesTheCostTable)
     EXPECT_EQ(result[0], 0);
 }
 
-// A random tree of `count` nodes, its test sequences long enough to cross cost-table pages.
-std::shared_ptr<stt_tree> random_tree(std::mt19937& rng, int count)
+// A random tree of `count` nodes, by default its test sequences long enough to cross cost-table
+// pages; each node names up to `most` entries below `entries`.
+std::shared_ptr<stt_tree> random_tree(std::mt19937& rng, int count, int entries = 701, size_t most = 24)
 {
     std::vector<std::vector<int>> children(static_cast<size_t>(count));
     const int root = count - 1;
@@ -233,12 +234,12 @@ std::shared_ptr<stt_tree> random_tree(std::mt19937& rng, int count)
     link(root, -1);
     for (stt_node& node : nodes) {
         node.test_off = int32_t(tests.size());
-        std::vector<int> entries(std::uniform_int_distribution<size_t>(0, 24)(rng));
-        for (int& e : entries)
-            e = std::uniform_int_distribution<int>(0, 700)(rng);
-        std::sort(entries.begin(), entries.end());
+        std::vector<int> named(std::uniform_int_distribution<size_t>(0, most)(rng));
+        for (int& e : named)
+            e = std::uniform_int_distribution<int>(0, entries - 1)(rng);
+        std::sort(named.begin(), named.end());
         int base = 0;
-        for (int e : entries) {
+        for (int e : named) {
             for (; e - base >= 254; base += 254)
                 tests.push_back(254);
             tests.push_back(uint8_t(e - base));
@@ -422,6 +423,73 @@ TEST(Tree, LinksThatMakeNoSingleWalkAreNotDecoded)
         t.node = std::make_shared<std::vector<stt_node>>(nodes);
         EXPECT_EQ(nn_tree_decode(t) != nullptr, c.node < 0) << c.what;
     }
+}
+
+// Printed text walks the tree only as far as a candidate's pre-distance can count: a reading
+// the same as with the walk to the oper's bound or past it, over random trees whose leaves lie
+// on either side of that budget, and prototypes near the samples and far from them.
+TEST(Search, TheNarrowedTreeWalkReadsAsTheWalkToTheBound)
+{
+    std::mt19937 rng(75);
+    const std::vector<Rows> shapes = {bar(), box(), dash()};
+    const auto noisy = [&](const Rows& shape, int flips) {
+        Rows r = shape;
+        for (int k = 0; k < flips; ++k)
+            r[rng() % N] ^= 0x80000000u >> (rng() % W);
+        return r;
+    };
+    const char16_t* codes[] = {u"l", u"o", u"-", u"I", u"i"};
+    int compared = 0, narrowerDiffers = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int count = 2 + int(rng() % 120);
+        std::vector<Proto> protos;
+        for (int i = 0; i + 1 < count; ++i)
+            protos.push_back({noisy(shapes[rng() % shapes.size()], int(rng() % 12)), codes[rng() % 5], uint8_t(rng() % 16)});
+        auto store = storeOf(protos, false);
+        // Entries name the four cost segments of the sample's N x W pixels.
+        auto t = random_tree(rng, count, 4 * N * W, 1 + rng() % 8);
+        t->decoded = nn_tree_decode(*t);
+        ASSERT_TRUE(t->decoded);
+        if (round % 3 == 0)
+            t->decoded = nn_tree_heavy_first(*t->decoded, 2 * N * W);
+        nnputree(store.get(), t);
+        for (int sample = 0; sample < 20; ++sample) {
+            const Rows r = noisy(shapes[rng() % shapes.size()], int(rng() % 10));
+            stt_oper op;
+            op.hand = int16_t(sample % 5 == 4);
+            const int wanted = sample % 7 == 6 ? 1 : 8;
+            stt_nnblob want, got;
+            std::memset(static_cast<void*>(&got), 0, sizeof got);
+            got.nb_sol = wanted;
+            int bestWant = -7, bestGot = -7;
+            ASSERT_EQ(nnrecogn(nullptr, store.get(), &op, r.data(), nullptr, N, W, &bestGot, &got), 0);
+            for (int budget : {7, 8, 16, 32, 200}) {
+                std::memset(static_cast<void*>(&want), 0, sizeof want);
+                want.nb_sol = wanted;
+                bestWant = -7;
+                ASSERT_EQ(nnrecogn_walked(nullptr, store.get(), &op, r.data(), nullptr, N, W, &bestWant, &want, budget), 0);
+                if (op.hand && budget != op.nn_bound)
+                    continue; // hand text weighs no pre-distance: every budget reads its own
+                EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "round " << round << " sample " << sample
+                                                                   << " budget " << budget;
+                EXPECT_EQ(bestWant, bestGot) << "round " << round << " sample " << sample << " budget " << budget;
+                ++compared;
+            }
+            if (!op.hand) {
+                stt_nnblob narrower;
+                std::memset(static_cast<void*>(&narrower), 0, sizeof narrower);
+                narrower.nb_sol = wanted;
+                int bestNarrower = -7;
+                ASSERT_EQ(nnrecogn_walked(nullptr, store.get(), &op, r.data(), nullptr, N, W, &bestNarrower,
+                                          &narrower, 6),
+                          0);
+                narrowerDiffers += std::memcmp(&narrower, &got, sizeof got) != 0 || bestNarrower != bestGot;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
+    // The budget is the narrowest that holds: one less loses candidates that count.
+    EXPECT_GT(narrowerDiffers, 0);
 }
 
 TEST(Search, RanksClassesByParzenScore)
