@@ -6,6 +6,7 @@
 #include "rereading_debug.h"
 
 #include "alloc/alloc_hooks.h"
+#include "base/basic_exception.h"
 #include "dec_special.h"
 #include "base/quick_sort.h"
 #include "dtw.h"
@@ -1064,7 +1065,7 @@ PosprocessWithROVIV::PosprocessWithROVIV(const VekError* error, LineReader& read
             } catch (...) {
             }
             if (!c)
-                throw "Could not clone engines for roviv reprocessing in multi-threaded mode";
+                throw common::KitError("Could not clone engines for roviv reprocessing in multi-threaded mode");
             freeReaders_.push_back(c.get());
             clones_.push_back(std::move(c));
         }
@@ -1080,7 +1081,7 @@ PosprocessWithROVIV::~PosprocessWithROVIV()
 void PosprocessWithROVIV::compute_and_set_depth_parameters(int depth)
 {
     if (depth < 0 || (depth > 100 && depth != 1000))
-        throw "workDepth is not in the range [0, 100] or equal to 1000";
+        throw common::KitError("workDepth is not in the range [0, 100] or equal to 1000");
     reprocessAll_ = depth == 1000;
     depthRatio_ = depth / 100.0;
 }
@@ -1089,7 +1090,7 @@ LineReader* PosprocessWithROVIV::take_reader()
 {
     std::lock_guard<std::mutex> lock(enginePoolMutex_);
     if (freeReaders_.empty())
-        throw "no free engine for roviv reprocessing"; // cannot happen: as many readers as threads
+        throw common::KitError("no free engine for roviv reprocessing"); // cannot happen: as many readers as threads
     LineReader* r = freeReaders_.back();
     freeReaders_.pop_back();
     return r;
@@ -1739,7 +1740,7 @@ RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param
                             BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads)
 {
     if (!image || !grey || !zones || !cells || !lines || !words || !blobs)
-        throw "roviv reprocessing has no page";
+        throw common::KitError("roviv reprocessing has no page");
     common::DummyProgressMonitor quiet;
     PosprocessWithROVIV step(error, reader, param, *image, *grey, *zones, *cells, *lines, *words, *blobs, workDepth,
                              threads);
