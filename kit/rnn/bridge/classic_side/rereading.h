@@ -29,6 +29,7 @@ class VekError;
 struct roviv_engine;
 struct roviv_ocr_result;
 struct stt_al;
+struct stt_lexenv;
 struct VekStages;
 struct VekRecurrentReader;
 
@@ -478,6 +479,11 @@ private:
     bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
+    // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.
+    std::shared_ptr<TextElemConfidenceInfos> word_doubt(int w, int l, int k, const stt_lexenv* lexicon);
+    // The image range of a group of doubtful words: the group and one word on each side.
+    Span span_of_group(const TextElemConfidenceInfos& g, std::unordered_map<int, std::u16string>& wordTexts,
+                       bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
     bool make_image(int first, int stop, bool reverse, LineImage& image, int& originX, int& originY);
