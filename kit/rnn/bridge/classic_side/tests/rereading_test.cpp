@@ -1015,8 +1015,9 @@ TEST(RereadingStep, DepthBoundsTheLinesReadAgain)
                                               &p.lines, &p.words, &p.blobs, c.depth, nullptr, 1);
         EXPECT_EQ(n.lines, c.lines);
         EXPECT_EQ(n.linesRead, c.read) << c.lines << " lines at depth " << c.depth << (c.camera ? " (camera)" : "");
-        if (!c.camera)
+        if (!c.camera) {
             EXPECT_EQ(n.linesReplaced, c.read);
+        }
         p.check_links();
     }
 }
