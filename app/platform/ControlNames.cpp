@@ -8,7 +8,9 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QWidget>
 
 namespace platform {
@@ -56,6 +58,19 @@ void nameInnerParts(QWidget* root)
         for (QAbstractButton* b : t->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
             if (b->accessibleName().isEmpty() && b->text().isEmpty())
                 b->setAccessibleName(QString::fromStdString(tr("Select all")));
+    // A menu bar's button for the menus that do not fit shows an arrow alone; Qt gives it no
+    // tooltip either.
+    QList<QMenuBar*> bars = root->findChildren<QMenuBar*>();
+    if (auto* m = qobject_cast<QMenuBar*>(root))
+        bars.append(m);
+    for (QMenuBar* m : bars)
+        for (QToolButton* b : m->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->accessibleName().isEmpty() && b->text().isEmpty()) {
+                const QString name = QString::fromStdString(tr("More menus"));
+                b->setAccessibleName(name);
+                if (b->toolTip().isEmpty())
+                    b->setToolTip(name);
+            }
     for (QAbstractSpinBox* b : root->findChildren<QAbstractSpinBox*>()) {
         const QString name = accessibleNameOf(b);
         for (QLineEdit* e : b->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))

@@ -20,7 +20,8 @@ struct ControlName {
 // Names of controls the window does not have are skipped.
 void nameControls(QWidget* root, std::initializer_list<ControlName> names, std::optional<bool> tooltips = std::nullopt);
 // The parts Qt builds inside composite controls (a pop-up's list, a spin box's text field) take the
-// name of their control, which its label or its shown text gives.
+// name of their control, which its label or its shown text gives; a menu bar's button for the
+// menus that do not fit is named "More menus", as name and tooltip.
 void nameInnerParts(QWidget* root);
 // One control.
 void nameControl(QWidget* control, const char* key, std::optional<bool> tooltip = std::nullopt);

@@ -524,8 +524,10 @@ SettingsWindow::SettingsWindow(Window window, QWidget* parent) : QDialog(parent)
                                   {"TextField_Output", "Output folder"},
                                   {"TableView_DeviceManager", "Cameras"},
                                   {"TableView_Log", "Log files"},
-                                  {"Button_AppIcon", "About"},
                                   {"PopUpButton_Microphone", "Microphone"}});
+    // The About page's icon shows a picture alone: its name is its tooltip while tooltips are on.
+    platform::nameControls(this, {{"Button_AppIcon", "About"}},
+                           integerValue(GlobalVar::sharedInstance().strSettings_General_ShowTooltip_Current()) == 1);
     platform::nameInnerParts(this);
     row->addStretch(0); // grows on the About tab, so that Close stands in the middle
     v->addWidget(buttons);

@@ -4,6 +4,7 @@
 #include "menus/MenuBar.h"
 #include "menus/PipZoomMenus.h"
 #include "menus/SettingsDeviceFacts.h"
+#include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
 #include "settings/SettingsWindow.h"
 #include "shell/SetOutputWindow.h"
@@ -119,6 +120,7 @@ QMenuBar* AppWindows::makeMenuBar(QWidget* window)
            QMessageBox::about(window, q(titles_.about),
                               q(titles_.app + "\n" + platform::tr("A program for document cameras.")));
        })->setObjectName("menuItem_AboutApp");
+    platform::nameInnerParts(bar);
     return bar;
 }
 

@@ -416,6 +416,9 @@ void SplitDrawingWidgets::setupTooltips(bool on)
                             {"Button_LBE_Mask", "Black mask"},
                             {"Button_LBE_MaskTransparent", "Transparent mask"}},
                            on);
+    // The grid choices are named by the title under them, their tooltip while tooltips are on.
+    for (const ToolItem& item : kGridItems)
+        platform::nameControl(outlet(item.button), item.title, on);
     // Names only: these show their value or sit in a bar with a title.
     platform::nameControls(&window_, {{"ScrollView_LSideFuncBtn", "Tools"},
                                       {"Slider_LBE_LineOption", "Tooltip_LineOption"},

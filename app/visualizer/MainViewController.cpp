@@ -93,6 +93,11 @@ constexpr std::array kTooltips = {
     Tooltip{"Button_DocumentCrop_Capture", "Capture"},
 };
 static_assert(kTooltips.size() == 44); // and the multi-page scan button, set by its state
+// The mask's two choices show only a picture: their tooltips follow the same setting.
+constexpr std::array kMaskChoiceTooltips = {
+    Tooltip{"Button_LSide_Mask", "Black mask"},
+    Tooltip{"Button_LSide_MaskTransparent", "Transparent mask"},
+};
 
 // Saved enabled states: flag name and control, in save order.
 struct SavedFlag {
@@ -918,6 +923,8 @@ void MainViewController::setupTooltips_Enable()
 {
     for (const auto& t : kTooltips)
         view_.setToolTip(t.outlet, tr(t.key));
+    for (const auto& t : kMaskChoiceTooltips)
+        view_.setToolTip(t.outlet, tr(t.key));
     const uint64_t state = view_.buttonState("Button_DocMultiPageScanMode");
     if (state == AnswerButtonStateNormal)
         view_.setToolTip("Button_DocMultiPageScanMode", tr("Enable multi-page scanning"));
@@ -928,6 +935,8 @@ void MainViewController::setupTooltips_Enable()
 void MainViewController::setupTooltips_Disable()
 {
     for (const auto& t : kTooltips)
+        view_.setToolTip(t.outlet, "");
+    for (const auto& t : kMaskChoiceTooltips)
         view_.setToolTip(t.outlet, "");
     view_.setToolTip("Button_DocMultiPageScanMode", "");
 }

@@ -390,6 +390,9 @@ TEST_F(MainViewControllerTest, TooltipsFollowTheSetting)
     EXPECT_EQ(view.at("Button_Mask").toolTip, "Tooltip_Mark"); // no translation: the key itself
     EXPECT_EQ(view.at("Button_Record").toolTip, "Record");
     EXPECT_EQ(view.at("Button_DocMultiPageScanMode").toolTip, "Export");
+    // The mask's choices show only a picture: their tooltips say which mask.
+    EXPECT_EQ(view.at("Button_LSide_Mask").toolTip, "Black mask");
+    EXPECT_EQ(view.at("Button_LSide_MaskTransparent").toolTip, "Transparent mask");
     for (const char* setting : {"0", "", "yes"}) {
         gv.setStrSettings_General_ShowTooltip_Current(setting);
         platform::NotificationCenter::defaultCenter().post("event_Update_GeneralSetting_Tooltip");

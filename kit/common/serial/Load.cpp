@@ -26,9 +26,7 @@ std::string read_error_text(const boost::filesystem::path& path, std::exception_
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return prefix + " could not be read because of error : " + e.what();
-    } catch (const char* text) { // texts some classes of the re-reading still throw
-        return prefix + " could not be read because of error : " + text;
-    } catch (const std::string& text) {
+    } catch (const std::string& text) { // a progress monitor's stop
         return prefix + " could not be read because of error : " + text;
     } catch (...) {
     }

@@ -123,12 +123,7 @@ void DelayExceptionProgressMonitor::report_percent(double p)
         return;
     try {
         parent_->report_percent(p);
-    } catch (const char* text) {
-        message_ = text;
-        if (!inside_)
-            throw;
-        pending_ = true;
-    } catch (const std::string& text) {
+    } catch (const std::string& text) { // a stop of the parent
         message_ = text;
         if (!inside_)
             throw;

@@ -51,28 +51,30 @@ int vek_dtw_proto2(const VekError* error, stt_al* shapes, int italic, const uint
     return 0;
 }
 
-} // namespace
-
-int vek_dtw_chars(const VekError* error, stt_al* shapes, int italic, int lineIndex, LineList& lines, int wordIndex,
-                  WordList& words, BlobList& blobs, const uint8_t* image, int stride, int decodedWidth, int language,
-                  int lexlevel, stt_lobjects* segments)
+// The word's old blobs, removed; the word keeps no blob.
+void drop_word_blobs(word& W, BlobList& blobs)
 {
-    word& W0 = words[wordIndex];
-    const int Wd = W0.rect.x1 - W0.rect.x0, H = W0.rect.y1 - W0.rect.y0;
-    if (stride % 4 != 0 || vek_dtw_get_segment_nb(segments) <= 0 || W0.leftmost_blob < 0 || decodedWidth <= 0)
-        return -1;
-    const int bold = blobs[W0.leftmost_blob].style & BLOB_BOLD;
-    const int inverse = lines[lineIndex].inverted ? 1 : 0;
-    for (int b = W0.leftmost_blob, guard = blobs.slots(); blobs.live(b) && guard-- > 0;) {
+    for (int b = W.leftmost_blob, guard = blobs.slots(); blobs.live(b) && guard-- > 0;) {
         const int following = blobs[b].right_in_word;
         blobs.remove(b);
         b = following;
     }
-    W0.leftmost_blob = W0.rightmost_blob = W0.first_blob = -1;
-    W0.nb_blobs = 0;
-    std::vector<NewBlob> made;
+    W.leftmost_blob = W.rightmost_blob = W.first_blob = -1;
+    W.nb_blobs = 0;
+}
+
+// What every blob made for a word shares.
+struct BlobStyle {
+    int italic, inverse, bold, language, wordIndex, lineIndex;
+};
+
+// One blob per segment of the reading, in word coordinates scaled from the decoded width, linked
+// in reading order; a segment that is a space marks the next blob as the start of a new word.
+// The first blob starts at the word's left edge, the last ends at its right edge.
+int make_segment_blobs(const VekError* error, stt_lobjects* segments, const BlobStyle& style, int Wd,
+                       int decodedWidth, BlobList& blobs, std::vector<NewBlob>& made, bool& spaces)
+{
     bool gap = false;
-    bool spaces = false;
     for (int s = vek_dtw_get_segment_first(segments); s >= 0; s = vek_dtw_get_segment_next(segments, s)) {
         const stt_dtwseg& g = dtw_seg(segments, s);
         if (g.text[0] == u' ') {
@@ -91,14 +93,14 @@ int vek_dtw_chars(const VekError* error, stt_al* shapes, int italic, int lineInd
         B.shape = -1;
         B.alt() = -1;
         B.kind = 0;
-        B.language = uint8_t(language);
-        B.style = uint16_t((italic ? ITALIC_STYLE : 0) | (inverse ? BLOB_INVERTED : 0) | bold);
-        B.fcolor = inverse;
-        B.bcolor = 1 - inverse;
+        B.language = uint8_t(style.language);
+        B.style = uint16_t((style.italic ? ITALIC_STYLE : 0) | (style.inverse ? BLOB_INVERTED : 0) | style.bold);
+        B.fcolor = style.inverse;
+        B.bcolor = 1 - style.inverse;
         B.font = -1;
         B.first_cleanup = -1;
-        B.word = wordIndex;
-        B.line = lineIndex;
+        B.word = style.wordIndex;
+        B.line = style.lineIndex;
         B.next_in_line = -1;
         if (!made.empty()) {
             blobs[made.back().index].right_in_word = b;
@@ -112,6 +114,14 @@ int vek_dtw_chars(const VekError* error, stt_al* shapes, int italic, int lineInd
         return -1;
     blobs[made.front().index].rect.x0 = 0;
     blobs[made.back().index].rect.x1 = int16_t(Wd);
+    return 0;
+}
+
+// The border between two neighbouring blobs moved onto the word's white gap between them, when
+// exactly one gap lies near it; such a left blob is marked as ending at a gap.
+int move_borders_onto_gaps(const VekError* error, const uint8_t* image, int stride, int H, int Wd,
+                           const std::vector<NewBlob>& made, BlobList& blobs)
+{
     // The white gaps of the word, in the line layout the break search reads.
     const int wordsPerRow = stride / 4;
     std::vector<uint8_t> layout(size_t(H) * size_t(stride));
@@ -151,8 +161,15 @@ int vek_dtw_chars(const VekError* error, stt_al* shapes, int italic, int lineInd
     }
     free_with_hook(L);
     free_with_hook(R);
-    // Characters that touch become one blob.
-    std::vector<NewBlob> kept;
+    return 0;
+}
+
+// Characters that touch (no gap between them, no space of the reading) become one blob of at
+// most MAX_GROUP units, its prototype taken from (or taught to) the shape library and its box
+// the prototype's character boxes. `kept` receives the blobs that remain, in order.
+int group_touching_blobs(const VekError* error, stt_al* shapes, int italic, const uint8_t* image, int H, int stride,
+                         int lexlevel, const std::vector<NewBlob>& made, BlobList& blobs, std::vector<NewBlob>& kept)
+{
     for (size_t i = 0; i < made.size();) {
         sblob& P = blobs[made[i].index];
         int n = dtw_strlen(P.alternatives);
@@ -209,8 +226,13 @@ int vek_dtw_chars(const VekError* error, stt_al* shapes, int italic, int lineInd
         kept.push_back(made[i]);
         i = j;
     }
-    // Page coordinates, links in reading order, the rebuilt kind.
-    word& W = words[wordIndex];
+    return 0;
+}
+
+// The kept blobs in page coordinates, linked in reading order as the word's blobs, of the
+// rebuilt kind.
+void place_blobs_in_word(word& W, const std::vector<NewBlob>& kept, BlobList& blobs)
+{
     W.nb_blobs = 0;
     for (size_t i = 0; i < kept.size(); ++i) {
         sblob& B = blobs[kept[i].index];
@@ -226,9 +248,12 @@ int vek_dtw_chars(const VekError* error, stt_al* shapes, int italic, int lineInd
     }
     W.leftmost_blob = W.first_blob = kept.front().index;
     W.rightmost_blob = kept.back().index;
-    if (!spaces)
-        return 0;
-    // The reading's spaces split the word: the new words follow it in the same line.
+}
+
+// The reading's spaces split the word: the new words follow it in the same line.
+int split_word_at_spaces(const VekError* error, int lineIndex, LineList& lines, int wordIndex, WordList& words,
+                         BlobList& blobs, std::vector<NewBlob>& kept)
+{
     line& Ln = lines[lineIndex];
     int current = wordIndex;
     words[current].rect = blobs[kept.front().index].rect;
@@ -272,4 +297,32 @@ int vek_dtw_chars(const VekError* error, stt_al* shapes, int italic, int lineInd
         ++words[current].nb_blobs;
     }
     return 0;
+}
+
+} // namespace
+
+int vek_dtw_chars(const VekError* error, stt_al* shapes, int italic, int lineIndex, LineList& lines, int wordIndex,
+                  WordList& words, BlobList& blobs, const uint8_t* image, int stride, int decodedWidth, int language,
+                  int lexlevel, stt_lobjects* segments)
+{
+    word& W0 = words[wordIndex];
+    const int Wd = W0.rect.x1 - W0.rect.x0, H = W0.rect.y1 - W0.rect.y0;
+    if (stride % 4 != 0 || vek_dtw_get_segment_nb(segments) <= 0 || W0.leftmost_blob < 0 || decodedWidth <= 0)
+        return -1;
+    const BlobStyle style{italic, lines[lineIndex].inverted ? 1 : 0, blobs[W0.leftmost_blob].style & BLOB_BOLD,
+                          language, wordIndex, lineIndex};
+    drop_word_blobs(W0, blobs);
+    std::vector<NewBlob> made;
+    bool spaces = false;
+    if (const int status = make_segment_blobs(error, segments, style, Wd, decodedWidth, blobs, made, spaces))
+        return status;
+    if (const int status = move_borders_onto_gaps(error, image, stride, H, Wd, made, blobs))
+        return status;
+    std::vector<NewBlob> kept;
+    if (const int status = group_touching_blobs(error, shapes, italic, image, H, stride, lexlevel, made, blobs, kept))
+        return status;
+    place_blobs_in_word(words[wordIndex], kept, blobs);
+    if (!spaces)
+        return 0;
+    return split_word_at_spaces(error, lineIndex, lines, wordIndex, words, blobs, kept);
 }

@@ -1,6 +1,7 @@
 // The recognition and zoning drivers: they run the engine's stages in a fixed order through
 // the stage seam, hand each its run records, and keep the results in the environment.
 #include "alloc/alloc_hooks.h"
+#include "base/basic_exception.h"
 #include "quneocr.h"
 #include "text/Languages.h"
 #include "text/ProgressMonitor.h"
@@ -499,10 +500,10 @@ int refine_lines(stt_infos* env, stt_param& param, const stt_segocr& context, st
         st.vek_roviv_lines(env->err(), env->roviv, &param, &second, &grey, env->zones.get(), env->cells.get(),
             env->lines.get(), env->words.get(), env->blobs.get(), env->work_depth, &monitor,
             context.threads_reprocessing);
+    } catch (const common::KitError& e) { // the re-reading stage's own failures: no blank before their text
+        failure = std::string("Internal: Fail to perform roviv reprocessing.") + e.what();
     } catch (const std::exception& e) {
         failure = std::string("Internal: Fail to perform roviv reprocessing. ") + e.what();
-    } catch (const char* text) { // the re-reading stage's own failures are texts
-        failure = std::string("Internal: Fail to perform roviv reprocessing.") + (text ? text : "");
     } catch (...) {
         failure = "Internal: Fail to perform roviv reprocessing.";
     }

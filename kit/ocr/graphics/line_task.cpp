@@ -93,6 +93,95 @@ struct Clone {
 
 int16_t clamp16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
+// A blob the segmentation stage made for a run, from the run's scaled frame (divided by `div`
+// or multiplied by `mul`) to page coordinates inside the run; the run's first blob (`head`)
+// gets its spacing from the end of the previous run, and the run's drop-capital and inverted
+// marks.
+void place_run_blob(sblob& B, const blk& run, bool head, int div, int mul, int previous_x1)
+{
+    const int dx = run.x0 - run.x0 % 32;
+    int x0 = B.rect.x0, x1 = B.rect.x1, y0 = B.rect.y0, y1 = B.rect.y1;
+    if (div > 1) {
+        x0 /= div, x1 /= div, y0 /= div, y1 /= div;
+        if (x1 == x0)
+            ++x1;
+        if (y1 == y0)
+            ++y1;
+        if (!head)
+            B.spacing[0] = clamp16((B.spacing[0] + 1) / div), B.spacing[1] = clamp16((B.spacing[1] + 1) / div);
+    } else {
+        x0 *= mul, x1 *= mul, y0 *= mul, y1 *= mul;
+        if (!head)
+            B.spacing[0] = clamp16(B.spacing[0] * mul), B.spacing[1] = clamp16(B.spacing[1] * mul);
+    }
+    if (!head)
+        B.spacing[2] = B.spacing[0];
+    x0 += dx, x1 += dx, y0 += run.y0, y1 += run.y0;
+    x1 = std::min<int>(x1, run.x1), y1 = std::min<int>(y1, run.y1);
+    if (head) {
+        x0 = std::max<int>(x0, run.x0), y0 = std::max<int>(y0, run.y0);
+        B.spacing[0] = B.spacing[1] = B.spacing[2] = clamp16(x0 - previous_x1);
+        if (run.dropcap)
+            B.style |= BLOB_DROPCAP;
+    }
+    if (run.inverted)
+        B.style |= BLOB_INVERTED;
+    B.rect.x0 = clamp16(x0), B.rect.x1 = clamp16(x1), B.rect.y0 = clamp16(y0), B.rect.y1 = clamp16(y1);
+}
+
+// Underlines: each underlined box of the line's old chain marks the blob it overlaps most; the
+// first blob of each underlined stretch is marked as its start.
+void mark_underlined_blobs(const BoxList& boxes, int chain, const line& L, BlobList& blobs)
+{
+    int guard = boxes.slots();
+    for (int u = chain; boxes.get(u) && guard-- > 0; u = boxes[u].next_in_line) {
+        const stt_box& U = boxes[u];
+        if (U.kind != LBOX_UNDERLINED && U.kind != LBOX_UNDERLINE_END)
+            continue;
+        int best = -1, most = 0, gb = blobs.slots();
+        for (int b = L.first_box; blobs.live(b) && gb-- > 0; b = blobs[b].next_in_line) {
+            const sblob& B = blobs[b];
+            if (B.rect.x1 <= U.rect.x0)
+                continue;
+            if (B.rect.x0 >= U.rect.x1)
+                break;
+            const int overlap = std::min(B.rect.x1, U.rect.x1) - std::max(B.rect.x0, U.rect.x0);
+            if (overlap > most)
+                most = overlap, best = b;
+        }
+        if (best >= 0)
+            blobs[best].style |= BLOB_UNDERLINED | (U.kind == LBOX_UNDERLINE_END ? BLOB_UNDERLINE_LAST : 0);
+    }
+    bool inside = false;
+    guard = blobs.slots();
+    for (int b = L.first_box; blobs.live(b) && guard-- > 0; b = blobs[b].next_in_line) {
+        sblob& B = blobs[b];
+        if ((B.style & BLOB_UNDERLINED) && !inside) {
+            B.style |= BLOB_UNDERLINE_FIRST;
+            inside = true;
+        }
+        if (B.style & BLOB_UNDERLINE_LAST)
+            inside = false;
+    }
+}
+
+// Drop capitals: only a leading run of marked blobs, and never a line's only blob.
+void keep_leading_drop_capitals(const line& L, BlobList& blobs)
+{
+    int all = 0, marked = 0;
+    int guard = blobs.slots();
+    for (int b = L.first_box; blobs.live(b) && guard-- > 0; b = blobs[b].next_in_line)
+        ++all, marked += (blobs[b].style & BLOB_DROPCAP) != 0;
+    bool leading = all > 1 && marked < all;
+    guard = blobs.slots();
+    for (int b = L.first_box; blobs.live(b) && guard-- > 0; b = blobs[b].next_in_line) {
+        if (!(blobs[b].style & BLOB_DROPCAP))
+            leading = false;
+        else if (!leading)
+            blobs[b].style &= uint16_t(~BLOB_DROPCAP);
+    }
+}
+
 } // namespace
 
 int vek_line_box_runs(const BoxList& boxes, const line& l, BlkList& runs)
@@ -255,7 +344,7 @@ int LineRecognition::read_line(int index, int skew, int noiseClass, stt_score* s
             score->weight += part.weight, score->nb_chars += part.nb_chars;
             score->nb_digits += part.nb_digits, score->nb_symbols += part.nb_symbols;
         }
-        const int dx = run.x0 - run.x0 % 32, div = k < 1 ? -k : 1, mul = k >= 1 ? k : 1;
+        const int div = k < 1 ? -k : 1, mul = k >= 1 ? k : 1;
         if (div == 0)
             return -1;
         int guard = blobs.slots();
@@ -271,33 +360,7 @@ int LineRecognition::read_line(int index, int skew, int noiseClass, stt_score* s
             last = b;
             ++L.nb_items;
 
-            int x0 = B.rect.x0, x1 = B.rect.x1, y0 = B.rect.y0, y1 = B.rect.y1;
-            if (div > 1) {
-                x0 /= div, x1 /= div, y0 /= div, y1 /= div;
-                if (x1 == x0)
-                    ++x1;
-                if (y1 == y0)
-                    ++y1;
-                if (!head)
-                    B.spacing[0] = clamp16((B.spacing[0] + 1) / div), B.spacing[1] = clamp16((B.spacing[1] + 1) / div);
-            } else {
-                x0 *= mul, x1 *= mul, y0 *= mul, y1 *= mul;
-                if (!head)
-                    B.spacing[0] = clamp16(B.spacing[0] * mul), B.spacing[1] = clamp16(B.spacing[1] * mul);
-            }
-            if (!head)
-                B.spacing[2] = B.spacing[0];
-            x0 += dx, x1 += dx, y0 += run.y0, y1 += run.y0;
-            x1 = std::min<int>(x1, run.x1), y1 = std::min<int>(y1, run.y1);
-            if (head) {
-                x0 = std::max<int>(x0, run.x0), y0 = std::max<int>(y0, run.y0);
-                B.spacing[0] = B.spacing[1] = B.spacing[2] = clamp16(x0 - previous_x1);
-                if (run.dropcap)
-                    B.style |= BLOB_DROPCAP;
-            }
-            if (run.inverted)
-                B.style |= BLOB_INVERTED;
-            B.rect.x0 = clamp16(x0), B.rect.x1 = clamp16(x1), B.rect.y0 = clamp16(y0), B.rect.y1 = clamp16(y1);
+            place_run_blob(B, run, head, div, mul, previous_x1);
             // A blob read with a shape keeps the reading it was handed as its solution, which the
             // word grouping reads; its other readings come from the shape, where the reading's
             // place is its alternative index.
@@ -319,51 +382,8 @@ int LineRecognition::read_line(int index, int skew, int noiseClass, stt_score* s
     if (!seg.arabic && st.vek_sg_blobs_sort(error_, &L, blobs) < 0)
         return -1;
 
-    // Underlines: each underlined box marks the blob it overlaps most.
-    int guard = boxes_->slots();
-    for (int u = chain; boxes_->get(u) && guard-- > 0; u = (*boxes_)[u].next_in_line) {
-        const stt_box& U = (*boxes_)[u];
-        if (U.kind != LBOX_UNDERLINED && U.kind != LBOX_UNDERLINE_END)
-            continue;
-        int best = -1, most = 0, gb = blobs.slots();
-        for (int b = L.first_box; blobs.live(b) && gb-- > 0; b = blobs[b].next_in_line) {
-            const sblob& B = blobs[b];
-            if (B.rect.x1 <= U.rect.x0)
-                continue;
-            if (B.rect.x0 >= U.rect.x1)
-                break;
-            const int overlap = std::min(B.rect.x1, U.rect.x1) - std::max(B.rect.x0, U.rect.x0);
-            if (overlap > most)
-                most = overlap, best = b;
-        }
-        if (best >= 0)
-            blobs[best].style |= BLOB_UNDERLINED | (U.kind == LBOX_UNDERLINE_END ? BLOB_UNDERLINE_LAST : 0);
-    }
-    bool inside = false;
-    guard = blobs.slots();
-    for (int b = L.first_box; blobs.live(b) && guard-- > 0; b = blobs[b].next_in_line) {
-        sblob& B = blobs[b];
-        if ((B.style & BLOB_UNDERLINED) && !inside) {
-            B.style |= BLOB_UNDERLINE_FIRST;
-            inside = true;
-        }
-        if (B.style & BLOB_UNDERLINE_LAST)
-            inside = false;
-    }
-
-    // Drop capitals: only a leading run of marked blobs, and never a line's only blob.
-    int all = 0, marked = 0;
-    guard = blobs.slots();
-    for (int b = L.first_box; blobs.live(b) && guard-- > 0; b = blobs[b].next_in_line)
-        ++all, marked += (blobs[b].style & BLOB_DROPCAP) != 0;
-    bool leading = all > 1 && marked < all;
-    guard = blobs.slots();
-    for (int b = L.first_box; blobs.live(b) && guard-- > 0; b = blobs[b].next_in_line) {
-        if (!(blobs[b].style & BLOB_DROPCAP))
-            leading = false;
-        else if (!leading)
-            blobs[b].style &= uint16_t(~BLOB_DROPCAP);
-    }
+    mark_underlined_blobs(*boxes_, chain, L, blobs);
+    keep_leading_drop_capitals(L, blobs);
 
     st.vek_sg_line_hmean(skew, &L, blobs);
     if (L.nb_items > 0) {

@@ -39,6 +39,181 @@ bool same_character(int o, const stt_cbox& s, const stt_cbox& z)
     return (2 * z0 < s0 + s1 && s0 + s1 < 2 * z1) || (2 * s0 < z0 + z1 && z0 + z1 < 2 * s1);
 }
 
+// The box's pixels (its columns widened to whole bytes, rows padded to 4 bytes) and an empty
+// companion of the same size for the line's pixels.
+struct WorkBitmap {
+    int b0, bytes, rb, fc, ec; // first byte, bytes copied, row bytes, first and end column
+    std::vector<uint8_t> M, N;
+};
+
+bool make_work_bitmap(const uint8_t* page, int bpl, int x0, int x1, int y0, int H, WorkBitmap& w)
+{
+    w.b0 = x0 / 8, w.bytes = (x1 + 7) / 8 - w.b0, w.rb = (w.bytes + 3) / 4 * 4;
+    w.fc = x0 - 8 * w.b0, w.ec = x1 - 8 * w.b0;
+    try {
+        w.M.assign(size_t(H) * w.rb, 0);
+        w.N.assign(size_t(H) * w.rb, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int y = 0; y < H; ++y) {
+        uint8_t* row = &w.M[size_t(y) * w.rb];
+        std::memcpy(row, page + size_t(y0 + y) * bpl + w.b0, size_t(w.bytes));
+        // Only the box's own pixels: the neighbours sharing its end bytes stay out.
+        gr::fill_span(row, 0, w.fc, false);
+        gr::fill_span(row, w.ec, 8 * w.rb, false);
+    }
+    return true;
+}
+
+// The component holding the line spans the whole box; -1 when none does.
+int whole_component(const CBoxList& K, int fc, int ec, int H)
+{
+    int guard = K.slots();
+    for (int k = K.first; K.live(k) && guard-- > 0; k = K.next(k))
+        if (K[k].x0 == fc && K[k].x1 == ec && K[k].y0 == 0 && K[k].y1 == H)
+            return k;
+    return -1;
+}
+
+// Pieces inside another component than the line's are boxes of their own, not cut text.
+void drop_pieces_inside(CBoxList& out, const CBoxList& K)
+{
+    int guard = out.slots();
+    for (int k = out.first; out.live(k) && guard-- > 0;) {
+        const int next = out.next(k);
+        int gk = K.slots();
+        for (int j = K.first; K.live(j) && gk-- > 0; j = K.next(j))
+            if (inside(out[k], K[j])) {
+                out.remove(k);
+                break;
+            }
+        k = next;
+    }
+}
+
+// Text pieces: copies of the pieces left once the line is taken out, the pieces themselves
+// superseded by them; the parts of one character above and below the line made one, and
+// specks and flat pieces left out. False when the list has no room.
+bool make_text_pieces(stt_param* param, int o, CBoxList& out, CBoxList& T)
+{
+    int guard = out.slots();
+    for (int k = out.first; out.live(k) && guard-- > 0; k = out.next(k)) {
+        const int t = T.insert(-2);
+        if (t < 0)
+            return false;
+        T[t] = out[k];
+        T[t].kind = BOX_CUT_TEXT;
+        T[t].unext = -1;
+        out[k].kind = BOX_SUPERSEDED;
+    }
+    int gs = T.slots();
+    for (int s = T.first; T.live(s) && gs-- > 0; s = T.next(s)) {
+        bool merged = true;
+        while (merged) {
+            merged = false;
+            int gz = T.slots();
+            for (int z = T.next(s); T.live(z) && gz-- > 0; z = T.next(z))
+                if (same_character(o, T[s], T[z])) {
+                    merge_into(T[s], T[z]);
+                    T.remove(z);
+                    merged = true;
+                    break;
+                }
+        }
+    }
+    const int tiny = vek_gr_u(param, 8), flat = vek_gr_u(param, 4);
+    gs = T.slots();
+    for (int s = T.first; T.live(s) && gs-- > 0;) {
+        const int next = T.next(s);
+        const int across = o == 0 ? T[s].y1 - T[s].y0 : T[s].x1 - T[s].x0;
+        if (T[s].npix < tiny || across < flat)
+            T.remove(s);
+        s = next;
+    }
+    return true;
+}
+
+// Underline pieces: the line pixels of N in strips across the text pieces, kept where they
+// touch a text piece. 0, or the failure's status (negative).
+int make_underline_pieces(VekError* e, stt_param* param, int p, int o, const WorkBitmap& w, int H, const CBoxList& T,
+                          CBoxList& U)
+{
+    const VekStages& st = vek_stages();
+    stt_zone strip{};
+    SideList sides;
+    std::vector<std::pair<int, int>> spans;
+    try {
+        int gs = T.slots();
+        for (int s = T.first; T.live(s) && gs-- > 0; s = T.next(s))
+            spans.emplace_back(o == 0 ? T[s].x0 : T[s].y0, o == 0 ? T[s].x1 : T[s].y1);
+        std::sort(spans.begin(), spans.end());
+    } catch (const std::bad_alloc&) {
+        return gr::no_memory(e);
+    }
+    // Sides in scan order (row, smaller x): strips of columns open at row 0 and close at H;
+    // strips of rows open and close across the whole width.
+    auto add_side = [&](int y, int a, int b) {
+        const int i = sides.insert(-2);
+        if (i < 0)
+            return false;
+        stt_side& sd = sides[i];
+        sd = stt_side{};
+        sd.x0 = int16_t(a), sd.x1 = int16_t(b), sd.y = int16_t(y);
+        sd.zone = 0;
+        if (strip.first_side < 0)
+            strip.first_side = i;
+        else
+            sides[strip.last_side].next_in_zone = i;
+        strip.last_side = i;
+        ++strip.nb_sides;
+        return true;
+    };
+    bool ok = true;
+    if (o == 0) {
+        for (int row : {0, H})
+            for (const auto& sp : spans)
+                ok = ok && add_side(row, sp.first, sp.second);
+    } else {
+        std::vector<std::pair<int, int>> rows;
+        try {
+            for (const auto& sp : spans)
+                rows.emplace_back(sp.first, 0), rows.emplace_back(sp.second, 1);
+        } catch (const std::bad_alloc&) {
+            return gr::no_memory(e);
+        }
+        std::sort(rows.begin(), rows.end());
+        for (const auto& r : rows)
+            ok = ok && add_side(r.first, 0, 8 * w.rb);
+    }
+    if (!ok) {
+        gr::no_memory(e, gr::LOC_ELEMENT);
+        gr::fail(e, LOC_SIDES);
+        return gr::fail(e, LOC_SEARCH);
+    }
+    strip.rect.x0 = 0, strip.rect.x1 = int16_t(8 * w.rb), strip.rect.y0 = 0, strip.rect.y1 = int16_t(H);
+    if (st.vek_zn_boxes(e, param, p, p, w.N.data(), w.rb, nullptr, H, 8 * w.rb, &strip, sides,
+                        nullptr, U, nullptr)
+        < 0)
+        return gr::fail(e, LOC_SEARCH);
+    int guard = U.slots();
+    for (int u = U.first; U.live(u) && guard-- > 0;) {
+        const int next = U.next(u);
+        bool touches = false;
+        int gs = T.slots();
+        for (int s = T.first; T.live(s) && gs-- > 0 && !touches; s = T.next(s))
+            touches = x_gap(U[u], T[s]) <= 0 && y_gap(U[u], T[s]) <= 0;
+        if (touches) {
+            U[u].kind = BOX_UNDERLINE;
+            U[u].ulink = -1;
+        } else {
+            U.remove(u);
+        }
+        u = next;
+    }
+    return 0;
+}
+
 } // namespace
 
 int vek_gr_add_ulink(CBoxList& boxes, int text, int piece)
@@ -79,27 +254,13 @@ int vek_gr_underline_detect(VekError* e, stt_param* param, int p, int o, int L, 
     const VekStages& st = vek_stages();
     if (!st.vek_zn_boxes_rect || !st.vek_zn_boxes)
         return gr::fail(e, LOC_SEARCH);
-
-    // The working bitmap: the box's columns widened to whole bytes, rows padded to 4 bytes.
-    const int b0 = x0 / 8, bytes = (x1 + 7) / 8 - b0, rb = (bytes + 3) / 4 * 4;
-    const int fc = x0 - 8 * b0, ec = x1 - 8 * b0;
-    std::vector<uint8_t> M, N;
-    try {
-        M.assign(size_t(H) * rb, 0);
-        N.assign(size_t(H) * rb, 0);
-    } catch (const std::bad_alloc&) {
+    WorkBitmap w;
+    if (!make_work_bitmap(page, bpl, x0, x1, y0, H, w))
         return gr::no_memory(e);
-    }
-    for (int y = 0; y < H; ++y) {
-        uint8_t* row = &M[size_t(y) * rb];
-        std::memcpy(row, page + size_t(y0 + y) * bpl + b0, size_t(bytes));
-        // Only the box's own pixels: the neighbours sharing its end bytes stay out.
-        gr::fill_span(row, 0, fc, false);
-        gr::fill_span(row, ec, 8 * rb, false);
-    }
+    const int rb = w.rb, fc = w.fc, ec = w.ec;
 
-    const int c = vek_gr_extract_underline(e, p, o, L, L2, vek_gr_u(param, 48), vek_gr_u(param, 2), M.data(), N.data(),
-                                           H, rb, fc, ec);
+    const int c = vek_gr_extract_underline(e, p, o, L, L2, vek_gr_u(param, 48), vek_gr_u(param, 2), w.M.data(),
+                                           w.N.data(), H, rb, fc, ec);
     if (c < 0)
         return gr::fail(e, LOC_SEARCH);
     const int thin = vek_gr_u(param, 8);
@@ -115,11 +276,12 @@ int vek_gr_underline_detect(VekError* e, stt_param* param, int p, int o, int L, 
             return 1;
     }
 
+    // The components with the line (K), and the pieces left once the line is taken out (out).
     CBoxList K;
-    if (st.vek_zn_boxes_rect(e, param, p, p, M.data(), rb, fc, ec, 0, H, K, nullptr) < 0)
+    if (st.vek_zn_boxes_rect(e, param, p, p, w.M.data(), rb, fc, ec, 0, H, K, nullptr) < 0)
         return gr::fail(e, LOC_SEARCH);
-    vek_gr_and_not(M.data(), N.data(), H, rb);
-    if (st.vek_zn_boxes_rect(e, param, p, p, M.data(), rb, fc, ec, 0, H, out, nullptr) < 0) {
+    vek_gr_and_not(w.M.data(), w.N.data(), H, rb);
+    if (st.vek_zn_boxes_rect(e, param, p, p, w.M.data(), rb, fc, ec, 0, H, out, nullptr) < 0) {
         out.clear();
         return gr::fail(e, LOC_SEARCH);
     }
@@ -131,150 +293,27 @@ int vek_gr_underline_detect(VekError* e, stt_param* param, int p, int o, int L, 
         out.clear();
         return 1; // a line with specks
     }
-
-    // The component holding the line spans the whole box; the others are boxes of their own.
-    int whole = -1;
-    guard = K.slots();
-    for (int k = K.first; K.live(k) && guard-- > 0; k = K.next(k))
-        if (K[k].x0 == fc && K[k].x1 == ec && K[k].y0 == 0 && K[k].y1 == H) {
-            whole = k;
-            break;
-        }
+    const int whole = whole_component(K, fc, ec, H);
     if (whole < 0) {
         out.clear();
         return 0;
     }
     K.remove(whole);
-    guard = out.slots();
-    for (int k = out.first; out.live(k) && guard-- > 0;) {
-        const int next = out.next(k);
-        int gk = K.slots();
-        for (int j = K.first; K.live(j) && gk-- > 0; j = K.next(j))
-            if (inside(out[k], K[j])) {
-                out.remove(k);
-                break;
-            }
-        k = next;
-    }
+    drop_pieces_inside(out, K);
 
-    // Text pieces, the parts of one character above and below the line made one.
     CBoxList T;
-    guard = out.slots();
-    for (int k = out.first; out.live(k) && guard-- > 0; k = out.next(k)) {
-        const int t = T.insert(-2);
-        if (t < 0) {
-            out.clear();
-            return gr::no_memory(e, gr::LOC_ELEMENT);
-        }
-        T[t] = out[k];
-        T[t].kind = BOX_CUT_TEXT;
-        T[t].unext = -1;
-        out[k].kind = BOX_SUPERSEDED;
-    }
-    int gs = T.slots();
-    for (int s = T.first; T.live(s) && gs-- > 0; s = T.next(s)) {
-        bool merged = true;
-        while (merged) {
-            merged = false;
-            int gz = T.slots();
-            for (int z = T.next(s); T.live(z) && gz-- > 0; z = T.next(z))
-                if (same_character(o, T[s], T[z])) {
-                    merge_into(T[s], T[z]);
-                    T.remove(z);
-                    merged = true;
-                    break;
-                }
-        }
-    }
-    const int tiny = vek_gr_u(param, 8), flat = vek_gr_u(param, 4);
-    gs = T.slots();
-    for (int s = T.first; T.live(s) && gs-- > 0;) {
-        const int next = T.next(s);
-        const int across = o == 0 ? T[s].y1 - T[s].y0 : T[s].x1 - T[s].x0;
-        if (T[s].npix < tiny || across < flat)
-            T.remove(s);
-        s = next;
+    if (!make_text_pieces(param, o, out, T)) {
+        out.clear();
+        return gr::no_memory(e, gr::LOC_ELEMENT);
     }
     if (T.count == 0) {
         out.clear();
         return 1;
     }
-
-    // Underline pieces: the line pixels in strips across the text pieces.
-    stt_zone strip{};
-    SideList sides;
-    std::vector<std::pair<int, int>> spans;
-    try {
-        gs = T.slots();
-        for (int s = T.first; T.live(s) && gs-- > 0; s = T.next(s))
-            spans.emplace_back(o == 0 ? T[s].x0 : T[s].y0, o == 0 ? T[s].x1 : T[s].y1);
-        std::sort(spans.begin(), spans.end());
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        return gr::no_memory(e);
-    }
-    // Sides in scan order (row, smaller x): strips of columns open at row 0 and close at H;
-    // strips of rows open and close across the whole width.
-    auto add_side = [&](int y, int a, int b) {
-        const int i = sides.insert(-2);
-        if (i < 0)
-            return false;
-        stt_side& sd = sides[i];
-        sd = stt_side{};
-        sd.x0 = int16_t(a), sd.x1 = int16_t(b), sd.y = int16_t(y);
-        sd.zone = 0;
-        if (strip.first_side < 0)
-            strip.first_side = i;
-        else
-            sides[strip.last_side].next_in_zone = i;
-        strip.last_side = i;
-        ++strip.nb_sides;
-        return true;
-    };
-    bool ok = true;
-    if (o == 0) {
-        for (int row : {0, H})
-            for (const auto& sp : spans)
-                ok = ok && add_side(row, sp.first, sp.second);
-    } else {
-        std::vector<std::pair<int, int>> rows;
-        try {
-            for (const auto& sp : spans)
-                rows.emplace_back(sp.first, 0), rows.emplace_back(sp.second, 1);
-        } catch (const std::bad_alloc&) {
-            out.clear();
-            return gr::no_memory(e);
-        }
-        std::sort(rows.begin(), rows.end());
-        for (const auto& r : rows)
-            ok = ok && add_side(r.first, 0, 8 * rb);
-    }
-    if (!ok) {
-        out.clear();
-        gr::no_memory(e, gr::LOC_ELEMENT);
-        gr::fail(e, LOC_SIDES);
-        return gr::fail(e, LOC_SEARCH);
-    }
-    strip.rect.x0 = 0, strip.rect.x1 = int16_t(8 * rb), strip.rect.y0 = 0, strip.rect.y1 = int16_t(H);
     CBoxList U;
-    if (st.vek_zn_boxes(e, param, p, p, N.data(), rb, nullptr, H, 8 * rb, &strip, sides, nullptr, U, nullptr) < 0) {
+    if (const int status = make_underline_pieces(e, param, p, o, w, H, T, U)) {
         out.clear();
-        return gr::fail(e, LOC_SEARCH);
-    }
-    guard = U.slots();
-    for (int u = U.first; U.live(u) && guard-- > 0;) {
-        const int next = U.next(u);
-        bool touches = false;
-        gs = T.slots();
-        for (int s = T.first; T.live(s) && gs-- > 0 && !touches; s = T.next(s))
-            touches = x_gap(U[u], T[s]) <= 0 && y_gap(U[u], T[s]) <= 0;
-        if (touches) {
-            U[u].kind = BOX_UNDERLINE;
-            U[u].ulink = -1;
-        } else {
-            U.remove(u);
-        }
-        u = next;
+        return status;
     }
     if (vek_gr_insert_boxes(e, out, T) < 0 || vek_gr_insert_boxes(e, out, U) < 0) {
         out.clear();
@@ -283,7 +322,7 @@ int vek_gr_underline_detect(VekError* e, stt_param* param, int p, int o, int L, 
     guard = out.slots();
     for (int k = out.first; out.live(k) && guard-- > 0; k = out.next(k)) {
         stt_cbox& b = out[k];
-        b.x0 = int16_t(b.x0 + 8 * b0), b.x1 = int16_t(b.x1 + 8 * b0);
+        b.x0 = int16_t(b.x0 + 8 * w.b0), b.x1 = int16_t(b.x1 + 8 * w.b0);
         b.y0 = int16_t(b.y0 + y0), b.y1 = int16_t(b.y1 + y0), b.y1_moved = int16_t(b.y1_moved + y0);
     }
     return 1;

@@ -553,7 +553,8 @@ void ReprocessLatinFromBasicOcrResult::recreate_image_from_blobs(common::BasicIm
 
 void recreate_latin_result_using_bidi(const boost::shared_ptr<BasicOCRResult>&)
 {
-    throw "recreate_latin_result_using_bidi is an Experimental function. Can not be used in current state.";
+    throw common::KitError(
+        "recreate_latin_result_using_bidi is an Experimental function. Can not be used in current state.");
 }
 
 } // namespace ocr

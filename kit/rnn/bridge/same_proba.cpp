@@ -150,11 +150,7 @@ void SameProba::build_table()
                      [](const auto& a, const auto& b) { return char_less(a.first, b.first); });
     // A bucket's count is 16 bits: the table refuses (throws) rather than wrap it.
     Table fresh;
-    try {
-        fresh.initialize_already_sorted(pairs.begin(), pairs.end(), int32_t(double(pairs.size()) * 1.5));
-    } catch (const std::string& e) {
-        throw common::KitError(e);
-    }
+    fresh.initialize_already_sorted(pairs.begin(), pairs.end(), int32_t(double(pairs.size()) * 1.5));
     table_ = std::move(fresh);
 }
 

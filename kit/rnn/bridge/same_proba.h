@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Utf8.h"
+#include "base/basic_exception.h"
 #include "serial/Serialization.h"
 #include "text/CharacterSet.h"
 #include "text/FastReadOnlyHashMap.h"
@@ -71,8 +72,8 @@ public:
     {
         if constexpr (Archive::is_reader) {
             if (version < 3)
-                throw std::string("Same proba file version lower than 3 is not manage anymore. Please recompile "
-                                  "sameProba resources.");
+                throw common::DocumentError("Same proba file version lower than 3 is not manage anymore. Please recompile "
+                                            "sameProba resources.");
         }
         ar.serialize("same_proba_table", table_);
     }

@@ -238,15 +238,7 @@ boost::filesystem::path find_resource(
     std::vector<boost::filesystem::path> folders;
     if (first && last && first < last)
         folders.assign(first, last);
-    try {
-        return boost::filesystem::absolute(common::search_file(file, folders.begin(), folders.end(), nullptr));
-    } catch (const common::BasicException&) {
-        throw;
-    } catch (const std::string& text) {
-        throw common::KitError(text);
-    } catch (const char* text) {
-        throw common::KitError(text ? text : "resource file not found");
-    }
+    return boost::filesystem::absolute(common::search_file(file, folders.begin(), folders.end(), nullptr));
 }
 
 boost::shared_ptr<common::VEKRessources> load_vek_resources(const VekSymbolResolver& resolve,

@@ -50,13 +50,9 @@ template <class F> int RnnOcrStopError::guarded(int code, bool own_codes, F&& wo
     try {
         work();
         return 0;
-    } catch (const char* text) { // the line segmentors' own failures are still texts
-        last_error = text ? text : "unknown failure";
     } catch (const common::ProgressMonitorStop&) {
         last_error = "Processing has been canceled";
         return own_codes ? ROVIV_READ_FAILED : code;
-    } catch (const std::string& text) {
-        last_error = text;
     } catch (const common::BasicException& e) {
         last_error = e.what();
         // The generic code of the kit's plain failures says nothing to a caller of this interface.
@@ -272,7 +268,7 @@ int RnnOcrStopError::set_camera_lines(bool on)
     return guarded(ROVIV_INIT_FAILED, false, [&] {
         auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
         if (!recognizer)
-            throw "error, this engine reads no camera lines";
+            throw common::KitError("error, this engine reads no camera lines");
         recognizer->set_camera_lines(on);
     });
 }

@@ -35,9 +35,8 @@ bool is_xml(const boost::filesystem::path& path, const char* prefix)
                                  RNN_LOAD_UNSUPPORTED_EXTENSION);
 }
 
-// The exception in flight as the load error it stands for: a document that does not read (and
-// the texts the segmentation and re-reading classes still throw) is a read failure, any other
-// standard exception a standard error.
+// The exception in flight as the load error it stands for: a document that does not read is a
+// read failure, any other standard exception a standard error.
 [[noreturn]] void throw_load_error(const std::string& where)
 {
     try {
@@ -47,10 +46,7 @@ bool is_xml(const boost::filesystem::path& path, const char* prefix)
             "The file " + where + " could not be read because of error : " + e.what(), RNN_LOAD_READ_FAILED);
     } catch (const std::exception& e) {
         throw common::BasicException("error while loading file " + where + " : " + e.what(), RNN_LOAD_STANDARD_ERROR);
-    } catch (const std::string& text) {
-        throw common::BasicException("The file " + where + " could not be read because of error : " + text,
-                                     RNN_LOAD_READ_FAILED);
-    } catch (const char* text) {
+    } catch (const std::string& text) { // a progress monitor's stop
         throw common::BasicException("The file " + where + " could not be read because of error : " + text,
                                      RNN_LOAD_READ_FAILED);
     } catch (...) {

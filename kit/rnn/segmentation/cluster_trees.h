@@ -4,6 +4,7 @@
 // would hold both is dense in ink. Both give the quad tree the bounds it prunes with.
 #pragma once
 
+#include "base/basic_exception.h"
 #include "image/quad_tree.h"
 #include "result/function_fits.h"
 #include "result/pool.h"
@@ -184,7 +185,10 @@ public:
     Id add_node(Id a, Id b);
     bool is_noise(Id n) const { return node(n).noise; }
     void add_cluster_to_noise_list(Id n) { node(n).noise = true; }
-    void set_as_dropcap(Id) { throw "The class BoundingBoxTree doesnt have support for dropcap letter."; }
+    void set_as_dropcap(Id)
+    {
+        throw common::KitError("The class BoundingBoxTree doesnt have support for dropcap letter.");
+    }
     bool is_dropcap(Id) const { return false; }
     double get_cut_proba(Id n);
     void set_cut_proba(Id, double) {}

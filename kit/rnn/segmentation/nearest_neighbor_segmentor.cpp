@@ -26,7 +26,7 @@ NearestNeighborRessourcesManager::get_or_create_fast_power_function(const fs::pa
     if (fast_power_function)
         return fast_power_function;
     if (!fs::exists(path))
-        throw std::string("The file " + path.string() + "does not exist\n");
+        throw common::DocumentError("The file " + path.string() + "does not exist\n");
     // Kept only once loaded: a failed load leaves the manager empty for a later, good file.
     auto f = boost::make_shared<common::FastPowerFunction>();
     f->load(path);
@@ -74,7 +74,7 @@ void NearestNeighborSegmentor::init(const fs::path* first, const fs::path* last,
 {
     auto* own = dynamic_cast<NearestNeighborRessourcesManager*>(&manager);
     if (!own)
-        throw "can't cast ref to NearestNeighborRessourcesManager";
+        throw common::KitError("can't cast ref to NearestNeighborRessourcesManager");
     if (file_fast_invert_x_power_y.empty())
         return;
     const std::vector<fs::path> folders(first, last);

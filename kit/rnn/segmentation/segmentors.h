@@ -51,8 +51,8 @@ enum LineOrColumn : int32_t;
 class NearestNeighborRessourcesManager : public common::RessourcesManager {
 public:
     std::string name() const override { return "NearestNeighborRessourcesManager"; }
-    // The function loaded first, whatever path later calls give; throws a std::string when the
-    // file does not exist and the loader's error when it cannot be read.
+    // The function loaded first, whatever path later calls give; throws a common::DocumentError when
+    // the file does not exist and the loader's error when it cannot be read.
     boost::shared_ptr<const common::FastPowerFunction> get_or_create_fast_power_function(const boost::filesystem::path& path);
 
     boost::shared_ptr<const common::FastPowerFunction> fast_power_function;

@@ -1,5 +1,7 @@
 #include "text_segmentor.h"
 
+#include "base/basic_exception.h"
+
 #include <boost/filesystem/operations.hpp>
 
 namespace ocr_rnn {
@@ -12,12 +14,12 @@ std::string TextSegmentor::name() const
 void TextSegmentor::segment(const common::Image&, const common::Image&, const common::Language&,
                             common::ProgressMonitor&, ocr::MetaData&, SegmentedText&, SegmentedText&) const
 {
-    throw "This function is not implemented for this TextSegmentor class";
+    throw common::KitError("This function is not implemented for this TextSegmentor class");
 }
 
 void TextSegmentor::set_nb_threads(int)
 {
-    throw "This TextSegmentor class does not support  multithreading";
+    throw common::KitError("This TextSegmentor class does not support  multithreading");
 }
 
 boost::filesystem::path absolute_debug_directory(const boost::filesystem::path& folder)

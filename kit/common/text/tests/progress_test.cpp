@@ -19,7 +19,7 @@ struct Thrower : ProgressMonitor {
     {
         switch (kind) {
         case 0:
-            throw "c text";
+            throw common::KitError("a kit error");
         case 1:
             throw std::string("a string");
         case 2:
@@ -106,12 +106,12 @@ TEST(Progress, DelayedExceptions)
 {
     Thrower parent;
     DelayExceptionProgressMonitor outside(&parent);
-    EXPECT_THROW(outside.report_percent(1), const char*);
+    EXPECT_THROW(outside.report_percent(1), common::KitError);
 
     struct Case {
         int kind;
         std::string message;
-    } cases[] = { { 0, "c text" }, { 1, "a string" }, { 2, "std error" } };
+    } cases[] = { { 0, "a kit error" }, { 1, "a string" }, { 2, "std error" } };
     for (auto& c : cases) {
         parent.kind = c.kind;
         DelayExceptionProgressMonitor m(parent);

@@ -4,6 +4,7 @@
 #include "ocr_resources.h"
 #include "quneocr.h"
 #include "al_library.h"
+#include "base/basic_exception.h"
 #include "text/ProgressMonitor.h"
 
 #include <stdexcept>
@@ -135,11 +136,11 @@ TEST(RecognitionDriver, FailedRereadingIsTheRunsError)
     const Case cases[] = {
         {+[](const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*, LineList*,
              WordList*, BlobList*, int, common::ProgressMonitor*,
-             int) { throw "VEK line has not been registered in roviv reprocessing."; },
-         "VEK line has not been registered in roviv reprocessing."},
+             int) { throw common::KitError("VEK line has not been registered in roviv reprocessing."); },
+         "Internal: Fail to perform roviv reprocessing.VEK line has not been registered in roviv reprocessing."},
         {+[](const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*, LineList*,
              WordList*, BlobList*, int, common::ProgressMonitor*, int) { throw std::runtime_error("reader broke"); },
-         "reader broke"},
+         "Internal: Fail to perform roviv reprocessing. reader broke"},
         {+[](const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*, LineList*,
              WordList*, BlobList*, int, common::ProgressMonitor*, int) { throw common::ProgressMonitorStop(); },
          "Internal: Fail to perform roviv reprocessing."},

@@ -6,6 +6,7 @@
 #include "rereading_debug.h"
 
 #include "alloc/alloc_hooks.h"
+#include "base/basic_exception.h"
 #include "dec_special.h"
 #include "base/quick_sort.h"
 #include "dtw.h"
@@ -1064,7 +1065,7 @@ PosprocessWithROVIV::PosprocessWithROVIV(const VekError* error, LineReader& read
             } catch (...) {
             }
             if (!c)
-                throw "Could not clone engines for roviv reprocessing in multi-threaded mode";
+                throw common::KitError("Could not clone engines for roviv reprocessing in multi-threaded mode");
             freeReaders_.push_back(c.get());
             clones_.push_back(std::move(c));
         }
@@ -1080,7 +1081,7 @@ PosprocessWithROVIV::~PosprocessWithROVIV()
 void PosprocessWithROVIV::compute_and_set_depth_parameters(int depth)
 {
     if (depth < 0 || (depth > 100 && depth != 1000))
-        throw "workDepth is not in the range [0, 100] or equal to 1000";
+        throw common::KitError("workDepth is not in the range [0, 100] or equal to 1000");
     reprocessAll_ = depth == 1000;
     depthRatio_ = depth / 100.0;
 }
@@ -1089,7 +1090,7 @@ LineReader* PosprocessWithROVIV::take_reader()
 {
     std::lock_guard<std::mutex> lock(enginePoolMutex_);
     if (freeReaders_.empty())
-        throw "no free engine for roviv reprocessing"; // cannot happen: as many readers as threads
+        throw common::KitError("no free engine for roviv reprocessing"); // cannot happen: as many readers as threads
     LineReader* r = freeReaders_.back();
     freeReaders_.pop_back();
     return r;
@@ -1510,115 +1511,44 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     }
 }
 
-void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
+namespace {
+
+using WordRecord = std::shared_ptr<TextElemConfidenceInfos>;
+
+// Selection: the most doubtful words up to `depthRatio` of `wordCount`, at least one, those a
+// rule found doubtful first (a word the classic weights are sure of, "55H", ties with every
+// trusted word by its ratios); the kept ones back in page order. Words past the depth are no
+// longer to be read again.
+void keep_most_doubtful(std::vector<WordRecord>& records, int wordCount, double depthRatio)
 {
-    if (leftLines.empty())
-        return;
-    const stt_segocr* ctx = param_ ? param_->context : nullptr;
-    const auto* lexicon = ctx ? static_cast<const stt_lexenv*>(ctx->lexicon_set) : nullptr;
-    using Rec = std::shared_ptr<TextElemConfidenceInfos>;
-    std::vector<Rec> records;
-    std::unordered_map<int, std::u16string> wordTexts;
-    wordTexts.max_load_factor(1.0);
-    std::unordered_map<int, bool> reverseOf;
-    int wordCount = 0;
-    {
-        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-        for (int l : leftLines) {
-            if (!lines_.live(l))
-                continue;
-            reverseOf[l] = lines_[l].inverted == 1;
-            Rec previous = std::make_shared<TextElemConfidenceInfos>();
-            records.push_back(previous);
-            int k = 0;
-            int guard = words_.slots() + 1;
-            for (int w = lines_[l].leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line, ++k) {
-                const word& Wd = words_[w];
-                const std::u16string text = word_text(w);
-                uint8_t weight = 255;
-                if (lexicon) {
-                    std::vector<uint16_t> units(text.begin(), text.end());
-                    units.push_back(0);
-                    uint8_t language = 0;
-                    std::lock_guard<std::mutex> lx(lexiconMutex_);
-                    if (vek_dtw_string_lex(error_, lexicon, units.data(), &language, &weight) != 0)
-                        weight = 255;
-                }
-                bool twin = false;
-                if (lexicon) {
-                    std::lock_guard<std::mutex> lx(lexiconMutex_);
-                    twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text) ||
-                           has_swapped_accent_twin(error_, lexicon, text);
-                }
-                // The word after it, on its line or first on the next one.
-                std::u16string next;
-                if (words_.live(Wd.right_in_line))
-                    next = word_text(Wd.right_in_line);
-                else
-                    next = first_word_after_line(l);
-                twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text);
-                Rec r;
-                if (is_consistent_word(text) && weight != 255 && !twin) {
-                    r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
-                } else {
-                    int sum = 0, worst = 0;
-                    vek_dtw_stringweight(error_, ctx ? ctx->shapes : nullptr, ctx ? ctx->classifier : nullptr, lexicon,
-                                         ctx ? ctx->allowed : nullptr, &Wd, blobs_, &sum, &worst);
-                    if (vek_dtw_string_inter(error_, &Wd, blobs_) != 0)
-                        sum = worst = 0;
-                    const double L = double(text.size());
-                    const double r1 = double(sum) / std::floor(5.6 * L);
-                    const double r2 = double(worst) / (0.7 * 24);
-                    // An unknown word mixing letters and digits ("opci6n", "DATEl1") is doubtful
-                    // however confident its characters: the classic weights do not tell a 6 from
-                    // a ó of a face they never saw.
-                    // Marks between letters ("n,'lmn", "t:inicas") are how the classic engine
-                    // breaks letters it does not know; its weights are confident about the pieces.
-                    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text) ||
-                        marks_between_letters(text) || (lexicon && weight == 255 && has_latin_diacritic(text)) ||
-                        twin)
-                        r = std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
-                    else
-                        r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
-                }
-                previous->nextElement = r;
-                records.push_back(r);
-                previous = r;
-                wordTexts[w] = text;
-                ++wordCount;
-            }
-        }
-    }
-    {
-        std::lock_guard<std::mutex> lock(countsMutex_);
-        counts_.words = wordCount;
-    }
-    // Selection: the most doubtful words up to the depth, those a rule found doubtful first (a
-    // word the classic weights are sure of, "55H", ties with every trusted word by its ratios).
-    common::quick_sort(records.begin(), records.end(), [](const Rec& a, const Rec& b) {
+    common::quick_sort(records.begin(), records.end(), [](const WordRecord& a, const WordRecord& b) {
         if (a->reprocessWholeElement != b->reprocessWholeElement)
             return a->reprocessWholeElement;
         return a->greater_than(*b);
     });
-    size_t keep = size_t(double(wordCount) * depthRatio_);
+    size_t keep = size_t(double(wordCount) * depthRatio);
     if (keep == 0)
         keep = 1;
     for (size_t i = keep; i < records.size(); ++i)
         records[i]->reprocessWholeElement = false;
     if (records.size() > keep)
         records.resize(keep);
-    common::quick_sort(records.begin(), records.end(), [](const Rec& a, const Rec& b) {
+    common::quick_sort(records.begin(), records.end(), [](const WordRecord& a, const WordRecord& b) {
         return std::pair(a->parentId, a->order) < std::pair(b->parentId, b->order);
     });
-    if (debug_)
-        debug_->print_debug_information_about_words(records);
+}
+
+// The words to read again, grouped along each line's chain: doubtful words at most two
+// trusted words apart are read as one group, the words between them included.
+std::vector<TextElemConfidenceInfos> group_doubtful_words(const std::vector<WordRecord>& records)
+{
     std::vector<TextElemConfidenceInfos> groups;
-    for (const Rec& R : records) {
+    for (const WordRecord& R : records) {
         if (!R->reprocessWholeElement)
             continue;
         TextElemConfidenceInfos gap;
         int j = 3;
-        for (Rec r = R; r; r = r->nextElement) {
+        for (WordRecord r = R; r; r = r->nextElement) {
             if (r->reprocessWholeElement) {
                 if (j > 2) {
                     groups.push_back(*r);
@@ -1637,38 +1567,138 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
             r->reprocessWholeElement = false;
         }
     }
-    for (const TextElemConfidenceInfos& g : groups) {
+    return groups;
+}
+
+} // namespace
+
+std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, int l, int k,
+                                                                         const stt_lexenv* lexicon)
+{
+    const stt_segocr* ctx = param_ ? param_->context : nullptr;
+    const word& Wd = words_[w];
+    const std::u16string text = word_text(w);
+    uint8_t weight = 255;
+    if (lexicon) {
+        std::vector<uint16_t> units(text.begin(), text.end());
+        units.push_back(0);
+        uint8_t language = 0;
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        if (vek_dtw_string_lex(error_, lexicon, units.data(), &language, &weight) != 0)
+            weight = 255;
+    }
+    bool twin = false;
+    if (lexicon) {
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text) ||
+               has_swapped_accent_twin(error_, lexicon, text);
+    }
+    // The word after it, on its line or first on the next one.
+    std::u16string next;
+    if (words_.live(Wd.right_in_line))
+        next = word_text(Wd.right_in_line);
+    else
+        next = first_word_after_line(l);
+    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text);
+    if (is_consistent_word(text) && weight != 255 && !twin)
+        return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+    int sum = 0, worst = 0;
+    vek_dtw_stringweight(error_, ctx ? ctx->shapes : nullptr, ctx ? ctx->classifier : nullptr, lexicon,
+                         ctx ? ctx->allowed : nullptr, &Wd, blobs_, &sum, &worst);
+    if (vek_dtw_string_inter(error_, &Wd, blobs_) != 0)
+        sum = worst = 0;
+    const double L = double(text.size());
+    const double r1 = double(sum) / std::floor(5.6 * L);
+    const double r2 = double(worst) / (0.7 * 24);
+    // An unknown word mixing letters and digits ("opci6n", "DATEl1") is doubtful however
+    // confident its characters: the classic weights do not tell a 6 from a ó of a face they never
+    // saw. Marks between letters ("n,'lmn", "t:inicas") are how the classic engine breaks letters
+    // it does not know; its weights are confident about the pieces.
+    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text) ||
+        marks_between_letters(text) || (lexicon && weight == 255 && has_latin_diacritic(text)) || twin)
+        return std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
+    return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+}
+
+PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfidenceInfos& g,
+                                                             std::unordered_map<int, std::u16string>& wordTexts,
+                                                             bool reverse)
+{
+    Span s;
+    s.line = g.parentId;
+    s.reverse = reverse;
+    const int first = g.ids.front(), last = g.ids.back();
+    const int left = previous_word_id(first), right = next_word_id(last);
+    s.first = left == -1 ? first : left;
+    s.stop = right == -1 ? -1 : next_word_id(right);
+    std::u16string text;
+    if (left != -1)
+        text = wordTexts[left] + u' ';
+    text += g.vekString;
+    if (right != -1)
+        text += u' ' + wordTexts[right];
+    s.classic = text;
+    if (s.stop == -1)
+        s.following = first_word_after_line(s.line);
+    else if (const auto it = wordTexts.find(s.stop); it != wordTexts.end())
+        s.following = it->second;
+    s.before = left == -1 ? -1 : previous_word_id(left);
+    s.after = right == -1 ? -1 : next_word_id(right);
+    s.averageWeight = g.averageWeight;
+    s.classicWords = int(g.ids.size());
+    s.isLine = false;
+    if (debug_) {
+        boost::filesystem::path folder;
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        debug_->set_rnn_debug_dir_for_word(first, folder);
+        s.debugFolder = folder.string();
+    }
+    return s;
+}
+
+void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
+{
+    if (leftLines.empty())
+        return;
+    const stt_segocr* ctx = param_ ? param_->context : nullptr;
+    const auto* lexicon = ctx ? static_cast<const stt_lexenv*>(ctx->lexicon_set) : nullptr;
+    // Each line's words as a chain of records behind a head record of its own.
+    std::vector<WordRecord> records;
+    std::unordered_map<int, std::u16string> wordTexts;
+    wordTexts.max_load_factor(1.0);
+    std::unordered_map<int, bool> reverseOf;
+    int wordCount = 0;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        for (int l : leftLines) {
+            if (!lines_.live(l))
+                continue;
+            reverseOf[l] = lines_[l].inverted == 1;
+            WordRecord previous = std::make_shared<TextElemConfidenceInfos>();
+            records.push_back(previous);
+            int k = 0;
+            int guard = words_.slots() + 1;
+            for (int w = lines_[l].leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line, ++k) {
+                WordRecord r = word_doubt(w, l, k, lexicon);
+                previous->nextElement = r;
+                records.push_back(r);
+                previous = r;
+                wordTexts[w] = r->vekString;
+                ++wordCount;
+            }
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        counts_.words = wordCount;
+    }
+    keep_most_doubtful(records, wordCount, depthRatio_);
+    if (debug_)
+        debug_->print_debug_information_about_words(records);
+    for (const TextElemConfidenceInfos& g : group_doubtful_words(records)) {
         if (g.ids.empty())
             continue;
-        Span s;
-        s.line = g.parentId;
-        s.reverse = reverseOf[g.parentId];
-        const int first = g.ids.front(), last = g.ids.back();
-        const int left = previous_word_id(first), right = next_word_id(last);
-        s.first = left == -1 ? first : left;
-        s.stop = right == -1 ? -1 : next_word_id(right);
-        std::u16string text;
-        if (left != -1)
-            text = wordTexts[left] + u' ';
-        text += g.vekString;
-        if (right != -1)
-            text += u' ' + wordTexts[right];
-        s.classic = text;
-        if (s.stop == -1)
-            s.following = first_word_after_line(s.line);
-        else if (const auto it = wordTexts.find(s.stop); it != wordTexts.end())
-            s.following = it->second;
-        s.before = left == -1 ? -1 : previous_word_id(left);
-        s.after = right == -1 ? -1 : next_word_id(right);
-        s.averageWeight = g.averageWeight;
-        s.classicWords = int(g.ids.size());
-        s.isLine = false;
-        if (debug_) {
-            boost::filesystem::path folder;
-            std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-            debug_->set_rnn_debug_dir_for_word(first, folder);
-            s.debugFolder = folder.string();
-        }
+        const Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
         post([this, s] { reread_span(s); });
     }
 }
@@ -1739,7 +1769,7 @@ RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param
                             BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads)
 {
     if (!image || !grey || !zones || !cells || !lines || !words || !blobs)
-        throw "roviv reprocessing has no page";
+        throw common::KitError("roviv reprocessing has no page");
     common::DummyProgressMonitor quiet;
     PosprocessWithROVIV step(error, reader, param, *image, *grey, *zones, *cells, *lines, *words, *blobs, workDepth,
                              threads);

@@ -29,6 +29,7 @@ class VekError;
 struct roviv_engine;
 struct roviv_ocr_result;
 struct stt_al;
+struct stt_lexenv;
 struct VekStages;
 struct VekRecurrentReader;
 
@@ -145,7 +146,8 @@ struct ListsRef {
 // Words and blobs identical to old ones (box and text) are taken back with all their classic
 // properties; new blobs take style from the closest recorded classic blob. Returns the first
 // new word, or -1 when the reading has no word or a list cannot grow (the line then keeps its
-// old words, unchanged). Throws a text when the map has no entry for a non-empty map's line.
+// old words, unchanged). Throws a common::KitError when the map has no entry for a non-empty
+// map's line.
 // New blobs are marked as the recurrent reader's (`font` 1); with `made`, each new word and blob
 // is listed there (for give_prototype_keys and settle_new_records).
 struct PendingKey {
@@ -421,8 +423,8 @@ class RereadingDebug;
 class PosprocessWithROVIV
 {
 public:
-    // Throws a text on a work depth outside [0, 100] and not 1000, and when readers for the
-    // threads cannot be made.
+    // Throws a common::KitError on a work depth outside [0, 100] and not 1000, and when readers
+    // for the threads cannot be made.
     PosprocessWithROVIV(const VekError* error, LineReader& reader, stt_param* param, stt_image& image,
                         stt_imcolor& grey, ZoneList& zones, CellList& cells, LineList& lines, WordList& words,
                         BlobList& blobs, int workDepth, int nbThreads);
@@ -477,6 +479,11 @@ private:
     bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
+    // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.
+    std::shared_ptr<TextElemConfidenceInfos> word_doubt(int w, int l, int k, const stt_lexenv* lexicon);
+    // The image range of a group of doubtful words: the group and one word on each side.
+    Span span_of_group(const TextElemConfidenceInfos& g, std::unordered_map<int, std::u16string>& wordTexts,
+                       bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
     bool make_image(int first, int stop, bool reverse, LineImage& image, int& originX, int& originY);
@@ -521,7 +528,8 @@ private:
     std::unique_ptr<Pool> pool_; // last: joined first
 };
 
-// The engine step of the stage table: throws a text (or the reader's exception) on failure.
+// The engine step of the stage table: throws a common::KitError (or the reader's exception) on
+// failure.
 void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* image,
                      stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                      BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads);

@@ -1,12 +1,12 @@
 // The re-reading step's debug files: plain UTF-8 texts, each entry flushed as it is written.
 #include "rereading_debug.h"
 
+#include "base/basic_exception.h"
 #include "vek_logger.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <ostream>
-#include <stdexcept>
 
 namespace rereading
 {
@@ -77,7 +77,7 @@ std::ofstream open_debug_file(const fs::path& path)
     fs::remove(path, ec); // each run starts its files afresh
     std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
     if (!out)
-        throw std::runtime_error("creation of easy_file_sink failed for file: " + path.string());
+        throw common::KitError("creation of easy_file_sink failed for file: " + path.string());
     return out;
 }
 

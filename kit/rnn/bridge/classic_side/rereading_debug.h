@@ -28,7 +28,7 @@ public:
     using Record = TextElemConfidenceInfos;
     using RecordPtr = std::shared_ptr<TextElemConfidenceInfos>;
 
-    // Opens both logs afresh (missing folders made); throws a text naming the file that cannot
+    // Opens both logs afresh (missing folders made); throws a common::KitError naming the file that cannot
     // be created. `error` receives the reports of later write failures (may be null).
     RereadingDebug(const boost::filesystem::path& runDebugFolder, const VekError* error, WordList& words);
 

@@ -3,6 +3,7 @@
 // classic engine's stage table (with the engine slots it needs that nothing else filled).
 #include "rereading.h"
 
+#include "base/basic_exception.h"
 #include "roviv.h"
 #include "text/ProgressMonitor.h"
 #include "vek_stages.h"
@@ -159,7 +160,7 @@ void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* par
                      BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads)
 {
     if (!engine)
-        throw "roviv reprocessing has no recurrent engine";
+        throw common::KitError("roviv reprocessing has no recurrent engine");
     RovivLineReader reader(engine, false);
     reread_page(error, reader, param, image, grey, zones, cells, lines, words, blobs, workDepth, monitor, threads);
 }
@@ -176,7 +177,7 @@ void vek_install_rereading(VekStages& s)
                                         const uint8_t* grey, int width, int height, int resolution,
                                         std::u16string& text) {
         if (!engine)
-            throw "roviv line picture has no recurrent engine";
+            throw common::KitError("roviv line picture has no recurrent engine");
         rereading::RovivLineReader reader(engine, false);
         return rereading::read_line_picture_first(error, reader, lexicon, grey, width, height, resolution, text);
     };

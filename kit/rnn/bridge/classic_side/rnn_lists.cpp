@@ -6,6 +6,7 @@
 
 #include "al_library.h"
 #include "al_words.h"
+#include "base/basic_exception.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,7 +56,7 @@ const std::vector<VEKBlobProperties>& entry(const BlobPropertyMap& map, int line
 {
     auto it = map.find(line);
     if (it == map.end())
-        throw UNREGISTERED;
+        throw common::KitError(UNREGISTERED);
     return it->second;
 }
 
@@ -418,10 +419,10 @@ void settle_new_records(ListsRef L, const NewRecords& made)
     // list's end without changing its index or its contents.
     for (const PendingKey& k : live_in_page_order(L, made.words, false))
         if (L.words.remove(k.index) != 0 || L.words.insert(-2) != k.index)
-            throw "re-reading: a new word could not keep its place in the list";
+            throw common::KitError("re-reading: a new word could not keep its place in the list");
     for (const PendingKey& k : live_in_page_order(L, made.blobs, true))
         if (L.blobs.remove(k.index) != 0 || L.blobs.insert(-2) != k.index)
-            throw "re-reading: a new blob could not keep its place in the list";
+            throw common::KitError("re-reading: a new blob could not keep its place in the list");
 }
 
 } // namespace rereading

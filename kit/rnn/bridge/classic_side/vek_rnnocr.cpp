@@ -1,6 +1,7 @@
 #include "vek_rnnocr.h"
 
 #include "alloc/alloc_hooks.h"
+#include "base/basic_exception.h"
 #include "binarize.h"
 #include "biparam.h"
 #include "cleanup.h"
@@ -534,7 +535,7 @@ int vek_arabicocr_load(roviv_engine** engine, const char* model, const char* con
     if (status == 0)
         return 0;
     const char* why = engine && *engine ? roviv_get_last_error(*engine) : nullptr;
-    throw std::string("Couldn't load rnn engine.") + (why && *why ? std::string(" ") + why : std::string());
+    throw common::KitError(std::string("Couldn't load rnn engine.") + (why && *why ? std::string(" ") + why : std::string()));
 }
 
 int vek_arabicocr_do(roviv_engine* engine, unsigned char* bitmap, int height, int bytes_per_row, int left, int right,

@@ -78,7 +78,7 @@ const char* search_last_occurence(const char* text, const char* set);
 // 1 when a status query of the path succeeds, else 0.
 int file_exists(const char* path);
 
-// Arabic zones: the engine loaded as above (a text failure "Couldn't load rnn engine." followed
+// Arabic zones: the engine loaded as above (a common::KitError "Couldn't load rnn engine." followed
 // by the engine's own text, which names a missing model, when it cannot be loaded; the handle,
 // if any, stays with the caller), a zone bitmap of `bytes_per_row` x 8 pixels read between
 // `left` and `right` over rows 0 to height - 1, and the count and sum of the characters'

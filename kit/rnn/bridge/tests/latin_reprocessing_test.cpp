@@ -426,7 +426,13 @@ TEST(LatinReprocessing, DebugOutputNumbersTheReplacedRuns)
     EXPECT_FALSE(fs::exists(folder / "VEK_reprocessing" / "6"));
     fs::remove_all(folder);
 
-    EXPECT_THROW(ocr::recreate_latin_result_using_bidi(s.result), const char*);
+    try {
+        ocr::recreate_latin_result_using_bidi(s.result);
+        ADD_FAILURE() << "the experimental rebuild ran";
+    } catch (const common::KitError& e) {
+        EXPECT_STREQ(e.what(),
+                     "recreate_latin_result_using_bidi is an Experimental function. Can not be used in current state.");
+    }
 }
 
 } // namespace

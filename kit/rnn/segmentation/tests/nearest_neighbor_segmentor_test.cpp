@@ -5,6 +5,7 @@
 #include "nearest_neighbor_segmentor.h"
 #include "print_tree.h"
 
+#include "base/basic_exception.h"
 #include "result/meta_data.h"
 #include "serial/Load.h"
 #include "text/ProgressMonitor.h"
@@ -146,11 +147,16 @@ TEST(NearestNeighborSegmentor, SetUpErrorsAreClear)
     try {
         s.init(&folder, &folder + 1, other);
         ADD_FAILURE() << "a manager of another class was taken";
-    } catch (const char* e) {
-        EXPECT_STREQ(e, "can't cast ref to NearestNeighborRessourcesManager");
+    } catch (const common::KitError& e) {
+        EXPECT_STREQ(e.what(), "can't cast ref to NearestNeighborRessourcesManager");
     }
     NearestNeighborRessourcesManager manager;
-    EXPECT_THROW(manager.get_or_create_fast_power_function(folder / "missing.bin"), std::string);
+    try {
+        manager.get_or_create_fast_power_function(folder / "missing.bin");
+        ADD_FAILURE() << "a missing file was taken";
+    } catch (const common::DocumentError& e) {
+        EXPECT_EQ(e.what(), "The file " + (folder / "missing.bin").string() + "does not exist\n");
+    }
     EXPECT_FALSE(manager.fast_power_function);
     // A damaged file is refused and the manager stays empty for a good one.
     {

@@ -3,6 +3,7 @@
 #include "segmentors.h"
 #include "single_line_segmentor.h"
 
+#include "base/basic_exception.h"
 #include "result/meta_data.h"
 
 #include <algorithm>
@@ -120,15 +121,15 @@ TEST(SingleLineSegmentor, InterfaceDefaultsCloneAndRepeatedSegment)
     try {
         segmentor.segment(page, page, run.language, run.progress, run.metadata, a, b);
         ADD_FAILURE() << "two-text segment accepted";
-    } catch (const char* text) {
-        EXPECT_STREQ(text, "This function is not implemented for this TextSegmentor class");
+    } catch (const common::KitError& e) {
+        EXPECT_STREQ(e.what(), "This function is not implemented for this TextSegmentor class");
     }
     for (auto* s : std::initializer_list<TextSegmentor*> {&segmentor}) {
         try {
             s->set_nb_threads(2);
             ADD_FAILURE() << "threads accepted";
-        } catch (const char* text) {
-            EXPECT_STREQ(text, "This TextSegmentor class does not support  multithreading");
+        } catch (const common::KitError& e) {
+            EXPECT_STREQ(e.what(), "This TextSegmentor class does not support  multithreading");
         }
     }
     SegmentedText* first = run(segmentor, page);

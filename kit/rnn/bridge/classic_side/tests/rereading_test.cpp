@@ -7,6 +7,7 @@
 #include "rereading_debug.h"
 
 #include "al_library.h"
+#include "base/basic_exception.h"
 #include "al_words.h"
 #include "dec_lexenv.h"
 #include "dtw.h"
@@ -134,12 +135,8 @@ std::string text_of_exception(std::exception_ptr e)
 {
     try {
         std::rethrow_exception(e);
-    } catch (const char* t) {
-        return t;
     } catch (const std::exception& x) {
         return x.what();
-    } catch (const std::string& s) {
-        return s;
     } catch (...) {
         return "?";
     }
@@ -711,8 +708,8 @@ TEST(RereadingRules, WorkDepth)
             reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words,
                         &p.blobs, depth, nullptr, 1);
             ADD_FAILURE() << depth;
-        } catch (const char* t) {
-            EXPECT_STREQ(t, "workDepth is not in the range [0, 100] or equal to 1000");
+        } catch (const common::KitError& e) {
+            EXPECT_STREQ(e.what(), "workDepth is not in the range [0, 100] or equal to 1000");
         }
     }
     for (int depth : {0, 100, 1000}) {
@@ -825,8 +822,8 @@ TEST(RereadingLinks, FailuresLeaveTheLineAsItWas)
     try {
         link_reading_into_line({p.lines, p.words, p.blobs}, map, one, 0, 0, -1, -1, l, false);
         ADD_FAILURE() << "no exception";
-    } catch (const char* t) {
-        EXPECT_STREQ(t, "VEK line has not been registered in roviv reprocessing.");
+    } catch (const common::KitError& e) {
+        EXPECT_STREQ(e.what(), "VEK line has not been registered in roviv reprocessing.");
     }
     EXPECT_EQ(p.layout(), before);
     p.check_links();
@@ -1018,8 +1015,9 @@ TEST(RereadingStep, DepthBoundsTheLinesReadAgain)
                                               &p.lines, &p.words, &p.blobs, c.depth, nullptr, 1);
         EXPECT_EQ(n.lines, c.lines);
         EXPECT_EQ(n.linesRead, c.read) << c.lines << " lines at depth " << c.depth << (c.camera ? " (camera)" : "");
-        if (!c.camera)
+        if (!c.camera) {
             EXPECT_EQ(n.linesReplaced, c.read);
+        }
         p.check_links();
     }
 }
@@ -1453,8 +1451,8 @@ TEST(RereadingStep, ReadersForThreadsThatCannotBeMade)
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
                     100, nullptr, 4);
         ADD_FAILURE() << "no exception";
-    } catch (const char* t) {
-        EXPECT_STREQ(t, "Could not clone engines for roviv reprocessing in multi-threaded mode");
+    } catch (const common::KitError& e) {
+        EXPECT_STREQ(e.what(), "Could not clone engines for roviv reprocessing in multi-threaded mode");
     }
     EXPECT_EQ(s->reads.load(), 0);
     EXPECT_EQ(p.layout(), before);

@@ -11,6 +11,7 @@
 #include "tiny_model.h"
 
 #include "alloc/alloc_hooks.h"
+#include "base/basic_exception.h"
 #include "result/prepro_functions.h"
 #include "vek_logger.h"
 #include "vek_stages.h"
@@ -378,7 +379,8 @@ TEST_F(Wrappers, ArabicZonesAreReadScoredAndAMissingModelIsTold)
     try {
         vek_arabicocr_load(&other, (folder / "arabic.rnn").c_str(), paths, paths + 1, nullptr);
         FAIL() << "loaded";
-    } catch (const std::string& text) {
+    } catch (const common::KitError& e) {
+        const std::string text = e.what();
         EXPECT_EQ(text.rfind("Couldn't load rnn engine. ", 0), 0u) << text;
         EXPECT_NE(text.find("arabic.rnn"), std::string::npos) << text;
     }
