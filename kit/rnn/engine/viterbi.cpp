@@ -276,8 +276,13 @@ GluedMarks ViterbiGraph::glued_after(const ViterbiNode& from, int label, double&
         return GluedMarks::None;
     if (after_letter && c == L'-')
         return GluedMarks::Joiner;
-    if (!closes_word(c))
+    if (from.glued == GluedMarks::Charged)
+        return GluedMarks::Charged; // one charge a piece of marks
+    // Words outside the lexicons pay their own charge already.
+    if (!closes_word(c) && !from.out_of_dictionary) {
         charge = outside_costs.word;
+        return GluedMarks::Charged;
+    }
     return GluedMarks::Marks;
 }
 
@@ -361,7 +366,7 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
         double glued_charge = 0;
         const GluedMarks glued = glued_after(n, j, glued_charge);
         const bool letter = is_word_character(c);
-        if (!letter && !n.out_of_dictionary)
+        if (!letter)
             base += glued_charge;
         bool word_end_taken = false;
         if (is_separator(c) && (ends_word(n.lexicon, n.position) || position_is_first_letter(n.position))) {

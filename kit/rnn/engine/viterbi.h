@@ -27,8 +27,8 @@ int lex_get_first_node(void* lexicon, NodePlusChar* out, int room);
 int lex_get_next_node(void* lexicon, const NodePlusChar* from, wchar_t c, NodePlusChar* out, int room);
 
 // The marks read since a word's last letter with no space between: none, one hyphen (which joins
-// the words of a compound), or other marks.
-enum class GluedMarks : uint8_t { None, Joiner, Marks };
+// the words of a compound), other marks, or other marks that paid the word's charge already.
+enum class GluedMarks : uint8_t { None, Joiner, Marks, Charged };
 
 struct ViterbiNode {
     int32_t label = -1;
@@ -81,10 +81,10 @@ struct CharPairHash {
 // word is taken about as readily as a word is left halfway, while a character stays cheaper to
 // read than to drop wherever the network is sure of it. Where words are charged, a reading in
 // the lexicons cannot escape the charge by turning a letter into marks: marks glued to a
-// lexicon word's end that no text ends a word with (an opening bracket, a slash) pay the word's
-// charge, and so does a lexicon piece read after glued marks other than one hyphen ("colo'.r"
-// pays as a word outside the lexicons would; a lexicon's own words with apostrophes are read
-// whole through it).
+// lexicon word's end that no text ends a word with (an opening bracket, an at sign) pay the
+// word's charge, and so does a lexicon piece read after other glued marks than one hyphen
+// ("colo'.r" pays as a word outside the lexicons would; a lexicon's own words with apostrophes
+// are read whole through it); a piece of marks pays once.
 struct OutsideLexiconCosts {
     double character = 0.6931471805599453; // ln 2
     double word = 0.0;
