@@ -631,10 +631,13 @@ Picture find_page(const Options& o, Picture photo, StepClock& clock)
         int64_t(width) * height > MAX_PAGE_PIXELS)
         throw Failure{EXIT_PICTURE, "the page found in " + o.picture + " has no usable size"};
     const ControlPointCorners found = c;
-    // A small page is straightened from the photograph enlarged, at the enlarged size.
+    // A small page is straightened from the photograph enlarged, at the enlarged size; only the
+    // page's box is enlarged, the straightening reading nothing else.
     std::vector<uint8_t> large;
+    const common::PageBox box{*std::min_element(c.x, c.x + 4), *std::max_element(c.x, c.x + 4) + 2,
+                              *std::min_element(c.y, c.y + 4), *std::max_element(c.y, c.y + 4) + 2};
     if (std::max(width, height) < common::kSmallStraightenedSide &&
-        common::enlarge_photo(photo.pixels.data(), photo.width, photo.height, size_t(photo.width), large)) {
+        common::enlarge_photo_box(photo.pixels.data(), photo.width, photo.height, size_t(photo.width), box, large)) {
         constexpr int k = common::kSmallPhotoEnlargement;
         in = ImageCApi{photo.width * k, photo.height * k, photo.dpi, photo.dpi, 1, 0, large.data()};
         for (int i = 0; i < 4; ++i)
