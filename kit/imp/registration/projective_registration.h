@@ -65,8 +65,9 @@ using geometric::Corners;
 // across it within `reach` pixels of the full-size grey picture, and the corners where the moved
 // sides meet. The middle of each side is measured (a rounded paper corner bends its ends); a
 // side with too few clear steps along it (a soft shadow, the picture's edge) stays as it was,
-// and so does a corner that would move further than `reach`.
-void refine_corners_at_full_size(const common::Image& grey, Corners& corners, float reach);
+// and so does a corner that would move further than `reach`. The moved sides are then set
+// `outward` pixels further out, away from the quadrilateral's middle.
+void refine_corners_at_full_size(const common::Image& grey, Corners& corners, float reach, float outward = 0);
 
 class ZelkProjectiveEvaluator {
 public:

@@ -273,6 +273,24 @@ TEST(CornerRefinement, CornersComeBackOntoThePapersSides)
             }
         }
     }
+    // Set outward, each corner moves away from the middle by about the outward distance over the
+    // sine of its half angle (the corners here are near right angles).
+    {
+        geometric_test::Corners exact, out;
+        for (size_t k = 0; k < 4; ++k)
+            exact.push_back({paper[k].x + 2, paper[k].y - 1});
+        out = exact;
+        geometric_test::refine_corners_at_full_size(grey, exact, 8);
+        geometric_test::refine_corners_at_full_size(grey, out, 8, 1.5f);
+        double mx = 0, my = 0;
+        for (const auto& p : paper)
+            mx += p.x / 4.0, my += p.y / 4.0;
+        for (size_t k = 0; k < 4; ++k) {
+            const double moved = std::hypot(out[k].x - mx, out[k].y - my) - std::hypot(exact[k].x - mx, exact[k].y - my);
+            EXPECT_GT(moved, 1.5) << "corner " << k;
+            EXPECT_LT(moved, 3.0) << "corner " << k;
+        }
+    }
     // No step anywhere: every corner stays.
     const cv::Mat flat(720, 1280, CV_8UC1, cv::Scalar(128));
     common::BasicImage plain(flat.data, {flat.cols, flat.rows}, common::IMAGE_TYPE_GREY, 300, 300);
