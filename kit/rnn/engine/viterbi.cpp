@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 #include <ios>
+#include <string_view>
 
 namespace ocr {
 
