@@ -1,8 +1,8 @@
 // The image-geometry module against OpenCV: labelling a bi-level A4 page at 300 dpi, Canny edges
 // and line segments of the grey page, and finding and straightening a page photographed in a
 // 3840 x 2160 frame, and the corner search alone against OpenCV's contour recipe (findContours +
-// approxPolyDP) on eight 800 x 600 photographs of Pango pages on wood and on paper, with how far
-// each puts the corners from the paper's. Every peer runs on one thread in the same run; the
+// approxPolyDP) on eight 800 x 600 and eight 1280 x 720 photographs of Pango pages on wood and
+// on paper, with how far each puts the corners from the paper's. Every peer runs on one thread in the same run; the
 // program ends with the ratios of CPU time (below 1: we are faster).
 #include "corners/filters.h"
 #include "photographed_pages.h"
@@ -182,46 +182,56 @@ struct DeskPhoto {
     std::array<cv::Point2f, 4> corners;
 };
 
-std::vector<DeskPhoto>& desk_photos()
+// The bench's sizes: the photographs of the corner tests, and a 720p camera's frame (the size of
+// qune-ocr --find-page's camera bench), made from other seeds.
+struct DeskSize {
+    int width, height, first_seed;
+};
+constexpr DeskSize kTestPhotos{800, 600, 1}, kCameraPhotos{1280, 720, 41};
+
+std::vector<DeskPhoto> make_desk_photos(const DeskSize size)
 {
-    static std::vector<DeskPhoto> photos = [] {
-        std::vector<DeskPhoto> out;
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("imp-bench-photos-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        int seed = 1;
-        for (const char* background : {"wood", "paper"})
-            for (int k = 0; k < 4; ++k, ++seed) {
-                const int rounded = k % 2;
-                const std::string file = (dir / ("photo-" + std::to_string(seed) + ".png")).string();
-                const std::string command = std::string("/usr/bin/python3 '") + PAGE_PHOTO + "' '" + file + "' " +
-                                            std::to_string(seed) + " " + background + " " + std::to_string(rounded) +
-                                            " 800 600";
-                cv::Mat bgr;
-                if (std::system(command.c_str()) == 0)
-                    bgr = cv::imread(file);
-                std::ifstream truth(file + ".corners");
-                DeskPhoto photo;
-                for (auto& c : photo.corners)
-                    truth >> c.x >> c.y;
-                if (!bgr.empty() && truth) {
-                    cv::cvtColor(bgr, photo.rgb, cv::COLOR_BGR2RGB);
-                    out.push_back(photo);
-                }
+    std::vector<DeskPhoto> out;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("imp-bench-photos-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    int seed = size.first_seed;
+    for (const char* background : {"wood", "paper"})
+        for (int k = 0; k < 4; ++k, ++seed) {
+            const int rounded = k % 2;
+            const std::string file = (dir / ("photo-" + std::to_string(seed) + ".png")).string();
+            const std::string command = std::string("/usr/bin/python3 '") + PAGE_PHOTO + "' '" + file + "' " +
+                                        std::to_string(seed) + " " + background + " " + std::to_string(rounded) +
+                                        " " + std::to_string(size.width) + " " + std::to_string(size.height);
+            cv::Mat bgr;
+            if (std::system(command.c_str()) == 0)
+                bgr = cv::imread(file);
+            std::ifstream truth(file + ".corners");
+            DeskPhoto photo;
+            for (auto& c : photo.corners)
+                truth >> c.x >> c.y;
+            if (!bgr.empty() && truth) {
+                cv::cvtColor(bgr, photo.rgb, cv::COLOR_BGR2RGB);
+                out.push_back(photo);
             }
-        std::filesystem::remove_all(dir);
-        return out;
-    }();
-    return photos;
+        }
+    std::filesystem::remove_all(dir);
+    return out;
+}
+
+std::vector<DeskPhoto>& desk_photos(const DeskSize size = kTestPhotos)
+{
+    static std::vector<DeskPhoto> test = make_desk_photos(kTestPhotos), camera = make_desk_photos(kCameraPhotos);
+    return size.width == kCameraPhotos.width ? camera : test;
 }
 
 // Where each search puts the corners on the bench's photographs: the largest corner distance to
 // the paper's, as a share of the diagonal; a photograph without an answer counts as 100 %.
-void report_corner_accuracy()
+void report_corner_accuracy(const DeskSize size)
 {
     std::vector<double> ours, peer;
     void* engine = create_corner_search_enginee(6);
-    for (DeskPhoto& p : desk_photos()) {
+    for (DeskPhoto& p : desk_photos(size)) {
         ImageCApi record = imp_test::record_of(p.rgb);
         ControlPointCorners c{};
         ours.push_back(perform_corner_searching(engine, &record, &c) == 1
@@ -233,7 +243,8 @@ void report_corner_accuracy()
     destroy_corner_search_enginee(engine);
     if (ours.empty())
         return;
-    std::printf("corners on %zu photographs of 800 x 600 (distance to the paper's, %% of the diagonal)\n", ours.size());
+    std::printf("corners on %zu photographs of %d x %d (distance to the paper's, %% of the diagonal)\n", ours.size(),
+                size.width, size.height);
     std::printf("  photo    ours  OpenCV\n");
     for (size_t i = 0; i < ours.size(); ++i)
         std::printf("  %5zu  %6.2f  %6.2f\n", i + 1, 100 * ours[i], 100 * peer[i]);
@@ -248,10 +259,10 @@ void report_corner_accuracy()
     summary(peer, "OpenCV");
 }
 
-void PageCorners_Ours(benchmark::State& state)
+void page_corners_ours(benchmark::State& state, const DeskSize size)
 {
     std::vector<ImageCApi> records;
-    for (DeskPhoto& p : desk_photos())
+    for (DeskPhoto& p : desk_photos(size))
         records.push_back(imp_test::record_of(p.rgb));
     if (records.empty()) {
         state.SkipWithError("no photographs");
@@ -266,18 +277,23 @@ void PageCorners_Ours(benchmark::State& state)
     destroy_corner_search_enginee(engine);
 }
 
-void PageCorners_OpenCV(benchmark::State& state)
+void page_corners_opencv(benchmark::State& state, const DeskSize size)
 {
-    if (desk_photos().empty()) {
+    if (desk_photos(size).empty()) {
         state.SkipWithError("no photographs");
         return;
     }
     for (auto _ : state)
-        for (const DeskPhoto& p : desk_photos()) {
+        for (const DeskPhoto& p : desk_photos(size)) {
             std::array<cv::Point2f, 4> c;
             benchmark::DoNotOptimize(imp_test::opencv_find_page(p.rgb, c));
         }
 }
+
+void PageCorners_Ours(benchmark::State& state) { page_corners_ours(state, kTestPhotos); }
+void PageCorners_OpenCV(benchmark::State& state) { page_corners_opencv(state, kTestPhotos); }
+void PageCorners720p_Ours(benchmark::State& state) { page_corners_ours(state, kCameraPhotos); }
+void PageCorners720p_OpenCV(benchmark::State& state) { page_corners_opencv(state, kCameraPhotos); }
 
 BENCHMARK(Label_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Label_OpenCV)->Unit(benchmark::kMillisecond);
@@ -289,6 +305,8 @@ BENCHMARK(PageCornersAndWarp_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCornersAndWarp_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCorners_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCorners_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageCorners720p_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageCorners720p_OpenCV)->Unit(benchmark::kMillisecond);
 
 
 } // namespace
@@ -300,10 +318,10 @@ int main(int argc, char** argv)
     grey_image();
     bitonal_record();
     photo();
-    desk_photos();
-    report_corner_accuracy();
+    for (const DeskSize size : {kTestPhotos, kCameraPhotos})
+        report_corner_accuracy(size);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({"Label", "Edges", "Segments", "PageCornersAndWarp", "PageCorners"}, {"OpenCV"});
+    RatioReporter reporter({"Label", "Edges", "Segments", "PageCornersAndWarp", "PageCorners", "PageCorners720p"}, {"OpenCV"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

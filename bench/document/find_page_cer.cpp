@@ -3,7 +3,8 @@
 // document scene at three camera sizes, and pages set by Pango/Cairo in fonts the kit was not
 // built from, photographed in perspective on wood or on a larger sheet under uneven light
 // (tools/qune-ocr/tests/page_photo.py). Prints, per photograph and per group, the character error
-// rate of the text against the page's words and the seconds each road took.
+// rate of the text against the page's words and the processor seconds each road took (both on
+// one thread: Tesseract with OMP_THREAD_LIMIT=1), and their ratio.
 // usage: document_find_page_cer [photo seeds per background, default 4] [size of the Pango photos,
 //        WIDTHxHEIGHT, default 2400x1800; 1280x720 and 1920x1080 are ordinary camera sizes]
 //        [first seed, default 41: another keeps the photographs a change was tuned on apart]
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +25,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -49,21 +50,29 @@ struct Outcome {
     bool ours_found = false, peer_found = false;
 };
 
-double seconds_since(std::chrono::steady_clock::time_point t0)
+// The processor seconds (user and system) of this process and its ended children: a run's share
+// of a shared machine, which wall time is not.
+double processor_seconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double s = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        s += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    }
+    return s;
 }
 
 Outcome read_both(const Photo& p, const fs::path& dir)
 {
     Outcome o;
     const fs::path ours_text = dir / "ours.txt";
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = processor_seconds();
     o.ours_found = run(quote(QUNE_OCR) + " --find-page " + quote(p.picture.string()), ours_text);
-    o.ours_seconds = seconds_since(t0);
+    o.ours_seconds = processor_seconds() - t0;
     o.ours_cer = character_error_rate(p.text, o.ours_found ? slurp(ours_text) : "");
 
-    t0 = std::chrono::steady_clock::now();
+    t0 = processor_seconds();
     const cv::Mat picture = cv::imread(p.picture.string());
     opencv_peer::Quad q;
     std::string peer_text;
@@ -71,10 +80,10 @@ Outcome read_both(const Photo& p, const fs::path& dir)
         const cv::Mat page = opencv_peer::straightened(picture, q);
         const fs::path straight = dir / "opencv-page.png", out = dir / "peer.txt";
         cv::imwrite(straight.string(), page);
-        o.peer_found = run("tesseract " + quote(straight.string()) + " - --psm 3", out);
+        o.peer_found = run("OMP_THREAD_LIMIT=1 tesseract " + quote(straight.string()) + " - --psm 3", out);
         peer_text = slurp(out);
     }
-    o.peer_seconds = seconds_since(t0);
+    o.peer_seconds = processor_seconds() - t0;
     o.peer_cer = character_error_rate(p.text, peer_text);
     return o;
 }
@@ -138,14 +147,15 @@ int main(int argc, char** argv)
         }
     }
     std::printf("\nmean per group (ours = qune-ocr --find-page; peer = OpenCV findContours + warpPerspective + "
-                "tesseract --psm 3)\n");
-    std::printf("%-22s %6s %9s %9s %8s %8s %12s\n", "group", "photos", "ours CER", "peer CER", "ours s", "peer s",
-                "no page o/p");
+                "tesseract --psm 3; processor seconds a photograph, ratio ours / peer, below 1: we are faster)\n");
+    std::printf("%-22s %6s %9s %9s %8s %8s %6s %12s\n", "group", "photos", "ours CER", "peer CER", "ours s", "peer s",
+                "ratio", "no page o/p");
     groups["all"] = all;
     for (const auto& [name, s] : groups)
         if (s.n > 0)
-            std::printf("%-22s %6d %8.2f%% %8.2f%% %8.2f %8.2f %6d/%d\n", name.c_str(), s.n, 100 * s.ours / s.n,
-                        100 * s.peer / s.n, s.ours_s / s.n, s.peer_s / s.n, s.ours_missed, s.peer_missed);
+            std::printf("%-22s %6d %8.2f%% %8.2f%% %8.2f %8.2f %6.2f %6d/%d\n", name.c_str(), s.n, 100 * s.ours / s.n,
+                        100 * s.peer / s.n, s.ours_s / s.n, s.peer_s / s.n, s.peer_s > 0 ? s.ours_s / s.peer_s : 0.0,
+                        s.ours_missed, s.peer_missed);
     fs::remove_all(dir);
     return 0;
 }

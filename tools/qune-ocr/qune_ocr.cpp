@@ -15,6 +15,10 @@
 // re-reading's recognizer searches through the lexicons. --camera reads a page already
 // straightened from a camera's picture (as the program's document capture hands its pages to
 // the engine) as --find-page reads the page it straightens.
+// --verbose tells, besides the engine's messages, the seconds each step took on one line of
+// standard error: "qune-ocr: seconds: load S, find page S, correction S, enlargement S,
+// resolution S, resources S, recognition S, re-reading S, output S, total S" (re-reading is the
+// pass that refines the lines' readings: the recurrent re-reading, or the best-accuracy pass).
 //
 // --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
 // origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading
@@ -90,6 +94,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +177,67 @@ struct Messages {
                 return true;
         return false;
     }
+};
+
+// The seconds of each step of a reading, told on standard error with --verbose so that the time
+// can be seen where it goes. A mark charges the time since the previous mark to its step; the
+// re-reading runs inside the engine's recognition and is told apart by the engine's progress
+// reports of its phase, from the first to the last.
+enum class Step { Load, FindPage, Correction, Enlargement, Resolution, Resources, Recognition, Rereading, Output };
+class StepClock {
+public:
+    static constexpr std::array kNames = {"load",      "find page",   "correction", "enlargement", "resolution",
+                                          "resources", "recognition", "re-reading", "output"};
+    static_assert(kNames.size() == size_t(Step::Output) + 1);
+    static constexpr int kRereadingPhase = 5; // the engine's phase of refining its lines' readings
+
+    void mark(Step step)
+    {
+        const auto now = Clock::now();
+        seconds_[size_t(step)] += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+    // The re-reading's seconds, measured inside `within` (marked just now), charged to their own step.
+    void separate_rereading(Step within)
+    {
+        if (!reread_seen_)
+            return;
+        const double s = std::chrono::duration<double>(reread_last_ - reread_first_).count();
+        seconds_[size_t(within)] -= s;
+        seconds_[size_t(Step::Rereading)] += s;
+        reread_seen_ = false;
+    }
+    // The engine's progress callback (vek_status_cb): the times of its re-reading's reports.
+    static int progress(void* context, int phase, int, int)
+    {
+        auto* c = static_cast<StepClock*>(context);
+        if (c && phase == kRereadingPhase) {
+            c->reread_last_ = Clock::now();
+            if (!c->reread_seen_)
+                c->reread_first_ = c->reread_last_, c->reread_seen_ = true;
+        }
+        return 0;
+    }
+    void tell() const
+    {
+        std::string line = "qune-ocr: seconds:";
+        char item[64];
+        double total = 0;
+        for (size_t k = 0; k < kNames.size(); ++k) {
+            std::snprintf(item, sizeof item, "%s %s %.3f", k ? "," : "", kNames[k], seconds_[k]);
+            line += item;
+            total += seconds_[k];
+        }
+        std::snprintf(item, sizeof item, ", total %.3f\n", total);
+        std::fputs((line + item).c_str(), stderr);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last_ = Clock::now();
+    std::array<double, kNames.size()> seconds_{};
+    bool reread_seen_ = false;
+    Clock::time_point reread_first_, reread_last_;
 };
 
 // The engine reads its dictionary through the caller's callbacks.
@@ -545,7 +611,7 @@ Picture load_picture(const Options& o)
 
 // The page of a photograph: the corner search of the image-geometry module on the grey picture,
 // then its projective correction to the straightened page.
-Picture find_page(const Options& o, Picture photo)
+Picture find_page(const Options& o, Picture photo, StepClock& clock)
 {
     if (photo.bilevel)
         throw Failure{EXIT_PICTURE, "--find-page needs a grey or colour photograph, not a 1-bit picture"};
@@ -563,15 +629,19 @@ Picture find_page(const Options& o, Picture photo)
     ControlPointCorners c{};
     if (perform_corner_searching(search.engine, &in, &c) != 1)
         throw Failure{EXIT_PICTURE, "no page was found in the photograph " + o.picture};
+    clock.mark(Step::FindPage);
     int width = 0, height = 0;
     if (obtain_output_image_dimension(&c, &width, &height) != 0 || width <= 0 || height <= 0 ||
         int64_t(width) * height > MAX_PAGE_PIXELS)
         throw Failure{EXIT_PICTURE, "the page found in " + o.picture + " has no usable size"};
     const ControlPointCorners found = c;
-    // A small page is straightened from the photograph enlarged, at the enlarged size.
+    // A small page is straightened from the photograph enlarged, at the enlarged size; only the
+    // page's box is enlarged, the straightening reading nothing else.
     std::vector<uint8_t> large;
+    const common::PageBox box{*std::min_element(c.x, c.x + 4), *std::max_element(c.x, c.x + 4) + 2,
+                              *std::min_element(c.y, c.y + 4), *std::max_element(c.y, c.y + 4) + 2};
     if (std::max(width, height) < common::kSmallStraightenedSide &&
-        common::enlarge_photo(photo.pixels.data(), photo.width, photo.height, size_t(photo.width), large)) {
+        common::enlarge_photo_box(photo.pixels.data(), photo.width, photo.height, size_t(photo.width), box, large)) {
         constexpr int k = common::kSmallPhotoEnlargement;
         in = ImageCApi{photo.width * k, photo.height * k, photo.dpi, photo.dpi, 1, 0, large.data()};
         for (int i = 0; i < 4; ++i)
@@ -580,6 +650,7 @@ Picture find_page(const Options& o, Picture photo)
             int64_t(width) * height > MAX_PAGE_PIXELS)
             throw Failure{EXIT_PICTURE, "the page found in " + o.picture + " has no usable size"};
     }
+    clock.mark(Step::Enlargement);
     if (o.verbose)
         std::fprintf(stderr, "qune-ocr: page corners (%d,%d) (%d,%d) (%d,%d) (%d,%d), straightened %d x %d\n",
                      found.x[0], found.y[0], found.x[1], found.y[1], found.x[2], found.y[2], found.x[3], found.y[3],
@@ -591,6 +662,7 @@ Picture find_page(const Options& o, Picture photo)
     ImageCApi out{width, height, photo.dpi, photo.dpi, 1, 0, page.pixels.data()};
     if (perform_projective_correction(&c, &in, &out) != 0)
         throw Failure{EXIT_RECOGNITION, "the page found in " + o.picture + " could not be straightened"};
+    clock.mark(Step::Correction);
     return page;
 }
 
@@ -1349,6 +1421,7 @@ int run(const Options& o)
         return run_rnn(o);
     if (o.detect_orientation)
         return print_orientation(o);
+    StepClock clock;
     const fs::path folder = resource_folder(o);
     const std::string dictionary_file = dictionary_name(o.languages);
     const fs::path dictionary = folder / dictionary_file;
@@ -1359,15 +1432,18 @@ int run(const Options& o)
     for (const std::string& l : o.languages)
         lexicons.push_back(lexicon_path(folder, languages().at(l).lexicon));
     Picture picture = load_picture(o);
+    clock.mark(Step::Load);
     if (o.find_page)
-        picture = find_page(o, std::move(picture));
+        picture = find_page(o, std::move(picture), clock);
     else if (o.camera)
         picture.camera_picture = true; // as the program's document capture hands its pages on
     const int letters = fit_resolution(o, picture);
+    clock.mark(Step::Resolution);
     if (o.verbose)
         std::fprintf(stderr, "qune-ocr: read at %d dpi\n", picture.dpi);
     double factor = 1.0;
     Picture read = picture_to_read(o, picture, letters, &factor);
+    clock.mark(Step::Enlargement);
     if (factor == 1.0)
         read.camera_picture = false; // letters as large as a scan's read as a scan's
 
@@ -1404,9 +1480,15 @@ int run(const Options& o)
     // OCR dictionary is not even loaded. Read at its own size: the reader scales the line itself,
     // and small letters (which make the picture read as a camera's) are no matter to it.
     if (reread && o.format == "text") {
+        clock.mark(Step::Resources);
         std::string text;
-        if (read_line_picture_first(o, e, picture, text)) {
+        const bool read_first = read_line_picture_first(o, e, picture, text);
+        clock.mark(Step::Recognition);
+        if (read_first) {
             write_out(o, text + "\n");
+            clock.mark(Step::Output);
+            if (o.verbose)
+                clock.tell();
             return 0;
         }
     }
@@ -1468,11 +1550,16 @@ int run(const Options& o)
         : vek_set_image_grey(e.env, Picture::read, &read, uint64_t(read.width), uint64_t(read.height));
     if (set != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the picture" + e.messages.last()};
+    if (o.verbose && vekD_set_status_report(e.env, StepClock::progress, &clock) != 0)
+        throw Failure{EXIT_RECOGNITION, "the engine refuses its progress report" + e.messages.last()};
+    clock.mark(Step::Resources);
     if (vekZones(e.env) != 0)
         throw Failure{EXIT_RECOGNITION, "page zoning failed" + e.messages.last()};
     const size_t before_recognition = e.messages.errors.size();
     if (vekOcr(e.env, &e.output) != 0) // the failing stage's own reason, then the step's summary
         throw Failure{EXIT_RECOGNITION, "recognition failed" + e.messages.since(before_recognition)};
+    clock.mark(Step::Recognition);
+    clock.separate_rereading(Step::Recognition);
 
     if (o.format == "text" && o.line_layout) {
         std::string text = plain_text(e.env);
@@ -1505,6 +1592,9 @@ int run(const Options& o)
             fs::remove(target, ignored);
         }
     }
+    clock.mark(Step::Output);
+    if (o.verbose)
+        clock.tell();
     return 0;
 }
 

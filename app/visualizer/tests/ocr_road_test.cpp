@@ -112,8 +112,9 @@ TEST(OcrLanguage, RowsGiveTheirCodes)
         getLanguage_to_QUNELanguage(s, c.index, c.locale, [&](const std::string& l) { log.push_back(l); });
         EXPECT_EQ(s.ocrLanguages[0], c.codes[0]);
         EXPECT_EQ(s.ocrLanguageCount, c.count);
-        if (c.count == 2)
+        if (c.count == 2) {
             EXPECT_EQ(s.ocrLanguages[1], c.codes[1]);
+        }
         EXPECT_EQ(s.ocrLanguageIndex, c.stateIndex);
         if (*c.lastLog) {
             ASSERT_EQ(log.size(), 3u);
@@ -394,8 +395,9 @@ TEST(OcrRoad, PagesLyingOnTheirSideOrUpsideDownAreTurnedUpright)
             getLanguage_to_QUNELanguage(p.state().language, 27, "");
             ASSERT_TRUE(p.OcrPipelineSetup());
             const uint32_t angle = p.OcrDetectPageOrientation(file.string());
-            if (angle)
+            if (angle) {
                 ASSERT_TRUE(funcUseTaskToRotateImageFile(file, angle));
+            }
             p.OcrPipelineRelease();
             const cv::Mat upright = cv::imread(file.string());
             ASSERT_EQ(upright.size(), page.size());
@@ -592,9 +594,11 @@ TEST(OcrRoad, ThreePrintedPagesInFourThreadsAreTheOneThreadDocument)
         const double cer = characterErrorRate(printed[i].truth, text);
         std::cout << "page " << n << " of the scan: character error rate " << cer * 100 << " %\n";
         // Each page's text stands on its own page: nearer its own page's words than any other's.
-        for (size_t j = 0; j < printed.size(); ++j)
-            if (j != i)
+        for (size_t j = 0; j < printed.size(); ++j) {
+            if (j != i) {
                 EXPECT_LT(cer, characterErrorRate(printed[j].truth, text)) << n << " against " << j + 1;
+            }
+        }
     }
 
     // The same pages one after another on one thread.

@@ -89,6 +89,41 @@ bool enlarge_photo(const uint8_t* grey, int width, int height, size_t stride, st
     return true;
 }
 
+bool enlarge_photo_box(const uint8_t* grey, int width, int height, size_t stride, PageBox box, std::vector<uint8_t>& out)
+{
+    // The cubic kernel reaches two pixels each side, and the enlargement of a box's edge pixels
+    // replicates the box's edge: a margin of kBoxMargin keeps every enlarged pixel of the box as
+    // the whole photograph's enlargement makes it.
+    constexpr int kBoxMargin = 4;
+    if (!grey || width <= 0 || height <= 0 || stride < size_t(width) ||
+        double(width) * height * kSmallPhotoEnlargement * kSmallPhotoEnlargement > kMostEnlargedPixels)
+        return false;
+    box.x0 = std::clamp(box.x0, 0, width), box.x1 = std::clamp(box.x1, 0, width);
+    box.y0 = std::clamp(box.y0, 0, height), box.y1 = std::clamp(box.y1, 0, height);
+    if (box.x0 >= box.x1 || box.y0 >= box.y1)
+        return false;
+    const int x0 = std::max(box.x0 - kBoxMargin, 0), x1 = std::min(box.x1 + kBoxMargin, width);
+    const int y0 = std::max(box.y0 - kBoxMargin, 0), y1 = std::min(box.y1 + kBoxMargin, height);
+    constexpr int k = kSmallPhotoEnlargement;
+    const int w = width * k, h = height * k;
+    out.assign(size_t(w) * size_t(h), 255);
+    const cv::Mat photo(height, width, CV_8UC1, const_cast<uint8_t*>(grey), stride);
+    cv::Mat large(h, w, CV_8UC1, out.data());
+    cv::Mat part = large(cv::Rect(x0 * k, y0 * k, (x1 - x0) * k, (y1 - y0) * k));
+    cv::resize(photo(cv::Rect(x0, y0, x1 - x0, y1 - y0)), part, part.size(), 0, 0, cv::INTER_CUBIC);
+    // Within kBoxMargin of a cut the margin's own edge was replicated: white again, as the
+    // pixels outside the box are.
+    const auto whiten = [&](int from_x, int to_x, int from_y, int to_y) {
+        for (int y = from_y; y < to_y; ++y)
+            std::fill(out.begin() + ptrdiff_t(y) * w + from_x, out.begin() + ptrdiff_t(y) * w + to_x, uint8_t(255));
+    };
+    whiten(x0 * k, box.x0 * k, y0 * k, y1 * k);
+    whiten(box.x1 * k, x1 * k, y0 * k, y1 * k);
+    whiten(box.x0 * k, box.x1 * k, y0 * k, box.y0 * k);
+    whiten(box.x0 * k, box.x1 * k, box.y1 * k, y1 * k);
+    return true;
+}
+
 int cut_page_bytes_per_row(int width) { return width > 0 ? 4 * ((width + 31) / 32) : 0; }
 
 std::vector<uint8_t> bits_of_cut_page(const uint8_t* grey, int width, int height)

@@ -68,6 +68,13 @@ constexpr int kSmallPhotoEnlargement = 2;
 // malformed picture.
 bool enlarge_photo(const uint8_t* grey, int width, int height, size_t stride, std::vector<uint8_t>& out);
 
+// As enlarge_photo, but only the pixels within `box` of the photograph (x0, x1, y0, y1 in its own
+// pixels, one past the last) are enlarged, and exactly as enlarge_photo enlarges them: a page's
+// straightening reads nothing else. The rest of `out` is white. False, leaving `out` as it is,
+// where enlarge_photo is false or the box holds no pixel of the photograph.
+bool enlarge_photo_box(const uint8_t* grey, int width, int height, size_t stride, PageBox box,
+                       std::vector<uint8_t>& out);
+
 } // namespace common
 
 #endif

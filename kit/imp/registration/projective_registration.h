@@ -61,6 +61,14 @@ namespace geometric_test {
 
 using geometric::Corners;
 
+// The sides of a quadrilateral found on a reduced picture, each moved onto the clearest grey step
+// across it within `reach` pixels of the full-size grey picture, and the corners where the moved
+// sides meet. The middle of each side is measured (a rounded paper corner bends its ends); a
+// side with too few clear steps along it (a soft shadow, the picture's edge) stays as it was,
+// and so does a corner that would move further than `reach`. The moved sides are then set
+// `outward` pixels further out, away from the quadrilateral's middle.
+void refine_corners_at_full_size(const common::Image& grey, Corners& corners, float reach, float outward = 0);
+
 class ZelkProjectiveEvaluator {
 public:
     ZelkProjectiveEvaluator(const common::Image* image, const Corners* corners) : image(image), corners(corners) {}
@@ -80,11 +88,15 @@ public:
         return implement_registration(image, corners);
     }
     static bool is_input_qualified(const common::Image& image);
-    boost::shared_ptr<common::BasicImage> preprocessing_projective(const common::Image& image, int& factor) const;
+    // The grey picture the search works on, reduced `factor` times when it is larger than the
+    // working dimension; `grey`, when given, gets the full-size grey picture.
+    boost::shared_ptr<common::BasicImage> preprocessing_projective(
+        const common::Image& image, int& factor, boost::shared_ptr<common::BasicImage>* grey = nullptr) const;
 
     bool reserved_flag = true;
     bool within_the_image = false;
-    int maximum_working_dimension = 1500;
+    // A larger picture is searched reduced, and its corners refined at full size.
+    int maximum_working_dimension = 1000;
     float minimum_quadrilateral_angle = 45.0f;
     float minimum_aoi_area = 0.05f;
     double minimum_largest_dimension_percentage_threshold = 0.1;

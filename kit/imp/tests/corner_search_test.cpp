@@ -3,10 +3,12 @@
 // image-quality ordering and the quadrangles no page can have.
 #include "photographed_pages.h"
 #include "corners/corner_preprocessing.h"
+#include "registration/projective_registration.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -173,8 +175,9 @@ TEST(QualityEvaluator, SharperPagesRateHigher)
         EXPECT_LE(rating, 1.0);
         // Ratings fall with blur until they reach 0.
         EXPECT_TRUE(rating < previous || rating == 0.0) << "blur " << sigma << ": " << rating;
-        if (sigma == 0.0)
+        if (sigma == 0.0) {
             EXPECT_GT(rating, 0.5);
+        }
         previous = rating;
     }
     EXPECT_EQ(previous, 0.0);
@@ -213,3 +216,89 @@ TEST(Quadrangle, ShapesNoPageCanHaveAreDegenerate)
 }
 
 } // namespace
+
+namespace {
+
+// A grey paper quadrilateral (200) on a darker ground (60) with noise, drawn by OpenCV.
+cv::Mat paper_on_ground(const std::array<cv::Point2f, 4>& quad, int width, int height)
+{
+    cv::Mat picture(height, width, CV_8UC1, cv::Scalar(60));
+    std::array<cv::Point, 4> points;
+    // Eight sub-pixel bits: the paper's edge lies where the quadrilateral says.
+    for (size_t k = 0; k < 4; ++k)
+        points[k] = cv::Point(int(std::lround(quad[k].x * 256)), int(std::lround(quad[k].y * 256)));
+    cv::fillConvexPoly(picture, points.data(), 4, cv::Scalar(200), cv::LINE_AA, 8);
+    cv::Mat noise(height, width, CV_8UC1);
+    cv::randn(noise, cv::Scalar(0), cv::Scalar(4));
+    cv::Mat noisy;
+    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
+    return noisy;
+}
+
+} // namespace
+
+// Corners a reduced search put a few pixels off come back onto the paper's sides at full size;
+// a side with no clear step across it (the paper as dark as the ground) keeps its corners, and a
+// corner further than the reach from the sides' meeting is not moved there.
+TEST(CornerRefinement, CornersComeBackOntoThePapersSides)
+{
+    const std::array<cv::Point2f, 4> paper = {cv::Point2f(210.3f, 95.6f), cv::Point2f(1010.8f, 60.2f),
+                                              cv::Point2f(1080.4f, 650.7f), cv::Point2f(180.9f, 610.1f)};
+    struct Case {
+        const char* what;
+        std::array<cv::Point2f, 4> offset;
+        float reach;
+        double within; // pixels from the paper's corners (the anti-aliased drawing's edge is itself
+                       // a fraction of a pixel out)
+    };
+    const Case cases[] = {
+        {"a reduced pixel off", {cv::Point2f(2, -1), cv::Point2f(-2, 1), cv::Point2f(1, 2), cv::Point2f(-1, -2)}, 8, 1.2},
+        {"four pixels off", {cv::Point2f(4, 3), cv::Point2f(-3, 4), cv::Point2f(-4, -3), cv::Point2f(3, -4)}, 8, 1.2},
+        {"beyond the reach", {cv::Point2f(12, 0), cv::Point2f(0, 12), cv::Point2f(-12, 0), cv::Point2f(0, -12)}, 4,
+         12.0},
+    };
+    const cv::Mat picture = paper_on_ground(paper, 1280, 720);
+    common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+    for (const Case& c : cases) {
+        geometric_test::Corners corners;
+        for (size_t k = 0; k < 4; ++k)
+            corners.push_back({paper[k].x + c.offset[k].x, paper[k].y + c.offset[k].y});
+        const geometric_test::Corners before = corners;
+        geometric_test::refine_corners_at_full_size(grey, corners, c.reach);
+        for (size_t k = 0; k < 4; ++k) {
+            const double error = std::hypot(corners[k].x - paper[k].x, corners[k].y - paper[k].y);
+            EXPECT_LE(error, c.within) << c.what << ", corner " << k;
+            if (c.within > c.reach) {
+                EXPECT_EQ(corners[k].x, before[k].x) << c.what << ", corner " << k << " moved";
+            }
+        }
+    }
+    // Set outward, each corner moves away from the middle by about the outward distance over the
+    // sine of its half angle (the corners here are near right angles).
+    {
+        geometric_test::Corners exact, out;
+        for (size_t k = 0; k < 4; ++k)
+            exact.push_back({paper[k].x + 2, paper[k].y - 1});
+        out = exact;
+        geometric_test::refine_corners_at_full_size(grey, exact, 8);
+        geometric_test::refine_corners_at_full_size(grey, out, 8, 1.5f);
+        double mx = 0, my = 0;
+        for (const auto& p : paper)
+            mx += p.x / 4.0, my += p.y / 4.0;
+        for (size_t k = 0; k < 4; ++k) {
+            const double moved = std::hypot(out[k].x - mx, out[k].y - my) - std::hypot(exact[k].x - mx, exact[k].y - my);
+            EXPECT_GT(moved, 1.5) << "corner " << k;
+            EXPECT_LT(moved, 3.0) << "corner " << k;
+        }
+    }
+    // No step anywhere: every corner stays.
+    const cv::Mat flat(720, 1280, CV_8UC1, cv::Scalar(128));
+    common::BasicImage plain(flat.data, {flat.cols, flat.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+    geometric_test::Corners corners;
+    for (const auto& p : paper)
+        corners.push_back({p.x + 3, p.y + 3});
+    const geometric_test::Corners before = corners;
+    geometric_test::refine_corners_at_full_size(plain, corners, 8);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_TRUE(corners[k].x == before[k].x && corners[k].y == before[k].y) << "corner " << k;
+}

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ios>
+#include <string_view>
 
 namespace ocr {
 
@@ -81,7 +82,7 @@ int lex_get_next_node(void* lexicon, const NodePlusChar* from, wchar_t c, NodePl
 
 bool ViterbiNode::same_key(const ViterbiNode& o) const
 {
-    return label == o.label && out_of_dictionary == o.out_of_dictionary && lexicon == o.lexicon &&
+    return label == o.label && out_of_dictionary == o.out_of_dictionary && lexicon == o.lexicon && glued == o.glued &&
            positions_equal(position, o.position);
 }
 
@@ -248,8 +249,45 @@ wchar_t ViterbiGraph::character_of(int label) const
     return label >= 0 && size_t(label) < alphabet.size() ? alphabet[size_t(label)] : wchar_t(0);
 }
 
+// Marks text puts at a word's end, before a space: its punctuation and closing quotes and brackets.
+static bool closes_word(wchar_t c)
+{
+    static constexpr std::wstring_view kClosing = L".,;:!?)]}\"'%\u00BB\u2019\u201D\u2026";
+    return kClosing.find(c) != std::wstring_view::npos;
+}
+
+GluedMarks ViterbiGraph::glued_after(const ViterbiNode& from, int label, double& charge) const
+{
+    charge = 0;
+    if (!(outside_costs.word > 0))
+        return GluedMarks::None; // nothing to escape
+    if (label == from.label && !from.is_blank)
+        return from.glued; // the same character, still being read
+    const wchar_t c = character_of(label);
+    if (is_word_character(c)) {
+        if (from.glued == GluedMarks::Marks)
+            charge = outside_costs.word; // a word split by marks
+        return GluedMarks::None;
+    }
+    if (c == L' ')
+        return GluedMarks::None;
+    const bool after_letter = is_word_character(character_of(from.label)); // a blank keeps the label before it
+    if (!after_letter && from.glued == GluedMarks::None)
+        return GluedMarks::None;
+    if (after_letter && c == L'-')
+        return GluedMarks::Joiner;
+    if (from.glued == GluedMarks::Charged)
+        return GluedMarks::Charged; // one charge a piece of marks
+    // Words outside the lexicons pay their own charge already.
+    if (!closes_word(c) && !from.out_of_dictionary) {
+        charge = outside_costs.word;
+        return GluedMarks::Charged;
+    }
+    return GluedMarks::Marks;
+}
+
 void ViterbiGraph::push_next_nodes(ViterbiSlice& slice, int label, int count, const NodePlusChar* positions,
-                                   double weight, const ViterbiNode& from)
+                                   double weight, const ViterbiNode& from, GluedMarks glued)
 {
     const bool new_character = label != from.label || from.is_blank || position_is_first_letter(from.position);
     if (!new_character)
@@ -261,6 +299,7 @@ void ViterbiGraph::push_next_nodes(ViterbiSlice& slice, int label, int count, co
         n.position = positions[i];
         n.weight = weight;
         n.lexicon = from.lexicon;
+        n.glued = glued;
         slice.push(n, beam_width);
     }
 }
@@ -323,9 +362,15 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
         double base = n.weight + cost(p);
         if (are_incompatible_chars(character_of(n.label), c))
             base += kLn10;
+        // Only a reading in the lexicons escapes the charge: words outside them pay it already.
+        double glued_charge = 0;
+        const GluedMarks glued = glued_after(n, j, glued_charge);
+        const bool letter = is_word_character(c);
+        if (!letter)
+            base += glued_charge;
         bool word_end_taken = false;
         if (is_separator(c) && (ends_word(n.lexicon, n.position) || position_is_first_letter(n.position))) {
-            push_next_nodes(slice, j, nstarts, starts, base, n);
+            push_next_nodes(slice, j, nstarts, starts, base, n, glued);
             word_end_taken = true;
         }
         if (is_lexicon_character(c)) {
@@ -336,13 +381,16 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
                 repeat.position = n.position;
                 repeat.weight = n.weight + cost(p);
                 repeat.lexicon = n.lexicon;
+                repeat.glued = n.glued;
                 slice.push(repeat, beam_width);
             }
             if (!n.out_of_dictionary) {
                 NodePlusChar next[kRoom];
                 const int count = std::clamp(lex_get_next_node(n.lexicon, &n.position, c, next, kRoom), 0, kRoom);
                 if (count > 0) {
-                    push_next_nodes(slice, j, count, next, base, n);
+                    // A lexicon word read on through its own marks ("don't") is one word, not split.
+                    const bool split = letter && position_is_first_letter(n.position);
+                    push_next_nodes(slice, j, count, next, base + (split ? glued_charge : 0.0), n, glued);
                 } else {
                     ViterbiNode leave;
                     leave.label = j;
@@ -351,6 +399,7 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
                     leave.position = n.position;
                     leave.weight = base + kLn20;
                     leave.lexicon = n.lexicon;
+                    leave.glued = glued;
                     slice.push(leave, beam_width);
                 }
             }
@@ -366,6 +415,7 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
             outside.weight = base + (n.out_of_dictionary ? outside_costs.character : 0.0) +
                              (word_start ? outside_costs.word : 0.0);
             outside.lexicon = n.lexicon;
+            outside.glued = glued;
             slice.push(outside, beam_width);
         }
     }
@@ -377,6 +427,7 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
     blank.position = n.position;
     blank.weight = n.weight + blank_cost(activations.at(row, A));
     blank.lexicon = n.lexicon;
+    blank.glued = n.glued;
     slice.push(blank, beam_width);
 }
 

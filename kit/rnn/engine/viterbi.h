@@ -26,6 +26,10 @@ int lex_get_first_node(void* lexicon, NodePlusChar* out, int room);
 // Successors for a character; alef forms match each other and Arabic diacritics stay put.
 int lex_get_next_node(void* lexicon, const NodePlusChar* from, wchar_t c, NodePlusChar* out, int room);
 
+// The marks read since a word's last letter with no space between: none, one hyphen (which joins
+// the words of a compound), other marks, or other marks that paid the word's charge already.
+enum class GluedMarks : uint8_t { None, Joiner, Marks, Charged };
+
 struct ViterbiNode {
     int32_t label = -1;
     bool is_blank = false;
@@ -34,6 +38,7 @@ struct ViterbiNode {
     NodePlusChar position{};
     double weight = 0;
     void* lexicon = nullptr;
+    GluedMarks glued = GluedMarks::None; // kept only where words outside the lexicons are charged
 
     bool same_key(const ViterbiNode& o) const;
     bool operator<(const ViterbiNode& o) const;
@@ -74,7 +79,12 @@ struct CharPairHash {
 // reading of an unknown word unless the lexicon is nearly as likely. On a camera's small soft
 // letters the network reads a for o and c for e with confidence throughout a line: there a known
 // word is taken about as readily as a word is left halfway, while a character stays cheaper to
-// read than to drop wherever the network is sure of it.
+// read than to drop wherever the network is sure of it. Where words are charged, a reading in
+// the lexicons cannot escape the charge by turning a letter into marks: marks glued to a
+// lexicon word's end that no text ends a word with (an opening bracket, an at sign) pay the
+// word's charge, and so does a lexicon piece read after other glued marks than one hyphen
+// ("colo'.r" pays as a word outside the lexicons would; a lexicon's own words with apostrophes
+// are read whole through it); a piece of marks pays once.
 struct OutsideLexiconCosts {
     double character = 0.6931471805599453; // ln 2
     double word = 0.0;
@@ -107,7 +117,9 @@ private:
     void populate_initial_slice(ViterbiSlice& slice, int row);
     void populate_next_slice(const ViterbiNode& node, ViterbiSlice& slice, int row);
     void push_next_nodes(ViterbiSlice& slice, int label, int count, const NodePlusChar* positions, double weight,
-                         const ViterbiNode& from);
+                         const ViterbiNode& from, GluedMarks glued);
+    // The glued marks after reading `label` from `from`, and what reading it costs for them.
+    GluedMarks glued_after(const ViterbiNode& from, int label, double& charge) const;
     wchar_t character_of(int label) const;
 
     int beam_width;

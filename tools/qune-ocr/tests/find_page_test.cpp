@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -207,6 +208,41 @@ TEST_F(FindPage, PhotographsAtCameraSizesRead)
                     photo.picture.filename().c_str(), 100 * cer, 100 * character_error_rate(photo.text, peer_text));
         EXPECT_LE(cer, c.limit) << ours.out;
     }
+}
+
+// --verbose tells the seconds of every step of the road, in the road's order, on one line, their
+// sum the total; a run without it tells none.
+TEST_F(FindPage, VerboseTellsTheSecondsOfEachStep)
+{
+    const Photo photo = make_photo(dir_, 3, "wood", false, 800, 600);
+    const ToolRun told = run(quote(QUNE_OCR) + " --verbose --find-page " + quote(photo.picture.string()), dir_);
+    ASSERT_EQ(told.status, 0) << told.err;
+    const size_t at = told.err.find("qune-ocr: seconds: ");
+    ASSERT_NE(at, std::string::npos) << told.err;
+    std::istringstream line(told.err.substr(at + std::strlen("qune-ocr: seconds: ")));
+    std::string steps;
+    std::getline(line, steps);
+    const char* const kSteps[] = {"load",      "find page",   "correction", "enlargement", "resolution",
+                                  "resources", "recognition", "re-reading", "output",      "total"};
+    std::istringstream items(steps);
+    double sum = 0, total = 0;
+    for (const char* step : kSteps) {
+        std::string item;
+        std::getline(items, item, ',');
+        const size_t space = item.find_last_of(' ');
+        ASSERT_NE(space, std::string::npos) << steps;
+        const std::string name = item.substr(item.find_first_not_of(' '), space - item.find_first_not_of(' '));
+        EXPECT_EQ(name, step) << steps;
+        const double seconds = std::stod(item.substr(space + 1));
+        EXPECT_GE(seconds, 0.0) << step << " in " << steps;
+        (std::string(step) == "total" ? total : sum) += seconds;
+    }
+    EXPECT_NEAR(sum, total, 0.006) << steps; // each figure rounded to the millisecond
+    EXPECT_EQ(told.out, run(quote(QUNE_OCR) + " --find-page " + quote(photo.picture.string()), dir_).out);
+
+    const ToolRun quiet = run(quote(QUNE_OCR) + " --find-page " + quote(photo.picture.string()), dir_);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find("seconds:"), std::string::npos) << quiet.err;
 }
 
 TEST_F(FindPage, PhotographWithoutAPageIsAClearError)

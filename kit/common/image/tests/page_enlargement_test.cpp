@@ -248,3 +248,50 @@ TEST(PageEnlargement, BoxesComeBackInsideThePage)
         EXPECT_EQ(std::tie(b.x0, b.x1, b.y0, b.y1), std::tie(c.page.x0, c.page.x1, c.page.y0, c.page.y1)) << c.what;
     }
 }
+
+// A page's box of a photograph is enlarged exactly as the whole photograph's enlargement has it,
+// wherever the box lies (inside, at the photograph's edges, all of it, partly outside); the rest
+// is white; a box with no pixel of the photograph is refused.
+TEST(PageEnlargement, APhotographsBoxIsEnlargedAsTheWholePhotograph)
+{
+    constexpr int W = 101, H = 77, k = kSmallPhotoEnlargement;
+    std::vector<uint8_t> photo(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            photo[size_t(y) * W + size_t(x)] = uint8_t((x * 37 + y * 91 + x * y * 13) % 251);
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(enlarge_photo(photo.data(), W, H, W, whole));
+    struct Case {
+        const char* what;
+        PageBox box;
+        bool enlarged;
+    };
+    const Case cases[] = {
+        {"inside", {20, 61, 11, 50}, true},        {"at the top left", {0, 30, 0, 25}, true},
+        {"at the bottom right", {70, W, 40, H}, true}, {"the whole photograph", {0, W, 0, H}, true},
+        {"partly outside", {-15, 40, 60, 120}, true},   {"one pixel", {50, 51, 30, 31}, true},
+        {"outside", {W + 5, W + 20, 0, 10}, false},    {"empty", {30, 30, 10, 40}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> part{7};
+        ASSERT_EQ(enlarge_photo_box(photo.data(), W, H, W, c.box, part), c.enlarged) << c.what;
+        if (!c.enlarged) {
+            EXPECT_EQ(part, std::vector<uint8_t>{7}) << c.what;
+            continue;
+        }
+        ASSERT_EQ(part.size(), whole.size()) << c.what;
+        const int x0 = std::clamp(c.box.x0, 0, W) * k, x1 = std::clamp(c.box.x1, 0, W) * k;
+        const int y0 = std::clamp(c.box.y0, 0, H) * k, y1 = std::clamp(c.box.y1, 0, H) * k;
+        int differing = 0, not_white = 0;
+        for (int y = 0; y < H * k; ++y)
+            for (int x = 0; x < W * k; ++x) {
+                const size_t i = size_t(y) * size_t(W * k) + size_t(x);
+                if (x >= x0 && x < x1 && y >= y0 && y < y1)
+                    differing += part[i] != whole[i];
+                else
+                    not_white += part[i] != 255;
+            }
+        EXPECT_EQ(differing, 0) << c.what;
+        EXPECT_EQ(not_white, 0) << c.what;
+    }
+}

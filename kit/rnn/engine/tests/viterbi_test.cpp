@@ -229,6 +229,43 @@ TEST(LexiconBeam, CameraLinesTakeTheKnownWordOverAConfidentMisreading)
                      common::KitError);
 }
 
+// On a camera's lines a reading in the lexicon must not escape the charge of a word outside it by
+// turning a letter into marks: "thc" read "th(" (a lexicon word and a bracket no word ends with),
+// "colo?r" read "colo'.r" (two lexicon pieces split by marks). Marks that end words, a hyphen
+// inside a word, a lexicon word's apostrophe and brackets around a word keep their places; a
+// scan's reading, where no word is charged, is as it was.
+TEST(LexiconBeam, CameraLinesDoNotBreakWordsIntoMarksToEscapeTheCharge)
+{
+    TestLexicon lexicon({ "th", "the", "colo", "colour", "r", "of", "well", "known", "dog", "cat", "don't" });
+    ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD acdefghklnorstuw(.,'-)";
+    struct Case {
+        const char* what;
+        std::vector<std::map<wchar_t, float>> frames;
+        std::wstring scan, camera;
+    };
+    auto with = [](std::vector<std::map<wchar_t, float>> f, size_t at, std::map<wchar_t, float> frame) {
+        f[at] = std::move(frame);
+        return f;
+    };
+    const std::vector<Case> cases {
+        { "a letter read as a bracket after a lexicon word",
+            with(clear(L"thc of"), 2, { { L'c', 0.6f }, { L'(', 0.3f }, { L'e', 0.05f } }), L"th( of", L"the of" },
+        { "a letter read as marks between two lexicon pieces",
+            with(with(clear(L"coloXYr"), 4, { { L'\'', 0.6f }, { L'u', 0.15f } }), 5, { { L'.', 0.6f }, { L'u', 0.1f } }),
+            L"colo'.r", L"colour" },
+        { "punctuation after words", clear(L"the dog, the cat."), L"the dog, the cat.", L"the dog, the cat." },
+        { "a hyphen inside a word", clear(L"well-known"), L"well-known", L"well-known" },
+        { "an apostrophe inside a lexicon word", clear(L"don't"), L"don't", L"don't" },
+        { "brackets around a word", clear(L"(the cat)"), L"(the cat)", L"(the cat)" },
+    };
+    for (const auto& c : cases) {
+        const Frames f = spelled(alphabet, c.frames);
+        EXPECT_EQ(beam_text(f, { lexicon.get() }), c.scan) << c.what << " (scan)";
+        EXPECT_EQ(beam_text(f, { lexicon.get() }, kCameraOutsideLexicon), c.camera) << c.what << " (camera)";
+    }
+}
+
 TEST(LexiconBeam, GreekAndRussianLexiconsHelpToo)
 {
     TestLexicon greek({ "\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C" }); // καλό
