@@ -572,7 +572,7 @@ int sharpest_skew(const InkPoints& ink, long long& sharpness)
 // A zone's own slant is taken over its picture as it is only when it makes the profile sharper by
 // this part: a page whose lines run straight always has some shear that profiles a little better
 // on its grain, and a turned zone's lines stand out by far more.
-constexpr double OWN_SKEW_GAIN = 1.05;
+constexpr double OWN_SKEW_GAIN = 1.25;
 
 // The skew a zone is straightened by before it is read (0: read as it is). The zoning's skew is
 // measured over the whole page: it is taken when it makes the zone's own row profile sharper; a
@@ -588,6 +588,10 @@ int straightening_skew(const uint8_t* bitmap, int height, int width, int bpl, in
     if (measured && std::abs(Origin{0, 0, -zoneSkew}.shift(width - 1)) >= STRAIGHTEN_ROWS &&
         profile_sharpness(ink, zoneSkew) > plain)
         return zoneSkew;
+    // Less ink than one row across the zone holds no line to straighten: a few specks, aligned by
+    // some shear, would make its profile far sharper.
+    if (ink.x.size() < size_t(width))
+        return 0;
     long long own = -1;
     const int skew = sharpest_skew(ink, own);
     return skew != 0 && double(own) > OWN_SKEW_GAIN * double(plain) ? skew : 0;

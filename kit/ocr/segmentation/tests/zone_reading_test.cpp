@@ -317,8 +317,9 @@ TEST_P(ZoneShapes, LinesWordsAndBlobsInReadingOrder)
         ASSERT_EQ(chain[i].size(), c.texts[i].size()) << "line " << i;
         EXPECT_EQ(Ln.nb_items, int(c.texts[i].size()));
         EXPECT_EQ(Ln.first_word, Ln.leftmost_word());
-        if (chain[i].empty())
+        if (chain[i].empty()) {
             EXPECT_EQ(Ln.leftmost_word(), -1);
+        }
         int pw = -1, wi = Ln.leftmost_word();
         for (size_t w = 0; w < chain[i].size(); ++w, pw = wi, wi = words_[wi].right_in_line) {
             const word& Wd = words_[wi];
@@ -347,8 +348,9 @@ TEST_P(ZoneShapes, LinesWordsAndBlobsInReadingOrder)
                 text += text_of(B);
             }
             EXPECT_EQ(text, c.texts[i][w]);
-            if (w + 1 == chain[i].size())
+            if (w + 1 == chain[i].size()) {
                 EXPECT_EQ(Ln.rightmost_word(), wi);
+            }
         }
     }
     if (c.texts.empty()) {
@@ -820,6 +822,29 @@ TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
     }
 }
 
+// A zone of grain (specks strewn at random, no line in it) has some shear whose row profile is a
+// little sharper than its own by chance: it is read as it is, as a zone of straight lines is.
+TEST_F(ZoneReading, AZoneOfGrainIsReadAsItIs)
+{
+    for (const int specks : {10, 20, 40, 100, 400}) { // of three pixels by three
+        SCOPED_TRACE(specks);
+        lines_.clear(), words_.clear(), blobs_.clear();
+        std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
+        uint32_t state = 12345u + uint32_t(specks);
+        const auto next = [&](int n) { return int(((state = state * 1664525u + 1013904223u) >> 8) % uint32_t(n)); };
+        for (int i = 0; i < specks; ++i) {
+            const int x = next(8 * BPL - 3), y = next(ROWS - 3);
+            fill(bits, BPL, x, x + 3, y, y + 3);
+        }
+        Script s;
+        s.lines = shape_cases()[1].lines;
+        zones_[zone_].skew = 0;
+        ASSERT_EQ(read_zone(s, 64, 30, bits), 0) << messages_;
+        EXPECT_EQ(s.height, ROWS);
+        EXPECT_EQ(s.bits_seen, bits);
+    }
+}
+
 // A table zone's cells keep the lines the classic segmentation cut in them, and each line is read
 // by the engine from its own rectangle of the page: the words come at the line's place on the
 // page, in the cells' own lines. A line the segmentation found made of specks is not read; a line
@@ -917,8 +942,9 @@ TEST_F(ZoneReading, TableCellLinesAreReadOneByOne)
             EXPECT_EQ(B.rect.y0 - rects[i].y0, 5 - 2) << i;
             EXPECT_EQ(B.rect.y1 - B.rect.y0, 20) << i;
         }
-        if (!c.refused.empty())
+        if (!c.refused.empty()) {
             EXPECT_NE(messages_.find("the fake engine could not read"), std::string::npos) << messages_;
+        }
     }
 }
 
