@@ -7,7 +7,8 @@ engine's processor seconds per page.
 usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] [--pages DIR] --qune QUNE_OCR [--resources DIR]
                       [--tesseract PROGRAM] [--pango-pages DIR [--pango-generator SCRIPT]]
                       [--real-page DIR] [--real-lines DIR [--lines-per-book N]]
-                      [--max-cer GROUP=CER ...] [--table FILE] [--classic] [--zones] [--depth N] [--procs N]
+                      [--max-cer GROUP=CER ...] [--table FILE] [--classic] [--zones [--max-zones-cer GROUP=CER ...]]
+                      [--depth N] [--procs N]
                       [--ours-option=OPTION ...]
 
 --pages is the kit-drawn set (its groups carry no prefix); --pango-pages the set Pango draws
@@ -21,7 +22,8 @@ with the share of lines and words re-read and replaced and how often a replaceme
 against the truth (more of its words in the page's words than the classic reading had; wrong:
 fewer). --procs reads that many pages at once (processor seconds are each reading's own).
 --zones also reads every page along the zone road (qune-ocr --accuracy zones: each zone's lines read
-whole by the recurrent line model) and prints its columns beside the others.
+whole by the recurrent line model) and prints its columns beside the others; --max-zones-cer is its
+floor, as --max-cer is ours.
 --ours-option passes an option to our reading alone (the classic column stays qune-ocr's classic
 reading): --ours-option=--decoder --ours-option=best reads again along the best path.
 
@@ -205,6 +207,7 @@ def main():
     parser.add_argument("--accuracy", choices=["best", "fast"])
     parser.add_argument("--tesseract", default="tesseract")
     parser.add_argument("--max-cer", action="append", default=[])
+    parser.add_argument("--max-zones-cer", action="append", default=[])
     parser.add_argument("--table")
     parser.add_argument("--readings", help="a folder to keep both engines' text of every page")
     parser.add_argument("--classic", action="store_true", help="also read with the classic engine alone")
@@ -404,15 +407,17 @@ def main():
         with open(args.table, "w", encoding="utf-8") as f:
             f.write(table + "\n")
 
-    for rule in args.max_cer:
-        key, value = rule.split("=")
-        if key not in groups:
-            failures.append("no group " + key)
-            continue
-        n, chars, ours_e = groups[key][:3]
-        cer = ours_e / chars
-        if cer > float(value):
-            failures.append("%s: our CER %.4f is above %s" % (key, cer, value))
+    if args.max_zones_cer and not args.zones:
+        failures.append("--max-zones-cer goes with --zones")
+    for rules, index, who in ((args.max_cer, 2, "our"), (args.max_zones_cer if args.zones else [], 15, "the zone road's")):
+        for rule in rules:
+            key, value = rule.split("=")
+            if key not in groups:
+                failures.append("no group " + key)
+                continue
+            cer = groups[key][index] / groups[key][1]
+            if cer > float(value):
+                failures.append("%s: %s CER %.4f is above %s" % (key, who, cer, value))
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0
