@@ -373,32 +373,68 @@ bool is_letter_text(const std::wstring& t)
     return true;
 }
 
-// A letter read at under this probability from ink no taller and no wider than a quarter of its
-// line is a speck read as a letter (grain, a dot of dust beside a word): the line model reads a
+// A letter read at under this probability from pieces of ink no taller and no wider than a quarter
+// of its line is a speck read as a letter (grain, a dot of dust beside a word): the line model reads a
 // letter wherever its steps see ink, and only its doubt tells a speck from a small letter, whose
 // x-height alone is twice that size.
 constexpr double SPECK_LETTER_PROBABILITY = 0.5;
 constexpr int SPECK_LINE_PARTS = 4;
 
-// The ink of the columns [x0, x1) within rows [y0, y1) of the picture: its height and width (0, 0
-// without ink).
-std::pair<int, int> ink_extent(const InkPicture& picture, int x0, int x1, int y0, int y1)
+// Whether the ink of the columns [x0, x1) within rows [y0, y1) of the picture is specks: there is
+// some, and every piece of ink it touches (8-connected, followed beyond the box) is no taller and
+// no wider than `limit`. A piece is followed only within `limit` of the box: one that reaches
+// further is no speck.
+bool ink_is_specks(const InkPicture& picture, int x0, int x1, int y0, int y1, int limit)
 {
     x0 = std::max(0, x0), x1 = std::min(picture.width, x1);
     y0 = std::max(0, y0), y1 = std::min(picture.height, y1);
-    int top = -1, bottom = -1, left = x1, right = -1;
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    const int wx0 = std::max(0, x0 - limit), wx1 = std::min(picture.width, x1 + limit);
+    const int wy0 = std::max(0, y0 - limit), wy1 = std::min(picture.height, y1 + limit);
+    const int ww = wx1 - wx0;
+    const auto ink = [&](int x, int y) {
+        return (picture.bits[size_t(y) * size_t(picture.bpl) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+    };
+    std::vector<uint8_t> seen(size_t(ww) * size_t(wy1 - wy0), 0);
+    std::vector<std::pair<int, int>> stack;
+    bool any = false;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (picture.bits[size_t(y) * size_t(picture.bpl) + size_t(x / 8)] & (0x80 >> (x % 8))) {
-                top = top < 0 ? y : top, bottom = y;
-                left = std::min(left, x), right = std::max(right, x);
+        for (int x = x0; x < x1; ++x) {
+            if (!ink(x, y) || seen[size_t(y - wy0) * size_t(ww) + size_t(x - wx0)])
+                continue;
+            any = true;
+            int top = y, bottom = y, left = x, right = x;
+            seen[size_t(y - wy0) * size_t(ww) + size_t(x - wx0)] = 1;
+            stack.assign(1, {x, y});
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                for (int ny = cy - 1; ny <= cy + 1; ++ny)
+                    for (int nx = cx - 1; nx <= cx + 1; ++nx) {
+                        if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height || !ink(nx, ny))
+                            continue;
+                        if (nx < wx0 || nx >= wx1 || ny < wy0 || ny >= wy1)
+                            return false; // reaches beyond the window: larger than a speck
+                        uint8_t& v = seen[size_t(ny - wy0) * size_t(ww) + size_t(nx - wx0)];
+                        if (v)
+                            continue;
+                        v = 1;
+                        top = std::min(top, ny), bottom = std::max(bottom, ny);
+                        left = std::min(left, nx), right = std::max(right, nx);
+                        if (bottom - top + 1 > limit || right - left + 1 > limit)
+                            return false;
+                        stack.push_back({nx, ny});
+                    }
             }
-    return top < 0 ? std::pair<int, int>{0, 0} : std::pair<int, int>{bottom - top + 1, right - left + 1};
+        }
+    return any;
 }
 
 // Leaves out the letters of a line read at low probability from a speck: the ink of the letter's
-// columns over the whole line's rows, so that a box the engine drew around part of a letter is
-// judged by the whole letter. Words left without a character go. Returns how many letters went.
+// columns over the whole line's rows, each piece of it whole, so that a box the engine drew around
+// part of a letter (a column of its stem, a step beside it) is judged by the whole letter. Words
+// left without a character go. Returns how many letters went.
 int drop_speck_letters(std::vector<ZoneWord>& words, const InkPicture& picture, int lineTop, int lineBottom)
 {
     const int limit = (lineBottom - lineTop) / SPECK_LINE_PARTS;
@@ -409,8 +445,7 @@ int drop_speck_letters(std::vector<ZoneWord>& words, const InkPicture& picture, 
         const auto speck = [&](const ZoneChar& c) {
             if (c.p >= SPECK_LETTER_PROBABILITY || !is_letter_text(c.text))
                 return false;
-            const auto [h, wd] = ink_extent(picture, c.x0, std::max(c.x1, c.x0 + 1), lineTop, lineBottom);
-            return h > 0 && h <= limit && wd <= limit;
+            return ink_is_specks(picture, c.x0, std::max(c.x1, c.x0 + 1), lineTop, lineBottom, limit);
         };
         const size_t before = w.chars.size();
         w.chars.erase(std::remove_if(w.chars.begin(), w.chars.end(), speck), w.chars.end());

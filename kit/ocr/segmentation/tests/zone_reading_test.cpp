@@ -637,10 +637,11 @@ std::vector<std::u16string> first_line_words(const std::vector<std::vector<std::
     return out;
 }
 
-// A letter the engine reads at low probability from a speck (ink no taller and no wider than a
-// quarter of its line, over the line's rows in the letter's columns) is left out, and a word left
-// without a letter goes. Kept: a confident letter, a mark (a period is a speck), a doubtful letter
-// on a letter's ink, a box drawn around part of a tall letter, a box over no ink.
+// A letter the engine reads at low probability from a speck (pieces of ink no taller and no wider
+// than a quarter of its line, over the line's rows in the letter's columns) is left out, and a word
+// left without a letter goes. Kept: a confident letter, a mark (a period is a speck), a doubtful
+// letter on a letter's ink, a box drawn around part of a tall letter or between its stems (its
+// ink there a piece of the letter), a box over no ink.
 TEST_F(ZoneReading, SpeckLettersAtLowProbabilityAreLeftOut)
 {
     struct Case {
@@ -649,6 +650,7 @@ TEST_F(ZoneReading, SpeckLettersAtLowProbabilityAreLeftOut)
         double p;
         int inkTop, inkBottom, inkWidth; // the ink under the doubtful character's box, rows 10..50 the line
         std::vector<std::u16string> words;
+        bool arch = false; // the box is one column under the arch of an h, between its stems
     };
     const Case cases[] = {
         {"speck_read_as_a_letter", L"x", 0.3, 40, 43, 3, {u"ab", u"cd"}},
@@ -658,6 +660,8 @@ TEST_F(ZoneReading, SpeckLettersAtLowProbabilityAreLeftOut)
         {"doubtful_letter_on_a_letters_ink", L"x", 0.3, 25, 45, 8, {u"abx", u"cd"}},
         {"box_over_part_of_a_tall_letter", L"l", 0.3, 12, 45, 3, {u"abl", u"cd"}},
         {"box_over_no_ink", L"x", 0.3, 0, 0, 0, {u"abx", u"cd"}},
+        {"box_between_the_stems_of_a_letter", L"h", 0.3, 0, 0, 0, {u"abh", u"cd"}, true},
+        {"speck_beside_a_letter", L"x", 0.3, 40, 43, 3, {u"ab", u"cd"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -667,8 +671,12 @@ TEST_F(ZoneReading, SpeckLettersAtLowProbabilityAreLeftOut)
         fill(bits, BPL, 60, 70, 25, 45), fill(bits, BPL, 72, 82, 25, 45); // c, d
         if (c.inkWidth > 0)
             fill(bits, BPL, 30, 30 + c.inkWidth, c.inkTop, c.inkBottom);
-        // The engine's box of the doubtful character: its ink's columns, a few rows of them.
-        const Char doubtful{c.text, {30, 30 + std::max(c.inkWidth, 3), 38, 45}, c.p};
+        // The engine's box of the doubtful character: its ink's columns, a few rows of them; with
+        // the h, one column under its arch (an h's stems at 40 and 47, the arch over rows 25..28).
+        if (c.arch)
+            fill(bits, BPL, 40, 43, 12, 45), fill(bits, BPL, 40, 50, 25, 28), fill(bits, BPL, 47, 50, 25, 45);
+        const Char doubtful = c.arch && c.inkWidth == 0 ? Char{c.text, {45, 46, 38, 45}, c.p}
+                                                        : Char{c.text, {30, 30 + std::max(c.inkWidth, 3), 38, 45}, c.p};
         const Char a{L"a", {2, 12, 25, 45}, 0.4}, b{L"b", {14, 24, 25, 45}, 0.4};
         const Char cc{L"c", {60, 70, 25, 45}, 0.9}, d{L"d", {72, 82, 25, 45}, 0.9};
         Script s;
