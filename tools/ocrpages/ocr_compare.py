@@ -7,7 +7,8 @@ engine's processor seconds per page.
 usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] [--pages DIR] --qune QUNE_OCR [--resources DIR]
                       [--tesseract PROGRAM] [--pango-pages DIR [--pango-generator SCRIPT]]
                       [--real-page DIR] [--real-lines DIR [--lines-per-book N]]
-                      [--max-cer GROUP=CER ...] [--table FILE] [--classic] [--depth N] [--procs N]
+                      [--max-cer GROUP=CER ...] [--table FILE] [--classic] [--zones [--max-zones-cer GROUP=CER ...]]
+                      [--depth N] [--procs N]
                       [--ours-option=OPTION ...]
 
 --pages is the kit-drawn set (its groups carry no prefix); --pango-pages the set Pango draws
@@ -20,12 +21,15 @@ prints its columns beside ours (qune-ocr's default reading, classic + re-reading
 with the share of lines and words re-read and replaced and how often a replacement was right
 against the truth (more of its words in the page's words than the classic reading had; wrong:
 fewer). --procs reads that many pages at once (processor seconds are each reading's own).
+--zones also reads every page along the zone road (qune-ocr --accuracy zones: each zone's lines read
+whole by the recurrent line model) and prints its columns beside the others; --max-zones-cer is its
+floor, as --max-cer is ours.
 --ours-option passes an option to our reading alone (the classic column stays qune-ocr's classic
 reading): --ours-option=--decoder --ours-option=best reads again along the best path.
 
 --max-cer fails the run (status 1) when our CER of a group is above the value: a floor the engine
 meets today, so that a regression shows. Groups: all, look:*, language:*, family:*, points:*,
-columns:*, fonts:seen|unseen, and on the styled set (--styled) style:bold|italic and style and
+columns:*, table:yes|no (Pango pages with a table), fonts:seen|unseen, and on the styled set (--styled) style:bold|italic and style and
 fonts together (style:bold/fonts:unseen).
 """
 import argparse
@@ -136,6 +140,8 @@ def read_pages(folder, prefix):
     for page in pages:
         keys = ["all", "look:" + page["look"], "language:" + page["language"], "family:" + page["family"],
                 "points:" + page["points"], "columns:" + page["columns"], "fonts:" + page["font"]]
+        if page.get("table"):
+            keys.append("table:" + page["table"])
         if page.get("style"):
             keys += ["style:" + page["style"], "style:%s/fonts:%s" % (page["style"], page["font"])]
         if page.get("dpi"):
@@ -201,9 +207,11 @@ def main():
     parser.add_argument("--accuracy", choices=["best", "fast"])
     parser.add_argument("--tesseract", default="tesseract")
     parser.add_argument("--max-cer", action="append", default=[])
+    parser.add_argument("--max-zones-cer", action="append", default=[])
     parser.add_argument("--table")
     parser.add_argument("--readings", help="a folder to keep both engines' text of every page")
     parser.add_argument("--classic", action="store_true", help="also read with the classic engine alone")
+    parser.add_argument("--zones", action="store_true", help="also read along the zone road (--accuracy zones)")
     parser.add_argument("--depth", type=int, help="the re-reading's work depth of our reading")
     parser.add_argument("--ours-option", action="append", default=[],
                         help="an option of our reading only (--ours-option=--decoder --ours-option=best)")
@@ -244,6 +252,8 @@ def main():
         command = [args.qune, "--lang", language, picture]
         if args.resources:
             command[1:1] = ["--resources", args.resources]
+        # The zone road is a reading of its own: it takes no --accuracy of ours.
+        zones_command = command[:1] + ["--accuracy", "zones"] + command[1:]
         if args.accuracy:
             command[1:1] = ["--accuracy", args.accuracy]
         ours_command = list(command)
@@ -256,31 +266,41 @@ def main():
         classic = classic_cpu = None
         if args.classic:
             classic, classic_cpu = run(command[:1] + ["--rereading", "off"] + command[1:])
+        zones = zones_cpu = None
+        if args.zones:
+            zones, zones_cpu = run(zones_command)
         theirs, theirs_cpu = run([args.tesseract, picture, "stdout", "--psm", "3", "-l", TESSERACT_LANGUAGES[language]],
                                  env=tesseract_env)
-        return item, truth, ours, ours_cpu, classic, classic_cpu, theirs, theirs_cpu
+        return item, truth, ours, ours_cpu, classic, classic_cpu, zones, zones_cpu, theirs, theirs_cpu
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(3, args.procs))) as pool:
         done = list(pool.map(read_one, items))
     for entry in done:
         if entry is None:
             continue
-        (picture, truth_path, language, keys), truth, ours, ours_cpu, classic, classic_cpu, theirs, theirs_cpu = entry
+        ((picture, truth_path, language, keys), truth, ours, ours_cpu, classic, classic_cpu, zones, zones_cpu, theirs,
+         theirs_cpu) = entry
         if ours.returncode != 0:
             failures.append("%s: qune-ocr status %d: %s" % (picture, ours.returncode,
                                                             ours.stderr.decode(errors="replace").strip()))
         if classic is not None and classic.returncode != 0:
             failures.append("%s: qune-ocr --rereading off status %d" % (picture, classic.returncode))
+        if zones is not None and zones.returncode != 0:
+            failures.append("%s: qune-ocr --accuracy zones status %d: %s" % (
+                picture, zones.returncode, zones.stderr.decode(errors="replace").strip()))
         if theirs.returncode != 0:
             failures.append("%s: tesseract status %d" % (picture, theirs.returncode))
         ours_text = normalise(ours.stdout.decode("utf-8", errors="replace"))
         theirs_text = normalise(theirs.stdout.decode("utf-8", errors="replace"))
         classic_text = normalise(classic.stdout.decode("utf-8", errors="replace")) if classic is not None else ""
+        zones_text = normalise(zones.stdout.decode("utf-8", errors="replace")) if zones is not None else ""
         if args.readings:
             stem = os.path.splitext(os.path.basename(picture))[0]
             readings = [("qune", ours.stdout), ("tesseract", theirs.stdout)]
             if classic is not None:
                 readings.append(("classic", classic.stdout))
+            if zones is not None:
+                readings.append(("zones", zones.stdout))
             for who, text in readings:
                 with open(os.path.join(args.readings, "%s.%s.txt" % (stem, who)), "wb") as f:
                     f.write(text)
@@ -293,6 +313,11 @@ def main():
         theirs_words = matched_words(truth, theirs_text)
         classic_errors = edit_distance(truth, classic_text) if classic is not None else 0
         classic_words = matched_words(truth, classic_text) if classic is not None else (0, 0, 0)
+        zones_errors = edit_distance(truth, zones_text) if zones is not None else 0
+        zones_words = matched_words(truth, zones_text) if zones is not None else (0, 0, 0)
+        if zones is not None:
+            print("%-60s zones %6.2f%%  %5.2fs" % (os.path.basename(picture)[:60], 100.0 * zones_errors / len(truth),
+                                                 zones_cpu), flush=True)
         if classic is not None:
             print("%-60s ours %6.2f%%  classic %6.2f%%  tesseract %6.2f%%  %5.2fs %5.2fs %5.2fs" % (
                 os.path.basename(picture)[:60], 100.0 * ours_errors / len(truth), 100.0 * classic_errors / len(truth),
@@ -306,7 +331,7 @@ def main():
                 ours_cpu, theirs_cpu), flush=True)
         r = replacements(ours.stderr, truth) if (args.classic or args.depth) else None
         for key in keys:
-            g = groups.setdefault(key, [0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 0, 0, 0, 0, 0, 0.0])
+            g = groups.setdefault(key, [0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 0, 0, 0, 0, 0, 0.0, 0, 0, 0, 0.0])
             g[0] += 1
             g[1] += len(truth)
             g[2] += ours_errors
@@ -322,6 +347,10 @@ def main():
             g[12] += classic_words[0]
             g[13] += classic_words[2]
             g[14] += classic_cpu or 0.0
+            g[15] += zones_errors
+            g[16] += zones_words[0]
+            g[17] += zones_words[2]
+            g[18] += zones_cpu or 0.0
             if r:
                 st = stats.setdefault(key, dict.fromkeys(r, 0))
                 for k, v in r.items():
@@ -333,28 +362,29 @@ def main():
         precision, recall = matched / read_words, matched / truth_words
         return 2 * precision * recall / (precision + recall)
 
-    lines = ["| group | pages | characters | CER ours | CER Tesseract | word F1 ours | word F1 Tesseract "
-             "| s/page ours | s/page Tesseract |",
-             "|---|---|---|---|---|---|---|---|---|"]
     def set_of(key):
         return key.split("/", 1)[0] if key.startswith(SET_PREFIXES) else ""
 
-    order = sorted(groups, key=lambda k: (set_of(k), not k.endswith("all"), k.split(":")[0], k))
+    # The readings in the table's columns: each a name, and its errors, matched words, words read and
+    # seconds in a group's counts.
+    ours_name = "classic+re-reading" if args.classic else "ours"
+    columns = [(ours_name, 2, 7, 8, 4)]
     if args.classic:
-        lines = ["| group | pages | characters | CER classic+re-reading | CER classic | CER Tesseract "
-                 "| word F1 classic+re-reading | word F1 classic | word F1 Tesseract "
-                 "| s/page classic+re-reading | s/page classic | s/page Tesseract |",
-                 "|---|---|---|---|---|---|---|---|---|---|---|---|"]
+        columns.append(("classic", 11, 12, 13, 14))
+    if args.zones:
+        columns.append(("zones", 15, 16, 17, 18))
+    columns.append(("Tesseract", 3, 9, 10, 5))
+    order = sorted(groups, key=lambda k: (set_of(k), not k.endswith("all"), k.split(":")[0], k))
+    lines = ["| group | pages | characters | " + " | ".join("CER " + c[0] for c in columns) + " | " +
+             " | ".join("word F1 " + c[0] for c in columns) + " | " + " | ".join("s/page " + c[0] for c in columns) +
+             " |", "|---|---|---|" + "---|" * (3 * len(columns))]
     for key in order:
-        n, chars, ours_e, theirs_e, ours_t, theirs_t, words, om, on, tm, tn, ce, cm, cn, ct = groups[key]
-        if args.classic:
-            lines.append("| %s | %d | %d | %.2f%% | %.2f%% | %.2f%% | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f |" % (
-                key, n, chars, 100.0 * ours_e / chars, 100.0 * ce / chars, 100.0 * theirs_e / chars,
-                f1(om, words, on), f1(cm, words, cn), f1(tm, words, tn), ours_t / n, ct / n, theirs_t / n))
-        else:
-            lines.append("| %s | %d | %d | %.2f%% | %.2f%% | %.3f | %.3f | %.2f | %.2f |" % (
-                key, n, chars, 100.0 * ours_e / chars, 100.0 * theirs_e / chars, f1(om, words, on),
-                f1(tm, words, tn), ours_t / n, theirs_t / n))
+        g = groups[key]
+        n, chars, words = g[0], g[1], g[6]
+        lines.append("| %s | %d | %d | " % (key, n, chars) +
+                     " | ".join("%.2f%%" % (100.0 * g[c[1]] / chars) for c in columns) + " | " +
+                     " | ".join("%.3f" % f1(g[c[2]], words, g[c[3]]) for c in columns) + " | " +
+                     " | ".join("%.2f" % (g[c[4]] / n) for c in columns) + " |")
     if stats:
         lines += ["", "| group | lines | lines re-read | lines replaced | words | words re-read | words replaced "
                   "| replacements right | wrong | even |", "|---|---|---|---|---|---|---|---|---|---|"]
@@ -377,15 +407,17 @@ def main():
         with open(args.table, "w", encoding="utf-8") as f:
             f.write(table + "\n")
 
-    for rule in args.max_cer:
-        key, value = rule.split("=")
-        if key not in groups:
-            failures.append("no group " + key)
-            continue
-        n, chars, ours_e = groups[key][:3]
-        cer = ours_e / chars
-        if cer > float(value):
-            failures.append("%s: our CER %.4f is above %s" % (key, cer, value))
+    if args.max_zones_cer and not args.zones:
+        failures.append("--max-zones-cer goes with --zones")
+    for rules, index, who in ((args.max_cer, 2, "our"), (args.max_zones_cer if args.zones else [], 15, "the zone road's")):
+        for rule in rules:
+            key, value = rule.split("=")
+            if key not in groups:
+                failures.append("no group " + key)
+                continue
+            cer = groups[key][index] / groups[key][1]
+            if cer > float(value):
+                failures.append("%s: %s CER %.4f is above %s" % (key, who, cer, value))
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0

@@ -12,7 +12,8 @@ pixels, right and bottom one past the ink; on a turned page the upright box of t
 each table cell a line of its own), in the order the lines were drawn. The pictures are the same.
 
 The same command writes the same files: every choice is a function of the page's number, and the
-looks' noise comes from seeded generators. pages.tsv lists the pages and their groups.
+looks' noise comes from seeded generators. pages.tsv lists the pages and their groups (and whether
+the page has a table).
 """
 import gettext
 import io
@@ -389,9 +390,10 @@ def main():
                 for b in boxes:
                     f.write("\t".join(str(int(v)) for v in b) + "\n")
         rows.append([picture, spec["language"], spec["family"], spec["font"], spec["face"], str(spec["points"]),
-                     str(spec["columns"]), str(spec["dpi"]), str(spec["declared"]), spec["look"]])
+                     str(spec["columns"]), str(spec["dpi"]), str(spec["declared"]), spec["look"],
+                     "yes" if spec["table"] else "no"])
     with open(os.path.join(out, "pages.tsv"), "w", encoding="utf-8") as f:
-        f.write("picture\tlanguage\tfamily\tfont\tface\tpoints\tcolumns\tdpi\tdeclared\tlook\n")
+        f.write("picture\tlanguage\tfamily\tfont\tface\tpoints\tcolumns\tdpi\tdeclared\tlook\ttable\n")
         for r in rows:
             f.write("\t".join(r) + "\n")
 

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -181,9 +184,50 @@ struct Origin {
     }
 };
 
-// A new blob from recurrent character b of word w, placed on the page by origin o.
-void zone_blob(sblob& B, const VekRecurrentReader& r, void* result, int b, bool inDictionary, const Origin& o,
-               const ZoneMarks& m, Gap& gap)
+// A recurrent character and a recurrent word as the engine read them, in the pixels of the picture
+// read, so that a line's reading can be settled (specks dropped, letters spelled apart joined)
+// before it becomes records.
+struct ZoneChar {
+    std::wstring text; // at most 31 characters
+    double p = 0;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    int point_size = -1, stretching = 100;
+    bool italic = false, dropcap = false, bold = false;
+};
+
+struct ZoneWord {
+    std::vector<ZoneChar> chars;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool inDictionary = false;
+};
+
+std::vector<ZoneWord> read_line_words(const VekRecurrentReader& r, void* result, int l)
+{
+    std::vector<ZoneWord> out;
+    for (int w = r.first_word(result, l), gw = 0; w >= 0 && gw < 1 << 20; w = r.next_word(result, w), ++gw) {
+        ZoneWord& W = out.emplace_back();
+        r.word_box(result, w, &W.x0, &W.x1, &W.y0, &W.y1);
+        W.inDictionary = r.word_in_dictionary && r.word_in_dictionary(result, w) == 1;
+        for (int b = r.first_blob(result, w), gb = 0; b >= 0 && gb < 1 << 20; b = r.next_blob(result, b), ++gb) {
+            ZoneChar& C = W.chars.emplace_back();
+            wchar_t text[ZONE_TEXT_ROOM] = {};
+            r.blob_value(result, b, text, ZONE_TEXT_ROOM);
+            text[ZONE_TEXT_ROOM - 1] = 0;
+            C.text = text;
+            C.p = finite_probability(r.blob_probability(result, b));
+            r.blob_box(result, b, &C.x0, &C.x1, &C.y0, &C.y1);
+            C.point_size = r.blob_point_size ? r.blob_point_size(result, b) : -1;
+            C.stretching = r.blob_stretching ? r.blob_stretching(result, b) : 100;
+            C.italic = r.blob_italic && r.blob_italic(result, b) == 1;
+            C.dropcap = r.blob_dropcap && r.blob_dropcap(result, b) == 1;
+            C.bold = r.blob_bold && r.blob_bold(result, b) == 1;
+        }
+    }
+    return out;
+}
+
+// A new blob from recurrent character c of a word, placed on the page by origin o.
+void zone_blob(sblob& B, const ZoneChar& c, bool inDictionary, const Origin& o, const ZoneMarks& m, Gap& gap)
 {
     B = sblob{};
     B.shape = -1;
@@ -191,63 +235,55 @@ void zone_blob(sblob& B, const VekRecurrentReader& r, void* result, int b, bool 
     B.fcolor = 0, B.bcolor = 1;
     B.first_cleanup = -1;
     B.first_part = -1;
-    wchar_t text[ZONE_TEXT_ROOM] = {};
-    r.blob_value(result, b, text, ZONE_TEXT_ROOM);
-    text[ZONE_TEXT_ROOM - 1] = 0;
     int n = 0;
-    for (; n < BLOB_ALTERNATIVE_UNITS - 1 && text[n]; ++n)
-        B.alternatives[n] = uint16_t(uint32_t(text[n]) & 0xFFFF);
+    for (; n < BLOB_ALTERNATIVE_UNITS - 1 && size_t(n) < c.text.size() && c.text[size_t(n)]; ++n)
+        B.alternatives[n] = uint16_t(uint32_t(c.text[size_t(n)]) & 0xFFFF);
     B.alternatives[n] = 0;
     B.alternatives[BLOB_ALTERNATIVE_UNITS - 1] = 0;
     B.nb_alternatives = n ? 1 : 0;
     if (n == 0)
         B.alternatives[0] = UNREADABLE, B.alternatives[1] = 0, n = 1;
-    B.weight_ocr[0] = uint16_t(uint8_t(int((1.0 - finite_probability(r.blob_probability(result, b))) * 255)));
+    B.weight_ocr[0] = uint16_t(uint8_t(int((1.0 - c.p) * 255)));
     B.weight_lic[0] = uint16_t(std::max(0, 90 - 12 * n));
     B.weight_typ[0] = 0;
-    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    r.blob_box(result, b, &x0, &x1, &y0, &y1);
-    B.rect = o.place(x0, x1, y0, y1);
+    B.rect = o.place(c.x0, c.x1, c.y0, c.y1);
     const int g = gap.first ? 0 : std::max(0, B.rect.x0 - gap.previous);
     B.spacing[0] = B.spacing[1] = B.spacing[2] = sg::s16(g);
     gap.first = false, gap.previous = B.rect.x1;
     // The engine's point size and stretching; -1 (no size) when it gives none.
-    B.point_size = r.blob_point_size ? sg::s16(r.blob_point_size(result, b)) : int16_t(-1);
-    B.stretching = r.blob_stretching ? sg::s16(r.blob_stretching(result, b)) : int16_t(100);
+    B.point_size = sg::s16(c.point_size);
+    B.stretching = sg::s16(c.stretching);
     B.font = m.font;
     B.style = 0;
-    if (r.blob_italic && r.blob_italic(result, b) == 1)
+    if (c.italic)
         B.style |= BLOB_ITALIC;
-    if (r.blob_dropcap && r.blob_dropcap(result, b) == 1)
+    if (c.dropcap)
         B.style |= BLOB_DROPCAP;
-    if (r.blob_bold && r.blob_bold(result, b) == 1)
+    if (c.bold)
         B.style |= BLOB_BOLD;
     B.language = m.language;
     B.lexicon = inDictionary ? 1 : 0;
     B.dir = 0;
 }
 
-// The words of recurrent line l as a chain of new words of engine line k, each with a blob per
+// The words of a recurrent line as a chain of new words of engine line k, each with a blob per
 // recurrent character; the display links are the reading links. -1 when a list cannot grow
 // (what was made is in the `made` lists).
-int line_words(const VekRecurrentReader& r, void* result, int l, int k, const Origin& o, const ZoneMarks& m, Gap& gap,
+int line_words(const std::vector<ZoneWord>& reading, int k, const Origin& o, const ZoneMarks& m, Gap& gap,
                LineList& lines, WordList& words, BlobList& blobs, std::vector<int>& madeWords,
                std::vector<int>& madeBlobs)
 {
     // A line that already has words (a second recurrent line of one classic line) goes on after them.
     int last_word = lines[k].nb_items > 0 ? lines[k].rightmost_word() : -1, count = lines[k].nb_items;
-    for (int w = r.first_word(result, l), gw = 0; w >= 0 && gw < 1 << 20; w = r.next_word(result, w), ++gw) {
+    for (const ZoneWord& in : reading) {
         const int wi = words.insert(-2);
         if (wi < 0)
             return -1;
         madeWords.push_back(wi);
         word& W = words[wi];
         W = word{};
-        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        r.word_box(result, w, &x0, &x1, &y0, &y1);
-        W.rect = o.place(x0, x1, y0, y1);
-        const bool inDictionary = r.word_in_dictionary && r.word_in_dictionary(result, w) == 1;
-        W.lexicon = inDictionary ? 1 : 0;
+        W.rect = o.place(in.x0, in.x1, in.y0, in.y1);
+        W.lexicon = in.inDictionary ? 1 : 0;
         W.line = k;
         W.left_in_line = last_word;
         if (last_word >= 0)
@@ -258,13 +294,13 @@ int line_words(const VekRecurrentReader& r, void* result, int l, int k, const Or
         last_word = wi;
         ++count;
         int last_blob = -1, nb = 0;
-        for (int b = r.first_blob(result, w), gb = 0; b >= 0 && gb < 1 << 20; b = r.next_blob(result, b), ++gb) {
+        for (const ZoneChar& c : in.chars) {
             const int bi = blobs.insert(-2);
             if (bi < 0)
                 return -1;
             madeBlobs.push_back(bi);
             sblob& B = blobs[bi];
-            zone_blob(B, r, result, b, inDictionary, o, m, gap);
+            zone_blob(B, c, in.inDictionary, o, m, gap);
             B.word = wi;
             B.line = k;
             word& Ww = words[wi];
@@ -321,26 +357,279 @@ bool read_as_specks(const VekRecurrentReader& r, void* result, int l)
     return count > 0 && 2 * marks > count && sum < SPECK_PROBABILITY * marks;
 }
 
-// Whether the zone's row profile is sharper (a larger sum of squared ink counts a row) straightened
-// by the origin's shear than as it is: the zoning's skew is measured over the whole page, and a
-// zone whose own lines run straight is read as it is.
-bool sharper_straightened(const uint8_t* bitmap, int height, int width, int bpl, const Origin& o)
+// The picture a reading was made from: one bit a pixel, 1 = ink.
+struct InkPicture {
+    const uint8_t* bits = nullptr;
+    int width = 0, height = 0, bpl = 0;
+};
+
+bool is_letter_text(const std::wstring& t)
 {
-    const int across = std::abs(o.shift(width - 1));
-    std::vector<long long> straight(size_t(height + across), 0), plain(size_t(height), 0);
-    const int lift = std::max(0, o.shift(width - 1));
+    if (t.empty())
+        return false;
+    for (wchar_t c : t)
+        if (is_mark(c) || (c >= L'0' && c <= L'9'))
+            return false;
+    return true;
+}
+
+// A letter read at under this probability from pieces of ink no taller and no wider than a quarter
+// of its line is a speck read as a letter (grain, a dot of dust beside a word): the line model reads a
+// letter wherever its steps see ink, and only its doubt tells a speck from a small letter, whose
+// x-height alone is twice that size.
+constexpr double SPECK_LETTER_PROBABILITY = 0.5;
+constexpr int SPECK_LINE_PARTS = 4;
+
+// Whether the ink of the columns [x0, x1) within rows [y0, y1) of the picture is specks: there is
+// some, and every piece of ink it touches (8-connected, followed beyond the box) is no taller and
+// no wider than `limit`. A piece is followed only within `limit` of the box: one that reaches
+// further is no speck.
+bool ink_is_specks(const InkPicture& picture, int x0, int x1, int y0, int y1, int limit)
+{
+    x0 = std::max(0, x0), x1 = std::min(picture.width, x1);
+    y0 = std::max(0, y0), y1 = std::min(picture.height, y1);
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    const int wx0 = std::max(0, x0 - limit), wx1 = std::min(picture.width, x1 + limit);
+    const int wy0 = std::max(0, y0 - limit), wy1 = std::min(picture.height, y1 + limit);
+    const int ww = wx1 - wx0;
+    const auto ink = [&](int x, int y) {
+        return (picture.bits[size_t(y) * size_t(picture.bpl) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+    };
+    std::vector<uint8_t> seen(size_t(ww) * size_t(wy1 - wy0), 0);
+    std::vector<std::pair<int, int>> stack;
+    bool any = false;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (!ink(x, y) || seen[size_t(y - wy0) * size_t(ww) + size_t(x - wx0)])
+                continue;
+            any = true;
+            int top = y, bottom = y, left = x, right = x;
+            seen[size_t(y - wy0) * size_t(ww) + size_t(x - wx0)] = 1;
+            stack.assign(1, {x, y});
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                for (int ny = cy - 1; ny <= cy + 1; ++ny)
+                    for (int nx = cx - 1; nx <= cx + 1; ++nx) {
+                        if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height || !ink(nx, ny))
+                            continue;
+                        if (nx < wx0 || nx >= wx1 || ny < wy0 || ny >= wy1)
+                            return false; // reaches beyond the window: larger than a speck
+                        uint8_t& v = seen[size_t(ny - wy0) * size_t(ww) + size_t(nx - wx0)];
+                        if (v)
+                            continue;
+                        v = 1;
+                        top = std::min(top, ny), bottom = std::max(bottom, ny);
+                        left = std::min(left, nx), right = std::max(right, nx);
+                        if (bottom - top + 1 > limit || right - left + 1 > limit)
+                            return false;
+                        stack.push_back({nx, ny});
+                    }
+            }
+        }
+    return any;
+}
+
+// Leaves out the letters of a line read at low probability from a speck: the ink of the letter's
+// columns over the whole line's rows, each piece of it whole, so that a box the engine drew around
+// part of a letter (a column of its stem, a step beside it) is judged by the whole letter. Words
+// left without a character go. Returns how many letters went.
+int drop_speck_letters(std::vector<ZoneWord>& words, const InkPicture& picture, int lineTop, int lineBottom)
+{
+    const int limit = (lineBottom - lineTop) / SPECK_LINE_PARTS;
+    if (!picture.bits || limit <= 0)
+        return 0;
+    int dropped = 0;
+    for (ZoneWord& w : words) {
+        const auto speck = [&](const ZoneChar& c) {
+            if (c.p >= SPECK_LETTER_PROBABILITY || !is_letter_text(c.text))
+                return false;
+            return ink_is_specks(picture, c.x0, std::max(c.x1, c.x0 + 1), lineTop, lineBottom, limit);
+        };
+        const size_t before = w.chars.size();
+        w.chars.erase(std::remove_if(w.chars.begin(), w.chars.end(), speck), w.chars.end());
+        dropped += int(before - w.chars.size());
+        if (w.chars.size() != before && !w.chars.empty()) {
+            w.x0 = w.chars.front().x0, w.x1 = w.chars.back().x1;
+            for (const ZoneChar& c : w.chars)
+                w.x0 = std::min(w.x0, c.x0), w.x1 = std::max(w.x1, c.x1);
+        }
+    }
+    words.erase(std::remove_if(words.begin(), words.end(), [](const ZoneWord& w) { return w.chars.empty(); }),
+                words.end());
+    return dropped;
+}
+
+// Letter-spaced or monospaced print read with a space between every letter ("W O R D"): a run of
+// at least three words of one letter each whose gaps are narrower than the line's other word
+// gaps. The run is cut where a gap is half again as wide as the run's usual one (a real space,
+// which adds a space's width to the spacing), and each piece of two letters or more becomes one
+// word. A line whose words all stand alone has no other gap to weigh against and is cut by its
+// own gaps only.
+constexpr int SPELLED_RUN = 3;
+constexpr double SPELLED_GAP_OF_WORD_GAP = 0.8;
+constexpr double SPACE_OF_LETTER_GAP = 1.5;
+
+bool lone_letter(const ZoneWord& w)
+{
+    return w.chars.size() == 1 && w.chars[0].text.size() == 1 && is_letter_text(w.chars[0].text);
+}
+
+int median(std::vector<int> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void merge_into(ZoneWord& into, ZoneWord&& from)
+{
+    into.x0 = std::min(into.x0, from.x0), into.x1 = std::max(into.x1, from.x1);
+    into.y0 = std::min(into.y0, from.y0), into.y1 = std::max(into.y1, from.y1);
+    into.inDictionary = false; // the engine's answer was for the lone letter
+    for (ZoneChar& c : from.chars)
+        into.chars.push_back(std::move(c));
+}
+
+int join_spelled_letters(std::vector<ZoneWord>& words)
+{
+    const size_t n = words.size();
+    for (size_t i = 1; i < n; ++i)
+        if (words[i].x0 < words[i - 1].x0)
+            return 0; // not left to right
+    std::vector<int> wordGaps;
+    for (size_t i = 1; i < n; ++i)
+        if (!(lone_letter(words[i - 1]) && lone_letter(words[i])))
+            wordGaps.push_back(words[i].x0 - words[i - 1].x1);
+    const int wordGap = median(wordGaps);
+    std::vector<ZoneWord> out;
+    int joined = 0;
+    for (size_t i = 0; i < n;) {
+        size_t end = i;
+        while (end < n && lone_letter(words[end]))
+            ++end;
+        if (end - i < SPELLED_RUN) {
+            for (size_t j = i; j < std::max(end, i + 1); ++j)
+                out.push_back(std::move(words[j]));
+            i = std::max(end, i + 1);
+            continue;
+        }
+        std::vector<int> gaps;
+        for (size_t j = i + 1; j < end; ++j)
+            gaps.push_back(words[j].x0 - words[j - 1].x1);
+        const int usual = median(gaps);
+        const bool spelled = wordGaps.empty() || usual < SPELLED_GAP_OF_WORD_GAP * wordGap;
+        out.push_back(std::move(words[i]));
+        for (size_t j = i + 1; j < end; ++j) {
+            const int gap = words[j].x0 - words[j - 1].x1;
+            if (spelled && gap <= std::max(SPACE_OF_LETTER_GAP * usual, usual + 1.0))
+                merge_into(out.back(), std::move(words[j])), ++joined;
+            else
+                out.push_back(std::move(words[j]));
+        }
+        i = end;
+    }
+    words = std::move(out);
+    return joined;
+}
+
+// A recurrent line's reading settled before it becomes records: speck letters out, letters spelled
+// apart joined.
+std::vector<ZoneWord> settled_line(const VekRecurrentReader& r, void* result, int l, const InkPicture& picture)
+{
+    std::vector<ZoneWord> words = read_line_words(r, result, l);
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    r.line_box(result, l, &x0, &x1, &y0, &y1);
+    drop_speck_letters(words, picture, y0, y1);
+    join_spelled_letters(words);
+    return words;
+}
+
+// The ink pixels of a zone's picture, for its row profiles under several shears.
+struct InkPoints {
+    std::vector<int> x, y;
+    int width = 0, height = 0;
+};
+
+InkPoints ink_points(const uint8_t* bitmap, int height, int width, int bpl)
+{
+    InkPoints p;
+    p.width = width, p.height = height;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (bitmap[size_t(y) * size_t(bpl) + size_t(x / 8)] & (0x80 >> (x % 8))) {
-                ++plain[size_t(y)];
-                ++straight[size_t(y + lift - o.shift(x))];
-            }
-    long long a = 0, b = 0;
-    for (long long v : straight)
-        a += v * v;
-    for (long long v : plain)
-        b += v * v;
-    return a > b;
+            if (bitmap[size_t(y) * size_t(bpl) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                p.x.push_back(x), p.y.push_back(y);
+    return p;
+}
+
+// The sharpness of the zone's row profile straightened by the zoning's skew `skew` (0: as it is):
+// the sum of squared ink counts a row.
+long long profile_sharpness(const InkPoints& ink, int skew)
+{
+    const Origin o{0, 0, -skew};
+    const int across = o.shift(ink.width - 1);
+    const int lift = std::max(0, across);
+    std::vector<long long> rows(size_t(ink.height + std::abs(across)), 0);
+    for (size_t i = 0; i < ink.x.size(); ++i)
+        ++rows[size_t(ink.y[i] + lift - o.shift(ink.x[i]))];
+    long long sum = 0;
+    for (long long v : rows)
+        sum += v * v;
+    return sum;
+}
+
+// The zone's own slant: the skew the skew measure would try (coarse steps over its range, then
+// each value beside the best) whose profile is sharpest, 0 (as it is) among them; 0 as well when
+// the sharpest slants by under STRAIGHTEN_ROWS across the zone.
+constexpr int OWN_SKEW_COARSE_STEP = 4;
+
+int sharpest_skew(const InkPoints& ink, long long& sharpness)
+{
+    int best = 0;
+    sharpness = profile_sharpness(ink, 0);
+    const auto tryAt = [&](int s) {
+        if (s == 0 || std::abs(s) > SG_SKEW_LARGEST)
+            return;
+        const long long v = profile_sharpness(ink, s);
+        if (v > sharpness)
+            sharpness = v, best = s;
+    };
+    for (int s = -SG_SKEW_LARGEST; s <= SG_SKEW_LARGEST; s += OWN_SKEW_COARSE_STEP)
+        tryAt(s);
+    const int coarse = best;
+    for (int d = 1; d < OWN_SKEW_COARSE_STEP; ++d)
+        tryAt(coarse - d), tryAt(coarse + d);
+    return std::abs(Origin{0, 0, -best}.shift(ink.width - 1)) >= STRAIGHTEN_ROWS ? best : 0;
+}
+
+// A zone's own slant is taken over its picture as it is only when it makes the profile sharper by
+// this part: a page whose lines run straight always has some shear that profiles a little better
+// on its grain, and a turned zone's lines stand out by far more.
+constexpr double OWN_SKEW_GAIN = 1.25;
+
+// The skew a zone is straightened by before it is read (0: read as it is). The zoning's skew is
+// measured over the whole page: it is taken when it makes the zone's own row profile sharper; a
+// zone turned otherwise than its page (pasted, photographed askew) is straightened by its own
+// slant when that makes the profile clearly sharper than as it is.
+int straightening_skew(const uint8_t* bitmap, int height, int width, int bpl, int zoneSkew)
+{
+    const InkPoints ink = ink_points(bitmap, height, width, bpl);
+    if (ink.x.empty())
+        return 0;
+    const long long plain = profile_sharpness(ink, 0);
+    const bool measured = std::abs(zoneSkew) <= SG_SKEW_LARGEST;
+    if (measured && std::abs(Origin{0, 0, -zoneSkew}.shift(width - 1)) >= STRAIGHTEN_ROWS &&
+        profile_sharpness(ink, zoneSkew) > plain)
+        return zoneSkew;
+    // Less ink than one row across the zone holds no line to straighten: a few specks, aligned by
+    // some shear, would make its profile far sharper.
+    if (ink.x.size() < size_t(width))
+        return 0;
+    long long own = -1;
+    const int skew = sharpest_skew(ink, own);
+    return skew != 0 && double(own) > OWN_SKEW_GAIN * double(plain) ? skew : 0;
 }
 
 // What a recurrent reading of part of the page takes from the run: the environment's page, the
@@ -418,7 +707,8 @@ int cell_line(const VekError* e, const VekRecurrentReader& r, const stt_image& p
         for (int l = rz < 0 ? -1 : r.first_line(result, rz), g = 0; l >= 0 && g < 1 << 20 && status == 0;
              l = r.next_line(result, l), ++g)
             if (!read_as_specks(r, result, l))
-                status = line_words(r, result, l, k, Origin{x0 - side, y0 - LINE_ROWS_ROOM}, s.marks, gap, lines,
+                status = line_words(settled_line(r, result, l, InkPicture{bits.data(), W, H, bpl}), k,
+                                    Origin{x0 - side, y0 - LINE_ROWS_ROOM}, s.marks, gap, lines,
                                     words, blobs, madeWords, madeBlobs);
     }
     r.delete_result(result);
@@ -479,13 +769,12 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
     std::vector<uint8_t> straight, straightGrey;
     const uint8_t* bits = bitmap;
     int rows = height;
-    // The zoning's skew counts the rows a line rises over 512 columns.
-    origin.skew = -zone.skew;
+    // The zoning's skew counts the rows a line rises over 512 columns; a skew beyond the largest the
+    // skew measure tries is no measure (a caller's zone record). The straightened picture stays
+    // within an eighth of its width taller.
+    origin.skew = -straightening_skew(bitmap, height, width, bpl, zone.skew);
     const int across = origin.shift(width - 1);
-    // A skew beyond the largest the skew measure tries is no measure (a caller's zone record): the
-    // zone is read as it is, and the straightened picture stays within an eighth of its width taller.
-    if (std::abs(int(zone.skew)) <= SG_SKEW_LARGEST && std::abs(across) >= STRAIGHTEN_ROWS &&
-        sharper_straightened(bitmap, height, width, bpl, origin)) {
+    if (origin.skew != 0) {
         origin.lift = std::max(0, across);
         rows = height + std::abs(across);
         straight.assign(size_t(bpl) * size_t(rows), 0);
@@ -503,8 +792,6 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
         }
         bits = straight.data();
         grey.swap(straightGrey);
-    } else {
-        origin.skew = 0;
     }
 
     void* result = r.create_result();
@@ -547,7 +834,8 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
             zone.first_child = zone.first_child_read = k;
         previous = k;
         ++zone.nb_lines;
-        if (line_words(r, result, l, k, origin, marks, gap, lines, words, blobs, madeWords, madeBlobs) < 0) {
+        if (line_words(settled_line(r, result, l, InkPicture{bits, width, rows, bpl}), k, origin, marks, gap, lines,
+                       words, blobs, madeWords, madeBlobs) < 0) {
             status = -1;
             break;
         }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -316,8 +317,9 @@ TEST_P(ZoneShapes, LinesWordsAndBlobsInReadingOrder)
         ASSERT_EQ(chain[i].size(), c.texts[i].size()) << "line " << i;
         EXPECT_EQ(Ln.nb_items, int(c.texts[i].size()));
         EXPECT_EQ(Ln.first_word, Ln.leftmost_word());
-        if (chain[i].empty())
+        if (chain[i].empty()) {
             EXPECT_EQ(Ln.leftmost_word(), -1);
+        }
         int pw = -1, wi = Ln.leftmost_word();
         for (size_t w = 0; w < chain[i].size(); ++w, pw = wi, wi = words_[wi].right_in_line) {
             const word& Wd = words_[wi];
@@ -346,8 +348,9 @@ TEST_P(ZoneShapes, LinesWordsAndBlobsInReadingOrder)
                 text += text_of(B);
             }
             EXPECT_EQ(text, c.texts[i][w]);
-            if (w + 1 == chain[i].size())
+            if (w + 1 == chain[i].size()) {
                 EXPECT_EQ(Ln.rightmost_word(), wi);
+            }
         }
     }
     if (c.texts.empty()) {
@@ -609,19 +612,177 @@ TEST_F(ZoneReading, LinesReadAsLowProbabilityMarksAreRefused)
     }
 }
 
+// Ink for a fixture picture of the zone's size: a filled rectangle [x0, x1) x [y0, y1).
+void fill(std::vector<uint8_t>& bits, int bpl, int x0, int x1, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            bits[size_t(y) * size_t(bpl) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+}
+
+// The texts of the zone's first line, word by word.
+std::vector<std::u16string> first_line_words(const std::vector<std::vector<std::vector<int>>>& chain,
+                                             const BlobList& blobs)
+{
+    std::vector<std::u16string> out;
+    if (chain.empty())
+        return out;
+    for (const auto& w : chain[0]) {
+        std::u16string t;
+        for (int b : w)
+            for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs[b].alternatives[i]; ++i)
+                t.push_back(char16_t(blobs[b].alternatives[i]));
+        out.push_back(t);
+    }
+    return out;
+}
+
+// A letter the engine reads at low probability from a speck (pieces of ink no taller and no wider
+// than a quarter of its line, over the line's rows in the letter's columns) is left out, and a word
+// left without a letter goes. Kept: a confident letter, a mark (a period is a speck), a doubtful
+// letter on a letter's ink, a box drawn around part of a tall letter or between its stems (its
+// ink there a piece of the letter), a box over no ink.
+TEST_F(ZoneReading, SpeckLettersAtLowProbabilityAreLeftOut)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        double p;
+        int inkTop, inkBottom, inkWidth; // the ink under the doubtful character's box, rows 10..50 the line
+        std::vector<std::u16string> words;
+        bool arch = false; // the box is one column under the arch of an h, between its stems
+    };
+    const Case cases[] = {
+        {"speck_read_as_a_letter", L"x", 0.3, 40, 43, 3, {u"ab", u"cd"}},
+        {"speck_at_a_quarter_of_the_line", L"x", 0.3, 35, 45, 10, {u"ab", u"cd"}},
+        {"speck_read_with_confidence", L"x", 0.9, 40, 43, 3, {u"abx", u"cd"}},
+        {"speck_read_as_a_mark", L".", 0.3, 40, 43, 3, {u"ab.", u"cd"}},
+        {"doubtful_letter_on_a_letters_ink", L"x", 0.3, 25, 45, 8, {u"abx", u"cd"}},
+        {"box_over_part_of_a_tall_letter", L"l", 0.3, 12, 45, 3, {u"abl", u"cd"}},
+        {"box_over_no_ink", L"x", 0.3, 0, 0, 0, {u"abx", u"cd"}},
+        {"box_between_the_stems_of_a_letter", L"h", 0.3, 0, 0, 0, {u"abh", u"cd"}, true},
+        {"speck_beside_a_letter", L"x", 0.3, 40, 43, 3, {u"ab", u"cd"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines_.clear(), words_.clear(), blobs_.clear();
+        std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
+        fill(bits, BPL, 2, 12, 25, 45), fill(bits, BPL, 14, 24, 25, 45); // a, b
+        fill(bits, BPL, 60, 70, 25, 45), fill(bits, BPL, 72, 82, 25, 45); // c, d
+        if (c.inkWidth > 0)
+            fill(bits, BPL, 30, 30 + c.inkWidth, c.inkTop, c.inkBottom);
+        // The engine's box of the doubtful character: its ink's columns, a few rows of them; with
+        // the h, one column under its arch (an h's stems at 40 and 47, the arch over rows 25..28).
+        if (c.arch)
+            fill(bits, BPL, 40, 43, 12, 45), fill(bits, BPL, 40, 50, 25, 28), fill(bits, BPL, 47, 50, 25, 45);
+        const Char doubtful = c.arch && c.inkWidth == 0 ? Char{c.text, {45, 46, 38, 45}, c.p}
+                                                        : Char{c.text, {30, 30 + std::max(c.inkWidth, 3), 38, 45}, c.p};
+        const Char a{L"a", {2, 12, 25, 45}, 0.4}, b{L"b", {14, 24, 25, 45}, 0.4};
+        const Char cc{L"c", {60, 70, 25, 45}, 0.9}, d{L"d", {72, 82, 25, 45}, 0.9};
+        Script s;
+        s.lines = {Line{{Word{{a, b, doubtful}, {2, 30 + c.inkWidth, 25, 45}}, Word{{cc, d}, {60, 82, 25, 45}}},
+                        {2, 82, 10, 50}}};
+        ASSERT_EQ(read_zone(s, 64, 30, bits), 0) << messages_;
+        EXPECT_EQ(first_line_words(walk(), blobs_), c.words);
+    }
+    // A word of a speck letter alone goes; the line keeps its other words, their gaps to each other.
+    lines_.clear(), words_.clear(), blobs_.clear();
+    std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
+    fill(bits, BPL, 2, 12, 25, 45), fill(bits, BPL, 40, 43, 40, 43), fill(bits, BPL, 80, 90, 25, 45);
+    Script s;
+    s.lines = {Line{{Word{{Char{L"a", {2, 12, 25, 45}, 0.9}}, {2, 12, 25, 45}},
+                     Word{{Char{L"i", {40, 43, 40, 43}, 0.2}}, {40, 43, 40, 43}},
+                     Word{{Char{L"b", {80, 90, 25, 45}, 0.9}}, {80, 90, 25, 45}}},
+                    {2, 90, 10, 50}}};
+    ASSERT_EQ(read_zone(s, 64, 30, bits), 0) << messages_;
+    const auto chain = walk();
+    EXPECT_EQ(first_line_words(chain, blobs_), (std::vector<std::u16string>{u"a", u"b"}));
+    ASSERT_EQ(chain[0].size(), 2u);
+    EXPECT_EQ(lines_[zones_[zone_].first_child].nb_items, 2);
+    EXPECT_EQ(blobs_[chain[0][1][0]].spacing[0], 80 - 12);
+}
+
+// Words of the engine's reading given as (text, left, right): each word's characters share its
+// box evenly.
+Line line_of(std::initializer_list<std::tuple<const wchar_t*, int, int>> words)
+{
+    Line l;
+    for (const auto& [text, x0, x1] : words) {
+        Word w{{}, {x0, x1, 5, 25}};
+        const int n = int(std::wcslen(text));
+        for (int i = 0; i < n; ++i)
+            w.chars.push_back(ch(std::wstring(1, text[i]).c_str(), x0 + (x1 - x0) * i / n, x0 + (x1 - x0) * (i + 1) / n,
+                                 0.9));
+        l.words.push_back(w);
+    }
+    l.box = {l.words.front().box.x0, l.words.back().box.x1, 5, 25};
+    return l;
+}
+
+// Letter-spaced or monospaced print read with a space between every letter becomes its words: a
+// run of three letters or more standing alone, spaced closer than the line's other words, is
+// joined, cut where a gap is a space wider than the run's usual one. Letters standing alone at
+// the line's word spacing (x y z), two alone (a b) and digits stay apart.
+TEST_F(ZoneReading, LettersSpelledApartAreJoined)
+{
+    struct Case {
+        const char* name;
+        Line line;
+        std::vector<std::u16string> words;
+    };
+    const Case cases[] = {
+        {"monospaced_word", line_of({{L"W", 0, 10}, {L"O", 16, 26}, {L"R", 32, 42}, {L"D", 48, 58}}), {u"WORD"}},
+        {"monospaced_words",
+         line_of({{L"W", 0, 10}, {L"O", 16, 26}, {L"R", 32, 42}, {L"D", 48, 58}, {L"N", 84, 94}, {L"E", 100, 110},
+                  {L"X", 116, 126}, {L"T", 132, 142}}),
+         {u"WORD", u"NEXT"}},
+        {"letter_spaced_in_a_line",
+         line_of({{L"the", 0, 30}, {L"S", 42, 50}, {L"P", 54, 62}, {L"A", 66, 74}, {L"C", 78, 86}, {L"E", 90, 98},
+                  {L"word", 110, 150}}),
+         {u"the", u"SPACE", u"word"}},
+        {"letters_at_the_word_spacing",
+         line_of({{L"sum", 0, 30}, {L"of", 42, 60}, {L"x", 72, 80}, {L"y", 92, 100}, {L"z", 112, 120},
+                  {L"here", 132, 170}}),
+         {u"sum", u"of", u"x", u"y", u"z", u"here"}},
+        {"two_letters_alone", line_of({{L"see", 0, 30}, {L"a", 34, 42}, {L"b", 46, 54}, {L"now", 70, 100}}),
+         {u"see", u"a", u"b", u"now"}},
+        {"digits_stay_apart", line_of({{L"1", 0, 8}, {L"2", 12, 20}, {L"3", 24, 32}, {L"4", 36, 44}}),
+         {u"1", u"2", u"3", u"4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines_.clear(), words_.clear(), blobs_.clear();
+        Script s;
+        s.lines = {c.line};
+        ASSERT_EQ(read_zone(s), 0) << messages_;
+        const auto chain = walk();
+        EXPECT_EQ(first_line_words(chain, blobs_), c.words);
+        // A joined word spans its letters and keeps its blobs' gaps.
+        for (size_t w = 0; w < chain[0].size(); ++w) {
+            const word& W = words_[blobs_[chain[0][w].front()].word];
+            EXPECT_EQ(W.rect.x0, blobs_[chain[0][w].front()].rect.x0);
+            EXPECT_EQ(W.rect.x1, blobs_[chain[0][w].back()].rect.x1);
+            EXPECT_EQ(W.nb_blobs, int(chain[0][w].size()));
+        }
+        EXPECT_EQ(lines_[zones_[zone_].first_child].nb_items, int(c.words.size()));
+    }
+}
+
 // A zone the zoning found turned (its skew: rows a line rises over 512 columns) is straightened
 // before the engine reads it, so that one line of the page is one row band of the picture; the
-// boxes of the reading come back onto the turned page, where the ink is. Under three rows of
-// slant across the zone, or when the zone's own lines run straight (the page's skew measured
-// elsewhere), the picture is read as it is.
+// boxes of the reading come back onto the turned page, where the ink is. A zone turned otherwise
+// than its page is straightened by its own slant. Under three rows of slant across the zone, or
+// when the zone's own lines run straight (the page's skew measured elsewhere), the picture is
+// read as it is.
 TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
 {
     const int width = 8 * BPL;
     struct Case {
         int zoneSkew, skew; // the zoning's, and the ink's
     };
-    for (const auto [zoneSkew, skew] :
-         {Case{24, 24}, Case{-24, -24}, Case{60, 60}, Case{4, 4}, Case{24, 0}, Case{32000, 0}, Case{-32000, 0}}) {
+    for (const auto [zoneSkew, skew] : {Case{24, 24}, Case{-24, -24}, Case{60, 60}, Case{4, 4}, Case{24, 0},
+                                        Case{32000, 0}, Case{-32000, 0}, Case{0, 24}, Case{0, -40}, Case{-24, 24},
+                                        Case{32000, 24}}) {
         SCOPED_TRACE(std::to_string(zoneSkew) + " " + std::to_string(skew));
         lines_.clear(), words_.clear(), blobs_.clear();
         // A line three rows thick across the zone, rising `skew` rows over 512 columns.
@@ -638,10 +799,14 @@ TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
         zones_[zone_].skew = int16_t(zoneSkew);
         const int left = 64, top = 30;
         ASSERT_EQ(read_zone(s, left, top, bits), 0) << messages_;
-        // Where the zone's skew is no measure (beyond any page's), its ink runs straight.
+        // A zone whose ink slants otherwise than the zoning's skew says (its own slant, or a skew
+        // that is no measure) is straightened by its own slant, found to a row across the zone.
         const int across = std::abs(int(std::lround(double(skew) * (width - 1) / 512.0)));
-        const bool straightened = across >= 3 && zoneSkew == skew;
-        EXPECT_EQ(s.height, straightened ? ROWS + across : ROWS);
+        const bool straightened = across >= 3;
+        if (straightened && zoneSkew != skew)
+            EXPECT_LE(std::abs(s.height - (ROWS + across)), 1);
+        else
+            EXPECT_EQ(s.height, straightened ? ROWS + across : ROWS);
         // Straightened, the line's ink lies in one band of three rows (four with rounding).
         const auto [first, end] = ink_span(s.bits_seen.data(), s.bpl_seen, s.height, 0, width);
         if (straightened)
@@ -662,6 +827,29 @@ TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
             EXPECT_LE((B.rect.y1 - B.rect.y0) - (inkEnd - inkTop), 2) << i;
             EXPECT_EQ(B.rect.x0, c.box.x0 + left) << i;
         }
+    }
+}
+
+// A zone of grain (specks strewn at random, no line in it) has some shear whose row profile is a
+// little sharper than its own by chance: it is read as it is, as a zone of straight lines is.
+TEST_F(ZoneReading, AZoneOfGrainIsReadAsItIs)
+{
+    for (const int specks : {10, 20, 40, 100, 400}) { // of three pixels by three
+        SCOPED_TRACE(specks);
+        lines_.clear(), words_.clear(), blobs_.clear();
+        std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
+        uint32_t state = 12345u + uint32_t(specks);
+        const auto next = [&](int n) { return int(((state = state * 1664525u + 1013904223u) >> 8) % uint32_t(n)); };
+        for (int i = 0; i < specks; ++i) {
+            const int x = next(8 * BPL - 3), y = next(ROWS - 3);
+            fill(bits, BPL, x, x + 3, y, y + 3);
+        }
+        Script s;
+        s.lines = shape_cases()[1].lines;
+        zones_[zone_].skew = 0;
+        ASSERT_EQ(read_zone(s, 64, 30, bits), 0) << messages_;
+        EXPECT_EQ(s.height, ROWS);
+        EXPECT_EQ(s.bits_seen, bits);
     }
 }
 
@@ -762,8 +950,9 @@ TEST_F(ZoneReading, TableCellLinesAreReadOneByOne)
             EXPECT_EQ(B.rect.y0 - rects[i].y0, 5 - 2) << i;
             EXPECT_EQ(B.rect.y1 - B.rect.y0, 20) << i;
         }
-        if (!c.refused.empty())
+        if (!c.refused.empty()) {
             EXPECT_NE(messages_.find("the fake engine could not read"), std::string::npos) << messages_;
+        }
     }
 }
 
