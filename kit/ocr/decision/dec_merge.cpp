@@ -22,6 +22,8 @@ constexpr std::array<char16_t, 2> OPENING_INVERTED = {u'\u00A1', u'\u00BF'};
 // The marks French typography sets apart from the word before them (with a no-break space).
 constexpr std::array<char16_t, 4> SPACED_IN_FRENCH = {u'!', u':', u';', u'?'};
 constexpr int LANGUAGE_FRENCH = 3; // the lexicon number of French
+// What closes a clause after a dash that stands for a file ("FILE is -, read standard input").
+constexpr std::array<char16_t, 5> CLOSING_AFTER_DASH = {u')', u',', u'.', u':', u';'};
 // A joined amount must sit closer than this share of the break value: 5 x gap <= 8 x break.
 constexpr int AMOUNT_GAP_NUM = 8, AMOUNT_GAP_DEN = 5;
 
@@ -150,6 +152,10 @@ private:
                 return 0;
             // A French colon the segmentation set apart stands where its text had the space.
             if (i == 1 && single && french_ && all_in(t, SPACED_IN_FRENCH))
+                return 0;
+            // A lone dash before a clause's end is a word of its own (a file name: standard input
+            // or output), not a hyphen of the word before it, which the lexicon then finds ("é-,").
+            if (t.size() >= 2 && t[0] == u'-' && all_in(t.substr(1), CLOSING_AFTER_DASH))
                 return 0;
             if (i == 1 && single && (all_in(t, FORCE_LEFT) || (!t.empty() && t[0] == u'-'))) {
                 forced = true;

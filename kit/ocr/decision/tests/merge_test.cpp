@@ -67,6 +67,7 @@ TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)
         const Env& env;
         std::vector<std::pair<std::u16string, int>> line;
         std::vector<std::u16string> expected;
+        bool commaInDashBlob = false; // the second word's one blob reads "-,"
     };
     const LanguageCase cases[] = {
         {"a French colon after a space", fr, {{u"Remarque", 0}, {u":", 25}, {u"les", 25}}, {u"Remarque", u":", u"les"}},
@@ -76,9 +77,15 @@ TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)
         {"an inverted exclamation", es, {{u"clave", 0}, {u"\u00a1", 25}, {u"Esta", 12}}, {u"clave", u"\u00a1Esta"}},
         {"an inverted question", fr, {{u"\u00bf", 0}, {u"Esta", 12}}, {u"\u00bfEsta"}},
         {"an inverted mark before an opening mark", es, {{u"\u00a1", 0}, {u"(", 12}}, {u"\u00a1", u"("}},
+        // A dash for a file: the word before it is a word the lexicon knows.
+        {"a dash and a comma after a word", fr, {{u"les", 0}, {u"-,", 25}, {u"cette", 25}}, {u"les", u"-,", u"cette"}},
+        {"a dash and a comma in one blob", fr, {{u"les", 0}, {u"-", 25}, {u"cette", 25}}, {u"les", u"-,", u"cette"},
+         true},
     };
     for (const LanguageCase& c : cases) {
         Page p(c.line);
+        if (c.commaInDashBlob)
+            p.blobs[p.words[p.words_of()[1]].leftmost_blob].alternatives[1] = u',';
         ASSERT_EQ(vek_dec_merge_word(c.env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones,
                                      DEC_FLAGS_DEFAULT),
                   0)
