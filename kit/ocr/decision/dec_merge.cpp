@@ -15,7 +15,7 @@ namespace {
 constexpr std::array<char16_t, 12> NO_TRIM_RIGHT = {u'!', u'%', u'&', u')', u',', u'-', u'.', u':', u';', u'?', u']', u'}'};
 constexpr std::array<char16_t, 2> NO_TENDENCY = {u'"', u'\''};
 constexpr std::array<char16_t, 5> NO_TRIM_LEFT = {u'&', u'(', u'-', u'[', u'{'};
-constexpr std::array<char16_t, 9> FORCE_LEFT = {u')', u',', u'.', u':', u';', u'?', u'@', u']', u'}'};
+constexpr std::array<char16_t, 10> FORCE_LEFT = {u'!', u')', u',', u'.', u':', u';', u'?', u'@', u']', u'}'};
 // The inverted marks that open a Spanish exclamation or question: they belong to the word after
 // them, as no text sets a space there.
 constexpr std::array<char16_t, 2> OPENING_INVERTED = {u'\u00A1', u'\u00BF'};
@@ -24,6 +24,13 @@ constexpr std::array<char16_t, 4> SPACED_IN_FRENCH = {u'!', u':', u';', u'?'};
 constexpr int LANGUAGE_FRENCH = 3; // the lexicon number of French
 // What closes a clause after a dash that stands for a file ("FILE is -, read standard input").
 constexpr std::array<char16_t, 5> CLOSING_AFTER_DASH = {u')', u',', u'.', u':', u';'};
+// all_in looks the marks up by binary search.
+static_assert(std::is_sorted(NO_TRIM_RIGHT.begin(), NO_TRIM_RIGHT.end()) &&
+              std::is_sorted(NO_TRIM_LEFT.begin(), NO_TRIM_LEFT.end()) &&
+              std::is_sorted(FORCE_LEFT.begin(), FORCE_LEFT.end()) &&
+              std::is_sorted(OPENING_INVERTED.begin(), OPENING_INVERTED.end()) &&
+              std::is_sorted(SPACED_IN_FRENCH.begin(), SPACED_IN_FRENCH.end()) &&
+              std::is_sorted(CLOSING_AFTER_DASH.begin(), CLOSING_AFTER_DASH.end()));
 // A joined amount must sit closer than this share of the break value: 5 x gap <= 8 x break.
 constexpr int AMOUNT_GAP_NUM = 8, AMOUNT_GAP_DEN = 5;
 

@@ -74,6 +74,8 @@ TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)
         {"a French semicolon", fr, {{u"Remarque", 0}, {u";", 25}, {u"les", 25}}, {u"Remarque", u";", u"les"}},
         {"a French comma still joins", fr, {{u"Remarque", 0}, {u",", 25}, {u"les", 25}}, {u"Remarque,", u"les"}},
         {"a Spanish colon joins", es, {{u"Esta", 0}, {u":", 25}, {u"clave", 25}}, {u"Esta:", u"clave"}},
+        {"a Spanish exclamation mark joins", es, {{u"SSH", 0}, {u"!", 25}, {u"clave", 25}}, {u"SSH!", u"clave"}},
+        {"a French exclamation mark stays apart", fr, {{u"les", 0}, {u"!", 25}, {u"cette", 25}}, {u"les", u"!", u"cette"}},
         {"an inverted exclamation", es, {{u"clave", 0}, {u"\u00a1", 25}, {u"Esta", 12}}, {u"clave", u"\u00a1Esta"}},
         {"an inverted question", fr, {{u"\u00bf", 0}, {u"Esta", 12}}, {u"\u00bfEsta"}},
         {"an inverted mark before an opening mark", es, {{u"\u00a1", 0}, {u"(", 12}}, {u"\u00a1", u"("}},
