@@ -885,6 +885,16 @@ bool has_guillemet_lookalike(const std::u16string& word)
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
 }
 
+bool is_option_name(const std::u16string& word)
+{
+    size_t end = word.size();
+    while (end > 2 && std::u16string_view(u".,;:)").find(word[end - 1]) != std::u16string_view::npos)
+        --end;
+    // "-," is a dash for a file, before its clause's comma.
+    return end == 2 && (word[0] == u'-' || word[0] == u'~') &&
+           std::u16string_view(u".,;:)- ").find(word[1]) == std::u16string_view::npos;
+}
+
 bool mostly_unknown(const LexiconCount& n)
 {
     return n.words > 0 && 2 * n.known < n.words;
@@ -1618,7 +1628,8 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
                     next = word_text(Wd.right_in_line);
                 else
                     next = first_word_after_line(l);
-                twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text);
+                twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) ||
+                       is_option_name(text);
                 Rec r;
                 if (is_consistent_word(text) && weight != 255 && !twin) {
                     r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);

@@ -275,6 +275,10 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
 bool has_guillemet_lookalike(const std::u16string& word);
+// A command option's name: a dash or a tilde, then one letter or mark, and at most closing
+// punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
+// nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
+bool is_option_name(const std::u16string& word);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 

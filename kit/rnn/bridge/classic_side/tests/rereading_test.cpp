@@ -1217,14 +1217,18 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
     };
     // The middle word of a line of confident known words; the line itself is trusted. Letters
     // and digits mixed, marks between letters or a Latin diacritic make an unknown word doubtful,
-    // and so does a word the lexicon knows with a mark on one of its bare vowels.
+    // and so does a word the lexicon knows with a mark on one of its bare vowels, or an option's
+    // name.
     const Case cases[] = {{u"c4t", true},    {u"opci6n", true}, {u"cat", false},    {u"1994", false},
                           {u"qzx", false},   {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
                           {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true},
                           {u"cafe", true}, // café with its acute lost
                           {u"clog", true},   // dog with its d cut into c and l
                           {u"done.", true},  // a period before a small letter
-                          {u"<<", true}};    // a guillemet read as two angle marks
+                          {u"<<", true},     // a guillemet read as two angle marks
+                          {u"-e", true},     // an option's name, whose letter the lexicon knows alone
+                          {u"~l,", true},    // and one whose dash was read as a tilde
+                          {u"-,", false}};   // a dash for a file, then a comma
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
