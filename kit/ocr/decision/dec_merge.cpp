@@ -15,7 +15,22 @@ namespace {
 constexpr std::array<char16_t, 12> NO_TRIM_RIGHT = {u'!', u'%', u'&', u')', u',', u'-', u'.', u':', u';', u'?', u']', u'}'};
 constexpr std::array<char16_t, 2> NO_TENDENCY = {u'"', u'\''};
 constexpr std::array<char16_t, 5> NO_TRIM_LEFT = {u'&', u'(', u'-', u'[', u'{'};
-constexpr std::array<char16_t, 9> FORCE_LEFT = {u')', u',', u'.', u':', u';', u'?', u'@', u']', u'}'};
+constexpr std::array<char16_t, 10> FORCE_LEFT = {u'!', u')', u',', u'.', u':', u';', u'?', u'@', u']', u'}'};
+// The inverted marks that open a Spanish exclamation or question: they belong to the word after
+// them, as no text sets a space there.
+constexpr std::array<char16_t, 2> OPENING_INVERTED = {u'\u00A1', u'\u00BF'};
+// The marks French typography sets apart from the word before them (with a no-break space).
+constexpr std::array<char16_t, 4> SPACED_IN_FRENCH = {u'!', u':', u';', u'?'};
+constexpr int LANGUAGE_FRENCH = 3; // the lexicon number of French
+// What closes a clause after a dash that stands for a file ("FILE is -, read standard input").
+constexpr std::array<char16_t, 5> CLOSING_AFTER_DASH = {u')', u',', u'.', u':', u';'};
+// all_in looks the marks up by binary search.
+static_assert(std::is_sorted(NO_TRIM_RIGHT.begin(), NO_TRIM_RIGHT.end()) &&
+              std::is_sorted(NO_TRIM_LEFT.begin(), NO_TRIM_LEFT.end()) &&
+              std::is_sorted(FORCE_LEFT.begin(), FORCE_LEFT.end()) &&
+              std::is_sorted(OPENING_INVERTED.begin(), OPENING_INVERTED.end()) &&
+              std::is_sorted(SPACED_IN_FRENCH.begin(), SPACED_IN_FRENCH.end()) &&
+              std::is_sorted(CLOSING_AFTER_DASH.begin(), CLOSING_AFTER_DASH.end()));
 // A joined amount must sit closer than this share of the break value: 5 x gap <= 8 x break.
 constexpr int AMOUNT_GAP_NUM = 8, AMOUNT_GAP_DEN = 5;
 
@@ -92,7 +107,8 @@ class LineMerge {
 public:
     LineMerge(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, line& L, int flags)
         : env_(env), max_group_(maxGroup), words_(words), blobs_(blobs), line_(L), flags_(flags),
-          word_gap_(median_word_gap(words, L))
+          word_gap_(median_word_gap(words, L)),
+          french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
     {
     }
 
@@ -118,7 +134,7 @@ private:
         const std::u16string first = text(w);
         if (first.empty() || all_in(first, NO_TRIM_RIGHT) || max_group_ <= 1 || !words_.live(words_[w].right_in_line))
             return 0;
-        bool forced = words_[w].nb_blobs == 1 && all_in(first, NO_TENDENCY);
+        bool forced = words_[w].nb_blobs == 1 && (all_in(first, NO_TENDENCY) || all_in(first, OPENING_INVERTED));
         int hits = 0;
         if (!forced) {
             const int r = in_lexicon(env_, first);
@@ -139,7 +155,14 @@ private:
                 limit = std::min(limit + 1, DEC_MERGE_MAX_GROUP);
             const std::u16string t = text(n);
             bool tested = false;
-            if (all_in(t, NO_TRIM_LEFT))
+            if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
+                return 0;
+            // A French colon the segmentation set apart stands where its text had the space.
+            if (i == 1 && single && french_ && all_in(t, SPACED_IN_FRENCH))
+                return 0;
+            // A lone dash before a clause's end is a word of its own (a file name: standard input
+            // or output), not a hyphen of the word before it, which the lexicon then finds ("é-,").
+            if (t.size() >= 2 && t[0] == u'-' && all_in(t.substr(1), CLOSING_AFTER_DASH))
                 return 0;
             if (i == 1 && single && (all_in(t, FORCE_LEFT) || (!t.empty() && t[0] == u'-'))) {
                 forced = true;
@@ -251,6 +274,7 @@ private:
     line& line_;
     int flags_;
     int word_gap_ = 0; // the middle of the line's word gaps
+    bool french_ = false; // the master language sets a space before : ; ! ?
 };
 
 } // namespace

@@ -539,6 +539,138 @@ int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, W
     });
 }
 
+namespace {
+
+// The letter of line `next` that a mark at `mark` stands just above: the mark's middle over the
+// letter, the mark no wider than a letter and a half and, when its blob holds it alone
+// (`markAlone`), no taller than a third of it, the gap
+// between them under a quarter of the letter's height (an accent stands that close to its
+// letter; an underscore of the line above stands a line's leading away from the next line's
+// letters). -1 when there is none.
+int letter_under_mark(const WordList& words, const BlobList& blobs, const ::line& next, const vek_rect& mark,
+                      bool markAlone)
+{
+    const int middle = (mark.x0 + mark.x1) / 2;
+    int wguard = words.slots();
+    for (int w = next.leftmost_word(); words.live(w) && wguard-- > 0; w = words[w].right_in_line) {
+        if (words[w].rect.x1 <= middle || words[w].rect.x0 > middle)
+            continue;
+        int bguard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && bguard-- > 0; b = blobs[b].right_in_word) {
+            const vek_rect& r = blobs[b].rect;
+            if (r.x0 > middle || r.x1 <= middle)
+                continue;
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            const int height = r.y1 - r.y0, width = r.x1 - r.x0, gap = r.y0 - mark.y1;
+            if (t.size() == 1 && dec_is_letter(t[0]) && !dec_is_digit(t[0]) && height > 0 &&
+                2 * (mark.x1 - mark.x0) <= 3 * width && (!markAlone || 3 * (mark.y1 - mark.y0) <= height) &&
+                gap >= 0 &&
+                4 * gap < height)
+                return b;
+        }
+    }
+    return -1;
+}
+
+// Takes blob b out of word w (and the word out of its line when b was its only blob); the blob's
+// slot is freed.
+void drop_blob(LineList& lines, WordList& words, BlobList& blobs, int l, int w, int b)
+{
+    word& W = words[w];
+    const sblob B = blobs[b];
+    if (blobs.live(B.left_in_word))
+        blobs[B.left_in_word].right_in_word = B.right_in_word;
+    if (blobs.live(B.right_in_word)) {
+        blobs[B.right_in_word].left_in_word = B.left_in_word;
+        if (!blobs.live(B.left_in_word))
+            blobs[B.right_in_word].spacing[0] = B.spacing[0]; // the word's gap before it
+    }
+    if (W.leftmost_blob == b)
+        W.leftmost_blob = B.right_in_word;
+    if (W.rightmost_blob == b)
+        W.rightmost_blob = B.left_in_word;
+    if (W.first_blob == b) {
+        W.first_blob = B.next_in_word;
+    } else {
+        int guard = blobs.slots();
+        for (int k = W.first_blob; blobs.live(k) && guard-- > 0; k = blobs[k].next_in_word)
+            if (blobs[k].next_in_word == b) {
+                blobs[k].next_in_word = B.next_in_word;
+                break;
+            }
+    }
+    blobs.remove(b);
+    --W.nb_blobs;
+    if (!blobs.live(W.leftmost_blob)) {
+        ::line& L = lines[l];
+        if (words.live(W.left_in_line))
+            words[W.left_in_line].right_in_line = words[W.left_in_line].next_in_line = W.right_in_line;
+        if (words.live(W.right_in_line))
+            words[W.right_in_line].left_in_line = W.left_in_line;
+        if (L.leftmost_word() == w)
+            L.leftmost_word() = W.right_in_line;
+        if (L.rightmost_word() == w)
+            L.rightmost_word() = W.left_in_line;
+        --L.nb_items;
+        words.remove(w);
+        return;
+    }
+    // The word's box is its blobs' again.
+    bool first = true;
+    int guard = blobs.slots();
+    for (int k = W.leftmost_blob; blobs.live(k) && guard-- > 0; k = blobs[k].right_in_word) {
+        const vek_rect& r = blobs[k].rect;
+        if (first)
+            W.rect = r, first = false;
+        else
+            W.rect = {std::min(W.rect.x0, r.x0), std::max(W.rect.x1, r.x1), std::min(W.rect.y0, r.y0),
+                      std::max(W.rect.y1, r.y1)};
+    }
+}
+
+} // namespace
+
+int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
+                                    const CellList& cells, const ZoneList& zones)
+{
+    struct Drop {
+        int line, word, blob;
+    };
+    std::vector<Drop> drops;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const ::line& L = lines[l];
+        if (!lines.live(L.next_in_parent))
+            return 0;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            // The mark alone, or first in one blob with the line's own comma or period that it
+            // touches ("_,"); in the lower half of its line: an underscore's place, and a mark's of
+            // the line below.
+            const std::u16string text = vek_dec_blob_text(B);
+            const std::u16string rest = text.empty() ? text : text.substr(1);
+            if (text.empty() || text[0] != u'_' || rest.size() > 1 ||
+                (!rest.empty() && std::u16string_view(u",.;:").find(rest[0]) == std::u16string_view::npos) ||
+                2 * B.rect.y0 < L.rect.y0 + L.rect.y1)
+                continue;
+            if (letter_under_mark(words, blobs, lines[L.next_in_parent], B.rect, rest.empty()) < 0)
+                continue;
+            if (rest.empty()) {
+                log_forced(error, "MarkOfTheLineBelow", B, text, rest);
+                drops.push_back({l, w, b});
+            } else if (vek_dec_pproc_update_blob(rest, "MarkOfTheLineBelow", B, error) < 0) {
+                return -1;
+            }
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const Drop& d : drops)
+        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+    return 0;
+}
+
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
                               const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                               const ZoneList& zones)

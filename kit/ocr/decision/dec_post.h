@@ -29,6 +29,13 @@ int vek_dec_pproc_update_blob(const std::u16string& text, const char* tag, sblob
 // or I (as many as the strokes) between letters; its word's type becomes unknown.
 int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                         const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+// A blob read "_" in the lower half of its line that stands just above a letter of the zone's
+// next line, as close as an accent stands to its letter, is that letter's mark (the tilde of Ã,
+// the acute of É under "0,"), which the line above took in: it is dropped, with its word when it
+// was the word's only blob. An underscore of the line's own stands a line's leading above the
+// next line's letters, and stays.
+int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
+                                    const CellList& cells, const ZoneList& zones);
 // A word that is one look-alike of a digit (O, I or l, a parenthesis before it and . , ; : ) _
 // after it aside) among numbers is the digit: the lists, exit statuses and enumerations of print
 // ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin alphabets is, becomes 1 unless

@@ -54,6 +54,51 @@ TEST(WordMerge, JoinsWhatTheLexiconRulesAndPunctuationCallFor)
     }
 }
 
+// Typography by language: an opening inverted mark belongs to the word after it everywhere;
+// French sets : ; ! ? apart from the word before them, other languages join them to it.
+TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)
+{
+    const std::vector<std::string> texts = {"Remarque", "les", "Esta", "clave", "cette"};
+    Lexicon french(texts, 3), spanish(texts, 4);
+    const Env fr(vek_lex_set_env(french.get())), es(vek_lex_set_env(spanish.get()));
+    ASSERT_TRUE(fr && es);
+    struct LanguageCase {
+        const char* name;
+        const Env& env;
+        std::vector<std::pair<std::u16string, int>> line;
+        std::vector<std::u16string> expected;
+        bool commaInDashBlob = false; // the second word's one blob reads "-,"
+    };
+    const LanguageCase cases[] = {
+        {"a French colon after a space", fr, {{u"Remarque", 0}, {u":", 25}, {u"les", 25}}, {u"Remarque", u":", u"les"}},
+        {"a French semicolon", fr, {{u"Remarque", 0}, {u";", 25}, {u"les", 25}}, {u"Remarque", u";", u"les"}},
+        {"a French comma still joins", fr, {{u"Remarque", 0}, {u",", 25}, {u"les", 25}}, {u"Remarque,", u"les"}},
+        {"a Spanish colon joins", es, {{u"Esta", 0}, {u":", 25}, {u"clave", 25}}, {u"Esta:", u"clave"}},
+        {"a Spanish exclamation mark joins", es, {{u"SSH", 0}, {u"!", 25}, {u"clave", 25}}, {u"SSH!", u"clave"}},
+        {"a French exclamation mark stays apart", fr, {{u"les", 0}, {u"!", 25}, {u"cette", 25}}, {u"les", u"!", u"cette"}},
+        {"an inverted exclamation", es, {{u"clave", 0}, {u"\u00a1", 25}, {u"Esta", 12}}, {u"clave", u"\u00a1Esta"}},
+        {"an inverted question", fr, {{u"\u00bf", 0}, {u"Esta", 12}}, {u"\u00bfEsta"}},
+        {"an inverted mark before an opening mark", es, {{u"\u00a1", 0}, {u"(", 12}}, {u"\u00a1", u"("}},
+        // A dash for a file: the word before it is a word the lexicon knows.
+        {"a dash and a comma after a word", fr, {{u"les", 0}, {u"-,", 25}, {u"cette", 25}}, {u"les", u"-,", u"cette"}},
+        {"a dash and a comma in one blob", fr, {{u"les", 0}, {u"-", 25}, {u"cette", 25}}, {u"les", u"-,", u"cette"},
+         true},
+    };
+    for (const LanguageCase& c : cases) {
+        Page p(c.line);
+        if (c.commaInDashBlob)
+            p.blobs[p.words[p.words_of()[1]].leftmost_blob].alternatives[1] = u',';
+        ASSERT_EQ(vek_dec_merge_word(c.env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones,
+                                     DEC_FLAGS_DEFAULT),
+                  0)
+            << c.name;
+        std::vector<std::u16string> got;
+        for (int w : p.words_of())
+            got.push_back(vek_dec_mergew_sol(p.blobs, p.words[w]));
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 // "20." of a serif font whose digits share a wide advance: the gaps inside the number pass the
 // line's break value, so the segmentation left "2", "0" and "." apart, and the lone 0 was decided
 // as the letter O, which the lexicon knows.

@@ -423,6 +423,74 @@ std::string joined(const Page& p)
     return out;
 }
 
+// Lines 30 rows high, 40 apart; letters 10 columns wide. The mark is the first blob reading "_"
+// of the first line (its text made `markText` when given); the letter under its middle on the
+// next line begins at `letterTop` (40: where the fixture draws it).
+TEST_F(PostProcess, AnUnderscoreThatIsAMarkOfTheLineBelowIsDropped)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        vek_rect mark;
+        int letterTop;
+        std::string expected;
+        const char16_t* markText = nullptr;
+    };
+    const Case cases[] = {
+        {"the tilde of the letter below", {u"nem O_, 1", u"EXPRESSAO"}, {65, 75, 26, 30}, 33,
+         "nem O, 1/EXPRESSAO/"},
+        {"a word of the mark alone", {u"ou 0, _ 2", u"se EXPRESSAO"}, {90, 100, 26, 30}, 33, "ou 0, 2/se EXPRESSAO/"},
+        {"the mark first in a word", {u"ou 0, _2", u"se EXPRESSAO"}, {90, 100, 26, 30}, 33, "ou 0, 2/se EXPRESSAO/"},
+        {"the mark and a comma in one blob", {u"nem O_", u"EXPRESSAO"}, {65, 75, 18, 30}, 33, "nem O,/EXPRESSAO/",
+         u"_,"},
+        {"an underscore a line's leading above the letters", {u"nem O_, 1", u"EXPRESSAO"}, {65, 75, 26, 30}, 40,
+         "nem O_, 1/EXPRESSAO/"},
+        {"wider than a letter and a half", {u"nem O_, 1", u"EXPRESSAO"}, {60, 80, 26, 30}, 33,
+         "nem O_, 1/EXPRESSAO/"},
+        {"too tall for a mark", {u"nem O_, 1", u"EXPRESSAO"}, {65, 75, 15, 30}, 33, "nem O_, 1/EXPRESSAO/"},
+        {"over a digit", {u"nem O_, 1", u"12345678"}, {65, 75, 26, 30}, 33, "nem O_, 1/12345678/"},
+        {"in the upper half of its line", {u"nem O_, 1", u"EXPRESSAO"}, {65, 75, 14, 30}, 33,
+         "nem O_., 1/EXPRESSAO/", u"_."},
+        {"the zone's last line", {u"nem O_, 1"}, {65, 75, 26, 30}, 33, "nem O_, 1/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        const int first = p.zones[p.zone].first_child;
+        int mark = -1;
+        for (int w : p.words_of(first))
+            for (int b = p.words[w].leftmost_blob; mark < 0 && p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == u'_')
+                    mark = b;
+        ASSERT_GE(mark, 0) << c.name;
+        p.blobs[mark].rect = c.mark;
+        if (c.markText)
+            std::copy_n(c.markText, std::char_traits<char16_t>::length(c.markText), p.blobs[mark].alternatives);
+        const int middle = (c.mark.x0 + c.mark.x1) / 2;
+        if (p.lines.live(p.lines[first].next_in_parent))
+            for (int w : p.words_of(p.lines[first].next_in_parent))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                    if (p.blobs[b].rect.x0 <= middle && middle < p.blobs[b].rect.x1)
+                        p.blobs[b].rect.y0 = int16_t(c.letterTop);
+        ASSERT_EQ(vek_dec_marks_of_the_line_below(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+        // The lists stay whole: every word of the line counted, each word's blobs and box its own.
+        int items = 0;
+        for (int w : p.words_of(first)) {
+            ++items;
+            int blobs = 0, x0 = 10000, x1 = -1;
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                ++blobs, x0 = std::min<int>(x0, p.blobs[b].rect.x0), x1 = std::max<int>(x1, p.blobs[b].rect.x1);
+                EXPECT_EQ(p.blobs[b].word, w);
+            }
+            EXPECT_EQ(blobs, p.words[w].nb_blobs) << c.name;
+            EXPECT_EQ(p.words[w].rect.x0, x0) << c.name;
+            EXPECT_EQ(p.words[w].rect.x1, x1) << c.name;
+            EXPECT_EQ(p.blobs[p.words[w].rightmost_blob].word, w) << c.name;
+        }
+        EXPECT_EQ(items, p.lines[first].nb_items) << c.name;
+    }
+}
+
 TEST_F(PostProcess, ALoneLookAlikeOfADigitAmongNumbersIsTheDigit)
 {
     struct Case {

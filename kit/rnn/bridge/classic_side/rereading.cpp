@@ -345,6 +345,64 @@ void spell_from_words(RnnReading& reading)
     }
 }
 
+// The word's letters in a row: a character of the reader holds one letter or, where it read
+// several on one connected blob ("AO", "fi"), all of them.
+std::u16string text_of(const RnnWord& w)
+{
+    std::u16string text;
+    for (const RnnChar& c : w.chars)
+        text += c.text;
+    return text;
+}
+
+// `text`, as long as the word's letters, written back into its characters letter by letter:
+// each character keeps its number of letters.
+void set_letters(RnnWord& w, const std::u16string& text)
+{
+    size_t at = 0;
+    for (RnnChar& c : w.chars)
+        for (char16_t& u : c.text)
+            if (at < text.size())
+                u = text[at++];
+}
+
+// `letter` put before the word's letter `at` (after its last when `at` is their number): into
+// the character that letter shares with the one before it, else as a character of its own in the
+// room between its neighbours (none when they touch), in the style of the one before it.
+void insert_letter(RnnWord& w, size_t at, char16_t letter)
+{
+    size_t start = 0;
+    for (size_t k = 0; k < w.chars.size(); ++k) {
+        RnnChar& c = w.chars[k];
+        if (at > start && at < start + c.text.size()) {
+            c.text.insert(c.text.begin() + ptrdiff_t(at - start), letter);
+            return;
+        }
+        if (at == start && k > 0) {
+            RnnChar added = w.chars[k - 1];
+            added.text = std::u16string(1, letter);
+            added.box.left = added.box.right;
+            added.box.right = std::max(added.box.left, c.box.left);
+            w.chars.insert(w.chars.begin() + ptrdiff_t(k), added);
+            return;
+        }
+        start += c.text.size();
+    }
+    if (w.chars.empty()) {
+        w.chars.push_back(RnnChar{std::u16string(1, letter), {}, 0});
+        return;
+    }
+    const bool first = at == 0;
+    RnnChar added = first ? w.chars.front() : w.chars.back();
+    added.text = std::u16string(1, letter);
+    // Before the first letter or after the last: the room just beside it.
+    if (first)
+        added.box.right = added.box.left;
+    else
+        added.box.left = added.box.right;
+    w.chars.insert(first ? w.chars.begin() : w.chars.end(), added);
+}
+
 } // namespace
 
 // The reading's words folded so, character by character.
@@ -355,15 +413,10 @@ void fold_look_alikes(RnnReading& reading)
     const Alphabet line = major_alphabet(reading.text, true);
     reading.text.clear();
     for (RnnWord& w : reading.words) {
-        std::u16string text;
-        for (const RnnChar& c : w.chars)
-            text += c.text;
+        const std::u16string text = text_of(w);
         const std::u16string folded = drop_tonos_of_capitals(fold_look_alikes(text, line));
-        // Characters of one unit each are folded in place; a word with longer ones keeps them.
-        if (folded != text && folded.size() == w.chars.size() &&
-            std::all_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text.size() == 1; }))
-            for (size_t i = 0; i < w.chars.size(); ++i)
-                w.chars[i].text = std::u16string(1, folded[i]);
+        if (folded != text && folded.size() == text.size())
+            set_letters(w, folded);
         if (!reading.text.empty())
             reading.text += u' ';
         for (const RnnChar& c : w.chars)
@@ -473,14 +526,36 @@ int sentence_marks_from(std::u16string& word, const std::u16string& classic, Nex
     return 0;
 }
 
-// The word as the classic engine read it: a comma for its period, or its marked letters for
-// bare ones; changes `word` and returns how many characters changed, 0 when the two words differ
-// otherwise.
+// The classic word without the marks at its end, as the lexicon holds it.
+std::u16string without_end_marks(std::u16string w)
+{
+    while (!w.empty() && !has_letter(std::u16string(1, w.back())))
+        w.pop_back();
+    return w;
+}
+
+// The word as the classic engine read it: a comma for its period, its marked letters for bare
+// ones, or the marked letter the reader left out; changes `word` and returns how many characters
+// changed, 0 when the two words differ otherwise.
 int marks_from(std::u16string& word, const std::u16string& classic, bool beforeCapital, bool aligned,
                const std::function<bool(const std::u16string&)>& known)
 {
     if (word.empty() || word == classic)
         return 0;
+    if (word.size() + 1 == classic.size()) {
+        // One marked letter more, and nothing else otherwise: the reader left the letter out
+        // where the classic shapes saw its mark. Only a word the lexicon knows, of two letters at
+        // least, since a speck read as an accented letter makes no known word.
+        size_t k = 0;
+        while (k < word.size() && word[k] == classic[k])
+            ++k;
+        const char16_t lost = classic[k];
+        if (lost != bare_letter(lost) && classic.compare(k + 1, std::u16string::npos, word, k) == 0 &&
+            without_end_marks(classic).size() >= 2 && known(without_end_marks(classic))) {
+            word = classic;
+            return 1;
+        }
+    }
     if (word.size() != classic.size()) {
         // Words of two readings of as many words, in order: the same word read otherwise (">>."
         // read "»,"), whose end is the classic one's.
@@ -504,9 +579,7 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
         out[i] = c;
     }
     if (accents > 0) {
-        std::u16string marked = classic, bare = word;
-        while (!marked.empty() && !has_letter(std::u16string(1, marked.back())))
-            marked.pop_back(), bare.pop_back();
+        const std::u16string marked = without_end_marks(classic), bare = word.substr(0, marked.size());
         if (!known(marked) && known(bare))
             return 0;
     }
@@ -525,16 +598,8 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
     int changed = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
         RnnWord& w = reading.words[k];
-        std::u16string text;
-        for (const RnnChar& c : w.chars)
-            text += c.text;
-        const bool single = text.size() == w.chars.size();
-        std::u16string next = following;
-        if (k + 1 < reading.words.size()) {
-            next.clear();
-            for (const RnnChar& c : reading.words[k + 1].chars)
-                next += c.text;
-        }
+        const std::u16string text = text_of(w);
+        const std::u16string next = k + 1 < reading.words.size() ? text_of(reading.words[k + 1]) : following;
         const bool beforeCapital = begins_with_capital(next);
         const Next nextKind = beforeCapital ? Next::Capital : begins_with_small(next) ? Next::Small : Next::Unknown;
         // Readings of as many words are read word for word; otherwise a word is looked for a
@@ -547,20 +612,20 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                 break;
             }
             std::u16string candidate = text;
-            int n = single ? marks_from(candidate, classicWords[j], beforeCapital, aligned, known) : 0;
-            if (n == 0 && single && aligned) {
+            int n = marks_from(candidate, classicWords[j], beforeCapital, aligned, known);
+            if (n == 0 && aligned) {
                 candidate = text;
                 n = sentence_marks_from(candidate, classicWords[j], nextKind, k + 1 == reading.words.size());
             }
             if (n > 0) {
-                for (size_t i = 0; i < w.chars.size(); ++i)
-                    w.chars[i].text = std::u16string(1, candidate[i]);
-                if (candidate.size() > w.chars.size()) {
-                    // The mark the reader left out, in the room just after the word's last letter.
-                    RnnChar mark = w.chars.back();
-                    mark.text = std::u16string(1, candidate.back());
-                    mark.box.left = mark.box.right;
-                    w.chars.push_back(mark);
+                if (candidate.size() == text.size()) {
+                    set_letters(w, candidate);
+                } else {
+                    // The one letter or mark the reader left out, where the two words part.
+                    size_t at = 0;
+                    while (at < text.size() && text[at] == candidate[at])
+                        ++at;
+                    insert_letter(w, at, candidate[at]);
                 }
                 changed += n;
                 cursor = j + 1;
@@ -580,17 +645,14 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
     const auto* env = static_cast<const stt_lexenv*>(lexicon);
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        std::u16string text;
-        for (const RnnChar& c : w.chars)
-            text += c.text;
-        if (text.size() != w.chars.size() || text.find_first_of(u"[]{}l") == std::u16string::npos)
+        std::u16string text = text_of(w);
+        if (text.find_first_of(u"[]{}l") == std::u16string::npos)
             continue;
         const std::u16string read = text;
         if (vek_dec_lookalike_brackets(text, env, charset) < 0 || vek_dec_numbered_by_one(text, env, charset) < 0 ||
-            text == read)
+            text == read || text.size() != read.size())
             continue;
-        for (size_t i = 0; i < w.chars.size(); ++i)
-            w.chars[i].text = std::u16string(1, text[i]);
+        set_letters(w, text);
         ++changed;
     }
     if (changed > 0)
@@ -822,6 +884,16 @@ bool has_guillemet_lookalike(const std::u16string& word)
     const std::u16string_view core(word.data(), b);
     return core.substr(0, 2) == u"<<" || core.substr(0, 2) == u">>" ||
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
+}
+
+bool is_option_name(const std::u16string& word)
+{
+    size_t end = word.size();
+    while (end > 2 && std::u16string_view(u".,;:)").find(word[end - 1]) != std::u16string_view::npos)
+        --end;
+    // "-," is a dash for a file, before its clause's comma.
+    return end == 2 && (word[0] == u'-' || word[0] == u'~') &&
+           std::u16string_view(u".,;:)- ").find(word[1]) == std::u16string_view::npos;
 }
 
 bool mostly_unknown(const LexiconCount& n)
@@ -1599,7 +1671,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         next = word_text(Wd.right_in_line);
     else
         next = first_word_after_line(l);
-    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text);
+    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text);
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
     int sum = 0, worst = 0;

@@ -277,6 +277,10 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
 bool has_guillemet_lookalike(const std::u16string& word);
+// A command option's name: a dash or a tilde, then one letter or mark, and at most closing
+// punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
+// nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
+bool is_option_name(const std::u16string& word);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 
@@ -323,14 +327,19 @@ bool reads_split_letters_whole(const std::u16string& classic, const std::u16stri
 //   word read otherwise when both readings have as many words;
 // - an accent the classic engine read on a letter that the recurrent reader read bare (È for E
 //   at a sentence's start, distribuí-lo): the classic shapes lose a small mark more often than
-//   they invent one; kept when the classic word is known to `known` or the bare one is not.
-// Only characters of one unit are changed; the reading's text follows its words. Returns how
-// many characters changed.
+//   they invent one; kept when the classic word is known to `known` or the bare one is not;
+// - a marked letter the classic engine read that the recurrent reader left out, the word
+//   otherwise the same ("Não" read "No"): kept when the classic word is known to `known` (both
+//   often are: não, no; está, est);
 // - a sentence's marks after a word's last letter (a word whose other letters the readings read
 //   otherwise too, in readings of as many words): a period before a capital that the reader read
 //   as a comma or left out, a comma before a small letter that it read as a period, and a mark it
 //   left out at the reading's last word (`following`: the word after the reading, on its line or
 //   first on the next one, where the last word's next is told).
+// A character of the reader may hold several letters (those it read on one connected blob:
+// "AO", "fi"): words are compared letter by letter, and each character keeps its number of
+// letters but the one a left-out letter goes into. The reading's text follows its words.
+// Returns how many characters changed.
 int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                        const std::function<bool(const std::u16string&)>& known,
                        const std::u16string& following = {});
@@ -338,7 +347,7 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 char16_t bare_letter(char16_t c);
 
 // The look-alikes the recurrent reader writes as the classic shapes do, settled by the classic
-// decision's own rules in the reading's words of one-unit characters and its text: brackets for
+// decision's own rules in the reading's words (letter by letter) and its text: brackets for
 // the stroke letters of a lexicon word ("]{neas" for "líneas": the l's serif and the acute's
 // slant; vek_dec_lookalike_brackets), a capital word numbered by a 1 read as ] or l (FICHERO];
 // vek_dec_numbered_by_one). `lexicon` may be null: nothing changes. Returns how many words

@@ -378,7 +378,7 @@ TEST(RereadingRules, GreekWordsInCapitalsLoseTheTonos)
 
 TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
 {
-    const std::vector<std::u16string> lexicon = {u"distribu\u00ed", u"pode", u"ser"};
+    const std::vector<std::u16string> lexicon = {u"distribu\u00ed", u"pode", u"ser", u"N\u00e3o", u"est\u00e1"};
     const auto known = [&](const std::u16string& w) {
         return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
     };
@@ -397,6 +397,13 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
         {u"ecco Il, Inoltre", u"ecco li, Inoltre", u"ecco li, Inoltre"},   // words that differ stay
         {u"core >>. Attention", u"core \u00bb, Attention", u"core \u00bb. Attention"}, // word for word
         {u"x core >>. Attention", u"core \u00bb, Attention", u"core \u00bb, Attention"}, // not as many words
+        // A marked letter the reader left out of a known word, whatever the word it read.
+        {u"N\u00e3o h\u00e1", u"No h\u00e1", u"N\u00e3o h\u00e1"},
+        {u"x est\u00e1, y", u"x est, y", u"x est\u00e1, y"},                    // at the word's end
+        {u"S\u00e3o h\u00e1", u"So h\u00e1", u"So h\u00e1"},                  // the classic word unknown
+        {u"N\u00e3o h\u00e1", u"Nu h\u00e1", u"Nu h\u00e1"},                  // another letter besides
+        {u"pode ser", u"pde ser", u"pde ser"},                                // a bare letter left out
+        {u"N\u00e3o h\u00e1", u"N h\u00e1", u"N h\u00e1"},                    // two letters left out
     };
     for (const Case& c : cases) {
         RnnReading r;
@@ -429,6 +436,122 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
     EXPECT_EQ(bare_letter(u'\u00c7'), u'C');
     EXPECT_EQ(bare_letter(u'\u00f5'), u'o');
     EXPECT_EQ(bare_letter(u'\u00df'), u'\u00df'); // ß has no bare form
+}
+
+namespace
+{
+
+// A reading spelled with its characters apart: words between spaces, characters between bars
+// ("E|X|P|R|E|S|S|AO": the reader's last character holds two letters, read on one blob). Each
+// character has a box of its own, 10 pixels a letter.
+RnnReading spelled_reading(const std::u16string& spelled)
+{
+    RnnReading r;
+    r.has_line = true;
+    std::vector<std::u16string> words(1);
+    for (char16_t c : spelled) {
+        if (c == u' ')
+            words.emplace_back();
+        else
+            words.back().push_back(c);
+    }
+    int x = 0;
+    for (const std::u16string& word : words) {
+        RnnWord w;
+        w.chars.emplace_back();
+        for (char16_t c : word) {
+            if (c == u'|') {
+                w.chars.emplace_back();
+                continue;
+            }
+            RnnChar& ch = w.chars.back();
+            if (ch.text.empty())
+                ch.box = {x, x, 0, 20}, ch.proba = 0.9;
+            ch.text += c;
+            ch.box.right = x + 9;
+            x += 10;
+        }
+        r.words.push_back(w);
+        x += 20;
+    }
+    for (const RnnWord& w : r.words) {
+        if (!r.text.empty())
+            r.text += u' ';
+        for (const RnnChar& c : w.chars)
+            r.text += c.text;
+    }
+    return r;
+}
+
+// The reading's characters as spelled_reading writes them.
+std::u16string spelling_of(const RnnReading& r)
+{
+    std::u16string out;
+    for (const RnnWord& w : r.words) {
+        if (!out.empty())
+            out += u' ';
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            if (k > 0)
+                out += u'|';
+            out += w.chars[k].text;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The reader's letters on one connected blob make one character of several letters: the rules
+// that compare a reading with the classic one or with the lexicon go letter by letter through
+// them, and each character keeps its letters (and box) but the one a left-out letter goes into.
+TEST(RereadingRules, CharactersOfSeveralLettersAreComparedLetterByLetter)
+{
+    const std::vector<std::u16string> lexicon = {u"N\u00e3o", u"sa\u00edda"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *classic, *recurrent, *expected;
+    };
+    const Case cases[] = {
+        {u"se EXPRESS\u00c3O", u"s|e E|X|P|R|E|S|S|AO", u"s|e E|X|P|R|E|S|S|\u00c3O"},
+        {u"sa\u00edda x", u"s|ad|a x", u"s|a\u00edd|a x"},     // a left-out letter inside a character
+        {u"sa\u00edda x", u"sa|da x", u"sa|\u00ed|da x"},      // between two characters
+        {u"N\u00e3o x", u"N|o x", u"N|\u00e3|o x"},
+        {u"archivos. Parece", u"ar|c|h|i|v|o|s, P|a|r|e|c|e", u"ar|c|h|i|v|o|s. P|a|r|e|c|e"},
+        {u"de shell. Sobre", u"d|e s|h|el|l S|o|b|r|e", u"d|e s|h|el|l|. S|o|b|r|e"}, // a mark left out
+        {u"EXPRESS\u00c3O", u"E|X|P|R|E|S|S|AU", u"E|X|P|R|E|S|S|AU"},              // another letter besides
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_marks(r, c.classic, known);
+        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.classic);
+        std::u16string plain(c.expected);
+        plain.erase(std::remove(plain.begin(), plain.end(), u'|'), plain.end());
+        EXPECT_EQ(utf8_of(r.text), utf8_of(plain)) << utf8_of(c.classic);
+    }
+    // A left-out letter between two characters takes the room between them; characters keep
+    // their boxes.
+    RnnReading r = spelled_reading(u"sa|da");
+    keep_classic_marks(r, u"sa\u00edda", known);
+    ASSERT_EQ(r.words[0].chars.size(), 3u);
+    EXPECT_EQ(r.words[0].chars[0].box.right, 19);
+    EXPECT_EQ(r.words[0].chars[1].box.left, 19);
+    EXPECT_EQ(r.words[0].chars[1].box.right, 20);
+    EXPECT_EQ(r.words[0].chars[2].box.left, 20);
+
+    // Look-alikes of another alphabet, folded letter by letter.
+    RnnReading cyrillic = spelled_reading(u"\u0418M|\u042f");
+    fold_look_alikes(cyrillic);
+    EXPECT_EQ(utf8_of(spelling_of(cyrillic)), utf8_of(u"\u0418\u041c|\u042f"));
+    EXPECT_EQ(utf8_of(cyrillic.text), utf8_of(u"\u0418\u041c\u042f"));
+
+    // Look-alikes of a lexicon word, settled so.
+    ASSERT_NE(english(), nullptr);
+    RnnReading brackets = spelled_reading(u"t|h|e ]i|st o|f");
+    EXPECT_EQ(settle_lookalikes_by_lexicon(brackets, english(), nullptr), 1);
+    EXPECT_EQ(utf8_of(spelling_of(brackets)), "t|h|e li|st o|f");
+    EXPECT_EQ(utf8_of(brackets.text), "the list of");
 }
 
 TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
@@ -1091,14 +1214,18 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
     };
     // The middle word of a line of confident known words; the line itself is trusted. Letters
     // and digits mixed, marks between letters or a Latin diacritic make an unknown word doubtful,
-    // and so does a word the lexicon knows with a mark on one of its bare vowels.
+    // and so does a word the lexicon knows with a mark on one of its bare vowels, or an option's
+    // name.
     const Case cases[] = {{u"c4t", true},    {u"opci6n", true}, {u"cat", false},    {u"1994", false},
                           {u"qzx", false},   {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
                           {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true},
                           {u"cafe", true}, // café with its acute lost
                           {u"clog", true},   // dog with its d cut into c and l
                           {u"done.", true},  // a period before a small letter
-                          {u"<<", true}};    // a guillemet read as two angle marks
+                          {u"<<", true},     // a guillemet read as two angle marks
+                          {u"-e", true},     // an option's name, whose letter the lexicon knows alone
+                          {u"~l,", true},    // and one whose dash was read as a tilde
+                          {u"-,", false}};   // a dash for a file, then a comma
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
