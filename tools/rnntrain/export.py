@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Exports a training checkpoint as a model the kit reads:
+"""Exports a training checkpoint as a model the kit reads (and reads such a model back into torch):
 
   OUT_DIR/NAME_net.prototxt   the network description (kit/nn text format)
   OUT_DIR/NAME.caffemodel     the trained weights (binary network parameters)
@@ -10,6 +10,8 @@ usage: export.py CHECKPOINT OUT_DIR --name NAME --rnnmodel PATH [--proto caffe.p
 The weights are written with python3-protobuf from the kit's own schema (compiled by protoc into
 a temporary folder). torch keeps an LSTM's gates in the order i, f, g, o with two biases; the
 kit's Lstm layer wants i, f, o, g with one bias: the blocks are reordered and the biases summed.
+read_kit is the inverse (train.py --init-from): the kit's bias becomes torch's input bias and the
+recurrent bias is -0.0, so that exporting again sums them to the very same floats.
 """
 import argparse
 import importlib
@@ -42,6 +44,12 @@ def torch_to_kit_gates(a, hidden):
     """Rows (or entries) in blocks i, f, g, o -> i, f, o, g."""
     i, f, g, o = (a[k * hidden:(k + 1) * hidden] for k in range(4))
     return numpy.concatenate([i, f, o, g], axis=0)
+
+
+def kit_to_torch_gates(a, hidden):
+    """Rows (or entries) in blocks i, f, o, g -> i, f, g, o."""
+    i, f, o, g = (a[k * hidden:(k + 1) * hidden] for k in range(4))
+    return numpy.concatenate([i, f, g, o], axis=0)
 
 
 def layers(config):
@@ -109,6 +117,59 @@ def weights_bytes(pb, name, config, blobs):
             blob.shape.dim.extend(int(d) for d in a.shape)
             blob.data.extend(a.ravel().tolist())
     return param.SerializeToString()
+
+
+def read_kit(pb, net_path, weights_path):
+    """netdef.LineNet with the weights of a model in the kit's files, and its configuration.
+    Raises ValueError when the files are not a network of netdef's form."""
+    text_format = importlib.import_module("google.protobuf.text_format")
+    description = pb.NetParameter()
+    with open(net_path, encoding="utf-8") as f:
+        text_format.Parse(f.read(), description)
+    weights = pb.NetParameter()
+    with open(weights_path, "rb") as f:
+        weights.ParseFromString(f.read())
+    blobs = {l.name: [numpy.array(b.data, numpy.float32).reshape(tuple(b.shape.dim)) for b in l.blobs]
+             for l in weights.layer}
+    named = {l.name: l for l in description.layer}
+    if "conv" not in named or "lstm1_f" not in named or "scores" not in named:
+        raise ValueError("%s is not a line network of netdef's form (conv, lstm1_f, scores)" % net_path)
+    conv = named["conv"].convolution_param
+    if (conv.kernel_w, conv.stride_w, conv.pad_w) != (netdef.KERNEL, netdef.STRIDE, netdef.PAD):
+        raise ValueError("%s: the convolution's kernel, stride and padding are not the training network's" % net_path)
+    n_layers = 0
+    while "lstm%d_f" % (n_layers + 1) in named:
+        n_layers += 1
+    hidden = named["lstm1_f"].lstm_param.num_output
+    config = dict(features=conv.kernel_h, labels=named["scores"].inner_product_param.num_output,
+                  maps=conv.num_output, hidden=hidden, layers=n_layers)
+    written = pb.NetParameter()
+    text_format.Parse(net_text(description.name, config), written)
+    if written != description:
+        raise ValueError("%s is not the network export.py writes for %s" % (net_path, config))
+    net = netdef.build(config)
+    try:
+        sd = {"conv.weight": blobs["conv"][0], "conv.bias": blobs["conv"][1],
+              "out.weight": blobs["scores"][0], "out.bias": blobs["scores"][1]}
+        for k in range(n_layers):
+            for direction, prefix in (("f", "forwards"), ("b", "backwards")):
+                wi, wh, b = blobs["lstm%d_%s" % (k + 1, direction)]
+                p = "%s.%d." % (prefix, k)
+                sd[p + "weight_ih_l0"] = kit_to_torch_gates(wi, hidden)
+                sd[p + "weight_hh_l0"] = kit_to_torch_gates(wh, hidden)
+                sd[p + "bias_ih_l0"] = kit_to_torch_gates(b, hidden)
+                # x + -0.0 is x for every float x (+0.0 included): exported again, the sum is b.
+                sd[p + "bias_hh_l0"] = numpy.full_like(b, -0.0)
+    except (KeyError, ValueError) as e:
+        raise ValueError("%s lacks the weights of a layer of %s: %s" % (weights_path, net_path, e))
+    expected = net.state_dict()
+    for key, value in sd.items():
+        if tuple(value.shape) != tuple(expected[key].shape):
+            raise ValueError("%s: %s has the shape %s, the network wants %s" % (
+                weights_path, key, tuple(value.shape), tuple(expected[key].shape)))
+    net.load_state_dict({k: torch.from_numpy(numpy.ascontiguousarray(v)) for k, v in sd.items()})
+    net.eval()
+    return net, config
 
 
 def load(checkpoint):

@@ -151,6 +151,10 @@ CAM720_TEST_LOOKS = ["camera720"]
 FIRST_FOCUS_SHARD = 206
 FOCUS_MIX = [("fraktur", 0.25), ("oldbook-deu", 0.15), ("clean-latin", 0.35), ("camera720", 0.1),
              ("numbers", 0.05), ("other", 0.1)]
+# Training shards from FIRST_WHOLE_INK_SHARD on are cut around the line's whole ink: the crops of
+# the shards before could cut the marks of capitals (Á's accent, Ç's cedilla) that their labels
+# keep. Those shards keep their pictures, and so do the validation and judging sets.
+FIRST_WHOLE_INK_SHARD = 246
 LATIN_LANGUAGES = ["eng", "fra", "deu", "spa", "ita", "por", "nld", "swe"]
 FOCUS_LONG_S = 0.6
 FOCUS_LIGATURES = 0.8
@@ -585,15 +589,46 @@ def render(text, description, points, dpi, ink, paper, features=None, weight=1.0
     return grey, (pad, pad, logical.width, logical.height)
 
 
-def crop(rng, grey, box):
+def ink_box(grey):
+    """(y0, y1, x0, x1) of every pixel the renderer inked, or None for a blank picture. The
+    renderers leave the margin exactly at the paper's tone, as the corner pixel is."""
+    ys, xs = numpy.nonzero(grey != grey[0, 0])
+    if ys.size == 0:
+        return None
+    return int(ys.min()), int(ys.max()) + 1, int(xs.min()), int(xs.max()) + 1
+
+
+def cut(grey, box, margins, whole_ink=False):
+    """The line's logical box with margins (top, bottom, left, right) around it; whole_ink widens
+    the cut to every inked pixel, as the marks of capitals (the accent of Á, the cedilla of Ç)
+    reach past the logical box while the label keeps them."""
     x, y, w, h = box
+    top, bottom, left, right = margins
+    y0, y1 = max(0, y - top), min(grey.shape[0], y + h + bottom)
+    x0, x1 = max(0, x - left), min(grey.shape[1], x + w + right)
+    if whole_ink:
+        ink = ink_box(grey)
+        if ink is not None:
+            y0, y1, x0, x1 = min(y0, ink[0]), max(y1, ink[1]), min(x0, ink[2]), max(x1, ink[3])
+    return grey[y0:y1, x0:x1]
+
+
+def crop(rng, grey, box, whole_ink=False):
+    h = box[3]
     top = int(h * rng.uniform(0.0, 0.35))
     bottom = int(h * rng.uniform(0.0, 0.35))
     left = int(h * rng.uniform(0.05, 0.6))
     right = int(h * rng.uniform(0.05, 0.6))
-    y0, y1 = max(0, y - top), min(grey.shape[0], y + h + bottom)
-    x0, x1 = max(0, x - left), min(grey.shape[1], x + w + right)
-    return grey[y0:y1, x0:x1]
+    return cut(grey, box, (top, bottom, left, right), whole_ink)
+
+
+def tight_crop(rng, grey, box, whole_ink=False):
+    """Tight, as lines cut from a page are: little or no margin at the sides, a little of the
+    line's own height at the top and bottom."""
+    h = box[3]
+    top, bottom = int(h * rng.uniform(0.0, 0.12)), int(h * rng.uniform(0.0, 0.12))
+    left, right = int(h * rng.uniform(0.0, 0.2)), int(h * rng.uniform(0.0, 0.2))
+    return cut(grey, box, (top, bottom, left, right), whole_ink)
 
 
 def to_image(grey):
@@ -996,11 +1031,12 @@ def book_size(rng):
     return 11, 300
 
 
-def make_fraktur_line(split, number, rng, pool_of):
+def make_fraktur_line(split, number, rng, pool_of, whole_ink=False):
     """A line of German set in Fraktur or another blackletter: the long s where Fraktur sets it,
     the face's ligatures (ch, ck, tz), a break at the measure with the double hyphen, a tight
     crop, mostly scanned and binarized or grey on browned paper. pool_of(language) gives the
-    sentences; the fraktur split takes held-back faces and texts."""
+    sentences; the fraktur split takes held-back faces and texts; whole_ink: the crop keeps every
+    inked pixel (see cut)."""
     held_back = split == "fraktur"
     families = FRAKTUR_HELD_BACK if held_back else FRAKTUR_FAMILIES
     family = families[rng.randrange(len(families))]
@@ -1050,12 +1086,10 @@ def make_fraktur_line(split, number, rng, pool_of):
     rendered = render(shown, description, points, dpi, ink, paper, features, weight)
     if rendered is None:
         return None
-    grey, (x, y, w, h) = rendered
-    if h < 4 or w < 4:
+    grey, box = rendered
+    if box[3] < 4 or box[2] < 4:
         return None
-    top, bottom = int(h * rng.uniform(0.0, 0.12)), int(h * rng.uniform(0.0, 0.12))
-    left, right = int(h * rng.uniform(0.0, 0.2)), int(h * rng.uniform(0.0, 0.2))
-    grey = grey[max(0, y - top):y + h + bottom, max(0, x - left):x + w + right]
+    grey = tight_crop(rng, grey, box, whole_ink)
     if look in ("book", "photo", "oldpaper"):
         def other():
             return render(fraktur_s(old_book_text(rng, language, pool)), description, points, dpi, ink, paper,
@@ -1068,11 +1102,13 @@ def make_fraktur_line(split, number, rng, pool_of):
                 picture=to_image(grey), shown=shown)
 
 
-def make_old_book_line(split, number, rng, language, pool, long_s_share=None, ligature_share=0.5):
+def make_old_book_line(split, number, rng, language, pool, long_s_share=None, ligature_share=0.5,
+                       whole_ink=False):
     """A line of an old printed book: an old face (the held-back ones for the oldbook split),
     the long s and historical ligatures where the face has them, a tight crop, a full measure,
     mostly scanned and binarized. long_s_share, when given, is the share of lines set with the
-    long s in every face (else 9 in 10 for German in blackletter, 15 in 100 otherwise)."""
+    long s in every face (else 9 in 10 for German in blackletter, 15 in 100 otherwise); whole_ink:
+    the crop keeps every inked pixel (see cut)."""
     held_back = split == "oldbook"
     text = old_book_text(rng, language, pool)
     family, face, description = pick_old_book_face(rng, language, held_back)
@@ -1097,14 +1133,10 @@ def make_old_book_line(split, number, rng, language, pool, long_s_share=None, li
     rendered = render(shown, description, points, dpi, ink, paper, features)
     if rendered is None:
         return None
-    grey, (x, y, w, h) = rendered
-    if h < 4 or w < 4:
+    grey, box = rendered
+    if box[3] < 4 or box[2] < 4:
         return None
-    # Tight, as lines cut from a page are: little or no margin at the sides, the line's own
-    # height at the top and bottom.
-    top, bottom = int(h * rng.uniform(0.0, 0.12)), int(h * rng.uniform(0.0, 0.12))
-    left, right = int(h * rng.uniform(0.0, 0.2)), int(h * rng.uniform(0.0, 0.2))
-    grey = grey[max(0, y - top):y + h + bottom, max(0, x - left):x + w + right]
+    grey = tight_crop(rng, grey, box, whole_ink)
     if look in ("book", "photo"):
         def other():
             return render(old_book_text(rng, language, pool), description, points, dpi, ink, paper, features)
@@ -1142,22 +1174,27 @@ def make_line(split, shard, number, tmp=None):
     kind = None
     if split in ("cam720", "numbers"):
         kind = "camera720" if split == "cam720" else "numbers"
+    whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
     if split == "train" and shard >= FIRST_FRAKTUR_SHARD:
         mix = (FOCUS_MIX if shard >= FIRST_FOCUS_SHARD else CAMERA_MIX if shard >= FIRST_CAMERA_SHARD
                else CLEAN_MIX if shard >= FIRST_CLEAN_SHARD else FRAKTUR_MIX)
         kind = rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
         if kind == "oldbook-deu":
             return make_old_book_line(split, number, rng, "deu", corpus("deu", CACHE)["train"],
-                                      long_s_share=FOCUS_LONG_S, ligature_share=FOCUS_LIGATURES)
+                                      long_s_share=FOCUS_LONG_S, ligature_share=FOCUS_LIGATURES,
+                                      whole_ink=whole_ink)
         if kind == "fraktur":
-            return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"])
+            return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"],
+                                     whole_ink=whole_ink)
         if kind == "oldbook":
             language = LANGUAGES[rng.randrange(len(LANGUAGES))]
-            return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"])
+            return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"],
+                                      whole_ink=whole_ink)
     if (kind is None and split == "train" and shard >= FIRST_OLD_BOOK_SHARD and rng.random() < OLD_BOOK_SHARE) or (
             split == "val" and shard == OLD_BOOK_VAL_SHARD):
         language = LANGUAGES[rng.randrange(len(LANGUAGES))]
-        return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"])
+        return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"],
+                                  whole_ink=whole_ink)
     held = split in ("test", "cam720", "numbers")
     if held:
         language = LANGUAGES[number % len(LANGUAGES)]
@@ -1225,7 +1262,7 @@ def make_line(split, shard, number, tmp=None):
     if rendered is None:
         return None
     grey, box = rendered
-    grey = crop(rng, grey, box)
+    grey = crop(rng, grey, box, whole_ink)
     clean = grey
     def other():
         return render(make_text(rng, language, pool), description, points, dpi, ink, paper)

@@ -3,7 +3,7 @@
 
 usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--lr LR]
                 [--schedule constant|cosine|step --decay-steps N --lr-min LR]
-                [--repeat-from K --repeat N]
+                [--repeat-from K --repeat N] [--init-from MODEL_DIR --init-name NAME --init-step N]
 
 --data     folder of train-*.npz shards (read again as new shards appear) and val-00000.npz
 --run      checkpoint folder (default /work/rnntrain-run/ckpt): last.pt after every save,
@@ -19,6 +19,9 @@ usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--l
 --repeat-from K --repeat N
            the lines of shards K on come N times in each epoch: new kinds of lines weigh more
            while the network learns them
+--init-from a run without RUN/last.pt starts from the weights of a model the kit reads
+           (MODEL_DIR/NAME_net.prototxt and NAME.caffemodel, as export.py writes them), counting
+           its steps on from --init-step; the optimizer starts afresh
 
 The network is netdef.LineNet; its labels are alphabet.ALPHABETS[--model] then the blank.
 """
@@ -43,6 +46,7 @@ from torch import nn  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import alphabet as alpha  # noqa: E402
+import export  # noqa: E402
 import netdef  # noqa: E402
 
 
@@ -176,6 +180,19 @@ def lr_at(schedule, step):
     return s["lr"]
 
 
+def init_net(a):
+    """The network of the model in --init-from, checked against the alphabet of --model."""
+    pb = export.schema(export.DEFAULT_PROTO)
+    try:
+        net, config = export.read_kit(pb, os.path.join(a.init_from, a.init_name + "_net.prototxt"),
+                                      os.path.join(a.init_from, a.init_name + ".caffemodel"))
+    except (OSError, ValueError) as e:
+        sys.exit("--init-from: %s" % e)
+    if config["labels"] != alpha.blank(a.model) + 1:
+        sys.exit("--init-from: the model's %d outputs do not match the %s alphabet" % (config["labels"], a.model))
+    return net, config
+
+
 def save(path, state):
     tmp = path + ".tmp"
     torch.save(state, tmp)
@@ -223,6 +240,12 @@ def worker(rank, a):
         optimizer.load_state_dict(state["optimizer"])
         step, best, stored = state["step"], state["best"], state.get("schedule")
         say("resumed at step %d (best validation CER %.4f)" % (step, best))
+    elif a.init_from:
+        net, _ = init_net(a)
+        net.train()
+        optimizer = torch.optim.Adam(net.parameters(), lr=1e-3)
+        step = a.init_step
+        say("started from the model %s in %s at step %d" % (a.init_name, a.init_from, step))
     schedule = schedule_of(a, step, stored)
     say("learning rate: %s" % json.dumps(schedule, sort_keys=True))
 
@@ -331,10 +354,16 @@ def main():
     p.add_argument("--hidden", type=int, default=128)
     p.add_argument("--layers", type=int, default=2)
     p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--init-from", default=None,
+                   help="a folder with a model export.py wrote: a new run starts from its weights")
+    p.add_argument("--init-name", default="lgc")
+    p.add_argument("--init-step", type=int, default=0, help="the step the model of --init-from was taken at")
     a = p.parse_args()
     if a.workers > 6:
         sys.exit("at most 6 workers")
     os.makedirs(a.run, exist_ok=True)
+    if a.init_from:
+        init_net(a)  # refuse a missing or foreign model before the workers start
     if a.workers == 1:
         worker(0, a)
     else:

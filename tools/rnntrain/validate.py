@@ -4,7 +4,11 @@ their own seeds; never the held-back test lines), as train.py measures them, so 
 can be chosen on the validation shards of old-book and Fraktur lines too: the last column is their
 whole, every shard's errors over all their characters.
 
-usage: validate.py --data DIR [--shards val-00000,val-00001] CHECKPOINT...
+usage: validate.py --data DIR [--shards val-00000,val-00001] [--name NAME] CHECKPOINT|MODEL_DIR...
+
+A MODEL_DIR is a model as export.py writes it (NAME_net.prototxt, NAME.caffemodel; NAME lgc by
+default), read back as train.py --init-from reads it: the committed model is measured beside the
+checkpoints of a run that started from it.
 """
 import argparse
 import os
@@ -26,6 +30,7 @@ def main():
     p.add_argument("--data", required=True)
     p.add_argument("--shards", default="val-00000,val-00001")
     p.add_argument("--max-columns", type=int, default=8000)
+    p.add_argument("--name", default="lgc")
     p.add_argument("checkpoints", nargs="+")
     a = p.parse_args()
     torch.set_num_threads(1)
@@ -39,13 +44,24 @@ def main():
     chars = [sum(len(labels) for _, labels in shard.lines) for _, shard in sets]
     print("| checkpoint | step | " + " | ".join(name for name, _ in sets) + " | all |")
     print("|---|---|" + "---|" * (len(sets) + 1))
+    pb = None
     for path in a.checkpoints:
-        net, state = export.load(path)
+        if os.path.isdir(path):
+            pb = pb or export.schema(export.DEFAULT_PROTO)
+            try:
+                net, _ = export.read_kit(pb, os.path.join(path, a.name + "_net.prototxt"),
+                                         os.path.join(path, a.name + ".caffemodel"))
+            except (OSError, ValueError) as e:
+                sys.exit("%s: %s" % (path, e))
+            state = dict(step=-1, model="lgc")
+        else:
+            net, state = export.load(path)
         blank = alpha.blank(state.get("model", "lgc"))
         cers = [train.validate(net, shard.lines, blank, a.max_columns) for _, shard in sets]
         whole = sum(c * n for c, n in zip(cers, chars)) / max(sum(chars), 1)
-        print("| %s | %d | %s | %.4f |" % (os.path.basename(path), state["step"], " | ".join("%.4f" % c for c in cers),
-                                            whole), flush=True)
+        step = "%d" % state["step"] if state["step"] >= 0 else "model"
+        print("| %s | %s | %s | %.4f |" % (os.path.basename(os.path.normpath(path)), step,
+                                            " | ".join("%.4f" % c for c in cers), whole), flush=True)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 """The line generator's rules for the faces of old books and of Fraktur: the long s where old books
 and Fraktur set it while the labels keep the round s, held-back faces never drawn for training
 and only they for the judging sets, and the same line drawn twice is the same picture; the camera
-lines at 720p come down to the camera's letter size, and the number lines hold lone digits.
+lines at 720p come down to the camera's letter size, and the number lines hold lone digits; the
+crop of new shards keeps the line's whole ink, and the older shards are drawn as they were.
 
 usage: check_lines.py
 Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy or PIL is missing.
@@ -373,6 +374,81 @@ for split, shard, number in [("oldbook", 0, 2), ("oldbook", 0, 17), ("train", m.
         a is not None and b is not None and a["text"] == b["text"]
         and numpy.array_equal(numpy.asarray(a["picture"]), numpy.asarray(b["picture"])))
     check(same, "%s %d line %d is not drawn the same twice" % (split, shard, number))
+
+# The crop keeps the line's whole ink from FIRST_WHOLE_INK_SHARD on: the marks of capitals above
+# and below (Á, Ç, Ά, Й) reach past the logical box that the margins are measured from, and a crop
+# at no margin cut them while the label kept them.
+
+
+class NoMargin:
+    def uniform(self, low, high):
+        return low
+
+
+def kept_ink(grey, part):
+    """The share of the picture's inked pixels (any tone but the paper's) that the cut keeps."""
+    return int((part != grey[0, 0]).sum()) / int((grey != grey[0, 0]).sum())
+
+
+MARKED = ["\u00c1\u00c9\u00cd\u00d3\u00da \u00c7a", "\u00c5\u00d6\u00dc \u00d1 \u00c7",
+          "\u0386 \u038f \u0419 \u0401", "gjpqy \u00c7"]
+cut_before = 0
+for family in ["Nimbus Roman", "DejaVu Serif", "FreeSans", "Oldania ADF Std", "Old Standard TT", "Gamaliel"]:
+    for f, face, description in m.faces([family])[:2]:
+        for text in MARKED:
+            rendered = real_render(text, description, 11, 300, 0.1, 0.95)
+            if rendered is None:
+                continue
+            grey, box = rendered
+            for name, cropper in (("crop", m.crop), ("tight_crop", m.tight_crop)):
+                whole = cropper(NoMargin(), grey, box, whole_ink=True)
+                check(kept_ink(grey, whole) == 1.0, "%s of %r in %s cut %.2f %% of its ink" % (
+                    name, text, description, 100 * (1 - kept_ink(grey, whole))))
+                cut_before += kept_ink(grey, cropper(NoMargin(), grey, box)) < 1.0
+check(cut_before > 0, "the logical box never cut a mark of these lines (the cases show nothing)")
+check(m.ink_box(numpy.full((8, 8), 0.9)) is None, "a blank picture has an ink box")
+
+# Every cut of a line of a new shard keeps the whole ink it was cut from; the shards before,
+# the validation shards and the judging sets are drawn as they were (pictures recorded with the
+# crop they were made with).
+MARKED_CORPUS = {"train": ["\u00c7a \u00c1ngel \u00c9l \u00c5r \u00d6l \u00c9t\u00e9 \u00c0 \u00c7\u00e0 et l\u00e0."] * 2,
+                 "test": CORPUS["test"]}
+cuts = []
+real_cut = m.cut
+
+
+def spy_cut(grey, box, margins, whole_ink=False):
+    part = real_cut(grey, box, margins, whole_ink)
+    cuts.append((kept_ink(grey, part), whole_ink))
+    return part
+
+
+m.cut = spy_cut
+m.corpus = lambda language, cache: MARKED_CORPUS
+for number in range(40):
+    m.make_line("train", m.FIRST_WHOLE_INK_SHARD, number)
+check(cuts and all(whole for _, whole in cuts), "a cut of shard %d without the whole ink" % m.FIRST_WHOLE_INK_SHARD)
+check(all(kept == 1.0 for kept, _ in cuts), "shard %d: %d of %d cuts lost ink" % (
+    m.FIRST_WHOLE_INK_SHARD, sum(kept < 1.0 for kept, _ in cuts), len(cuts)))
+cuts.clear()
+for number in range(10):
+    m.make_line("train", m.FIRST_WHOLE_INK_SHARD - 1, number)
+    m.make_line("val", 0, number)
+check(not any(whole for _, whole in cuts), "a shard before %d or a validation shard cut around the whole ink"
+      % m.FIRST_WHOLE_INK_SHARD)
+m.cut = real_cut
+m.corpus = lambda language, cache: CORPUS
+import hashlib  # noqa: E402
+with open(os.path.join(HERE, "data", "old_shard_lines.tsv"), encoding="utf-8") as f:
+    recorded = [row.split("\t") for row in f.read().splitlines() if row and not row.startswith("#")]
+for split, shard, number, digest in recorded:
+    line = m.make_line(split, int(shard), int(number))
+    if line is None:
+        got = "none"
+    else:
+        p = line["picture"]
+        got = hashlib.sha1(("%s|%dx%d|" % (line["text"], p.width, p.height)).encode() + p.tobytes()).hexdigest()
+    check(got == digest, "%s %s line %s is not drawn as it was recorded" % (split, shard, number))
 
 print("%d failures" % len(failures))
 sys.exit(1 if failures else 0)

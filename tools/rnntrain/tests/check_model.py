@@ -9,8 +9,8 @@ usage: check_model.py MODEL_DIR NAME QUNE_NN RNNFEATURES LINES_DIR [--record]
   network's time mapping (its convolution's stride and padding); the output's last axis is
   |alphabet| + 1 (the blank last); the three files hold at most 10 MB.
 - The kit's forward pass (qune-nn, exact and fast activations) equals torch's on the same
-  features of the fixed lines (torch rebuilt from the weights file, its gates put back in its
-  own i, f, g, o order); the largest differences are printed.
+  features of the fixed lines (torch rebuilt from the model's files by export.read_kit, the
+  reader of train.py --init-from); the largest differences are printed.
 - The fast pass reads the fixed lines as well as the exact one: its character error rate against
   the lines' truths is at most FAST_CER_MARGIN above the exact pass's (the lines on which the
   two read the same text are counted and printed).
@@ -19,7 +19,6 @@ usage: check_model.py MODEL_DIR NAME QUNE_NN RNNFEATURES LINES_DIR [--record]
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or protobuf is missing.
 """
 import html
-import importlib
 import os
 import re
 import subprocess
@@ -38,6 +37,7 @@ MODEL_DIR, NAME, QUNE_NN, RNNFEATURES, LINES = sys.argv[1:6]
 RECORD = "--record" in sys.argv[6:]
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+import export  # noqa: E402
 import netdef  # noqa: E402
 
 EXACT_TOL = 1e-4  # probabilities, exact activations in single precision against torch
@@ -49,14 +49,6 @@ def check(ok, text):
     print(("ok    " if ok else "FAIL  ") + text)
     if not ok:
         failures.append(text)
-
-
-def schema():
-    proto = os.path.normpath(os.path.join(HERE, "..", "..", "..", "kit", "nn", "proto", "caffe.proto"))
-    out = tempfile.mkdtemp(prefix="rnncheck-")
-    subprocess.run(["protoc", "-I", os.path.dirname(proto), "--python_out", out, proto], check=True)
-    sys.path.insert(0, out)
-    return importlib.import_module("caffe_pb2")
 
 
 def document(path):
@@ -72,44 +64,15 @@ def document(path):
                 stride=field("network_stride"), net=field("net_file_name"), weights=field("weights_file_name"))
 
 
-def kit_to_torch_gates(a, h):
-    i, f, o, g = (a[k * h:(k + 1) * h] for k in range(4))
-    return numpy.concatenate([i, f, g, o], axis=0)
-
-
 def torch_net(pb, net_path, weights_path):
-    """torch's LineNet with the weights of the kit's files."""
-    text_format = importlib.import_module("google.protobuf.text_format")
-    description = pb.NetParameter()
-    text_format.Parse(open(net_path).read(), description)
-    weights = pb.NetParameter()
-    weights.ParseFromString(open(weights_path, "rb").read())
-    blobs = {l.name: [numpy.array(b.data, numpy.float32).reshape(tuple(b.shape.dim)) for b in l.blobs]
-             for l in weights.layer}
-    layers = {l.name: l for l in description.layer}
-    conv = layers["conv"].convolution_param
-    check(conv.stride_w == netdef.STRIDE and conv.pad_w == netdef.PAD and conv.kernel_w == netdef.KERNEL,
-          "the convolution's time mapping is the training network's (stride %d, pad %d, kernel %d)"
-          % (conv.stride_w, conv.pad_w, conv.kernel_w))
-    n_layers = sum(1 for name in layers if re.fullmatch(r"lstm\d+_f", name))
-    hidden = layers["lstm1_f"].lstm_param.num_output
-    check(layers["lstm1_f"].lstm_param.direction == 1 and layers["lstm1_b"].lstm_param.direction == -1,
-          "each recurrent layer runs once forwards and once backwards")
-    config = dict(features=conv.kernel_h, labels=layers["scores"].inner_product_param.num_output,
-                  maps=conv.num_output, hidden=hidden, layers=n_layers)
-    net = netdef.build(config)
-    sd = {"conv.weight": blobs["conv"][0], "conv.bias": blobs["conv"][1],
-          "out.weight": blobs["scores"][0], "out.bias": blobs["scores"][1]}
-    for k in range(n_layers):
-        for d, prefix in (("f", "forwards"), ("b", "backwards")):
-            wi, wh, b = blobs["lstm%d_%s" % (k + 1, d)]
-            p = "%s.%d." % (prefix, k)
-            sd[p + "weight_ih_l0"] = kit_to_torch_gates(wi, hidden)
-            sd[p + "weight_hh_l0"] = kit_to_torch_gates(wh, hidden)
-            sd[p + "bias_ih_l0"] = kit_to_torch_gates(b, hidden)
-            sd[p + "bias_hh_l0"] = numpy.zeros_like(b)
-    net.load_state_dict({k: torch.from_numpy(numpy.ascontiguousarray(v)) for k, v in sd.items()})
-    net.eval()
+    """torch's LineNet with the weights of the kit's files (read back as train.py --init-from does)."""
+    try:
+        net, config = export.read_kit(pb, net_path, weights_path)
+    except ValueError as e:
+        check(False, "the model is a network of the training's form: %s" % e)
+        print("%d checks failed" % len(failures))
+        sys.exit(1)
+    check(True, "the model is a network of the training's form (time mapping, both directions, layers)")
     return net, config
 
 
@@ -143,7 +106,7 @@ def main():
     check(len(set(alphabet)) == len(alphabet), "no character is two labels")
     size = sum(os.path.getsize(os.path.join(MODEL_DIR, f)) for f in (NAME + ".rnn", doc["net"], doc["weights"]))
     check(size <= 10 * 1024 * 1024, "the model's files hold %d bytes (at most 10 MB)" % size)
-    pb = schema()
+    pb = export.schema(export.DEFAULT_PROTO)
     net, config = torch_net(pb, net_path, weights_path)
     check(int(doc["height"]) == config["features"], "columnHeight %s is the network's input height %d"
           % (doc["height"], config["features"]))

@@ -3,7 +3,8 @@
 and keeps the space and the blank last; the exporter's networks compute in the kit what torch
 computes (gate order, the one summed bias, both directions, the frames of the convolution),
 with the exact and the fast activations; the learning-rate schedules, and the one a resumed
-run follows; the lines of new shards read more than once an epoch.
+run follows; the lines of new shards read more than once an epoch; a model read back from the
+kit's files (train.py --init-from) exports to the same bytes and trains on from its step.
 
 usage: check_training.py QUNE_NN RNNMODEL WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or protobuf is missing.
@@ -141,10 +142,96 @@ def parity(case, maps, hidden, layers, widths):
                   % (case, width, mode, prob.shape[0], diff, tol))
 
 
+MODEL_DIR = os.path.normpath(os.path.join(HERE, "..", "..", "..", "resources", "kit", "rnn"))
+
+
+def import_rules():
+    """A model read back into torch (train.py --init-from) is the model: exported again, the
+    committed files come out byte for byte; a random network with both torch biases computes
+    after the round trip what it computed before; files of another form are refused; a run
+    started from a model counts on from its step with its weights."""
+    pb = export.schema(export.DEFAULT_PROTO)
+    net_path, weights_path = os.path.join(MODEL_DIR, "lgc_net.prototxt"), os.path.join(MODEL_DIR, "lgc.caffemodel")
+    net, config = export.read_kit(pb, net_path, weights_path)
+    with open(weights_path, "rb") as f:
+        committed = f.read()
+    again = export.weights_bytes(pb, "lgc", config, export.kit_blobs(net))
+    check(again == committed, "the committed weights read and exported again are the same %d bytes (%d written)" % (
+        len(committed), len(again)))
+    with open(net_path, encoding="utf-8") as f:
+        check(export.net_text("lgc", config) == f.read(), "the committed network description is written again as it is")
+
+    torch.manual_seed(5)
+    small = netdef.LineNet(32, alpha.blank("lgc") + 1, 4, 6, 2)
+    with torch.no_grad():  # both biases away from zero: a lost or misplaced one shows
+        for name, q in small.named_parameters():
+            if "bias" in name:
+                q.uniform_(-1, 1)
+    folder = os.path.join(WORK, "import")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "m_net.prototxt"), "w") as f:
+        f.write(export.net_text("m", small.config))
+    with open(os.path.join(folder, "m.caffemodel"), "wb") as f:
+        f.write(export.weights_bytes(pb, "m", small.config, export.kit_blobs(small)))
+    back, back_config = export.read_kit(pb, os.path.join(folder, "m_net.prototxt"), os.path.join(folder, "m.caffemodel"))
+    check(back_config == small.config, "the configuration read back: %s" % back_config)
+    x = torch.from_numpy(numpy.random.default_rng(3).uniform(-1, 1, (2, 32, 30)).astype(numpy.float32))
+    small.eval()
+    with torch.no_grad():
+        diff = float((small(x, [30, 17])[0] - back(x, [30, 17])[0]).abs().max())
+    check(diff <= 1e-5, "the network read back computes what it computed (largest difference %.3g)" % diff)
+
+    # Refused: files that are not a network of the training's form.
+    with open(os.path.join(folder, "m_net.prototxt"), encoding="utf-8") as f:
+        text = f.read()
+    bad = [("stride 1", text.replace("stride_w: 2", "stride_w: 1"), None),
+           ("no output layer", text.replace('name: "scores"', 'name: "logits"'), None),
+           ("a layer more", text + 'layer { name: "extra" type: "ReLU" bottom: "prob" top: "prob" }\n', None),
+           ("weights of another size", text.replace("num_output: 6 ", "num_output: 7 "), None),
+           ("weights cut short", None, b"\x0a\x01m"),
+           ("weights not a message", None, b"\xff\xff\xff\xff")]
+    for case, description, weights in bad:
+        net_file, weights_file = os.path.join(folder, "bad_net.prototxt"), os.path.join(folder, "bad.caffemodel")
+        with open(net_file, "w") as f:
+            f.write(description if description is not None else text)
+        with open(weights_file, "wb") as f:
+            f.write(weights if weights is not None else open(os.path.join(folder, "m.caffemodel"), "rb").read())
+        try:
+            export.read_kit(pb, net_file, weights_file)
+            refused = False
+        except ValueError:
+            refused = True
+        except Exception as e:  # a parse error of protobuf is a refusal of its own kind
+            refused = type(e).__name__ in ("ParseError", "DecodeError")
+        check(refused, "read_kit refuses %s" % case)
+
+    # A run from a model: its first checkpoint is at --init-step + 1, with the model's weights
+    # where the rate is 0.
+    run = os.path.join(WORK, "init-run")
+    for old in (os.path.join(run, f) for f in (os.listdir(run) if os.path.isdir(run) else [])):
+        os.remove(old)
+    r = subprocess.run([sys.executable, os.path.join(os.path.dirname(HERE), "train.py"), "--data",
+                        os.path.join(WORK, "shards"), "--run", run, "--workers", "1", "--init-from", folder,
+                        "--init-name", "m", "--init-step", "100", "--steps", "101", "--save-steps", "1",
+                        "--lr", "0", "--max-columns", "200"], capture_output=True, text=True)
+    saved = os.path.join(run, "step-0000101.pt")
+    check(r.returncode == 0 and os.path.exists(saved), "train.py --init-from ran one step: %s" % r.stderr[-500:])
+    if os.path.exists(saved):
+        state = torch.load(saved)
+        same = all(numpy.array_equal(state["net"][k].numpy(), v.numpy()) for k, v in back.state_dict().items())
+        check(state["step"] == 101 and same, "the run went on from step 100 with the model's weights (step %d)"
+              % state["step"])
+    r = subprocess.run([sys.executable, os.path.join(os.path.dirname(HERE), "train.py"), "--data", WORK, "--run",
+                        os.path.join(WORK, "init-missing"), "--workers", "1", "--init-from", os.path.join(WORK, "none")],
+                       capture_output=True, text=True)
+    check(r.returncode != 0 and "--init-from" in r.stderr, "a missing model is refused: %s" % r.stderr[-300:])
+
+
 def main():
     alphabet_rules()
     schedule_rules()
     repeat_rules()
+    import_rules()
     # 6 units leave two for the fast pass's one-at-a-time path; widths 2 and 3 give one frame.
     parity("one layer, 6 units", 4, 6, 1, [2, 3, 7, 40])
     parity("two layers, 16 units", 8, 16, 2, [5, 64])
