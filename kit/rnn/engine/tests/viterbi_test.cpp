@@ -266,6 +266,35 @@ TEST(LexiconBeam, CameraLinesDoNotBreakWordsIntoMarksToEscapeTheCharge)
     }
 }
 
+// On a camera's lines a word the lexicon lacks whole, joined by an apostrophe to a piece it holds
+// (a possessive, an elided article or preposition), keeps its confident letters: dropping one
+// must not be cheaper than the charge of the piece outside the lexicon.
+TEST(LexiconBeam, CameraLinesKeepTheLettersAroundAnApostrophe)
+{
+    TestLexicon lexicon({ "the", "dog", "cat", "eau", "arte", "don't", "of" });
+    ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD acdeghilnorstuw'.";
+    struct Case {
+        const char* what;
+        std::wstring text;
+    };
+    const std::vector<Case> cases {
+        { "a possessive of a lexicon word", L"the dog's" },
+        { "a possessive at the line's start", L"cat's" },
+        { "a possessive before another word", L"the cat's dog" },
+        { "an elided article before a lexicon word", L"l'eau" },
+        { "an elided preposition before a lexicon word", L"dell'arte" },
+        { "a contraction the lexicon holds", L"don't" },
+        { "an apostrophe closing a word", L"the dogs' cat" },
+        
+    };
+    for (const auto& c : cases) {
+        const Frames f = spelled(alphabet, clear(c.text));
+        EXPECT_EQ(beam_text(f, { lexicon.get() }), c.text) << c.what << " (scan)";
+        EXPECT_EQ(beam_text(f, { lexicon.get() }, kCameraOutsideLexicon), c.text) << c.what << " (camera)";
+    }
+}
+
 TEST(LexiconBeam, GreekAndRussianLexiconsHelpToo)
 {
     TestLexicon greek({ "\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C" }); // καλό
