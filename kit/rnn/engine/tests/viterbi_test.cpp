@@ -254,6 +254,8 @@ TEST(LexiconBeam, CameraLinesDoNotBreakWordsIntoMarksToEscapeTheCharge)
         { "a letter read as marks between two lexicon pieces",
             with(with(clear(L"coloXYr"), 4, { { L'\'', 0.6f }, { L'u', 0.15f } }), 5, { { L'.', 0.6f }, { L'u', 0.1f } }),
             L"colo'.r", L"colour" },
+        { "a letter read as an apostrophe between two lexicon pieces",
+            with(clear(L"coloXr"), 4, { { L'\'', 0.6f }, { L'u', 0.15f } }), L"colo'r", L"colour" },
         { "punctuation after words", clear(L"the dog, the cat."), L"the dog, the cat.", L"the dog, the cat." },
         { "a hyphen inside a word", clear(L"well-known"), L"well-known", L"well-known" },
         { "an apostrophe inside a lexicon word", clear(L"don't"), L"don't", L"don't" },
