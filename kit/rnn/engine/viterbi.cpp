@@ -83,7 +83,7 @@ int lex_get_next_node(void* lexicon, const NodePlusChar* from, wchar_t c, NodePl
 bool ViterbiNode::same_key(const ViterbiNode& o) const
 {
     return label == o.label && out_of_dictionary == o.out_of_dictionary && lexicon == o.lexicon && glued == o.glued &&
-           positions_equal(position, o.position);
+           joined == o.joined && positions_equal(position, o.position);
 }
 
 bool ViterbiNode::operator<(const ViterbiNode& o) const
@@ -265,7 +265,7 @@ GluedMarks ViterbiGraph::glued_after(const ViterbiNode& from, int label, double&
         return from.glued; // the same character, still being read
     const wchar_t c = character_of(label);
     if (is_word_character(c)) {
-        if (from.glued == GluedMarks::Marks)
+        if (from.glued == GluedMarks::Marks || from.glued == GluedMarks::ApostropheAfterLexicon)
             charge = outside_costs.word; // a word split by marks
         return GluedMarks::None;
     }
@@ -276,6 +276,14 @@ GluedMarks ViterbiGraph::glued_after(const ViterbiNode& from, int label, double&
         return GluedMarks::None;
     if (after_letter && c == L'-')
         return GluedMarks::Joiner;
+    if (after_letter && c == L'\'') {
+        if (!from.out_of_dictionary)
+            return GluedMarks::ApostropheAfterLexicon;
+        // The piece before pays as letters outside the lexicons, not as a word of its own.
+        if (!from.joined)
+            charge = std::min(0.0, outside_costs.character - outside_costs.word);
+        return GluedMarks::ApostropheAfterOutside;
+    }
     if (from.glued == GluedMarks::Charged)
         return GluedMarks::Charged; // one charge a piece of marks
     // Words outside the lexicons pay their own charge already.
@@ -382,6 +390,7 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
                 repeat.weight = n.weight + cost(p);
                 repeat.lexicon = n.lexicon;
                 repeat.glued = n.glued;
+                repeat.joined = n.joined;
                 slice.push(repeat, beam_width);
             }
             if (!n.out_of_dictionary) {
@@ -404,18 +413,22 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
                 }
             }
         }
-        if (word_end_taken || n.out_of_dictionary) {
+        // Letters after an apostrophe that joins them to their word read on as its letters.
+        const bool joined_letter = letter && (n.glued == GluedMarks::ApostropheAfterLexicon ||
+                                              n.glued == GluedMarks::ApostropheAfterOutside);
+        if (word_end_taken || n.out_of_dictionary || joined_letter) {
             ViterbiNode outside;
             outside.label = j;
             outside.out_of_dictionary = true;
             outside.previous = &n;
             outside.position = nstarts > 0 ? starts[0] : n.position;
             // A word's first letter outside the lexicons: after a separator, or at the line's start.
-            const bool word_start = is_word_character(c) && !is_word_character(character_of(n.label));
-            outside.weight = base + (n.out_of_dictionary ? outside_costs.character : 0.0) +
+            const bool word_start = !joined_letter && letter && !is_word_character(character_of(n.label));
+            outside.weight = base + (n.out_of_dictionary || joined_letter ? outside_costs.character : 0.0) +
                              (word_start ? outside_costs.word : 0.0);
             outside.lexicon = n.lexicon;
             outside.glued = glued;
+            outside.joined = letter && (joined_letter || n.joined);
             slice.push(outside, beam_width);
         }
     }
@@ -428,6 +441,7 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
     blank.weight = n.weight + blank_cost(activations.at(row, A));
     blank.lexicon = n.lexicon;
     blank.glued = n.glued;
+    blank.joined = n.joined;
     slice.push(blank, beam_width);
 }
 

@@ -27,8 +27,10 @@ int lex_get_first_node(void* lexicon, NodePlusChar* out, int room);
 int lex_get_next_node(void* lexicon, const NodePlusChar* from, wchar_t c, NodePlusChar* out, int room);
 
 // The marks read since a word's last letter with no space between: none, one hyphen (which joins
-// the words of a compound), other marks, or other marks that paid the word's charge already.
-enum class GluedMarks : uint8_t { None, Joiner, Marks, Charged };
+// the words of a compound), one apostrophe after a piece in the lexicons or after one outside
+// them (which joins a possessive or an elision to its word), other marks, or other marks that
+// paid the word's charge already.
+enum class GluedMarks : uint8_t { None, Joiner, ApostropheAfterLexicon, ApostropheAfterOutside, Marks, Charged };
 
 struct ViterbiNode {
     int32_t label = -1;
@@ -39,6 +41,9 @@ struct ViterbiNode {
     double weight = 0;
     void* lexicon = nullptr;
     GluedMarks glued = GluedMarks::None; // kept only where words outside the lexicons are charged
+    // The letters since the last mark are outside the lexicons, joined by an apostrophe to the
+    // piece before them: they paid the character charge, not a word's.
+    bool joined = false;
 
     bool same_key(const ViterbiNode& o) const;
     bool operator<(const ViterbiNode& o) const;
@@ -84,7 +89,10 @@ struct CharPairHash {
 // lexicon word's end that no text ends a word with (an opening bracket, an at sign) pay the
 // word's charge, and so does a lexicon piece read after other glued marks than one hyphen
 // ("colo'.r" pays as a word outside the lexicons would; a lexicon's own words with apostrophes
-// are read whole through it); a piece of marks pays once.
+// are read whole through it); a piece of marks pays once. A word the lexicons lack whole but
+// joined by one apostrophe to a piece they hold ("dog's", "l'eau", "dogs'") pays the character
+// charge for its letters outside them and no word's charge: a lone letter would otherwise cost
+// as much as dropping it where the network is sure of it, and the letter would be dropped.
 struct OutsideLexiconCosts {
     double character = 0.6931471805599453; // ln 2
     double word = 0.0;

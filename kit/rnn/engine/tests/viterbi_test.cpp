@@ -254,6 +254,8 @@ TEST(LexiconBeam, CameraLinesDoNotBreakWordsIntoMarksToEscapeTheCharge)
         { "a letter read as marks between two lexicon pieces",
             with(with(clear(L"coloXYr"), 4, { { L'\'', 0.6f }, { L'u', 0.15f } }), 5, { { L'.', 0.6f }, { L'u', 0.1f } }),
             L"colo'.r", L"colour" },
+        { "a letter read as an apostrophe between two lexicon pieces",
+            with(clear(L"coloXr"), 4, { { L'\'', 0.6f }, { L'u', 0.15f } }), L"colo'r", L"colour" },
         { "punctuation after words", clear(L"the dog, the cat."), L"the dog, the cat.", L"the dog, the cat." },
         { "a hyphen inside a word", clear(L"well-known"), L"well-known", L"well-known" },
         { "an apostrophe inside a lexicon word", clear(L"don't"), L"don't", L"don't" },
@@ -263,6 +265,35 @@ TEST(LexiconBeam, CameraLinesDoNotBreakWordsIntoMarksToEscapeTheCharge)
         const Frames f = spelled(alphabet, c.frames);
         EXPECT_EQ(beam_text(f, { lexicon.get() }), c.scan) << c.what << " (scan)";
         EXPECT_EQ(beam_text(f, { lexicon.get() }, kCameraOutsideLexicon), c.camera) << c.what << " (camera)";
+    }
+}
+
+// On a camera's lines a word the lexicon lacks whole, joined by an apostrophe to a piece it holds
+// (a possessive, an elided article or preposition), keeps its confident letters: dropping one
+// must not be cheaper than the charge of the piece outside the lexicon.
+TEST(LexiconBeam, CameraLinesKeepTheLettersAroundAnApostrophe)
+{
+    TestLexicon lexicon({ "the", "dog", "cat", "eau", "arte", "don't", "of" });
+    ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD acdeghilnorstuw'.";
+    struct Case {
+        const char* what;
+        std::wstring text;
+    };
+    const std::vector<Case> cases {
+        { "a possessive of a lexicon word", L"the dog's" },
+        { "a possessive at the line's start", L"cat's" },
+        { "a possessive before another word", L"the cat's dog" },
+        { "an elided article before a lexicon word", L"l'eau" },
+        { "an elided preposition before a lexicon word", L"dell'arte" },
+        { "a contraction the lexicon holds", L"don't" },
+        { "an apostrophe closing a word", L"the dogs' cat" },
+        
+    };
+    for (const auto& c : cases) {
+        const Frames f = spelled(alphabet, clear(c.text));
+        EXPECT_EQ(beam_text(f, { lexicon.get() }), c.text) << c.what << " (scan)";
+        EXPECT_EQ(beam_text(f, { lexicon.get() }, kCameraOutsideLexicon), c.text) << c.what << " (camera)";
     }
 }
 
