@@ -217,7 +217,7 @@ TEST_F(RovivApi, RefusalsTable)
 
 TEST_F(RovivApi, FailedCreationHandsOutAHandleThatOnlyTellsAndCloses)
 {
-    for (const std::string bad :
+    for (const std::string& bad :
         { std::string("absent.xml"), std::string(""), folder.string() + "/tiny_net.prototxt" }) {
         roviv_engine* engine = nullptr;
         const int status = roviv_create_engine(&engine, bad.c_str(), paths, paths + 1, nullptr);
@@ -315,9 +315,10 @@ TEST_F(RovivApi, LexiconFileOfALanguageTurnsTheBeamOn)
     };
     for (const auto& r : refusals) {
         EXPECT_EQ(r.call(), -10003) << r.what;
-        if (r.told)
+        if (r.told) {
             EXPECT_NE(std::string(roviv_get_last_error(engine)).find(r.told), std::string::npos)
                 << r.what << ": " << roviv_get_last_error(engine);
+        }
     }
 
     ASSERT_EQ(roviv_set_lexicon_file(engine, kFrench, lexicon.c_str()), 0);
@@ -386,8 +387,9 @@ TEST_F(RovivApi, ModelEncipheredWithTheToolNeedsItsKey)
         roviv_engine* engine = nullptr;
         EXPECT_EQ(roviv_create_engine(&engine, keyed_model.c_str(), paths, paths + 1, nullptr), c.status) << c.what;
         const std::string told = roviv_get_last_error(engine);
-        if (c.told)
+        if (c.told) {
             EXPECT_NE(told.find(c.told), std::string::npos) << c.what << ": " << told;
+        }
         EXPECT_EQ(told.find(key), std::string::npos) << c.what;
         EXPECT_EQ(told.find(iv), std::string::npos) << c.what;
         if (c.status == 0) {
