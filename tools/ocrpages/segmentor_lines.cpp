@@ -114,12 +114,6 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
-    } catch (const char* text) {
-        std::fprintf(stderr, "%s\n", text ? text : "the segmentor failed");
-        return 1;
-    } catch (const std::string& text) {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return 1;
     }
     return 0;
 }

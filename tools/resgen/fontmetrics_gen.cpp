@@ -12,6 +12,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ common::FontMetrics measure(FT_Library lib, const std::string& root, const Face&
     FT_Face face;
     const std::string path = root + "/" + f.file;
     if (FT_New_Face(lib, path.c_str(), 0, &face))
-        throw std::string("cannot open font ") + path;
+        throw std::runtime_error("cannot open font " + path);
     FT_Set_Char_Size(face, 0, POINTS * 64, RESOLUTION, RESOLUTION);
     std::unordered_map<wchar_t, common::GlyphMetrics> glyphs;
     FT_UInt index;
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
     try {
         FT_Library lib;
         if (FT_Init_FreeType(&lib))
-            throw std::string("FreeType cannot start");
+            throw std::runtime_error("FreeType cannot start");
         std::unordered_map<std::wstring, common::FontMetrics> fonts;
         for (const Face& f : FACES)
             fonts.emplace(f.name, measure(lib, root, f));
@@ -121,9 +122,6 @@ int main(int argc, char** argv)
         map.initialize(fonts.begin(), fonts.end(), static_cast<int>(fonts.size() * 2 + 1));
         zelk_serialization::save(map, "font_metrics", argv[1]);
         std::printf("%zu fonts written to %s\n", fonts.size(), argv[1]);
-    } catch (const std::string& e) {
-        std::fprintf(stderr, "%s\n", e.c_str());
-        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

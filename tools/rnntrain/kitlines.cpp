@@ -85,12 +85,6 @@ int main()
         } catch (const std::exception& e) {
             std::cout << "error: " << one_line(e.what()) << "\n";
             ++failures;
-        } catch (const std::string& e) {
-            std::cout << "error: " << one_line(e) << "\n";
-            ++failures;
-        } catch (const char* e) {
-            std::cout << "error: " << one_line(e) << "\n";
-            ++failures;
         }
         std::cout.flush();
     }

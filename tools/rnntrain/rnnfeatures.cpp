@@ -75,12 +75,6 @@ int main(int argc, char** argv)
         } catch (const std::exception& e) {
             std::cerr << files[i] << ": " << e.what() << "\n";
             ++failures;
-        } catch (const std::string& e) {
-            std::cerr << files[i] << ": " << e << "\n";
-            ++failures;
-        } catch (const char* e) {
-            std::cerr << files[i] << ": " << e << "\n";
-            ++failures;
         }
     }
     return failures ? 1 : 0;

@@ -133,10 +133,6 @@ int main(int argc, char** argv)
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "rnnmodel: " << e.what() << "\n";
-    } catch (const std::string& e) {
-        std::cerr << "rnnmodel: " << e << "\n";
-    } catch (const char* e) {
-        std::cerr << "rnnmodel: " << e << "\n";
     }
     return 1;
 }

@@ -62,14 +62,6 @@ int32_t DelayExceptionProgressMonitor::report_percent(double percent)
             _message = "progress monitor reported STATUS_INTERRUPT";
         }
         return answer;
-    } catch (const char* text) {
-        _delayed = true;
-        _message = text ? text : "";
-        return 4;
-    } catch (const std::string& text) {
-        _delayed = true;
-        _message = text;
-        return 3;
     } catch (const std::exception& e) {
         _delayed = true;
         _message = e.what();

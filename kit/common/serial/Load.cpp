@@ -26,8 +26,6 @@ std::string read_error_text(const boost::filesystem::path& path, std::exception_
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return prefix + " could not be read because of error : " + e.what();
-    } catch (const std::string& text) { // a progress monitor's stop
-        return prefix + " could not be read because of error : " + text;
     } catch (...) {
     }
     return prefix + " could not be read because of unknown error";

@@ -20,6 +20,10 @@ std::mutex& records_mutex()
 
 } // namespace
 
+ProgressMonitorStop::ProgressMonitorStop() : BasicException("computation was canceled", CODE) {}
+
+ProgressMonitorStop::~ProgressMonitorStop() = default;
+
 void SubProgressMonitor::start_new_phase(double weight)
 {
     start_ += weight_;
@@ -123,12 +127,7 @@ void DelayExceptionProgressMonitor::report_percent(double p)
         return;
     try {
         parent_->report_percent(p);
-    } catch (const std::string& text) { // a stop of the parent
-        message_ = text;
-        if (!inside_)
-            throw;
-        pending_ = true;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) { // a stop of the parent too
         message_ = e.what();
         if (!inside_)
             throw;

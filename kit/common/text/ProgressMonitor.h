@@ -2,6 +2,7 @@
 // a negative answer of the caller's callback stops the work by throwing ProgressMonitorStop.
 #pragma once
 
+#include "base/basic_exception.h"
 #include "base/timer.h"
 
 #include <cstdint>
@@ -18,10 +19,14 @@ public:
     virtual void report_percent(double percent) = 0;
 };
 
-// Thrown by value; it is the message itself.
-class ProgressMonitorStop : public std::string {
+// The caller asked to stop: not a failure of the work, so it is no KitError and a handler of the
+// kit's failures lets it pass; a handler of BasicException or std::exception takes it, so such a
+// handler on its way catches it first. Out of line for the same reason as KitError.
+class ProgressMonitorStop : public BasicException {
 public:
-    ProgressMonitorStop() : std::string("computation was canceled") {}
+    static constexpr int32_t CODE = -2;
+    ProgressMonitorStop();
+    ~ProgressMonitorStop() override;
 };
 
 class DummyProgressMonitor : public ProgressMonitor {

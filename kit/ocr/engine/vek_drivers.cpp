@@ -500,6 +500,8 @@ int refine_lines(stt_infos* env, stt_param& param, const stt_segocr& context, st
         st.vek_roviv_lines(env->err(), env->roviv, &param, &second, &grey, env->zones.get(), env->cells.get(),
             env->lines.get(), env->words.get(), env->blobs.get(), env->work_depth, &monitor,
             context.threads_reprocessing);
+    } catch (const common::ProgressMonitorStop&) { // told as the run's failure, without the stop's text
+        failure = "Internal: Fail to perform roviv reprocessing.";
     } catch (const common::KitError& e) { // the re-reading stage's own failures: no blank before their text
         failure = std::string("Internal: Fail to perform roviv reprocessing.") + e.what();
     } catch (const std::exception& e) {

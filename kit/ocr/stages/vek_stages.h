@@ -533,7 +533,7 @@ struct VekStages {
     // --- Asian library bridge ---
     int (*vek_asian_language)(void* library, void* engine) = nullptr;
 
-    // --- Recurrent-network re-reading (throws a text on failure or stop) ---
+    // --- Recurrent-network re-reading (throws common::KitError on failure, common::ProgressMonitorStop on a stop) ---
     void (*vek_roviv_lines)(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* second,
                             stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                             BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads) = nullptr;

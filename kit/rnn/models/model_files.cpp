@@ -46,9 +46,6 @@ bool is_xml(const boost::filesystem::path& path, const char* prefix)
             "The file " + where + " could not be read because of error : " + e.what(), RNN_LOAD_READ_FAILED);
     } catch (const std::exception& e) {
         throw common::BasicException("error while loading file " + where + " : " + e.what(), RNN_LOAD_STANDARD_ERROR);
-    } catch (const std::string& text) { // a progress monitor's stop
-        throw common::BasicException("The file " + where + " could not be read because of error : " + text,
-                                     RNN_LOAD_READ_FAILED);
     } catch (...) {
         throw common::BasicException("The file " + where + " could not be read because of unknown error",
                                      RNN_LOAD_READ_FAILED);

@@ -21,7 +21,7 @@ struct Thrower : ProgressMonitor {
         case 0:
             throw common::KitError("a kit error");
         case 1:
-            throw std::string("a string");
+            throw common::ProgressMonitorStop();
         case 2:
             throw std::runtime_error("std error");
         default:
@@ -77,8 +77,12 @@ TEST(Progress, VekMonitorMapsTruncatesAndStops)
     try {
         m.report_percent(1);
         ADD_FAILURE();
-    } catch (const std::string& e) {
-        EXPECT_EQ(e, "computation was canceled");
+    } catch (const common::KitError&) {
+        ADD_FAILURE() << "a stop taken for a failure of the kit";
+    } catch (const common::ProgressMonitorStop& e) {
+        EXPECT_STREQ(e.what(), "computation was canceled");
+        EXPECT_EQ(e.code(), common::ProgressMonitorStop::CODE);
+        EXPECT_NE(e.code(), common::KitError::CODE);
     }
     VekProgressMonitor noUser(&Callback::call, nullptr, 0, 100, 1);
     EXPECT_NO_THROW(noUser.report_percent(50));
@@ -107,11 +111,13 @@ TEST(Progress, DelayedExceptions)
     Thrower parent;
     DelayExceptionProgressMonitor outside(&parent);
     EXPECT_THROW(outside.report_percent(1), common::KitError);
+    parent.kind = 1; // outside a block a stop goes on as a stop
+    EXPECT_THROW(outside.report_percent(1), common::ProgressMonitorStop);
 
     struct Case {
         int kind;
         std::string message;
-    } cases[] = { { 0, "a kit error" }, { 1, "a string" }, { 2, "std error" } };
+    } cases[] = { { 0, "a kit error" }, { 1, "computation was canceled" }, { 2, "std error" } };
     for (auto& c : cases) {
         parent.kind = c.kind;
         DelayExceptionProgressMonitor m(parent);

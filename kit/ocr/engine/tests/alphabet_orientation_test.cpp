@@ -141,6 +141,38 @@ TEST(AlphabetOrientationStep, EnvironmentEntry)
     EXPECT_EQ(records[1].alphabet, 0); // one candidate is kept
     EXPECT_EQ(env->alphabet, 3);
     EXPECT_EQ(env->orientation, 0);
+
+    // A stop asked through the status callback at any of its calls ends the step there: a
+    // failure status, nothing written, the environment's alphabet as it was.
+    struct Answer {
+        int stop_at = 0, calls = 0;
+        static int call(void* user, int, int, int)
+        {
+            auto* self = static_cast<Answer*>(user);
+            return ++self->calls == self->stop_at ? -1 : 0;
+        }
+    };
+    Answer count;
+    ASSERT_EQ(vekD_set_status_report(env, &Answer::call, &count), 0);
+    EXPECT_EQ(vek_recognize_alphabet_and_orientation(env, records.data(), 2), 0);
+    ASSERT_GE(count.calls, 1);
+    env->alphabet = 1;
+    for (int stop_at = 1; stop_at <= count.calls; ++stop_at) {
+        SCOPED_TRACE("stop at call " + std::to_string(stop_at) + " of " + std::to_string(count.calls));
+        Answer answer;
+        answer.stop_at = stop_at;
+        ASSERT_EQ(vekD_set_status_report(env, &Answer::call, &answer), 0);
+        std::vector<ALPHABET_ORIENATATION_RESULT> untouched(2, marked());
+        const int status = vek_recognize_alphabet_and_orientation(env, untouched.data(), 2);
+        EXPECT_NE(status, 0);
+        if (stop_at == count.calls) {
+            EXPECT_EQ(status, -1); // the engine's last report
+        }
+        EXPECT_EQ(answer.calls, stop_at) << "the step went on after the stop";
+        EXPECT_EQ(untouched[0].alphabet, 77);
+        EXPECT_EQ(env->alphabet, 1);
+    }
+    ASSERT_EQ(vekD_set_status_report(env, nullptr, nullptr), 0);
     vekD_destroy_vek(env);
     vekE_logger_destroy(logger);
     fs::remove_all(dir);

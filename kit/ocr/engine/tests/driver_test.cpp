@@ -153,7 +153,12 @@ TEST(RecognitionDriver, FailedRereadingIsTheRunsError)
         ASSERT_EQ(vek_set_roviv_reprocessing(r.env, 1), 0);
         ASSERT_EQ(vek_set_work_depth(r.env, 40), 0);
         EXPECT_LT(vekOcr(r.env, &r.output), 0) << c.told;
-        EXPECT_TRUE(r.log.has(60, c.told)) << c.told;
+        // The whole text: a stop tells no more than the bare failure.
+        std::vector<std::string> told;
+        for (const auto& record : r.log.records)
+            if (record.code == 60)
+                told.push_back(record.text);
+        EXPECT_EQ(told, std::vector<std::string>{c.told});
         EXPECT_EQ(vek_get_word_first(r.env), -3); // results dropped
     }
 }

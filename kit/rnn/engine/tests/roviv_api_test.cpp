@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "lexicon.h"
+#include "single_line_segmentor.h"
 
 #include <cstdlib>
 #include <functional>
@@ -216,7 +217,7 @@ TEST_F(RovivApi, RefusalsTable)
 
 TEST_F(RovivApi, FailedCreationHandsOutAHandleThatOnlyTellsAndCloses)
 {
-    for (const std::string bad :
+    for (const std::string& bad :
         { std::string("absent.xml"), std::string(""), folder.string() + "/tiny_net.prototxt" }) {
         roviv_engine* engine = nullptr;
         const int status = roviv_create_engine(&engine, bad.c_str(), paths, paths + 1, nullptr);
@@ -314,9 +315,10 @@ TEST_F(RovivApi, LexiconFileOfALanguageTurnsTheBeamOn)
     };
     for (const auto& r : refusals) {
         EXPECT_EQ(r.call(), -10003) << r.what;
-        if (r.told)
+        if (r.told) {
             EXPECT_NE(std::string(roviv_get_last_error(engine)).find(r.told), std::string::npos)
                 << r.what << ": " << roviv_get_last_error(engine);
+        }
     }
 
     ASSERT_EQ(roviv_set_lexicon_file(engine, kFrench, lexicon.c_str()), 0);
@@ -385,8 +387,9 @@ TEST_F(RovivApi, ModelEncipheredWithTheToolNeedsItsKey)
         roviv_engine* engine = nullptr;
         EXPECT_EQ(roviv_create_engine(&engine, keyed_model.c_str(), paths, paths + 1, nullptr), c.status) << c.what;
         const std::string told = roviv_get_last_error(engine);
-        if (c.told)
+        if (c.told) {
             EXPECT_NE(told.find(c.told), std::string::npos) << c.what << ": " << told;
+        }
         EXPECT_EQ(told.find(key), std::string::npos) << c.what;
         EXPECT_EQ(told.find(iv), std::string::npos) << c.what;
         if (c.status == 0) {
@@ -437,4 +440,72 @@ TEST_F(RovivApi, AModelWithAnEmptyRootIsRefusedBeforeAnyInit)
         roviv_delete_ocr_result(result);
         roviv_close(engine);
     }
+}
+
+namespace
+{
+
+// Answers the progress callback, asking to stop at its `stop_at`-th call (never when 0).
+struct StopAt {
+    int stop_at = 0;
+    int calls = 0;
+    bool in_range = true;
+    int start = 0, end = 0;
+    static int call(void* user, int phase, int current, int end)
+    {
+        auto* self = static_cast<StopAt*>(user);
+        ++self->calls;
+        self->in_range = self->in_range && phase == 1 && current >= self->start && current <= end && end == self->end;
+        return self->stop_at != 0 && self->calls >= self->stop_at ? -1 : 0;
+    }
+};
+
+} // namespace
+
+// A stop asked through the progress callback of a page read, at any of its reports, ends the
+// read there with the read status and the cancellation as the last error; a callback that never
+// stops reads the page, and the handle reads on after a stop.
+TEST_F(RovivApi, AStopAskedThroughTheProgressCallbackEndsTheRead)
+{
+    const auto segmented = tiny::write_model(
+        folder, "seg", [](ocr::DUVIZAZivezo& s) { s.segmentor.reset(new ocr::SingleLineSegmentor()); });
+    const std::string seg_model = segmented.model.string();
+    roviv_engine* engine = nullptr;
+    ASSERT_EQ(roviv_create_engine(&engine, seg_model.c_str(), paths, paths + 1, nullptr), 0)
+        << roviv_get_last_error(engine);
+    const common::BasicImage picture = tiny::bars_line(3);
+    Bits page = bits_of(picture);
+    // The grey page beside the black-and-white one: the read needs no binarization of its own.
+    std::vector<uint8_t> grey(size_t(page.width) * size_t(page.height));
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            grey[size_t(y) * size_t(page.width) + size_t(x)] = picture.get_pixel(x, y) ? 0 : 255;
+    auto read = [&](StopAt& answer, roviv_ocr_result* result) {
+        answer.start = 20, answer.end = 70;
+        return roviv_read(engine, result, page.bytes.data(), grey.data(), page.width, page.height, page.row_bytes, 2,
+            300, 300, nullptr, &StopAt::call, &answer, 20, 70);
+    };
+    roviv_ocr_result* result = roviv_create_ocr_result();
+    StopAt never;
+    ASSERT_EQ(read(never, result), 0) << roviv_get_last_error(engine);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+    EXPECT_TRUE(never.in_range);
+    ASSERT_GE(never.calls, 3);
+    const int reports = never.calls;
+    for (int stop_at : { 1, 2, reports - 1, reports }) {
+        SCOPED_TRACE("stop at report " + std::to_string(stop_at) + " of " + std::to_string(reports));
+        StopAt answer;
+        answer.stop_at = stop_at;
+        roviv_ocr_result* stopped = roviv_create_ocr_result();
+        EXPECT_EQ(read(answer, stopped), -10004);
+        EXPECT_STREQ(roviv_get_last_error(engine), "Processing has been canceled");
+        EXPECT_EQ(answer.calls, stop_at) << "the work went on after the stop";
+        EXPECT_EQ(roviv_get_first_page(stopped), -1) << "a stopped read hands out no result";
+        roviv_delete_ocr_result(stopped);
+    }
+    StopAt again;
+    ASSERT_EQ(read(again, result), 0) << roviv_get_last_error(engine);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+    roviv_delete_ocr_result(result);
+    roviv_close(engine);
 }
