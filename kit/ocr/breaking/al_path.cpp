@@ -71,6 +71,33 @@ void ranked_insert(std::vector<Alt>& list, Alt a)
         list.pop_back();
 }
 
+// The topology of a junction depends on the two texts and the geometry alone; within a word
+// the same junction is weighed for every chain that ends in the same part with the same text,
+// so each is scored once a search. The texts are kept as the topology left them.
+struct Junction {
+    int part, reading, height, dtop, dbottom;
+    std::u16string previous;
+    bool operator==(const Junction& o) const
+    {
+        return part == o.part && reading == o.reading && height == o.height && dtop == o.dtop &&
+               dbottom == o.dbottom && previous == o.previous;
+    }
+};
+struct JunctionHash {
+    size_t operator()(const Junction& j) const
+    {
+        size_t h = std::hash<std::u16string>{}(j.previous);
+        for (int v : {j.part, j.reading, j.height, j.dtop, j.dbottom})
+            h = h * 1000003u ^ size_t(unsigned(v));
+        return h;
+    }
+};
+struct Scored {
+    int topology;
+    std::u16string previous, next;
+};
+using Junctions = std::unordered_map<Junction, Scored, JunctionHash>;
+
 // A reading of an extended chain before its text is put together: the two readings it joins
 // and the last two parts' texts as the topology left them. The list of a chain is made in one
 // of these arrays, kept from one extension to the next, so that a chain that falls out of the
@@ -86,7 +113,7 @@ using PendingList = std::array<Pending, size_t(MAX_SOL) + 1>;
 // The head extended by part F into `H`, unless its weight is `bound` or more (it then ranks
 // after every chain that made the bound, and is dropped by the beam): false then.
 bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, const stt_part& last,
-            const stt_part& F, int part, const std::vector<Alt>& fa, int bound, PendingList& pending, Chain& H)
+            const stt_part& F, int part, const std::vector<Alt>& fa, int bound, PendingList& pending, Junctions& junctions, Chain& H)
 {
     const bool touching = breaks.live(F.brk_start) && breaks[F.brk_start].x_left >= breaks[F.brk_start].x_right;
     const int headScale = head.scale ? head.scale : 1, fScale = F.sols.scale ? F.sols.scale : 1;
@@ -95,15 +122,27 @@ bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, 
         // Ranked as ranked_insert ranks: after entries of the same weight, the ninth falls off;
         // the slot past the list is where the next pair is scored.
         size_t n = 0;
+        Junction key;
         for (const Alt& ha : head.alts)
             for (const Alt& f : fa) {
                 Pending& s = pending[n];
-                s.previous.assign(ha.text, std::min(size_t(ha.last_start), ha.text.size()));
-                s.next.assign(f.text);
                 const int pTop = last.top + ha.dy_top * headScale, pBottom = last.bottom - ha.dy_bottom * headScale;
                 const int nTop = F.top + f.dy_top * fScale, nBottom = F.bottom - f.dy_bottom * fScale;
                 const int height = std::max(pBottom, nBottom) - std::min(pTop, nTop);
-                const int T = vek_al_topolo(rec, s.previous, s.next, height, pTop - nTop, nBottom - pBottom);
+                key.part = part, key.reading = int(&f - fa.data());
+                key.height = height, key.dtop = pTop - nTop, key.dbottom = nBottom - pBottom;
+                key.previous.assign(ha.text, std::min(size_t(ha.last_start), ha.text.size()));
+                auto known = junctions.find(key);
+                if (known == junctions.end()) {
+                    s.previous = key.previous;
+                    s.next.assign(f.text);
+                    const int t = vek_al_topolo(rec, s.previous, s.next, height, key.dtop, key.dbottom);
+                    known = junctions.emplace(key, Scored{t, s.previous, s.next}).first;
+                } else {
+                    s.previous.assign(known->second.previous);
+                    s.next.assign(known->second.next);
+                }
+                const int T = known->second.topology;
                 const int weight = ha.weight + f.weight + 3 * T +
                                    (touching && marks_only(s.previous) && marks_only(s.next) ? MARKS_TOUCHING : 0);
                 const auto at = std::upper_bound(pending.begin(), pending.begin() + std::ptrdiff_t(n), weight,
@@ -223,6 +262,7 @@ std::vector<Chain> search(const Recognizers& rec, const BreakPool& breaks, int f
         return at->second;
     };
     PendingList pending;
+    Junctions junctions;
     Chain made;
     for (int layer = 0; layer <= breaks.count(); ++layer) {
         std::vector<Chain> next;
@@ -240,7 +280,7 @@ std::vector<Chain> search(const Recognizers& rec, const BreakPool& breaks, int f
                 ++extensions;
                 const int o = order++;
                 if (!extend(rec, breaks, head, parts[head.parts.back()], parts[F], F, readings_of(F), beam.bound(),
-                            pending, made))
+                            pending, junctions, made))
                     continue;
                 made.order = o;
                 beam.add(made.weight);
