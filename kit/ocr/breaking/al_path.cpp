@@ -113,7 +113,8 @@ using PendingList = std::array<Pending, size_t(MAX_SOL) + 1>;
 // The head extended by part F into `H`, unless its weight is `bound` or more (it then ranks
 // after every chain that made the bound, and is dropped by the beam): false then.
 bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, const stt_part& last,
-            const stt_part& F, int part, const std::vector<Alt>& fa, int bound, PendingList& pending, Junctions& junctions, Chain& H)
+            const stt_part& F, int part, const std::vector<Alt>& fa, int bound, PendingList& pending,
+            Junctions& junctions, Chain& H)
 {
     const bool touching = breaks.live(F.brk_start) && breaks[F.brk_start].x_left >= breaks[F.brk_start].x_right;
     const int headScale = head.scale ? head.scale : 1, fScale = F.sols.scale ? F.sols.scale : 1;
