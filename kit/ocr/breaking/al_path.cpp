@@ -10,7 +10,10 @@
 #include <boost/container/small_vector.hpp>
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <numeric>
+#include <unordered_map>
 
 namespace al {
 
@@ -68,46 +71,109 @@ void ranked_insert(std::vector<Alt>& list, Alt a)
         list.pop_back();
 }
 
-Chain extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, const stt_part& last,
-             const stt_part& F, int part)
+// The topology of a junction depends on the two texts and the geometry alone; within a word
+// the same junction is weighed for every chain that ends in the same part with the same text,
+// so each is scored once a search. The texts are kept as the topology left them.
+struct Junction {
+    int part, reading, height, dtop, dbottom;
+    std::u16string previous;
+    bool operator==(const Junction& o) const
+    {
+        return part == o.part && reading == o.reading && height == o.height && dtop == o.dtop &&
+               dbottom == o.dbottom && previous == o.previous;
+    }
+};
+struct JunctionHash {
+    size_t operator()(const Junction& j) const
+    {
+        size_t h = std::hash<std::u16string>{}(j.previous);
+        for (int v : {j.part, j.reading, j.height, j.dtop, j.dbottom})
+            h = h * 1000003u ^ size_t(unsigned(v));
+        return h;
+    }
+};
+struct Scored {
+    int topology;
+    std::u16string previous, next;
+};
+using Junctions = std::unordered_map<Junction, Scored, JunctionHash>;
+
+// A reading of an extended chain before its text is put together: the two readings it joins
+// and the last two parts' texts as the topology left them. The list of a chain is made in one
+// of these arrays, kept from one extension to the next, so that a chain that falls out of the
+// beam puts no text together and the texts keep their room.
+struct Pending {
+    int weight = NO_READING;
+    const Alt* head = nullptr;
+    const Alt* part = nullptr;
+    std::u16string previous, next;
+};
+using PendingList = std::array<Pending, size_t(MAX_SOL) + 1>;
+
+// The head extended by part F into `H`, unless its weight is `bound` or more (it then ranks
+// after every chain that made the bound, and is dropped by the beam): false then.
+bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, const stt_part& last,
+            const stt_part& F, int part, const std::vector<Alt>& fa, int bound, PendingList& pending,
+            Junctions& junctions, Chain& H)
 {
     const bool touching = breaks.live(F.brk_start) && breaks[F.brk_start].x_left >= breaks[F.brk_start].x_right;
-    Chain H;
-    // Room made once: a chain is extended by every part after it.
-    H.parts.reserve(head.parts.size() + 1);
-    H.parts.assign(head.parts.begin(), head.parts.end());
-    H.parts.push_back(part);
-    H.alts.reserve(size_t(MAX_SOL) + 1);
-    H.brk_end = F.brk_end;
-    H.top = std::min<int>(head.top, F.top), H.bottom = std::max<int>(head.bottom, F.bottom);
-    const std::vector<Alt> fa = alts_of(F.sols);
     const int headScale = head.scale ? head.scale : 1, fScale = F.sols.scale ? F.sols.scale : 1;
+    H = Chain{};
     if (!head.alts.empty() && !fa.empty()) {
+        // Ranked as ranked_insert ranks: after entries of the same weight, the ninth falls off;
+        // the slot past the list is where the next pair is scored.
+        size_t n = 0;
+        Junction key;
         for (const Alt& ha : head.alts)
             for (const Alt& f : fa) {
-                std::u16string previous = ha.text.substr(size_t(ha.last_start)), next = f.text;
+                Pending& s = pending[n];
                 const int pTop = last.top + ha.dy_top * headScale, pBottom = last.bottom - ha.dy_bottom * headScale;
                 const int nTop = F.top + f.dy_top * fScale, nBottom = F.bottom - f.dy_bottom * fScale;
                 const int height = std::max(pBottom, nBottom) - std::min(pTop, nTop);
-                const int T = vek_al_topolo(rec, previous, next, height, pTop - nTop, nBottom - pBottom);
-                const int weight =
-                    ha.weight + f.weight + 3 * T + (touching && marks_only(previous) && marks_only(next) ? MARKS_TOUCHING : 0);
-                // A reading that would fall off the full list is not put together.
-                if (H.alts.size() >= size_t(MAX_SOL) && weight >= H.alts.back().weight)
+                key.part = part, key.reading = int(&f - fa.data());
+                key.height = height, key.dtop = pTop - nTop, key.dbottom = nBottom - pBottom;
+                key.previous.assign(ha.text, std::min(size_t(ha.last_start), ha.text.size()));
+                auto known = junctions.find(key);
+                if (known == junctions.end()) {
+                    s.previous = key.previous;
+                    s.next.assign(f.text);
+                    const int t = vek_al_topolo(rec, s.previous, s.next, height, key.dtop, key.dbottom);
+                    known = junctions.emplace(key, Scored{t, s.previous, s.next}).first;
+                } else {
+                    s.previous.assign(known->second.previous);
+                    s.next.assign(known->second.next);
+                }
+                const int T = known->second.topology;
+                const int weight = ha.weight + f.weight + 3 * T +
+                                   (touching && marks_only(s.previous) && marks_only(s.next) ? MARKS_TOUCHING : 0);
+                const auto at = std::upper_bound(pending.begin(), pending.begin() + std::ptrdiff_t(n), weight,
+                                                 [](int w, const Pending& e) { return w < e.weight; });
+                if (at == pending.begin() + std::ptrdiff_t(n) && n >= size_t(MAX_SOL))
                     continue;
-                Alt a;
-                a.weight = weight;
-                // The head's text up to its last part, then the two parts as the topology left them.
-                const size_t kept = std::min(size_t(ha.last_start), ha.text.size());
-                a.text.reserve(kept + previous.size() + next.size());
-                a.text.append(ha.text, 0, kept).append(previous).append(next);
-                a.sizes.reserve(ha.sizes.size() + 1);
-                a.sizes.assign(ha.sizes.begin(), ha.sizes.end());
-                a.sizes.push_back(int(next.size()) + 1);
-                a.last_start = int(kept + previous.size());
-                a.height = f.height, a.flag = f.flag, a.dy_top = f.dy_top, a.dy_bottom = f.dy_bottom;
-                ranked_insert(H.alts, std::move(a));
+                s.weight = weight, s.head = &ha, s.part = &f;
+                std::rotate(at, pending.begin() + std::ptrdiff_t(n), pending.begin() + std::ptrdiff_t(n) + 1);
+                n = std::min(n + 1, size_t(MAX_SOL));
             }
+        if (n > 0 && pending[0].weight >= bound)
+            return false;
+        H.alts.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Pending& s = pending[i];
+            const Alt& ha = *s.head;
+            Alt a;
+            a.weight = s.weight;
+            // The head's text up to its last part, then the two parts as the topology left them.
+            const size_t kept = std::min(size_t(ha.last_start), ha.text.size());
+            a.text.reserve(kept + s.previous.size() + s.next.size());
+            a.text.append(ha.text, 0, kept).append(s.previous).append(s.next);
+            a.sizes.reserve(ha.sizes.size() + 1);
+            a.sizes.assign(ha.sizes.begin(), ha.sizes.end());
+            a.sizes.push_back(int(s.next.size()) + 1);
+            a.last_start = int(kept + s.previous.size());
+            const Alt& f = *s.part;
+            a.height = f.height, a.flag = f.flag, a.dy_top = f.dy_top, a.dy_bottom = f.dy_bottom;
+            H.alts.push_back(std::move(a));
+        }
         H.scale = fScale;
     } else if (!head.alts.empty()) {
         for (Alt a : head.alts) {
@@ -128,8 +194,36 @@ Chain extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head,
         H.scale = headScale;
     }
     H.weight = H.alts.empty() ? H.empty_weight : H.alts[0].weight;
-    return H;
+    if (H.weight >= bound)
+        return false;
+    H.parts.reserve(head.parts.size() + 1);
+    H.parts.assign(head.parts.begin(), head.parts.end());
+    H.parts.push_back(part);
+    H.brk_end = F.brk_end;
+    H.top = std::min<int>(head.top, F.top), H.bottom = std::max<int>(head.bottom, F.bottom);
+    return true;
 }
+
+// The weights of the best BEAM chains of a layer so far: a chain that weighs the last of them or
+// more ranks after all of them (it comes later), and would be cut by rank().
+class BeamBound {
+public:
+    int bound() const { return n_ == size_t(BEAM) ? best_[size_t(BEAM) - 1] : std::numeric_limits<int>::max(); }
+    void add(int weight)
+    {
+        if (weight >= bound())
+            return;
+        size_t i = std::min(n_, size_t(BEAM) - 1);
+        for (; i > 0 && best_[i - 1] > weight; --i)
+            best_[i] = best_[i - 1];
+        best_[i] = weight;
+        n_ = std::min(n_ + 1, size_t(BEAM));
+    }
+
+private:
+    std::array<int, size_t(BEAM)> best_{};
+    size_t n_ = 0;
+};
 
 void rank(std::vector<Chain>& chains)
 {
@@ -160,20 +254,38 @@ std::vector<Chain> search(const Recognizers& rec, const BreakPool& breaks, int f
     }
     // Each layer moves every extended chain at least one break to the right: no more layers
     // than breaks, whatever the graph holds.
+    // A part's readings, made once a search: it extends every chain that ends where it starts.
+    std::unordered_map<int, std::vector<Alt>> readings;
+    const auto readings_of = [&](int F) -> const std::vector<Alt>& {
+        auto at = readings.find(F);
+        if (at == readings.end())
+            at = readings.emplace(F, alts_of(parts[F].sols)).first;
+        return at->second;
+    };
+    PendingList pending;
+    Junctions junctions;
+    Chain made;
     for (int layer = 0; layer <= breaks.count(); ++layer) {
         std::vector<Chain> next;
+        BeamBound beam;
         int extensions = 0;
-        for (const Chain& head : current) {
+        for (Chain& head : current) {
             const int E = breaks.live(head.brk_end) ? breaks[head.brk_end].first_part : -1;
             if (E < 0) {
-                next.push_back(head);
+                beam.add(head.weight);
+                next.push_back(std::move(head));
                 next.back().order = order++;
                 continue;
             }
             for (int F = E; F >= 0; F = parts[F].next_part) {
-                next.push_back(extend(rec, breaks, head, parts[head.parts.back()], parts[F], F));
-                next.back().order = order++;
                 ++extensions;
+                const int o = order++;
+                if (!extend(rec, breaks, head, parts[head.parts.back()], parts[F], F, readings_of(F), beam.bound(),
+                            pending, junctions, made))
+                    continue;
+                made.order = o;
+                beam.add(made.weight);
+                next.push_back(std::move(made));
             }
         }
         rank(next);
@@ -223,11 +335,12 @@ int vek_al_shortest_path(const VekError* error, const Recognizers& rec, BreakPoo
     const auto* lexicons = static_cast<const stt_lexenv*>(rec.lexicons);
     if (lexicons && vek_lex_is_loaded(lexicons) == 1 && chains.size() >= 2) {
         const int m0 = std::min<int>(int(chains[0].parts.size()), MAX_PATH_FACTOR);
+        std::vector<uint16_t> word;
         for (Chain& c : chains) {
             for (Alt& a : c.alts) {
                 int L = NO_READING;
                 if (a.text.size() <= size_t(LONGEST_WORD)) {
-                    std::vector<uint16_t> word(a.text.begin(), a.text.end());
+                    word.assign(a.text.begin(), a.text.end());
                     word.push_back(0);
                     int weight = NO_READING, kind = 0, language = 0;
                     const int found = vek_lex_find(lexicons, word.data(), &weight, &kind, &language);

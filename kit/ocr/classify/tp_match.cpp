@@ -136,8 +136,11 @@ public:
         bitmap_ = bitmap, reliability_ = reliability, stride_ = stride, used_ = used, drop_ = drop;
         shift_ = shift, words_ = words;
         outside_ = outside;
+        // Grown, never shrunk: a row is written in full before it is read, and the rows of a
+        // taller bitmap keep their room for the next.
         for (auto* v : {&bits_, &rel_, &bitsStored_, &relStored_})
-            v->resize(size_t(rows));
+            if (v->size() < size_t(rows))
+                v->resize(size_t(rows));
         laid_ = 0;
     }
     const Row& at(int k) const { return ready(k), bits_[size_t(k)]; }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -290,7 +291,7 @@ struct Chain {
             at.push_back(b);
         }
     }
-    int part(int from, int to, std::initializer_list<std::pair<std::u16string, int>> readings)
+    int part(int from, int to, const std::vector<std::pair<std::u16string, int>>& readings)
     {
         const int p = al::fresh_part(parts, at[size_t(from)], at[size_t(to)]);
         for (const auto& [t, w] : readings)
@@ -349,6 +350,189 @@ TEST(ShortestPath, MarksOfPunctuationRunningIntoEachOtherAreACutThroughOneStroke
     EXPECT_EQ(choose(false), 1);
     // Apart, they are marks of their own (an ellipsis).
     EXPECT_EQ(choose(true), 3);
+}
+
+namespace {
+
+// The beam search as first written, every chain of a layer put together before the twelve best
+// are kept, and every part's readings made for each chain it extends: the judge of the search
+// that drops chains as soon as they cannot make the beam. Without lexicons.
+namespace reference {
+
+struct Alt {
+    std::u16string text;
+    std::vector<int> sizes;
+    int last_start = 0, weight = al::NO_READING, dy_top = 0, dy_bottom = 0;
+};
+struct Path {
+    std::vector<int> parts;
+    int brk_end = -1, scale = 1, weight = al::NO_READING, empty_weight = al::NO_READING, order = 0;
+    std::vector<Alt> alts;
+};
+
+std::vector<Alt> alts_of(const al::stt_alblob& s)
+{
+    std::vector<Alt> out;
+    for (int k = 0; k < std::min(s.nb_sol, al::MAX_SOL); ++k)
+        out.push_back({s.solution(k), {int(s.solution(k).size()) + 1}, 0, s.sol_weight[k], s.sol_dy_top[k],
+                       s.sol_dy_bottom[k]});
+    return out;
+}
+
+void ranked_insert(std::vector<Alt>& list, Alt a)
+{
+    auto at = std::upper_bound(list.begin(), list.end(), a.weight, [](int w, const Alt& e) { return w < e.weight; });
+    list.insert(at, std::move(a));
+    if (list.size() > size_t(al::MAX_SOL))
+        list.pop_back();
+}
+
+Path extend(const al::Recognizers& rec, const al::BreakPool& breaks, const al::PartPool& parts, const Path& head,
+            int part)
+{
+    const al::stt_part &last = parts[head.parts.back()], &F = parts[part];
+    const bool touching = breaks[F.brk_start].x_left >= breaks[F.brk_start].x_right;
+    Path H;
+    H.parts = head.parts;
+    H.parts.push_back(part);
+    H.brk_end = F.brk_end;
+    const int fScale = F.sols.scale ? F.sols.scale : 1;
+    H.scale = fScale;
+    const std::vector<Alt> fa = alts_of(F.sols);
+    if (!head.alts.empty() && !fa.empty()) {
+        for (const Alt& ha : head.alts)
+            for (const Alt& f : fa) {
+                std::u16string previous = ha.text.substr(size_t(ha.last_start)), next = f.text;
+                const int pTop = last.top + ha.dy_top * head.scale, pBottom = last.bottom - ha.dy_bottom * head.scale;
+                const int nTop = F.top + f.dy_top * fScale, nBottom = F.bottom - f.dy_bottom * fScale;
+                const int height = std::max(pBottom, nBottom) - std::min(pTop, nTop);
+                const int T = al::vek_al_topolo(rec, previous, next, height, pTop - nTop, nBottom - pBottom);
+                Alt a;
+                a.weight = ha.weight + f.weight + 3 * T +
+                           (touching && al::marks_only(previous) && al::marks_only(next) ? al::MARKS_TOUCHING : 0);
+                a.text = ha.text.substr(0, size_t(ha.last_start)) + previous + next;
+                a.sizes = ha.sizes;
+                a.sizes.push_back(int(next.size()) + 1);
+                a.last_start = int(ha.last_start + previous.size());
+                a.dy_top = f.dy_top, a.dy_bottom = f.dy_bottom;
+                ranked_insert(H.alts, a);
+            }
+    } else if (!head.alts.empty()) {
+        for (Alt a : head.alts) {
+            a.weight += al::NO_READING;
+            a.sizes.push_back(1);
+            ranked_insert(H.alts, a);
+        }
+        H.scale = head.scale;
+    } else if (!fa.empty()) {
+        for (Alt f : fa) {
+            f.weight += head.empty_weight;
+            f.sizes.insert(f.sizes.begin(), head.parts.size(), 1);
+            ranked_insert(H.alts, f);
+        }
+    } else {
+        H.empty_weight = head.empty_weight + al::NO_READING;
+        H.scale = head.scale;
+    }
+    H.weight = H.alts.empty() ? H.empty_weight : H.alts[0].weight;
+    return H;
+}
+
+// The best chain of the word from break `first`.
+Path best(const al::Recognizers& rec, const al::BreakPool& breaks, const al::PartPool& parts, int first)
+{
+    std::vector<Path> current;
+    int order = 0;
+    for (int p = breaks[first].first_part; p >= 0; p = parts[p].next_part) {
+        Path c;
+        c.parts = {p};
+        c.brk_end = parts[p].brk_end;
+        c.scale = parts[p].sols.scale ? parts[p].sols.scale : 1;
+        c.alts = alts_of(parts[p].sols);
+        c.empty_weight = parts[p].sols.nb_sol > 0 ? parts[p].sols.sol_weight[0] : al::NO_READING;
+        c.weight = c.alts.empty() ? c.empty_weight : c.alts[0].weight;
+        c.order = order++;
+        current.push_back(c);
+    }
+    for (;;) {
+        std::vector<Path> next;
+        int extensions = 0;
+        for (const Path& head : current) {
+            const int E = breaks[head.brk_end].first_part;
+            if (E < 0) {
+                next.push_back(head);
+                next.back().order = order++;
+            }
+            for (int F = E; F >= 0; F = parts[F].next_part, ++extensions) {
+                next.push_back(extend(rec, breaks, parts, head, F));
+                next.back().order = order++;
+            }
+        }
+        std::stable_sort(next.begin(), next.end(), [](const Path& a, const Path& b) {
+            return a.weight != b.weight ? a.weight < b.weight : a.order < b.order;
+        });
+        next.resize(std::min<size_t>(next.size(), 12));
+        current = next;
+        if (extensions == 0)
+            return current.at(0);
+    }
+}
+
+} // namespace reference
+
+} // namespace
+
+TEST(ShortestPath, TheBeamThatDropsChainsEarlyChoosesAsTheFullBeam)
+{
+    // Random word graphs of up to ten breaks, parts over one to three gaps, each with up to five
+    // readings of coarse weights (many ties) among short texts, marks, the raised "o" and
+    // digits, some parts unread and some gaps white: far more chains a layer than the beam keeps.
+    const std::vector<std::u16string> texts{u"a", u"m", u"rn", u"o", u"1", u".", u",", u"'", u"ff", u"ion", u"W"};
+    std::mt19937 random(51);
+    const al::Recognizers rec;
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = 3 + int(random() % 8);
+        std::vector<int> columns;
+        for (int i = 0; i < n; ++i)
+            columns.push_back(10 * i);
+        Chain c(columns, std::vector<int>(size_t(n), 0));
+        for (int i = 1; i + 1 < n; ++i)
+            if (random() % 3 == 0)
+                c.breaks[c.at[size_t(i)]].x_right = int16_t(c.breaks[c.at[size_t(i)]].x_left + 3);
+        for (int from = 0; from + 1 < n; ++from)
+            for (int span = 1; span <= 3 && from + span < n; ++span) {
+                if (span > 1 && random() % 3 == 0)
+                    continue;
+                std::vector<std::pair<std::u16string, int>> readings;
+                const int count = random() % 7 == 0 ? 0 : 1 + int(random() % 5);
+                for (int k = 0; k < count; ++k)
+                    readings.push_back({texts[random() % texts.size()], 10 * int(random() % 12)});
+                c.part(from, from + span, readings);
+            }
+        const reference::Path want = reference::best(rec, c.breaks, c.parts, c.at[0]);
+        stt_score score;
+        ASSERT_EQ(al::vek_al_shortest_path(nullptr, rec, c.breaks, c.at[0], c.parts, score), 0);
+        EXPECT_EQ(score.weight, want.weight) << trial;
+        // The chosen path, break by break, and each part's text cut from the best reading.
+        std::vector<int> path{c.at[0]};
+        for (int b = c.at[0]; c.breaks[b].next_on_path >= 0 && path.size() <= columns.size();)
+            path.push_back(b = c.breaks[b].next_on_path);
+        std::vector<int> wantPath{c.at[0]};
+        for (int p : want.parts)
+            wantPath.push_back(c.parts[p].brk_end);
+        EXPECT_EQ(path, wantPath) << trial;
+        if (!want.alts.empty()) {
+            EXPECT_EQ(score.nb_chars, int(want.alts[0].text.size())) << trial;
+            size_t cursor = 0;
+            for (size_t i = 0; i < want.parts.size(); ++i) {
+                const al::stt_part& P = c.parts[want.parts[i]];
+                const size_t length = size_t(want.alts[0].sizes[i] - 1);
+                const std::u16string got(P.text, std::find(P.text, P.text + al::SOL_TEXT, 0));
+                EXPECT_EQ(got, P.sols.nb_sol > 0 ? want.alts[0].text.substr(cursor, length) : u"") << trial << " " << i;
+                cursor += length;
+            }
+        }
+    }
 }
 
 TEST(PartMerging, MarksJoinedAcrossACutPayAsOneStrokeCut)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,12 +157,14 @@ TEST(Matchers, RunsOfThreeDifferingPixelsAcrossWordsAndRows)
         Bitmap s(ROWS, c.width, c.words, c.reliable), p(ROWS, c.width, c.words, c.reliable);
         for (auto [y, x] : c.ink)
             s.ink(y, x);
-        if (c.narrow >= 0)
+        if (c.narrow >= 0) {
             EXPECT_EQ(run(false, TP_RUNS, s, p), c.narrow) << c.name;
+        }
         EXPECT_EQ(run(true, TP_RUNS, s, p), c.wide) << c.name;
         // The prototype holding the ink instead differs the same way.
-        if (c.narrow >= 0)
+        if (c.narrow >= 0) {
             EXPECT_EQ(run(false, TP_RUNS, p, s), c.narrow) << c.name << " (the prototype's ink)";
+        }
         EXPECT_EQ(run(true, TP_RUNS, p, s), c.wide) << c.name << " (the prototype's ink)";
     }
 }
@@ -178,4 +182,60 @@ TEST(Matchers, RefusesUnknownDisplacements)
     // An unknown kind tests nothing.
     s.ink(3, 3);
     EXPECT_EQ(run(true, 4, s, p), 0);
+}
+
+TEST(Matchers, AMatchAfterTallerAndWiderOnesOfTheThreadAsOnAFreshThread)
+{
+    // The thread's frame keeps its rows from match to match: random pairs of bitmaps of every
+    // height and width, matched in turn on one thread after matches of taller and wider ones,
+    // decide as each does alone on a thread of its own (a row left from an earlier match would
+    // count as ink or reliability).
+    std::mt19937 random(7);
+    struct Case {
+        Bitmap s, p;
+        bool wide;
+        uint8_t kind;
+        int dx, dy;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 120; ++i) {
+        const bool near = i % 2 == 0;
+        const int sh = 3 + int(random() % 30), ph = near ? sh : 3 + int(random() % 30);
+        const int sw = 4 + int(random() % 90), pw = near ? sw : 4 + int(random() % 90);
+        Bitmap s(sh, sw, (sw + 31) / 32, random() % 2 == 0), p(ph, pw, (pw + 31) / 32, random() % 2 == 0);
+        // Both drawn from one picture, a few pixels changed; every other pair of one size.
+        std::vector<std::vector<bool>> picture(33, std::vector<bool>(94));
+        for (auto& row : picture)
+            for (size_t x = 0; x < row.size(); ++x)
+                row[x] = random() % 3 == 0;
+        for (Bitmap* b : {&s, &p})
+            for (int y = 0; y < b->feat.height; ++y)
+                for (int x = 0; x < b->feat.width; ++x) {
+                    if (picture[size_t(y)][size_t(x)] != (random() % 400 == 0))
+                        b->ink(y, x);
+                    if (random() % 4 == 0)
+                        b->set(b->rel, y, x);
+                }
+        const bool wide = sw > 32 || pw > 32 || random() % 2 == 0;
+        cases.push_back({s, p, wide, uint8_t(TP_RUNS + random() % 3), int(random() % 3),
+                         int(random() % 3)});
+    }
+    const auto decide = [](const Case& c) {
+        return run(c.wide, c.kind, c.s, c.p, c.dx, c.dy);
+    };
+    std::vector<int> inTurn;
+    std::thread([&] {
+        for (const Case& c : cases)
+            inTurn.push_back(decide(c));
+    }).join();
+    int far = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        int alone = -1;
+        std::thread([&] { alone = decide(cases[i]); }).join();
+        EXPECT_EQ(inTurn[i], alone) << i;
+        far += alone > 0;
+    }
+    // Both decisions occur among the cases.
+    EXPECT_GT(far, 0);
+    EXPECT_LT(far, int(cases.size()));
 }
