@@ -153,6 +153,14 @@ std::vector<std::map<wchar_t, float>> clear(const std::wstring& text)
     return frames;
 }
 
+// The frames `f` with the one at `at` read as `frame`.
+std::vector<std::map<wchar_t, float>> with(std::vector<std::map<wchar_t, float>> f, size_t at,
+                                           std::map<wchar_t, float> frame)
+{
+    f[at] = std::move(frame);
+    return f;
+}
+
 // Text the lexicon does not hold (numbers, names, addresses) comes out as the network reads it;
 // only where the network hesitates between a lexicon word and another does the lexicon decide.
 TEST(LexiconBeam, WordsOutsideTheLexiconAreNotForcedIntoIt)
@@ -164,10 +172,6 @@ TEST(LexiconBeam, WordsOutsideTheLexiconAreNotForcedIntoIt)
         const char* what;
         std::vector<std::map<wchar_t, float>> frames;
         std::wstring beam;
-    };
-    auto with = [](std::vector<std::map<wchar_t, float>> f, size_t at, std::map<wchar_t, float> frame) {
-        f[at] = std::move(frame);
-        return f;
     };
     const std::vector<Case> cases {
         { "a number", clear(L"2019"), L"2019" },
@@ -206,10 +210,6 @@ TEST(LexiconBeam, CameraLinesTakeTheKnownWordOverAConfidentMisreading)
         std::vector<std::map<wchar_t, float>> frames;
         std::wstring scan, camera;
     };
-    auto with = [](std::vector<std::map<wchar_t, float>> f, size_t at, std::map<wchar_t, float> frame) {
-        f[at] = std::move(frame);
-        return f;
-    };
     const std::map<wchar_t, float> aReadAsO { { L'o', 0.97f }, { L'a', 0.02f } };
     const std::vector<Case> cases {
         { "an a read as o with confidence", with(clear(L"poper"), 1, aReadAsO), L"poper", L"paper" },
@@ -243,10 +243,6 @@ TEST(LexiconBeam, CameraLinesDoNotBreakWordsIntoMarksToEscapeTheCharge)
         const char* what;
         std::vector<std::map<wchar_t, float>> frames;
         std::wstring scan, camera;
-    };
-    auto with = [](std::vector<std::map<wchar_t, float>> f, size_t at, std::map<wchar_t, float> frame) {
-        f[at] = std::move(frame);
-        return f;
     };
     const std::vector<Case> cases {
         { "a letter read as a bracket after a lexicon word",
