@@ -15,7 +15,7 @@ no pages.tsv yet); --only reads those page numbers alone (default: every page); 
 each page K times and keeps each command's smallest time; --real-page adds the scans of DIR (English,
 each with its text beside it) as the group real-page, apart from the Pango groups; --baseline
 also reads each page with another build of qune-ocr (the same resources), in turn with the other
-two, so that a change's time is its ratio to Tesseract's against the build before it in one run.
+two (the two builds going first by turns), so that a change's time is its ratio to Tesseract's against the build before it in one run.
 """
 import argparse
 import csv
@@ -82,7 +82,7 @@ def main():
 
     sums = {}
     failures = []
-    for row in rows:
+    for turn, row in enumerate(rows):
         picture = row["path"]
         def qune_command(program):
             return pin + [program] + (["--resources", args.resources] if args.resources else []) + \
@@ -93,16 +93,22 @@ def main():
         theirs_command = pin + [args.tesseract, picture, "stdout", "--psm", "3", "-l",
                                 TESSERACT_LANGUAGES[row["language"]]]
         ours = theirs = base = None
-        for _ in range(max(1, args.repeat)):
-            t, status = cpu_seconds(ours_command)
-            if status != 0:
-                failures.append("%s: qune-ocr status %d" % (row["picture"], status))
-            ours = t if ours is None else min(ours, t)
-            if base_command:
-                t, status = cpu_seconds(base_command)
-                if status != 0:
-                    failures.append("%s: baseline status %d" % (row["picture"], status))
-                base = t if base is None else min(base, t)
+        for r in range(max(1, args.repeat)):
+            # The two builds take turns at going first: the first after Tesseract ran measured
+            # about a tenth slower, which would have been read as the change's cost or gain.
+            builds = [("ours", ours_command)] + ([("baseline", base_command)] if base_command else [])
+            if (turn + r) % 2:
+                builds.reverse()
+            for kind, command in builds:
+                t, status = cpu_seconds(command)
+                if kind == "ours":
+                    if status != 0:
+                        failures.append("%s: qune-ocr status %d" % (row["picture"], status))
+                    ours = t if ours is None else min(ours, t)
+                else:
+                    if status != 0:
+                        failures.append("%s: baseline status %d" % (row["picture"], status))
+                    base = t if base is None else min(base, t)
             t, status = cpu_seconds(theirs_command, tesseract_env)
             if status != 0:
                 failures.append("%s: tesseract status %d" % (row["picture"], status))
