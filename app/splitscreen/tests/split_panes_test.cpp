@@ -272,7 +272,9 @@ TEST_F(SplitPanes, UsbPaneRemovedMidStreamStopsTheUsbPanesAndShowsItsNotice)
         SCOPED_TRACE(n);
         EXPECT_EQ(g.pane(n).nStatus_Preview(), preview::kPaneEmpty);
         EXPECT_EQ(g.pane(n).indexOfSelectedSSDevice(), 0);
-        EXPECT_FALSE(view.pictures[size_t(n - 1)]);
+        // A frame the pane's render queue finished as it was emptied may still be shown just
+        // after the notice; the emptying's own clear follows it.
+        EXPECT_TRUE(waitUntil([&] { return !view.pictures[size_t(n - 1)]; })) << "the pane's picture stayed";
     }
     EXPECT_TRUE(view.notices[0].empty());
     EXPECT_EQ(c.connectionState(), ConnectionState::Finding);
