@@ -474,8 +474,10 @@ TEST_F(AnnotationDrawing, DisappearingInkFadesAtEachTickAndGoesAfterItsDelay)
     QWindow* w = window().windowHandle();
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, windowPoint(inPicture(0.6, 0.6)));
     QTest::mouseMove(w, windowPoint(inPicture(0.62, 0.6)));
-    // Read once the new stroke is under way: the window's own fade clock may have ticked while
-    // the first drag's events were delivered.
+    // Read once the new stroke is under way (its first point holds the fade; on a slow run the
+    // press may still be queued here): the window's own fade clock may have ticked while the
+    // first drag's events were delivered.
+    ASSERT_TRUE(pumpFor(3000, [&] { return !c.isDisappearInkObjsUpdateDone; })) << "the new stroke did not start";
     const float held = stroke->fDisappearInk_AlphaValue;
     c.timer_ProcessingDisappearInk();
     EXPECT_EQ(stroke->fDisappearInk_AlphaValue, held);
