@@ -40,7 +40,7 @@
 // The picture (PNG, JPEG, TIFF, PNM) is read by the kit's image library; the engine's resources
 // (the OCR dictionary of the alphabet, the font metrics beside it and the lexicons) come from the
 // folder given, else from $QUNE_RESOURCES, else from the build tree's or the installed data
-// folder. Exit status: 0 read, 1 recognition failed, 2 wrong usage, 3 picture unreadable,
+// folder. Exit status: 0 read, 1 recognition failed or stopped, 2 wrong usage, 3 picture unreadable,
 // 4 resources missing or unusable.
 // The page is read at the resolution the picture declares (300 dpi when it declares none) unless
 // its letters say otherwise: a figure that does not fit them (a 300-dpi scan marked 72 dpi) gives
