@@ -198,55 +198,65 @@ bool SplitPane::openPicture(const std::filesystem::path& path)
         platformLog("< pane " + std::to_string(number_) + " cannot show " + path.string() + ": " + why + " >");
         return false;
     }
-    ++generation_;
+    const uint64_t generation = ++generation_;
     sessionQueue_.async([this] { stopOnQueue(); });
     kind_ = PaneSource::Picture;
     picturePath_ = path;
     setStatus(preview::kPanePicture);
     lastFrame_.store(picture);
-    slot_.put(picture);
-    renderQueue_.async([this] { render(); });
+    put(generation, std::move(picture));
     return true;
 }
 
 void SplitPane::close()
 {
-    ++generation_;
+    const uint64_t generation = ++generation_;
     kind_ = PaneSource::None;
     picturePath_.clear();
     setStatus(preview::kPaneEmpty);
     sessionQueue_.async([this] { stopOnQueue(); });
     slot_.take();
     // Queued after any render still running, so no older picture comes back afterwards.
-    renderQueue_.async([this] {
+    renderQueue_.async([this, generation] {
         display_.store(nullptr);
         lastFrame_.store(nullptr);
         if (hooks_.rendered)
-            hooks_.rendered(number_, nullptr, nullptr);
+            hooks_.rendered(number_, nullptr, nullptr, generation);
     });
 }
 
 void SplitPane::refresh()
 {
-    if (auto f = lastFrame_.load()) {
-        slot_.put(f);
-        renderQueue_.async([this] { render(); });
-    }
+    if (auto f = lastFrame_.load())
+        put(generation_.load(), std::move(f));
 }
 
 void SplitPane::deliver(uint64_t generation, FramePtr frame)
 {
     if (generation != generation_ || !frame || frame->empty())
         return;
-    slot_.put(std::move(frame));
+    put(generation, std::move(frame));
+}
+
+void SplitPane::put(uint64_t generation, FramePtr frame)
+{
+    slot_.put(std::make_shared<const Delivery>(Delivery{std::move(frame), generation}));
     renderQueue_.async([this] { render(); });
 }
 
 void SplitPane::render()
 {
-    FramePtr frame = slot_.take();
-    if (!frame)
+    const std::shared_ptr<const Delivery> delivery = slot_.take();
+    if (!delivery)
         return; // a newer job took it already
+    if (hooks_.rendering)
+        hooks_.rendering(number_);
+    // A frame delivered before the pane was emptied or given another source is not kept: the
+    // delivery may have passed its check just before the change.
+    const uint64_t generation = delivery->generation;
+    if (generation != generation_)
+        return;
+    FramePtr frame = delivery->frame;
     if (paneState(number_).isSSFreeze() && kind_ != PaneSource::Picture) {
         if (auto kept = lastFrame_.load())
             frame = kept;
@@ -259,9 +269,11 @@ void SplitPane::render()
         }
     }
     FramePtr display = renderPaneDisplay(*frame, view());
+    if (generation != generation_)
+        return; // the pane moved on while the frame rendered; its clear is queued behind this job
     display_.store(display);
     if (hooks_.rendered)
-        hooks_.rendered(number_, display, frame);
+        hooks_.rendered(number_, display, frame, generation);
 }
 
 void SplitPane::reportLost(uint64_t generation, const std::string& reason, bool unplugged)

@@ -4,7 +4,9 @@
 //
 // Threads: sources deliver frames on their own threads into the slot; each delivery queues one
 // render job on the pane's render queue ("PreviewRaw2NSImageNQueue"), which renders the newest
-// frame and ends at once when the slot is empty. Starting and stopping a source happens on the
+// frame and ends at once when the slot is empty. A frame carries the generation it was delivered
+// under through the render: one rendered after the pane moved on is dropped, and the rendered
+// hook gets the generation, so that whoever shows it compares it where it is shown. Starting and stopping a source happens on the
 // pane's session queue ("CaptureSessionNQueue"), a stop always before the following start, so
 // the main thread never waits for a camera. A source that goes away is reported once through
 // the lost hook (from the source's thread); the pane itself keeps no widget.
@@ -45,8 +47,14 @@ inline constexpr int kRingSlots = 15;
 int ringSlotBefore(int64_t index);
 
 struct PaneHooks {
-    // A new display picture was stored (render queue). Pane 1's hook composes the split view.
-    std::function<void(int pane, const preview::FramePtr& display, const preview::FramePtr& frame)> rendered;
+    // A new display picture was stored (render queue), rendered from a frame delivered under
+    // `generation`; an emptied pane's clear comes with the generation that emptied it. Pane 1's
+    // hook composes the split view.
+    std::function<void(int pane, const preview::FramePtr& display, const preview::FramePtr& frame,
+                       uint64_t generation)>
+        rendered;
+    // A render job took a frame and is about to render it (render queue); tests hold the queue here.
+    std::function<void(int pane)> rendering;
     // The pane's camera went away or its stream ended (source thread); reported once per start,
     // with the start's generation so that a report overtaken by a newer start is dropped.
     std::function<void(int pane, uint64_t generation, const std::string& reason)> lost;
@@ -123,7 +131,14 @@ public:
     void shutDown();
 
 private:
+    // A frame in the slot with the generation it was delivered under.
+    struct Delivery {
+        preview::FramePtr frame;
+        uint64_t generation = 0;
+    };
+
     void stopOnQueue();
+    void put(uint64_t generation, preview::FramePtr frame);
     void deliver(uint64_t generation, preview::FramePtr frame);
     void render();
     void setStatus(int64_t status);
@@ -134,7 +149,7 @@ private:
     PaneHooks hooks_;
     platform::DispatchQueue sessionQueue_;
     platform::DispatchQueue renderQueue_;
-    preview::Mailbox<preview::Frame> slot_;
+    preview::Mailbox<Delivery> slot_;
     preview::SharedSlot<preview::Frame> display_;
     preview::SharedSlot<preview::Frame> lastFrame_;
     mutable std::mutex ringMutex_;

@@ -89,7 +89,13 @@ NoView& noView()
 SplitScreenViewController::SplitScreenViewController(SplitScreenView* view) : view_(view ? view : &noView())
 {
     PaneHooks hooks;
-    hooks.rendered = [this](int n, const FramePtr& display, const FramePtr& frame) { paneRendered(n, display, frame); };
+    hooks.rendered = [this](int n, const FramePtr& display, const FramePtr& frame, uint64_t generation) {
+        paneRendered(n, display, frame, generation);
+    };
+    hooks.rendering = [this](int n) {
+        if (paneRendering)
+            paneRendering(n);
+    };
     hooks.lost = [this](int n, uint64_t generation, const std::string& why) {
         paneLost(n, generation, why, "Camera disconnected");
     };
@@ -781,10 +787,11 @@ void SplitScreenViewController::cameraDisconnected(int n, uint64_t generation)
 
 // ---- Rendering and composition ----
 
-void SplitScreenViewController::paneRendered(int n, const FramePtr& display, const FramePtr& frame)
+void SplitScreenViewController::paneRendered(int n, const FramePtr& display, const FramePtr& frame,
+                                             uint64_t generation)
 {
-    // A picture rendered before the pane was emptied or given another source is not shown after it.
-    const uint64_t generation = pane(n).generation();
+    // A picture of a frame delivered before the pane was emptied or given another source is not
+    // shown after it: the generation is compared on the main thread, where the pane changes.
     post([this, n, display, generation] {
         if (pane(n).generation() != generation)
             return;
@@ -792,7 +799,7 @@ void SplitScreenViewController::paneRendered(int n, const FramePtr& display, con
         if (display)
             view_->setSpinnerShown(n, false);
     });
-    if (n != 1 || !display)
+    if (n != 1 || !display || pane(n).generation() != generation)
         return;
     // Pane 1 paces the composed frame and the recording.
     FramePtr composed = compose(geometry(), display);

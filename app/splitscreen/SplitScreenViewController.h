@@ -129,6 +129,9 @@ public:
     // The drawing and tool layers over the panes (annotations, ink, grid, mask), BGRA with alpha
     // at the canvas size; the tool panel and the drawing provide them.
     std::function<std::vector<preview::FramePtr>()> overlayLayers;
+    // Called on a pane's render queue as a render job takes its frame (before the frame is
+    // rendered); tests hold the queue there. Set before any pane starts.
+    std::function<void(int pane)> paneRendering;
 
     SplitPane& pane(int number) { return *panes_.at(size_t(number - 1)); }
     void setGeometry(const PaneGeometry& g);
@@ -193,7 +196,7 @@ private:
     void finderWaitStation(uint64_t pass);
     void startWifiPaneOne(uint64_t pass);
     void showConnection(uint64_t pass, ConnectionState state, bool menusAndBottom);
-    void paneRendered(int pane, const preview::FramePtr& display, const preview::FramePtr& frame);
+    void paneRendered(int pane, const preview::FramePtr& display, const preview::FramePtr& frame, uint64_t generation);
     preview::FramePtr compose(const PaneGeometry& g, const preview::FramePtr& pane1Display);
     void post(std::function<void()> task);
     void startUsbPane(int pane, int64_t item);

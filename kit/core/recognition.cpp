@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kZoneText = 0, kZoneTable = 2; // the engine's zone kinds
 constexpr int kWalkEnd = -1;
+constexpr int kEngineStopped = 1; // a status of the engine: its status callback asked it to stop
 constexpr int kTextCapacity = 4096;
 constexpr int kRereadingDepth = 40; // percent of the lines re-read at the context's full work depth
 
@@ -103,6 +104,9 @@ private:
 
 void check(int status, const char* step)
 {
+    // A stopped run is no failure of the engine, and what it left is no recognized page.
+    if (status == kEngineStopped)
+        fail(QUNE_ERR_RECOGNITION, std::string("The OCR engine was stopped before it could ") + step);
     if (status != 0)
         fail(QUNE_ERR_RECOGNITION, std::string("The OCR engine failed to ") + step + " (status " + std::to_string(status) + ")");
 }

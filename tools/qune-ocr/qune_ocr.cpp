@@ -40,7 +40,7 @@
 // The picture (PNG, JPEG, TIFF, PNM) is read by the kit's image library; the engine's resources
 // (the OCR dictionary of the alphabet, the font metrics beside it and the lexicons) come from the
 // folder given, else from $QUNE_RESOURCES, else from the build tree's or the installed data
-// folder. Exit status: 0 read, 1 recognition failed, 2 wrong usage, 3 picture unreadable,
+// folder. Exit status: 0 read, 1 recognition failed or stopped, 2 wrong usage, 3 picture unreadable,
 // 4 resources missing or unusable.
 // The page is read at the resolution the picture declares (300 dpi when it declares none) unless
 // its letters say otherwise: a figure that does not fit them (a 300-dpi scan marked 72 dpi) gives
@@ -123,6 +123,7 @@ constexpr int OWNER_API = 0x1800, CODE_SHAPES_FAILED = 1106;          // "Fail t
 constexpr int SEVERITY_WARNING = 180;
 constexpr int OWNER_REREADING = 0x1AA0, CODE_REPLACED = 2090, CODE_SUMMARY = 2091; // the re-reading step's lines
 constexpr int DEFAULT_DPI = 300;
+constexpr int ENGINE_STOPPED = 1; // a status of the engine: its status callback asked it to stop
 constexpr int TEXT_BUFFER = 1 << 16;
 constexpr int ZONE_TEXT = 0, ZONE_TABLE = 2;
 constexpr int CORNER_SEARCH_MODE = 6;              // binary, edge, then line steps
@@ -1556,7 +1557,10 @@ int run(const Options& o)
     if (vekZones(e.env) != 0)
         throw Failure{EXIT_RECOGNITION, "page zoning failed" + e.messages.last()};
     const size_t before_recognition = e.messages.errors.size();
-    if (vekOcr(e.env, &e.output) != 0) // the failing stage's own reason, then the step's summary
+    const int recognised = vekOcr(e.env, &e.output);
+    if (recognised == ENGINE_STOPPED) // no page is written from a stopped run
+        throw Failure{EXIT_RECOGNITION, "recognition was stopped" + e.messages.since(before_recognition)};
+    if (recognised != 0) // the failing stage's own reason, then the step's summary
         throw Failure{EXIT_RECOGNITION, "recognition failed" + e.messages.since(before_recognition)};
     clock.mark(Step::Recognition);
     clock.separate_rereading(Step::Recognition);

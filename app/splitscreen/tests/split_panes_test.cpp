@@ -7,6 +7,7 @@
 #include "WaitUntil.h"
 #include "core/GlobalVar.h"
 #include "devices/DeviceRecords.h"
+#include "platform/DispatchQueue.h"
 #include "platform/tests/RunCommand.h"
 #include "platform/tests/TestApplication.h"
 #include "preview/DropImageView.h"
@@ -19,11 +20,14 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace splitscreen;
@@ -153,6 +157,53 @@ const std::array<Camera, 4> kCameras = {{{"ff0000", "h264", "640x360", {0, 0, 25
                                              {"0000ff", "h264", "480x270", {255, 0, 0}},
                                              {"ffff00", "hevc", "400x300", {0, 255, 255}}}};
 
+// Holds one render job of a pane at its start until released, with bounded waits on both sides.
+struct RenderLatch {
+    std::mutex m;
+    std::condition_variable cv;
+    int pane = 0;
+    bool armed = false, held = false, released = false;
+    // The render queue's side (the hook).
+    void atRender(int n)
+    {
+        std::unique_lock l(m);
+        if (!armed || n != pane)
+            return;
+        armed = false;
+        held = true;
+        cv.notify_all();
+        cv.wait_for(l, std::chrono::seconds(30), [&] { return released; });
+    }
+    // Arms the latch for pane n and waits until a render job of it is held.
+    bool holdNext(int n)
+    {
+        std::unique_lock l(m);
+        pane = n;
+        armed = true;
+        return cv.wait_for(l, std::chrono::seconds(30), [&] { return held; });
+    }
+    void release()
+    {
+        std::lock_guard l(m);
+        released = true;
+        cv.notify_all();
+    }
+};
+
+// Releases the latch when the test leaves, before the pane or controller it holds is destroyed.
+struct ReleaseAtExit {
+    RenderLatch& latch;
+    ~ReleaseAtExit() { latch.release(); }
+};
+
+// Runs what was posted to the main thread before the call.
+bool runPosted()
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    platform::MainThread::post([done] { *done = true; });
+    return waitUntil([&] { return done->load(); }, std::chrono::seconds(10));
+}
+
 } // namespace
 
 TEST_F(SplitPanes, FourCamerasAndAPictureComposeInEveryLayout)
@@ -272,9 +323,8 @@ TEST_F(SplitPanes, UsbPaneRemovedMidStreamStopsTheUsbPanesAndShowsItsNotice)
         SCOPED_TRACE(n);
         EXPECT_EQ(g.pane(n).nStatus_Preview(), preview::kPaneEmpty);
         EXPECT_EQ(g.pane(n).indexOfSelectedSSDevice(), 0);
-        // A frame the pane's render queue finished as it was emptied may still be shown just
-        // after the notice; the emptying's own clear follows it.
-        EXPECT_TRUE(waitUntil([&] { return !view.pictures[size_t(n - 1)]; })) << "the pane's picture stayed";
+        // Emptied with the notice: no frame its render queue finished meanwhile comes back.
+        EXPECT_FALSE(view.pictures[size_t(n - 1)]);
     }
     EXPECT_TRUE(view.notices[0].empty());
     EXPECT_EQ(c.connectionState(), ConnectionState::Finding);
@@ -448,6 +498,139 @@ TEST_F(SplitPanes, AnUnreachableCameraIsToldAndThePaneStaysEmpty)
 }
 
 // The ring's slot before the newest: index 1 wraps to slot 15; no slot before the first frame.
+// A frame whose render ends after its pane was emptied is dropped by the pane: the render hook
+// reports nothing but the clear, which carries the emptying's generation, and the pane keeps no
+// picture of it.
+TEST_F(SplitPanes, PaneDropsAFrameRenderedAfterItWasEmptied)
+{
+    RenderLatch latch;
+    std::mutex m;
+    std::vector<std::pair<bool, uint64_t>> reports; // (with a picture, generation)
+    PaneHooks hooks;
+    hooks.rendering = [&](int n) { latch.atRender(n); };
+    hooks.rendered = [&](int, const FramePtr& display, const FramePtr&, uint64_t generation) {
+        std::lock_guard l(m);
+        reports.emplace_back(bool(display), generation);
+    };
+    SplitPane pane(2, hooks);
+    ReleaseAtExit releaseAtExit{latch};
+    pane.startUsb(std::make_unique<preview::test::FakeCaptureSource>(), std::nullopt);
+    const uint64_t streaming = pane.generation();
+    ASSERT_TRUE(waitUntil([&] { return pane.display() != nullptr; }));
+    ASSERT_TRUE(latch.holdNext(2)) << "no frame came to be rendered";
+    pane.close();
+    const uint64_t emptied = pane.generation();
+    size_t before;
+    {
+        std::lock_guard l(m);
+        before = reports.size();
+    }
+    latch.release();
+    ASSERT_TRUE(pane.drain(std::chrono::seconds(10)));
+    EXPECT_FALSE(pane.display());
+    EXPECT_FALSE(pane.lastFrame());
+    std::lock_guard l(m);
+    ASSERT_EQ(reports.size(), before + 1) << "more than the clear was reported after the emptying";
+    EXPECT_FALSE(reports.back().first);
+    EXPECT_EQ(reports.back().second, emptied);
+    for (size_t i = 0; i < before; ++i)
+        EXPECT_EQ(reports[i].second, streaming);
+}
+
+// The window never shows a camera's frame that the pane's render queue finished after the pane
+// moved on (emptied by its close button, its camera lost, a picture opened in it): one render is
+// held at its start across the change, then let go.
+TEST_F(SplitPanes, AFrameRenderedAfterThePaneMovedOnIsNeverShown)
+{
+    const fs::path picture = dir / "teal.png";
+    const cv::Vec3b teal(160, 128, 0); // no colour of the synthetic frames' bars
+    ASSERT_TRUE(cv::imwrite(picture.string(), cv::Mat(300, 400, CV_8UC3, cv::Scalar(teal[0], teal[1], teal[2]))));
+    enum class Change { CloseButton, CameraLost, Picture };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {{"close button", Change::CloseButton},
+                          {"camera lost", Change::CameraLost},
+                          {"picture opened", Change::Picture}};
+    auto& g = GlobalVar::sharedInstance();
+    g.setNConnectionType(0);
+    auto list = g.arraySSVideoDevices_ensure();
+    list->removeAll();
+    auto v = std::make_shared<MyVideo2>();
+    auto d = std::make_shared<devices::CaptureDevice>();
+    d->devNode = "synthetic0";
+    v->device = d;
+    list->append(v);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // What pane 2 showed, with the pane's generation at the showing.
+        struct RecordingView : FakeView {
+            SplitScreenViewController* controller = nullptr;
+            std::vector<std::pair<FramePtr, uint64_t>> paneTwo;
+            void showPanePicture(int n, const FramePtr& d) override
+            {
+                FakeView::showPanePicture(n, d);
+                if (n == 2)
+                    paneTwo.emplace_back(d, controller->pane(2).generation());
+            }
+        } view;
+        RenderLatch latch;
+        SplitScreenViewController c(&view);
+        ReleaseAtExit releaseAtExit{latch};
+        view.controller = &c;
+        c.deviceHooks = {};
+        c.paneRendering = [&](int n) { latch.atRender(n); };
+        c.makeCaptureSource = [](const std::string&) -> std::unique_ptr<preview::CaptureSource> {
+            return std::make_unique<preview::test::FakeCaptureSource>();
+        };
+        c.viewDidLoad();
+        c.setSplitMode(32);
+        c.setGeometry(geometryFor(32, 800, 450));
+        g.pane(2).setIndexOfSelectedSSDevice(1);
+        c.func_ChangeSSDevice(2);
+        ASSERT_TRUE(waitUntil([&] { return view.shown[1] >= 2; })) << "pane 2 showed no frames";
+
+        ASSERT_TRUE(latch.holdNext(2)) << "no frame came to be rendered";
+        switch (k.change) {
+        case Change::CloseButton:
+            c.func_Button_Cancel_click(2);
+            break;
+        case Change::CameraLost:
+            c.paneLost(2, "disconnected");
+            ASSERT_TRUE(waitUntil([&] { return g.pane(2).nStatus_Preview() == preview::kPaneEmpty; }));
+            break;
+        case Change::Picture:
+            g.pane(2).setStringOfOpenImage(picture.string());
+            c.func_OpenImage(2);
+            break;
+        }
+        const uint64_t movedOn = c.pane(2).generation();
+        latch.release();
+        ASSERT_TRUE(c.pane(2).drain(std::chrono::seconds(10)));
+        ASSERT_TRUE(runPosted());
+
+        int after = 0;
+        for (const auto& [display, generation] : view.paneTwo) {
+            if (generation < movedOn)
+                continue;
+            ++after;
+            if (k.change == Change::Picture) {
+                ASSERT_TRUE(display) << "the picture was cleared";
+                const cv::Vec3b got = pixel(*display, {display->width() / 2, display->height() / 2});
+                EXPECT_TRUE(near(got, teal)) << "a camera frame was shown over the picture: " << show(got);
+            } else {
+                EXPECT_FALSE(display) << "a camera frame was shown in the emptied pane";
+            }
+        }
+        if (k.change == Change::Picture) {
+            EXPECT_GE(after, 1) << "the picture was not shown";
+        }
+        EXPECT_EQ(bool(view.pictures[1]), k.change == Change::Picture);
+        c.viewWillDisappear();
+    }
+}
+
 TEST(PaneRing, SlotBeforeTheNewest)
 {
     const std::pair<int64_t, int> cases[] = {{0, 0}, {1, 15}, {2, 1}, {9, 8}, {15, 14}, {16, 0}, {-1, 0}};

@@ -9,6 +9,7 @@
 #include "devices/DeviceWindows.h"
 #include "devices/DeviceRecords.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -160,6 +162,12 @@ TEST_F(SplitWindow, PictureInAPaneCloseButtonAndCameraLoss)
     ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
     EXPECT_EQ(static_cast<QLabel*>(notice)->text(), "Camera disconnected");
     EXPECT_TRUE(globalRect(w.outlet("FuncView_Preview1")).contains(globalRect(notice)));
+    // The pane stays empty: a frame its render queue finished as the camera went is not shown.
+    ASSERT_TRUE(w.controller().pane(1).drain(std::chrono::seconds(10)));
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    platform::MainThread::post([ran] { *ran = true; });
+    ASSERT_TRUE(waitUntil([&] { return ran->load(); }));
+    EXPECT_TRUE(image1->pixmap().isNull()) << "pane 1 shows a picture after its camera was lost";
     widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_camera_lost.png");
 
     // With pane 1 empty the record button says why nothing happens.

@@ -493,6 +493,7 @@ int refine_lines(stt_infos* env, stt_param& param, const stt_segocr& context, st
         return VEK_OK;
     progress.phase = 5;
     std::string failure;
+    bool stopped = false;
     try {
         if (!st.vek_roviv_lines)
             throw std::runtime_error("the re-reading stage is not available");
@@ -500,8 +501,8 @@ int refine_lines(stt_infos* env, stt_param& param, const stt_segocr& context, st
         st.vek_roviv_lines(env->err(), env->roviv, &param, &second, &grey, env->zones.get(), env->cells.get(),
             env->lines.get(), env->words.get(), env->blobs.get(), env->work_depth, &monitor,
             context.threads_reprocessing);
-    } catch (const common::ProgressMonitorStop&) { // told as the run's failure, without the stop's text
-        failure = "Internal: Fail to perform roviv reprocessing.";
+    } catch (const common::ProgressMonitorStop&) { // a stop, as in the stages before: no failure is told
+        stopped = true;
     } catch (const common::KitError& e) { // the re-reading stage's own failures: no blank before their text
         failure = std::string("Internal: Fail to perform roviv reprocessing.") + e.what();
     } catch (const std::exception& e) {
@@ -509,12 +510,14 @@ int refine_lines(stt_infos* env, stt_param& param, const stt_segocr& context, st
     } catch (...) {
         failure = "Internal: Fail to perform roviv reprocessing.";
     }
-    if (failure.empty())
+    if (!stopped && failure.empty())
         return VEK_OK;
-    vek_fail(env, vek_error::RUN_REREADING, failure.c_str());
+    // The page is only part re-read: no result is left either way.
+    if (!stopped)
+        vek_fail(env, vek_error::RUN_REREADING, failure.c_str());
     release_output(env);
     vek_reset_entries(env);
-    return VEK_FAILURE;
+    return stopped ? VEK_STOPPED : VEK_FAILURE;
 }
 
 // After shape matching: blob division, separation and clean-up, and the objects' logs.

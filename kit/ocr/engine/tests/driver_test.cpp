@@ -124,26 +124,28 @@ TEST(RecognitionDriver, StageFailuresAndStops)
     }
 }
 
-// A re-reading step that fails, whatever it throws, is the run's failure with its text: the
-// results dropped, no exception out of the exported call.
-TEST(RecognitionDriver, FailedRereadingIsTheRunsError)
+// A re-reading step that fails, whatever it throws, is the run's failure with its text; a stop
+// in it is the run's stop, as in the stages before, with no failure told. Either way the results
+// and the output are dropped, and no exception leaves the exported call.
+TEST(RecognitionDriver, FailedOrStoppedRereadingEndsTheRun)
 {
     struct Case {
         void (*stage)(const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*,
                       LineList*, WordList*, BlobList*, int, common::ProgressMonitor*, int);
-        const char* told;
+        const char* told; // null: nothing
+        int status;
     };
     const Case cases[] = {
         {+[](const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*, LineList*,
              WordList*, BlobList*, int, common::ProgressMonitor*,
              int) { throw common::KitError("VEK line has not been registered in roviv reprocessing."); },
-         "Internal: Fail to perform roviv reprocessing.VEK line has not been registered in roviv reprocessing."},
+         "Internal: Fail to perform roviv reprocessing.VEK line has not been registered in roviv reprocessing.", -1},
         {+[](const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*, LineList*,
              WordList*, BlobList*, int, common::ProgressMonitor*, int) { throw std::runtime_error("reader broke"); },
-         "Internal: Fail to perform roviv reprocessing. reader broke"},
+         "Internal: Fail to perform roviv reprocessing. reader broke", -1},
         {+[](const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*, LineList*,
              WordList*, BlobList*, int, common::ProgressMonitor*, int) { throw common::ProgressMonitorStop(); },
-         "Internal: Fail to perform roviv reprocessing."},
+         nullptr, 1},
     };
     for (const Case& c : cases) {
         VekStages table = fakes::all();
@@ -152,14 +154,16 @@ TEST(RecognitionDriver, FailedRereadingIsTheRunsError)
         Ready r;
         ASSERT_EQ(vek_set_roviv_reprocessing(r.env, 1), 0);
         ASSERT_EQ(vek_set_work_depth(r.env, 40), 0);
-        EXPECT_LT(vekOcr(r.env, &r.output), 0) << c.told;
-        // The whole text: a stop tells no more than the bare failure.
+        const std::string name = c.told ? c.told : "stop";
+        EXPECT_EQ(vekOcr(r.env, &r.output), c.status) << name;
+        // The whole text.
         std::vector<std::string> told;
         for (const auto& record : r.log.records)
             if (record.code == 60)
                 told.push_back(record.text);
-        EXPECT_EQ(told, std::vector<std::string>{c.told});
-        EXPECT_EQ(vek_get_word_first(r.env), -3); // results dropped
+        EXPECT_EQ(told, c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{}) << name;
+        EXPECT_EQ(vek_get_word_first(r.env), -3) << name; // results dropped
+        EXPECT_EQ(r.output, nullptr) << name;
     }
 }
 

@@ -1040,6 +1040,7 @@ struct PosprocessWithROVIV::Pool {
     std::vector<std::thread> threads;
     int running = 0;
     bool stopping = false;
+    bool dropping = false;
     std::exception_ptr failure; // the first exception a task raised
 
     explicit Pool(int n)
@@ -1086,11 +1087,19 @@ struct PosprocessWithROVIV::Pool {
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (failure)
+            if (failure || dropping)
                 return;
             tasks.push_back(std::move(task));
         }
         wake.notify_one();
+    }
+    // The caller's thread failed or was stopped: what is not started is dropped, and nothing more
+    // is taken; running tasks finish.
+    void drop_waiting()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        tasks.clear();
+        dropping = true;
     }
     // Every posted task finished (or dropped after a failure); its exception, if any.
     std::exception_ptr wait()
@@ -1795,6 +1804,9 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
         }
     } catch (...) {
         failure = std::current_exception();
+        // A stop ends the step as soon as the reads under way are done.
+        if (pool_)
+            pool_->drop_waiting();
     }
     if (pool_) {
         std::exception_ptr task = pool_->wait();

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace rereading;
 
@@ -1531,12 +1532,14 @@ TEST(RereadingStep, CancellationWaitsForRunningTasks)
     public:
         std::mutex m;
         std::condition_variable cv;
-        bool cancelled = false;
+        bool reading = false, cancelled = false;
         void report_percent(double percent) override
         {
             if (percent >= 85 && percent < 100) {
                 {
-                    std::lock_guard<std::mutex> lock(m);
+                    // The stop comes while a read is under way (lines not started are dropped by it).
+                    std::unique_lock<std::mutex> lock(m);
+                    cv.wait_for(lock, std::chrono::seconds(20), [&] { return reading; });
                     cancelled = true;
                 }
                 cv.notify_all();
@@ -1550,6 +1553,8 @@ TEST(RereadingStep, CancellationWaitsForRunningTasks)
     std::atomic<int> waitedOut{0};
     s->during = [&](int) {
         std::unique_lock<std::mutex> lock(monitor.m);
+        monitor.reading = true;
+        monitor.cv.notify_all();
         if (!monitor.cv.wait_for(lock, std::chrono::seconds(20), [&] { return monitor.cancelled; }))
             ++waitedOut;
     };
@@ -1564,6 +1569,76 @@ TEST(RereadingStep, CancellationWaitsForRunningTasks)
     EXPECT_EQ(s->active.load(), 0);
     EXPECT_GE(s->reads.load(), 1);
     p.check_links();
+}
+
+// A stop asked at a chosen report of the step (the caller's monitor answering "stop") ends it
+// with the stop, with one reader and with a pool of four: the reads under way finish, the lines
+// not started yet are dropped, no read outlives the call and the lists stay linked.
+TEST(RereadingStep, StopAtAChosenReportEndsTheStep)
+{
+    class StopAtReport : public common::ProgressMonitor
+    {
+    public:
+        explicit StopAtReport(int n) : n_(n) {}
+        std::mutex m;
+        std::condition_variable cv;
+        bool stopped = false;
+        void report_percent(double) override
+        {
+            if (++seen_ < n_)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                stopped = true;
+            }
+            cv.notify_all();
+            throw common::ProgressMonitorStop();
+        }
+
+    private:
+        int n_, seen_ = 0;
+    };
+    struct Case {
+        int threads;
+        int stopAt; // the report that answers "stop": the step's start, its first phase's two, then one per line
+        int reads;  // lines read: exactly with one reader, at most with the pool
+    };
+    const Case cases[] = {{1, 1, 0}, {1, 4, 0}, {1, 8, 4}, {4, 1, 0}, {4, 8, 4}, {4, 12, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, stop at report " + std::to_string(c.stopAt));
+        Page p;
+        doubtful_lines(p, 10);
+        StopAtReport monitor(c.stopAt);
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        std::atomic<int> waitedOut{0};
+        // A pool's reads last until the stop, so that lines are still waiting when it comes.
+        const std::thread::id caller = std::this_thread::get_id();
+        s->during = [&](int) {
+            if (std::this_thread::get_id() == caller)
+                return;
+            std::unique_lock<std::mutex> lock(monitor.m);
+            if (!monitor.cv.wait_for(lock, std::chrono::seconds(20), [&] { return monitor.stopped; }))
+                ++waitedOut;
+        };
+        ScriptedReader reader(s);
+        try {
+            reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words,
+                        &p.blobs, 100, &monitor, c.threads);
+            ADD_FAILURE() << "the step was not stopped";
+        } catch (const common::ProgressMonitorStop& e) {
+            EXPECT_EQ(e.code(), common::ProgressMonitorStop::CODE);
+        } catch (...) {
+            ADD_FAILURE() << "the stop came out as " << text_of_exception(std::current_exception());
+        }
+        EXPECT_EQ(s->active.load(), 0) << "a read outlived the step";
+        EXPECT_EQ(waitedOut.load(), 0);
+        if (c.threads == 1) {
+            EXPECT_EQ(s->reads.load(), c.reads);
+        } else {
+            EXPECT_LE(s->reads.load(), c.reads) << "lines not started were still read after the stop";
+        }
+        p.check_links();
+    }
 }
 
 TEST(RereadingStep, ReadersForThreadsThatCannotBeMade)
