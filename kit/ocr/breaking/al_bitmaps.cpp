@@ -66,10 +66,24 @@ Bits crop(const Bits& b, int left, int right, int top, int bottom)
     left = std::clamp(left, 0, b.width), right = std::clamp(right, left, b.width);
     top = std::clamp(top, 0, b.rows), bottom = std::clamp(bottom, top, b.rows);
     Bits out(bottom - top, right - left);
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            if (b.at(x, y))
-                out.set(x - left, y - top);
+    // A word at a time: output word k holds the source's 32 columns from left + 32 k (bits run
+    // from the word's top bit), the last word cut to the columns before `right`.
+    const int width = right - left, words = out.stride(), stride = b.stride();
+    const int shift = left % 32;
+    const uint32_t lastMask = width % 32 ? ~0u << (32 - width % 32) : ~0u;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t* src = b.row(y) + left / 32;
+        const int available = stride - left / 32;
+        uint32_t* dst = out.words.data() + size_t(y - top) * size_t(words);
+        for (int k = 0; k < words; ++k) {
+            uint32_t w = src[k] << shift;
+            if (shift && k + 1 < available)
+                w |= src[k + 1] >> (32 - shift);
+            dst[k] = w;
+        }
+        if (words > 0)
+            dst[words - 1] &= lastMask;
+    }
     return out;
 }
 

@@ -193,6 +193,38 @@ TEST(LineMetrics, BaseAndMeanLinesOfWords)
     EXPECT_EQ(al::vek_al_baseline(p.line(), words), -1);
 }
 
+// Crops taken a word at a time hold the pixels a pixel-by-pixel copy holds, and nothing of the
+// source's row padding: windows at and across word edges, narrower than a word, as wide as the
+// bitmap, clamped from outside it, and empty.
+TEST(Bitmaps, CropsHoldThePixelsOfTheirWindowAlone)
+{
+    std::mt19937 random(11);
+    struct Case {
+        int rows, width, left, right, top, bottom;
+    } cases[] = {
+        {5, 100, 0, 100, 0, 5},   {5, 100, 31, 33, 1, 4},  {5, 100, 32, 64, 0, 5},   {5, 100, 7, 99, 2, 3},
+        {4, 32, 0, 32, 0, 4},     {4, 32, 5, 6, 0, 4},     {3, 70, -9, 200, -2, 9},  {3, 70, 40, 40, 0, 3},
+        {3, 70, 69, 70, 0, 3},    {6, 95, 33, 95, 3, 3},   {2, 1, 0, 1, 0, 2},       {7, 200, 1, 170, 0, 7},
+    };
+    for (const Case& c : cases) {
+        // Random words: ink in the padding past the width too, as direct word writers may leave.
+        al::Bits b(c.rows, c.width);
+        for (uint32_t& w : b.words)
+            w = uint32_t(random());
+        const int l = std::clamp(c.left, 0, c.width), r = std::clamp(c.right, l, c.width);
+        const int t = std::clamp(c.top, 0, c.rows), bt = std::clamp(c.bottom, t, c.rows);
+        al::Bits reference(bt - t, r - l);
+        for (int y = t; y < bt; ++y)
+            for (int x = l; x < r; ++x)
+                if (b.at(x, y))
+                    reference.set(x - l, y - t);
+        const al::Bits got = al::crop(b, c.left, c.right, c.top, c.bottom);
+        EXPECT_EQ(got.rows, reference.rows);
+        EXPECT_EQ(got.width, reference.width);
+        EXPECT_EQ(got.words, reference.words) << c.left << ".." << c.right << " of " << c.width;
+    }
+}
+
 TEST(Breaks, BreakColumnsOfABitmap)
 {
     const Picture p({"##..###...#", "##..###...#", "##..###...#"});
