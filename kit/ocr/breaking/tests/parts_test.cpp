@@ -225,6 +225,42 @@ TEST(Bitmaps, CropsHoldThePixelsOfTheirWindowAlone)
     }
 }
 
+// A cut's window read from the line a word at a time holds the pixels the pixel-by-pixel read
+// holds: rows' limits inside, across and outside the window, crossed (nothing on that row), at
+// word edges and past the line's last word.
+TEST(Bitmaps, LineWindowsHoldThePixelsBetweenTheirRowsLimits)
+{
+    std::mt19937 random(5);
+    for (int words : {1, 2, 3, 5}) {
+        const int rows = 9, width = 32 * words;
+        std::vector<uint8_t> bits(size_t(rows) * 4 * size_t(words));
+        for (uint8_t& b : bits)
+            b = uint8_t(random());
+        const al::LineImage line{bits.data(), rows, words};
+        for (int trial = 0; trial < 200; ++trial) {
+            int c = int(random() % uint32_t(width + 1)), d = int(random() % uint32_t(width + 1));
+            if (c > d)
+                std::swap(c, d);
+            std::vector<int> from(static_cast<size_t>(rows)), to(static_cast<size_t>(rows));
+            for (int r = 0; r < rows; ++r) {
+                from[size_t(r)] = int(random() % uint32_t(width + 40)) - 20;
+                to[size_t(r)] = int(random() % uint32_t(width + 40)) - 20;
+            }
+            from[0] = c, to[0] = d; // the whole window
+            from[1] = 32, to[1] = 64; // word edges
+            from[2] = d, to[2] = c; // crossed
+            al::Bits reference(rows, d - c);
+            for (int r = 0; r < rows; ++r)
+                for (int x = std::max(from[size_t(r)], c); x < std::min(to[size_t(r)], d); ++x)
+                    if (line.ink(x, r))
+                        reference.set(x - c, r);
+            const al::Bits got = al::line_window(line, c, d, from, to);
+            ASSERT_EQ(got.width, d - c);
+            ASSERT_EQ(got.words, reference.words) << words << " words, window " << c << ".." << d;
+        }
+    }
+}
+
 TEST(Breaks, BreakColumnsOfABitmap)
 {
     const Picture p({"##..###...#", "##..###...#", "##..###...#"});
