@@ -6,7 +6,6 @@
 #include "vek_logger.h"
 
 #include <algorithm>
-#include <bit>
 #include <vector>
 
 namespace {
@@ -15,16 +14,7 @@ constexpr int CODE_SCALE = 66;
 
 int words(int width) { return (width + 31) / 32; }
 
-// The black pixels of a row's columns [from, to), a word at a time (column 0 is the top bit).
-int black_between(const uint32_t* row, int from, int to)
-{
-    int n = 0;
-    for (int k = from / 32; 32 * k < to; ++k) {
-        const int a = std::max(from - 32 * k, 0), b = std::min(to - 32 * k, 32);
-        n += std::popcount(row[k] & (~0u >> a) & (~0u << (32 - b)));
-    }
-    return n;
-}
+bool pixel(const uint32_t* b, int wpr, int y, int x) { return (b[y * wpr + x / 32] >> (31 - x % 32)) & 1u; }
 
 // For each target line the source lines its block covers [start, end), and the axis factor.
 int axis_map(int old, int fresh, std::vector<int>& start, std::vector<int>& end)
@@ -88,7 +78,8 @@ int expnavv(const uint32_t* src, uint16_t rows, uint16_t cols, uint32_t* dst, ui
         for (int x = 0; x < newCols; ++x) {
             int black = 0;
             for (int sy = r0[size_t(y)]; sy < r1[size_t(y)]; ++sy)
-                black += black_between(src + size_t(sy) * size_t(swpr), c0[size_t(x)], c1[size_t(x)]);
+                for (int sx = c0[size_t(x)]; sx < c1[size_t(x)]; ++sx)
+                    black += pixel(src, swpr, sy, sx);
             if (black >= std::max(threshold, 1))
                 dst[y * dwpr + x / 32] |= 0x80000000u >> (x % 32);
         }

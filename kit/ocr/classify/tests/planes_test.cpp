@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
 #include <vector>
 
 namespace {
@@ -169,67 +167,6 @@ TEST(Scaling, GroupsThresholdsAndLimits)
     EXPECT_EQ(expnavv(dot.data(), 256, 1, untouched.data(), 1, 2), -1);
     EXPECT_EQ(untouched[0], 0x1234u);
     EXPECT_EQ(nnprepro(nullptr, 0, dot.data(), 0, 1, untouched.data(), 3, 3), -1);
-}
-
-// Scaling that counts each block's black pixels a word at a time marks what a pixel-by-pixel
-// count marks: shrinking and growing each way, blocks across word edges, sources wider than a
-// word up to the largest side, and the rows' padding past their width left out.
-TEST(Scaling, BlocksCountedByWordsAsPixelByPixel)
-{
-    // The reference: the same blocks and threshold, each pixel read alone.
-    const auto reference = [](const Rows& src, int rows, int width, int newRows, int newCols) {
-        const auto blocks = [](int old, int fresh) {
-            std::vector<std::pair<int, int>> b(static_cast<size_t>(fresh));
-            std::vector<int> sizes(static_cast<size_t>(std::min(old, fresh)));
-            if (fresh <= old) {
-                nn_distribute(old, fresh, sizes.data());
-                for (int k = 0, at = 0; k < fresh; at += sizes[size_t(k)], ++k)
-                    b[size_t(k)] = {at, at + sizes[size_t(k)]};
-            } else {
-                nn_distribute(fresh, old, sizes.data());
-                for (int k = 0, at = 0; k < old; ++k)
-                    for (int r = 0; r < sizes[size_t(k)]; ++r, ++at)
-                        b[size_t(at)] = {k, k + 1};
-            }
-            return std::pair{b, fresh <= old ? old / fresh : 1};
-        };
-        const auto [rb, rf] = blocks(rows, newRows);
-        const auto [cb, cf] = blocks(width, newCols);
-        const int swpr = (width + 31) / 32, dwpr = (newCols + 31) / 32;
-        Rows out(size_t(newRows) * size_t(dwpr), 0);
-        for (int y = 0; y < newRows; ++y)
-            for (int x = 0; x < newCols; ++x) {
-                int black = 0;
-                for (int sy = rb[size_t(y)].first; sy < rb[size_t(y)].second; ++sy)
-                    for (int sx = cb[size_t(x)].first; sx < cb[size_t(x)].second; ++sx)
-                        black += bit(src[size_t(sy) * size_t(swpr) + size_t(sx / 32)], sx % 32);
-                if (black >= std::max((rf + cf) / 2, 1))
-                    out[size_t(y) * size_t(dwpr) + size_t(x / 32)] |= COL0 >> (x % 32);
-            }
-        return out;
-    };
-    struct Case {
-        int rows, width, newRows, newCols;
-    } cases[] = {{40, 30, 16, 16}, {16, 16, 40, 30}, {50, 70, 24, 33}, {9, 100, 32, 20}, {255, 255, 32, 32},
-                 {255, 200, 7, 3}, {3, 5, 64, 70}, {31, 33, 31, 65}, {64, 64, 32, 32}, {1, 40, 1, 13}};
-    std::mt19937 random(3);
-    for (const Case& c : cases)
-        for (int density : {2, 5}) {
-            const int swpr = (c.width + 31) / 32;
-            Rows src(size_t(c.rows) * size_t(swpr));
-            for (uint32_t& w : src) {
-                w = 0;
-                for (int d = 0; d < density; ++d)
-                    w |= uint32_t(random()); // from half to nearly all black
-            }
-            Rows got(size_t(c.newRows) * size_t((c.newCols + 31) / 32), 0xFFFFFFFFu);
-            ASSERT_EQ(expnavv(src.data(), uint16_t(c.rows), uint16_t(c.width), got.data(), uint16_t(c.newRows),
-                              uint16_t(c.newCols)),
-                      0);
-            // The source rows' padding past their width is random too: no count may read it.
-            EXPECT_EQ(got, reference(src, c.rows, c.width, c.newRows, c.newCols))
-                << c.rows << " x " << c.width << " to " << c.newRows << " x " << c.newCols;
-        }
 }
 
 TEST(Scaling, BlackExtents)
