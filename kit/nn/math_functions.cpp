@@ -1,7 +1,5 @@
 #include "math_functions.h"
 
-#include <algorithm>
-
 #include "math/Kernels.h"
 #include "nn_common.h"
 
@@ -95,22 +93,6 @@ template <typename Dtype> void caffe_add_scalar(int N, Dtype alpha, Dtype* Y)
     for (int i = 0; i < N; ++i)
         Y[i] += alpha;
 }
-template <typename Dtype> void caffe_add_to_rows(int rows, int N, const Dtype* row, Dtype* Y)
-{
-    // Products this small are summed term by term, which keeps a -0 bias as -0: left to the
-    // product itself (rows + N + depth under the kernels' threshold of 20).
-    constexpr int kTermByTerm = 20;
-    if (rows > 1 && rows + N + 1 < kTermByTerm) {
-        Dtype ones[kTermByTerm];
-        std::fill_n(ones, rows, Dtype(1));
-        caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, rows, N, 1, Dtype(1), ones, row, Dtype(1), Y);
-        return;
-    }
-    // The blocked product's sum of one term starts from +0, so a bias of -0 adds as +0 there.
-    for (int r = 0; r < rows; ++r, Y += N)
-        for (int j = 0; j < N; ++j)
-            Y[j] += row[j] + Dtype(0);
-}
 template <typename Dtype> void caffe_bound(int N, const Dtype* a, Dtype min, Dtype max, Dtype* y)
 {
     for (int i = 0; i < N; ++i) {
@@ -178,7 +160,6 @@ template <typename Dtype> void caffe_rng_bernoulli(int n, Dtype p, unsigned int*
     template T caffe_cpu_strided_dot<T>(int, const T*, int, const T*, int);                                            \
     template T caffe_cpu_asum<T>(int, const T*);                                                                       \
     template void caffe_add_scalar<T>(int, T, T*);                                                                     \
-    template void caffe_add_to_rows<T>(int, int, const T*, T*);                                                        \
     template void caffe_bound<T>(int, const T*, T, T, T*);                                                             \
     template T caffe_nextafter<T>(T);                                                                                  \
     template void caffe_rng_uniform<T>(int, T, T, T*);                                                                 \

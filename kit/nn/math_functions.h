@@ -34,9 +34,6 @@ template <typename Dtype> Dtype caffe_cpu_dot(int N, const Dtype* x, const Dtype
 template <typename Dtype> Dtype caffe_cpu_strided_dot(int N, const Dtype* x, int incx, const Dtype* y, int incy);
 template <typename Dtype> Dtype caffe_cpu_asum(int N, const Dtype* x);
 template <typename Dtype> void caffe_add_scalar(int N, Dtype alpha, Dtype* Y);
-// Y (rows x N, row-major) += row in every row: a bias. The same sums as the product of a column
-// of ones by the row added to Y, without packing the rank-one product through the matrix kernel.
-template <typename Dtype> void caffe_add_to_rows(int rows, int N, const Dtype* row, Dtype* Y);
 template <typename Dtype> void caffe_bound(int N, const Dtype* a, Dtype min, Dtype max, Dtype* y);
 unsigned int caffe_rng_rand();
 

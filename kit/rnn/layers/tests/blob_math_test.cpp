@@ -3,10 +3,7 @@
 #include "test_util.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <random>
-#include <vector>
 
 using nn_test::failure_of;
 
@@ -126,45 +123,6 @@ TEST(MathEntryPoints, EdgeCases)
     caffe::caffe_cpu_scale(2, 3.f, two, nan_y);
     EXPECT_EQ(nan_y[1], 6);
     EXPECT_EQ(caffe::caffe_cpu_dot<float>(0, two, two), 0);
-}
-
-// A bias added row by row gives the bits the rank-one product of a column of ones gave (the
-// layers' former way): one step's row (the matrix-vector path), the smallest blocked products
-// (smaller ones are left to the product, whose sign of a zero there follows the buffers'
-// alignment), rows not a multiple of the kernels' blocks, widths with and without a vector's
-// tail, values across magnitudes and signs, and a -0 bias on a -0 entry.
-template <typename T> void expect_rows_as_rank_one_product()
-{
-    struct Case {
-        int rows, width;
-    } cases[] = { { 1, 512 }, { 1, 7 }, { 1, 18 }, { 3, 16 }, { 2, 17 }, { 17, 512 }, { 40, 97 }, { 801, 512 },
-        { 64, 1 } };
-    std::mt19937 random(7);
-    std::uniform_real_distribution<T> mantissa(-1, 1);
-    std::uniform_int_distribution<int> exponent(-30, 30);
-    const auto value = [&] { return std::ldexp(mantissa(random), exponent(random)); };
-    for (const Case& c : cases) {
-        std::vector<T> bias(size_t(c.width)), ones(size_t(c.rows), T(1));
-        for (T& b : bias)
-            b = value();
-        bias[0] = T(-0.0);
-        std::vector<T> y(size_t(c.rows) * size_t(c.width));
-        for (T& v : y)
-            v = value();
-        y[0] = T(-0.0);
-        std::vector<T> expected = y, got = y;
-        caffe::caffe_cpu_gemm<T>(caffe::CaffeNoTrans, caffe::CaffeNoTrans, c.rows, c.width, 1, T(1), ones.data(),
-            bias.data(), T(1), expected.data());
-        caffe::caffe_add_to_rows<T>(c.rows, c.width, bias.data(), got.data());
-        EXPECT_EQ(std::memcmp(expected.data(), got.data(), expected.size() * sizeof(T)), 0)
-            << c.rows << " x " << c.width;
-    }
-}
-
-TEST(MathEntryPoints, BiasAddedToRowsAsTheRankOneProduct)
-{
-    expect_rows_as_rank_one_product<float>();
-    expect_rows_as_rank_one_product<double>();
 }
 
 TEST(CtcLoss, ExtendedSequenceAndItsFailures)
