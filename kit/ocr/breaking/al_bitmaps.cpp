@@ -66,10 +66,63 @@ Bits crop(const Bits& b, int left, int right, int top, int bottom)
     left = std::clamp(left, 0, b.width), right = std::clamp(right, left, b.width);
     top = std::clamp(top, 0, b.rows), bottom = std::clamp(bottom, top, b.rows);
     Bits out(bottom - top, right - left);
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            if (b.at(x, y))
-                out.set(x - left, y - top);
+    // A word at a time: output word k holds the source's 32 columns from left + 32 k (bits run
+    // from the word's top bit), the last word cut to the columns before `right`.
+    const int width = right - left, words = out.stride(), stride = b.stride();
+    const int shift = left % 32;
+    const uint32_t lastMask = width % 32 ? ~0u << (32 - width % 32) : ~0u;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t* src = b.row(y) + left / 32;
+        const int available = stride - left / 32;
+        uint32_t* dst = out.words.data() + size_t(y - top) * size_t(words);
+        for (int k = 0; k < words; ++k) {
+            uint32_t w = src[k] << shift;
+            if (shift && k + 1 < available)
+                w |= src[k + 1] >> (32 - shift);
+            dst[k] = w;
+        }
+        if (words > 0)
+            dst[words - 1] &= lastMask;
+    }
+    return out;
+}
+
+namespace {
+
+// The 32 pixels of the line's row from column x on (bits from the top one), none past its width.
+// The row's bytes run backwards: its forward word k is the little-endian word 4 (words - 1 - k)
+// bytes in.
+uint32_t line_word(const uint8_t* row, int words, int x)
+{
+    const auto at = [&](int k) -> uint32_t {
+        if (k >= words)
+            return 0;
+        const uint8_t* p = row + 4 * size_t(words - 1 - k);
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    const int k = x / 32, shift = x % 32;
+    return shift ? at(k) << shift | at(k + 1) >> (32 - shift) : at(k);
+}
+
+// Columns [from, to) of a word, 0 <= from < to <= 32.
+uint32_t columns(int from, int to) { return (~0u >> from) & (~0u << (32 - to)); }
+
+} // namespace
+
+Bits line_window(const LineImage& line, int c, int d, const std::vector<int>& from, const std::vector<int>& to)
+{
+    Bits out(line.rows, d - c);
+    const int words = out.stride();
+    for (int r = 0; r < line.rows; ++r) {
+        const int lo = std::max(from[size_t(r)], c) - c, hi = std::min(to[size_t(r)], d) - c;
+        if (lo >= hi)
+            continue;
+        const uint8_t* row = line.bits + size_t(r) * 4 * size_t(line.words);
+        uint32_t* dst = out.words.data() + size_t(r) * size_t(words);
+        for (int k = lo / 32; k < words && 32 * k < hi; ++k)
+            dst[k] = line_word(row, line.words, c + 32 * k) &
+                     columns(std::max(lo - 32 * k, 0), std::min(hi - 32 * k, 32));
+    }
     return out;
 }
 
@@ -126,11 +179,7 @@ int vek_al_part_segm(const VekError* error, const uint8_t* grey, const LineImage
     c = std::max(c, 0), d = std::min(d, line.width());
     if (d <= c)
         return 0;
-    Bits cut(rows, d - c);
-    for (int r = 0; r < rows; ++r)
-        for (int x = std::max(L[size_t(r)], c); x < std::min(R[size_t(r)], d); ++x)
-            if (line.ink(x, r))
-                cut.set(x - c, r);
+    Bits cut = line_window(line, c, d, L, R);
     if (cut.ink_count() == 0)
         return 0;
     // The classifier's noise filters: specks above and below the character, then below it at

@@ -55,6 +55,9 @@ bool vek_al_redh(const Bits& b, int* top, int* bottom);
 bool vek_al_redw(const Bits& b, int* left, int* right);
 // Rows [top, bottom) and columns [left, right) of a bitmap.
 Bits crop(const Bits& b, int left, int right, int top, int bottom);
+// Columns [c, d) of the line's rows (0 <= c <= d <= its width), row r keeping its columns
+// [from[r], to[r]) alone; one entry of each a row.
+Bits line_window(const LineImage& line, int c, int d, const std::vector<int>& from, const std::vector<int>& to);
 // The bitmap halved: pairs of rows and of columns OR-ed (an odd last row or column alone).
 Bits vek_al_scale(const Bits& b);
 // Grey halving: each pixel the truncated mean of its 2 x 2 block (odd edges from their pairs).

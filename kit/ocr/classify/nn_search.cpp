@@ -69,6 +69,27 @@ void accumulate(uint32_t* acc, uint8_t attr, uint32_t score, bool replace)
         apply(3);
 }
 
+// A class's score added (or put in place) for the prototype's styles; the class noted as given
+// one when its entries were all zero before.
+void add_score(stt_ocrdata* store, int klass, uint8_t attr, uint32_t score, bool replace)
+{
+    uint32_t* acc = &store->class_acc[size_t(4 * klass)];
+    if ((acc[0] | acc[1] | acc[2] | acc[3]) == 0 && store->class_best[size_t(klass)] == 0)
+        store->class_touched.push_back(int16_t(klass));
+    accumulate(acc, attr, score, replace);
+}
+
+// The scores of the last search back to zero: its classes' entries alone (clearing the whole
+// tables took as long as a search's ranking).
+void clear_scores(stt_ocrdata* store)
+{
+    for (int16_t c : store->class_touched) {
+        store->class_best[size_t(c)] = 0;
+        std::fill_n(store->class_acc.begin() + 4 * c, 4, 0u);
+    }
+    store->class_touched.clear();
+}
+
 struct Search {
     const VekError* error;
     stt_ocrdata* store;
@@ -204,7 +225,7 @@ int nnrecog2(const Search& s, int* bestDistance, int* bestProto)
         const int d = store->cand_dist[size_t(i)];
         const nn_proto_head* head = nnptrpro(store, s.proto(i));
         if (d < edge && d >= 0 && head->klass >= 0)
-            accumulate(&store->class_acc[size_t(4 * head->klass)], head->attr, s.table[SCORE_STEP * d], false);
+            add_score(store, head->klass, head->attr, s.table[SCORE_STEP * d], false);
     }
     *bestDistance = best;
     if (bestIndex >= 0 && best < LIMIT_START)
@@ -233,8 +254,8 @@ int direct_scores(const Search& s, int* bestProto)
         if (head->klass >= 0) {
             const uint32_t score = s.table[SCORE_STEP * total];
             if (score > store->class_best[size_t(head->klass)]) {
+                add_score(store, head->klass, head->attr, score, true);
                 store->class_best[size_t(head->klass)] = score;
-                accumulate(&store->class_acc[size_t(4 * head->klass)], head->attr, score, true);
             }
         }
         if (total < best)
@@ -257,9 +278,13 @@ void rank_classes(const Search& s, stt_nnblob* blob)
 {
     stt_ocrdata* store = s.store;
     int ranked = 0;
-    for (int c = 0; c < store->nb_class; ++c) {
+    // In class order, as the walk over every class met them (a class given a zero score may be
+    // noted twice).
+    auto& touched = store->class_touched;
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (const int c : touched) {
         const uint32_t score = std::max(store->class_acc[size_t(4 * c)], store->class_acc[size_t(4 * c + 1)]);
-        store->class_best[size_t(c)] = score;
         if (!score)
             continue;
         store->class_rank[size_t(2 * ranked)] = uint32_t(c);
@@ -404,9 +429,9 @@ int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, c
         errorpath(error, OWNER, vek::SEV_ERROR, CODE_BUSY);
         return -1;
     }
-    std::fill(store->class_best.begin(), store->class_best.end(), 0u);
-    std::fill(store->class_acc.begin(), store->class_acc.end(), 0u);
-    std::fill(store->class_rank.begin(), store->class_rank.end(), 0u);
+    // The ranking writes the rank list up to its count before reading it: only the scores start
+    // again.
+    clear_scores(store);
     // The candidate list is read up to its count and each candidate's distance is written before
     // it is read: only the count starts again (the lists are as long as the prototypes, clearing
     // them took a search's time on its own).

@@ -109,6 +109,7 @@ stt_ocrdata& stt_ocrdata::operator=(const stt_ocrdata& o)
     class_best = o.class_best;
     class_acc = o.class_acc;
     class_rank = o.class_rank;
+    class_touched = o.class_touched;
     cand = o.cand;
     cand_dist = o.cand_dist;
     next = o.next;
@@ -225,6 +226,7 @@ int nnlistpro(const VekError* error, stt_ocrdata* store)
         store->class_best.assign(classes, 0);
         store->class_acc.assign(4 * classes, 0);
         store->class_rank.assign(2 * classes, 0);
+        store->class_touched.clear();
         store->cand.assign(2 * size_t(count) + 1, 0);
         store->cand_dist.assign(size_t(count), 0);
         store->next.assign(size_t(count), 0xFFFF);

@@ -55,6 +55,9 @@ struct stt_ocrdata {
     int16_t nb_class = 0;
     std::vector<uint16_t> class_code = std::vector<uint16_t>(size_t(NN_MAX_CLASSES) * NN_CODE_UNITS);
     std::vector<uint32_t> class_best, class_acc, class_rank;
+    // The classes a search gave a score (each at least once): only their entries of class_best
+    // and class_acc are nonzero, and only they are cleared before the next search and ranked.
+    std::vector<int16_t> class_touched;
     std::vector<int> cand, cand_dist;
     std::vector<uint16_t> next;
     int16_t first = -1;

@@ -193,6 +193,74 @@ TEST(LineMetrics, BaseAndMeanLinesOfWords)
     EXPECT_EQ(al::vek_al_baseline(p.line(), words), -1);
 }
 
+// Crops taken a word at a time hold the pixels a pixel-by-pixel copy holds, and nothing of the
+// source's row padding: windows at and across word edges, narrower than a word, as wide as the
+// bitmap, clamped from outside it, and empty.
+TEST(Bitmaps, CropsHoldThePixelsOfTheirWindowAlone)
+{
+    std::mt19937 random(11);
+    struct Case {
+        int rows, width, left, right, top, bottom;
+    } cases[] = {
+        {5, 100, 0, 100, 0, 5},   {5, 100, 31, 33, 1, 4},  {5, 100, 32, 64, 0, 5},   {5, 100, 7, 99, 2, 3},
+        {4, 32, 0, 32, 0, 4},     {4, 32, 5, 6, 0, 4},     {3, 70, -9, 200, -2, 9},  {3, 70, 40, 40, 0, 3},
+        {3, 70, 69, 70, 0, 3},    {6, 95, 33, 95, 3, 3},   {2, 1, 0, 1, 0, 2},       {7, 200, 1, 170, 0, 7},
+    };
+    for (const Case& c : cases) {
+        // Random words: ink in the padding past the width too, as direct word writers may leave.
+        al::Bits b(c.rows, c.width);
+        for (uint32_t& w : b.words)
+            w = uint32_t(random());
+        const int l = std::clamp(c.left, 0, c.width), r = std::clamp(c.right, l, c.width);
+        const int t = std::clamp(c.top, 0, c.rows), bt = std::clamp(c.bottom, t, c.rows);
+        al::Bits reference(bt - t, r - l);
+        for (int y = t; y < bt; ++y)
+            for (int x = l; x < r; ++x)
+                if (b.at(x, y))
+                    reference.set(x - l, y - t);
+        const al::Bits got = al::crop(b, c.left, c.right, c.top, c.bottom);
+        EXPECT_EQ(got.rows, reference.rows);
+        EXPECT_EQ(got.width, reference.width);
+        EXPECT_EQ(got.words, reference.words) << c.left << ".." << c.right << " of " << c.width;
+    }
+}
+
+// A cut's window read from the line a word at a time holds the pixels the pixel-by-pixel read
+// holds: rows' limits inside, across and outside the window, crossed (nothing on that row), at
+// word edges and past the line's last word.
+TEST(Bitmaps, LineWindowsHoldThePixelsBetweenTheirRowsLimits)
+{
+    std::mt19937 random(5);
+    for (int words : {1, 2, 3, 5}) {
+        const int rows = 9, width = 32 * words;
+        std::vector<uint8_t> bits(size_t(rows) * 4 * size_t(words));
+        for (uint8_t& b : bits)
+            b = uint8_t(random());
+        const al::LineImage line{bits.data(), rows, words};
+        for (int trial = 0; trial < 200; ++trial) {
+            int c = int(random() % uint32_t(width + 1)), d = int(random() % uint32_t(width + 1));
+            if (c > d)
+                std::swap(c, d);
+            std::vector<int> from(static_cast<size_t>(rows)), to(static_cast<size_t>(rows));
+            for (int r = 0; r < rows; ++r) {
+                from[size_t(r)] = int(random() % uint32_t(width + 40)) - 20;
+                to[size_t(r)] = int(random() % uint32_t(width + 40)) - 20;
+            }
+            from[0] = c, to[0] = d; // the whole window
+            from[1] = 32, to[1] = 64; // word edges
+            from[2] = d, to[2] = c; // crossed
+            al::Bits reference(rows, d - c);
+            for (int r = 0; r < rows; ++r)
+                for (int x = std::max(from[size_t(r)], c); x < std::min(to[size_t(r)], d); ++x)
+                    if (line.ink(x, r))
+                        reference.set(x - c, r);
+            const al::Bits got = al::line_window(line, c, d, from, to);
+            ASSERT_EQ(got.width, d - c);
+            ASSERT_EQ(got.words, reference.words) << words << " words, window " << c << ".." << d;
+        }
+    }
+}
+
 TEST(Breaks, BreakColumnsOfABitmap)
 {
     const Picture p({"##..###...#", "##..###...#", "##..###...#"});

@@ -492,6 +492,54 @@ TEST(Search, TheNarrowedTreeWalkReadsAsTheWalkToTheBound)
     EXPECT_GT(narrowerDiffers, 0);
 }
 
+// A search after others on the same store reads as it reads on a fresh one: the scores the
+// earlier searches gave their classes are all gone, by tree, by chained candidates and by
+// direct scores, with classes of every style and samples near and far from the prototypes.
+TEST(Search, ASearchAfterOthersReadsAsOnAFreshStore)
+{
+    std::mt19937 rng(31);
+    const std::vector<Rows> shapes = {bar(), box(), dash()};
+    const auto noisy = [&](const Rows& shape, int flips) {
+        Rows r = shape;
+        for (int k = 0; k < flips; ++k)
+            r[rng() % N] ^= 0x80000000u >> (rng() % W);
+        return r;
+    };
+    const char16_t* codes[] = {u"l", u"o", u"-", u"I", u"i", u"O", u"_"};
+    struct Mode {
+        bool tree, direct;
+    } modes[] = {{true, false}, {false, false}, {false, true}};
+    int read = 0;
+    for (const Mode& m : modes)
+        for (int round = 0; round < 6; ++round) {
+            std::vector<Proto> protos;
+            const int count = 3 + int(rng() % 40);
+            for (int i = 0; i < count; ++i)
+                protos.push_back({noisy(shapes[rng() % shapes.size()], int(rng() % 12)), codes[rng() % 7],
+                                  uint8_t(rng() % 16)});
+            auto used = storeOf(protos, m.tree);
+            for (int sample = 0; sample < 25; ++sample) {
+                const Rows r = noisy(shapes[rng() % shapes.size()], int(rng() % 14));
+                stt_oper op;
+                op.nn_direct = int16_t(m.direct);
+                op.hand = int16_t(sample % 4 == 3);
+                auto fresh = storeOf(protos, m.tree);
+                stt_nnblob want, got;
+                for (stt_nnblob* b : {&want, &got}) {
+                    std::memset(static_cast<void*>(b), 0, sizeof *b);
+                    b->nb_sol = 8;
+                }
+                int bestWant = -7, bestGot = -7;
+                ASSERT_EQ(nnrecogn_walked(nullptr, fresh.get(), &op, r.data(), nullptr, N, W, &bestWant, &want, 200), 0);
+                ASSERT_EQ(nnrecogn_walked(nullptr, used.get(), &op, r.data(), nullptr, N, W, &bestGot, &got, 200), 0);
+                EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "round " << round << " sample " << sample;
+                EXPECT_EQ(bestWant, bestGot);
+                read += want.nb_sol > 0;
+            }
+        }
+    EXPECT_GT(read, 0);
+}
+
 TEST(Search, RanksClassesByParzenScore)
 {
     for (bool tree : {false, true}) {
