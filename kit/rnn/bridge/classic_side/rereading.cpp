@@ -1453,8 +1453,17 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         else
             counts_.wordsRead += s.classicWords;
     }
-    if (status != 0 || !reading.has_line)
+    if (status != 0 || !reading.has_line || !take_reading(s, reading, ox, oy))
         return;
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    if (s.isLine)
+        ++counts_.linesReplaced;
+    else
+        counts_.wordsReplaced += s.classicWords;
+}
+
+bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy)
+{
     fold_look_alikes(reading);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -1476,7 +1485,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         in.recurrentLex = lexicon_count(error_, lexicon, reading.text);
     }
     if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
-        return;
+        return false;
     keep_dropped_classic_letters(reading, classic_word_boxes(s.first, s.stop, ox, oy));
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -1492,14 +1501,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
                                        s.reverse, &made_);
     }
     if (first < 0)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(countsMutex_);
-        if (s.isLine)
-            ++counts_.linesReplaced;
-        else
-            counts_.wordsReplaced += s.classicWords;
-    }
+        return false;
     if (debug_) {
         if (s.isLine)
             debug_->print_replaced_lines(s.line, s.classic, reading.text);
@@ -1507,6 +1509,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
             debug_->print_replaced_words(s.line, s.first, s.classic, reading.text);
     }
     log_replacement(s.isLine, s.classic, reading.text);
+    return true;
 }
 
 void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor)
@@ -1520,6 +1523,8 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     std::unordered_set<int> unknownLines;
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
     lines_of_text_zones([&](int z, int l) {
+        if (zoneLinesTaken_.count(l))
+            return; // the zone road's model line, already found more probable than the classic one
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
         int n = 0;
@@ -1775,6 +1780,87 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
     }
 }
 
+std::vector<int> match_zone_lines(const std::vector<vek_rect>& classic, const std::vector<vek_rect>& model)
+{
+    const auto overlap = [](int a0, int a1, int b0, int b1) { return std::min(a1, b1) - std::max(a0, b0); };
+    const auto stand_for = [&](const vek_rect& c, const vek_rect& m) {
+        const int rows = overlap(c.y0, c.y1, m.y0, m.y1);
+        const int lower = std::min(c.y1 - c.y0, m.y1 - m.y0);
+        return c.valid() && m.valid() && 2 * rows > lower && overlap(c.x0, c.x1, m.x0, m.x1) > 0;
+    };
+    std::vector<int> partnerOfModel(model.size(), -1), partnersOfClassic(classic.size(), 0);
+    std::vector<int> partnersOfModel(model.size(), 0);
+    for (size_t m = 0; m < model.size(); ++m)
+        for (size_t c = 0; c < classic.size(); ++c)
+            if (stand_for(classic[c], model[m])) {
+                partnerOfModel[m] = int(c);
+                ++partnersOfModel[m];
+                ++partnersOfClassic[c];
+            }
+    for (size_t m = 0; m < model.size(); ++m)
+        if (partnersOfModel[m] != 1 || partnersOfClassic[size_t(partnerOfModel[m])] != 1)
+            partnerOfModel[m] = -1;
+    return partnerOfModel;
+}
+
+bool PosprocessWithROVIV::whole_line_span(int l, Span& s)
+{
+    double r1 = 0, r2 = 0, average = 0;
+    int n = 0;
+    s = Span{};
+    score_line(l, r1, r2, average, s.classic, n);
+    if (n == 0)
+        return false;
+    s.line = l;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        s.first = lines_[l].leftmost_word();
+        s.reverse = lines_[l].inverted == 1;
+    }
+    s.following = first_word_after_line(l);
+    s.averageWeight = average;
+    s.classicWords = n;
+    s.isLine = true;
+    return true;
+}
+
+void PosprocessWithROVIV::choose_zone_readings()
+{
+    int zguard = zones_.slots() + 1;
+    for (int z = zones_.first; z >= 0 && zguard-- > 0; z = zones_.next(z)) {
+        const stt_zone& Z = zones_[z];
+        if (Z.type != ZONE_TEXT || Z.first_child == -1)
+            continue;
+        std::vector<int> classic;
+        std::vector<vek_rect> classicBoxes;
+        int lguard = lines_.slots() + 1;
+        for (int l = Z.first_child; lines_.live(l) && lguard-- > 0; l = lines_[l].next_in_parent) {
+            // Reversed lines are read by the line phase, which draws them dark on light.
+            if (lines_[l].inverted == 1)
+                continue;
+            classic.push_back(l);
+            classicBoxes.push_back(lines_[l].rect);
+        }
+        std::vector<ZoneLine> model;
+        if (classic.empty() || zoneReader_->read(z, model) != 0)
+            continue;
+        std::vector<vek_rect> modelBoxes;
+        for (const ZoneLine& m : model)
+            modelBoxes.push_back(m.rect);
+        const std::vector<int> partner = match_zone_lines(classicBoxes, modelBoxes);
+        for (size_t m = 0; m < model.size(); ++m) {
+            Span s;
+            if (partner[m] < 0 || !model[m].reading.has_line || !whole_line_span(classic[size_t(partner[m])], s))
+                continue;
+            ++counts_.zoneLines;
+            if (take_reading(s, model[m].reading, 0, 0)) {
+                zoneLinesTaken_.insert(s.line);
+                ++counts_.zoneLinesReplaced;
+            }
+        }
+    }
+}
+
 int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
 {
     monitor.report_percent(0);
@@ -1786,12 +1872,18 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     sub.report_percent(0);
     std::exception_ptr failure;
     try {
-        // A picture of one line read whole needs neither phase.
-        if (!reread_line_picture()) {
-            reprocess_full_lines(leftLines, sub);
-            sub.start_new_phase(15);
-            sub.report_percent(0);
-            reprocess_words(leftLines);
+        // The zone road at a work depth of 0 runs its choice alone.
+        const bool phases = !zoneReader_ || reprocessAll_ || depthRatio_ > 0;
+        // A picture of one line read whole needs neither phase, nor the zone road's lines.
+        if (!phases || !reread_line_picture()) {
+            if (zoneReader_)
+                choose_zone_readings();
+            if (phases) {
+                reprocess_full_lines(leftLines, sub);
+                sub.start_new_phase(15);
+                sub.report_percent(0);
+                reprocess_words(leftLines);
+            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -1833,7 +1925,10 @@ void PosprocessWithROVIV::finish()
                         "re-reading: lines " + std::to_string(counts_.lines) + " read " +
                             std::to_string(counts_.linesRead) + " replaced " + std::to_string(counts_.linesReplaced) +
                             "; words " + std::to_string(counts_.words) + " read " + std::to_string(counts_.wordsRead) +
-                            " replaced " + std::to_string(counts_.wordsReplaced));
+                            " replaced " + std::to_string(counts_.wordsReplaced) +
+                            (zoneReader_ ? "; zone lines " + std::to_string(counts_.zoneLines) + " taken " +
+                                               std::to_string(counts_.zoneLinesReplaced)
+                                         : std::string()));
 }
 
 RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param* param, stt_image* image,
@@ -1845,6 +1940,21 @@ RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param
     common::DummyProgressMonitor quiet;
     PosprocessWithROVIV step(error, reader, param, *image, *grey, *zones, *cells, *lines, *words, *blobs, workDepth,
                              threads);
+    step.run(monitor ? *monitor : quiet);
+    return step.counts();
+}
+
+RereadingCounts choose_zone_lines(const VekError* error, LineReader& reader, ZoneReader& zoneReader, stt_param* param,
+                                  stt_image* image, stt_imcolor* grey, ZoneList* zones, CellList* cells,
+                                  LineList* lines, WordList* words, BlobList* blobs, int workDepth,
+                                  common::ProgressMonitor* monitor, int threads)
+{
+    if (!image || !grey || !zones || !cells || !lines || !words || !blobs)
+        throw common::KitError("roviv zone reading has no page");
+    common::DummyProgressMonitor quiet;
+    PosprocessWithROVIV step(error, reader, param, *image, *grey, *zones, *cells, *lines, *words, *blobs, workDepth,
+                             threads);
+    step.read_zones_first(&zoneReader);
     step.run(monitor ? *monitor : quiet);
     return step.counts();
 }

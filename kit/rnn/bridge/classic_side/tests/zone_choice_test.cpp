@@ -1,0 +1,204 @@
+// The zone road's choice between the line model's own lines and the classic ones, over pages
+// built by hand: which model line stands for which classic line, and where the model's reading
+// takes the classic one's place (only where the acceptance test finds it more probable), with
+// the classic lines left to the re-reading's phases.
+#include "rereading.h"
+#include "hand_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace rereading;
+using rereading_test::english;
+
+namespace
+{
+
+vek_rect box(int x0, int x1, int y0, int y1) { return {int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1)}; }
+
+std::u16string joined(const std::vector<std::u16string>& words)
+{
+    std::u16string t;
+    for (const std::u16string& w : words)
+        t += (t.empty() ? u"" : u" ") + w;
+    return t;
+}
+
+TEST(ZoneRoad, ModelLinesStandForTheClassicLinesTheyCover)
+{
+    struct Case {
+        std::vector<vek_rect> classic, model;
+        std::vector<int> expected;
+        const char* why;
+    };
+    const vek_rect top = box(10, 400, 10, 30), second = box(10, 400, 46, 66), third = box(10, 400, 82, 102);
+    const Case cases[] = {
+        {{top, second, third}, {box(8, 402, 8, 31), box(9, 398, 45, 68), box(10, 400, 83, 101)}, {0, 1, 2},
+         "each model line over one classic line"},
+        {{top, second, third}, {box(10, 400, 47, 67)}, {1}, "one model line of three"},
+        {{top, second}, {box(10, 400, 10, 66)}, {-1}, "one model line over two classic lines"},
+        {{box(10, 400, 10, 50)}, {box(10, 400, 10, 30), box(10, 400, 31, 50)}, {-1, -1},
+         "two model lines over one classic line"},
+        {{top}, {box(500, 900, 10, 30)}, {-1}, "same rows, other columns"},
+        {{top}, {box(10, 400, 22, 42)}, {-1}, "under half the rows shared"},
+        {{top}, {box(10, 400, 19, 39)}, {0}, "more than half the rows shared"},
+        {{top}, {}, {}, "the model read no line"},
+        {{}, {top}, {-1}, "no classic line"},
+        {{box(10, 10, 10, 30)}, {top}, {-1}, "an empty classic box"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(match_zone_lines(c.classic, c.model), c.expected) << c.why;
+}
+
+// The model's reading of a line: one character a letter, each `proba` likely, boxes in the page's
+// pixels 12 a character from x.
+ZoneLine model_line(const vek_rect& rect, const std::vector<std::u16string>& words, double proba)
+{
+    ZoneLine m;
+    m.rect = rect;
+    RnnReading& r = m.reading;
+    r.has_line = true;
+    int x = rect.x0;
+    for (const std::u16string& text : words) {
+        RnnWord w;
+        w.box = {x, x + 12 * int(text.size()) - 2, rect.y0, rect.y1};
+        for (char16_t ch : text) {
+            RnnChar c;
+            c.text = std::u16string(1, ch);
+            c.box = {x, x + 10, rect.y0, rect.y1};
+            c.proba = proba;
+            w.chars.push_back(c);
+            x += 12;
+        }
+        x += 24;
+        if (!r.text.empty())
+            r.text += u' ';
+        r.text += text;
+        r.words.push_back(w);
+    }
+    r.mean_proba = r.min_proba = proba;
+    return m;
+}
+
+class ScriptedZones : public ZoneReader
+{
+public:
+    ScriptedZones(std::vector<ZoneLine> lines, int status) : lines_(std::move(lines)), status_(status) {}
+    int read(int, std::vector<ZoneLine>& out) override
+    {
+        ++reads;
+        out = lines_;
+        return status_;
+    }
+    int reads = 0;
+
+private:
+    std::vector<ZoneLine> lines_;
+    int status_;
+};
+
+// The re-reading's own reader: it reads nothing, so that what changes is the zone road's doing.
+class NoReading : public LineReader
+{
+public:
+    int read(const LineImage&, RnnReading&) override
+    {
+        ++reads;
+        return -1;
+    }
+    std::unique_ptr<LineReader> clone() override { return nullptr; }
+    int reads = 0;
+};
+
+struct Page : rereading_test::HandPage {
+    Page() : HandPage(1200, 400) {}
+    // A classic line of those words, every blob of that weight, 36 pixels below the last.
+    int classic_line(const std::vector<std::u16string>& texts, int weight)
+    {
+        const int l = add_line();
+        const int y = 10 + 36 * lineCount++;
+        int x = 10;
+        for (const std::u16string& t : texts) {
+            add_word(l, x, y, t, weight);
+            x += 12 * int(t.size()) + 24;
+        }
+        lines[l].rect = box(10, x - 24, y, y + 20);
+        return l;
+    }
+    int lineCount = 0;
+};
+
+// The classic reading of a line is kept where the model's is less probable by the acceptance
+// test the re-reading uses (its floors on the reader's probabilities, the lexicon's counts), and
+// where the model cut the text into other lines; elsewhere the model's line takes its place.
+TEST(ZoneRoad, TheModelsLineTakesTheClassicPlaceOnlyWhereMoreProbable)
+{
+    const std::vector<std::u16string> known = {u"the", u"cat", u"sat"}, unknown = {u"tbe", u"cst", u"sot"};
+    struct Case {
+        std::vector<std::u16string> classic;
+        int weight; // of every classic blob: 2 trusted, 200 doubtful
+        std::vector<std::u16string> model;
+        double proba;
+        int rows; // the model line's rows over the classic line's (20): 56 also covers the next line
+        int status;
+        bool takes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {unknown, 200, known, 0.95, 20, 0, true, "a doubtful classic line, a confident model line the lexicon knows"},
+        {unknown, 2, known, 0.95, 20, 0, true, "a trusted classic line the lexicon does not know"},
+        {known, 2, unknown, 0.95, 20, 0, false, "the lexicon knows fewer of the model's words"},
+        {unknown, 2, known, 0.7, 20, 0, false, "a trusted classic line, a model line under the floor"},
+        {unknown, 200, {u"tbc", u"cxt", u"sut"}, 0.5, 20, 0, false,
+         "a doubtful classic line, the model's least character unlikely and no word known"},
+        {unknown, 200, known, 0.5, 20, 0, true, "the same, but the lexicon knows the model's words"},
+        {known, 200, known, 0.95, 20, 0, false, "the same text"},
+        {unknown, 200, known, 0.95, 56, 0, false, "the model line covers two classic lines"},
+        {unknown, 200, known, 0.95, 20, -1, false, "the model could not read the zone"},
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        Page p;
+        p.context.lexicon_set = english();
+        const int l = p.classic_line(c.classic, c.weight);
+        const int next = p.classic_line({u"and", u"ran"}, 2);
+        const vek_rect& r = p.lines[l].rect;
+        ScriptedZones zones({model_line(box(r.x0, r.x1, r.y0, r.y0 + c.rows), c.model, c.proba)}, c.status);
+        NoReading reader;
+        const RereadingCounts n = choose_zone_lines(nullptr, reader, zones, &p.param, &p.image, &p.grey, &p.zones,
+                                                    &p.cells, &p.lines, &p.words, &p.blobs, 0, nullptr, 1);
+        EXPECT_EQ(zones.reads, 1) << c.why;
+        EXPECT_EQ(p.line_text(l), joined(c.takes ? c.model : c.classic)) << c.why;
+        EXPECT_EQ(p.line_text(next), u"and ran") << c.why;
+        EXPECT_EQ(n.zoneLinesReplaced, c.takes ? 1 : 0) << c.why;
+        EXPECT_EQ(reader.reads, 0) << c.why << ": nothing re-read at depth 0";
+        p.check_links();
+    }
+}
+
+// The re-reading's phases leave a line the model's reading took as it is, and re-read the others
+// up to the depth.
+TEST(ZoneRoad, LinesTheModelTookAreNotReadAgain)
+{
+    Page p;
+    p.context.lexicon_set = english();
+    const int taken = p.classic_line({u"tbe", u"cst", u"sot"}, 200);
+    const int kept = p.classic_line({u"qzx", u"vvkq", u"jjw"}, 200);
+    const vek_rect& r = p.lines[taken].rect;
+    ScriptedZones zones({model_line(r, {u"the", u"cat", u"sat"}, 0.95)}, 0);
+    NoReading reader;
+    const RereadingCounts n = choose_zone_lines(nullptr, reader, zones, &p.param, &p.image, &p.grey, &p.zones,
+                                                &p.cells, &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+    EXPECT_EQ(n.zoneLines, 1);
+    EXPECT_EQ(n.zoneLinesReplaced, 1);
+    EXPECT_EQ(p.line_text(taken), u"the cat sat");
+    EXPECT_EQ(p.line_text(kept), u"qzx vvkq jjw");
+    EXPECT_EQ(n.lines, 1) << "only the line the model did not take is scored";
+    EXPECT_EQ(n.linesRead, 1);
+    EXPECT_GE(reader.reads, 1);
+    p.check_links();
+}
+
+} // namespace
