@@ -1780,23 +1780,31 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
     }
 }
 
-std::vector<int> match_zone_lines(const std::vector<vek_rect>& classic, const std::vector<vek_rect>& model)
+std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const std::vector<WordBoxes>& model)
 {
-    const auto overlap = [](int a0, int a1, int b0, int b1) { return std::min(a1, b1) - std::max(a0, b0); };
-    const auto stand_for = [&](const vek_rect& c, const vek_rect& m) {
-        const int rows = overlap(c.y0, c.y1, m.y0, m.y1);
-        const int lower = std::min(c.y1 - c.y0, m.y1 - m.y0);
-        return c.valid() && m.valid() && 2 * rows > lower && overlap(c.x0, c.x1, m.x0, m.x1) > 0;
+    // More than half the words of `a` have their middle inside a word of `b`.
+    const auto mostly_within = [](const WordBoxes& a, const WordBoxes& b) {
+        int inside = 0;
+        for (const vek_rect& w : a) {
+            const int x = (w.x0 + w.x1) / 2, y = (w.y0 + w.y1) / 2;
+            inside += std::any_of(b.begin(), b.end(), [&](const vek_rect& o) {
+                return o.valid() && x >= o.x0 && x < o.x1 && y >= o.y0 && y < o.y1;
+            });
+        }
+        return 2 * inside > int(a.size());
     };
-    std::vector<int> partnerOfModel(model.size(), -1), partnersOfClassic(classic.size(), 0);
-    std::vector<int> partnersOfModel(model.size(), 0);
+    // A line that shares its words, one way or both, with two lines of the other reading is cut
+    // otherwise: it stands for none.
+    std::vector<int> partnerOfModel(model.size(), -1), partnersOfModel(model.size(), 0);
+    std::vector<int> partnersOfClassic(classic.size(), 0);
     for (size_t m = 0; m < model.size(); ++m)
-        for (size_t c = 0; c < classic.size(); ++c)
-            if (stand_for(classic[c], model[m])) {
+        for (size_t c = 0; c < classic.size(); ++c) {
+            const bool modelIn = mostly_within(model[m], classic[c]), classicIn = mostly_within(classic[c], model[m]);
+            if (modelIn && classicIn)
                 partnerOfModel[m] = int(c);
-                ++partnersOfModel[m];
-                ++partnersOfClassic[c];
-            }
+            if (modelIn || classicIn)
+                ++partnersOfModel[m], ++partnersOfClassic[c];
+        }
     for (size_t m = 0; m < model.size(); ++m)
         if (partnersOfModel[m] != 1 || partnersOfClassic[size_t(partnerOfModel[m])] != 1)
             partnerOfModel[m] = -1;
@@ -1832,21 +1840,28 @@ void PosprocessWithROVIV::choose_zone_readings()
         if (Z.type != ZONE_TEXT || Z.first_child == -1)
             continue;
         std::vector<int> classic;
-        std::vector<vek_rect> classicBoxes;
+        std::vector<WordBoxes> classicBoxes;
         int lguard = lines_.slots() + 1;
         for (int l = Z.first_child; lines_.live(l) && lguard-- > 0; l = lines_[l].next_in_parent) {
             // Reversed lines are read by the line phase, which draws them dark on light.
             if (lines_[l].inverted == 1)
                 continue;
             classic.push_back(l);
-            classicBoxes.push_back(lines_[l].rect);
+            WordBoxes& boxes = classicBoxes.emplace_back();
+            int wguard = words_.slots() + 1;
+            for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line)
+                boxes.push_back(words_[w].rect);
         }
         std::vector<ZoneLine> model;
         if (classic.empty() || zoneReader_->read(z, model) != 0)
             continue;
-        std::vector<vek_rect> modelBoxes;
-        for (const ZoneLine& m : model)
-            modelBoxes.push_back(m.rect);
+        const auto s16 = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
+        std::vector<WordBoxes> modelBoxes;
+        for (const ZoneLine& m : model) {
+            WordBoxes& boxes = modelBoxes.emplace_back();
+            for (const RnnWord& w : m.reading.words)
+                boxes.push_back({s16(w.box.left), s16(w.box.right), s16(w.box.top), s16(w.box.bottom)});
+        }
         const std::vector<int> partner = match_zone_lines(classicBoxes, modelBoxes);
         for (size_t m = 0; m < model.size(); ++m) {
             Span s;
@@ -1854,6 +1869,12 @@ void PosprocessWithROVIV::choose_zone_readings()
                 continue;
             ++counts_.zoneLines;
             if (take_reading(s, model[m].reading, 0, 0)) {
+                // The line's box is the model's: its segmentor found the line on a straightened
+                // zone, where the classic box of a turned line runs over its neighbours' rows.
+                {
+                    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+                    lines_[s.line].rect = model[m].rect;
+                }
                 zoneLinesTaken_.insert(s.line);
                 ++counts_.zoneLinesReplaced;
             }

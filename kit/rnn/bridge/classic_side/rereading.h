@@ -448,12 +448,14 @@ public:
     virtual int read(int zone, std::vector<ZoneLine>& out) = 0;
 };
 
-// For each model line of a zone, the classic line of the zone it stands for, or -1. The two
-// stand for each other when they share more than half the rows of the lower of them and some of
-// their columns, and neither shares so with another line of the other reading: a model line over
-// two classic lines (or two over one) cut the text otherwise, and its reading cannot take the
-// place of one classic line's.
-std::vector<int> match_zone_lines(const std::vector<vek_rect>& classic, const std::vector<vek_rect>& model);
+// For each model line of a zone (the boxes of its words), the classic line of the zone it stands
+// for (the boxes of its words), or -1. The two stand for each other when more than half the words
+// of each have their middle inside a word of the other, and neither does so with another line of
+// the other reading: a model line over two classic lines (or two over one) cut the text
+// otherwise, and its reading cannot take the place of one classic line's. Words, not line boxes:
+// the box of a turned line runs over its neighbours' rows.
+using WordBoxes = std::vector<vek_rect>;
+std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const std::vector<WordBoxes>& model);
 
 class RereadingDebug;
 

@@ -26,27 +26,38 @@ std::u16string joined(const std::vector<std::u16string>& words)
     return t;
 }
 
+// The boxes of `n` words 40 pixels wide, 20 apart, from x, the line rising `rise` rows a word.
+WordBoxes words_at(int x, int y, int n, int height = 20, int rise = 0)
+{
+    WordBoxes out;
+    for (int k = 0; k < n; ++k)
+        out.push_back(box(x + 60 * k, x + 60 * k + 40, y - rise * k, y - rise * k + height));
+    return out;
+}
+
 TEST(ZoneRoad, ModelLinesStandForTheClassicLinesTheyCover)
 {
     struct Case {
-        std::vector<vek_rect> classic, model;
+        std::vector<WordBoxes> classic, model;
         std::vector<int> expected;
         const char* why;
     };
-    const vek_rect top = box(10, 400, 10, 30), second = box(10, 400, 46, 66), third = box(10, 400, 82, 102);
+    const WordBoxes top = words_at(10, 10, 5), second = words_at(10, 46, 5), third = words_at(10, 82, 5);
     const Case cases[] = {
-        {{top, second, third}, {box(8, 402, 8, 31), box(9, 398, 45, 68), box(10, 400, 83, 101)}, {0, 1, 2},
+        {{top, second, third}, {words_at(8, 9, 5, 22), words_at(11, 45, 5), words_at(10, 83, 5, 18)}, {0, 1, 2},
          "each model line over one classic line"},
-        {{top, second, third}, {box(10, 400, 47, 67)}, {1}, "one model line of three"},
-        {{top, second}, {box(10, 400, 10, 66)}, {-1}, "one model line over two classic lines"},
-        {{box(10, 400, 10, 50)}, {box(10, 400, 10, 30), box(10, 400, 31, 50)}, {-1, -1},
+        {{top, second, third}, {words_at(10, 47, 5)}, {1}, "one model line of three"},
+        {{top, second}, {words_at(10, 10, 5, 56)}, {-1}, "one model line over two classic lines"},
+        {{words_at(10, 10, 5, 40)}, {words_at(10, 10, 5), words_at(10, 31, 5)}, {-1, -1},
          "two model lines over one classic line"},
-        {{top}, {box(500, 900, 10, 30)}, {-1}, "same rows, other columns"},
-        {{top}, {box(10, 400, 22, 42)}, {-1}, "under half the rows shared"},
-        {{top}, {box(10, 400, 19, 39)}, {0}, "more than half the rows shared"},
+        {{top}, {words_at(10, 10, 2)}, {-1}, "the model read under half the classic words"},
+        {{words_at(10, 10, 2)}, {top}, {-1}, "the classic engine read under half the model's words"},
+        {{top}, {words_at(700, 10, 5)}, {-1}, "same rows, other columns"},
+        {{words_at(10, 60, 5, 20, 6), words_at(10, 96, 5, 20, 6)}, {words_at(10, 61, 5, 20, 6), words_at(10, 95, 5, 20, 6)},
+         {0, 1}, "turned lines: their boxes run over each other's rows, their words do not"},
         {{top}, {}, {}, "the model read no line"},
         {{}, {top}, {-1}, "no classic line"},
-        {{box(10, 10, 10, 30)}, {top}, {-1}, "an empty classic box"},
+        {{{}}, {top}, {-1}, "a classic line without words"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(match_zone_lines(c.classic, c.model), c.expected) << c.why;
