@@ -537,9 +537,9 @@ struct VekStages {
     void (*vek_roviv_lines)(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* second,
                             stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                             BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads) = nullptr;
-    // The zone road: the text zones read whole by the line model (`sides`: their outlines), each
-    // model line in the place of the classic line it stands for where it is more probable, then
-    // the classic lines left re-read up to the work depth.
+    // The zone road: the lines re-read up to the work depth, then the text zones read whole by the
+    // line model (`sides`: their outlines), each model line in the place of a classic line the
+    // re-reading kept where it is more probable.
     void (*vek_roviv_zones)(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* second,
                             stt_imcolor* grey, ZoneList* zones, SideList* sides, CellList* cells, LineList* lines,
                             WordList* words, BlobList* blobs, int workDepth, common::ProgressMonitor* monitor,

@@ -1456,6 +1456,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     if (status != 0 || !reading.has_line || !take_reading(s, reading, ox, oy))
         return;
     std::lock_guard<std::mutex> lock(countsMutex_);
+    rereadLines_.insert(s.line);
     if (s.isLine)
         ++counts_.linesReplaced;
     else
@@ -1523,8 +1524,6 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     std::unordered_set<int> unknownLines;
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
     lines_of_text_zones([&](int z, int l) {
-        if (zoneLinesTaken_.count(l))
-            return; // the zone road's model line, already found more probable than the classic one
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
         int n = 0;
@@ -1843,8 +1842,9 @@ void PosprocessWithROVIV::choose_zone_readings()
         std::vector<WordBoxes> classicBoxes;
         int lguard = lines_.slots() + 1;
         for (int l = Z.first_child; lines_.live(l) && lguard-- > 0; l = lines_[l].next_in_parent) {
-            // Reversed lines are read by the line phase, which draws them dark on light.
-            if (lines_[l].inverted == 1)
+            // Reversed lines are read by the line phase, which draws them dark on light; a line
+            // the phases re-read keeps the reading they found more probable, as on the default road.
+            if (lines_[l].inverted == 1 || rereadLines_.count(l))
                 continue;
             classic.push_back(l);
             WordBoxes& boxes = classicBoxes.emplace_back();
@@ -1875,7 +1875,6 @@ void PosprocessWithROVIV::choose_zone_readings()
                     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
                     lines_[s.line].rect = model[m].rect;
                 }
-                zoneLinesTaken_.insert(s.line);
                 ++counts_.zoneLinesReplaced;
             }
         }
@@ -1897,13 +1896,19 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
         const bool phases = !zoneReader_ || reprocessAll_ || depthRatio_ > 0;
         // A picture of one line read whole needs neither phase, nor the zone road's lines.
         if (!phases || !reread_line_picture()) {
-            if (zoneReader_)
-                choose_zone_readings();
             if (phases) {
                 reprocess_full_lines(leftLines, sub);
                 sub.start_new_phase(15);
                 sub.report_percent(0);
                 reprocess_words(leftLines);
+            }
+            // The zone road's lines go against the classic lines the phases kept, once every
+            // task has ended.
+            if (zoneReader_) {
+                if (pool_)
+                    if (std::exception_ptr task = pool_->wait())
+                        std::rethrow_exception(task);
+                choose_zone_readings();
             }
         }
     } catch (...) {

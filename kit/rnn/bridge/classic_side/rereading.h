@@ -475,9 +475,9 @@ public:
     // exception raised, after every task has finished.
     int run(common::ProgressMonitor& monitor);
     const RereadingCounts& counts() const { return counts_; }
-    // The zone road: before the phases, every text zone is read whole by `zones` and each model
+    // The zone road: after the phases, every text zone is read whole by `zones` and each model
     // line takes the place of the classic line it stands for where the acceptance test finds it
-    // more probable; the phases then leave the lines so replaced as they are. Not owned.
+    // more probable; a line the phases wrote a reading into keeps it. Not owned.
     void read_zones_first(ZoneReader* zones) { zoneReader_ = zones; }
 
     // The black part of a page bitmap read as one recurrent line with the step's own reader: a
@@ -576,7 +576,7 @@ private:
     std::unordered_map<int, std::u16string> firstWords_; // by line, see note_first_words
     std::unique_ptr<RereadingDebug> debug_; // null unless the run's debug switch is on
     ZoneReader* zoneReader_ = nullptr;
-    std::unordered_set<int> zoneLinesTaken_; // classic lines whose model line took their place
+    std::unordered_set<int> rereadLines_; // lines the phases wrote a reading into, under countsMutex_
     std::unique_ptr<Pool> pool_; // last: joined first
 };
 
@@ -586,10 +586,11 @@ void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* par
                      stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                      BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads);
 
-// The zone road's step of the stage table: every text zone read whole by the engine's line model
-// (`sides`: the zones' outlines), each model line in the place of the classic line it stands for
-// where the acceptance test finds it more probable, then the other lines re-read as by
-// vek_roviv_lines up to the work depth (none at 0). Throws like vek_roviv_lines.
+// The zone road's step of the stage table: the lines re-read as by vek_roviv_lines up to the work
+// depth (none at 0), then every text zone read whole by the engine's line model (`sides`: the
+// zones' outlines), each model line in the place of the classic line it stands for, among those
+// the re-reading kept, where the acceptance test finds it more probable. Throws like
+// vek_roviv_lines.
 void vek_roviv_zones(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* image,
                      stt_imcolor* grey, ZoneList* zones, SideList* sides, CellList* cells, LineList* lines,
                      WordList* words, BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads);

@@ -1,7 +1,7 @@
 // The zone road's choice between the line model's own lines and the classic ones, over pages
 // built by hand: which model line stands for which classic line, and where the model's reading
-// takes the classic one's place (only where the acceptance test finds it more probable), with
-// the classic lines left to the re-reading's phases.
+// takes the classic one's place (only where the acceptance test finds it more probable), among
+// the lines the re-reading's phases kept.
 #include "rereading.h"
 #include "hand_page.h"
 
@@ -189,26 +189,56 @@ TEST(ZoneRoad, TheModelsLineTakesTheClassicPlaceOnlyWhereMoreProbable)
     }
 }
 
-// The re-reading's phases leave a line the model's reading took as it is, and re-read the others
-// up to the depth.
-TEST(ZoneRoad, LinesTheModelTookAreNotReadAgain)
+// A reader of line images that reads three words the lexicon knows, spread over the image.
+class KnownWords : public LineReader
+{
+public:
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        ++reads;
+        out = RnnReading();
+        out.has_line = true;
+        const std::u16string texts[] = {u"and", u"the", u"dog"};
+        for (int k = 0; k < 3; ++k) {
+            RnnWord w;
+            const int x0 = k * image.width / 3, x1 = (k + 1) * image.width / 3 - 4;
+            w.box = {x0, x1, 0, image.height};
+            for (size_t i = 0; i < texts[k].size(); ++i) {
+                RnnChar c;
+                c.text = texts[k].substr(i, 1);
+                c.box = {x0 + int(i) * (x1 - x0) / 3, x0 + int(i + 1) * (x1 - x0) / 3, 0, image.height};
+                c.proba = 0.95;
+                w.chars.push_back(c);
+            }
+            out.words.push_back(w);
+            out.text += (k ? u" " : u"") + texts[k];
+        }
+        out.mean_proba = out.min_proba = 0.95;
+        return 0;
+    }
+    std::unique_ptr<LineReader> clone() override { return nullptr; }
+    int reads = 0;
+};
+
+// The re-reading runs first, as on the default road: a line it replaced keeps its reading, and the
+// model's lines go against the classic lines it kept.
+TEST(ZoneRoad, LinesTheRereadingReplacedKeepItsReading)
 {
     Page p;
     p.context.lexicon_set = english();
-    const int taken = p.classic_line({u"tbe", u"cst", u"sot"}, 200);
-    const int kept = p.classic_line({u"qzx", u"vvkq", u"jjw"}, 200);
-    const vek_rect& r = p.lines[taken].rect;
-    ScriptedZones zones({model_line(r, {u"the", u"cat", u"sat"}, 0.95)}, 0);
-    NoReading reader;
+    const int reread = p.classic_line({u"qzx", u"vvkq", u"jjw"}, 200);
+    const int kept = p.classic_line({u"the", u"cst", u"sat"}, 2); // trusted, mostly known: not re-read
+    ScriptedZones zones({model_line(p.lines[reread].rect, {u"the", u"cat", u"sat"}, 0.95),
+                         model_line(p.lines[kept].rect, {u"the", u"cat", u"sat"}, 0.95)},
+                        0);
+    KnownWords reader;
     const RereadingCounts n = choose_zone_lines(nullptr, reader, zones, &p.param, &p.image, &p.grey, &p.zones,
-                                                &p.cells, &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
-    EXPECT_EQ(n.zoneLines, 1);
+                                                &p.cells, &p.lines, &p.words, &p.blobs, 50, nullptr, 1);
+    EXPECT_EQ(n.linesReplaced, 1);
+    EXPECT_EQ(p.line_text(reread), u"and the dog");
+    EXPECT_EQ(n.zoneLines, 1) << "the model line of the re-read line is not set against it";
     EXPECT_EQ(n.zoneLinesReplaced, 1);
-    EXPECT_EQ(p.line_text(taken), u"the cat sat");
-    EXPECT_EQ(p.line_text(kept), u"qzx vvkq jjw");
-    EXPECT_EQ(n.lines, 1) << "only the line the model did not take is scored";
-    EXPECT_EQ(n.linesRead, 1);
-    EXPECT_GE(reader.reads, 1);
+    EXPECT_EQ(p.line_text(kept), u"the cat sat");
     p.check_links();
 }
 
