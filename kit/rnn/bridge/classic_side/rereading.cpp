@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -1810,6 +1811,17 @@ std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const s
     return partnerOfModel;
 }
 
+bool cut_from_classic_text(const std::u16string& classic, const std::u16string& model)
+{
+    const auto plain = [](const std::u16string& t) {
+        std::u16string out;
+        std::copy_if(t.begin(), t.end(), std::back_inserter(out), [](char16_t c) { return c != u' '; });
+        return out;
+    };
+    const std::u16string c = plain(classic), m = plain(model);
+    return !m.empty() && m.size() < c.size() && c.find(m) != std::u16string::npos;
+}
+
 bool PosprocessWithROVIV::whole_line_span(int l, Span& s)
 {
     double r1 = 0, r2 = 0, average = 0;
@@ -1868,6 +1880,11 @@ void PosprocessWithROVIV::choose_zone_readings()
             if (partner[m] < 0 || !model[m].reading.has_line || !whole_line_span(classic[size_t(partner[m])], s))
                 continue;
             ++counts_.zoneLines;
+            // Compared letter for letter once its look-alikes are those of its alphabet, as the
+            // acceptance test compares it.
+            fold_look_alikes(model[m].reading);
+            if (cut_from_classic_text(s.classic, model[m].reading.text))
+                continue;
             if (take_reading(s, model[m].reading, 0, 0)) {
                 // The line's box is the model's: its segmentor found the line on a straightened
                 // zone, where the classic box of a turned line runs over its neighbours' rows.

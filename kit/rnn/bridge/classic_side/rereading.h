@@ -455,6 +455,11 @@ public:
 // otherwise, and its reading cannot take the place of one classic line's. Words, not line boxes:
 // the box of a turned line runs over its neighbours' rows.
 using WordBoxes = std::vector<vek_rect>;
+// The model's text, spaces aside, is the classic one with characters cut from its start or end,
+// whatever they are: the line model's segmentor cuts a zone's lines tight and loses the marks at
+// their ends (a list's dash, a sentence's period or comma) that the lexicon cannot see, so such
+// a model line never takes a classic line's place.
+bool cut_from_classic_text(const std::u16string& classic, const std::u16string& model);
 std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const std::vector<WordBoxes>& model);
 
 class RereadingDebug;

@@ -63,15 +63,35 @@ TEST(ZoneRoad, ModelLinesStandForTheClassicLinesTheyCover)
         EXPECT_EQ(match_zone_lines(c.classic, c.model), c.expected) << c.why;
 }
 
+TEST(ZoneRoad, AModelTextCutFromTheClassicOneIsFound)
+{
+    struct Case {
+        const char16_t *classic, *model;
+        bool cut;
+    };
+    const Case cases[] = {
+        {u"- Intenta instalar sin ser root.", u"Intenta instalar sin ser root", true}, // a list's dash, a period
+        {u"- Chave n\u00e3o alterada,", u"Chave n\u00e3o alterada", true},
+        {u"Pas de nouveau", u"as de nouveau", true},
+        {u"Pas de nouveau", u"Pas de nouveau", false}, // the same text
+        {u"Pas de nouveau", u"Pas de nouveau.", false}, // more than the classic text
+        {u"Pas de nouveau", u"Pas du nouveau", false},  // read otherwise
+        {u"Pas de nouveau", u"Pasde nouveau", false},   // spaces aside, the same
+        {u"de", u"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cut_from_classic_text(c.classic, c.model), c.cut) << std::string(c.model, c.model + 5);
+}
+
 // The model's reading of a line: one character a letter, each `proba` likely, boxes in the page's
 // pixels 12 a character from x.
-ZoneLine model_line(const vek_rect& rect, const std::vector<std::u16string>& words, double proba)
+ZoneLine model_line(const vek_rect& rect, const std::vector<std::u16string>& words, double proba, int from = 0)
 {
     ZoneLine m;
     m.rect = rect;
     RnnReading& r = m.reading;
     r.has_line = true;
-    int x = rect.x0;
+    int x = rect.x0 + from;
     for (const std::u16string& text : words) {
         RnnWord w;
         w.box = {x, x + 12 * int(text.size()) - 2, rect.y0, rect.y1};
@@ -156,6 +176,7 @@ TEST(ZoneRoad, TheModelsLineTakesTheClassicPlaceOnlyWhereMoreProbable)
         int status;
         bool takes;
         const char* why;
+        int from = 0; // pixels from the line's start to the model's first word
     };
     const Case cases[] = {
         {unknown, 200, known, 0.95, 20, 0, true, "a doubtful classic line, a confident model line the lexicon knows"},
@@ -168,6 +189,8 @@ TEST(ZoneRoad, TheModelsLineTakesTheClassicPlaceOnlyWhereMoreProbable)
         {known, 200, known, 0.95, 20, 0, false, "the same text"},
         {unknown, 200, known, 0.95, 56, 0, false, "the model line covers two classic lines"},
         {unknown, 200, known, 0.95, 20, -1, false, "the model could not read the zone"},
+        {{u"-", u"the", u"cat", u"sat."}, 2, {u"the", u"cat", u"sat"}, 0.99, 20, 0, false,
+         "the model lost the dash and the period at the line's ends", 36},
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
@@ -176,7 +199,7 @@ TEST(ZoneRoad, TheModelsLineTakesTheClassicPlaceOnlyWhereMoreProbable)
         const int l = p.classic_line(c.classic, c.weight);
         const int next = p.classic_line({u"and", u"ran"}, 2);
         const vek_rect& r = p.lines[l].rect;
-        ScriptedZones zones({model_line(box(r.x0, r.x1, r.y0, r.y0 + c.rows), c.model, c.proba)}, c.status);
+        ScriptedZones zones({model_line(box(r.x0, r.x1, r.y0, r.y0 + c.rows), c.model, c.proba, c.from)}, c.status);
         NoReading reader;
         const RereadingCounts n = choose_zone_lines(nullptr, reader, zones, &p.param, &p.image, &p.grey, &p.zones,
                                                     &p.cells, &p.lines, &p.words, &p.blobs, 0, nullptr, 1);
@@ -184,6 +207,9 @@ TEST(ZoneRoad, TheModelsLineTakesTheClassicPlaceOnlyWhereMoreProbable)
         EXPECT_EQ(p.line_text(l), joined(c.takes ? c.model : c.classic)) << c.why;
         EXPECT_EQ(p.line_text(next), u"and ran") << c.why;
         EXPECT_EQ(n.zoneLinesReplaced, c.takes ? 1 : 0) << c.why;
+        if (c.rows == 20 && c.status == 0) {
+            EXPECT_EQ(n.zoneLines, 1) << c.why << ": the model line stands for the classic one";
+        }
         EXPECT_EQ(reader.reads, 0) << c.why << ": nothing re-read at depth 0";
         p.check_links();
     }
