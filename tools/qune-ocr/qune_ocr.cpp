@@ -32,9 +32,11 @@
 // "best" (the default) reads again, as whole words, the words the lexicon does not know;
 // "fast" keeps the character pass's reading. "zones" gives every text zone the classic zoning
 // finds to the recurrent-network engine whole (the engine's best accuracy 2): its model's page
-// segmentor cuts the zone into lines and the network reads them; the classic recognizer and the
-// re-reading do not run. It needs a model whose document names a segmentor: a model without one
-// is refused with the engine's error (exit status 1). The languages choose the OCR dictionary of their
+// segmentor cuts the zone into lines and the network reads them. The classic engine reads the
+// page too, and a model line takes the place of the classic line it stands for only where the
+// re-reading's acceptance test finds it more probable; the classic lines kept are then re-read
+// as by the default reading (depth DEFAULT_REREADING_DEPTH). It needs a model whose document
+// names a segmentor: a model without one is refused with the engine's error (exit status 1). The languages choose the OCR dictionary of their
 // alphabet ("latin.ocr", "greek.ocr", "cyrillic.ocr") and, beyond Latin, the characters the engine
 // may answer with.
 // The picture (PNG, JPEG, TIFF, PNM) is read by the kit's image library; the engine's resources
@@ -466,7 +468,7 @@ Options parse(int argc, char** argv)
         throw Failure{EXIT_USAGE, "--accuracy zones reads the zones with the recurrent engine alone: it takes no "
                                   "--engine, --layout line or re-reading option"};
     if (o.rereading == -1)
-        o.rereading = o.accuracy_given && (o.best || o.zones) ? 0 : DEFAULT_REREADING_DEPTH;
+        o.rereading = o.accuracy_given && o.best ? 0 : DEFAULT_REREADING_DEPTH;
     if (decoder_given && !o.rnn && o.rereading == 0 && !o.zones)
         throw Failure{EXIT_USAGE, "--decoder goes with --engine rnn or with the re-reading (or --accuracy zones)"};
     o.rereading_beam = decoder_given ? o.beam : REREADING_SEARCHES_LEXICONS;
@@ -1474,9 +1476,10 @@ int run(const Options& o)
     for (size_t i = 1; i < e.lexicons.size(); ++i)
         if (vekD_add_env_lex(e.env, e.lexicons[i]) != 0)
             throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + o.languages[i] + e.messages.last()};
-    const bool reread = o.rereading > 0 && make_rereader(o, e);
+    // The zone road's reader also re-reads the classic lines its choice keeps.
     if (o.zones)
         make_zone_reader(o, e);
+    const bool reread = o.zones || (o.rereading > 0 && make_rereader(o, e));
     // A picture of one text line whose whole reading stands alone needs no classic reading: the
     // OCR dictionary is not even loaded. Read at its own size: the reader scales the line itself,
     // and small letters (which make the picture read as a camera's) are no matter to it.
@@ -1518,17 +1521,12 @@ int run(const Options& o)
     // picture, whose soft letters the best path misreads most).
     if (reread && (o.rereading_beam || read.camera_picture))
         search_through_lexicons(o, e.rereader, read.camera_picture);
-    if (o.zones) {
+    if (o.zones)
         keep_page_alphabets(o, e.rereader, read.camera_picture);
-        if (o.rereading_beam || read.camera_picture)
-            search_through_lexicons(o, e.rereader, read.camera_picture);
-    }
     if (vek_set_best_accuracy(e.env, o.zones ? 2 : !reread && o.best ? 1 : 0) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
     if (reread)
         hand_rereader(o, e);
-    if (o.zones && set_env_roviv(e.env, 1, e.rereader) != 0)
-        throw Failure{EXIT_RECOGNITION, "the engine refuses the recurrent zone reader" + e.messages.last()};
     if (!o.zoning_debug.empty() && (vek_set_debug_directory(e.env, o.zoning_debug.c_str()) != 0 ||
                                     vek_set_debug_segmentation(e.env, 1) != 0))
         throw Failure{EXIT_USAGE, "the engine refuses the zoning debug folder " + o.zoning_debug + e.messages.last()};

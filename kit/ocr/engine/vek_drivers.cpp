@@ -33,6 +33,8 @@ int scaled(int n, int res) { return (n * res + 299) / 300; }
 constexpr std::array TEXT_TYPES_WITHOUT_SPACING = { 1, 10, 11, 12, 15 }; // spacing mode 0 in recognition
 constexpr std::array TEXT_TYPES_GRAPHICS_FILTER_1 = { 10, 11, 12, 15 }; // graphics filter level 1
 constexpr std::array TEXT_TYPES_OWN_REJECT_LEVELS = { 8, 9 }; // the environment's reject levels
+// The best-accuracy settings: the best-accuracy pass over the lines; the zone road.
+constexpr int BEST_ACCURACY_LINES = 1, BEST_ACCURACY_ZONES = 2;
 
 template <size_t N> bool text_type_in(int type, const std::array<int, N>& types)
 {
@@ -470,12 +472,13 @@ int decide_and_link(stt_infos* env, stt_param& param)
     return VEK_OK;
 }
 
-// Best accuracy over the lines, or their re-reading by the recurrent-network engine.
+// Best accuracy over the lines, their re-reading by the recurrent-network engine, or the zone
+// road's choice between the line model's zones and the classic lines (then their re-reading).
 int refine_lines(stt_infos* env, stt_param& param, const stt_segocr& context, stt_advance& progress, stt_imcolor& grey,
     stt_image& second)
 {
     const auto& st = vek_stages();
-    if (env->best_accuracy) {
+    if (env->best_accuracy == BEST_ACCURACY_LINES) {
         vek_info(env, "Start Best accuracy processing.");
         const int status = stage_missing(env, (const void*)st.vek_dtw_lines, "best accuracy", "vek_dtw_lines")
             ? -1
@@ -489,18 +492,29 @@ int refine_lines(stt_infos* env, stt_param& param, const stt_segocr& context, st
         vek_info(env, "Finish Best accuracy processing.");
         return VEK_OK;
     }
-    if (!env->roviv_reprocessing || env->work_depth < 1)
+    const bool zones = env->best_accuracy == BEST_ACCURACY_ZONES;
+    const int depth = env->roviv_reprocessing ? int(env->work_depth) : 0;
+    if (!zones && depth < 1)
         return VEK_OK;
+    if (zones ? stage_missing(env, (const void*)st.vek_roviv_zones, "zone reading", "vek_roviv_zones")
+              : stage_missing(env, (const void*)st.vek_roviv_lines, "re-reading", "vek_roviv_lines")) {
+        release_output(env);
+        vek_reset_entries(env);
+        return VEK_FAILURE;
+    }
     progress.phase = 5;
     std::string failure;
     bool stopped = false;
     try {
-        if (!st.vek_roviv_lines)
-            throw std::runtime_error("the re-reading stage is not available");
         common::VekProgressMonitor monitor(env->status, env->status_context, 0, 100, 5);
-        st.vek_roviv_lines(env->err(), env->roviv, &param, &second, &grey, env->zones.get(), env->cells.get(),
-            env->lines.get(), env->words.get(), env->blobs.get(), env->work_depth, &monitor,
-            context.threads_reprocessing);
+        if (zones) {
+            st.vek_roviv_zones(env->err(), env->roviv, &param, &second, &grey, env->zones.get(), env->sides.get(),
+                env->cells.get(), env->lines.get(), env->words.get(), env->blobs.get(), depth, &monitor,
+                context.threads_reprocessing);
+        } else {
+            st.vek_roviv_lines(env->err(), env->roviv, &param, &second, &grey, env->zones.get(), env->cells.get(),
+                env->lines.get(), env->words.get(), env->blobs.get(), depth, &monitor, context.threads_reprocessing);
+        }
     } catch (const common::ProgressMonitorStop&) { // a stop, as in the stages before: no failure is told
         stopped = true;
     } catch (const common::KitError& e) { // the re-reading stage's own failures: no blank before their text
@@ -581,7 +595,8 @@ int do_ocr(stt_infos* env)
 
         if ((status = segment_and_recognise(env, param, grey, first, second)) != VEK_OK)
             return status;
-        if (env->best_accuracy == 2) // recognition only, without the decision
+        // The zone road without its choice: the line model's reading, without the decision.
+        if (env->best_accuracy == BEST_ACCURACY_ZONES && !vek_stages().vek_roviv_zones)
             return VEK_OK;
         if ((status = decide_and_link(env, param)) != VEK_OK)
             return status;

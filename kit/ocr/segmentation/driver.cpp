@@ -257,7 +257,11 @@ int page_mode(Page& p)
             p.zones[z].text_direction = DIRECTION_RTL;
     if (sort_sides(p.e, p.zones, p.sides) < 0)
         return -1;
-    const bool recurrent = environment_accuracy(p.param) == BEST_ACCURACY_RECURRENT;
+    // The zone road reads the zones with the line model here, unless the stage table holds its
+    // choice: then the classic engine reads them first, and after the decision the choice keeps
+    // a classic line wherever the model's reading of it is less probable.
+    const bool recurrent =
+        environment_accuracy(p.param) == BEST_ACCURACY_RECURRENT && !vek_stages().vek_roviv_zones;
     const int r = recurrent ? recurrent_zones(p) : classic_zones(p);
     if (r != 0)
         return r;

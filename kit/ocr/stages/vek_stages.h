@@ -537,6 +537,13 @@ struct VekStages {
     void (*vek_roviv_lines)(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* second,
                             stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                             BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads) = nullptr;
+    // The zone road: the lines re-read up to the work depth, then the text zones read whole by the
+    // line model (`sides`: their outlines), each model line in the place of a classic line the
+    // re-reading kept where it is more probable.
+    void (*vek_roviv_zones)(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* second,
+                            stt_imcolor* grey, ZoneList* zones, SideList* sides, CellList* cells, LineList* lines,
+                            WordList* words, BlobList* blobs, int workDepth, common::ProgressMonitor* monitor,
+                            int threads) = nullptr;
     // A picture of one text line read whole before the classic engine reads it: 1 and the
     // reading when it stands without the classic one, 0 when the classic reading is to judge it.
     int (*vek_roviv_line_picture_first)(const VekError* error, roviv_engine* engine, const void* lexicon,

@@ -79,7 +79,7 @@ protected:
         dir_ = fs::temp_directory_path() / ("qune-ocr-zones-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         const std::string command = "/usr/bin/python3 " + quote(PANGO_PAGES) + " " + quote((dir_ / "pages").string()) +
-                                    " --only 0,1,3,13,19 --boxes > /dev/null";
+                                    " --only 0,1,3,7,13,19 --boxes > /dev/null";
         drawn_ = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -160,6 +160,22 @@ TEST_F(RecurrentZones, PagesReadWholeByTheLineModelGiveTheirText)
     }
 }
 
+// A page in heavy ink at 8 points (a face neither the dictionaries nor the line model saw), where
+// the line model misreads the thick strokes: the zone road keeps the classic lines whose model
+// reading is less probable, and reads the page about as well as the default road (5.2 % and 5.4 %
+// today). When the zone road ended with the model's reading it read the page at 19 %.
+TEST_F(RecurrentZones, WhereTheLineModelIsWeakTheClassicLinesAreKept)
+{
+    ASSERT_TRUE(drawn_) << "pango_pages.py failed";
+    const auto [picture, truth] = page(7);
+    ASSERT_FALSE(picture.empty());
+    const Result zones = run(QUNE_RESOURCES, "--lang swe --accuracy zones " + quote(picture.string()));
+    ASSERT_EQ(zones.status, 0) << zones.err;
+    const Result road = run(QUNE_RESOURCES, "--lang swe " + quote(picture.string()));
+    ASSERT_EQ(road.status, 0) << road.err;
+    EXPECT_LE(cer(truth, zones.out), 1.1 * cer(truth, road.out) + 0.005) << zones.out;
+}
+
 namespace
 {
 
@@ -199,11 +215,12 @@ Table table_of(const std::string& xml)
 } // namespace
 
 // The table under the text of a JPEG page: its cells, cut into lines by the classic segmentation,
-// are each read by the line model, so that every cell gives its words (the truth's table rows,
-// cell by cell) and the XML (well formed, by xmllint) keeps the table as the default road finds it:
-// the same size, the same cells in the same places. Before, this road's XML held no table at all
+// are read as the default road reads them (the classic engine, then the re-reading by the line
+// model), so that every cell gives its words (the truth's table rows, cell by cell) and the XML
+// (well formed, by xmllint) keeps the table as the default road finds it: the same size, the same
+// cells in the same places. Before cell lines were read at all, this road's XML held no table
 // (the cells' reading order was never set) and its text only the first cell's.
-TEST_F(RecurrentZones, TableCellsAreReadByTheLineModel)
+TEST_F(RecurrentZones, TableCellsGiveTheirText)
 {
     ASSERT_TRUE(drawn_) << "pango_pages.py failed";
     const auto [picture, truth] = page(13);
@@ -280,8 +297,11 @@ size_t matched(const std::vector<Rect>& truth, const std::vector<Rect>& found)
 // A turned single column (about 3 degrees): its zone is straightened by the skew the zoning
 // measured before the line model's segmentor takes its row profile, so that each line of the page
 // is found on its own (its box as Pango laid it out) instead of neighbouring lines run together.
-// Straightened, their lines match 1.0 (F1) and they read with 1.5 % and 4.0 % of their characters
-// wrong; unstraightened, 0.74 and 0.52, 10 % and 35 %.
+// The lines whose model reading the zone road takes keep the model's box, the others the classic
+// engine's, whose box of a turned line runs over its neighbours' rows: the lines match (F1) at
+// least as the default road's do (1.0 and 0.69 against 1.0 and 0.59 today), and the pages read
+// with at most 6 % of their characters wrong. Unstraightened, the model's lines matched 0.74 and
+// 0.52 and read 10 % and 35 % wrong.
 TEST_F(RecurrentZones, ATurnedColumnKeepsItsLinesApart)
 {
     ASSERT_TRUE(drawn_) << "pango_pages.py failed";
@@ -289,24 +309,30 @@ TEST_F(RecurrentZones, ATurnedColumnKeepsItsLinesApart)
         int number;
         const char* language;
     };
+    const std::regex line("class=['\"]ocr_line['\"][^>]*title=['\"]bbox (\\d+) (\\d+) (\\d+) (\\d+)");
     for (const Case& c : {Case{1, "fra"}, Case{19, "rus"}}) {
         SCOPED_TRACE(c.number);
         const auto [picture, truthText] = page(c.number);
         ASSERT_FALSE(picture.empty());
-        std::vector<Rect> truth, found;
+        std::vector<Rect> truth;
         std::istringstream boxes(slurp(fs::path(picture).replace_extension(".lines.tsv")));
         for (Rect r; boxes >> r.x0 >> r.y0 >> r.x1 >> r.y1;)
             truth.push_back(r);
         ASSERT_GT(truth.size(), 10u);
-        const Result r = run(QUNE_RESOURCES, std::string("--lang ") + c.language + " --accuracy zones --format hocr " +
-                                                 quote(picture.string()));
-        ASSERT_EQ(r.status, 0) << r.err;
-        const std::regex line("class=['\"]ocr_line['\"][^>]*title=['\"]bbox (\\d+) (\\d+) (\\d+) (\\d+)");
-        for (auto m = std::sregex_iterator(r.out.begin(), r.out.end(), line); m != std::sregex_iterator(); ++m)
-            found.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]) + 1, std::stod((*m)[4]) + 1});
-        const size_t hits = matched(truth, found);
-        EXPECT_GE(2.0 * double(hits) / double(truth.size() + found.size()), 0.95)
-            << hits << " of " << truth.size() << " lines found, " << found.size() << " read";
+        // The share of the truth's lines and of the lines read that match one to one.
+        const auto lines_f1 = [&](const std::string& options) {
+            const Result r = run(QUNE_RESOURCES, std::string("--lang ") + c.language + options + " --format hocr " +
+                                                     quote(picture.string()));
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::vector<Rect> found;
+            for (auto m = std::sregex_iterator(r.out.begin(), r.out.end(), line); m != std::sregex_iterator(); ++m)
+                found.push_back(
+                    {std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]) + 1, std::stod((*m)[4]) + 1});
+            return 2.0 * double(matched(truth, found)) / double(truth.size() + found.size());
+        };
+        const double zones = lines_f1(" --accuracy zones"), road = lines_f1("");
+        EXPECT_GE(zones, road);
+        EXPECT_GT(zones, 0.6);
         const Result text = run(QUNE_RESOURCES, std::string("--lang ") + c.language + " --accuracy zones " +
                                                     quote(picture.string()));
         ASSERT_EQ(text.status, 0) << text.err;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -1462,8 +1463,18 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         else
             counts_.wordsRead += s.classicWords;
     }
-    if (status != 0 || !reading.has_line)
+    if (status != 0 || !reading.has_line || !take_reading(s, reading, ox, oy))
         return;
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    rereadLines_.insert(s.line);
+    if (s.isLine)
+        ++counts_.linesReplaced;
+    else
+        counts_.wordsReplaced += s.classicWords;
+}
+
+bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy)
+{
     fold_look_alikes(reading);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -1485,7 +1496,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         in.recurrentLex = lexicon_count(error_, lexicon, reading.text);
     }
     if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
-        return;
+        return false;
     keep_dropped_classic_letters(reading, classic_word_boxes(s.first, s.stop, ox, oy));
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -1501,14 +1512,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
                                        s.reverse, &made_);
     }
     if (first < 0)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(countsMutex_);
-        if (s.isLine)
-            ++counts_.linesReplaced;
-        else
-            counts_.wordsReplaced += s.classicWords;
-    }
+        return false;
     if (debug_) {
         if (s.isLine)
             debug_->print_replaced_lines(s.line, s.classic, reading.text);
@@ -1516,6 +1520,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
             debug_->print_replaced_words(s.line, s.first, s.classic, reading.text);
     }
     log_replacement(s.isLine, s.classic, reading.text);
+    return true;
 }
 
 void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor)
@@ -1784,6 +1789,124 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
     }
 }
 
+std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const std::vector<WordBoxes>& model)
+{
+    // More than half the words of `a` have their middle inside a word of `b`.
+    const auto mostly_within = [](const WordBoxes& a, const WordBoxes& b) {
+        int inside = 0;
+        for (const vek_rect& w : a) {
+            const int x = (w.x0 + w.x1) / 2, y = (w.y0 + w.y1) / 2;
+            inside += std::any_of(b.begin(), b.end(), [&](const vek_rect& o) {
+                return o.valid() && x >= o.x0 && x < o.x1 && y >= o.y0 && y < o.y1;
+            });
+        }
+        return 2 * inside > int(a.size());
+    };
+    // A line that shares its words, one way or both, with two lines of the other reading is cut
+    // otherwise: it stands for none.
+    std::vector<int> partnerOfModel(model.size(), -1), partnersOfModel(model.size(), 0);
+    std::vector<int> partnersOfClassic(classic.size(), 0);
+    for (size_t m = 0; m < model.size(); ++m)
+        for (size_t c = 0; c < classic.size(); ++c) {
+            const bool modelIn = mostly_within(model[m], classic[c]), classicIn = mostly_within(classic[c], model[m]);
+            if (modelIn && classicIn)
+                partnerOfModel[m] = int(c);
+            if (modelIn || classicIn)
+                ++partnersOfModel[m], ++partnersOfClassic[c];
+        }
+    for (size_t m = 0; m < model.size(); ++m)
+        if (partnersOfModel[m] != 1 || partnersOfClassic[size_t(partnerOfModel[m])] != 1)
+            partnerOfModel[m] = -1;
+    return partnerOfModel;
+}
+
+bool cut_from_classic_text(const std::u16string& classic, const std::u16string& model)
+{
+    const auto plain = [](const std::u16string& t) {
+        std::u16string out;
+        std::copy_if(t.begin(), t.end(), std::back_inserter(out), [](char16_t c) { return c != u' '; });
+        return out;
+    };
+    const std::u16string c = plain(classic), m = plain(model);
+    return !m.empty() && m.size() < c.size() && c.find(m) != std::u16string::npos;
+}
+
+bool PosprocessWithROVIV::whole_line_span(int l, Span& s)
+{
+    double r1 = 0, r2 = 0, average = 0;
+    int n = 0;
+    s = Span{};
+    score_line(l, r1, r2, average, s.classic, n);
+    if (n == 0)
+        return false;
+    s.line = l;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        s.first = lines_[l].leftmost_word();
+        s.reverse = lines_[l].inverted == 1;
+    }
+    s.following = first_word_after_line(l);
+    s.averageWeight = average;
+    s.classicWords = n;
+    s.isLine = true;
+    return true;
+}
+
+void PosprocessWithROVIV::choose_zone_readings()
+{
+    int zguard = zones_.slots() + 1;
+    for (int z = zones_.first; z >= 0 && zguard-- > 0; z = zones_.next(z)) {
+        const stt_zone& Z = zones_[z];
+        if (Z.type != ZONE_TEXT || Z.first_child == -1)
+            continue;
+        std::vector<int> classic;
+        std::vector<WordBoxes> classicBoxes;
+        int lguard = lines_.slots() + 1;
+        for (int l = Z.first_child; lines_.live(l) && lguard-- > 0; l = lines_[l].next_in_parent) {
+            // Reversed lines are read by the line phase, which draws them dark on light; a line
+            // the phases re-read keeps the reading they found more probable, as on the default road.
+            if (lines_[l].inverted == 1 || rereadLines_.count(l))
+                continue;
+            classic.push_back(l);
+            WordBoxes& boxes = classicBoxes.emplace_back();
+            int wguard = words_.slots() + 1;
+            for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line)
+                boxes.push_back(words_[w].rect);
+        }
+        std::vector<ZoneLine> model;
+        if (classic.empty() || zoneReader_->read(z, model) != 0)
+            continue;
+        const auto s16 = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
+        std::vector<WordBoxes> modelBoxes;
+        for (const ZoneLine& m : model) {
+            WordBoxes& boxes = modelBoxes.emplace_back();
+            for (const RnnWord& w : m.reading.words)
+                boxes.push_back({s16(w.box.left), s16(w.box.right), s16(w.box.top), s16(w.box.bottom)});
+        }
+        const std::vector<int> partner = match_zone_lines(classicBoxes, modelBoxes);
+        for (size_t m = 0; m < model.size(); ++m) {
+            Span s;
+            if (partner[m] < 0 || !model[m].reading.has_line || !whole_line_span(classic[size_t(partner[m])], s))
+                continue;
+            ++counts_.zoneLines;
+            // Compared letter for letter once its look-alikes are those of its alphabet, as the
+            // acceptance test compares it.
+            fold_look_alikes(model[m].reading);
+            if (cut_from_classic_text(s.classic, model[m].reading.text))
+                continue;
+            if (take_reading(s, model[m].reading, 0, 0)) {
+                // The line's box is the model's: its segmentor found the line on a straightened
+                // zone, where the classic box of a turned line runs over its neighbours' rows.
+                {
+                    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+                    lines_[s.line].rect = model[m].rect;
+                }
+                ++counts_.zoneLinesReplaced;
+            }
+        }
+    }
+}
+
 int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
 {
     monitor.report_percent(0);
@@ -1795,12 +1918,24 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     sub.report_percent(0);
     std::exception_ptr failure;
     try {
-        // A picture of one line read whole needs neither phase.
-        if (!reread_line_picture()) {
-            reprocess_full_lines(leftLines, sub);
-            sub.start_new_phase(15);
-            sub.report_percent(0);
-            reprocess_words(leftLines);
+        // The zone road at a work depth of 0 runs its choice alone.
+        const bool phases = !zoneReader_ || reprocessAll_ || depthRatio_ > 0;
+        // A picture of one line read whole needs neither phase, nor the zone road's lines.
+        if (!phases || !reread_line_picture()) {
+            if (phases) {
+                reprocess_full_lines(leftLines, sub);
+                sub.start_new_phase(15);
+                sub.report_percent(0);
+                reprocess_words(leftLines);
+            }
+            // The zone road's lines go against the classic lines the phases kept, once every
+            // task has ended.
+            if (zoneReader_) {
+                if (pool_)
+                    if (std::exception_ptr task = pool_->wait())
+                        std::rethrow_exception(task);
+                choose_zone_readings();
+            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -1845,7 +1980,10 @@ void PosprocessWithROVIV::finish()
                         "re-reading: lines " + std::to_string(counts_.lines) + " read " +
                             std::to_string(counts_.linesRead) + " replaced " + std::to_string(counts_.linesReplaced) +
                             "; words " + std::to_string(counts_.words) + " read " + std::to_string(counts_.wordsRead) +
-                            " replaced " + std::to_string(counts_.wordsReplaced));
+                            " replaced " + std::to_string(counts_.wordsReplaced) +
+                            (zoneReader_ ? "; zone lines " + std::to_string(counts_.zoneLines) + " taken " +
+                                               std::to_string(counts_.zoneLinesReplaced)
+                                         : std::string()));
 }
 
 RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param* param, stt_image* image,
@@ -1857,6 +1995,21 @@ RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param
     common::DummyProgressMonitor quiet;
     PosprocessWithROVIV step(error, reader, param, *image, *grey, *zones, *cells, *lines, *words, *blobs, workDepth,
                              threads);
+    step.run(monitor ? *monitor : quiet);
+    return step.counts();
+}
+
+RereadingCounts choose_zone_lines(const VekError* error, LineReader& reader, ZoneReader& zoneReader, stt_param* param,
+                                  stt_image* image, stt_imcolor* grey, ZoneList* zones, CellList* cells,
+                                  LineList* lines, WordList* words, BlobList* blobs, int workDepth,
+                                  common::ProgressMonitor* monitor, int threads)
+{
+    if (!image || !grey || !zones || !cells || !lines || !words || !blobs)
+        throw common::KitError("roviv zone reading has no page");
+    common::DummyProgressMonitor quiet;
+    PosprocessWithROVIV step(error, reader, param, *image, *grey, *zones, *cells, *lines, *words, *blobs, workDepth,
+                             threads);
+    step.read_zones_first(&zoneReader);
     step.run(monitor ? *monitor : quiet);
     return step.counts();
 }

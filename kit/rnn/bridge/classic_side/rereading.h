@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class VekError;
@@ -425,7 +426,41 @@ void fold_look_alikes(RnnReading& reading);
 struct RereadingCounts {
     int lines = 0, linesRead = 0, linesReplaced = 0;
     int words = 0, wordsRead = 0, wordsReplaced = 0;
+    int zoneLines = 0, zoneLinesReplaced = 0; // the zone road's model lines set against a classic line
 };
+
+// ---- The zone road: the line model's own lines against the classic ones -------------------------
+
+// A line of a text zone as the line model's page segmentor cut and read it: its box on the page
+// and its reading, the boxes of its words and characters in page pixels.
+struct ZoneLine {
+    vek_rect rect;
+    RnnReading reading;
+};
+
+// Reads a text zone whole with the line model.
+class ZoneReader
+{
+public:
+    virtual ~ZoneReader() = default;
+    // 0 and the zone's lines in reading order, or a negative status (the classic lines are then
+    // kept). May throw.
+    virtual int read(int zone, std::vector<ZoneLine>& out) = 0;
+};
+
+// For each model line of a zone (the boxes of its words), the classic line of the zone it stands
+// for (the boxes of its words), or -1. The two stand for each other when more than half the words
+// of each have their middle inside a word of the other, and neither does so with another line of
+// the other reading: a model line over two classic lines (or two over one) cut the text
+// otherwise, and its reading cannot take the place of one classic line's. Words, not line boxes:
+// the box of a turned line runs over its neighbours' rows.
+using WordBoxes = std::vector<vek_rect>;
+// The model's text, spaces aside, is the classic one with characters cut from its start or end,
+// whatever they are: the line model's segmentor cuts a zone's lines tight and loses the marks at
+// their ends (a list's dash, a sentence's period or comma) that the lexicon cannot see, so such
+// a model line never takes a classic line's place.
+bool cut_from_classic_text(const std::u16string& classic, const std::u16string& model);
+std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const std::vector<WordBoxes>& model);
 
 class RereadingDebug;
 
@@ -445,6 +480,10 @@ public:
     // exception raised, after every task has finished.
     int run(common::ProgressMonitor& monitor);
     const RereadingCounts& counts() const { return counts_; }
+    // The zone road: after the phases, every text zone is read whole by `zones` and each model
+    // line takes the place of the classic line it stands for where the acceptance test finds it
+    // more probable; a line the phases wrote a reading into keeps it. Not owned.
+    void read_zones_first(ZoneReader* zones) { zoneReader_ = zones; }
 
     // The black part of a page bitmap read as one recurrent line with the step's own reader: a
     // new text zone holding one new line with the reading's words and characters (their texts;
@@ -486,6 +525,13 @@ private:
     void build_blob_properties();
     void lines_of_text_zones(const std::function<void(int zone, int line)>& f);
     bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);
+    void choose_zone_readings();
+    // The classic line `l` whole as a span, its text, weight and words from the classic scores;
+    // false when the line has no word.
+    bool whole_line_span(int l, Span& s);
+    // A reading of span `s` (its boxes from `originX/Y`) written into the lists in the classic
+    // reading's place when the acceptance test finds it more probable; whether it was.
+    bool take_reading(const Span& s, RnnReading& reading, int originX, int originY);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.
@@ -534,6 +580,8 @@ private:
     RereadingCounts counts_;
     std::unordered_map<int, std::u16string> firstWords_; // by line, see note_first_words
     std::unique_ptr<RereadingDebug> debug_; // null unless the run's debug switch is on
+    ZoneReader* zoneReader_ = nullptr;
+    std::unordered_set<int> rereadLines_; // lines the phases wrote a reading into, under countsMutex_
     std::unique_ptr<Pool> pool_; // last: joined first
 };
 
@@ -542,6 +590,21 @@ private:
 void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* image,
                      stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                      BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads);
+
+// The zone road's step of the stage table: the lines re-read as by vek_roviv_lines up to the work
+// depth (none at 0), then every text zone read whole by the engine's line model (`sides`: the
+// zones' outlines), each model line in the place of the classic line it stands for, among those
+// the re-reading kept, where the acceptance test finds it more probable. Throws like
+// vek_roviv_lines.
+void vek_roviv_zones(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* image,
+                     stt_imcolor* grey, ZoneList* zones, SideList* sides, CellList* cells, LineList* lines,
+                     WordList* words, BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads);
+
+// The zone road's step over any readers (tests); returns what it read and replaced.
+RereadingCounts choose_zone_lines(const VekError* error, LineReader& reader, ZoneReader& zoneReader, stt_param* param,
+                                  stt_image* image, stt_imcolor* grey, ZoneList* zones, CellList* cells,
+                                  LineList* lines, WordList* words, BlobList* blobs, int workDepth,
+                                  common::ProgressMonitor* monitor, int threads);
 
 // The step over any reader (tests); returns what it read and replaced.
 RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param* param, stt_image* image,

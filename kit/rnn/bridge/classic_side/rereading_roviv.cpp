@@ -5,6 +5,8 @@
 
 #include "base/basic_exception.h"
 #include "roviv.h"
+#include "sg_segment.h"
+#include "sg_subengines.h"
 #include "text/ProgressMonitor.h"
 #include "vek_stages.h"
 
@@ -155,6 +157,124 @@ void RovivLineReader::set_debug_folder(const std::string& utf8)
         roviv_set_debug_log_directory(engine_, utf8.c_str());
 }
 
+namespace
+{
+
+// A text zone read whole by the segmentation's zone reading (the zone road's own), into lists of
+// its own: the zone's classic lines stay as they are. The characters' probabilities are those
+// the records keep (the weight's 256 steps).
+class RovivZoneReader : public ZoneReader
+{
+public:
+    RovivZoneReader(const VekError* error, stt_param* param, stt_image& image, const ZoneList& zones, SideList& sides,
+                    roviv_engine* engine)
+        : error_(error), param_(param), image_(image), zones_(zones), sides_(sides), engine_(engine)
+    {
+    }
+
+    int read(int z, std::vector<ZoneLine>& out) override
+    {
+        out.clear();
+        if (!zones_.live(z) || !image_.data)
+            return -1;
+        ZoneList scratch = zones_;
+        stt_zone& Z = scratch[z];
+        std::vector<uint8_t> bits;
+        int h = 0, bpl = 0;
+        if (vek_sg_extract_zone(error_, 0, Z, sides_, image_.data, image_.height, image_.bytes_per_row, bits, &h,
+                                &bpl) < 0 ||
+            h != Z.rect.y1 - Z.rect.y0 || h <= 0)
+            return -1;
+        LineList lines;
+        WordList words;
+        BlobList blobs;
+        // A zone the model refuses (a model without a page segmentor) is the run's failure, as on
+        // the zone road's own reading: the road was asked for, and cannot be given.
+        if (vek_sg_roviv_zone(param_, error_, &image_, bits.data(), h, 8 * bpl, bpl, Z.rect.x0 / 8 * 8, Z.rect.y0, z,
+                              scratch, lines, words, blobs, engine_) != 0) {
+            const char* why = roviv_get_last_error(engine_);
+            throw common::KitError(std::string(" the line model could not read a zone") +
+                                   (why && *why ? std::string(": ") + why : std::string()));
+        }
+        int lguard = lines.slots() + 1;
+        for (int l = scratch[z].first_child; lines.live(l) && lguard-- > 0; l = lines[l].next_in_parent)
+            out.push_back(line_of(lines[l], words, blobs));
+        return 0;
+    }
+
+private:
+    static RnnBox box_of(const vek_rect& r) { return {r.x0, r.x1, r.y0, r.y1}; }
+
+    static ZoneLine line_of(const line& L, const WordList& words, const BlobList& blobs)
+    {
+        ZoneLine out;
+        out.rect = L.rect;
+        RnnReading& r = out.reading;
+        r.has_line = true;
+        double sum = 0;
+        int count = 0;
+        int wguard = words.slots() + 1;
+        for (int w = L.leftmost_word(); words.live(w) && wguard-- > 0; w = words[w].right_in_line) {
+            RnnWord W;
+            W.box = box_of(words[w].rect);
+            W.in_dictionary = words[w].lexicon == 1;
+            int bguard = blobs.slots() + 1;
+            for (int b = words[w].leftmost_blob; blobs.live(b) && bguard-- > 0; b = blobs[b].right_in_word) {
+                const sblob& B = blobs[b];
+                if (B.nb_alternatives == 0)
+                    continue; // a character the engine gave no text
+                RnnChar c;
+                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && B.alternatives[i]; ++i)
+                    c.text.push_back(char16_t(B.alternatives[i]));
+                c.box = box_of(B.rect);
+                c.proba = 1.0 - double(B.weight_ocr[0]) / 255.0;
+                c.italic = (B.style & BLOB_ITALIC) != 0;
+                c.bold = (B.style & BLOB_BOLD) != 0;
+                c.dropcap = (B.style & BLOB_DROPCAP) != 0;
+                r.language = B.language;
+                sum += c.proba;
+                r.min_proba = std::min(r.min_proba, c.proba);
+                ++count;
+                W.chars.push_back(std::move(c));
+            }
+            if (W.chars.empty())
+                continue;
+            if (!r.text.empty())
+                r.text += u' ';
+            for (const RnnChar& c : W.chars)
+                r.text += c.text;
+            r.words.push_back(std::move(W));
+        }
+        if (count > 0)
+            r.mean_proba = sum / count;
+        r.has_line = !r.words.empty();
+        return out;
+    }
+
+    const VekError* error_;
+    stt_param* param_;
+    stt_image& image_;
+    const ZoneList& zones_;
+    SideList& sides_;
+    roviv_engine* engine_;
+};
+
+} // namespace
+
+void vek_roviv_zones(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* image,
+                     stt_imcolor* grey, ZoneList* zones, SideList* sides, CellList* cells, LineList* lines,
+                     WordList* words, BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads)
+{
+    if (!engine)
+        throw common::KitError("roviv zone reading has no recurrent engine");
+    if (!image || !zones || !sides)
+        throw common::KitError("roviv zone reading has no page");
+    RovivLineReader reader(engine, false);
+    RovivZoneReader zoneReader(error, param, *image, *zones, *sides, engine);
+    choose_zone_lines(error, reader, zoneReader, param, image, grey, zones, cells, lines, words, blobs, workDepth,
+                      monitor, threads);
+}
+
 void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* image,
                      stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                      BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads)
@@ -173,6 +293,7 @@ void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* par
 void vek_install_rereading(VekStages& s)
 {
     s.vek_roviv_lines = rereading::vek_roviv_lines;
+    s.vek_roviv_zones = rereading::vek_roviv_zones;
     s.vek_roviv_line_picture_first = [](const VekError* error, roviv_engine* engine, const void* lexicon,
                                         const uint8_t* grey, int width, int height, int resolution,
                                         std::u16string& text) {
