@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Sorts the errors of line readers by kind, and by face, from a run of eval_lines.py.
 
-usage: error_kinds.py EVAL_JSON [--lines LINES_TSV] [--readers NAME,...] [--faces N] [--out FILE]
+usage: error_kinds.py EVAL_JSON [--lines LINES_TSV] [--readers NAME,...] [--faces N] [--looks] [--out FILE]
 
 EVAL_JSON is the FILE.json that eval_lines.py --out FILE writes (each line's folded truth and
 every reader's folded text); LINES_TSV the lines.tsv of the rendered test lines, which names each
@@ -19,7 +19,8 @@ truth by a least-cost edit path, and every edit on it is given one kind, the fir
   added        a letter or digit read where the truth has none
 
 The tables give the errors of each kind over the truth's characters (in %, as the character error
-rate), for every reader side by side, then the faces with most errors.
+rate), for every reader side by side, then the faces with most errors; --looks adds a table of the
+rendered lines by set, look and script (Latin, Greek, Cyrillic, by the line's language).
 """
 import argparse
 import collections
@@ -115,6 +116,22 @@ def kinds(read, truth):
     return out
 
 
+SCRIPTS = {"ell": "greek", "rus": "cyrillic"}
+
+
+def looks_of(lines_tsv):
+    """name -> (set, look, script) of the rendered lines in LINES_TSV."""
+    looks = {}
+    if lines_tsv:
+        with open(lines_tsv, encoding="utf-8") as f:
+            for row in f.read().split("\n")[1:]:
+                if row:
+                    name, language, look = row.split("\t")[:3]
+                    group, _, kind = look.partition("-") if "-" in look else ("rendered", "", look)
+                    looks[name] = (group, kind, SCRIPTS.get(language, "latin"))
+    return looks
+
+
 def faces_of(lines_tsv):
     faces = {}
     if lines_tsv:
@@ -132,6 +149,7 @@ def main():
     p.add_argument("--lines")
     p.add_argument("--readers")
     p.add_argument("--faces", type=int, default=12, help="faces shown in the table of faces")
+    p.add_argument("--looks", action="store_true", help="a table of the rendered lines by look and script")
     p.add_argument("--out")
     a = p.parse_args()
     try:
@@ -149,7 +167,12 @@ def main():
         if unknown:
             sys.exit("no reader %s in %s (it has %s)" % (", ".join(unknown), a.eval_json, ", ".join(readers)))
         readers = a.readers.split(",")
-    faces = faces_of(a.lines)
+    try:
+        faces, looks = faces_of(a.lines), looks_of(a.lines)
+    except (OSError, ValueError) as e:
+        sys.exit("%s: %s" % (a.lines, e))
+    by_look = collections.defaultdict(lambda: collections.defaultdict(collections.Counter))
+    chars_look = collections.Counter()
     by_set = collections.defaultdict(lambda: collections.defaultdict(collections.Counter))
     by_face = collections.defaultdict(lambda: collections.defaultdict(collections.Counter))
     chars_set, chars_face = collections.Counter(), collections.Counter()
@@ -162,6 +185,10 @@ def main():
             counted = kinds(row.get(reader) or "", truth)
             by_set[group][reader].update(counted)
             by_face[group, face][reader].update(counted)
+            if name in looks:
+                by_look[looks[name]][reader].update(counted)
+        if name in looks:
+            chars_look[looks[name]] += len(truth)
 
     def cells(counter, chars):
         return ["%.2f" % (100.0 * counter[k] / max(chars, 1)) for k in KINDS] + [
@@ -185,6 +212,14 @@ def main():
                                                        " | ".join(cells(by_face[key][reader], chars_face[key]))))
     out.append("")
     out.append("The %d faces where %s errs most, in %% of their characters." % (min(a.faces, len(worst)), first))
+    if a.looks:
+        out += ["", "| set | look | script | reader | chars | " + " | ".join(KINDS) + " | all |",
+                "|" + "---|" * (len(KINDS) + 6)]
+        for key in sorted(by_look):
+            for reader in readers:
+                out.append("| %s | %s | %s | %s | %d | %s |" % (key + (reader, chars_look[key]) + (
+                    " | ".join(cells(by_look[key][reader], chars_look[key])),)))
+        out += ["", "The rendered lines by set, look and script, in % of their characters."]
     text = "\n".join(out) + "\n"
     print(text)
     if a.out:

@@ -156,6 +156,14 @@ FOCUS_MIX = [("fraktur", 0.25), ("oldbook-deu", 0.15), ("clean-latin", 0.35), ("
 # keep. Those shards keep their pictures, and so do the validation and judging sets.
 FIRST_WHOLE_INK_SHARD = 246
 LATIN_LANGUAGES = ["eng", "fra", "deu", "spa", "ita", "por", "nld", "swe"]
+# Training shards from FIRST_REHEARSAL_SHARD on draw each line as a shard of an earlier mix draws
+# it (the shard number standing for that mix), cut around the whole ink: a fine-tune on the focus
+# shards alone read the scanned Greek worse, as they hardly draw Greek or Cyrillic. The first mix
+# (ten languages evenly, the kit's renderer on 40 %), the harder looks, the clean mix (geometric
+# faces, running text), the camera mix (lines at 720p, read worse than Tesseract reads them in the
+# faces of books) weighed most, and the focus mix.
+FIRST_REHEARSAL_SHARD = 256
+REHEARSAL_MIX = [(50, 0.25), (80, 0.05), (170, 0.2), (190, 0.35), (250, 0.15)]
 FOCUS_LONG_S = 0.6
 FOCUS_LIGATURES = 0.8
 NUMBER_TEST_LOOKS = ["clean", "camera720", "degraded"]
@@ -1167,6 +1175,9 @@ def make_line(split, shard, number, tmp=None):
     if split == "oldbook":
         language = LANGUAGES[number % len(LANGUAGES)]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["test"])
+    whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
+    if split == "train" and shard >= FIRST_REHEARSAL_SHARD:
+        shard = rng.choices([k for k, _ in REHEARSAL_MIX], [w for _, w in REHEARSAL_MIX])[0]
     if split == "fraktur":
         return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["test"])
     if split == "val" and shard == FRAKTUR_VAL_SHARD:
@@ -1174,7 +1185,6 @@ def make_line(split, shard, number, tmp=None):
     kind = None
     if split in ("cam720", "numbers"):
         kind = "camera720" if split == "cam720" else "numbers"
-    whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
     if split == "train" and shard >= FIRST_FRAKTUR_SHARD:
         mix = (FOCUS_MIX if shard >= FIRST_FOCUS_SHARD else CAMERA_MIX if shard >= FIRST_CAMERA_SHARD
                else CLEAN_MIX if shard >= FIRST_CLEAN_SHARD else FRAKTUR_MIX)

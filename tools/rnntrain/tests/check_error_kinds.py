@@ -70,6 +70,21 @@ check("| rendered | ours-nn | 15 | 0.00 | 6.67 | 6.67 | 0.00 |" in out, "the ren
 check("| rendered | tesseract | 15 | 0.00 | 0.00 | 0.00 | 6.67 |" in out, "the rendered set's row of Tesseract")
 check("| real | ours-nn | 6 |" in out and "| real | book | tesseract | 6 |" in out, "the scanned lines count under their book")
 check("| rendered | P052 Roman | ours-nn |" in out, "the faces of the rendered lines are named")
+with open(table, "a", encoding="utf-8") as f:
+    f.write("cam720-00000\tell\tcam720-camera720\tGentium Basic Bold\t10\t300\n")
+with open(run, encoding="utf-8") as f:
+    lines = json.load(f)
+with open(run, "w", encoding="utf-8") as f:
+    json.dump(lines + [
+        {"name": "cam720-00000", "truth": "Καλή", "ours-nn": "Καη", "tesseract": "Καλή"}], f)
+r = subprocess.run([sys.executable, script, run, "--lines", table, "--looks"], capture_output=True, text=True)
+out = r.stdout
+# By look and script: the two clean Latin lines together, the Greek camera line apart (one letter
+# dropped and ή read without its accent, of 4).
+check("| rendered | clean | latin | ours-nn | 15 | 0.00 | 6.67 | 6.67 |" in out, "the clean Latin row:\n" + out)
+check("| cam720 | camera720 | greek | ours-nn | 4 | 0.00 | 0.00 | 25.00 | 0.00 | 0.00 | 0.00 | 25.00 | 0.00 | 50.00 |"
+      in out, "the Greek camera row")
+check("| real |" not in out.split("by set, look")[0].split("| set | look |")[-1], "the scanned lines are not in the looks table")
 for name, content, reader in [("not-json", "{", None), ("not-rows", "{\"a\": 1}", None), ("missing", None, None),
                               ("no-reader", None, "classic")]:
     path = os.path.join(WORK, name + ".json") if content is not None or name == "missing" else run

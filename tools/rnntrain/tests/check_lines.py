@@ -430,6 +430,34 @@ for number in range(40):
 check(cuts and all(whole for _, whole in cuts), "a cut of shard %d without the whole ink" % m.FIRST_WHOLE_INK_SHARD)
 check(all(kept == 1.0 for kept, _ in cuts), "shard %d: %d of %d cuts lost ink" % (
     m.FIRST_WHOLE_INK_SHARD, sum(kept < 1.0 for kept, _ in cuts), len(cuts)))
+# The rehearsal shards draw their lines as the earlier mixes do (all ten languages, the camera
+# lines at 720p, Fraktur), every one cut around its whole ink.
+cuts.clear()
+eras = collections.Counter()
+real_train_faces = m.train_faces
+
+
+def spy_train_faces(language, shard=0):
+    eras[shard] += 1
+    return real_train_faces(language, shard)
+
+
+m.train_faces = spy_train_faces
+drawn = [m.make_line("train", m.FIRST_REHEARSAL_SHARD + k, number) for k in range(2) for number in range(60)]
+drawn = [line for line in drawn if line is not None]
+m.train_faces = real_train_faces
+check(set(eras) == {k for k, _ in m.REHEARSAL_MIX}, "the rehearsal shards drew the faces of shards %s, not %s" % (
+    sorted(eras), sorted(k for k, _ in m.REHEARSAL_MIX)))
+check(cuts and all(whole for _, whole in cuts), "a cut of a rehearsal shard without the whole ink")
+languages = collections.Counter(line["language"] for line in drawn)
+check(languages["ell"] > 0 and languages["rus"] > 0 and len(languages) == len(m.LANGUAGES),
+      "the rehearsal shards draw the languages %s" % dict(languages))
+check(any(line["look"] == "camera720" for line in drawn), "no camera line at 720p in the rehearsal shards")
+check(any(line["family"] in m.FRAKTUR_FAMILIES for line in drawn), "no Fraktur line in the rehearsal shards")
+again = m.make_line("train", m.FIRST_REHEARSAL_SHARD, 3)
+first = m.make_line("train", m.FIRST_REHEARSAL_SHARD, 3)
+check((again is None and first is None) or (again["text"] == first["text"] and again["picture"].tobytes()
+      == first["picture"].tobytes()), "a rehearsal line is not drawn the same twice")
 cuts.clear()
 for number in range(10):
     m.make_line("train", m.FIRST_WHOLE_INK_SHARD - 1, number)
