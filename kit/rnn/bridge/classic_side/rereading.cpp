@@ -927,6 +927,16 @@ bool is_option_name(const std::u16string& word)
            std::u16string_view(u".,;:)- ").find(word[1]) == std::u16string_view::npos;
 }
 
+bool is_lone_stroke(const std::u16string& word)
+{
+    size_t a = 0, b = word.size();
+    while (a < b && std::u16string_view(u"\"'(\u201C\u2018\u00AB").find(word[a]) != std::u16string_view::npos)
+        ++a;
+    while (b > a && std::u16string_view(u".,;:!?)\"'\u201D\u2019\u00BB").find(word[b - 1]) != std::u16string_view::npos)
+        --b;
+    return b == a + 1 && (word[a] == u'l' || word[a] == u'1' || word[a] == u'I');
+}
+
 bool mostly_unknown(const LexiconCount& n)
 {
     return n.words > 0 && 2 * n.known < n.words;
@@ -1759,7 +1769,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     if (lexicon) {
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text) ||
-               has_swapped_accent_twin(error_, lexicon, text);
+               has_swapped_accent_twin(error_, lexicon, text) ||
+               (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
     }
     // The word after it, on its line or first on the next one.
     std::u16string next;

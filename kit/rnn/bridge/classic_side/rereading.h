@@ -288,6 +288,11 @@ bool has_guillemet_lookalike(const std::u16string& word);
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
 bool is_option_name(const std::u16string& word);
+// A word of one stroke read l, 1 or I, quotes and brackets around it aside ("l, (1), "I,): in
+// English text the decision makes a lone stroke the pronoun I unless numbers stand about it,
+// and its digit 1 otherwise, which one word of a sentence ("than 1 allows") cannot tell.
+// Doubtful where English is the master language: the reader sees the stroke's serifs.
+bool is_lone_stroke(const std::u16string& word);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 

@@ -1322,7 +1322,10 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
                           {u"~l,", true},    // and one whose dash was read as a tilde
                           {u"-,", false},    // a dash for a file, then a comma
                           {u"CATS,", true},  // capitals whose S may be a small plural s
-                          {u"CAT", false}};
+                          {u"CAT", false},
+                          {u"\"l", true},    // a stroke that may be the pronoun I, in English
+                          {u"I,", true},
+                          {u"ll", false}};
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
@@ -1343,6 +1346,11 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
         EXPECT_EQ(n.wordsRead > 0, c.read) << std::string(t.begin(), t.end());
         p.check_links();
     }
+    const std::pair<const char16_t*, bool> strokes[] = {{u"l", true},  {u"(1),", true}, {u"\u201CI", true},
+                                                        {u"I've", false}, {u"11", false},  {u"-l", false},
+                                                        {u"i", false}};
+    for (auto [w, stroke] : strokes)
+        EXPECT_EQ(is_lone_stroke(w), stroke) << utf8_of(w);
     EXPECT_TRUE(mixes_letters_and_digits(u"DATEl1"));
     EXPECT_FALSE(mixes_letters_and_digits(u"(1994),"));
     const std::pair<const char16_t*, bool> marks[] = {{u"anv;''ind", true}, {u"u+rw", true},  {u"e.g.", false},
