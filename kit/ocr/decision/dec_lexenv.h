@@ -10,6 +10,7 @@
 
 constexpr int LEXENV_MAX_LEXICONS = 31;
 constexpr int LEX_LANGUAGE_COUNT = 175;
+constexpr int LEX_ENGLISH = 1;
 constexpr int LEX_HEBREW = 79;
 constexpr int LEX_MALTESE = 116;
 constexpr int LEX_MAX_WORD = 1024;

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int NOT_FOUND = 255;
-constexpr int LANGUAGE_ENGLISH = 1; // the lexicon number of English
 constexpr uint16_t LOW_QUOTE = 0x201E, DEGREE = 0x00B0;
 constexpr int PROTOTYPE_TEXT = 64; // room for one text of a shape's alternative
 constexpr int UNITS_PER_BLOB = 32; // room a blob's solution takes in a word's text
@@ -331,7 +330,7 @@ bool line_has_number(const WordList& words, const std::vector<bool>& numbers, co
 }
 
 // The blob of a word that reads one look-alike of a digit, with at most an opening parenthesis
-// before it and closing punctuation after it; -1 when the word is not such.
+// or quotation mark before it and closing punctuation after it; -1 when the word is not such.
 int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
 {
     int found = -1;
@@ -339,11 +338,12 @@ int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
     int guard = blobs.slots();
     for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
         const std::u16string t = vek_dec_blob_text(blobs[b]);
+        // An opening quotation mark may still read as two apostrophes, made one mark later.
+        if (found < 0 && !after && (t == u"(" || t == u"\"" || t == u"\u201C" || t == u"''"))
+            continue;
         if (t.size() != 1)
             return -1;
         const char16_t c = t[0];
-        if (found < 0 && !after && c == u'(')
-            continue;
         if (found < 0 && (c == u'O' || c == u'I' || c == u'l')) {
             found = b;
             after = true;
@@ -380,9 +380,17 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
     // Decided on the readings as they were: a digit written here is no number for the next word.
     struct Change {
         int blob;
-        char16_t digit;
+        char16_t digit; // or the letter I
     };
     std::vector<Change> changes;
+    // The pronoun I is a word of English alone; the other lexicons hold I as a letter or a
+    // numeral, which numbers do not stand beside.
+    int weight = 0, kind = 0, language = 0;
+    const int englishI = vek_lex_master_language(env) == LEX_ENGLISH
+                             ? vek_dec_lex_find(env, u"I", &weight, &kind, &language)
+                             : 0;
+    if (englishI < 0)
+        return -1;
     const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         const int b = lone_lookalike_blob(words, blobs, w);
         if (b < 0)
@@ -393,30 +401,28 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
             return 0;
         const word& W = words[w];
         const std::u16string previous = word_text_of(words, blobs, W.left_in_line);
+        const ::line& L = lines[l];
+        const bool amongNumbers = line_has_number(words, numbers, lines, l, w) ||
+                                  line_has_number(words, numbers, lines, L.prev_in_parent, -1) ||
+                                  line_has_number(words, numbers, lines, L.next_in_parent, -1);
         if (c == u'l') {
-            if (!words.live(W.left_in_line) || size_t(W.left_in_line) >= numbers.size() || !numbers[size_t(W.left_in_line)])
-                changes.push_back({b, digit});
+            if (words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size() && numbers[size_t(W.left_in_line)])
+                return 0;
+            // In English the stroke is the pronoun, unless numbers stand about it or it numbers
+            // a sentence.
+            const std::u16string next = word_text_of(words, blobs, W.right_in_line);
+            const bool numbering = (previous.empty() || ends_sentence(previous)) && !next.empty() && dec_is_capital(next[0]);
+            changes.push_back({b, englishI > 0 && !amongNumbers && !numbering ? u'I' : digit});
             return 0;
         }
-        const ::line& L = lines[l];
         // A number that begins a sentence before a capital: a list's or a note's (1 Un simple).
         const std::u16string next = word_text_of(words, blobs, W.right_in_line);
         const bool numbersASentence = c == u'I' && (previous.empty() || ends_sentence(previous)) &&
                                       !next.empty() && dec_is_capital(next[0]);
-        if (!numbersASentence && !line_has_number(words, numbers, lines, l, w) &&
-            !line_has_number(words, numbers, lines, L.prev_in_parent, -1) &&
-            !line_has_number(words, numbers, lines, L.next_in_parent, -1))
+        if (!numbersASentence && !amongNumbers)
             return 0;
         if (c == u'I') {
-            // A lone capital I is a word of English alone (the pronoun); the other lexicons
-            // hold it as a letter or a numeral, which numbers do not stand beside.
-            int weight = 0, kind = 0, language = 0;
-            const int known = vek_lex_master_language(env) == LANGUAGE_ENGLISH
-                                  ? vek_dec_lex_find(env, u"I", &weight, &kind, &language)
-                                  : 0;
-            if (known < 0)
-                return -1;
-            if (known == 0)
+            if (englishI == 0)
                 changes.push_back({b, digit});
             return 0;
         }
@@ -433,7 +439,7 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
     for (const Change& ch : changes) {
         sblob& B = blobs[ch.blob];
         vek_dec_pproc_update_blob(std::u16string(1, ch.digit), "LoneDigitAmongNumbers", B, error);
-        if (words.live(B.word))
+        if (words.live(B.word) && ch.digit != u'I')
             words[B.word].lexicon = DEC_NUMB;
     }
     return 0;

@@ -36,14 +36,15 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 // next line's letters, and stays.
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones);
-// A word that is one look-alike of a digit (O, I or l, a parenthesis before it and . , ; : ) _
-// after it aside) among numbers is the digit: the lists, exit statuses and enumerations of print
-// ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin alphabets is, becomes 1 unless
-// a number stands before it (5 l); I and O need a number on their line or the line before or
-// after (as the word decision read them), or for I, a sentence it begins before a capital (a
-// note's number: "impresión. 1 Un"); they stay letters where they are words: I where the
-// master language is English and its lexicon knows it (the pronoun; other lexicons hold I as a
-// letter or a numeral), O at a sentence's start (the Portuguese article).
+// A word that is one look-alike of a digit (O, I or l, a parenthesis or an opening quotation mark
+// before it and . , ; : ) _ after it aside) among numbers is the digit: the lists, exit statuses
+// and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin
+// alphabets is, becomes 1 unless a number stands before it (5 l), and where the master language
+// is English and its lexicon knows I, the pronoun I unless a number is on its line or the line
+// before or after ("today l can't", "l wish"); I and O need such a number (as the word decision
+// read them), or for I, a sentence it begins before a capital (a note's number: "impresión. 1
+// Un"); they stay letters where they are words: I in such English (the pronoun; other lexicons
+// hold I as a letter or a numeral), O at a sentence's start (the Portuguese article).
 int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
                                       const uint8_t* charset, const std::vector<bool>& numbersRead);

@@ -575,6 +575,52 @@ TEST_F(PostProcess, ALoneIThatTheLexiconKnowsStaysALetter)
     EXPECT_EQ(joined(q), "than l allows 2/") << "no digits on the page";
 }
 
+TEST_F(PostProcess, ALoneLInEnglishIsThePronounUnlessNumbersStandAboutIt)
+{
+    Lexicon english({"I", "have", "wish", "today", "can't"}, 1);
+    const Env env(vek_lex_set_env(english.get()));
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"inside a sentence", {u"but today l can't"}, "but today I can't/"},
+        {"after an opening quotation mark", {u"saying, \"l wish"}, "saying, \"I wish/"},
+        {"first on its line", {u"deeply", u"l felt."}, "deeply/I felt./"},
+        {"a number on the line", {u"than l allows 2"}, "than 1 allows 2/"},
+        {"a number on the next line", {u"than l allows", u"at 2 most"}, "than 1 allows/at 2 most/"},
+        {"numbering a sentence", {u"done. l As"}, "done. 1 As/"},
+        {"a list number l.", {u"allowed.", u"l. Please"}, "allowed./1. Please/"},
+        {"after a number: a unit", {u"add 5 l water"}, "add 5 l water/"},
+        {"a quoted number among numbers", {u"say \"l 2"}, "say \"1 2/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones,
+                                                    nullptr, vek_dec_number_words(p.words, p.blobs)),
+                  0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // An opening quotation mark still read as two apostrophes on one blob.
+    Page q = page_of({u"saying, 'l wish"});
+    const int quoted = q.words_of()[1];
+    q.blobs[q.words[quoted].leftmost_blob].alternatives[1] = u'\'';
+    ASSERT_EQ(joined(q), "saying, ''l wish/");
+    ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, env.get(), q.words, q.blobs, q.lines, q.cells, q.zones,
+                                                nullptr, vek_dec_number_words(q.words, q.blobs)),
+              0);
+    EXPECT_EQ(joined(q), "saying, ''I wish/");
+    // Another master language has no such pronoun: the stroke is the digit.
+    Lexicon portuguese({"I", "i", "para"}, 7);
+    const Env pt(vek_lex_set_env(portuguese.get()));
+    Page r = page_of({u"but today l can't"});
+    ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, pt.get(), r.words, r.blobs, r.lines, r.cells, r.zones,
+                                                nullptr, vek_dec_number_words(r.words, r.blobs)),
+              0);
+    EXPECT_EQ(joined(r), "but today 1 can't/");
+}
+
 TEST_F(PostProcess, LiBeginningASentenceIsIlWhereTheLexiconKnowsIt)
 {
     Lexicon italian({"il", "li", "database", "sistema", "vedo"}, 5);

@@ -76,6 +76,13 @@ bool is_letter(char16_t c)
     return c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000; // Latin-1 letters, Greek, Cyrillic and kin
 }
 
+// A Latin capital, bare or marked (É, Å; Æ).
+bool is_capital(char16_t c)
+{
+    const char16_t b = bare_letter(c);
+    return (b >= u'A' && b <= u'Z') || c == u'\u00C6';
+}
+
 // The word without the marks at its ends; empty when a mark is left inside it.
 std::u16string letters_between_marks(const std::u16string& word)
 {
@@ -189,6 +196,10 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         // restored the letter.
         if (w.size() >= 2 && std::any_of(w.begin(), w.end(), is_letter)) {
             ++n.words;
+            // A word of capitals with a small plural s (FICHIERs, URLs) is its plural in capitals
+            // to the lexicon, which knows words in capitals but no case mixed within a word.
+            if (is_capitals_plural(w))
+                w.back() = u'S';
             if (lexicon) {
                 std::vector<uint16_t> units(w.begin(), w.end());
                 units.push_back(0);
@@ -203,6 +214,21 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
     }
     end_lone_run();
     return n;
+}
+
+bool is_capitals_plural(const std::u16string& w)
+{
+    constexpr size_t MIN_CAPITALS = 2; // "As" and "Is" are words, not plurals of capitals
+    return w.size() > MIN_CAPITALS && w.back() == u's' && std::all_of(w.begin(), w.end() - 1, is_capital);
+}
+
+bool has_plural_s_twin(const std::u16string& word)
+{
+    std::u16string w = letters_between_marks(word);
+    if (w.empty() || w.back() != u'S')
+        return false;
+    w.back() = u's';
+    return is_capitals_plural(w);
 }
 
 bool mixes_letters_and_digits(const std::u16string& t)
@@ -567,9 +593,12 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
     }
     std::u16string out = word;
     int accents = 0, period = 0;
+    // The reader's small plural s of a word in capitals (CHAÎNEs) is its own: it stays.
+    const std::u16string core = without_end_marks(word);
+    const size_t pluralS = is_capitals_plural(core) ? core.size() - 1 : std::u16string::npos;
     for (size_t i = 0; i < word.size(); ++i) {
         const char16_t r = word[i], c = classic[i];
-        if (r == c)
+        if (r == c || (i == pluralS && c == u'S'))
             continue;
         if (i + 1 == word.size() && r == u',' && c == u'.' && beforeCapital && word.size() > 1)
             ++period;
@@ -842,9 +871,11 @@ bool has_split_letter_twin(const VekError* error, const void* lexicon, const std
 namespace
 {
 
-// An a and an e under one mark, which the classic shapes take for each other in small print.
-constexpr std::array<std::pair<char16_t, char16_t>, 3> kSwapped = {{
-    {u'\u00E1', u'\u00E9'}, {u'\u00E0', u'\u00E8'}, {u'\u00E2', u'\u00EA'},
+// Marked letters the classic shapes take for each other in small print: an a and an e under one
+// accent, and an a under a ring or a diaeresis (the ring's hole closes into two dots).
+constexpr std::array<std::pair<char16_t, char16_t>, 5> kSwapped = {{
+    {u'\u00E1', u'\u00E9'}, {u'\u00E0', u'\u00E8'}, {u'\u00E2', u'\u00EA'}, {u'\u00E5', u'\u00E4'},
+    {u'\u00C5', u'\u00C4'},
 }};
 
 bool is_swapped_accent(char16_t a, char16_t b)
@@ -895,6 +926,16 @@ bool is_option_name(const std::u16string& word)
     // "-," is a dash for a file, before its clause's comma.
     return end == 2 && (word[0] == u'-' || word[0] == u'~') &&
            std::u16string_view(u".,;:)- ").find(word[1]) == std::u16string_view::npos;
+}
+
+bool is_lone_stroke(const std::u16string& word)
+{
+    size_t a = 0, b = word.size();
+    while (a < b && std::u16string_view(u"\"'(\u201C\u2018\u00AB").find(word[a]) != std::u16string_view::npos)
+        ++a;
+    while (b > a && std::u16string_view(u".,;:!?)\"'\u201D\u2019\u00BB").find(word[b - 1]) != std::u16string_view::npos)
+        --b;
+    return b == a + 1 && (word[a] == u'l' || word[a] == u'1' || word[a] == u'I');
 }
 
 bool mostly_unknown(const LexiconCount& n)
@@ -979,6 +1020,69 @@ bool reads_split_letters_whole(const std::u16string& classic, const std::u16stri
     return mended;
 }
 
+namespace
+{
+
+// The letters a digit's shape is read for in print (5 for S, 1 for l or I, 0 for O).
+constexpr std::array<std::pair<char16_t, std::u16string_view>, 7> kDigitLookAlikes = {{
+    {u'0', u"OoD"}, {u'1', u"lIi"}, {u'2', u"Zz"}, {u'5', u"Ss"}, {u'6', u"Gb"}, {u'7', u"T"}, {u'8', u"B"},
+}};
+
+bool is_digit_lookalike(char16_t digit, char16_t letter)
+{
+    return std::any_of(kDigitLookAlikes.begin(), kDigitLookAlikes.end(), [&](const auto& p) {
+        return p.first == digit && p.second.find(letter) != std::u16string_view::npos;
+    });
+}
+
+// The recurrent word is the classic one with its digits that stand before a letter read as
+// their look-alike letters, and no digit left ("55H!" for "SSH!", "f1lsystem"); a number at a
+// word's end stays one (FICHERO1).
+bool reads_digits_as_letters(const std::u16string& classic, const std::u16string& recurrent)
+{
+    if (classic.size() != recurrent.size() || !mixes_letters_and_digits(classic) ||
+        std::any_of(recurrent.begin(), recurrent.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    bool mended = false;
+    for (size_t k = 0; k < classic.size(); ++k) {
+        if (classic[k] == recurrent[k])
+            continue;
+        if (!is_digit_lookalike(classic[k], recurrent[k]) ||
+            std::none_of(classic.begin() + ptrdiff_t(k) + 1, classic.end(), is_letter))
+            return false;
+        mended = true;
+    }
+    return mended;
+}
+
+// Both words are an option's name, the recurrent one with another letter or digit ("-e" for -c).
+bool reads_option_letter(const std::u16string& classic, const std::u16string& recurrent)
+{
+    if (classic.size() != recurrent.size() || classic == recurrent || !is_option_name(classic) ||
+        !is_option_name(recurrent))
+        return false;
+    const char16_t r = recurrent[1];
+    return (is_letter(r) || (r >= u'0' && r <= u'9')) && classic.substr(2) == recurrent.substr(2);
+}
+
+} // namespace
+
+bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size())
+        return false;
+    bool mended = false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        if (!reads_digits_as_letters(c[k], r[k]) && !reads_option_letter(c[k], r[k]))
+            return false;
+        mended = true;
+    }
+    return mended;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
@@ -995,7 +1099,9 @@ bool accept_rereading(const AcceptanceInput& in)
     // and nothing else read otherwise: the lexicons know both spellings as often as not (clans,
     // dans; esté, está), and the classic weights are as sure of the pieces as of any letter, so
     // the reader's confidence decides unless the lexicon knows fewer of its words.
-    if (reads_split_letters_whole(in.classic, in.recurrent) && in.mean_proba >= SPLIT_LETTERS_MEAN &&
+    // So are digits read for the letters they look like inside a word, and an option's letter.
+    if ((reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent)) &&
+        in.mean_proba >= SPLIT_LETTERS_MEAN &&
         in.recurrentLex.known >= in.classicLex.known &&
         in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known)
         return true;
@@ -1677,7 +1783,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     if (lexicon) {
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text) ||
-               has_swapped_accent_twin(error_, lexicon, text);
+               has_swapped_accent_twin(error_, lexicon, text) ||
+               (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
     }
     // The word after it, on its line or first on the next one.
     std::u16string next;
@@ -1685,7 +1792,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         next = word_text(Wd.right_in_line);
     else
         next = first_word_after_line(l);
-    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text);
+    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text) ||
+           has_plural_s_twin(text);
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
     int sum = 0, worst = 0;

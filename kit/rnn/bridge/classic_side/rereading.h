@@ -240,6 +240,13 @@ struct LexiconCount {
     int spelled = 0; // of the words, those spelled apart
 };
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
+// Three letters or more, all capitals but a final small s: a plural of a word in capitals
+// (FICHIERs, SOURCEs, URLs), which lexicon_count looks up as the word in capitals.
+bool is_capitals_plural(const std::u16string& word);
+// A word of capitals ending in S (punctuation around it aside) that may be such a plural: the
+// classic shapes of s and S differ by their size alone, which the word's capitals around it
+// decide. Doubtful: the reader sees the s beside the capitals' height.
+bool has_plural_s_twin(const std::u16string& word);
 // A word with both letters and digits: doubtful when the lexicon does not know it.
 bool mixes_letters_and_digits(const std::u16string& text);
 // The most words in a row that have a single letter each ("t a n d a r d": 7).
@@ -271,9 +278,9 @@ bool period_before_small_letter(const std::u16string& word, const std::u16string
 // apart: the word is no lexicon word, or with those pieces read as d it is one too ("clans" for
 // "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
-// The word (punctuation around it aside) with an á read for an é or the other way (à è, â ê) is a
-// lexicon word: the classic shapes take the two for each other in small print ("esté" for
-// "está"), and both are words as often as not. `lexicon` may be null: no word has one.
+// The word (punctuation around it aside) with an á read for an é or the other way (à è, â ê), or an
+// å for an ä, is a lexicon word: the classic shapes take the two for each other in small print
+// ("esté" for "está", "läst" for "låst"), and both are words as often as not. `lexicon` may be null: no word has one.
 bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
@@ -282,6 +289,11 @@ bool has_guillemet_lookalike(const std::u16string& word);
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
 bool is_option_name(const std::u16string& word);
+// A word of one stroke read l, 1 or I, quotes and brackets around it aside ("l, (1), "I,): in
+// English text the decision makes a lone stroke the pronoun I unless numbers stand about it,
+// and its digit 1 otherwise, which one word of a sentence ("than 1 allows") cannot tell.
+// Doubtful where English is the master language: the reader sees the stroke's serifs.
+bool is_lone_stroke(const std::u16string& word);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 
@@ -314,11 +326,16 @@ struct AcceptanceInput {
 };
 bool accept_rereading(const AcceptanceInput& in);
 // The recurrent text is the classic one with a d for one or more of its "cl" or "cj" (a d whose bowl
-// and stem the classic engine cut apart) or an á for its é or the other way (à è, â ê), spaces
+// and stem the classic engine cut apart) or an á for its é or the other way (à è, â ê; å ä), spaces
 // aside and a comma read for an apostrophe ("cl,accécler" for "d'accéder"), and nothing else
 // read otherwise. accept_rereading takes such a reading when the reader is confident on the
 // mean and the lexicon knows no fewer words.
 bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text has the classic one's words, each the same or mended of a look-alike the
+// classic shapes read: digits before a letter of the word read as the letters they look like,
+// none left ("55H!" for "SSH!", "f1lsystem"; FICHERO1 keeps its number), or an option's name
+// with another letter ("-e" for "-c"). accept_rereading takes it as it takes a whole d.
+bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
 
 // The classic reading's marks kept in an accepted recurrent reading, word by word where the two
 // readings hold the same word (classic words matched in order, each once):
@@ -337,6 +354,7 @@ bool reads_split_letters_whole(const std::u16string& classic, const std::u16stri
 //   as a comma or left out, a comma before a small letter that it read as a period, and a mark it
 //   left out at the reading's last word (`following`: the word after the reading, on its line or
 //   first on the next one, where the last word's next is told).
+// The reader's small plural s after a word's capitals (CHAINEs for CHAÎNES) stays its own.
 // A character of the reader may hold several letters (those it read on one connected blob:
 // "AO", "fi"): words are compared letter by letter, and each character keeps its number of
 // letters but the one a left-out letter goes into. The reading's text follows its words.

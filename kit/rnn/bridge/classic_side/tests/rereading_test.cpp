@@ -260,6 +260,9 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"(((__)) 42 ...", 0, 0},
         {u"» C o n t e n t-", 0, 1}, // a word spelled apart is one unknown word
         {u"the S t a n d a r d cat x y", 2, 3},
+        {u"the CATs", 2, 2},  // a plural of capitals is the word in capitals
+        {u"the CATS", 2, 2},
+        {u"the CaTs", 1, 2},  // no plural: case mixed otherwise
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
@@ -271,6 +274,28 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
     EXPECT_EQ(lexicon_count(nullptr, nullptr, u"the cat").known, 0);
     EXPECT_EQ(lexicon_count(nullptr, english(), u"the S t a n d a r d cat x y").spelled, 1);
     EXPECT_EQ(lexicon_count(nullptr, english(), u"x y z").spelled, 0);
+}
+
+TEST(RereadingRules, APluralOfCapitalsHasAllButItsSmallSInCapitals)
+{
+    struct Case {
+        const char16_t* word;
+        bool plural;
+    };
+    const Case cases[] = {
+        {u"FICHIERs", true}, {u"CHA\u00ceNEs", true}, {u"URLs", true}, {u"FILES", false},
+        {u"Is", false},      {u"ABs", true},           {u"FiLEs", false}, {u"files", false},
+        {u"FILE1s", false},  {u"s", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_capitals_plural(c.word), c.plural) << utf8_of(c.word);
+    // The words whose S may be such an s.
+    const Case twins[] = {
+        {u"FICHIERS", true}, {u"(SOURCES),", true}, {u"FICHIERs", false}, {u"FILE", false},
+        {u"IS", false},      {u"Files", false},     {u"S", false},
+    };
+    for (const Case& c : twins)
+        EXPECT_EQ(has_plural_s_twin(c.word), c.plural) << utf8_of(c.word);
 }
 
 TEST(RereadingRules, WordsTheLexiconKnowsWithAMarkOnABareVowelAreFound)
@@ -405,6 +430,10 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
         {u"N\u00e3o h\u00e1", u"Nu h\u00e1", u"Nu h\u00e1"},                  // another letter besides
         {u"pode ser", u"pde ser", u"pde ser"},                                // a bare letter left out
         {u"N\u00e3o h\u00e1", u"N h\u00e1", u"N h\u00e1"},                    // two letters left out
+        // The reader's small plural s after capitals is its own; the classic capital's mark stays.
+        {u"les CHA\u00ceNES vers", u"les CHAINEs vers", u"les CHA\u00ceNEs vers"},
+        {u"les CHA\u00ceNES vers", u"les CHAINES vers", u"les CHA\u00ceNES vers"},
+        {u"les CHA\u00ceNEX vers", u"les CHAINEs vers", u"les CHAINEs vers"}, // another letter
     };
     for (const Case& c : cases) {
         RnnReading r;
@@ -678,6 +707,24 @@ TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtf
     for (const Case& c : cases)
         EXPECT_EQ(has_swapped_accent_twin(nullptr, spanish, c.word), c.doubtful) << utf8_of(c.word);
     EXPECT_FALSE(has_swapped_accent_twin(nullptr, nullptr, u"est\u00e9"));
+
+    // A ring read for a diaeresis over an a, or the other way.
+    static stt_lexenv* swedish = [] {
+        lex_handle h = nullptr;
+        if (!lex_load(QUNE_LEXICON_DIR "/swd.zlex", 0, &h) || !h)
+            return static_cast<stt_lexenv*>(nullptr);
+        return vek_lex_set_env(h);
+    }();
+    ASSERT_NE(swedish, nullptr);
+    const Case swedishCases[] = {
+        {u"fr\u00e4n", true},   // från
+        {u"l\u00e4st", true},   // låst
+        {u"g\u00e5ng.", true},  // gäng
+        {u"fr\u00e5n", true},   // frän
+        {u"hej", false},
+    };
+    for (const Case& c : swedishCases)
+        EXPECT_EQ(has_swapped_accent_twin(nullptr, swedish, c.word), c.doubtful) << utf8_of(c.word);
 }
 
 TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
@@ -696,6 +743,7 @@ TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
         {u"clans la cha\u00eene", u"dans le cha\u00eene", false},       // another letter read otherwise
         {u"clef secr\u00e8te", u"clef secr\u00e8te", false},            // no d
         {u"dans la", u"dans la", false},
+        {u"tal fr\u00e4n varje", u"tal fr\u00e5n varje", true},         // a ring for a diaeresis
     };
     for (const Case& c : cases)
         EXPECT_EQ(reads_split_letters_whole(c.classic, c.recurrent), c.whole) << utf8_of(c.classic);
@@ -716,6 +764,53 @@ TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
     in.recurrentLex = {3, 3, 0};
     in.recurrent = u"dans le cha\u00eene";
     EXPECT_FALSE(accept_rereading(in)) << "another letter: the tie's floors hold";
+}
+
+TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTakenWhenConfident)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool mends;
+    };
+    const Case cases[] = {
+        {u"55H! Borrarla", u"SSH! Borrarla", true},        // digits for capitals
+        {u"el f1lsystem.", u"el filsystem.", true},         // a digit between small letters
+        {u"de -b, -e o -f.", u"de -b, -c o -f.", true},     // an option's letter
+        {u"essere -[ STRINGA,", u"essere -l STRINGA,", true},
+        {u"al FICHERO1, la", u"al FICHEROl, la", false},    // a number at the word's end stays
+        {u"el HOPP1", u"el HOPPI", false},
+        {u"55H! Borrarla", u"SSH! Borrarlo", false},        // another word read otherwise
+        {u"55H! Borrarla", u"S5H! Borrarla", false},        // a digit left
+        {u"55H!", u"SXH!", false},                          // no look-alike of 5
+        {u"de -e o", u"de -c, o", false},                   // the option's punctuation otherwise
+        {u"de -e o", u"de -, o", false},                    // no letter
+        {u"de -e o", u"de e o", false},
+        {u"de -b, -e o", u"de -b, -e o", false},            // nothing mended
+        {u"55H! Borrarla", u"SSH!Borrarla", false},         // words joined
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mends_word_lookalikes(c.classic, c.recurrent), c.mends) << utf8_of(c.classic) << " / "
+                                                                          << utf8_of(c.recurrent);
+    // The figures of the readings that were refused before: under the tie's mean, over the
+    // look-alike mends' floor.
+    AcceptanceInput in;
+    in.classic = u"55H! Borrarla";
+    in.recurrent = u"SSH! Borrarla";
+    in.averageWeight = 0;
+    in.classicWords = 1;
+    in.classicLex = {1, 2, 0};
+    in.recurrentLex = {1, 2, 0};
+    in.mean_proba = 0.945, in.min_proba = 0.79;
+    EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"de -b,  -e  o -f.";
+    in.recurrent = u"de -b, -c o -f.";
+    in.mean_proba = 0.94, in.min_proba = 0.507;
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.85;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    in.mean_proba = 0.94;
+    in.recurrentLex = {0, 2, 0};
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
 TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
@@ -1226,7 +1321,12 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
                           {u"<<", true},     // a guillemet read as two angle marks
                           {u"-e", true},     // an option's name, whose letter the lexicon knows alone
                           {u"~l,", true},    // and one whose dash was read as a tilde
-                          {u"-,", false}};   // a dash for a file, then a comma
+                          {u"-,", false},    // a dash for a file, then a comma
+                          {u"CATS,", true},  // capitals whose S may be a small plural s
+                          {u"CAT", false},
+                          {u"\"l", true},    // a stroke that may be the pronoun I, in English
+                          {u"I,", true},
+                          {u"ll", false}};
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
@@ -1247,6 +1347,11 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
         EXPECT_EQ(n.wordsRead > 0, c.read) << std::string(t.begin(), t.end());
         p.check_links();
     }
+    const std::pair<const char16_t*, bool> strokes[] = {{u"l", true},  {u"(1),", true}, {u"\u201CI", true},
+                                                        {u"I've", false}, {u"11", false},  {u"-l", false},
+                                                        {u"i", false}};
+    for (auto [w, stroke] : strokes)
+        EXPECT_EQ(is_lone_stroke(w), stroke) << utf8_of(w);
     EXPECT_TRUE(mixes_letters_and_digits(u"DATEl1"));
     EXPECT_FALSE(mixes_letters_and_digits(u"(1994),"));
     const std::pair<const char16_t*, bool> marks[] = {{u"anv;''ind", true}, {u"u+rw", true},  {u"e.g.", false},
