@@ -126,6 +126,21 @@ TEST(LineJob, KindsAndOptionsOfTheTextTypes)
         EXPECT_EQ(g_seen.grouping, c.grouping);
         EXPECT_EQ(g_seen.library->library, shapes.get());
     }
+    // A camera's picture of small soft letters is read without the page's shape library: the
+    // line neither searches nor teaches it.
+    for (const bool camera : {false, true}) {
+        SCOPED_TRACE(camera ? "camera picture" : "scan");
+        stt_segocr line;
+        line.shapes = shapes.get();
+        line.camera_picture = camera;
+        g_seen = Seen {};
+        uint8_t bitmap[4] = {};
+        ASSERT_EQ(al::vek_al_segocr(nullptr, nullptr, nullptr, &line, nullptr, nullptr, nullptr, bitmap, 1, 1, 0, 32, 0,
+                                    nullptr),
+                  0);
+        ASSERT_EQ(g_seen.calls, 1);
+        EXPECT_EQ(g_seen.library->library, camera ? nullptr : shapes.get());
+    }
     // Text types outside the table are not read.
     stt_segocr other;
     other.text_type = 2;
