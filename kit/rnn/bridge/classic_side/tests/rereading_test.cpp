@@ -1163,8 +1163,9 @@ TEST(RereadingStep, TrustedLinesAreReadAgainOnlyOnACamerasPicture)
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         EXPECT_EQ(n.linesRead, camera ? 3 : 0) << (camera ? "camera" : "scan");
-        if (!camera)
+        if (!camera) {
             EXPECT_EQ(p.layout(), before);
+        }
         p.check_links();
     }
 }
