@@ -105,20 +105,28 @@ TEST(Settings, ValuesAndRefusals)
         struct PageCase {
             bool bitmap, grey, camera;
             uint8_t cut;
+            bool binarized = false; // a grey page the engine binarized itself
         };
         for (const PageCase c : {PageCase{true, true, true, 1}, PageCase{true, false, true, 0},
-                                 PageCase{false, true, true, 0}, PageCase{true, true, false, 0}}) {
-            SCOPED_TRACE(std::to_string(c.bitmap) + std::to_string(c.grey) + std::to_string(c.camera));
+                                 PageCase{false, true, true, 0}, PageCase{true, true, false, 0},
+                                 PageCase{false, true, true, 0, true}}) {
+            SCOPED_TRACE(std::to_string(c.bitmap) + std::to_string(c.grey) + std::to_string(c.camera) +
+                         std::to_string(c.binarized));
             ASSERT_EQ(vek_set_camera_picture(env, c.camera ? 1 : 0), 0);
             if (c.bitmap) {
                 ASSERT_EQ(vek_set_image(env, bits.data(), 10, 10, 4), 0);
-                if (c.grey)
+                if (c.grey) {
                     ASSERT_EQ(vek_set_image_add_grey(env, white, nullptr), 0);
+                }
             } else {
                 ASSERT_EQ(vek_set_image_grey(env, white, nullptr, 10, 10), 0);
             }
+            if (c.binarized)
+                env->bitmap = bits.data(), env->bitmap_owned = 1; // as the engine's binarization leaves it
             vek_fill_segocr(env, context, false);
             EXPECT_EQ(context.camera_cut_page, c.cut);
+            if (c.binarized)
+                env->bitmap = nullptr, env->bitmap_owned = 0; // the test's rows are not the engine's to free
         }
         ASSERT_EQ(vek_set_camera_picture(env, 1), 0);
         vek_set_image(env, nullptr, 0, 0, 0); // the test's rows go with this scope
