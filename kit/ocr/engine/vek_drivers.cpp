@@ -298,6 +298,8 @@ void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
     c.pen_mode = env->pen_mode;
     c.roviv_post_debug = env->debug_roviv_post;
     c.camera_picture = env->camera_picture;
+    // The caller's own black and white page, not the one the engine binarized from grey.
+    c.camera_cut_page = env->camera_picture && env->bitmap && !env->bitmap_owned && env->row_reader;
     c.threads_recognition = env->threads_ocr;
     c.threads_decision = env->threads_decision;
     c.favour_images = env->favour_images;

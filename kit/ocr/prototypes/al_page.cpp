@@ -93,7 +93,13 @@ int al::vek_al_segocr(const VekError* error, vek_al_callback_t callback, void* c
     int grouping = 0;
     const LineOptions options = line_options(kind, settings->spacing_mode, settings->fixed16, settings->pen_mode,
                                              settings->spacing, settings->czech_or_slovak, level, &grouping);
-    const PrototypeLibrary library(settings->shapes, libraryWriter, libraryReader);
+    // A camera's page cut from its finest soft letters learns no shapes of its own: its letters
+    // are too blurred for a page's prototypes to read them better than the templates, the
+    // re-reading reads its every line again, and teaching and searching the library took a fifth
+    // of the page's recognition. Larger camera letters, read from their grey, keep the library:
+    // it reads a heading's lone letters the templates take for marks.
+    const PrototypeLibrary library(settings->camera_cut_page ? nullptr : settings->shapes, libraryWriter,
+                                   libraryReader);
     const auto line = vek_stages().vek_al_line;
     if (!line
         || line(error, callback, context, &library, settings->classifier, settings->lexicon_set, settings->allowed,

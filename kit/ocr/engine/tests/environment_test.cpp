@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 int capture(void* ctx, int owner, int severity, int code, const char* text)
 {
@@ -94,6 +97,40 @@ TEST(Settings, ValuesAndRefusals)
     EXPECT_EQ(vek_set_camera_picture(env, 1), 0);
     vek_fill_segocr(env, context, false);
     EXPECT_EQ(context.camera_picture, 1);
+    EXPECT_EQ(context.camera_cut_page, 0) << "no page yet";
+    // A cut page is a camera's black and white page with its grey beside; grey alone is not.
+    {
+        std::vector<uint8_t> bits(4 * 10, 0);
+        const auto white = [](void*, int, unsigned char* row) { return std::memset(row, 255, 10), 0; };
+        struct PageCase {
+            bool bitmap, grey, camera;
+            uint8_t cut;
+            bool binarized = false; // a grey page the engine binarized itself
+        };
+        for (const PageCase c : {PageCase{true, true, true, 1}, PageCase{true, false, true, 0},
+                                 PageCase{false, true, true, 0}, PageCase{true, true, false, 0},
+                                 PageCase{false, true, true, 0, true}}) {
+            SCOPED_TRACE(std::to_string(c.bitmap) + std::to_string(c.grey) + std::to_string(c.camera) +
+                         std::to_string(c.binarized));
+            ASSERT_EQ(vek_set_camera_picture(env, c.camera ? 1 : 0), 0);
+            if (c.bitmap) {
+                ASSERT_EQ(vek_set_image(env, bits.data(), 10, 10, 4), 0);
+                if (c.grey) {
+                    ASSERT_EQ(vek_set_image_add_grey(env, white, nullptr), 0);
+                }
+            } else {
+                ASSERT_EQ(vek_set_image_grey(env, white, nullptr, 10, 10), 0);
+            }
+            if (c.binarized)
+                env->bitmap = bits.data(), env->bitmap_owned = 1; // as the engine's binarization leaves it
+            vek_fill_segocr(env, context, false);
+            EXPECT_EQ(context.camera_cut_page, c.cut);
+            if (c.binarized)
+                env->bitmap = nullptr, env->bitmap_owned = 0; // the test's rows are not the engine's to free
+        }
+        ASSERT_EQ(vek_set_camera_picture(env, 1), 0);
+        vek_set_image(env, nullptr, 0, 0, 0); // the test's rows go with this scope
+    }
     EXPECT_EQ(vek_set_camera_picture(env, 2), -3);
     EXPECT_EQ(env->camera_picture, 1);
     EXPECT_EQ(vek_set_camera_picture(nullptr, 1), -3);

@@ -126,6 +126,25 @@ TEST(LineJob, KindsAndOptionsOfTheTextTypes)
         EXPECT_EQ(g_seen.grouping, c.grouping);
         EXPECT_EQ(g_seen.library->library, shapes.get());
     }
+    // A camera's page cut from its finest letters is read without the page's shape library: the
+    // line neither searches nor teaches it. A camera's page read from its grey keeps it.
+    struct CameraCase {
+        bool camera, cut;
+    };
+    for (const CameraCase c : {CameraCase{false, false}, CameraCase{true, false}, CameraCase{true, true}}) {
+        SCOPED_TRACE(std::string(c.camera ? "camera picture" : "scan") + (c.cut ? ", cut page" : ""));
+        stt_segocr line;
+        line.shapes = shapes.get();
+        line.camera_picture = c.camera;
+        line.camera_cut_page = c.cut;
+        g_seen = Seen {};
+        uint8_t bitmap[4] = {};
+        ASSERT_EQ(al::vek_al_segocr(nullptr, nullptr, nullptr, &line, nullptr, nullptr, nullptr, bitmap, 1, 1, 0, 32, 0,
+                                    nullptr),
+                  0);
+        ASSERT_EQ(g_seen.calls, 1);
+        EXPECT_EQ(g_seen.library->library, c.cut ? nullptr : shapes.get());
+    }
     // Text types outside the table are not read.
     stt_segocr other;
     other.text_type = 2;

@@ -1674,10 +1674,13 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         monitor.report_percent(double(c) * 100.0 / double(N));
         const TextElemConfidenceInfos& R = *records[i];
         const bool pastDepth = double(c) / double(N) >= depthRatio_;
-        // A camera's picture: the classic templates misread its small soft letters throughout,
-        // so every doubtful line is read again, as are lines mostly unknown to the lexicon.
-        const bool beyondDepth = depthRatio_ > 0 && (unknownLines.count(R.order) > 0 || camera);
-        if (reprocessAll_ || (R.reprocessWholeElement && (!pastDepth || beyondDepth))) {
+        // Lines mostly unknown to the lexicon are read again whatever the depth. A camera's
+        // picture: the classic templates misread its small soft letters throughout, and are as
+        // sure of a short line read wrong ("it i:.", a heading) as of one read right, so every
+        // line is read again; the acceptance test keeps the classic reading where it stands.
+        const bool beyondDepth = depthRatio_ > 0 && unknownLines.count(R.order) > 0;
+        const bool everyLine = reprocessAll_ || (camera && depthRatio_ > 0);
+        if (everyLine || (R.reprocessWholeElement && (!pastDepth || beyondDepth))) {
             Span s;
             s.line = R.order;
             {

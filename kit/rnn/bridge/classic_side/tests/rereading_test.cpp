@@ -1215,8 +1215,8 @@ TEST(RereadingKeys, NewBlobsTakeTheClassicPrototypeOrOneLearnedFromTheirInk)
 
 // ---- The step -----------------------------------------------------------------------------------
 
-// On a camera's picture every doubtful line is read again whatever the depth: the classic
-// templates misread its small soft letters throughout.
+// On a camera's picture every line is read again whatever the depth: the classic templates
+// misread its small soft letters throughout.
 TEST(RereadingStep, DepthBoundsTheLinesReadAgain)
 {
     struct Case {
@@ -1241,7 +1241,9 @@ TEST(RereadingStep, DepthBoundsTheLinesReadAgain)
     }
 }
 
-TEST(RereadingStep, TrustedLinesAreNotReadAgain)
+// A scan's trusted lines are not read again, and stay as they were; a camera's picture has every
+// line read again (its templates are as sure of a short line misread as of one read right).
+TEST(RereadingStep, TrustedLinesAreReadAgainOnlyOnACamerasPicture)
 {
     for (const bool camera : {false, true}) {
         Page p;
@@ -1256,8 +1258,11 @@ TEST(RereadingStep, TrustedLinesAreNotReadAgain)
         ScriptedReader reader(s);
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
-        EXPECT_EQ(n.linesRead, 0) << (camera ? "camera" : "scan");
-        EXPECT_EQ(p.layout(), before);
+        EXPECT_EQ(n.linesRead, camera ? 3 : 0) << (camera ? "camera" : "scan");
+        if (!camera) {
+            EXPECT_EQ(p.layout(), before);
+        }
+        p.check_links();
     }
 }
 
