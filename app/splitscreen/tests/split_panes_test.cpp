@@ -28,7 +28,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace splitscreen;
 using preview::FramePtr;
@@ -204,6 +206,22 @@ bool runPosted()
     return waitUntil([&] { return done->load(); }, std::chrono::seconds(10));
 }
 
+// The USB cameras the Split Screen finds: one device per node, on the USB connection.
+void useUsbCameras(const std::vector<std::string>& nodes)
+{
+    auto& g = GlobalVar::sharedInstance();
+    g.setNConnectionType(0);
+    auto list = g.arraySSVideoDevices_ensure();
+    list->removeAll();
+    for (const std::string& node : nodes) {
+        auto v = std::make_shared<MyVideo2>();
+        auto d = std::make_shared<devices::CaptureDevice>();
+        d->devNode = node;
+        v->device = d;
+        list->append(v);
+    }
+}
+
 } // namespace
 
 TEST_F(SplitPanes, FourCamerasAndAPictureComposeInEveryLayout)
@@ -289,16 +307,7 @@ TEST_F(SplitPanes, FourCamerasAndAPictureComposeInEveryLayout)
 TEST_F(SplitPanes, UsbPaneRemovedMidStreamStopsTheUsbPanesAndShowsItsNotice)
 {
     auto& g = GlobalVar::sharedInstance();
-    g.setNConnectionType(0);
-    auto list = g.arraySSVideoDevices_ensure();
-    list->removeAll();
-    for (int i = 0; i < 2; ++i) {
-        auto v = std::make_shared<MyVideo2>();
-        auto d = std::make_shared<devices::CaptureDevice>();
-        d->devNode = "synthetic" + std::to_string(i);
-        v->device = d;
-        list->append(v);
-    }
+    useUsbCameras({"synthetic0", "synthetic1"});
     FakeView view;
     SplitScreenViewController c(&view);
     c.deviceHooks = {};
@@ -371,14 +380,7 @@ TEST_F(SplitPanes, KillingOneCameraLeavesTheOthersStreaming)
 TEST_F(SplitPanes, SnapshotInEveryFormatAndAPanePhoto)
 {
     auto& g = GlobalVar::sharedInstance();
-    g.setNConnectionType(0);
-    auto list = g.arraySSVideoDevices_ensure();
-    list->removeAll();
-    auto v = std::make_shared<MyVideo2>();
-    auto d = std::make_shared<devices::CaptureDevice>();
-    d->devNode = "synthetic0";
-    v->device = d;
-    list->append(v);
+    useUsbCameras({"synthetic0"});
     FakeView view;
     SplitScreenViewController c(&view);
     c.makeCaptureSource = [](const std::string&) { return std::make_unique<preview::SyntheticCaptureSource>(); };
@@ -554,14 +556,7 @@ TEST_F(SplitPanes, AFrameRenderedAfterThePaneMovedOnIsNeverShown)
                           {"camera lost", Change::CameraLost},
                           {"picture opened", Change::Picture}};
     auto& g = GlobalVar::sharedInstance();
-    g.setNConnectionType(0);
-    auto list = g.arraySSVideoDevices_ensure();
-    list->removeAll();
-    auto v = std::make_shared<MyVideo2>();
-    auto d = std::make_shared<devices::CaptureDevice>();
-    d->devNode = "synthetic0";
-    v->device = d;
-    list->append(v);
+    useUsbCameras({"synthetic0"});
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         // What pane 2 showed, with the pane's generation at the showing.
@@ -691,14 +686,7 @@ TEST_F(SplitPanes, PanePhotoIsTheCamerasStillWhereItGivesOne)
         {"stills from the ring", "1", true, "JPEG 320 240", false},
     };
     auto& g = GlobalVar::sharedInstance();
-    g.setNConnectionType(0);
-    auto list = g.arraySSVideoDevices_ensure();
-    list->removeAll();
-    auto v = std::make_shared<MyVideo2>();
-    auto d = std::make_shared<devices::CaptureDevice>();
-    d->devNode = "fake";
-    v->device = d;
-    list->append(v);
+    useUsbCameras({"fake"});
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         g.setStrApp_USB_Main_CapNew(k.fromRing);

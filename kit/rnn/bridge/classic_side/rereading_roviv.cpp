@@ -23,6 +23,16 @@ RnnBox box_of(const roviv_box& b)
     return {int(b.left), int(b.right), int(b.top), int(b.bottom)}; // truncated toward zero
 }
 
+// A word's characters join the line's text, one blank between words.
+void append_word(RnnReading& line, RnnWord&& word)
+{
+    if (!line.text.empty())
+        line.text += u' ';
+    for (const RnnChar& c : word.chars)
+        line.text += c.text;
+    line.words.push_back(std::move(word));
+}
+
 struct Result {
     roviv_ocr_result* r = roviv_create_ocr_result();
     ~Result() { roviv_delete_ocr_result(r); }
@@ -99,11 +109,7 @@ int RovivLineReader::read(const LineImage& image, RnnReading& out)
             ++count;
             word.chars.push_back(std::move(ch));
         }
-        if (!out.text.empty())
-            out.text += u' ';
-        for (const RnnChar& ch : word.chars)
-            out.text += ch.text;
-        out.words.push_back(std::move(word));
+        append_word(out, std::move(word));
     }
     if (count > 0)
         out.mean_proba = sum / count;
@@ -237,13 +243,8 @@ private:
                 ++count;
                 W.chars.push_back(std::move(c));
             }
-            if (W.chars.empty())
-                continue;
-            if (!r.text.empty())
-                r.text += u' ';
-            for (const RnnChar& c : W.chars)
-                r.text += c.text;
-            r.words.push_back(std::move(W));
+            if (!W.chars.empty())
+                append_word(r, std::move(W));
         }
         if (count > 0)
             r.mean_proba = sum / count;
