@@ -1926,7 +1926,7 @@ std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const s
                 ++partnersOfModel[m], ++partnersOfClassic[c];
         }
     for (size_t m = 0; m < model.size(); ++m)
-        if (partnersOfModel[m] != 1 || partnersOfClassic[size_t(partnerOfModel[m])] != 1)
+        if (partnerOfModel[m] < 0 || partnersOfModel[m] != 1 || partnersOfClassic[size_t(partnerOfModel[m])] != 1)
             partnerOfModel[m] = -1;
     return partnerOfModel;
 }
