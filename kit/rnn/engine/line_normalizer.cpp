@@ -349,12 +349,14 @@ LineNormalizer::ImagePtr LineNormalizer::dewrap(const BasicImage& image)
     out->set_all_pixels_to_white();
     if (image.type() == common::IMAGE_TYPE_GREY) {
         const int* centre = center_line->data();
+        const int W = image.width(), H = image.height();
+        const unsigned char* first = H > 0 ? image.get_nth_line(0) : nullptr;
         for (int y = 0; y < hb; ++y) {
             unsigned char* o = out->get_nth_line(y);
-            for (int x = 0; x < image.width(); ++x) {
+            for (int x = 0; x < W; ++x) {
                 const int s = centre[x] - half + y;
-                if (s >= 0 && s < image.height())
-                    o[x] = image.get_nth_line(s)[x];
+                if (s >= 0 && s < H)
+                    o[x] = first[int64_t(s) * W + x];
             }
         }
         return out;

@@ -32,12 +32,12 @@ int clamp_byte(double v)
 bool is_black(const common::Image& binary, int x, int y) { return binary.get_pixel(x, y) != 0; }
 
 common::DoubleMatrix reference_smooth_2D(const common::DoubleMatrix& matrix, double sigma_across,
-                                         double sigma_along)
+                                         double sigma_along, bool mirror = false)
 {
     const auto a = common::gaussian_box_widths(sigma_across);
     const auto b = common::gaussian_box_widths(sigma_along);
     const size_t rows = matrix.size(), columns = matrix[0].size();
-    const size_t pad_r = size_t(a[2]), pad_c = size_t(b[2]);
+    const size_t pad_r = mirror ? 0 : size_t(a[2]), pad_c = mirror ? 0 : size_t(b[2]);
     const size_t R = rows + 2 * pad_r, C = columns + 2 * pad_c;
     common::DoubleMatrix work(R, std::vector<double>(C, 0.0)), temp(R, std::vector<double>(C, 0.0));
     for (size_t r = 0; r < rows; ++r)
@@ -45,8 +45,8 @@ common::DoubleMatrix reference_smooth_2D(const common::DoubleMatrix& matrix, dou
     const std::vector<double> zeros(C, 0.0);
     for (int i = 0; i < 3; ++i) {
         for (size_t r = 0; r < R; ++r)
-            common::uniform_blur(work[r].begin(), int(C), temp[r].begin(), 0.0, b[size_t(i)], false);
-        common::uniform_blur(temp.begin(), int(R), work.begin(), zeros, a[size_t(i)], false);
+            common::uniform_blur(work[r].begin(), int(C), temp[r].begin(), 0.0, b[size_t(i)], mirror);
+        common::uniform_blur(temp.begin(), int(R), work.begin(), zeros, a[size_t(i)], mirror);
     }
     common::DoubleMatrix out(rows, std::vector<double>(columns));
     for (size_t r = 0; r < rows; ++r)
@@ -243,6 +243,27 @@ INSTANTIATE_TEST_SUITE_P(LineShapes, LineNormalizerEquivalence,
                                            Shape{1203, 64, 15, true}, Shape{4999, 20, 25, true},
                                            Shape{60, 200, 30, true}, Shape{300, 40, 0, false},
                                            Shape{300, 40, 100, false}));
+
+// The matrix smoothing alone, zero-padded and mirrored, on sizes down to one sample and
+// windows wider than the matrix.
+TEST(SmoothingEquivalence, MatrixSameBitsAsTheGenericBoxFilter)
+{
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    for (const auto& [rows, columns] : std::vector<std::pair<int, int>>{{1, 1}, {1, 9}, {9, 1}, {3, 40}, {150, 32}, {640, 7}})
+        for (const double sigma_across : {0.0, 1.0, 4.0, 30.0})
+            for (const double sigma_along : {0.0, 2.5, 16.0})
+                for (const bool mirror : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << rows << "x" << columns << " sigmas " << sigma_across << ","
+                                                    << sigma_along << (mirror ? " mirrored" : " padded"));
+                    common::DoubleMatrix m(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(columns)));
+                    for (auto& row : m)
+                        for (double& v : row)
+                            v = value(gen);
+                    EXPECT_EQ(*common::fast_gaussian_smooth_2D(m, sigma_across, sigma_along, mirror),
+                              reference_smooth_2D(m, sigma_across, sigma_along, mirror));
+                }
+}
 
 // The features of each normalized line against the column-by-column reading of the same
 // Lanczos-scaled picture through the virtual accessor.
