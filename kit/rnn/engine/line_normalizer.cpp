@@ -27,6 +27,17 @@ int clamp_byte(double v)
 
 bool is_black(const common::Image& binary, int x, int y) { return binary.get_pixel(x, y) != 0; }
 
+// Bit x of a binary BasicImage row, most significant bit first, as BasicImage stores it.
+inline bool bit(const unsigned char* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+
+// The row pointers of a BasicImage of the given type, so the loops over every pixel of a line
+// read bytes instead of a virtual call a pixel; null for any other image.
+const BasicImage* basic_of_type(const common::Image& image, common::ImageType type)
+{
+    const auto* basic = dynamic_cast<const BasicImage*>(&image);
+    return basic && basic->type() == type ? basic : nullptr;
+}
+
 } // namespace
 
 LineNormalizer::LineNormalizer(int normalized_height_, int max_width_)
@@ -67,10 +78,20 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
         common::dilate_n_pixels_hor(M, n);
         common::dilate_n_pixels_vert(M, n);
         // Grey far from any ink is paper: it would only add noise to the features.
-        for (int y = 0; y < N->height(); ++y)
-            for (int x = 0; x < N->width(); ++x)
-                if (!is_black(M, x, y))
-                    N->set_pixel(x, y, 255);
+        if (N->type() == common::IMAGE_TYPE_GREY && M.type() == common::IMAGE_TYPE_BINARY) {
+            for (int y = 0; y < N->height(); ++y) {
+                const unsigned char* m = M.get_nth_line(y);
+                unsigned char* out = N->get_nth_line(y);
+                for (int x = 0; x < N->width(); ++x)
+                    if (!bit(m, x))
+                        out[x] = 255;
+            }
+        } else {
+            for (int y = 0; y < N->height(); ++y)
+                for (int x = 0; x < N->width(); ++x)
+                    if (!is_black(M, x, y))
+                        N->set_pixel(x, y, 255);
+        }
         measure(binary);
         G = dewrap(*N);
     }
@@ -90,6 +111,22 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_contrast(const common::Image&
         throw common::KitError("the binary and grey line images differ in size");
     std::vector<int> ink_sum(size_t(W), 0), ink_count(size_t(W), 0), paper_sum(size_t(W), 0),
         paper_count(size_t(W), 0);
+    const BasicImage* basic_binary = basic_of_type(binary, common::IMAGE_TYPE_BINARY);
+    const BasicImage* basic_grey = basic_of_type(grey, common::IMAGE_TYPE_GREY);
+    if (basic_binary && basic_grey) {
+        for (int y = 0; y < H; ++y) {
+            const unsigned char* b = basic_binary->get_nth_line(y);
+            const unsigned char* g = basic_grey->get_nth_line(y);
+            for (int x = 0; x < W; ++x)
+                if (bit(b, x)) {
+                    ink_sum[size_t(x)] += g[x];
+                    ++ink_count[size_t(x)];
+                } else {
+                    paper_sum[size_t(x)] += g[x];
+                    ++paper_count[size_t(x)];
+                }
+        }
+    } else
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const int g = int(grey.get_pixel(x, y));
@@ -136,6 +173,15 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_contrast(const common::Image&
         }
         gain[x] = double(255 + above + below) / double(light[x] - dark[x]);
         offset[x] = double(255 + above) - light[x] * gain[x];
+    }
+    if (const BasicImage* basic = basic_of_type(grey, common::IMAGE_TYPE_GREY)) {
+        for (int y = 0; y < H; ++y) {
+            const unsigned char* g = basic->get_nth_line(y);
+            unsigned char* o = out->get_nth_line(y);
+            for (int x = 0; x < W; ++x)
+                o[x] = uint8_t(clamp_byte(unsigned(g[x]) * gain[size_t(x)] + offset[size_t(x)]));
+        }
+        return out;
     }
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
@@ -236,10 +282,17 @@ void LineNormalizer::measure(const BasicImage& binary)
     const int full_blocks = W / 8, rest = W % 8;
     const int blocks = full_blocks + (rest ? 1 : 0);
     common::DoubleMatrix D(size_t(blocks), std::vector<double>(size_t(H), 0.0));
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            if (is_black(binary, x, y))
-                D[size_t(x / 8)][size_t(y)] += 1.0;
+    // A block of eight columns is one byte of the row: its ink is the byte's bit count (the
+    // bits past the last column masked off), the same whole number the sum of ones gives.
+    const unsigned last_mask = rest ? (0xFFu << (8 - rest)) & 0xFFu : 0xFFu;
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* row = binary.get_nth_line(y);
+        for (int b = 0; b < blocks; ++b) {
+            const unsigned byte = b == blocks - 1 ? row[b] & last_mask : row[b];
+            if (byte)
+                D[size_t(b)][size_t(y)] = double(__builtin_popcount(byte));
+        }
+    }
     for (int b = 0; b < blocks; ++b) {
         const double width = b < full_blocks ? 8.0 : double(rest);
         for (double& v : D[size_t(b)])
@@ -269,12 +322,20 @@ void LineNormalizer::measure(const BasicImage& binary)
         common::write_image(picture, debug_directory / "center_line.png");
     }
     int64_t sum = 0, n = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            if (is_black(binary, x, y)) {
-                sum += std::abs(y - (*center_line)[size_t(x)]);
-                ++n;
-            }
+    const int* centre = center_line->data();
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* row = binary.get_nth_line(y);
+        for (int b = 0; b < blocks; ++b) {
+            const unsigned byte = b == blocks - 1 ? row[b] & last_mask : row[b];
+            if (!byte)
+                continue;
+            for (int k = 0; k < 8; ++k)
+                if (byte & (0x80u >> k)) {
+                    sum += std::abs(y - centre[8 * b + k]);
+                    ++n;
+                }
+        }
+    }
     height_before_rescale = n == 0 ? H : int(8 * sum / n + 1);
 }
 
@@ -286,6 +347,20 @@ LineNormalizer::ImagePtr LineNormalizer::dewrap(const BasicImage& image)
     auto out = boost::make_shared<BasicImage>(ImageSize{image.width(), hb}, image.type(), image.x_resolution(),
                                               image.y_resolution());
     out->set_all_pixels_to_white();
+    if (image.type() == common::IMAGE_TYPE_GREY) {
+        const int* centre = center_line->data();
+        const int W = image.width(), H = image.height();
+        const unsigned char* first = H > 0 ? image.get_nth_line(0) : nullptr;
+        for (int y = 0; y < hb; ++y) {
+            unsigned char* o = out->get_nth_line(y);
+            for (int x = 0; x < W; ++x) {
+                const int s = centre[x] - half + y;
+                if (s >= 0 && s < H)
+                    o[x] = first[int64_t(s) * W + x];
+            }
+        }
+        return out;
+    }
     for (int x = 0; x < image.width(); ++x)
         for (int y = 0; y < hb; ++y) {
             const int s = (*center_line)[size_t(x)] - half + y;

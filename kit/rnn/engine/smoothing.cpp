@@ -4,6 +4,7 @@
 
 #include "base/basic_exception.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace common {
@@ -73,6 +74,65 @@ boost::shared_ptr<std::vector<T>> gaussian(const std::vector<T>& signal, double 
     return boost::make_shared<std::vector<T>>(std::move(a));
 }
 
+// The box filter of uniform_blur along one row of doubles into another row, with the same
+// additions in the same order, reading the row in place instead of copying it first.
+void blur_along(const double* in, int64_t n, double* out, int w, bool mirror)
+{
+    if (n <= 0)
+        return;
+    if (w < 1)
+        w = 1;
+    const int after = w / 2, before = w - after - 1;
+    auto sample = [&](int64_t i) -> double {
+        if (i >= 0 && i < n)
+            return in[i];
+        return mirror ? in[mirrored_index(i, n)] : 0.0;
+    };
+    double sum = 0;
+    for (int64_t i = -before; i <= after; ++i)
+        sum += sample(i);
+    for (int64_t k = 0; k < n; ++k) {
+        out[k] = sum / w;
+        sum += sample(k + 1 + after);
+        sum -= sample(k - before);
+    }
+}
+
+// The box filter of uniform_blur across the rows of a matrix, each column on its own, with the
+// same additions in the same order, but summing into one buffer instead of a vector a step.
+void blur_across(const DoubleMatrix& in, DoubleMatrix& out, const std::vector<double>& zeros,
+                 std::vector<double>& sum, int w, bool mirror)
+{
+    const int64_t n = int64_t(in.size());
+    const size_t C = zeros.size();
+    if (w < 1)
+        w = 1;
+    const int after = w / 2, before = w - after - 1;
+    auto row = [&](int64_t i) -> const double* {
+        if (i >= 0 && i < n)
+            return in[size_t(i)].data();
+        return mirror ? in[size_t(mirrored_index(i, n))].data() : zeros.data();
+    };
+    std::fill(sum.begin(), sum.end(), 0.0);
+    double* s = sum.data();
+    for (int64_t i = -before; i <= after; ++i) {
+        const double* v = row(i);
+        for (size_t j = 0; j < C; ++j)
+            s[j] += v[j];
+    }
+    for (int64_t k = 0; k < n; ++k) {
+        double* o = out[size_t(k)].data();
+        for (size_t j = 0; j < C; ++j)
+            o[j] = s[j] / w;
+        const double* in_row = row(k + 1 + after);
+        const double* out_row = row(k - before);
+        for (size_t j = 0; j < C; ++j) {
+            s[j] += in_row[j];
+            s[j] -= out_row[j];
+        }
+    }
+}
+
 } // namespace
 
 boost::shared_ptr<std::vector<int>> fast_gaussian_smooth(const std::vector<int>& signal, double sigma, bool mirror)
@@ -105,10 +165,11 @@ boost::shared_ptr<DoubleMatrix> fast_gaussian_smooth_2D(const DoubleMatrix& matr
         std::copy(matrix[r].begin(), matrix[r].end(), work[r + pad_r].begin() + std::ptrdiff_t(pad_c));
     DoubleMatrix temp(R, std::vector<double>(C, 0.0));
     const std::vector<double> zeros(C, 0.0);
+    std::vector<double> sum(C);
     for (int i = 0; i < 3; ++i) {
         for (size_t r = 0; r < R; ++r)
-            uniform_blur(work[r].begin(), int(C), temp[r].begin(), 0.0, b[size_t(i)], mirror);
-        uniform_blur(temp.begin(), int(R), work.begin(), zeros, a[size_t(i)], mirror);
+            blur_along(work[r].data(), int64_t(C), temp[r].data(), b[size_t(i)], mirror);
+        blur_across(temp, work, zeros, sum, a[size_t(i)], mirror);
     }
     if (mirror)
         return boost::make_shared<DoubleMatrix>(std::move(work));

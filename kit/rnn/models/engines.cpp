@@ -65,11 +65,15 @@ void SimpleFeatureExtractor3::extract(const common::Image& image, std::vector<do
     if (width > (int64_t(1) << 24))
         throw common::KitError("a line of " + std::to_string(width) + " feature columns is too wide to read");
     const auto scaled = common::scale_image_lanczos_algorithm(grey, static_cast<int>(width), columnHeight);
-    features.reserve(size_t(scaled->width()) * size_t(scaled->height()));
-    // Column by column: each column of the scaled line is one frame of columnHeight features.
-    for (int x = 0; x < scaled->width(); ++x)
-        for (int y = 0; y < scaled->height(); ++y)
-            features.push_back(1.0 - static_cast<double>(scaled->get_pixel(x, y)) / 128.0);
+    // Column by column: each column of the scaled line is one frame of columnHeight features,
+    // filled a row at a time from the grey bytes.
+    const size_t frames = size_t(scaled->width()), rows = size_t(scaled->height());
+    features.resize(frames * rows);
+    for (size_t y = 0; y < rows; ++y) {
+        const unsigned char* row = scaled->get_nth_line(int(y));
+        for (size_t x = 0; x < frames; ++x)
+            features[x * rows + y] = 1.0 - static_cast<double>(row[x]) / 128.0;
+    }
 }
 
 std::vector<boost::shared_ptr<common::BasicImage>> SimpleFeatureExtractor3::recreate_images_from_features_vector(

@@ -1,0 +1,293 @@
+// The line normalizer against a plain reference kept here: pixel by pixel through the virtual
+// accessors, the matrix smoothed across with the generic box filter. Any bit of the normalized
+// picture, of the centre line or of the measured height that differs fails.
+#include "line_normalizer.h"
+#include "smoothing.h"
+
+#include "engines.h"
+
+#include "image/convolution.h"
+#include "image/scaling.h"
+#include "image/directional_morphology.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace {
+
+using common::BasicImage;
+using common::ImageSize;
+
+int clamp_byte(double v)
+{
+    const auto t = static_cast<int64_t>(std::max(-1.0, std::min(v, 256.0)));
+    return int(std::clamp<int64_t>(t, 0, 255));
+}
+
+bool is_black(const common::Image& binary, int x, int y) { return binary.get_pixel(x, y) != 0; }
+
+common::DoubleMatrix reference_smooth_2D(const common::DoubleMatrix& matrix, double sigma_across,
+                                         double sigma_along, bool mirror = false)
+{
+    const auto a = common::gaussian_box_widths(sigma_across);
+    const auto b = common::gaussian_box_widths(sigma_along);
+    const size_t rows = matrix.size(), columns = matrix[0].size();
+    const size_t pad_r = mirror ? 0 : size_t(a[2]), pad_c = mirror ? 0 : size_t(b[2]);
+    const size_t R = rows + 2 * pad_r, C = columns + 2 * pad_c;
+    common::DoubleMatrix work(R, std::vector<double>(C, 0.0)), temp(R, std::vector<double>(C, 0.0));
+    for (size_t r = 0; r < rows; ++r)
+        std::copy(matrix[r].begin(), matrix[r].end(), work[r + pad_r].begin() + std::ptrdiff_t(pad_c));
+    const std::vector<double> zeros(C, 0.0);
+    for (int i = 0; i < 3; ++i) {
+        for (size_t r = 0; r < R; ++r)
+            common::uniform_blur(work[r].begin(), int(C), temp[r].begin(), 0.0, b[size_t(i)], mirror);
+        common::uniform_blur(temp.begin(), int(R), work.begin(), zeros, a[size_t(i)], mirror);
+    }
+    common::DoubleMatrix out(rows, std::vector<double>(columns));
+    for (size_t r = 0; r < rows; ++r)
+        std::copy(work[r + pad_r].begin() + std::ptrdiff_t(pad_c),
+                  work[r + pad_r].begin() + std::ptrdiff_t(pad_c + columns), out[r].begin());
+    return out;
+}
+
+struct Reference {
+    std::vector<int> center_line;
+    int height_before_rescale = 0;
+    boost::shared_ptr<BasicImage> normalized;
+};
+
+void reference_measure(const BasicImage& binary, Reference& r)
+{
+    const int H = binary.height(), W = binary.width();
+    const int full_blocks = W / 8, rest = W % 8;
+    const int blocks = full_blocks + (rest ? 1 : 0);
+    common::DoubleMatrix D(size_t(blocks), std::vector<double>(size_t(H), 0.0));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (is_black(binary, x, y))
+                D[size_t(x / 8)][size_t(y)] += 1.0;
+    for (int b = 0; b < blocks; ++b)
+        for (double& v : D[size_t(b)])
+            v /= b < full_blocks ? 8.0 : double(rest);
+    const auto S = reference_smooth_2D(D, H / 8, H / 2.0);
+    std::vector<int> rows;
+    for (int b = 0; b < blocks; ++b) {
+        double best = 0.0;
+        int row = 0;
+        for (int y = 0; y < H; ++y)
+            if (S[size_t(b)][size_t(y)] > best) {
+                best = S[size_t(b)][size_t(y)];
+                row = y;
+            }
+        rows.insert(rows.end(), size_t(b < full_blocks ? 8 : rest), row);
+    }
+    r.center_line = *common::fast_gaussian_smooth(rows, 0.3 * H, true);
+    int64_t sum = 0, n = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (is_black(binary, x, y)) {
+                sum += std::abs(y - r.center_line[size_t(x)]);
+                ++n;
+            }
+    r.height_before_rescale = n == 0 ? H : int(8 * sum / n + 1);
+}
+
+boost::shared_ptr<BasicImage> reference_dewrap(const BasicImage& image, const Reference& r)
+{
+    const int hb = r.height_before_rescale, half = hb / 2;
+    auto out = boost::make_shared<BasicImage>(ImageSize{image.width(), hb}, image.type(), 300, 300);
+    out->set_all_pixels_to_white();
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < hb; ++y) {
+            const int s = r.center_line[size_t(x)] - half + y;
+            if (s >= 0 && s < image.height())
+                out->set_pixel(x, y, image.get_pixel(x, s));
+        }
+    return out;
+}
+
+// Null when the reference finds no ink or no paper to stretch between.
+boost::shared_ptr<BasicImage> reference_contrast(const BasicImage& binary, const BasicImage& grey,
+                                                 const LineNormalizer& helper)
+{
+    const int W = grey.width(), H = grey.height();
+    std::vector<int> ink_sum(size_t(W), 0), ink_count(size_t(W), 0), paper_sum(size_t(W), 0),
+        paper_count(size_t(W), 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int g = int(grey.get_pixel(x, y));
+            if (is_black(binary, x, y)) {
+                ink_sum[size_t(x)] += g;
+                ++ink_count[size_t(x)];
+            } else {
+                paper_sum[size_t(x)] += g;
+                ++paper_count[size_t(x)];
+            }
+        }
+    ink_sum = *common::fast_window_sum(ink_sum, 3 * H);
+    ink_count = *common::fast_window_sum(ink_count, 3 * H);
+    paper_sum = *common::fast_window_sum(paper_sum, 3 * H);
+    paper_count = *common::fast_window_sum(paper_count, 3 * H);
+    if (!helper.propagate_if_below_threshold(ink_sum, ink_count, 5) ||
+        !helper.propagate_if_below_threshold(paper_sum, paper_count, 5))
+        return {};
+    std::vector<double> gain(static_cast<size_t>(W)), offset(static_cast<size_t>(W));
+    for (size_t x = 0; x < size_t(W); ++x) {
+        const int dark = ink_sum[x] / ink_count[x], light = paper_sum[x] / paper_count[x];
+        gain[x] = light == dark ? 1.0 : double(255 + 50 - 50) / double(light - dark);
+        offset[x] = light == dark ? 0.0 : double(255 + 50) - light * gain[x];
+    }
+    auto out = boost::make_shared<BasicImage>(ImageSize{W, H}, grey.type(), 300, 300);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            out->set_pixel(x, y, unsigned(clamp_byte(grey.get_pixel(x, y) * gain[size_t(x)] + offset[size_t(x)])));
+    return out;
+}
+
+Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
+{
+    Reference r;
+    LineNormalizer helper(32, 10000);
+    boost::shared_ptr<BasicImage> G;
+    if (!grey) {
+        reference_measure(binary, r);
+        const auto D = reference_dewrap(binary, r);
+        G = boost::make_shared<BasicImage>();
+        G->create_grey_level_from_binary(*D);
+    } else {
+        auto N = reference_contrast(binary, *grey, helper);
+        if (!N)
+            return r;
+        BasicImage M = binary.copy();
+        const int n = binary.height() / 5 + 1;
+        common::dilate_n_pixels_hor(M, n);
+        common::dilate_n_pixels_vert(M, n);
+        for (int y = 0; y < N->height(); ++y)
+            for (int x = 0; x < N->width(); ++x)
+                if (!is_black(M, x, y))
+                    N->set_pixel(x, y, 255);
+        reference_measure(binary, r);
+        G = reference_dewrap(*N, r);
+    }
+    // Borders and scaling are shared, untouched by the faster paths.
+    const auto B = helper.add_white_borders(*G);
+    r.normalized = helper.scale(*B);
+    return r;
+}
+
+struct Shape {
+    int width, height;
+    int ink_percent; // of the pixels near the writing's middle
+    bool wavy;       // a baseline that drifts, so the centre line bends
+};
+
+// A line of random glyph-like ink on paper with grey noise, from a fixed seed.
+void make_line(const Shape& s, unsigned seed, BasicImage& binary, BasicImage& grey)
+{
+    std::mt19937 gen(seed);
+    binary = BasicImage(ImageSize{s.width, s.height}, common::IMAGE_TYPE_BINARY, 300, 300);
+    binary.set_all_pixels_to_white();
+    grey = BasicImage(ImageSize{s.width, s.height}, common::IMAGE_TYPE_GREY, 300, 300);
+    for (int x = 0; x < s.width; ++x) {
+        const double middle = s.height / 2.0 + (s.wavy ? s.height / 4.0 * std::sin(x / 37.0) : 0.0);
+        for (int y = 0; y < s.height; ++y) {
+            const bool near = std::abs(y - middle) <= s.height / 3.0 + 0.5;
+            const bool ink = near && int(gen() % 100) < s.ink_percent;
+            if (ink)
+                binary.set_pixel(x, y, 1);
+            grey.set_pixel(x, y, ink ? unsigned(gen() % 90) : unsigned(150 + gen() % 106));
+        }
+    }
+}
+
+class LineNormalizerEquivalence : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(LineNormalizerEquivalence, SameBitsAsTheReference)
+{
+    const Shape s = GetParam();
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        for (const bool use_grey : {true, false}) {
+            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " ink " << s.ink_percent << "% seed "
+                                            << seed << (use_grey ? " grey" : " binary"));
+            BasicImage binary, grey;
+            make_line(s, seed * 7919u + unsigned(s.width), binary, grey);
+            const Reference want = reference_normalize(binary, use_grey ? &grey : nullptr);
+            LineNormalizer normalizer(32, 10000);
+            const auto got = normalizer.normalize_line(binary, use_grey ? &grey : nullptr);
+            ASSERT_EQ(bool(want.normalized), bool(got));
+            if (!got)
+                continue;
+            ASSERT_NE(normalizer.get_center_line(), nullptr);
+            EXPECT_EQ(*normalizer.get_center_line(), want.center_line);
+            EXPECT_EQ(normalizer.get_normalized_image_height_before_rescale(), want.height_before_rescale);
+            ASSERT_EQ(got->width(), want.normalized->width());
+            ASSERT_EQ(got->height(), want.normalized->height());
+            ASSERT_EQ(got->type(), want.normalized->type());
+            for (int y = 0; y < got->height(); ++y)
+                ASSERT_TRUE(std::equal(got->get_nth_line(y), got->get_nth_line(y) + got->width(),
+                                       want.normalized->get_nth_line(y)))
+                    << "row " << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(LineShapes, LineNormalizerEquivalence,
+                         ::testing::Values(Shape{1, 1, 100, false}, Shape{1, 40, 50, false}, Shape{40, 1, 50, false},
+                                           Shape{2, 3, 60, false}, Shape{7, 12, 40, false}, Shape{8, 16, 40, true},
+                                           Shape{9, 16, 40, true}, Shape{17, 5, 30, false},
+                                           Shape{333, 31, 25, true}, Shape{640, 48, 20, true},
+                                           Shape{1203, 64, 15, true}, Shape{4999, 20, 25, true},
+                                           Shape{60, 200, 30, true}, Shape{300, 40, 0, false},
+                                           Shape{300, 40, 100, false}));
+
+// The matrix smoothing alone, zero-padded and mirrored, on sizes down to one sample and
+// windows wider than the matrix.
+TEST(SmoothingEquivalence, MatrixSameBitsAsTheGenericBoxFilter)
+{
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    for (const auto& [rows, columns] : std::vector<std::pair<int, int>>{{1, 1}, {1, 9}, {9, 1}, {3, 40}, {150, 32}, {640, 7}})
+        for (const double sigma_across : {0.0, 1.0, 4.0, 30.0})
+            for (const double sigma_along : {0.0, 2.5, 16.0})
+                for (const bool mirror : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << rows << "x" << columns << " sigmas " << sigma_across << ","
+                                                    << sigma_along << (mirror ? " mirrored" : " padded"));
+                    common::DoubleMatrix m(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(columns)));
+                    for (auto& row : m)
+                        for (double& v : row)
+                            v = value(gen);
+                    EXPECT_EQ(*common::fast_gaussian_smooth_2D(m, sigma_across, sigma_along, mirror),
+                              reference_smooth_2D(m, sigma_across, sigma_along, mirror));
+                }
+}
+
+// The features of each normalized line against the column-by-column reading of the same
+// Lanczos-scaled picture through the virtual accessor.
+TEST(FeatureEquivalence, SameValuesAsTheColumnReference)
+{
+    for (const Shape s : {Shape{9, 16, 40, true}, Shape{640, 48, 20, true}, Shape{1203, 64, 15, true}}) {
+        BasicImage binary, grey;
+        make_line(s, 5u, binary, grey);
+        LineNormalizer normalizer(32, 10000);
+        const auto line = normalizer.normalize_line(binary, &grey);
+        ASSERT_TRUE(line);
+        for (const int column : {32, 20, 48}) {
+            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " column " << column);
+            std::vector<double> want;
+            const auto scaled = common::scale_image_lanczos_algorithm(
+                *line, int(int64_t(line->width()) * column / line->height()), column);
+            for (int x = 0; x < scaled->width(); ++x)
+                for (int y = 0; y < scaled->height(); ++y)
+                    want.push_back(1.0 - double(scaled->get_pixel(x, y)) / 128.0);
+            std::vector<double> got;
+            SimpleFeatureExtractor3(column).extract(*line, got, nullptr);
+            EXPECT_EQ(got, want);
+        }
+    }
+}
+
+} // namespace
