@@ -180,6 +180,29 @@ def load(checkpoint):
     return net, state
 
 
+def write_model(net, model, out, name, rnnmodel, proto=DEFAULT_PROTO):
+    """Writes NAME_net.prototxt, NAME.caffemodel and NAME.rnn of a network into OUT.
+    Raises ValueError when the network's outputs are not the alphabet of MODEL."""
+    if net.config["labels"] != alpha.blank(model) + 1:
+        raise ValueError("the network's %d outputs do not match the %s alphabet" % (net.config["labels"], model))
+    os.makedirs(out, exist_ok=True)
+    pb = schema(proto)
+    net_file, weights_file = name + "_net.prototxt", name + ".caffemodel"
+    with open(os.path.join(out, net_file), "w") as f:
+        f.write(net_text(name, net.config))
+    with open(os.path.join(out, weights_file), "wb") as f:
+        f.write(weights_bytes(pb, name, net.config, kit_blobs(net)))
+    with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False) as f:
+        f.write(alpha.alphabet(model))
+        alphabet_file = f.name
+    try:
+        subprocess.run([rnnmodel, "--alphabet", alphabet_file, "--net", net_file, "--weights", weights_file,
+                        "--height", str(net.config["features"]), "--offset", str(netdef.OFFSET),
+                        "--stride", str(netdef.STRIDE), os.path.join(out, name + ".rnn")], check=True)
+    finally:
+        os.remove(alphabet_file)
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("checkpoint")
@@ -189,25 +212,10 @@ def main():
     p.add_argument("--proto", default=DEFAULT_PROTO)
     a = p.parse_args()
     net, state = load(a.checkpoint)
-    model = state.get("model", "lgc")
-    if net.config["labels"] != alpha.blank(model) + 1:
-        sys.exit("the checkpoint's %d outputs do not match the %s alphabet" % (net.config["labels"], model))
-    os.makedirs(a.out, exist_ok=True)
-    pb = schema(a.proto)
-    net_file, weights_file = a.name + "_net.prototxt", a.name + ".caffemodel"
-    with open(os.path.join(a.out, net_file), "w") as f:
-        f.write(net_text(a.name, net.config))
-    with open(os.path.join(a.out, weights_file), "wb") as f:
-        f.write(weights_bytes(pb, a.name, net.config, kit_blobs(net)))
-    with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False) as f:
-        f.write(alpha.alphabet(model))
-        alphabet_file = f.name
     try:
-        subprocess.run([a.rnnmodel, "--alphabet", alphabet_file, "--net", net_file, "--weights", weights_file,
-                        "--height", str(net.config["features"]), "--offset", str(netdef.OFFSET),
-                        "--stride", str(netdef.STRIDE), os.path.join(a.out, a.name + ".rnn")], check=True)
-    finally:
-        os.remove(alphabet_file)
+        write_model(net, state.get("model", "lgc"), a.out, a.name, a.rnnmodel, a.proto)
+    except ValueError as e:
+        sys.exit("%s: %s" % (a.checkpoint, e))
     print("exported step %d (validation CER %.4f) to %s" % (state["step"], state.get("val_cer", float("nan")), a.out))
 
 
