@@ -108,7 +108,8 @@ int new_block(const VekError* e, BlockList& blocks, CBoxList& boxes, int b)
 }
 
 // Blocks are kept in a grid of cells over the taken boxes: a block is listed in every cell its
-// rectangle has covered, so a box looks only at the blocks of the cells around it. Blocks are
+// rectangle has covered (a block over many cells in a list apart), so a box looks only at the
+// blocks of the cells around it. Blocks are
 // named by the order they were made in (a removed block's slot may be reused), and the blocks
 // near a box are visited in that order, so that a box joins, and merges, as a scan of every
 // block made so far would.
@@ -143,7 +144,7 @@ public:
             if (target < 0)
                 return -1;
             target_order = int(made_.size());
-            made_.push_back(Made{target, true, 0, Span{}});
+            made_.push_back(Made{target, true, false, 0, Span{}});
         }
         enlist(target_order);
         return 0;
@@ -153,9 +154,16 @@ private:
     struct Span {
         int x0 = 0, x1 = -1, y0 = 0, y1 = -1; // cell columns and rows, inclusive; empty when x1 < x0
     };
+    struct Entry {
+        int made = -1, next = -1;
+    };
+    // A block over more cells than this leaves the grid for a list every box looks through, so
+    // that the grid's entries stay a bounded number a block.
+    static constexpr int64_t MAX_CELLS_LISTED = 64;
     struct Made {
         int block = -1;
         bool live = true;
+        bool wide = false;
         unsigned seen = 0; // the query that last met it
         Span cells;
     };
@@ -188,17 +196,20 @@ private:
         cell_w_ = side(x_hi - x_lo + 1, median(widths), dx_);
         cell_h_ = side(y_hi - y_lo + 1, median(heights), dy_);
         columns_ = int((x_hi - x_lo) / cell_w_ + 1), rows_ = int((y_hi - y_lo) / cell_h_ + 1);
-        cells_.resize(size_t(columns_) * size_t(rows_));
+        heads_.assign(size_t(columns_) * size_t(rows_), -1);
+        entries_.reserve(taken.size() * 2);
     }
 
     int column(int64_t x) const { return int(std::clamp<int64_t>((x - x_origin_) / cell_w_, 0, columns_ - 1)); }
     int row(int64_t y) const { return int(std::clamp<int64_t>((y - y_origin_) / cell_h_, 0, rows_ - 1)); }
-    std::vector<int>& cell(int c, int r) { return cells_[size_t(r) * size_t(columns_) + size_t(c)]; }
+    int& head(int c, int r) { return heads_[size_t(r) * size_t(columns_) + size_t(c)]; }
 
     // Lists a block in the cells its rectangle has come to cover since it was last listed.
     void enlist(int m)
     {
         Made& M = made_[size_t(m)];
+        if (M.wide)
+            return;
         const stt_block& K = blocks_[M.block];
         const Span old = M.cells;
         Span now{column(std::min(K.x0, K.x1)), column(std::max(K.x0, K.x1)), row(std::min(K.y0, K.y1)),
@@ -208,6 +219,11 @@ private:
                        std::max(now.y1, old.y1)};
         if (now.x0 == old.x0 && now.x1 == old.x1 && now.y0 == old.y0 && now.y1 == old.y1)
             return;
+        if (int64_t(now.x1 - now.x0 + 1) * (now.y1 - now.y0 + 1) > MAX_CELLS_LISTED) {
+            M.wide = true;
+            wide_.push_back(m);
+            return;
+        }
         for (int r = now.y0; r <= now.y1; ++r) {
             const bool old_row = old.x1 >= old.x0 && r >= old.y0 && r <= old.y1;
             for (int c = now.x0; c <= now.x1; ++c) {
@@ -215,7 +231,9 @@ private:
                     c = old.x1;
                     continue;
                 }
-                cell(c, r).push_back(m);
+                int& first = head(c, r);
+                entries_.push_back(Entry{m, first});
+                first = int(entries_.size()) - 1;
             }
         }
         M.cells = now;
@@ -240,22 +258,37 @@ private:
         const int r0 = row(int64_t(std::min(B.y0, B.y1)) - dy_), r1 = row(int64_t(std::max(B.y0, B.y1)) + dy_);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) {
-                std::vector<int>& list = cell(c, r);
-                size_t kept = 0;
-                for (int m : list) {
-                    Made& M = made_[size_t(m)];
-                    if (!M.live)
+                int* link = &head(c, r);
+                while (*link != -1) {
+                    Entry& E = entries_[size_t(*link)];
+                    Made& M = made_[size_t(E.made)];
+                    if (!M.live || M.wide) {
+                        *link = E.next;
                         continue;
-                    list[kept++] = m;
+                    }
+                    link = &E.next;
                     if (M.seen == query_)
                         continue;
                     M.seen = query_;
                     const stt_block& K = blocks_[M.block];
                     if (zn::gap(K.y0, K.y1, B.y0, B.y1) < dy_ && zn::gap(K.x0, K.x1, B.x0, B.x1) < dx_)
-                        found_.push_back(m);
+                        found_.push_back(E.made);
                 }
-                list.resize(kept);
             }
+        size_t kept = 0;
+        for (int m : wide_) {
+            Made& M = made_[size_t(m)];
+            if (!M.live)
+                continue;
+            wide_[kept++] = m;
+            if (M.seen == query_)
+                continue;
+            M.seen = query_;
+            const stt_block& K = blocks_[M.block];
+            if (zn::gap(K.y0, K.y1, B.y0, B.y1) < dy_ && zn::gap(K.x0, K.x1, B.x0, B.x1) < dx_)
+                found_.push_back(m);
+        }
+        wide_.resize(kept);
         std::sort(found_.begin(), found_.end());
         return found_;
     }
@@ -266,7 +299,9 @@ private:
     int dx_, dy_;
     Limits limits_;
     std::vector<Made> made_;
-    std::vector<std::vector<int>> cells_;
+    std::vector<int> heads_;      // a cell's first entry
+    std::vector<Entry> entries_; // the blocks listed in cells, chained a cell at a time
+    std::vector<int> wide_; // blocks listed in no cell
     std::vector<int> found_;
     unsigned query_ = 0;
     int64_t x_origin_ = 0, y_origin_ = 0, cell_w_ = 1, cell_h_ = 1;

@@ -277,6 +277,13 @@ std::vector<EdgeCase> edge_cases()
     out.push_back({"bridge", BoxSet{{{0, 10, 0, 10}, {100, 110, 0, 10}, {50, 60, 0, 10}, {200, 210, 0, 10}, {12, 98, 0, 10},
                                     {112, 198, 0, 10}},
                                    3, 3}});
+    // Page-wide rules the limits keep apart, among small boxes: blocks over many cells.
+    {
+        BoxSet s{row_of(60, 0, 0, 6, 6, 20), 4, 4, 300, 300};
+        for (int i = 0; i < 40; ++i)
+            s.boxes.insert(s.boxes.begin() + 1 + i, Box{-10 + i, 1300 - i, 3 * i - 50, 3 * i - 48 + (i % 3) * 400});
+        out.push_back({"wide_blocks_among_small", s});
+    }
     out.push_back({"zero_and_negative_reach", BoxSet{row_of(15, 0, 0, 4, 4, 4), 0, -7}});
     out.push_back({"reach_past_the_page", BoxSet{row_of(15, 0, 0, 4, 4, 30), 1 << 20, 1 << 20}});
     out.push_back({"limits_of_one", BoxSet{row_of(15, 0, 0, 0, 0, 1), 3, 3, 0, -4}});
