@@ -109,10 +109,9 @@ int new_block(const VekError* e, BlockList& blocks, CBoxList& boxes, int b)
 
 // Blocks are kept in a grid of cells over the taken boxes: a block is listed in every cell its
 // rectangle has covered (a block over many cells in a list apart), so a box looks only at the
-// blocks of the cells around it. Blocks are
-// named by the order they were made in (a removed block's slot may be reused), and the blocks
-// near a box are visited in that order, so that a box joins, and merges, as a scan of every
-// block made so far would.
+// blocks of the cells around it. Blocks are named by the order they were made in (a removed
+// block's slot may be reused), and the blocks near a box are visited in that order, so that a box
+// joins, and merges, as a scan of every block made so far would.
 class Grouping {
 public:
     Grouping(const VekError* e, CBoxList& boxes, BlockList& blocks, int dx, int dy, Limits limits,
@@ -239,6 +238,10 @@ private:
         M.cells = now;
     }
 
+    bool within_reach(const stt_block& K, const stt_cbox& B) const
+    {
+        return zn::gap(K.y0, K.y1, B.y0, B.y1) < dy_ && zn::gap(K.x0, K.x1, B.x0, B.x1) < dx_;
+    }
     bool fits(const stt_block& K, const stt_cbox& B) const
     {
         const int w = std::max<int>(K.x1, B.x1) - std::min<int>(K.x0, B.x0);
@@ -270,8 +273,7 @@ private:
                     if (M.seen == query_)
                         continue;
                     M.seen = query_;
-                    const stt_block& K = blocks_[M.block];
-                    if (zn::gap(K.y0, K.y1, B.y0, B.y1) < dy_ && zn::gap(K.x0, K.x1, B.x0, B.x1) < dx_)
+                    if (within_reach(blocks_[M.block], B))
                         found_.push_back(E.made);
                 }
             }
@@ -284,8 +286,7 @@ private:
             if (M.seen == query_)
                 continue;
             M.seen = query_;
-            const stt_block& K = blocks_[M.block];
-            if (zn::gap(K.y0, K.y1, B.y0, B.y1) < dy_ && zn::gap(K.x0, K.x1, B.x0, B.x1) < dx_)
+            if (within_reach(blocks_[M.block], B))
                 found_.push_back(m);
         }
         wide_.resize(kept);
