@@ -5,7 +5,10 @@
 #include "graphics.h"
 #include "zn_codes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 // ---- Release and blocks ------------------------------------------------------------------------------
 
@@ -104,66 +107,191 @@ int new_block(const VekError* e, BlockList& blocks, CBoxList& boxes, int b)
     return k;
 }
 
-// Blocks are kept in a coarse grid of their rectangles' cells so that a box looks only at the
-// blocks around it.
+// Blocks are kept in a grid of cells over the taken boxes: a block is listed in every cell its
+// rectangle has covered (a block over many cells in a list apart), so a box looks only at the
+// blocks of the cells around it. Blocks are named by the order they were made in (a removed
+// block's slot may be reused), and the blocks near a box are visited in that order, so that a box
+// joins, and merges, as a scan of every block made so far would.
 class Grouping {
 public:
-    Grouping(const VekError* e, CBoxList& boxes, BlockList& blocks, int dx, int dy, Limits limits)
+    Grouping(const VekError* e, CBoxList& boxes, BlockList& blocks, int dx, int dy, Limits limits,
+             const std::vector<int>& taken)
         : e_(e), boxes_(boxes), blocks_(blocks), dx_(std::max(dx, 1)), dy_(std::max(dy, 1)), limits_(limits)
     {
+        lay_cells(taken);
     }
 
     int add(int b)
     {
         const stt_cbox& B = boxes_[b];
-        int target = -1;
-        for (int k : near(B)) {
-            if (!blocks_.live(k) || k == target)
-                continue;
-            const stt_block& K = blocks_[k];
-            if (zn::gap(K.x0, K.x1, B.x0, B.x1) >= dx_ || zn::gap(K.y0, K.y1, B.y0, B.y1) >= dy_)
-                continue;
-            if (!fits(K, B))
+        const std::vector<int>& candidates = near(B);
+        int target = -1, target_order = -1;
+        for (int m : candidates) {
+            const int k = made_[size_t(m)].block;
+            if (!fits(blocks_[k], B))
                 continue;
             if (target == -1) {
                 vek_sg_add_box_in_block(blocks_, k, boxes_, b);
-                target = k;
+                target = k, target_order = m;
             } else {
                 pour(blocks_, boxes_, target, k);
+                made_[size_t(m)].live = false;
             }
         }
         if (target == -1) {
             target = new_block(e_, blocks_, boxes_, b);
             if (target < 0)
                 return -1;
-            made_.push_back(target);
+            target_order = int(made_.size());
+            made_.push_back(Made{target, true, false, 0, Span{}});
         }
+        enlist(target_order);
         return 0;
     }
 
 private:
+    struct Span {
+        int x0 = 0, x1 = -1, y0 = 0, y1 = -1; // cell columns and rows, inclusive; empty when x1 < x0
+    };
+    struct Entry {
+        int made = -1, next = -1;
+    };
+    // A block over more cells than this leaves the grid for a list every box looks through, so
+    // that the grid's entries stay a bounded number a block.
+    static constexpr int64_t MAX_CELLS_LISTED = 64;
+    struct Made {
+        int block = -1;
+        bool live = true;
+        bool wide = false;
+        unsigned seen = 0; // the query that last met it
+        Span cells;
+    };
+
+    // Cells about as large as a box and as the joining distances, so that a box's neighbourhood
+    // spans a few cells.
+    void lay_cells(const std::vector<int>& taken)
+    {
+        if (taken.empty())
+            return;
+        int64_t x_lo = INT64_MAX, x_hi = INT64_MIN, y_lo = INT64_MAX, y_hi = INT64_MIN;
+        std::vector<int> widths, heights;
+        widths.reserve(taken.size()), heights.reserve(taken.size());
+        for (int b : taken) {
+            const stt_cbox& B = boxes_[b];
+            x_lo = std::min<int64_t>(x_lo, std::min(B.x0, B.x1)), x_hi = std::max<int64_t>(x_hi, std::max(B.x0, B.x1));
+            y_lo = std::min<int64_t>(y_lo, std::min(B.y0, B.y1)), y_hi = std::max<int64_t>(y_hi, std::max(B.y0, B.y1));
+            widths.push_back(std::abs(B.x1 - B.x0) + 1), heights.push_back(std::abs(B.y1 - B.y0) + 1);
+        }
+        const auto median = [](std::vector<int>& v) {
+            std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+            return int64_t(v[v.size() / 2]);
+        };
+        // No more than about four cells a box, however small the boxes.
+        const int64_t max_side = std::max<int64_t>(8, int64_t(2 * std::sqrt(double(taken.size()))));
+        const auto side = [&](int64_t span, int64_t box, int64_t reach) {
+            return std::max({box, reach, (span + max_side - 1) / max_side, int64_t(1)});
+        };
+        x_origin_ = x_lo, y_origin_ = y_lo;
+        cell_w_ = side(x_hi - x_lo + 1, median(widths), dx_);
+        cell_h_ = side(y_hi - y_lo + 1, median(heights), dy_);
+        columns_ = int((x_hi - x_lo) / cell_w_ + 1), rows_ = int((y_hi - y_lo) / cell_h_ + 1);
+        heads_.assign(size_t(columns_) * size_t(rows_), -1);
+        entries_.reserve(taken.size() * 2);
+    }
+
+    int column(int64_t x) const { return int(std::clamp<int64_t>((x - x_origin_) / cell_w_, 0, columns_ - 1)); }
+    int row(int64_t y) const { return int(std::clamp<int64_t>((y - y_origin_) / cell_h_, 0, rows_ - 1)); }
+    int& head(int c, int r) { return heads_[size_t(r) * size_t(columns_) + size_t(c)]; }
+
+    // Lists a block in the cells its rectangle has come to cover since it was last listed.
+    void enlist(int m)
+    {
+        Made& M = made_[size_t(m)];
+        if (M.wide)
+            return;
+        const stt_block& K = blocks_[M.block];
+        const Span old = M.cells;
+        Span now{column(std::min(K.x0, K.x1)), column(std::max(K.x0, K.x1)), row(std::min(K.y0, K.y1)),
+                 row(std::max(K.y0, K.y1))};
+        if (old.x1 >= old.x0) // a rectangle of crossed sides may move; the cells listed stay listed
+            now = Span{std::min(now.x0, old.x0), std::max(now.x1, old.x1), std::min(now.y0, old.y0),
+                       std::max(now.y1, old.y1)};
+        if (now.x0 == old.x0 && now.x1 == old.x1 && now.y0 == old.y0 && now.y1 == old.y1)
+            return;
+        if (int64_t(now.x1 - now.x0 + 1) * (now.y1 - now.y0 + 1) > MAX_CELLS_LISTED) {
+            M.wide = true;
+            wide_.push_back(m);
+            return;
+        }
+        for (int r = now.y0; r <= now.y1; ++r) {
+            const bool old_row = old.x1 >= old.x0 && r >= old.y0 && r <= old.y1;
+            for (int c = now.x0; c <= now.x1; ++c) {
+                if (old_row && c == old.x0) {
+                    c = old.x1;
+                    continue;
+                }
+                int& first = head(c, r);
+                entries_.push_back(Entry{m, first});
+                first = int(entries_.size()) - 1;
+            }
+        }
+        M.cells = now;
+    }
+
+    bool within_reach(const stt_block& K, const stt_cbox& B) const
+    {
+        return zn::gap(K.y0, K.y1, B.y0, B.y1) < dy_ && zn::gap(K.x0, K.x1, B.x0, B.x1) < dx_;
+    }
     bool fits(const stt_block& K, const stt_cbox& B) const
     {
         const int w = std::max<int>(K.x1, B.x1) - std::min<int>(K.x0, B.x0);
         const int h = std::max<int>(K.y1, B.y1) - std::min<int>(K.y0, B.y0);
         return w < limits_.width && h < limits_.height;
     }
-    // The blocks made so far that lie near the box; blocks poured into others leave the list.
-    std::vector<int> near(const stt_cbox& B)
+    // The live blocks nearer to the box than dx and dy, in the order they were made. A block
+    // within reach overlaps the box's rectangle widened by the reach, so it is listed in one of
+    // the cells under that rectangle; merged blocks leave the cells as they are met.
+    const std::vector<int>& near(const stt_cbox& B)
     {
-        std::vector<int> out;
+        found_.clear();
+        if (made_.empty())
+            return found_;
+        ++query_;
+        const int c0 = column(int64_t(std::min(B.x0, B.x1)) - dx_), c1 = column(int64_t(std::max(B.x0, B.x1)) + dx_);
+        const int r0 = row(int64_t(std::min(B.y0, B.y1)) - dy_), r1 = row(int64_t(std::max(B.y0, B.y1)) + dy_);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                int* link = &head(c, r);
+                while (*link != -1) {
+                    Entry& E = entries_[size_t(*link)];
+                    Made& M = made_[size_t(E.made)];
+                    if (!M.live || M.wide) {
+                        *link = E.next;
+                        continue;
+                    }
+                    link = &E.next;
+                    if (M.seen == query_)
+                        continue;
+                    M.seen = query_;
+                    if (within_reach(blocks_[M.block], B))
+                        found_.push_back(E.made);
+                }
+            }
         size_t kept = 0;
-        for (size_t i = 0; i < made_.size(); ++i) {
-            const int k = made_[i];
-            if (!blocks_.live(k))
+        for (int m : wide_) {
+            Made& M = made_[size_t(m)];
+            if (!M.live)
                 continue;
-            made_[kept++] = k;
-            const stt_block& K = blocks_[k];
-            if (zn::gap(K.y0, K.y1, B.y0, B.y1) < dy_ && zn::gap(K.x0, K.x1, B.x0, B.x1) < dx_)
-                out.push_back(k);
+            wide_[kept++] = m;
+            if (M.seen == query_)
+                continue;
+            M.seen = query_;
+            if (within_reach(blocks_[M.block], B))
+                found_.push_back(m);
         }
-        made_.resize(kept);
-        return out;
+        wide_.resize(kept);
+        std::sort(found_.begin(), found_.end());
+        return found_;
     }
 
     const VekError* e_;
@@ -171,20 +299,30 @@ private:
     BlockList& blocks_;
     int dx_, dy_;
     Limits limits_;
-    std::vector<int> made_;
+    std::vector<Made> made_;
+    std::vector<int> heads_;      // a cell's first entry
+    std::vector<Entry> entries_; // the blocks listed in cells, chained a cell at a time
+    std::vector<int> wide_; // blocks listed in no cell
+    std::vector<int> found_;
+    unsigned query_ = 0;
+    int64_t x_origin_ = 0, y_origin_ = 0, cell_w_ = 1, cell_h_ = 1;
+    int columns_ = 0, rows_ = 0;
 };
 
 int group(const VekError* e, CBoxList& boxes, int dx, int dy, BlockList& blocks, Limits limits,
           bool (*take)(const stt_cbox&, const Limits&))
 {
     try {
-        Grouping g(e, boxes, blocks, dx, dy, limits);
+        std::vector<int> taken;
         for (int b : zn::members(boxes)) {
             boxes[b].block = -1;
             boxes[b].next_in_block = -1;
+            if (take(boxes[b], limits))
+                taken.push_back(b);
         }
-        for (int b : zn::members(boxes))
-            if (take(boxes[b], limits) && g.add(b) < 0)
+        Grouping g(e, boxes, blocks, dx, dy, limits, taken);
+        for (int b : taken)
+            if (g.add(b) < 0)
                 return -1;
         return 0;
     } catch (const std::bad_alloc&) {
