@@ -47,6 +47,15 @@ Rows dash()
     return r;
 }
 
+// A shape with some pixels flipped at random.
+Rows flipped(const Rows& shape, int flips, std::mt19937& rng)
+{
+    Rows r = shape;
+    for (int k = 0; k < flips; ++k)
+        r[rng() % N] ^= 0x80000000u >> (rng() % W);
+    return r;
+}
+
 // A two-plane prototype (pixels and printed reliability plane).
 Rows planes(const Rows& pixels)
 {
@@ -432,12 +441,7 @@ TEST(Search, TheNarrowedTreeWalkReadsAsTheWalkToTheBound)
 {
     std::mt19937 rng(75);
     const std::vector<Rows> shapes = {bar(), box(), dash()};
-    const auto noisy = [&](const Rows& shape, int flips) {
-        Rows r = shape;
-        for (int k = 0; k < flips; ++k)
-            r[rng() % N] ^= 0x80000000u >> (rng() % W);
-        return r;
-    };
+    const auto noisy = [&](const Rows& shape, int flips) { return flipped(shape, flips, rng); };
     const char16_t* codes[] = {u"l", u"o", u"-", u"I", u"i"};
     int compared = 0, narrowerDiffers = 0;
     for (int round = 0; round < 30; ++round) {
@@ -499,12 +503,7 @@ TEST(Search, ASearchAfterOthersReadsAsOnAFreshStore)
 {
     std::mt19937 rng(31);
     const std::vector<Rows> shapes = {bar(), box(), dash()};
-    const auto noisy = [&](const Rows& shape, int flips) {
-        Rows r = shape;
-        for (int k = 0; k < flips; ++k)
-            r[rng() % N] ^= 0x80000000u >> (rng() % W);
-        return r;
-    };
+    const auto noisy = [&](const Rows& shape, int flips) { return flipped(shape, flips, rng); };
     const char16_t* codes[] = {u"l", u"o", u"-", u"I", u"i", u"O", u"_"};
     struct Mode {
         bool tree, direct;
