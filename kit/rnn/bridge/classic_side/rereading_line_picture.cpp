@@ -51,17 +51,25 @@ bool same_text(const std::u16string& a, const std::u16string& b)
 
 int16_t s16(int v) { return int16_t(std::clamp(v, 0, 32767)); }
 
-// A line picture's ink box grown by half the ink's height on every side, within the picture: a
-// tight crop is taken whole, margins and all, as the model's training lines were cut.
+// A line picture's ink box grown by half the ink's height on every side: a tight crop is taken
+// whole, margins and all, as the model's training lines were cut. Where the picture's edge cuts
+// into that margin (a line cut tight from its page, its descenders on the edge), the crop runs
+// past the edge and is white there: read without white under its descenders, a line's periods
+// read as commas.
 struct Crop {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool inside(int x, int y, int width, int height) const
+    {
+        return x0 + x >= 0 && y0 + y >= 0 && x0 + x < width && y0 + y < height;
+    }
 };
-Crop grown_ink_box(int left, int top, int right, int bottom, int width, int height)
+Crop grown_ink_box(int left, int top, int right, int bottom)
 {
     const int grow = std::max(1, (bottom - top) / 2);
-    return {std::max(0, left - grow), std::max(0, top - grow), std::min(width, right + grow),
-            std::min(height, bottom + grow)};
+    return { left - grow, top - grow, right + grow, bottom + grow };
 }
+
+constexpr uint8_t WHITE = 255;
 
 } // namespace
 
@@ -145,7 +153,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     // One band of ink is one line whatever its size: the reader scales any line to its rows, and
     // the letters' resolution guessed on a degraded line (a third of the true one) must not turn
     // a book line into display type.
-    const Crop c = grown_ink_box(left, top, right, bottom, width, height);
+    const Crop c = grown_ink_box(left, top, right, bottom);
     LineImage img;
     img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
     img.resolution = resolution > 0 ? resolution : 300;
@@ -153,7 +161,8 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     img.grey.resize(size_t(img.width) * size_t(img.height));
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
-            const uint8_t g = grey[size_t(c.y0 + y) * size_t(width) + size_t(c.x0 + x)];
+            const uint8_t g
+                = c.inside(x, y, width, height) ? grey[size_t(c.y0 + y) * size_t(width) + size_t(c.x0 + x)] : WHITE;
             img.grey[size_t(y) * size_t(img.width) + size_t(x)] = g;
             if (g <= RNN_INK_THRESHOLD)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
@@ -209,9 +218,9 @@ bool accept_line_picture_reading(const AcceptanceInput& in)
     return in.mean_proba >= (doubtful ? LINE_MEAN_PROBA_OVER_DOUBT : LINE_MEAN_PROBA);
 }
 
-// The picture's region holding its ink, grown by up to half the ink's height on every side (a
-// tight crop is taken whole, margins and all); one bit a pixel from the grey at the model's ink
-// level where the page has grey, else the page's own bits; the grey beside it.
+// The picture's region holding its ink, grown by half the ink's height on every side (white past
+// the picture's edge); one bit a pixel from the grey at the model's ink level where the page has
+// grey, else the page's own bits; the grey beside it.
 bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
 {
     if (!image_.data || image_.width == 0 || image_.height == 0 || image_.bytes_per_row < (image_.width + 7) / 8)
@@ -221,8 +230,7 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
                                   common::IMAGE_TYPE_BINARY, image_.resolution, image_.resolution);
     if (!view.minimal_box_surround_black_pixels(box))
         return false;
-    const Crop c = grown_ink_box(int(box.left()), int(box.top()), int(box.right()), int(box.bottom()),
-                                 image_.width, image_.height);
+    const Crop c = grown_ink_box(int(box.left()), int(box.top()), int(box.right()), int(box.bottom()));
     const int x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1;
     const int W = x1 - x0, H = y1 - y0;
     if (W <= 0 || H <= 0)
@@ -231,7 +239,7 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
     img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(H), 0);
-    img.grey.assign(size_t(W) * size_t(H), 255);
+    img.grey.assign(size_t(W) * size_t(H), WHITE);
     const bool grey = grey_.data && grey_.width == image_.width && grey_.height == image_.height &&
                       grey_.bytes_per_row >= grey_.width;
     auto page_bit = [&](int x, int y) {
@@ -240,8 +248,10 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
     bool dark = false;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
+            if (!c.inside(x, y, image_.width, image_.height))
+                continue;
             const uint8_t g = grey ? grey_.data[size_t(y0 + y) * size_t(grey_.bytes_per_row) + size_t(x0 + x)]
-                                   : (page_bit(x0 + x, y0 + y) ? 0 : 255);
+                                   : (page_bit(x0 + x, y0 + y) ? 0 : WHITE);
             img.grey[size_t(y) * size_t(W) + size_t(x)] = g;
             if (g <= RNN_INK_THRESHOLD) {
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
@@ -252,7 +262,7 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
     if (!dark)
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                if (page_bit(x0 + x, y0 + y))
+                if (c.inside(x, y, image_.width, image_.height) && page_bit(x0 + x, y0 + y))
                     img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
     return true;
 }
@@ -447,7 +457,9 @@ bool PosprocessWithROVIV::reread_line_picture()
     const BlobPropertyMap* map = map_.get();
     BlobPropertyMap withNewLine; // the recorded blobs and a new line's empty entry
     if (main < 0) {
-        const vek_rect rect{s16(ox), s16(ox + img.width - 1), s16(oy), s16(oy + img.height - 1)};
+        // Within the picture: the crop's margin may run past its edge.
+        const vek_rect rect { s16(ox), s16(std::min(ox + img.width, int(image_.width)) - 1), s16(oy),
+            s16(std::min(oy + img.height, int(image_.height)) - 1) };
         main = new_text_zone_line(rect);
         if (main < 0)
             return false;

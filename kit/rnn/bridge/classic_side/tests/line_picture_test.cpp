@@ -211,8 +211,11 @@ TEST(LinePicture, APictureWithoutAClassicLineIsReadWhole)
     reader.words = {u"replikering", u"vid"};
     const RereadingCounts n = p.reread(reader);
     EXPECT_EQ(reader.reads, 1);
-    EXPECT_EQ(reader.seen.width, 400); // the ink grown by half its height: here the whole picture
+    // The ink grown by half its height, 10: the whole picture and white columns past its sides.
+    EXPECT_EQ(reader.seen.width, 410);
     EXPECT_EQ(reader.seen.height, 40);
+    EXPECT_FALSE(reader.ink(9, 20));
+    EXPECT_TRUE(reader.ink(10, 20));
     EXPECT_EQ(n.linesReplaced, 1);
     EXPECT_EQ(p.text(), u"replikering vid");
     p.check_links();
@@ -234,10 +237,11 @@ TEST(LinePicture, ALineCutInTwoIsReadWholeIntoOneLine)
     reader.words = {u"the", u"good", u"text"};
     const RereadingCounts n = p.reread(reader);
     ASSERT_EQ(reader.reads, 1);
-    // The ink (x 20..182, y 4..34) grown by half its height: from x 5, and from the picture's top.
+    // The ink (x 20..182, y 4..34) grown by half its height, 15: x 5..197, y -11..49 (white
+    // past the picture's top and bottom).
     EXPECT_EQ(reader.seen.width, 197 - 5);
-    EXPECT_EQ(reader.seen.height, 44);
-    EXPECT_TRUE(reader.ink(30 - 5, 4));
+    EXPECT_EQ(reader.seen.height, 60);
+    EXPECT_TRUE(reader.ink(30 - 5, 4 + 11));
     EXPECT_EQ(n.linesRead, 1);
     EXPECT_EQ(n.linesReplaced, 1);
     EXPECT_EQ(p.line_text(first), u"the good text");
@@ -398,6 +402,34 @@ TEST(LinePicture, AOneLinePictureIsReadBeforeTheClassicEngine)
     EXPECT_TRUE(reader.ink(10 - 2, 12 - 4));
     EXPECT_FALSE(reader.ink(9 - 2, 12 - 4));
     EXPECT_EQ(reader.seen.grey[size_t(20 - 4) * 296 + (150 - 2)], 30);
+}
+
+// A line cut tight from its page, its ink on the picture's edges: the reader still sees the ink
+// box grown by half its height, white past the picture's edge (without white under its
+// descenders, a line's periods read as commas).
+TEST(LinePicture, ATightCropIsReadWithWhiteMarginsPastItsEdges)
+{
+    ASSERT_NE(english(), nullptr);
+    constexpr int W = 300, H = 16;
+    std::vector<uint8_t> grey(size_t(W) * H, 30); // ink from edge to edge
+    for (int x = 100; x < 110; ++x)
+        grey[size_t(4) * W + size_t(x)] = 250; // a white notch: the line is not one black box
+    TellingReader reader;
+    reader.words = { u"text" };
+    std::u16string text;
+    read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text);
+    // The ink x 0..300, y 0..16 grown by 8 on every side.
+    ASSERT_EQ(reader.reads, 1);
+    ASSERT_EQ(reader.seen.width, W + 16);
+    ASSERT_EQ(reader.seen.height, H + 16);
+    for (int y : { 0, 7, H + 8, H + 15 })
+        for (int x : { 0, 7, 8, W / 2, W + 8, W + 15 }) {
+            const bool past = y < 8 || y >= H + 8 || x < 8 || x >= W + 8;
+            EXPECT_EQ(reader.seen.grey[size_t(y) * size_t(reader.seen.width) + size_t(x)], past ? 255 : 30)
+                << x << "," << y;
+            EXPECT_EQ(reader.ink(x, y), !past) << x << "," << y;
+        }
+    EXPECT_EQ(reader.seen.grey[size_t(4 + 8) * size_t(reader.seen.width) + 105 + 8], 250);
 }
 
 // The band of a picture of one line: capitals apart from small letters by a row or two, margins
