@@ -438,6 +438,10 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 std::u16string drop_tonos_of_capitals(const std::u16string& word);
 // Both over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
+// Each comma of a reading whose ink in the image read is a round dot on the baseline made a
+// period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
+// of commas made periods.
+int settle_commas(RnnReading& reading, const LineImage& image);
 
 // ---- The step -----------------------------------------------------------------------------------
 

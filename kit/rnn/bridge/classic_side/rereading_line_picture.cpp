@@ -171,6 +171,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     if (reader.read(img, reading) != 0 || !reading.has_line)
         return 0;
     fold_look_alikes(reading);
+    settle_commas(reading, img);
     AcceptanceInput in;
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
@@ -440,6 +441,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     if (status != 0 || !reading.has_line)
         return false; // the line and word phases try the classic lines as usual
     fold_look_alikes(reading);
+    settle_commas(reading, img);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;

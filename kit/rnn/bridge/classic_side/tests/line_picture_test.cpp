@@ -463,3 +463,27 @@ TEST(LinePicture, TheBandOfOneLine)
         EXPECT_EQ(line_picture_band(grey.data(), W, c.height), c.band) << c.what;
     }
 }
+
+// A round dot on the baseline that the reader read as a comma is read a period before the
+// reading stands.
+TEST(LinePicture, ADotReadAsACommaIsAPeriod)
+{
+    ASSERT_NE(english(), nullptr);
+    constexpr int W = 300, H = 40;
+    std::vector<uint8_t> grey(size_t(W) * H, 250);
+    auto ink = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                grey[size_t(y) * W + size_t(x)] = 30;
+    };
+    ink(40, 100, 10, 30); // small letters, the baseline row 29
+    ink(160, 280, 10, 30);
+    // Read from x 30 (the ink grown by 10): the reader's comma, its ninth character, spans
+    // x 96..106 there; the dot under it.
+    ink(30 + 99, 30 + 104, 25, 30);
+    TellingReader reader;
+    reader.words = { u"the", u"good," };
+    std::u16string text;
+    EXPECT_EQ(read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text), 1);
+    EXPECT_EQ(text, u"the good.");
+}
