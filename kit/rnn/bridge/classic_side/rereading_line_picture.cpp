@@ -22,6 +22,7 @@ namespace
 // The recognizer's `threshold` setting of its models: the grey level at or below which their
 // training lines were marked as ink.
 constexpr int RNN_INK_THRESHOLD = 128;
+constexpr uint8_t WHITE = 255;
 // Taller than half an inch of ink, a picture holds more than one line of body text.
 constexpr int INK_HEIGHTS_PER_INCH = 2;
 // A line crop has little margin: a picture over three ink heights tall is a page with one line.
@@ -36,6 +37,9 @@ constexpr double LINE_MEAN_PROBA_NO_CLASSIC = 0.5;
 constexpr double CLASSIC_DOUBT = 50;
 constexpr double LINE_MEAN_PROBA_OVER_DOUBT = 0.6;
 constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
+// The tips of the next line's letters that a line picture's foot cuts are at most a quarter of its
+// band tall (a descender's loop come apart from its letter is taller).
+constexpr int NEIGHBOUR_TIPS_IN_BAND = 4;
 // A line cut from a page with generous margins is up to four lines of its band tall.
 constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
 // The re-reading step's lines in the engine's log.
@@ -69,14 +73,12 @@ Crop grown_ink_box(int left, int top, int right, int bottom)
     return { left - grow, top - grow, right + grow, bottom + grow };
 }
 
-constexpr uint8_t WHITE = 255;
-
 } // namespace
 
-int line_picture_band(const uint8_t* grey, int width, int height)
+LineBand line_picture_rows(const uint8_t* grey, int width, int height)
 {
     if (!grey || width <= 0 || height <= 0)
-        return 0;
+        return {};
     std::vector<int> counts(size_t(height), 0);
     int most = 0, left = width, right = -1;
     for (int y = 0; y < height; ++y) {
@@ -89,7 +91,7 @@ int line_picture_band(const uint8_t* grey, int width, int height)
         most = std::max(most, counts[size_t(y)]);
     }
     if (most == 0)
-        return 0;
+        return {};
     // Runs of rows holding a tenth of the inkiest row's ink (specks and a neighbour's stray
     // descenders hold less), as [first, last] pairs.
     std::vector<std::pair<int, int>> runs;
@@ -112,15 +114,55 @@ int line_picture_band(const uint8_t* grey, int width, int height)
             merged.back().second = r.second;
         else
             merged.push_back(r);
-    int band = 0;
+    LineBand band;
     for (const auto& r : merged)
-        band = std::max(band, r.second - r.first + 1);
+        if (r.second - r.first + 1 > band.rows())
+            band = { r.first, r.second };
     int bands = 0;
     for (const auto& r : merged)
-        bands += 2 * (r.second - r.first + 1) >= band; // half a line or more: another line's
+        bands += 2 * (r.second - r.first + 1) >= band.rows(); // half a line or more: another line's
     if (bands != 1)
-        return 0;
-    return height <= LINE_PICTURE_HEIGHT_IN_BANDS * band && right - left + 1 >= 2 * band ? band : 0;
+        return {};
+    const bool fits = height <= LINE_PICTURE_HEIGHT_IN_BANDS * band.rows() && right - left + 1 >= 2 * band.rows();
+    return fits ? band : LineBand {};
+}
+
+std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band)
+{
+    std::vector<bool> edge(size_t(std::max(0, width)) * size_t(std::max(0, height)), false);
+    if (!grey || width <= 0 || height <= 0 || band.rows() <= 0)
+        return edge;
+    auto at = [&](int x, int y) { return size_t(y) * size_t(width) + size_t(x); };
+    std::vector<bool> seen(edge.size(), false);
+    std::vector<std::pair<int, int>> todo, blot;
+    for (int sx = 0; sx < width; ++sx) {
+        if (grey[at(sx, height - 1)] > RNN_INK_THRESHOLD || seen[at(sx, height - 1)])
+            continue;
+        // The ink joined to this pixel of the bottom row, eight ways.
+        todo.assign(1, { sx, height - 1 });
+        blot.clear();
+        seen[at(sx, height - 1)] = true;
+        int top = height - 1;
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            blot.push_back({ x, y });
+            top = std::min(top, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height || seen[at(nx, ny)]
+                        || grey[at(nx, ny)] > RNN_INK_THRESHOLD)
+                        continue;
+                    seen[at(nx, ny)] = true;
+                    todo.push_back({ nx, ny });
+                }
+        }
+        if (top > band.last && NEIGHBOUR_TIPS_IN_BAND * (height - top) <= band.rows())
+            for (const auto& [x, y] : blot)
+                edge[at(x, y)] = true;
+    }
+    return edge;
 }
 
 bool stands_without_classic_reading(const AcceptanceInput& in)
@@ -138,12 +180,19 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     text.clear();
     if (!grey || width <= 0 || height <= 0)
         return 0;
-    if (line_picture_band(grey, width, height) == 0)
+    const LineBand band = line_picture_rows(grey, width, height);
+    if (band.rows() == 0)
         return 0;
+    // The tops of the next line's letters, cut at the picture's foot, read as underscores.
+    const std::vector<bool> edge = neighbour_edge_ink(grey, width, height, band);
+    auto pixel = [&](int x, int y) {
+        const size_t i = size_t(y) * size_t(width) + size_t(x);
+        return edge[i] ? WHITE : grey[i];
+    };
     int left = width, right = -1, top = height, bottom = -1;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (grey[size_t(y) * size_t(width) + size_t(x)] <= RNN_INK_THRESHOLD) {
+            if (pixel(x, y) <= RNN_INK_THRESHOLD) {
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
@@ -161,8 +210,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     img.grey.resize(size_t(img.width) * size_t(img.height));
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
-            const uint8_t g
-                = c.inside(x, y, width, height) ? grey[size_t(c.y0 + y) * size_t(width) + size_t(c.x0 + x)] : WHITE;
+            const uint8_t g = c.inside(x, y, width, height) ? pixel(c.x0 + x, c.y0 + y) : WHITE;
             img.grey[size_t(y) * size_t(img.width) + size_t(x)] = g;
             if (g <= RNN_INK_THRESHOLD)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));

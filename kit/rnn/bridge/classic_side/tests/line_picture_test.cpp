@@ -460,7 +460,7 @@ TEST(LinePicture, TheBandOfOneLine)
             for (int y = r[0]; y < r[0] + r[1]; ++y)
                 for (int x = 20; x < 20 + r[2]; ++x)
                     grey[size_t(y) * W + size_t(x)] = 20;
-        EXPECT_EQ(line_picture_band(grey.data(), W, c.height), c.band) << c.what;
+        EXPECT_EQ(line_picture_rows(grey.data(), W, c.height).rows(), c.band) << c.what;
     }
 }
 
@@ -486,4 +486,41 @@ TEST(LinePicture, ADotReadAsACommaIsAPeriod)
     std::u16string text;
     EXPECT_EQ(read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text), 1);
     EXPECT_EQ(text, u"the good.");
+}
+
+// The tips of the next line's letters cut at a line picture's foot are not given to the reader
+// (it reads them as underscores); the line's own descenders, and ink a quarter of the band tall
+// or more, are.
+TEST(LinePicture, TheNextLinesTipsAtThePicturesFootAreLeftOut)
+{
+    ASSERT_NE(english(), nullptr);
+    constexpr int W = 300, H = 44;
+    std::vector<uint8_t> grey(size_t(W) * H, 250);
+    auto ink = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                grey[size_t(y) * W + size_t(x)] = 30;
+    };
+    ink(10, 290, 12, 32); // the line's band, rows 12..31
+    ink(40, 44, 32, 44); // a descender down to the foot, joined to its letter
+    ink(100, 104, 40, 44); // a tip of the next line: four rows, wholly below the band
+    ink(200, 204, 36, 44); // a loop come apart from its letter: eight rows
+    const LineBand band = line_picture_rows(grey.data(), W, H);
+    ASSERT_EQ(band.first, 12);
+    ASSERT_EQ(band.last, 31);
+    const std::vector<bool> edge = neighbour_edge_ink(grey.data(), W, H, band);
+    EXPECT_TRUE(edge[size_t(41) * W + 101]);
+    EXPECT_FALSE(edge[size_t(41) * W + 41]);
+    EXPECT_FALSE(edge[size_t(41) * W + 201]);
+    EXPECT_FALSE(edge[size_t(20) * W + 150]);
+
+    TellingReader reader;
+    reader.words = { u"text" };
+    std::u16string text;
+    read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text);
+    // The ink box x 10..290, y 12..44 grown by 16: read from x -6, y -4.
+    ASSERT_EQ(reader.reads, 1);
+    EXPECT_FALSE(reader.ink(101 + 6, 41 + 4));
+    EXPECT_TRUE(reader.ink(41 + 6, 41 + 4));
+    EXPECT_TRUE(reader.ink(201 + 6, 41 + 4));
 }
