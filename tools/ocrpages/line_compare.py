@@ -3,11 +3,12 @@
 character error rate (edit distance over the truth's length, whitespace runs as one space) and
 the processor seconds a line: qune-ocr's page road (classic + re-reading, its default), the
 classic engine alone (--rereading off), the recurrent line recognizer alone (--engine rnn
---layout line) and Tesseract (--psm 3, its Debian language data).
+--layout line) and Tesseract (--psm 3, its Debian language data; "tesseract-line" reads with --psm 7,
+one text line).
 
 usage: line_compare.py --qune QUNE_OCR --lines DIR [--generator SCRIPT [--count N]] [--list lines.tsv]
                        [--every N] [--procs N] [--tesseract PROGRAM] [--readings FILE]
-                       [--modes ours,classic,rnn,rnn-beam,tesseract] [--max-cer GROUP=CER ...]
+                       [--modes ours,classic,rnn,rnn-beam,tesseract,tesseract-line] [--max-cer GROUP=CER ...]
 
 The folder holds NAME.png beside NAME.gt.txt; the list (DIR/lines.tsv unless given) names them
 with their language and groups: a header row "name language COLUMN..." and one row a picture,
@@ -30,6 +31,8 @@ TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu", "ell": "ell", "
                        "ita": "ita", "por": "por", "nld": "nld", "swe": "swe"}
 MODES = {"ours": [], "classic": ["--rereading", "off"], "rnn": ["--engine", "rnn", "--layout", "line"],
          "rnn-beam": ["--engine", "rnn", "--layout", "line", "--decoder", "beam"]}
+# Tesseract's page segmentation modes: a page, and one text line.
+TESSERACT_MODES = {"tesseract": "3", "tesseract-line": "7"}
 
 
 def run(command):
@@ -60,8 +63,8 @@ def main():
     if args.generator:
         subprocess.run([sys.executable, args.generator, args.lines, str(args.count)], check=True)
     modes = args.modes.split(",")
-    if any(m not in MODES and m != "tesseract" for m in modes):
-        sys.exit("modes: " + ", ".join(list(MODES) + ["tesseract"]))
+    if any(m not in MODES and m not in TESSERACT_MODES for m in modes):
+        sys.exit("modes: " + ", ".join(list(MODES) + list(TESSERACT_MODES)))
     listing = args.list or os.path.join(args.lines, "lines.tsv")
     with open(listing, encoding="utf-8") as f:
         rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
@@ -74,8 +77,9 @@ def main():
     def read(job):
         (name, language, groups), mode = job
         image = os.path.join(args.lines, name + ".png")
-        if mode == "tesseract":
-            command = [args.tesseract, image, "stdout", "--psm", "3", "-l", TESSERACT_LANGUAGES[language]]
+        if mode in TESSERACT_MODES:
+            command = [args.tesseract, image, "stdout", "--psm", TESSERACT_MODES[mode], "-l",
+                       TESSERACT_LANGUAGES[language]]
         else:
             command = [args.qune, "--lang", language] + MODES[mode] + [image]
         text, seconds = run(command)

@@ -412,12 +412,20 @@ bool accept_line_picture_reading(const AcceptanceInput& in);
 // line (0.6), and no word spelled apart.
 bool stands_without_classic_reading(const AcceptanceInput& in);
 
-// The height of the band of ink rows of a picture (grey, one byte a pixel, rows packed) that holds
-// one text line: rows with a tenth of the inkiest row's ink, runs no further apart than an eighth
-// of the tallest one taken as one (capitals and small letters), no other run half as tall (another
-// line), the picture at most four bands tall and the ink twice as wide; 0 when it is not such a
-// picture.
-int line_picture_band(const uint8_t* grey, int width, int height);
+// The band of ink rows of a picture (grey, one byte a pixel, rows packed) that holds one text
+// line, its first and last rows: rows with a tenth of the inkiest row's ink, runs no further
+// apart than an eighth of the tallest one taken as one (capitals and small letters), no other run
+// half as tall (another line), the picture at most four bands tall and the ink twice as wide;
+// none (0 rows) when it is not such a picture.
+struct LineBand {
+    int first = 0, last = -1;
+    int rows() const { return last - first + 1; }
+};
+LineBand line_picture_rows(const uint8_t* grey, int width, int height);
+// The ink joined to the picture's bottom row that lies wholly below the band, at most a quarter of
+// its height: the tips of the next line's letters where the picture was cut from its page (a
+// line's own descenders hang from its letters). One flag a pixel.
+std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band);
 
 // A picture of one text line (grey, one byte a pixel, rows packed), read whole before the classic
 // engine reads it: 1 and the reading's text (look-alike letters folded) when it stands without the
@@ -438,6 +446,10 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 std::u16string drop_tonos_of_capitals(const std::u16string& word);
 // Both over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
+// Each comma of a reading whose ink in the image read is a round dot on the baseline made a
+// period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
+// of commas made periods.
+int settle_commas(RnnReading& reading, const LineImage& image);
 
 // ---- The step -----------------------------------------------------------------------------------
 

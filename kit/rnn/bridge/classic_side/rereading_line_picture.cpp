@@ -22,6 +22,7 @@ namespace
 // The recognizer's `threshold` setting of its models: the grey level at or below which their
 // training lines were marked as ink.
 constexpr int RNN_INK_THRESHOLD = 128;
+constexpr uint8_t WHITE = 255;
 // Taller than half an inch of ink, a picture holds more than one line of body text.
 constexpr int INK_HEIGHTS_PER_INCH = 2;
 // A line crop has little margin: a picture over three ink heights tall is a page with one line.
@@ -36,6 +37,9 @@ constexpr double LINE_MEAN_PROBA_NO_CLASSIC = 0.5;
 constexpr double CLASSIC_DOUBT = 50;
 constexpr double LINE_MEAN_PROBA_OVER_DOUBT = 0.6;
 constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
+// The tips of the next line's letters that a line picture's foot cuts are at most a quarter of its
+// band tall (a descender's loop come apart from its letter is taller).
+constexpr int NEIGHBOUR_TIPS_IN_BAND = 4;
 // A line cut from a page with generous margins is up to four lines of its band tall.
 constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
 // The re-reading step's lines in the engine's log.
@@ -51,24 +55,30 @@ bool same_text(const std::u16string& a, const std::u16string& b)
 
 int16_t s16(int v) { return int16_t(std::clamp(v, 0, 32767)); }
 
-// A line picture's ink box grown by half the ink's height on every side, within the picture: a
-// tight crop is taken whole, margins and all, as the model's training lines were cut.
+// A line picture's ink box grown by half the ink's height on every side: a tight crop is taken
+// whole, margins and all, as the model's training lines were cut. Where the picture's edge cuts
+// into that margin (a line cut tight from its page, its descenders on the edge), the crop runs
+// past the edge and is white there: read without white under its descenders, a line's periods
+// read as commas.
 struct Crop {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool inside(int x, int y, int width, int height) const
+    {
+        return x0 + x >= 0 && y0 + y >= 0 && x0 + x < width && y0 + y < height;
+    }
 };
-Crop grown_ink_box(int left, int top, int right, int bottom, int width, int height)
+Crop grown_ink_box(int left, int top, int right, int bottom)
 {
     const int grow = std::max(1, (bottom - top) / 2);
-    return {std::max(0, left - grow), std::max(0, top - grow), std::min(width, right + grow),
-            std::min(height, bottom + grow)};
+    return { left - grow, top - grow, right + grow, bottom + grow };
 }
 
 } // namespace
 
-int line_picture_band(const uint8_t* grey, int width, int height)
+LineBand line_picture_rows(const uint8_t* grey, int width, int height)
 {
     if (!grey || width <= 0 || height <= 0)
-        return 0;
+        return {};
     std::vector<int> counts(size_t(height), 0);
     int most = 0, left = width, right = -1;
     for (int y = 0; y < height; ++y) {
@@ -81,7 +91,7 @@ int line_picture_band(const uint8_t* grey, int width, int height)
         most = std::max(most, counts[size_t(y)]);
     }
     if (most == 0)
-        return 0;
+        return {};
     // Runs of rows holding a tenth of the inkiest row's ink (specks and a neighbour's stray
     // descenders hold less), as [first, last] pairs.
     std::vector<std::pair<int, int>> runs;
@@ -104,15 +114,55 @@ int line_picture_band(const uint8_t* grey, int width, int height)
             merged.back().second = r.second;
         else
             merged.push_back(r);
-    int band = 0;
+    LineBand band;
     for (const auto& r : merged)
-        band = std::max(band, r.second - r.first + 1);
+        if (r.second - r.first + 1 > band.rows())
+            band = { r.first, r.second };
     int bands = 0;
     for (const auto& r : merged)
-        bands += 2 * (r.second - r.first + 1) >= band; // half a line or more: another line's
+        bands += 2 * (r.second - r.first + 1) >= band.rows(); // half a line or more: another line's
     if (bands != 1)
-        return 0;
-    return height <= LINE_PICTURE_HEIGHT_IN_BANDS * band && right - left + 1 >= 2 * band ? band : 0;
+        return {};
+    const bool fits = height <= LINE_PICTURE_HEIGHT_IN_BANDS * band.rows() && right - left + 1 >= 2 * band.rows();
+    return fits ? band : LineBand {};
+}
+
+std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band)
+{
+    std::vector<bool> edge(size_t(std::max(0, width)) * size_t(std::max(0, height)), false);
+    if (!grey || width <= 0 || height <= 0 || band.rows() <= 0)
+        return edge;
+    auto at = [&](int x, int y) { return size_t(y) * size_t(width) + size_t(x); };
+    std::vector<bool> seen(edge.size(), false);
+    std::vector<std::pair<int, int>> todo, blot;
+    for (int sx = 0; sx < width; ++sx) {
+        if (grey[at(sx, height - 1)] > RNN_INK_THRESHOLD || seen[at(sx, height - 1)])
+            continue;
+        // The ink joined to this pixel of the bottom row, eight ways.
+        todo.assign(1, { sx, height - 1 });
+        blot.clear();
+        seen[at(sx, height - 1)] = true;
+        int top = height - 1;
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            blot.push_back({ x, y });
+            top = std::min(top, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height || seen[at(nx, ny)]
+                        || grey[at(nx, ny)] > RNN_INK_THRESHOLD)
+                        continue;
+                    seen[at(nx, ny)] = true;
+                    todo.push_back({ nx, ny });
+                }
+        }
+        if (top > band.last && NEIGHBOUR_TIPS_IN_BAND * (height - top) <= band.rows())
+            for (const auto& [x, y] : blot)
+                edge[at(x, y)] = true;
+    }
+    return edge;
 }
 
 bool stands_without_classic_reading(const AcceptanceInput& in)
@@ -130,12 +180,19 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     text.clear();
     if (!grey || width <= 0 || height <= 0)
         return 0;
-    if (line_picture_band(grey, width, height) == 0)
+    const LineBand band = line_picture_rows(grey, width, height);
+    if (band.rows() == 0)
         return 0;
+    // The tops of the next line's letters, cut at the picture's foot, read as underscores.
+    const std::vector<bool> edge = neighbour_edge_ink(grey, width, height, band);
+    auto pixel = [&](int x, int y) {
+        const size_t i = size_t(y) * size_t(width) + size_t(x);
+        return edge[i] ? WHITE : grey[i];
+    };
     int left = width, right = -1, top = height, bottom = -1;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (grey[size_t(y) * size_t(width) + size_t(x)] <= RNN_INK_THRESHOLD) {
+            if (pixel(x, y) <= RNN_INK_THRESHOLD) {
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
@@ -145,7 +202,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     // One band of ink is one line whatever its size: the reader scales any line to its rows, and
     // the letters' resolution guessed on a degraded line (a third of the true one) must not turn
     // a book line into display type.
-    const Crop c = grown_ink_box(left, top, right, bottom, width, height);
+    const Crop c = grown_ink_box(left, top, right, bottom);
     LineImage img;
     img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
     img.resolution = resolution > 0 ? resolution : 300;
@@ -153,7 +210,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     img.grey.resize(size_t(img.width) * size_t(img.height));
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
-            const uint8_t g = grey[size_t(c.y0 + y) * size_t(width) + size_t(c.x0 + x)];
+            const uint8_t g = c.inside(x, y, width, height) ? pixel(c.x0 + x, c.y0 + y) : WHITE;
             img.grey[size_t(y) * size_t(img.width) + size_t(x)] = g;
             if (g <= RNN_INK_THRESHOLD)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
@@ -162,6 +219,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     if (reader.read(img, reading) != 0 || !reading.has_line)
         return 0;
     fold_look_alikes(reading);
+    settle_commas(reading, img);
     AcceptanceInput in;
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
@@ -209,9 +267,9 @@ bool accept_line_picture_reading(const AcceptanceInput& in)
     return in.mean_proba >= (doubtful ? LINE_MEAN_PROBA_OVER_DOUBT : LINE_MEAN_PROBA);
 }
 
-// The picture's region holding its ink, grown by up to half the ink's height on every side (a
-// tight crop is taken whole, margins and all); one bit a pixel from the grey at the model's ink
-// level where the page has grey, else the page's own bits; the grey beside it.
+// The picture's region holding its ink, grown by half the ink's height on every side (white past
+// the picture's edge); one bit a pixel from the grey at the model's ink level where the page has
+// grey, else the page's own bits; the grey beside it.
 bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
 {
     if (!image_.data || image_.width == 0 || image_.height == 0 || image_.bytes_per_row < (image_.width + 7) / 8)
@@ -221,8 +279,7 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
                                   common::IMAGE_TYPE_BINARY, image_.resolution, image_.resolution);
     if (!view.minimal_box_surround_black_pixels(box))
         return false;
-    const Crop c = grown_ink_box(int(box.left()), int(box.top()), int(box.right()), int(box.bottom()),
-                                 image_.width, image_.height);
+    const Crop c = grown_ink_box(int(box.left()), int(box.top()), int(box.right()), int(box.bottom()));
     const int x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1;
     const int W = x1 - x0, H = y1 - y0;
     if (W <= 0 || H <= 0)
@@ -231,7 +288,7 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
     img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(H), 0);
-    img.grey.assign(size_t(W) * size_t(H), 255);
+    img.grey.assign(size_t(W) * size_t(H), WHITE);
     const bool grey = grey_.data && grey_.width == image_.width && grey_.height == image_.height &&
                       grey_.bytes_per_row >= grey_.width;
     auto page_bit = [&](int x, int y) {
@@ -240,8 +297,10 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
     bool dark = false;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
+            if (!c.inside(x, y, image_.width, image_.height))
+                continue;
             const uint8_t g = grey ? grey_.data[size_t(y0 + y) * size_t(grey_.bytes_per_row) + size_t(x0 + x)]
-                                   : (page_bit(x0 + x, y0 + y) ? 0 : 255);
+                                   : (page_bit(x0 + x, y0 + y) ? 0 : WHITE);
             img.grey[size_t(y) * size_t(W) + size_t(x)] = g;
             if (g <= RNN_INK_THRESHOLD) {
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
@@ -252,7 +311,7 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
     if (!dark)
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                if (page_bit(x0 + x, y0 + y))
+                if (c.inside(x, y, image_.width, image_.height) && page_bit(x0 + x, y0 + y))
                     img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
     return true;
 }
@@ -430,6 +489,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     if (status != 0 || !reading.has_line)
         return false; // the line and word phases try the classic lines as usual
     fold_look_alikes(reading);
+    settle_commas(reading, img);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
@@ -447,7 +507,9 @@ bool PosprocessWithROVIV::reread_line_picture()
     const BlobPropertyMap* map = map_.get();
     BlobPropertyMap withNewLine; // the recorded blobs and a new line's empty entry
     if (main < 0) {
-        const vek_rect rect{s16(ox), s16(ox + img.width - 1), s16(oy), s16(oy + img.height - 1)};
+        // Within the picture: the crop's margin may run past its edge.
+        const vek_rect rect { s16(ox), s16(std::min(ox + img.width, int(image_.width)) - 1), s16(oy),
+            s16(std::min(oy + img.height, int(image_.height)) - 1) };
         main = new_text_zone_line(rect);
         if (main < 0)
             return false;

@@ -211,8 +211,11 @@ TEST(LinePicture, APictureWithoutAClassicLineIsReadWhole)
     reader.words = {u"replikering", u"vid"};
     const RereadingCounts n = p.reread(reader);
     EXPECT_EQ(reader.reads, 1);
-    EXPECT_EQ(reader.seen.width, 400); // the ink grown by half its height: here the whole picture
+    // The ink grown by half its height, 10: the whole picture and white columns past its sides.
+    EXPECT_EQ(reader.seen.width, 410);
     EXPECT_EQ(reader.seen.height, 40);
+    EXPECT_FALSE(reader.ink(9, 20));
+    EXPECT_TRUE(reader.ink(10, 20));
     EXPECT_EQ(n.linesReplaced, 1);
     EXPECT_EQ(p.text(), u"replikering vid");
     p.check_links();
@@ -234,10 +237,11 @@ TEST(LinePicture, ALineCutInTwoIsReadWholeIntoOneLine)
     reader.words = {u"the", u"good", u"text"};
     const RereadingCounts n = p.reread(reader);
     ASSERT_EQ(reader.reads, 1);
-    // The ink (x 20..182, y 4..34) grown by half its height: from x 5, and from the picture's top.
+    // The ink (x 20..182, y 4..34) grown by half its height, 15: x 5..197, y -11..49 (white
+    // past the picture's top and bottom).
     EXPECT_EQ(reader.seen.width, 197 - 5);
-    EXPECT_EQ(reader.seen.height, 44);
-    EXPECT_TRUE(reader.ink(30 - 5, 4));
+    EXPECT_EQ(reader.seen.height, 60);
+    EXPECT_TRUE(reader.ink(30 - 5, 4 + 11));
     EXPECT_EQ(n.linesRead, 1);
     EXPECT_EQ(n.linesReplaced, 1);
     EXPECT_EQ(p.line_text(first), u"the good text");
@@ -400,6 +404,34 @@ TEST(LinePicture, AOneLinePictureIsReadBeforeTheClassicEngine)
     EXPECT_EQ(reader.seen.grey[size_t(20 - 4) * 296 + (150 - 2)], 30);
 }
 
+// A line cut tight from its page, its ink on the picture's edges: the reader still sees the ink
+// box grown by half its height, white past the picture's edge (without white under its
+// descenders, a line's periods read as commas).
+TEST(LinePicture, ATightCropIsReadWithWhiteMarginsPastItsEdges)
+{
+    ASSERT_NE(english(), nullptr);
+    constexpr int W = 300, H = 16;
+    std::vector<uint8_t> grey(size_t(W) * H, 30); // ink from edge to edge
+    for (int x = 100; x < 110; ++x)
+        grey[size_t(4) * W + size_t(x)] = 250; // a white notch: the line is not one black box
+    TellingReader reader;
+    reader.words = { u"text" };
+    std::u16string text;
+    read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text);
+    // The ink x 0..300, y 0..16 grown by 8 on every side.
+    ASSERT_EQ(reader.reads, 1);
+    ASSERT_EQ(reader.seen.width, W + 16);
+    ASSERT_EQ(reader.seen.height, H + 16);
+    for (int y : { 0, 7, H + 8, H + 15 })
+        for (int x : { 0, 7, 8, W / 2, W + 8, W + 15 }) {
+            const bool past = y < 8 || y >= H + 8 || x < 8 || x >= W + 8;
+            EXPECT_EQ(reader.seen.grey[size_t(y) * size_t(reader.seen.width) + size_t(x)], past ? 255 : 30)
+                << x << "," << y;
+            EXPECT_EQ(reader.ink(x, y), !past) << x << "," << y;
+        }
+    EXPECT_EQ(reader.seen.grey[size_t(4 + 8) * size_t(reader.seen.width) + 105 + 8], 250);
+}
+
 // The band of a picture of one line: capitals apart from small letters by a row or two, margins
 // up to four bands, specks and a neighbour's edge; two lines, or a column, are no such picture.
 TEST(LinePicture, TheBandOfOneLine)
@@ -428,6 +460,67 @@ TEST(LinePicture, TheBandOfOneLine)
             for (int y = r[0]; y < r[0] + r[1]; ++y)
                 for (int x = 20; x < 20 + r[2]; ++x)
                     grey[size_t(y) * W + size_t(x)] = 20;
-        EXPECT_EQ(line_picture_band(grey.data(), W, c.height), c.band) << c.what;
+        EXPECT_EQ(line_picture_rows(grey.data(), W, c.height).rows(), c.band) << c.what;
     }
+}
+
+// A round dot on the baseline that the reader read as a comma is read a period before the
+// reading stands.
+TEST(LinePicture, ADotReadAsACommaIsAPeriod)
+{
+    ASSERT_NE(english(), nullptr);
+    constexpr int W = 300, H = 40;
+    std::vector<uint8_t> grey(size_t(W) * H, 250);
+    auto ink = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                grey[size_t(y) * W + size_t(x)] = 30;
+    };
+    ink(40, 100, 10, 30); // small letters, the baseline row 29
+    ink(160, 280, 10, 30);
+    // Read from x 30 (the ink grown by 10): the reader's comma, its ninth character, spans
+    // x 96..106 there; the dot under it.
+    ink(30 + 99, 30 + 104, 25, 30);
+    TellingReader reader;
+    reader.words = { u"the", u"good," };
+    std::u16string text;
+    EXPECT_EQ(read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text), 1);
+    EXPECT_EQ(text, u"the good.");
+}
+
+// The tips of the next line's letters cut at a line picture's foot are not given to the reader
+// (it reads them as underscores); the line's own descenders, and ink a quarter of the band tall
+// or more, are.
+TEST(LinePicture, TheNextLinesTipsAtThePicturesFootAreLeftOut)
+{
+    ASSERT_NE(english(), nullptr);
+    constexpr int W = 300, H = 44;
+    std::vector<uint8_t> grey(size_t(W) * H, 250);
+    auto ink = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                grey[size_t(y) * W + size_t(x)] = 30;
+    };
+    ink(10, 290, 12, 32); // the line's band, rows 12..31
+    ink(40, 44, 32, 44); // a descender down to the foot, joined to its letter
+    ink(100, 104, 40, 44); // a tip of the next line: four rows, wholly below the band
+    ink(200, 204, 36, 44); // a loop come apart from its letter: eight rows
+    const LineBand band = line_picture_rows(grey.data(), W, H);
+    ASSERT_EQ(band.first, 12);
+    ASSERT_EQ(band.last, 31);
+    const std::vector<bool> edge = neighbour_edge_ink(grey.data(), W, H, band);
+    EXPECT_TRUE(edge[size_t(41) * W + 101]);
+    EXPECT_FALSE(edge[size_t(41) * W + 41]);
+    EXPECT_FALSE(edge[size_t(41) * W + 201]);
+    EXPECT_FALSE(edge[size_t(20) * W + 150]);
+
+    TellingReader reader;
+    reader.words = { u"text" };
+    std::u16string text;
+    read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text);
+    // The ink box x 10..290, y 12..44 grown by 16: read from x -6, y -4.
+    ASSERT_EQ(reader.reads, 1);
+    EXPECT_FALSE(reader.ink(101 + 6, 41 + 4));
+    EXPECT_TRUE(reader.ink(41 + 6, 41 + 4));
+    EXPECT_TRUE(reader.ink(201 + 6, 41 + 4));
 }

@@ -1,0 +1,166 @@
+// A comma and a period differ in print by one thing, the comma's tail below the baseline; the line
+// reader, scaling a line to its few rows, often loses that tail's length and reads a round period
+// as a comma (on old scans a third of their periods). The ink of each mark read as a comma is
+// looked at again: a round dot sitting on the baseline is a period.
+#include "rereading.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace rereading
+{
+
+namespace
+{
+
+// Rows holding a third of the inkiest row's ink around it are the small letters' rows; their last
+// is the baseline (descenders hold far less ink).
+constexpr int CORE_ROW_SHARE = 3;
+// Below this many rows of small letters, a pixel is too large a share of a mark to judge it.
+constexpr int MIN_X_HEIGHT = 8;
+// A period's ink ends within an eighth of the small letters' height of the baseline, and is no
+// more than half again as tall as wide; a mark reaching lower has a tail.
+constexpr int PERIOD_DROP_IN_X_HEIGHT = 8;
+constexpr int PERIOD_HEIGHT_PER_WIDTH_NUM = 3, PERIOD_HEIGHT_PER_WIDTH_DEN = 2;
+
+struct Core {
+    int top = 0, baseline = -1;
+    int height() const { return baseline - top + 1; }
+};
+
+bool ink(const LineImage& img, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < img.width && y < img.height
+        && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+}
+
+Core core_rows(const LineImage& img)
+{
+    std::vector<int> counts(size_t(img.height), 0);
+    int inkiest = 0;
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x)
+            counts[size_t(y)] += ink(img, x, y);
+        if (counts[size_t(y)] > counts[size_t(inkiest)])
+            inkiest = y;
+    }
+    Core c;
+    if (counts.empty() || counts[size_t(inkiest)] == 0)
+        return c;
+    const int most = counts[size_t(inkiest)];
+    c.top = c.baseline = inkiest;
+    while (c.top > 0 && CORE_ROW_SHARE * counts[size_t(c.top - 1)] >= most)
+        --c.top;
+    while (c.baseline + 1 < img.height && CORE_ROW_SHARE * counts[size_t(c.baseline + 1)] >= most)
+        ++c.baseline;
+    return c;
+}
+
+struct Blot {
+    int left = 0, right = -1, top = 0, bottom = -1, pixels = 0;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+// The ink connected to (x, y) within the window, eight ways; `seen` marks what was visited.
+Blot blot_at(const LineImage& img, int x, int y, const Blot& window, std::vector<uint8_t>& seen)
+{
+    Blot b { x, x, y, y, 0 };
+    std::vector<std::pair<int, int>> todo { { x, y } };
+    seen[size_t(y) * size_t(img.width) + size_t(x)] = 1;
+    while (!todo.empty()) {
+        const auto [px, py] = todo.back();
+        todo.pop_back();
+        ++b.pixels;
+        b.left = std::min(b.left, px), b.right = std::max(b.right, px);
+        b.top = std::min(b.top, py), b.bottom = std::max(b.bottom, py);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = px + dx, ny = py + dy;
+                if (nx < window.left || nx > window.right || ny < window.top || ny > window.bottom || !ink(img, nx, ny)
+                    || seen[size_t(ny) * size_t(img.width) + size_t(nx)])
+                    continue;
+                seen[size_t(ny) * size_t(img.width) + size_t(nx)] = 1;
+                todo.push_back({ nx, ny });
+            }
+    }
+    return b;
+}
+
+// The mark under a character's box: the ink wholly in the lower half of the small letters' rows
+// and below, within the box's columns and half a letter beside them, nearest the box's middle.
+// None (right < left) when no such ink stands alone there (a mark run into a letter).
+Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+{
+    const int xh = core.height();
+    const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), core.top,
+        img.height - 1, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    const int middle = (box.left + box.right) / 2;
+    Blot best;
+    for (int y = core.top + xh / 2; y <= window.bottom; ++y)
+        for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            const bool low = 2 * (b.top - core.top) >= xh;
+            const bool alone = b.left > window.left && b.right < window.right && b.width() <= xh;
+            if (!low || !alone)
+                continue;
+            if (best.right < best.left
+                || std::abs((b.left + b.right) / 2 - middle) < std::abs((best.left + best.right) / 2 - middle))
+                best = b;
+        }
+    return best;
+}
+
+// A period: round, its ink ending near the baseline, and no ink under it in the rows a comma's
+// tail would fill (a thin tail comes apart from its head on a bilevel scan).
+bool is_period(const LineImage& img, const Blot& mark, const Core& core)
+{
+    const int xh = core.height();
+    if (PERIOD_DROP_IN_X_HEIGHT * (mark.bottom - core.baseline) > xh
+        || PERIOD_HEIGHT_PER_WIDTH_DEN * mark.height() > PERIOD_HEIGHT_PER_WIDTH_NUM * mark.width())
+        return false;
+    const int first = std::max(mark.bottom, core.baseline) + 1;
+    for (int y = first; y <= std::min(img.height - 1, core.baseline + xh / 2); ++y)
+        for (int x = mark.left; x <= mark.right; ++x)
+            if (ink(img, x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+int settle_commas(RnnReading& reading, const LineImage& image)
+{
+    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return 0;
+    const Core core = core_rows(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            if (c.text != u",")
+                continue;
+            const Blot mark = mark_under(image, c.box, core, seen);
+            if (mark.right >= mark.left && is_period(image, mark, core)) {
+                c.text = u".";
+                ++changed;
+            }
+        }
+    if (changed == 0)
+        return 0;
+    reading.text.clear();
+    for (const RnnWord& w : reading.words) {
+        if (!reading.text.empty())
+            reading.text += u' ';
+        for (const RnnChar& c : w.chars)
+            reading.text += c.text;
+    }
+    return changed;
+}
+
+} // namespace rereading
