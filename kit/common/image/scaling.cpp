@@ -628,11 +628,14 @@ boost::shared_ptr<BasicImage> scale_image_lanczos_algorithm(const Image& source,
                 v0 = _mm_add_pd(v0, _mm_mul_pd(wt, _mm_loadu_pd(in[size_t(j)] + i)));
                 v1 = _mm_add_pd(v1, _mm_mul_pd(wt, _mm_loadu_pd(in[size_t(j)] + i + 2)));
             }
-            double four[4];
-            _mm_storeu_pd(four, v0);
-            _mm_storeu_pd(four + 2, v1);
-            for (int q = 0; q < 4; ++q)
-                out[i + q] = lanczos_byte(four[q]);
+            // clamp255 and truncation, four at a time: max and min give 0 for -0 as clamp255
+            // does, and truncating conversion is int().
+            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255.0);
+            const __m128i t0 = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v0, zero), top));
+            const __m128i t1 = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v1, zero), top));
+            const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(t0, t1), _mm_setzero_si128());
+            const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128()));
+            std::memcpy(out + i, &bytes, sizeof bytes);
         }
 #endif
         for (; i < w; ++i)
