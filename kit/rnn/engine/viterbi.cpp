@@ -15,6 +15,10 @@
 #include <ios>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace ocr {
 
 namespace {
@@ -361,9 +365,24 @@ void readable_labels(const ActivationMatrix& activations, int row, const std::ws
                      std::vector<int>& labels)
 {
     labels.clear();
-    for (int j = 0; j < int(alphabet.size()); ++j)
-        if (activations.at(row, j) >= kReadableProbability && alphabet[size_t(j)] != kRejectPlaceholder)
+    const int A = int(alphabet.size());
+    const float* p = activations.data + int64_t(row) * activations.labels;
+    auto take = [&](int j) {
+        if (alphabet[size_t(j)] != kRejectPlaceholder)
             labels.push_back(j);
+    };
+    int j = 0;
+#if defined(__SSE2__)
+    // Four labels a test: most of a step's labels lie under the threshold. A NaN compares false,
+    // as it does one by one.
+    const __m128 threshold = _mm_set1_ps(kReadableProbability);
+    for (; j + 4 <= A; j += 4)
+        for (int m = _mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(p + j), threshold)); m; m &= m - 1)
+            take(j + __builtin_ctz(unsigned(m)));
+#endif
+    for (; j < A; ++j)
+        if (p[j] >= kReadableProbability)
+            take(j);
 }
 
 void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice, int row,
