@@ -415,14 +415,22 @@ Windows windows_of(int a, int n_target, int n_source)
 // The horizontal pass, one source row at a time, into a ring of 2a + 1 intermediate rows (w
 // doubles each, made when a vertical window first needs them: the windows only move down), with
 // for each value whether its window read paper only.
-class LanczosRows {
+class LanczosRows
+{
 public:
     LanczosRows(const Image& source, int a, int w)
-        : columns(windows_of(a, w, source.width())), W(source.width()), w(w), ring_size(2 * a + 1),
-          first(source.height() > 0 ? source.get_nth_line(0) : nullptr), stride(source.byte_width()),
-          ring(size_t(w) * size_t(ring_size)), ring_paper(size_t(w) * size_t(ring_size)),
-          ring_row(size_t(ring_size), -1), samples(size_t(W)), bytes(size_t(W) + sizeof(uint64_t), kPaper),
-          pair_weights(size_t(w / 2) * 2 * size_t(columns.stride))
+        : columns(windows_of(a, w, source.width()))
+        , W(source.width())
+        , w(w)
+        , ring_size(2 * a + 1)
+        , first(source.height() > 0 ? source.get_nth_line(0) : nullptr)
+        , stride(source.byte_width())
+        , ring(size_t(w) * size_t(ring_size))
+        , ring_paper(size_t(w) * size_t(ring_size))
+        , ring_row(size_t(ring_size), -1)
+        , samples(size_t(W))
+        , bytes(size_t(W) + sizeof(uint64_t), kPaper)
+        , pair_weights(size_t(w / 2) * 2 * size_t(columns.stride))
     {
         paper.resize(size_t(w));
         for (int i = 0; i < w; ++i)
@@ -456,7 +464,7 @@ private:
             ring_row[s] = y;
             make_row(first + y * stride, out, flags);
         }
-        return {out, flags};
+        return { out, flags };
     }
 
     void make_row(const unsigned char* row, double* out, unsigned char* flags);
@@ -468,7 +476,7 @@ private:
     std::vector<double> ring;
     std::vector<unsigned char> ring_paper;
     std::vector<int> ring_row;
-    std::vector<double> samples;  // the row's bytes as doubles
+    std::vector<double> samples; // the row's bytes as doubles
     std::vector<unsigned char> bytes; // the row, with a word of room after it
     std::vector<double> pair_weights;
     std::vector<double> paper;
@@ -533,8 +541,8 @@ void LanczosRows::make_row(const unsigned char* row, double* out, unsigned char*
         }
         std::memset(flags + i, 0, 4);
         const int k = count[i];
-        if (count[i + 3] != k || count[i + 1] != k || count[i + 2] != k || lo[i + 3] != from + 3 ||
-            lo[i + 1] != from + 1 || lo[i + 2] != from + 2) {
+        if (count[i + 3] != k || count[i + 1] != k || count[i + 2] != k || lo[i + 3] != from + 3
+            || lo[i + 1] != from + 1 || lo[i + 2] != from + 2) {
             pair(i);
             pair(i + 2);
             continue;
@@ -565,7 +573,8 @@ void LanczosRows::make_row(const unsigned char* row, double* out, unsigned char*
 
 } // namespace
 
-namespace {
+namespace
+{
 inline uint8_t lanczos_byte(double v) { return uint8_t(int(clamp255(v))); }
 } // namespace
 

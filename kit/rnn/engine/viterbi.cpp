@@ -361,8 +361,8 @@ void ViterbiGraph::populate_initial_slice(ViterbiSlice& slice, int row)
     slice.prune_nodes_far_from_best(6, 10);
 }
 
-void readable_labels(const ActivationMatrix& activations, int row, const std::wstring& alphabet,
-                     std::vector<int>& labels)
+void readable_labels(
+    const ActivationMatrix& activations, int row, const std::wstring& alphabet, std::vector<int>& labels)
 {
     labels.clear();
     const int A = int(alphabet.size());
@@ -385,8 +385,8 @@ void readable_labels(const ActivationMatrix& activations, int row, const std::ws
             take(j);
 }
 
-void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice, int row,
-                                       const std::vector<int>& readable)
+void ViterbiGraph::populate_next_slice(
+    const ViterbiNode& n, ViterbiSlice& slice, int row, const std::vector<int>& readable)
 {
     const int A = int(alphabet.size());
     NodePlusChar starts[kRoom];

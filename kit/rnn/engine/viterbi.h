@@ -104,8 +104,8 @@ constexpr OutsideLexiconCosts kCameraOutsideLexicon{2.0794415416798357, 2.995732
 constexpr float kReadableProbability = 0.001f;
 // The labels of `row` a hypothesis may read on with, ascending: at least kReadableProbability
 // (never a NaN), never the reject placeholder, which stands for no character.
-void readable_labels(const ActivationMatrix& activations, int row, const std::wstring& alphabet,
-                     std::vector<int>& labels);
+void readable_labels(
+    const ActivationMatrix& activations, int row, const std::wstring& alphabet, std::vector<int>& labels);
 
 class ViterbiGraph {
 public:

@@ -69,7 +69,7 @@ void SimpleFeatureExtractor3::extract(const common::Image& image, std::vector<do
     // Column by column: each column of the scaled line is one frame of columnHeight features,
     // filled a row at a time from the grey bytes, each byte's feature computed once.
     static const auto feature_of = [] {
-        std::array<double, 256> table{};
+        std::array<double, 256> table {};
         for (size_t v = 0; v < table.size(); ++v)
             table[v] = 1.0 - static_cast<double>(v) / 128.0;
         return table;

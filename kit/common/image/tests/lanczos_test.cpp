@@ -16,7 +16,8 @@
 using common::BasicImage;
 using common::Image;
 
-namespace {
+namespace
+{
 
 constexpr double PI_PRIME = 3.14159265358978;
 
@@ -66,7 +67,7 @@ BasicImage reference_lanczos(const Image& source, int w, int h)
                 v += wt[size_t(x - lo)] * source.get_pixel(x, y);
             middle[size_t(y)][size_t(i)] = clamp255(v);
         }
-    BasicImage out({w, h}, common::IMAGE_TYPE_GREY, 300, 300);
+    BasicImage out({ w, h }, common::IMAGE_TYPE_GREY, 300, 300);
     for (int k = 0; k < h; ++k) {
         int lo, hi;
         const auto wt = reference_weights(k, h, H, a, lo, hi);
@@ -85,15 +86,23 @@ enum class Kind { Noise, Text, Paper, Ink };
 // Noise; text-like pictures (paper with strokes of ink and grey edges); all paper; all ink.
 BasicImage picture(int w, int h, Kind kind, std::mt19937& rng)
 {
-    BasicImage image({w, h}, common::IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ w, h }, common::IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             unsigned v = 255;
             switch (kind) {
-            case Kind::Noise: v = rng() % 256; break;
-            case Kind::Text: v = (x / 3 + y / 4) % 5 == 0 ? rng() % 256 : rng() % 9 ? 255 : 0; break;
-            case Kind::Paper: v = 255; break;
-            case Kind::Ink: v = 0; break;
+            case Kind::Noise:
+                v = rng() % 256;
+                break;
+            case Kind::Text:
+                v = (x / 3 + y / 4) % 5 == 0 ? rng() % 256 : rng() % 9 ? 255 : 0;
+                break;
+            case Kind::Paper:
+                v = 255;
+                break;
+            case Kind::Ink:
+                v = 0;
+                break;
             }
             image.set_pixel(x, y, v);
         }
@@ -107,12 +116,24 @@ TEST(LanczosScaling, SameBytesAsTheStraightforwardEvaluation)
         int W, H, w, h;
     };
     const Case cases[] = {
-        {1, 1, 1, 1},    {1, 1, 3, 2},     {1, 9, 1, 4},     {9, 1, 4, 1},     {7, 5, 1, 1},
-        {32, 32, 32, 32}, {301, 32, 301, 32}, {300, 32, 450, 48}, {301, 32, 200, 20}, {257, 33, 111, 17},
-        {64, 40, 640, 400}, {40, 64, 13, 211}, {1000, 32, 3, 2},   {5, 300, 5, 2},   {2, 2, 5, 7},
+        { 1, 1, 1, 1 },
+        { 1, 1, 3, 2 },
+        { 1, 9, 1, 4 },
+        { 9, 1, 4, 1 },
+        { 7, 5, 1, 1 },
+        { 32, 32, 32, 32 },
+        { 301, 32, 301, 32 },
+        { 300, 32, 450, 48 },
+        { 301, 32, 200, 20 },
+        { 257, 33, 111, 17 },
+        { 64, 40, 640, 400 },
+        { 40, 64, 13, 211 },
+        { 1000, 32, 3, 2 },
+        { 5, 300, 5, 2 },
+        { 2, 2, 5, 7 },
     };
     for (const Case& c : cases)
-        for (Kind kind : {Kind::Noise, Kind::Text, Kind::Paper, Kind::Ink}) {
+        for (Kind kind : { Kind::Noise, Kind::Text, Kind::Paper, Kind::Ink }) {
             const BasicImage source = picture(c.W, c.H, kind, rng);
             const auto fast = common::scale_image_lanczos_algorithm(source, c.w, c.h);
             const BasicImage slow = reference_lanczos(source, c.w, c.h);
@@ -143,7 +164,7 @@ TEST(LanczosScaling, RandomLinesAndSizes)
 
 TEST(LanczosScaling, EmptyTargetIsAnError)
 {
-    const BasicImage source({4, 4}, common::IMAGE_TYPE_GREY, 300, 300);
+    const BasicImage source({ 4, 4 }, common::IMAGE_TYPE_GREY, 300, 300);
     EXPECT_THROW(common::scale_image_lanczos_algorithm(source, 0, 3), common::KitError);
     EXPECT_THROW(common::scale_image_lanczos_algorithm(source, 3, -1), common::KitError);
 }

@@ -1,5 +1,5 @@
-#include "viterbi.h"
 #include "alphabets.h"
+#include "viterbi.h"
 
 #include "base/basic_exception.h"
 
@@ -355,8 +355,8 @@ TEST(LexiconBeam, IncompatiblePairs)
 TEST(LexiconBeam, ReadableLabelsAreThoseTestedOneByOne)
 {
     std::mt19937 rng(23);
-    const float values[] = {0.0f, 1.0f, 0.5f, kReadableProbability, std::nextafter(kReadableProbability, 0.0f),
-                            std::nextafter(kReadableProbability, 1.0f), std::nanf(""), -0.0f, 1e-4f};
+    const float values[] = { 0.0f, 1.0f, 0.5f, kReadableProbability, std::nextafter(kReadableProbability, 0.0f),
+        std::nextafter(kReadableProbability, 1.0f), std::nanf(""), -0.0f, 1e-4f };
     for (int round = 0; round < 200; ++round) {
         std::wstring alphabet;
         const int A = 1 + int(rng() % 40);
@@ -375,7 +375,7 @@ TEST(LexiconBeam, ReadableLabelsAreThoseTestedOneByOne)
                     continue;
                 want.push_back(j);
             }
-            std::vector<int> got{7, 8}; // emptied first
+            std::vector<int> got { 7, 8 }; // emptied first
             readable_labels(activations, t, alphabet, got);
             ASSERT_EQ(got, want) << "round " << round << ", row " << t;
         }
