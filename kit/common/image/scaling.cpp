@@ -329,6 +329,11 @@ void ImageNormalization::create_resized_bilinear_only_width(const Image& image, 
 
 namespace {
 constexpr double PI_PRIME = 3.14159265358978;
+// Blank paper: a window that reads only this value gives its window's paper value. Eight bytes
+// of paper read as one word are all ones.
+constexpr unsigned char kPaper = 255;
+constexpr uint64_t kPaperWord = ~uint64_t(0);
+static_assert(kPaper == 0xFF);
 
 std::vector<double> lanczos_taps(int a, double r)
 {
@@ -352,83 +357,298 @@ double kernel_total(const std::vector<double>& k, int a)
 }
 
 double clamp255(double v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// A window's weighted sum, its samples taken in order from zero: every path of the scaling adds
+// in this order, so that they all give the same bits.
+inline double window_sum(const double* weights, const double* samples, int n)
+{
+    double v = 0;
+    for (int j = 0; j < n; ++j)
+        v += weights[j] * samples[j];
+    return v;
+}
+
+inline double paper_sum(const double* weights, int n, double paper)
+{
+    double v = 0;
+    for (int j = 0; j < n; ++j)
+        v += weights[j] * paper;
+    return v;
+}
+
+// The windows of one axis: target t reads count[t] source samples from lo[t] with the weights at
+// weight(t), the normalised kernel when the window is whole, else the taps inside renormalised.
+// Each window has room for `stride` = 2a + 1 weights, zero past its count.
+struct Windows {
+    int stride = 0;
+    std::vector<int> lo, count;
+    std::vector<double> weights;
+    const double* weight(int t) const { return weights.data() + size_t(t) * size_t(stride); }
+};
+
+Windows windows_of(int a, int n_target, int n_source)
+{
+    const auto k = lanczos_taps(a, double(n_target) / n_source);
+    const double total = kernel_total(k, a);
+    Windows out;
+    out.stride = 2 * a + 1;
+    out.lo.resize(size_t(n_target));
+    out.count.resize(size_t(n_target));
+    out.weights.assign(size_t(n_target) * size_t(out.stride), 0.0);
+    for (int t = 0; t < n_target; ++t) {
+        const double s0 = double(t) * n_source / n_target, s1 = double(t + 1) * n_source / n_target;
+        const int c = int(s0 + 0.5 * (s1 - s0));
+        const int lo = std::max(c - a, 0), hi = std::min(c + a, n_source - 1);
+        out.lo[size_t(t)] = lo;
+        out.count[size_t(t)] = std::max(hi - lo + 1, 0);
+        const bool whole = c - a >= 0 && c + a <= n_source - 1;
+        double sum = 0;
+        for (int x = lo; x <= hi; ++x)
+            sum += k[size_t(x - c + a)];
+        double* w = out.weights.data() + size_t(t) * size_t(out.stride);
+        for (int x = lo; x <= hi; ++x)
+            w[x - lo] = k[size_t(x - c + a)] / (whole ? total : sum);
+    }
+    return out;
+}
+
+// The horizontal pass, one source row at a time, into a ring of 2a + 1 intermediate rows (w
+// doubles each, made when a vertical window first needs them: the windows only move down), with
+// for each value whether its window read paper only.
+class LanczosRows
+{
+public:
+    LanczosRows(const Image& source, int a, int w)
+        : columns(windows_of(a, w, source.width()))
+        , W(source.width())
+        , w(w)
+        , ring_size(2 * a + 1)
+        , first(source.height() > 0 ? source.get_nth_line(0) : nullptr)
+        , stride(source.byte_width())
+        , ring(size_t(w) * size_t(ring_size))
+        , ring_paper(size_t(w) * size_t(ring_size))
+        , ring_row(size_t(ring_size), -1)
+        , samples(size_t(W))
+        , bytes(size_t(W) + sizeof(uint64_t), kPaper)
+        , pair_weights(size_t(w / 2) * 2 * size_t(columns.stride))
+    {
+        paper.resize(size_t(w));
+        for (int i = 0; i < w; ++i)
+            paper[size_t(i)] = clamp255(paper_sum(columns.weight(i), columns.count[size_t(i)], kPaper));
+        fill_pair_weights();
+    }
+
+    // The clamped sums of every column at source row y, and which of them read paper only.
+    const double* values(int y) { return slot(y).first; }
+    const unsigned char* paper_only(int y) { return slot(y).second; }
+    // The value a column takes when its window reads paper only.
+    double paper_value(int i) const { return paper[size_t(i)]; }
+
+private:
+    // Two neighbouring columns' weights side by side, tap by tap, for the two-lane pass.
+    void fill_pair_weights()
+    {
+        const size_t n = size_t(columns.stride);
+        for (int i = 0; i + 1 < w; i += 2)
+            for (size_t j = 0; j < n; ++j)
+                for (int lane = 0; lane < 2; ++lane)
+                    pair_weights[size_t(i) * n + 2 * j + size_t(lane)] = columns.weight(i + lane)[j];
+    }
+
+    std::pair<const double*, const unsigned char*> slot(int y)
+    {
+        const size_t s = size_t(y % ring_size);
+        double* out = ring.data() + s * size_t(w);
+        unsigned char* flags = ring_paper.data() + s * size_t(w);
+        if (ring_row[s] != y) {
+            ring_row[s] = y;
+            make_row(first + y * stride, out, flags);
+        }
+        return { out, flags };
+    }
+
+    void make_row(const unsigned char* row, double* out, unsigned char* flags);
+
+    const Windows columns;
+    const int W, w, ring_size;
+    const unsigned char* const first;
+    const int64_t stride;
+    std::vector<double> ring;
+    std::vector<unsigned char> ring_paper;
+    std::vector<int> ring_row;
+    std::vector<double> samples; // the row's bytes as doubles
+    std::vector<unsigned char> bytes; // the row, with a word of room after it
+    std::vector<double> pair_weights;
+    std::vector<double> paper;
+};
+
+void LanczosRows::make_row(const unsigned char* row, double* out, unsigned char* flags)
+{
+    std::memcpy(bytes.data(), row, size_t(W));
+    for (int x = 0; x < W; ++x)
+        samples[size_t(x)] = bytes[size_t(x)];
+    const int* lo = columns.lo.data();
+    const int* count = columns.count.data();
+    // Whether the n bytes from `from` are paper, a word at a time; the room after the row lets
+    // the last word read past it.
+    auto paper_span = [&](int from, int n) {
+        const unsigned char* p = bytes.data() + from;
+        uint64_t v;
+        for (; n >= 8; n -= 8, p += 8) {
+            std::memcpy(&v, p, sizeof v);
+            if (v != kPaperWord)
+                return false;
+        }
+        if (n == 0)
+            return true;
+        std::memcpy(&v, p, sizeof v);
+        return (~v & ((uint64_t(1) << (8 * n)) - 1)) == 0;
+    };
+    auto one = [&](int i) { out[i] = clamp255(window_sum(columns.weight(i), samples.data() + lo[i], count[i])); };
+    int i = 0;
+#if defined(__SSE2__)
+    const size_t n = size_t(columns.stride);
+    // Two columns in two lanes: the same products and sums as window_sum, lane by lane.
+    auto pair = [&](int c) {
+        if (count[c] != count[c + 1]) {
+            one(c);
+            one(c + 1);
+            return;
+        }
+        const double* wt = pair_weights.data() + size_t(c) * n;
+        const double *s0 = samples.data() + lo[c], *s1 = samples.data() + lo[c + 1];
+        __m128d v = _mm_setzero_pd();
+        if (s1 == s0 + 1)
+            for (int j = 0; j < count[c]; ++j)
+                v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(wt + 2 * j), _mm_loadu_pd(s0 + j)));
+        else
+            for (int j = 0; j < count[c]; ++j)
+                v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(wt + 2 * j), _mm_loadh_pd(_mm_load_sd(s0 + j), s1 + j)));
+        double both[2];
+        _mm_storeu_pd(both, v);
+        out[c] = clamp255(both[0]);
+        out[c + 1] = clamp255(both[1]);
+    };
+    // Four columns a step. The windows move right, so the four read paper only when the span
+    // from the first's start to the last's end is paper; otherwise the four are summed and marked
+    // as not paper, which only means the vertical pass sums them too, to the same value.
+    for (; i + 4 <= w; i += 4) {
+        const int from = lo[i], to = lo[i + 3] + count[i + 3];
+        if (paper_span(from, to - from)) {
+            std::memcpy(out + i, paper.data() + i, 4 * sizeof(double));
+            std::memset(flags + i, 1, 4);
+            continue;
+        }
+        std::memset(flags + i, 0, 4);
+        const int k = count[i];
+        if (count[i + 3] != k || count[i + 1] != k || count[i + 2] != k || lo[i + 3] != from + 3
+            || lo[i + 1] != from + 1 || lo[i + 2] != from + 2) {
+            pair(i);
+            pair(i + 2);
+            continue;
+        }
+        // Four neighbouring windows of the same size: each tap's samples are contiguous.
+        const double *w01 = pair_weights.data() + size_t(i) * n, *w23 = w01 + 2 * n;
+        const double* s = samples.data() + from;
+        __m128d v0 = _mm_setzero_pd(), v1 = _mm_setzero_pd();
+        for (int j = 0; j < k; ++j) {
+            v0 = _mm_add_pd(v0, _mm_mul_pd(_mm_loadu_pd(w01 + 2 * j), _mm_loadu_pd(s + j)));
+            v1 = _mm_add_pd(v1, _mm_mul_pd(_mm_loadu_pd(w23 + 2 * j), _mm_loadu_pd(s + j + 2)));
+        }
+        double four[4];
+        _mm_storeu_pd(four, v0);
+        _mm_storeu_pd(four + 2, v1);
+        for (int q = 0; q < 4; ++q)
+            out[i + q] = clamp255(four[q]);
+    }
+#endif
+    for (; i < w; ++i) {
+        flags[i] = paper_span(lo[i], count[i]);
+        if (flags[i])
+            out[i] = paper[size_t(i)];
+        else
+            one(i);
+    }
+}
+
+} // namespace
+
+namespace
+{
+inline uint8_t lanczos_byte(double v) { return uint8_t(int(clamp255(v))); }
 } // namespace
 
 boost::shared_ptr<BasicImage> scale_image_lanczos_algorithm(const Image& source, int w, int h)
 {
+    if (w < 1 || h < 1)
+        throw common::KitError("a Lanczos scaling needs a target of at least one pixel");
     const int W = source.width(), H = source.height();
     boost::shared_ptr<BasicImage> result(
         new BasicImage({ w, h }, IMAGE_TYPE_GREY, source.x_resolution(), source.y_resolution()));
     const int a = int(2.0 * W / w);
-    const unsigned char* first = H > 0 ? source.get_nth_line(0) : nullptr;
-    const int64_t stride = source.byte_width();
-
-    // Weights of a window [lo, hi] around centre c: the normalised kernel when whole, else the
-    // used taps renormalised.
-    auto weights_for = [&](const std::vector<double>& k, double total, int c, int n, int& lo, int& hi,
-                           std::vector<double>& out) {
-        lo = std::max(c - a, 0);
-        hi = std::min(c + a, n - 1);
-        out.clear();
-        if (hi < lo)
-            return;
-        const bool whole = c - a >= 0 && c + a <= n - 1;
-        double sum = 0;
-        for (int x = lo; x <= hi; ++x)
-            sum += k[size_t(x - c + a)];
-        for (int x = lo; x <= hi; ++x)
-            out.push_back(k[size_t(x - c + a)] / (whole ? total : sum));
-    };
-
-    const auto kx = lanczos_taps(a, double(w) / W);
-    const double tx = kernel_total(kx, a);
-    // Windows and weights per target column, computed once.
-    std::vector<int> col_lo(static_cast<size_t>(w)), col_hi(static_cast<size_t>(w));
-    std::vector<std::vector<double>> col_weights(static_cast<size_t>(w));
+    LanczosRows rows(source, a, w);
+    const Windows lines = windows_of(a, h, H);
+    // A column that read paper only in every row of a window takes the vertical sum of its paper
+    // value: the columns share a few distinct values, each summed once a target row.
+    std::vector<double> distinct;
+    std::vector<int> paper_index(static_cast<size_t>(w));
     for (int i = 0; i < w; ++i) {
-        const double s0 = double(i) * W / w, s1 = double(i + 1) * W / w;
-        const int c = int(s0 + 0.5 * (s1 - s0));
-        weights_for(kx, tx, c, W, col_lo[size_t(i)], col_hi[size_t(i)], col_weights[size_t(i)]);
+        const auto at = std::find(distinct.begin(), distinct.end(), rows.paper_value(i));
+        paper_index[size_t(i)] = int(at - distinct.begin());
+        if (at == distinct.end())
+            distinct.push_back(rows.paper_value(i));
     }
-    // Intermediate rows (w doubles per source row) are made when a window first needs them and
-    // kept in a ring of 2a + 1 rows: the windows only move down.
-    const int ring_size = 2 * a + 1;
-    std::vector<double> ring(size_t(w) * size_t(ring_size));
-    std::vector<int> ring_row(static_cast<size_t>(ring_size), -1);
-    auto intermediate = [&](int y) -> const double* {
-        double* out = ring.data() + size_t(y % ring_size) * w;
-        if (ring_row[size_t(y % ring_size)] == y)
-            return out;
-        ring_row[size_t(y % ring_size)] = y;
-        const unsigned char* row = first + y * stride;
-        for (int i = 0; i < w; ++i) {
-            const int lo = col_lo[size_t(i)], hi = col_hi[size_t(i)];
-            const double* wt = col_weights[size_t(i)].data();
-            double v = 0;
-            for (int x = lo; x <= hi; ++x)
-                v += wt[x - lo] * row[x];
-            out[i] = clamp255(v);
-        }
-        return out;
-    };
-    const auto ky = lanczos_taps(a, double(h) / H);
-    const double ty = kernel_total(ky, a);
-    std::vector<double> weights, acc(static_cast<size_t>(w));
+    std::vector<uint8_t> paper_byte(distinct.size());
+    std::vector<unsigned char> all_paper(static_cast<size_t>(w));
+    std::vector<const double*> in(size_t(lines.stride));
     for (int k = 0; k < h; ++k) {
-        const double t0 = double(k) * H / h, t1 = double(k + 1) * H / h;
-        const int c = int(t0 + 0.5 * (t1 - t0));
-        int lo, hi;
-        weights_for(ky, ty, c, H, lo, hi, weights);
-        std::fill(acc.begin(), acc.end(), 0.0);
-        for (int y = lo; y <= hi; ++y) {
-            const double wt = weights[size_t(y - lo)];
-            const double* in = intermediate(y);
+        const int lo = lines.lo[size_t(k)], n = lines.count[size_t(k)];
+        const double* wy = lines.weight(k);
+        std::fill(all_paper.begin(), all_paper.end(), 1);
+        for (int j = 0; j < n; ++j) {
+            in[size_t(j)] = rows.values(lo + j);
+            const unsigned char* flags = rows.paper_only(lo + j);
             for (int i = 0; i < w; ++i)
-                acc[size_t(i)] += wt * in[i];
+                all_paper[size_t(i)] &= flags[i];
         }
+        for (size_t d = 0; d < distinct.size(); ++d)
+            paper_byte[d] = lanczos_byte(paper_sum(wy, n, distinct[d]));
         unsigned char* out = result->get_nth_line(k);
-        for (int i = 0; i < w; ++i)
-            out[i] = uint8_t(int(clamp255(acc[size_t(i)])));
+        auto column = [&](int i) {
+            double v = 0;
+            for (int j = 0; j < n; ++j)
+                v += wy[j] * in[size_t(j)][i];
+            return v;
+        };
+        int i = 0;
+#if defined(__SSE2__)
+        // Four columns a step, in two lanes each: the same products and sums as column().
+        for (; i + 4 <= w; i += 4) {
+            uint32_t paper4;
+            std::memcpy(&paper4, all_paper.data() + i, sizeof paper4);
+            if (paper4 == 0x01010101u) {
+                for (int q = i; q < i + 4; ++q)
+                    out[q] = paper_byte[size_t(paper_index[size_t(q)])];
+                continue;
+            }
+            __m128d v0 = _mm_setzero_pd(), v1 = _mm_setzero_pd();
+            for (int j = 0; j < n; ++j) {
+                const __m128d wt = _mm_set1_pd(wy[j]);
+                v0 = _mm_add_pd(v0, _mm_mul_pd(wt, _mm_loadu_pd(in[size_t(j)] + i)));
+                v1 = _mm_add_pd(v1, _mm_mul_pd(wt, _mm_loadu_pd(in[size_t(j)] + i + 2)));
+            }
+            // clamp255 and truncation, four at a time: max and min give 0 for -0 as clamp255
+            // does, and truncating conversion is int().
+            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255.0);
+            const __m128i t0 = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v0, zero), top));
+            const __m128i t1 = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v1, zero), top));
+            const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(t0, t1), _mm_setzero_si128());
+            const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128()));
+            std::memcpy(out + i, &bytes, sizeof bytes);
+        }
+#endif
+        for (; i < w; ++i)
+            out[i] = all_paper[size_t(i)] ? paper_byte[size_t(paper_index[size_t(i)])] : lanczos_byte(column(i));
     }
     return result;
 }

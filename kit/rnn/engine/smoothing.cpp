@@ -91,11 +91,24 @@ void blur_along(const double* in, int64_t n, double* out, int w, bool mirror)
     double sum = 0;
     for (int64_t i = -before; i <= after; ++i)
         sum += sample(i);
-    for (int64_t k = 0; k < n; ++k) {
+    auto step = [&](int64_t k) {
         out[k] = sum / w;
         sum += sample(k + 1 + after);
         sum -= sample(k - before);
+    };
+    // Between the ends, both samples a step lie inside the row and are read without a test.
+    const int64_t inner_begin = std::min<int64_t>(before, n);
+    const int64_t inner_end = std::max(inner_begin, n - 1 - after);
+    int64_t k = 0;
+    for (; k < inner_begin; ++k)
+        step(k);
+    for (; k < inner_end; ++k) {
+        out[k] = sum / w;
+        sum += in[k + 1 + after];
+        sum -= in[k - before];
     }
+    for (; k < n; ++k)
+        step(k);
 }
 
 // The box filter of uniform_blur across the rows of a matrix, each column on its own, with the

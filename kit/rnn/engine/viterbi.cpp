@@ -15,6 +15,10 @@
 #include <ios>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace ocr {
 
 namespace {
@@ -357,15 +361,38 @@ void ViterbiGraph::populate_initial_slice(ViterbiSlice& slice, int row)
     slice.prune_nodes_far_from_best(6, 10);
 }
 
-void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice, int row)
+void readable_labels(
+    const ActivationMatrix& activations, int row, const std::wstring& alphabet, std::vector<int>& labels)
+{
+    labels.clear();
+    const int A = int(alphabet.size());
+    const float* p = activations.data + int64_t(row) * activations.labels;
+    auto take = [&](int j) {
+        if (alphabet[size_t(j)] != kRejectPlaceholder)
+            labels.push_back(j);
+    };
+    int j = 0;
+#if defined(__SSE2__)
+    // Four labels a test: most of a step's labels lie under the threshold. A NaN compares false,
+    // as it does one by one.
+    const __m128 threshold = _mm_set1_ps(kReadableProbability);
+    for (; j + 4 <= A; j += 4)
+        for (int m = _mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(p + j), threshold)); m; m &= m - 1)
+            take(j + __builtin_ctz(unsigned(m)));
+#endif
+    for (; j < A; ++j)
+        if (p[j] >= kReadableProbability)
+            take(j);
+}
+
+void ViterbiGraph::populate_next_slice(
+    const ViterbiNode& n, ViterbiSlice& slice, int row, const std::vector<int>& readable)
 {
     const int A = int(alphabet.size());
     NodePlusChar starts[kRoom];
     const int nstarts = std::clamp(lex_get_first_node(n.lexicon, starts, kRoom), 0, kRoom);
-    for (int j = 0; j < A; ++j) {
+    for (const int j : readable) {
         const float p = activations.at(row, j);
-        if (!(p >= 0.001f) || alphabet[size_t(j)] == kRejectPlaceholder)
-            continue;
         const wchar_t c = alphabet[size_t(j)];
         double base = n.weight + cost(p);
         if (are_incompatible_chars(character_of(n.label), c))
@@ -452,10 +479,13 @@ void ViterbiGraph::populate_slices()
         return;
     slices.push_back(std::make_unique<ViterbiSlice>());
     populate_initial_slice(*slices.back(), 0);
+    // A step's readable labels are the same for every node: found once a step.
+    std::vector<int> readable;
     for (int t = 1; t < activations.frames; ++t) {
         auto next = std::make_unique<ViterbiSlice>();
+        readable_labels(activations, t, alphabet, readable);
         for (const ViterbiNode& n : *slices.back())
-            populate_next_slice(n, *next, t);
+            populate_next_slice(n, *next, t, readable);
         next->sort();
         next->prune_nodes_far_from_best(6, 10);
         slices.push_back(std::move(next));

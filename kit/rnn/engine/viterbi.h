@@ -100,6 +100,13 @@ struct OutsideLexiconCosts {
 constexpr OutsideLexiconCosts kScanOutsideLexicon{};
 constexpr OutsideLexiconCosts kCameraOutsideLexicon{2.0794415416798357, 2.995732273553991}; // ln 8, ln 20
 
+// A hypothesis reads on with a label of at least this probability at a step after the first.
+constexpr float kReadableProbability = 0.001f;
+// The labels of `row` a hypothesis may read on with, ascending: at least kReadableProbability
+// (never a NaN), never the reject placeholder, which stands for no character.
+void readable_labels(
+    const ActivationMatrix& activations, int row, const std::wstring& alphabet, std::vector<int>& labels);
+
 class ViterbiGraph {
 public:
     ViterbiGraph(const ActivationMatrix& activations, int beam_width, const std::wstring& alphabet,
@@ -123,7 +130,7 @@ public:
 
 private:
     void populate_initial_slice(ViterbiSlice& slice, int row);
-    void populate_next_slice(const ViterbiNode& node, ViterbiSlice& slice, int row);
+    void populate_next_slice(const ViterbiNode& node, ViterbiSlice& slice, int row, const std::vector<int>& readable);
     void push_next_nodes(ViterbiSlice& slice, int label, int count, const NodePlusChar* positions, double weight,
                          const ViterbiNode& from, GluedMarks glued);
     // The glued marks after reading `label` from `from`, and what reading it costs for them.

@@ -7,6 +7,7 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace ocr {
 
@@ -66,13 +67,19 @@ void SimpleFeatureExtractor3::extract(const common::Image& image, std::vector<do
         throw common::KitError("a line of " + std::to_string(width) + " feature columns is too wide to read");
     const auto scaled = common::scale_image_lanczos_algorithm(grey, static_cast<int>(width), columnHeight);
     // Column by column: each column of the scaled line is one frame of columnHeight features,
-    // filled a row at a time from the grey bytes.
+    // filled a row at a time from the grey bytes, each byte's feature computed once.
+    static const auto feature_of = [] {
+        std::array<double, 256> table {};
+        for (size_t v = 0; v < table.size(); ++v)
+            table[v] = 1.0 - static_cast<double>(v) / 128.0;
+        return table;
+    }();
     const size_t frames = size_t(scaled->width()), rows = size_t(scaled->height());
     features.resize(frames * rows);
     for (size_t y = 0; y < rows; ++y) {
         const unsigned char* row = scaled->get_nth_line(int(y));
         for (size_t x = 0; x < frames; ++x)
-            features[x * rows + y] = 1.0 - static_cast<double>(row[x]) / 128.0;
+            features[x * rows + y] = feature_of[row[x]];
     }
 }
 

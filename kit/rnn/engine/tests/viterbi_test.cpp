@@ -1,3 +1,4 @@
+#include "alphabets.h"
 #include "viterbi.h"
 
 #include "base/basic_exception.h"
@@ -8,7 +9,9 @@
 #include <boost/filesystem/fstream.hpp>
 
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 
 namespace
@@ -344,6 +347,39 @@ TEST(LexiconBeam, IncompatiblePairs)
     EXPECT_TRUE(graph.are_incompatible_chars(L'.', L';'));
     EXPECT_FALSE(graph.are_incompatible_chars(L'.', L','));
     EXPECT_TRUE(graph.are_incompatible_chars(0xE9, L'E'));
+}
+
+// The labels a step reads on with, found once a step, against the test made label by label:
+// random rows with values at, just under and just over the threshold, NaN and zero, and reject
+// placeholders among the characters.
+TEST(LexiconBeam, ReadableLabelsAreThoseTestedOneByOne)
+{
+    std::mt19937 rng(23);
+    const float values[] = { 0.0f, 1.0f, 0.5f, kReadableProbability, std::nextafter(kReadableProbability, 0.0f),
+        std::nextafter(kReadableProbability, 1.0f), std::nanf(""), -0.0f, 1e-4f };
+    for (int round = 0; round < 200; ++round) {
+        std::wstring alphabet;
+        const int A = 1 + int(rng() % 40);
+        for (int j = 0; j < A; ++j)
+            alphabet.push_back(rng() % 7 ? wchar_t(L'a' + j) : kRejectPlaceholder);
+        const int frames = 1 + int(rng() % 4), labels = A + 1;
+        std::vector<float> data(size_t(frames) * size_t(labels));
+        for (float& v : data)
+            v = values[rng() % std::size(values)];
+        const auto activations = ActivationMatrix::from_count(data.data(), int64_t(data.size()), labels);
+        for (int t = 0; t < frames; ++t) {
+            std::vector<int> want;
+            for (int j = 0; j < A; ++j) {
+                const float p = activations.at(t, j);
+                if (!(p >= 0.001f) || alphabet[size_t(j)] == kRejectPlaceholder)
+                    continue;
+                want.push_back(j);
+            }
+            std::vector<int> got { 7, 8 }; // emptied first
+            readable_labels(activations, t, alphabet, got);
+            ASSERT_EQ(got, want) << "round " << round << ", row " << t;
+        }
+    }
 }
 
 TEST(LexiconBeam, SliceKeepsTheBestWithinTheBeam)
