@@ -84,6 +84,8 @@ void buildFrame(Frame& f, bool wide, int h, int v, const uint32_t* bitmap1, cons
             const uint32_t* src = bm + size_t(r + first) * size_t(words);
             if (move)
                 shr(src, words, out.row(r));
+            else if (words == 1) // a character's row: a store, not a call to copy
+                out.row(r)[0] = src[0];
             else
                 std::copy(src, src + words, out.row(r));
         }
@@ -353,6 +355,14 @@ void countClosureWide(const Frame& f, Counter& c)
     }
 }
 
+// The calling thread's frame, looked up once a match: in a shared library every use of a
+// thread-local variable asks the loader for its address.
+[[gnu::noinline]] Frame& thread_frame()
+{
+    thread_local Frame frame;
+    return frame;
+}
+
 int match(const VekError* error, bool wide, uint8_t type, int limit, int h, int v, const uint32_t* bitmap1,
           const uint32_t* plane1, const typ_feat* feat1, const uint32_t* bitmap2, const uint32_t* plane2,
           const typ_feat* feat2, int* distance)
@@ -366,7 +376,7 @@ int match(const VekError* error, bool wide, uint8_t type, int limit, int h, int 
         return 0;
     }
     try {
-        thread_local Frame f;
+        Frame& f = thread_frame();
         buildFrame(f, wide, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2);
         Counter c { limit };
         switch (type) {
