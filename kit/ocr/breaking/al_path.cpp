@@ -123,9 +123,9 @@ bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, 
         // A pair weighs at least its two readings' weights (no junction weighs less than 0): when
         // the lightest pair cannot come under the bound, nor can the chain; a pair that cannot
         // come under the last of a full list would fall off. Neither is scored.
-        const auto lightest = [](const std::vector<Alt>& alts) {
-            return std::min_element(alts.begin(), alts.end(), [](const Alt& a, const Alt& b) { return a.weight < b.weight; })
-                ->weight;
+        const auto lighter = [](const Alt& a, const Alt& b) { return a.weight < b.weight; };
+        const auto lightest = [&](const std::vector<Alt>& alts) {
+            return std::min_element(alts.begin(), alts.end(), lighter)->weight;
         };
         if (lightest(head.alts) + lightest(fa) >= bound)
             return false;

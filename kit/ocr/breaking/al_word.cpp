@@ -468,7 +468,8 @@ bool CutSearch::find(int leftBase, const std::vector<int>& lo, int rightBase, co
     Lc.assign(size_t(rows), 0), Rc.assign(size_t(rows), 0);
     *x1 = std::numeric_limits<int>::min(), *x2 = std::numeric_limits<int>::max();
     for (int y = 0; y < rows; ++y) {
-        const int c = std::clamp(path_[size_t(y)], std::min(lo[size_t(y)], hi[size_t(y)]), std::max(lo[size_t(y)], hi[size_t(y)]));
+        const int low = std::min(lo[size_t(y)], hi[size_t(y)]), high = std::max(lo[size_t(y)], hi[size_t(y)]);
+        const int c = std::clamp(path_[size_t(y)], low, high);
         Lc[size_t(y)] = Rc[size_t(y)] = c;
         *x1 = std::max(*x1, c), *x2 = std::min(*x2, c);
     }

@@ -262,7 +262,8 @@ public:
     {
         rows = std::max(0, height - drop);
         const int copied = std::max(0, std::min(used, words));
-        const auto wordMask = [&](int w) { return w < copied ? (w == used - 1 ? last_word_mask(width, used) : ~0u) : 0u; };
+        const uint32_t last = last_word_mask(width, used);
+        const auto wordMask = [&](int w) { return w < copied ? (w == used - 1 ? last : ~0u) : 0u; };
         const auto presentWord = [&](int w) { return w < std::min(stride, words) ? ~0u : 0u; };
         mask_ = pack<W>(wordMask);
         present = pack<W>(presentWord);

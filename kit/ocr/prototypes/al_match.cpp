@@ -277,7 +277,8 @@ void countStrokesNarrow(const Frame& f, Counter& c)
             // The moved bitmap's runs and surroundings are taken before its move, then moved.
             const bool firstMoved = f.h == 0, secondMoved = f.h == 2;
             Runs r1 = runs(f, firstMoved ? f.u1() : f.b1, r, 1), r2 = runs(f, secondMoved ? f.u2() : f.b2, r, 1);
-            Runs w1 = whiteAcross(f, firstMoved ? f.u1() : f.b1, r, 1), w2 = whiteAcross(f, secondMoved ? f.u2() : f.b2, r, 1);
+            Runs w1 = whiteAcross(f, firstMoved ? f.u1() : f.b1, r, 1);
+            Runs w2 = whiteAcross(f, secondMoved ? f.u2() : f.b2, r, 1);
             auto move = [](Runs& x, Runs& w) {
                 moveRight(x.h);
                 moveRight(x.v);
