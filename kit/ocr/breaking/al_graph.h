@@ -83,9 +83,12 @@ public:
               std::vector<int>& Lc, int* x2, std::vector<int>& Rc) const;
 
 private:
-    Bits ink_;
-    int margin_;
-    std::vector<int> profile_;
+    int rows_, width_, margin_;
+    std::vector<int> cell_;   // a pixel's cost: its ink, and half its column's
+    std::vector<int> before_; // per row, the ink pixels left of each column (width + 1 a row)
+    // The search's rows, kept from one find to the next.
+    mutable std::vector<int> cost_, path_;
+    mutable std::vector<int8_t> from_;
 };
 
 } // namespace al

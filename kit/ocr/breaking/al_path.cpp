@@ -120,12 +120,23 @@ bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, 
     const int headScale = head.scale ? head.scale : 1, fScale = F.sols.scale ? F.sols.scale : 1;
     H = Chain{};
     if (!head.alts.empty() && !fa.empty()) {
+        // A pair weighs at least its two readings' weights (no junction weighs less than 0): when
+        // the lightest pair cannot come under the bound, nor can the chain; a pair that cannot
+        // come under the last of a full list would fall off. Neither is scored.
+        const auto lighter = [](const Alt& a, const Alt& b) { return a.weight < b.weight; };
+        const auto lightest = [&](const std::vector<Alt>& alts) {
+            return std::min_element(alts.begin(), alts.end(), lighter)->weight;
+        };
+        if (lightest(head.alts) + lightest(fa) >= bound)
+            return false;
         // Ranked as ranked_insert ranks: after entries of the same weight, the ninth falls off;
         // the slot past the list is where the next pair is scored.
         size_t n = 0;
         Junction key;
         for (const Alt& ha : head.alts)
             for (const Alt& f : fa) {
+                if (n >= size_t(MAX_SOL) && ha.weight + f.weight >= pending[n - 1].weight)
+                    continue;
                 Pending& s = pending[n];
                 const int pTop = last.top + ha.dy_top * headScale, pBottom = last.bottom - ha.dy_bottom * headScale;
                 const int nTop = F.top + f.dy_top * fScale, nBottom = F.bottom - f.dy_bottom * fScale;

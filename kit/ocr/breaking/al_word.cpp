@@ -401,66 +401,75 @@ int nth_next(const BreakPool& breaks, int b, int n)
     return b;
 }
 
-CutSearch::CutSearch(const Bits& ink, int margin) : ink_(ink), margin_(margin), profile_(size_t(ink.width), 0)
+CutSearch::CutSearch(const Bits& ink, int margin)
+    : rows_(ink.rows), width_(ink.width), margin_(margin), cell_(size_t(ink.rows) * size_t(ink.width)),
+      before_(size_t(ink.rows) * size_t(ink.width + 1), 0)
 {
-    for (int y = 0; y < ink.rows; ++y)
-        for (int x = 0; x < ink.width; ++x)
-            profile_[size_t(x)] += ink.at(x, y);
+    std::vector<int> profile(size_t(width_), 0);
+    for (int y = 0; y < rows_; ++y)
+        for (int x = 0; x < width_; ++x)
+            profile[size_t(x)] += ink.at(x, y);
+    for (int y = 0; y < rows_; ++y) {
+        int* before = &before_[size_t(y) * size_t(width_ + 1)];
+        for (int x = 0; x < width_; ++x) {
+            const bool on = ink.at(x, y);
+            cell_[size_t(y) * size_t(width_) + size_t(x)] = INK_COST * on + profile[size_t(x)] / 2;
+            before[x + 1] = before[x] + on;
+        }
+    }
 }
 
 bool CutSearch::find(int leftBase, const std::vector<int>& lo, int rightBase, const std::vector<int>& hi, int* x1,
                      std::vector<int>& Lc, int* x2, std::vector<int>& Rc) const
 {
-    const int rows = ink_.rows;
-    const int cmin = std::max(leftBase + margin_, 0), cmax = std::min(rightBase - margin_, ink_.width - 1);
+    const int rows = rows_;
+    const int cmin = std::max(leftBase + margin_, 0), cmax = std::min(rightBase - margin_, width_ - 1);
     if (rows <= 0 || cmax < cmin || lo.size() < size_t(rows) || hi.size() < size_t(rows))
         return false;
     // Least ink crossed, then columns of little ink: a path one column a row, moving at most one
-    // column between rows.
+    // column between rows; of equal costs the move to the left, then straight down.
     const int W = cmax - cmin + 1;
-    constexpr int INF = std::numeric_limits<int>::max() / 4;
-    std::vector<int> cost(size_t(rows) * size_t(W), INF);
-    std::vector<int8_t> from(size_t(rows) * size_t(W), 0);
-    auto cell = [&](int y, int x) { return INK_COST * ink_.at(x, y) + profile_[size_t(x)] / 2; };
-    for (int x = 0; x < W; ++x)
-        cost[size_t(x)] = cell(0, cmin + x);
-    for (int y = 1; y < rows; ++y)
+    cost_.resize(2 * size_t(W));
+    from_.resize(size_t(rows) * size_t(W));
+    int* previous = cost_.data();
+    int* current = previous + W;
+    const auto cells = [&](int y) { return &cell_[size_t(y) * size_t(width_) + size_t(cmin)]; };
+    std::copy(cells(0), cells(0) + W, previous);
+    for (int y = 1; y < rows; ++y) {
+        const int* cell = cells(y);
+        int8_t* from = &from_[size_t(y) * size_t(W)];
         for (int x = 0; x < W; ++x) {
-            int best = INF, move = 0;
-            for (int d = -1; d <= 1; ++d) {
-                const int px = x + d;
-                if (px < 0 || px >= W)
-                    continue;
-                const int c = cost[size_t(y - 1) * size_t(W) + size_t(px)] + (d ? MOVE_COST : 0);
-                if (c < best)
-                    best = c, move = int8_t(d);
-            }
-            cost[size_t(y) * size_t(W) + size_t(x)] = best + cell(y, cmin + x);
-            from[size_t(y) * size_t(W) + size_t(x)] = int8_t(move);
+            int best = previous[x], move = 0;
+            if (x > 0 && previous[x - 1] + MOVE_COST <= best)
+                best = previous[x - 1] + MOVE_COST, move = -1;
+            if (x + 1 < W && previous[x + 1] + MOVE_COST < best)
+                best = previous[x + 1] + MOVE_COST, move = 1;
+            current[x] = best + cell[x];
+            from[x] = int8_t(move);
         }
-    int end = 0;
-    for (int x = 1; x < W; ++x)
-        if (cost[size_t(rows - 1) * size_t(W) + size_t(x)] < cost[size_t(rows - 1) * size_t(W) + size_t(end)])
-            end = x;
-    std::vector<int> path(static_cast<size_t>(rows));
+        std::swap(previous, current);
+    }
+    const int end = int(std::min_element(previous, previous + W) - previous);
+    path_.resize(size_t(rows));
     for (int y = rows - 1, x = end; y >= 0; --y) {
-        path[size_t(y)] = cmin + x;
-        x += from[size_t(y) * size_t(W) + size_t(x)];
+        path_[size_t(y)] = cmin + x;
+        x += from_[size_t(y) * size_t(W) + size_t(x)];
     }
     int crossed = 0, left = 0, right = 0;
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < ink_.width; ++x)
-            if (ink_.at(x, y)) {
-                if (x == path[size_t(y)])
-                    ++crossed;
-                (x < path[size_t(y)] ? left : right)++;
-            }
+    for (int y = 0; y < rows; ++y) {
+        const int* before = &before_[size_t(y) * size_t(width_ + 1)];
+        const int at = path_[size_t(y)];
+        left += before[at];
+        crossed += before[at + 1] - before[at];
+        right += before[width_] - before[at];
+    }
     if (left == 0 || right == 0 || 3 * crossed > rows)
         return false;
     Lc.assign(size_t(rows), 0), Rc.assign(size_t(rows), 0);
     *x1 = std::numeric_limits<int>::min(), *x2 = std::numeric_limits<int>::max();
     for (int y = 0; y < rows; ++y) {
-        const int c = std::clamp(path[size_t(y)], std::min(lo[size_t(y)], hi[size_t(y)]), std::max(lo[size_t(y)], hi[size_t(y)]));
+        const int low = std::min(lo[size_t(y)], hi[size_t(y)]), high = std::max(lo[size_t(y)], hi[size_t(y)]);
+        const int c = std::clamp(path_[size_t(y)], low, high);
         Lc[size_t(y)] = Rc[size_t(y)] = c;
         *x1 = std::max(*x1, c), *x2 = std::min(*x2, c);
     }

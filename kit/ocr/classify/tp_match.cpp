@@ -3,6 +3,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <concepts>
 #include <new>
 #include <vector>
 
@@ -207,7 +208,6 @@ private:
 struct Frame {
     bool narrow;
     bool undisplaced;
-    int dx;
     Side s, p;
     Row outside; // the sample's outside mask, moved with the sample
     Row outsideStored;
@@ -215,22 +215,103 @@ struct Frame {
     std::vector<uint32_t> window; // the run test's three difference rows
     int n = 0, tall = 0;
     const Side& taller() const { return s.rows > p.rows ? s : p; }
-    Row zero() const { return Row(outside.size(), 0); }
-    // The difference row k (taller bitmap's own row beyond the common rows).
-    Row D(int k) const
+};
+
+// Rows of up to 128 columns, held in one integer: a row of one 32-bit word in a uint32_t, of two
+// in a uint64_t, of three or four in an unsigned 128-bit integer, the first word on top. The bits
+// keep the order of a Row of as many words, so every test reads the same on both; a few
+// instructions combine a whole row.
+__extension__ typedef unsigned __int128 uint128;
+template <class W>
+concept WordRow = std::same_as<W, uint32_t> || std::same_as<W, uint64_t> || std::same_as<W, uint128>;
+template <WordRow W>
+constexpr int ROW_WORDS = int(sizeof(W) / 4);
+
+template <WordRow W> W L(W x) { return W(x << 1); }
+template <WordRow W> W R(W x) { return W(x >> 1); }
+template <WordRow W> W H(W x) { return x & L(x) & R(x); }
+template <WordRow W> bool any(W x) { return x != 0; }
+
+// The row of words word(0), word(1), ... as one word row.
+template <WordRow W, class Word>
+W pack(const Word& word)
+{
+    W v = 0;
+    for (int w = 0; w < ROW_WORDS<W>; ++w)
+        v = W(W(v << 16) << 16) | word(w); // two half shifts: a whole one is undefined on one word
+    return v;
+}
+
+// The columns a bitmap keeps of its last used word.
+uint32_t last_word_mask(int width, int used)
+{
+    const int lastBits = width - 32 * (used - 1);
+    return lastBits >= 32 ? ~0u : ~(~0u >> lastBits);
+}
+
+// A Side of word rows: each row is read from the bitmap when asked for, masked and
+// moved as Side lays it out, a few instructions that cost less than keeping it.
+template <WordRow W>
+class WordSide {
+public:
+    int rows = 0;
+    W present = 0;
+
+    void lay_out(const uint32_t* bitmap, const uint32_t* reliability, int height, int stride, int used, int width,
+                 int drop, bool shift, int words, W outside)
     {
-        if (k <= 0 || k >= tall)
-            return zero();
-        if (k >= n)
-            return taller().at(k);
-        return s.at(k) ^ p.at(k);
+        rows = std::max(0, height - drop);
+        const int copied = std::max(0, std::min(used, words));
+        const uint32_t last = last_word_mask(width, used);
+        const auto wordMask = [&](int w) { return w < copied ? (w == used - 1 ? last : ~0u) : 0u; };
+        const auto presentWord = [&](int w) { return w < std::min(stride, words) ? ~0u : 0u; };
+        mask_ = pack<W>(wordMask);
+        present = pack<W>(presentWord);
+        copied_ = copied;
+        bitmap_ = bitmap + size_t(drop) * size_t(stride);
+        reliability_ = reliability + size_t(drop) * size_t(stride);
+        stride_ = size_t(stride);
+        shift_ = shift;
+        outside_ = outside;
     }
+    W stored(int k) const { return load(bitmap_, k) & mask_; }
+    W relStored(int k) const { return load(reliability_, k) | outside_; }
+    W at(int k) const { return shift_ ? R(stored(k)) : stored(k); }
+    W rel(int k) const { return shift_ ? R(relStored(k)) : relStored(k); }
+
+private:
+    // Words past the copied ones are not read: they may lie beyond the bitmap.
+    W load(const uint32_t* plane, int k) const
+    {
+        const uint32_t* row = plane + size_t(k) * stride_;
+        return pack<W>([&](int w) { return w < copied_ ? row[w] : 0u; });
+    }
+
+    const uint32_t* bitmap_ = nullptr;
+    const uint32_t* reliability_ = nullptr;
+    size_t stride_ = 0;
+    int copied_ = 0;
+    bool shift_ = false;
+    W mask_ = 0, outside_ = 0;
+};
+
+template <WordRow W>
+struct WordFrame {
+    bool narrow = false;
+    bool undisplaced = false;
+    WordSide<W> s, p;
+    W outside = 0; // the sample's outside mask, moved with the sample
+    W outsideStored = 0;
+    W alone = 0;   // words only one of the bitmaps has
+    int n = 0, tall = 0;
+    const WordSide<W>& taller() const { return s.rows > p.rows ? s : p; }
 };
 
 // The reliability rows' closure at row k, of the rows as moved or as stored.
-Row closure(const Side& s, bool stored, int k)
+template <class S>
+auto closure(const S& s, bool stored, int k)
 {
-    const auto r = [&](int i) -> const Row& { return stored ? s.relStored(i) : s.rel(i); };
+    const auto r = [&](int i) -> decltype(auto) { return (stored ? s.relStored(i) : s.rel(i)); };
     return (r(k - 1) & r(k + 1)) | (L(r(k)) & R(r(k)));
 }
 
@@ -284,7 +365,32 @@ bool runs(Frame& f)
     return false;
 }
 
-bool reliable(const Frame& f)
+// The same test on word rows, the window held in three words.
+template <WordRow W>
+bool runs(const WordFrame<W>& f)
+{
+    const auto difference = [&f](int k) -> W {
+        if (k <= 0 || k >= f.tall || (f.narrow && f.undisplaced && k == 1))
+            return 0;
+        if (k >= f.n)
+            return f.taller().at(k);
+        return f.s.at(k) ^ f.p.at(k);
+    };
+    W above = difference(0), centre = difference(1);
+    for (int k = 1; k <= f.tall - 2; ++k) {
+        const W below = difference(k + 1);
+        W hit = H(centre) | (above & centre & below);
+        if (k <= f.n - 2)
+            hit &= f.s.rel(k) | f.p.rel(k) | f.alone;
+        if (hit)
+            return true;
+        above = centre, centre = below;
+    }
+    return false;
+}
+
+template <class F>
+bool reliable(const F& f)
 {
     const int first = f.narrow && f.undisplaced ? 2 : 1;
     const int commonEnd = f.narrow ? f.n - 2 : f.n - 1;      // last common row tested
@@ -292,13 +398,13 @@ bool reliable(const Frame& f)
     for (int k = first; k <= commonEnd; ++k) {
         if (f.narrow && f.s.rows != f.p.rows && k >= f.n - 1)
             break;
-        const Row both = (f.s.at(k) ^ f.p.at(k)) & f.s.rel(k) & f.p.rel(k);
-        const Row lone = ((f.s.at(k) & f.s.rel(k)) | (f.p.at(k) & f.p.rel(k))) & f.alone;
+        const auto both = (f.s.at(k) ^ f.p.at(k)) & f.s.rel(k) & f.p.rel(k);
+        const auto lone = ((f.s.at(k) & f.s.rel(k)) | (f.p.at(k) & f.p.rel(k))) & f.alone;
         if (any(both | lone))
             return true;
     }
     if (f.s.rows != f.p.rows) {
-        const Side& t = f.taller();
+        const auto& t = f.taller();
         for (int k = std::max(first, f.narrow ? f.n - 1 : f.n); k <= tallEnd; ++k)
             if (any(t.at(k) & t.rel(k)))
                 return true;
@@ -306,24 +412,25 @@ bool reliable(const Frame& f)
     return false;
 }
 
-bool strokes_narrow(const Frame& f)
+template <class F>
+bool strokes_narrow(const F& f)
 {
-    const Row o = f.outside, o3 = f.outsideStored;
+    const auto &o = f.outside, &o3 = f.outsideStored;
     for (int k = 1; k <= f.n - 2; ++k) {
-        const Row &s0 = f.s.at(k - 1), &s1 = f.s.at(k), &s2 = f.s.at(k + 1);
-        const Row &p0 = f.p.at(k - 1), &p1 = f.p.at(k), &p2 = f.p.at(k + 1);
-        Row hit = (H(p1) & ~(s0 | s1 | s2 | o)) | (H(s1) & ~(p0 | p1 | p2)) |
-                  (p0 & p1 & p2 & ~(L(s1) | s1 | R(s1) | o3)) | (s0 & s1 & s2 & ~(L(p1) | p1 | R(p1)));
+        const auto &s0 = f.s.at(k - 1), &s1 = f.s.at(k), &s2 = f.s.at(k + 1);
+        const auto &p0 = f.p.at(k - 1), &p1 = f.p.at(k), &p2 = f.p.at(k + 1);
+        auto hit = (H(p1) & ~(s0 | s1 | s2 | o)) | (H(s1) & ~(p0 | p1 | p2)) |
+                   (p0 & p1 & p2 & ~(L(s1) | s1 | R(s1) | o3)) | (s0 & s1 & s2 & ~(L(p1) | p1 | R(p1)));
         if (f.undisplaced)
             hit = hit | (s1 & L(s0) & R(s2) & ~(R(p0) | p1 | L(p2))) | (s1 & R(s0) & L(s2) & ~(L(p0) | p1 | R(p2))) |
                   (p1 & L(p0) & R(p2) & ~(R(s0) | s1 | o | L(s2))) | (p1 & R(p0) & L(p2) & ~(s1 | o | L(s0) | R(s2)));
         if (any(hit))
             return true;
     }
-    const Side& t = f.taller();
+    const auto& t = f.taller();
     for (int k = std::max(1, f.n - 1); k <= f.tall - 2 && f.s.rows != f.p.rows; ++k) {
-        const Row &x0 = t.at(k - 1), &x1 = t.at(k), &x2 = t.at(k + 1);
-        Row hit = H(x1) | (x0 & x1 & x2);
+        const auto &x0 = t.at(k - 1), &x1 = t.at(k), &x2 = t.at(k + 1);
+        auto hit = H(x1) | (x0 & x1 & x2);
         if (f.undisplaced)
             hit = hit | (x1 & L(x0) & R(x2)) | (x1 & R(x0) & L(x2));
         if (any(hit))
@@ -332,17 +439,18 @@ bool strokes_narrow(const Frame& f)
     return false;
 }
 
-bool closure_wide(const Frame& f)
+template <class F>
+bool closure_wide(const F& f)
 {
     for (int k = 1; k <= f.n - 2; ++k) {
-        const Row cs = closure(f.s, false, k), cp = closure(f.p, false, k);
-        const Row both = (f.s.at(k) ^ f.p.at(k)) & ((cs & f.p.rel(k)) | (f.s.rel(k) & cp));
-        const Row lone = ((f.s.at(k) & cs) | (f.p.at(k) & cp)) & f.alone;
+        const auto cs = closure(f.s, false, k), cp = closure(f.p, false, k);
+        const auto both = (f.s.at(k) ^ f.p.at(k)) & ((cs & f.p.rel(k)) | (f.s.rel(k) & cp));
+        const auto lone = ((f.s.at(k) & cs) | (f.p.at(k) & cp)) & f.alone;
         if (any(both | lone))
             return true;
     }
     if (f.s.rows != f.p.rows) {
-        const Side& t = f.taller();
+        const auto& t = f.taller();
         for (int k = std::max(1, f.n - 1); k <= f.tall - 2; ++k)
             if (any(t.stored(k) & closure(t, true, k)))
                 return true;
@@ -350,7 +458,67 @@ bool closure_wide(const Frame& f)
     return false;
 }
 
-int match(Frame& f, const VekError* error, bool narrow, uint8_t kind, int bound, int dx, int dy,
+template <class F>
+bool differs(F& f, uint8_t kind)
+{
+    if (kind == TP_RUNS)
+        return runs(f);
+    if (kind == TP_RELIABLE)
+        return reliable(f);
+    if (kind == TP_STROKES)
+        return f.narrow ? strokes_narrow(f) : closure_wide(f);
+    return false;
+}
+
+// Where the two bitmaps lie in the comparison frame.
+struct Placement {
+    bool narrow, undisplaced;
+    int dx, dy;
+    const uint32_t *sample, *sampleRel, *proto, *protoRel;
+    const typ_feat *sf, *pf;
+    int sUsed, pWords, sStride, words;
+    // The sample's outside: columns from width + 1 to the end of its last word (the column right
+    // next to the sample is neither inside nor outside); -1 when there is none in the frame.
+    int outsideWord;
+    uint32_t outsideBits;
+};
+
+// The frame's common part (sides, outside, alone, row counts) on either kind of row.
+template <class F, class Row1>
+void place(F& f, const Placement& at, const Row1& outside, const Row1& blank)
+{
+    f.narrow = at.narrow;
+    f.undisplaced = at.undisplaced;
+    f.outsideStored = outside;
+    f.outside = at.dx == 0 ? R(outside) : outside;
+    f.s.lay_out(at.sample, at.sampleRel, at.sf->height, at.sStride, at.sUsed, at.sf->width, at.dy == 0 ? 1 : 0,
+                at.dx == 0, at.words, outside);
+    f.p.lay_out(at.proto, at.protoRel, at.pf->height, at.pWords, at.pWords, at.pf->width, at.dy == 2 ? 1 : 0,
+                at.dx == 2, at.words, blank);
+    f.alone = f.s.present ^ f.p.present;
+    f.n = std::min(f.s.rows, f.p.rows);
+    f.tall = std::max(f.s.rows, f.p.rows);
+}
+
+bool differs_by_rows(Frame& f, const Placement& at, uint8_t kind)
+{
+    Row outside(size_t(at.words), 0);
+    if (at.outsideWord >= 0)
+        outside[size_t(at.outsideWord)] = at.outsideBits;
+    place(f, at, outside, Row(size_t(at.words), 0));
+    return differs(f, kind);
+}
+
+template <WordRow W>
+bool differs_by_words(const Placement& at, uint8_t kind)
+{
+    WordFrame<W> f;
+    const auto word = [&](int w) { return w == at.outsideWord ? at.outsideBits : 0u; };
+    place(f, at, pack<W>(word), W(0));
+    return differs(f, kind);
+}
+
+int match(Frame& f, const VekError* error, bool narrow, bool byRows, uint8_t kind, int bound, int dx, int dy,
           const uint32_t* sample, const uint32_t* sampleRel, const typ_feat* sf, const uint32_t* proto,
           const uint32_t* protoRel, const typ_feat* pf, int* distance)
 {
@@ -363,41 +531,32 @@ int match(Frame& f, const VekError* error, bool narrow, uint8_t kind, int bound,
         return -1;
     }
     *distance = 0;
-    const int sUsed = (sf->width + 31) / 32, pWords = (pf->width + 31) / 32;
-    const int sStride = narrow ? 1 : sf->row_words;
-    const int words = narrow ? 1 : std::max<int>(sStride, pWords);
+    Placement at;
+    at.narrow = narrow, at.undisplaced = dx == NO_SHIFT && dy == NO_SHIFT, at.dx = dx, at.dy = dy;
+    at.sample = sample, at.sampleRel = sampleRel, at.proto = proto, at.protoRel = protoRel, at.sf = sf, at.pf = pf;
+    at.sUsed = (sf->width + 31) / 32, at.pWords = (pf->width + 31) / 32;
+    at.sStride = narrow ? 1 : sf->row_words;
+    at.words = narrow ? 1 : std::max<int>(at.sStride, at.pWords);
     const int rows = std::max(sf->height, pf->height);
-    if (words == 0 || rows == 0 || sUsed == 0 || pWords == 0) {
+    if (at.words == 0 || rows == 0 || at.sUsed == 0 || at.pWords == 0) {
         if (error)
             error->logging(OWNER, vek::SEV_ERROR, CODE_NO_SCRATCH, "Cannot allocate memory.");
         return -1;
     }
+    const int lastBits = sf->width - 32 * (at.sUsed - 1); // columns in the last used word
+    const bool hasOutside = lastBits + 1 < 32 && at.sUsed - 1 < at.words;
+    at.outsideWord = hasOutside ? at.sUsed - 1 : -1;
+    at.outsideBits = hasOutside ? ~0u >> (lastBits + 1) : 0u;
     try {
-        f.narrow = narrow;
-        f.dx = dx;
-        f.undisplaced = dx == NO_SHIFT && dy == NO_SHIFT;
-        Row outside(size_t(words), 0);
-        const int lastBits = sf->width - 32 * (sUsed - 1); // columns in the last used word
-        // Columns from width + 1 to the end of the sample's last word; the column right next to
-        // the sample is neither inside nor outside.
-        if (lastBits + 1 < 32 && sUsed - 1 < words)
-            outside[size_t(sUsed - 1)] = ~0u >> (lastBits + 1);
-        f.outsideStored = outside;
-        f.outside = dx == 0 ? R(outside) : outside;
-        f.s.lay_out(sample, sampleRel, sf->height, sStride, sUsed, sf->width, dy == 0 ? 1 : 0, dx == 0, words,
-                    outside);
-        f.p.lay_out(proto, protoRel, pf->height, pWords, pWords, pf->width, dy == 2 ? 1 : 0, dx == 2, words,
-                    Row(size_t(words), 0));
-        f.alone = f.s.present ^ f.p.present;
-        f.n = std::min(f.s.rows, f.p.rows);
-        f.tall = std::max(f.s.rows, f.p.rows);
-        bool found = false;
-        if (kind == TP_RUNS)
-            found = runs(f);
-        else if (kind == TP_RELIABLE)
-            found = reliable(f);
-        else if (kind == TP_STROKES)
-            found = narrow ? strokes_narrow(f) : closure_wide(f);
+        bool found;
+        if (byRows || at.words > ROW_WORDS<uint128>)
+            found = differs_by_rows(f, at, kind);
+        else if (at.words == ROW_WORDS<uint32_t>)
+            found = differs_by_words<uint32_t>(at, kind);
+        else if (at.words == ROW_WORDS<uint64_t>)
+            found = differs_by_words<uint64_t>(at, kind);
+        else
+            found = differs_by_words<uint128>(at, kind);
         if (found)
             *distance = bound + 1;
     } catch (const std::bad_alloc&) {
@@ -425,7 +584,7 @@ int tpmatmal_on(tp_scratch* scratch, const VekError* error, uint8_t kind, int bo
                 const uint32_t* sample, const uint32_t* sampleReliability, const typ_feat* sampleFeat,
                 const uint32_t* proto, const uint32_t* protoReliability, const typ_feat* protoFeat, int* distance)
 {
-    return match(scratch->frame, error, false, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto,
+    return match(scratch->frame, error, false, false, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto,
                  protoReliability, protoFeat, distance);
 }
 
@@ -433,7 +592,7 @@ int tpmatmas_on(tp_scratch* scratch, const VekError* error, uint8_t kind, int bo
                 const uint32_t* sample, const uint32_t* sampleReliability, const typ_feat* sampleFeat,
                 const uint32_t* proto, const uint32_t* protoReliability, const typ_feat* protoFeat, int* distance)
 {
-    return match(scratch->frame, error, true, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto,
+    return match(scratch->frame, error, true, false, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto,
                  protoReliability, protoFeat, distance);
 }
 
@@ -451,4 +610,12 @@ int tpmatmas(const VekError* error, uint8_t kind, int bound, int dx, int dy, con
 {
     return tpmatmas_on(tp_thread_scratch(), error, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto,
                        protoReliability, protoFeat, distance);
+}
+
+int tpmatch_by_rows(bool narrow, uint8_t kind, int bound, int dx, int dy, const uint32_t* sample,
+                    const uint32_t* sampleReliability, const typ_feat* sampleFeat, const uint32_t* proto,
+                    const uint32_t* protoReliability, const typ_feat* protoFeat, int* distance)
+{
+    return match(tp_thread_scratch()->frame, nullptr, narrow, true, kind, bound, dx, dy, sample, sampleReliability,
+                 sampleFeat, proto, protoReliability, protoFeat, distance);
 }

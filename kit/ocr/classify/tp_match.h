@@ -46,3 +46,8 @@ int tpmatmal_on(tp_scratch* scratch, const VekError* error, uint8_t kind, int bo
 int tpmatmas_on(tp_scratch* scratch, const VekError* error, uint8_t kind, int bound, int dx, int dy,
                 const uint32_t* sample, const uint32_t* sampleReliability, const typ_feat* sampleFeat,
                 const uint32_t* proto, const uint32_t* protoReliability, const typ_feat* protoFeat, int* distance);
+// The matchers deciding on rows of 32-bit words whatever the width, as they do past 128 columns;
+// rows of up to 128 columns they otherwise decide in one integer. The tests' reference.
+int tpmatch_by_rows(bool narrow, uint8_t kind, int bound, int dx, int dy, const uint32_t* sample,
+                    const uint32_t* sampleReliability, const typ_feat* sampleFeat, const uint32_t* proto,
+                    const uint32_t* protoReliability, const typ_feat* protoFeat, int* distance);

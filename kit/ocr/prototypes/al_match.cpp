@@ -40,19 +40,25 @@ struct Counter {
     }
 };
 
-// The two bitmaps aligned for one position, in rows of W words.
+// The two bitmaps aligned for one position, in rows of W words. A thread's frame keeps its
+// planes' room from one match to the next: a character's trial matches run by the thousand.
 struct Frame {
     int W = 0, Wc = 0, W1 = 0, W2 = 0;
     int n = 0, T = 0;
     int taller = 0; // 1 or 2 when one has more aligned rows
     Plane b1, p1, b2, p2;         // aligned and moved
-    Plane u1, q1, u2, q2;         // aligned, unmoved
     Plane x;                      // difference rows
     std::vector<uint32_t> zero;
     bool wide = false;
     int h = 1, v = 1;
 
     const uint32_t* row(const Plane& p, int r) const { return p.at(r, zero); }
+    // Aligned, unmoved: a bitmap that is not moved is its own.
+    const Plane& u1() const { return h == 0 ? unmoved_[0] : b1; }
+    const Plane& q1() const { return h == 0 ? unmoved_[1] : p1; }
+    const Plane& u2() const { return h == 2 ? unmoved_[2] : b2; }
+    const Plane& q2() const { return h == 2 ? unmoved_[3] : p2; }
+    Plane unmoved_[4];
 };
 
 void buildFrame(Frame& f, bool wide, int h, int v, const uint32_t* bitmap1, const uint32_t* plane1,
@@ -72,27 +78,31 @@ void buildFrame(Frame& f, bool wide, int h, int v, const uint32_t* bitmap1, cons
     f.taller = E > H ? 1 : (H > E ? 2 : 0);
     const int off1 = v == 0 ? 1 : 0, off2 = v == 2 ? 1 : 0;
     // Rows laid straight into the frame's width (the rows never outnumber the frame's).
-    auto place = [&](const uint32_t* bm, int words, int first, int rows, bool move) {
-        Plane out(f.T, f.W);
+    auto place = [&](Plane& out, const uint32_t* bm, int words, int first, int rows, bool move) {
+        out.reset(f.T, f.W);
         for (int r = 0; r < rows && r < f.T; ++r) {
             const uint32_t* src = bm + size_t(r + first) * size_t(words);
             if (move)
                 shr(src, words, out.row(r));
+            else if (words == 1) // a character's row: a store, not a call to copy
+                out.row(r)[0] = src[0];
             else
                 std::copy(src, src + words, out.row(r));
         }
-        return out;
     };
-    f.b1 = place(bitmap1, f.W1, off1, E, h == 0);
-    f.p1 = place(plane1, f.W1, off1, E, h == 0);
-    f.b2 = place(bitmap2, f.W2, off2, H, h == 2);
-    f.p2 = place(plane2, f.W2, off2, H, h == 2);
-    f.u1 = h == 0 ? place(bitmap1, f.W1, off1, E, false) : f.b1;
-    f.q1 = h == 0 ? place(plane1, f.W1, off1, E, false) : f.p1;
-    f.u2 = h == 2 ? place(bitmap2, f.W2, off2, H, false) : f.b2;
-    f.q2 = h == 2 ? place(plane2, f.W2, off2, H, false) : f.p2;
+    place(f.b1, bitmap1, f.W1, off1, E, h == 0);
+    place(f.p1, plane1, f.W1, off1, E, h == 0);
+    place(f.b2, bitmap2, f.W2, off2, H, h == 2);
+    place(f.p2, plane2, f.W2, off2, H, h == 2);
+    if (h == 0) {
+        place(f.unmoved_[0], bitmap1, f.W1, off1, E, false);
+        place(f.unmoved_[1], plane1, f.W1, off1, E, false);
+    } else if (h == 2) {
+        place(f.unmoved_[2], bitmap2, f.W2, off2, H, false);
+        place(f.unmoved_[3], plane2, f.W2, off2, H, false);
+    }
     f.zero.assign(size_t(f.W) + 1, 0u);
-    f.x = Plane(f.T, f.W);
+    f.x.reset(f.T, f.W);
     for (int r = 1; r < f.T; ++r) {
         uint32_t* x = f.x.row(r);
         if (r < f.n) {
@@ -266,8 +276,9 @@ void countStrokesNarrow(const Frame& f, Counter& c)
         } else {
             // The moved bitmap's runs and surroundings are taken before its move, then moved.
             const bool firstMoved = f.h == 0, secondMoved = f.h == 2;
-            Runs r1 = runs(f, firstMoved ? f.u1 : f.b1, r, 1), r2 = runs(f, secondMoved ? f.u2 : f.b2, r, 1);
-            Runs w1 = whiteAcross(f, firstMoved ? f.u1 : f.b1, r, 1), w2 = whiteAcross(f, secondMoved ? f.u2 : f.b2, r, 1);
+            Runs r1 = runs(f, firstMoved ? f.u1() : f.b1, r, 1), r2 = runs(f, secondMoved ? f.u2() : f.b2, r, 1);
+            Runs w1 = whiteAcross(f, firstMoved ? f.u1() : f.b1, r, 1);
+            Runs w2 = whiteAcross(f, secondMoved ? f.u2() : f.b2, r, 1);
             auto move = [](Runs& x, Runs& w) {
                 moveRight(x.h);
                 moveRight(x.v);
@@ -293,7 +304,7 @@ void countStrokesNarrow(const Frame& f, Counter& c)
     }
     if (!f.taller)
         return;
-    const Plane& t = f.taller == 1 ? f.u1 : f.u2;
+    const Plane& t = f.taller == 1 ? f.u1() : f.u2();
     for (int r = std::max(f.n - 1, 1); r <= f.T - 2 && !c.stopped; ++r) {
         const Runs x = runs(f, t, r, 1);
         if (unmoved) {
@@ -336,13 +347,21 @@ void countClosureWide(const Frame& f, Counter& c)
     }
     if (!f.taller)
         return;
-    const Plane& tb = f.taller == 1 ? f.u1 : f.u2;
-    const Plane& tp = f.taller == 1 ? f.q1 : f.q2;
+    const Plane& tb = f.taller == 1 ? f.u1() : f.u2();
+    const Plane& tp = f.taller == 1 ? f.q1() : f.q2();
     for (int r = std::max(f.n - 1, 1); r <= f.T - 2 && !c.stopped; ++r) {
         const Words cl = closed(tp, r);
         for (int i = 0; i < W; ++i)
             c.add(f.row(tb, r)[i] & cl[i]);
     }
+}
+
+// The calling thread's frame, looked up once a match: in a shared library every use of a
+// thread-local variable asks the loader for its address.
+[[gnu::noinline]] Frame& thread_frame()
+{
+    thread_local Frame frame;
+    return frame;
 }
 
 int match(const VekError* error, bool wide, uint8_t type, int limit, int h, int v, const uint32_t* bitmap1,
@@ -358,7 +377,7 @@ int match(const VekError* error, bool wide, uint8_t type, int limit, int h, int 
         return 0;
     }
     try {
-        Frame f;
+        Frame& f = thread_frame();
         buildFrame(f, wide, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2);
         Counter c { limit };
         switch (type) {

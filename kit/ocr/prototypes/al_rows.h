@@ -31,6 +31,12 @@ struct Plane {
     std::vector<uint32_t> bits;
     Plane() = default;
     Plane(int r, int w) : rows(r), words(w), bits(size_t(r > 0 ? r : 0) * size_t(w > 0 ? w : 0), 0u) {}
+    // As a new plane of r rows of w words, in the room this one has.
+    void reset(int r, int w)
+    {
+        rows = r, words = w;
+        bits.assign(size_t(r > 0 ? r : 0) * size_t(w > 0 ? w : 0), 0u);
+    }
     uint32_t* row(int r) { return bits.data() + size_t(r) * size_t(words); }
     const uint32_t* row(int r) const { return bits.data() + size_t(r) * size_t(words); }
     // Row r, or an all-zero row outside the plane.

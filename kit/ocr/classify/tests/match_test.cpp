@@ -239,3 +239,55 @@ TEST(Matchers, AMatchAfterTallerAndWiderOnesOfTheThreadAsOnAFreshThread)
     EXPECT_GT(far, 0);
     EXPECT_LT(far, int(cases.size()));
 }
+
+TEST(Matchers, WordRowsDecideAsRowsOfWords)
+{
+    // Bitmaps of up to 128 columns are decided in one integer: random pairs drawn from one
+    // picture with a few pixels changed (so that both decisions occur), of every width up to 160
+    // and stride up to one word more than the width needs, decide as on rows of 32-bit words,
+    // for every test kind and displacement.
+    std::mt19937 random(11);
+    int cases = 0, far = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const bool narrow = i % 3 == 0;
+        const int widest = narrow ? 32 : i % 5 == 0 ? 160 : 64;
+        const int sw = 1 + int(random() % unsigned(widest)), pw = i % 2 ? sw : 1 + int(random() % unsigned(widest));
+        const int sh = 1 + int(random() % 24), ph = i % 4 < 2 ? sh : 1 + int(random() % 24);
+        const int sWords = narrow ? 1 : (sw + 31) / 32 + int(random() % 2);
+        Bitmap s(sh, sw, sWords, false), p(ph, pw, (pw + 31) / 32, false);
+        const unsigned ink = 2 + random() % 4, noise = 20 + random() % 200, reliable = 1 + random() % 4;
+        std::vector<std::vector<bool>> picture(24, std::vector<bool>(160));
+        for (auto& row : picture)
+            for (size_t x = 0; x < row.size(); ++x)
+                row[x] = random() % ink == 0;
+        for (Bitmap* b : {&s, &p}) {
+            // Bits past the width in the stored words are not the bitmap's.
+            for (uint32_t& w : b->bits)
+                w = uint32_t(random());
+            for (uint32_t& w : b->rel)
+                w = random() % 8 == 0 ? uint32_t(random()) : 0u;
+            for (int y = 0; y < b->feat.height; ++y)
+                for (int x = 0; x < b->feat.width; ++x) {
+                    uint32_t& word = b->bits[size_t(y * b->feat.row_words + x / 32)];
+                    const uint32_t bit = 0x80000000u >> (x % 32);
+                    word = (picture[size_t(y)][size_t(x)] != (random() % noise == 0)) ? word | bit : word & ~bit;
+                    if (random() % reliable == 0)
+                        b->set(b->rel, y, x);
+                }
+        }
+        for (uint8_t kind : {TP_RUNS, TP_RELIABLE, TP_STROKES})
+            for (int dx = 0; dx < 3; ++dx)
+                for (int dy = 0; dy < 3; ++dy) {
+                    const int d = run(!narrow, kind, s, p, dx, dy);
+                    int expected = -1;
+                    ASSERT_EQ(tpmatch_by_rows(narrow, kind, BOUND, dx, dy, s.bits.data(), s.rel.data(), &s.feat,
+                                              p.bits.data(), p.rel.data(), &p.feat, &expected), 0);
+                    ASSERT_EQ(d, expected) << "case " << i << " narrow " << narrow << " kind " << int(kind) << " dx "
+                                           << dx << " dy " << dy << " sample " << sh << "x" << sw << "/" << sWords
+                                           << " prototype " << ph << "x" << pw;
+                    ++cases, far += d > 0;
+                }
+    }
+    EXPECT_GT(far, cases / 10);
+    EXPECT_LT(far, cases - cases / 10);
+}

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <thread>
+#include <vector>
 
 using namespace altest;
 
@@ -146,6 +149,54 @@ TEST(BitmapMatcher, CountsAndLimits)
     EXPECT_EQ(almatmal(nullptr, 2, 5, 3, 1, a.words.data(), a.words.data(), &f, a.words.data(), a.words.data(), &f,
                        nullptr, &d),
               -1);
+}
+
+TEST(BitmapMatcher, AMatchAfterLargerOnesOfTheThreadAsOnAFreshThread)
+{
+    // The thread's frame keeps its planes from match to match: random pairs of every size,
+    // matched in turn on one thread after larger ones, count as each does alone on a thread of
+    // its own (a row left from an earlier match would count as ink or reliability).
+    std::mt19937 random(3);
+    struct Case {
+        Bitmap a, b;
+        uint8_t type;
+        int limit, h, v;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 200; ++i) {
+        const int rows = 3 + int(random() % 30), width = 2 + int(random() % 80);
+        const int rows2 = i % 2 ? rows : 3 + int(random() % 30), width2 = i % 2 ? width : 2 + int(random() % 80);
+        Case c{Bitmap{rows, width, {}}, Bitmap{rows2, width2, {}}, uint8_t(1 + random() % 4), int(random() % 40),
+               int(random() % 3), int(random() % 3)};
+        for (Bitmap* m : {&c.a, &c.b}) {
+            const int words = (m->width + 31) / 32;
+            m->words.assign(size_t(m->rows) * size_t(words) * 2, 0u);
+            for (int r = 0; r < m->rows; ++r)
+                for (int x = 0; x < m->width; ++x) {
+                    if ((x / 3 + r / 4) % 3 == 0 ? random() % 9 != 0 : random() % 15 == 0)
+                        m->words[size_t(r * words + x / 32)] |= 0x80000000u >> (x % 32);
+                    if (random() % 3 != 0)
+                        m->words[size_t((m->rows + r) * words + x / 32)] |= 0x80000000u >> (x % 32);
+                }
+        }
+        cases.push_back(std::move(c));
+    }
+    const auto count = [](const Case& c) { return distance(c.type, c.limit, c.h, c.v, c.a, c.b); };
+    std::vector<int> inTurn;
+    std::thread([&] {
+        for (const Case& c : cases)
+            inTurn.push_back(count(c));
+    }).join();
+    int within = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        int alone = -1;
+        std::thread([&] { alone = count(cases[i]); }).join();
+        EXPECT_EQ(inTurn[i], alone) << i;
+        within += alone <= cases[i].limit;
+    }
+    // Matches within their limit and past it occur among the cases.
+    EXPECT_GT(within, 10);
+    EXPECT_LT(within, int(cases.size()) - 10);
 }
 
 TEST(SeveralShiftMatcher, PositionsAndSizes)
