@@ -831,6 +831,19 @@ bool period_before_small_letter(const std::u16string& word, const std::u16string
     return first >= u'a' && first <= u'z';
 }
 
+bool has_comma_split_twin(
+    const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next)
+{
+    constexpr size_t MIN_JOINED = 4; // "a, b" and the like join into no telling word
+    if (!lexicon || word.size() < 2 || word.back() != u',' || !is_letter(word[word.size() - 2]) || next.empty()
+        || !is_letter(next.front()) || !begins_with_small(next))
+        return false;
+    const std::u16string head = letters_between_marks(word), tail = letters_between_marks(next);
+    if (head.empty() || tail.empty() || head.size() + tail.size() < MIN_JOINED)
+        return false;
+    return in_lexicon(error, lexicon, head + tail);
+}
+
 namespace
 {
 
@@ -1797,6 +1810,10 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         next = first_word_after_line(l);
     twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text) ||
            has_plural_s_twin(text);
+    if (lexicon && !twin) {
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        twin = has_comma_split_twin(error_, lexicon, text, next);
+    }
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
     int sum = 0, worst = 0;

@@ -274,6 +274,13 @@ bool has_accented_twin(const VekError* error, const void* lexicon, const std::u1
 // classic shapes take an acute's stroke beside a letter for a period ("este. vazio" for "está
 // vazio"). Doubtful, known or not; the recurrent reader keeps an abbreviation's period.
 bool period_before_small_letter(const std::u16string& word, const std::u16string& next);
+// A word ending in a comma before a word that begins with a small letter (`next`, as for
+// period_before_small_letter), the two words' letters together a lexicon word ("inleda, nde" for
+// "inledande", "var, a" for "vara"): in small print the classic shapes read a piece of a letter as
+// a comma and the segmentation sets a space after it. Doubtful, known or not; the recurrent
+// reader sees the whole letter. `lexicon` may be null: no word has one.
+bool has_comma_split_twin(
+    const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next);
 // The word holds "cl" or "cj" where print has a d whose bowl and stem the classic engine cut
 // apart: the word is no lexicon word, or with those pieces read as d it is one too ("clans" for
 // "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.

@@ -727,6 +727,36 @@ TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtf
         EXPECT_EQ(has_swapped_accent_twin(nullptr, swedish, c.word), c.doubtful) << utf8_of(c.word);
 }
 
+TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
+{
+    static stt_lexenv* swedish = [] {
+        lex_handle h = nullptr;
+        if (!lex_load(QUNE_LEXICON_DIR "/swd.zlex", 0, &h) || !h)
+            return static_cast<stt_lexenv*>(nullptr);
+        return vek_lex_set_env(h);
+    }();
+    ASSERT_NE(swedish, nullptr);
+    struct Case {
+        const char16_t *word, *next;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        { u"inleda,", u"nde", true }, // inledande
+        { u"specificera,", u"d", true }, // specificerad
+        { u"var,", u"a,", true }, // vara; the next word's comma aside
+        { u"eller,", u"om", false }, // two words
+        { u"inleda,", u"Nde", false }, // a capital begins a word of its own
+        { u"inleda", u"nde", false }, // no comma
+        { u"inleda.", u"nde", false }, // a period
+        { u"a,", u"b", false }, // too short to tell
+        { u"inleda,", u"", false }, // nothing after it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_comma_split_twin(nullptr, swedish, c.word, c.next), c.doubtful)
+            << utf8_of(c.word) << " " << utf8_of(c.next);
+    EXPECT_FALSE(has_comma_split_twin(nullptr, nullptr, u"inleda,", u"nde"));
+}
+
 TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
 {
     struct Case {
