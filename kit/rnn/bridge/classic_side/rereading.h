@@ -301,6 +301,12 @@ bool is_option_name(const std::u16string& word);
 // and its digit 1 otherwise, which one word of a sentence ("than 1 allows") cannot tell.
 // Doubtful where English is the master language: the reader sees the stroke's serifs.
 bool is_lone_stroke(const std::u16string& word);
+// A word of one stroke read 1, l or I, set apart from the word before it or after it, that with
+// the stroke as l or I is a lexicon word ("travai 1" for travail, "1 nserisci" for Inserisci):
+// the classic shapes read the stroke as the digit, and the segmentation set the digit apart.
+// Doubtful; the recurrent reader sees the stroke in its word. `lexicon` may be null: none is.
+bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std::u16string& previous,
+    const std::u16string& word, const std::u16string& next);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 
