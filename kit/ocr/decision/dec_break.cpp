@@ -326,6 +326,57 @@ int vek_dec_break_word(const VekError*, WordList& words, BlobList& blobs, LineLi
     return 0;
 }
 
+namespace
+{
+
+constexpr size_t MAX_NUMBERING_DIGITS = 3; // "1." to "999." number a list's items
+
+// The blobs of a word at its line's start that reads a list's number run into its item's first
+// word: digits and a period, then a capital and a letter at least ("3.Toont"; "2.X" is a version).
+// The blob of that capital, or -1.
+int numbered_item_start(const WordList& words, const BlobList& blobs, int w)
+{
+    std::vector<std::u16string> texts;
+    std::vector<int> members;
+    int guard = blobs.slots();
+    for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0 && texts.size() <= MAX_NUMBERING_DIGITS + 2;
+         b = blobs[b].right_in_word) {
+        texts.push_back(vek_dec_blob_text(blobs[b]));
+        members.push_back(b);
+    }
+    const auto one
+        = [&](size_t k, bool (*is)(uint16_t)) { return k < texts.size() && texts[k].size() == 1 && is(texts[k][0]); };
+    size_t digits = 0;
+    while (one(digits, dec_is_digit))
+        ++digits;
+    if (digits == 0 || digits > MAX_NUMBERING_DIGITS || digits + 2 >= texts.size() || texts[digits] != u"."
+        || !one(digits + 1, dec_is_capital) || texts[digits + 1][0] == DEC_STROKE || texts[digits + 2].empty()
+        || !dec_is_letter(texts[digits + 2][0]))
+        return -1;
+    // The period sits close to its number and a space follows it; a name that runs on after a
+    // period ("3.COM") keeps its letters' gaps there.
+    const int before = blobs[members[digits]].spacing[0], after = blobs[members[digits + 1]].spacing[0];
+    return after > before ? members[digits + 1] : -1;
+}
+
+} // namespace
+
+int vek_dec_space_after_numbering(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones)
+{
+    for (int l : vek_dec_page_lines(zones, cells, lines)) {
+        const int w = lines[l].leftmost_word();
+        if (!words.live(w))
+            continue;
+        const int b = numbered_item_start(words, blobs, w);
+        if (b >= 0
+            && vek_dec_pproc_update_blob(u' ' + vek_dec_blob_text(blobs[b]), "SpaceAfterNumbering", blobs[b], error)
+                < 0)
+            return -1;
+    }
+    return 0;
+}
+
 int vek_dec_baseline(int skew, const LineList& lines, int l, const WordList& words, const BlobList& blobs, int* baseline)
 {
     *baseline = 0;

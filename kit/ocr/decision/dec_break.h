@@ -34,6 +34,12 @@ int vek_dec_insert_space(const BlobList& blobs, const std::vector<int>& members,
 // with a space; the space leaves the blob's alternatives. 0, or -1 when no word record can be had.
 int vek_dec_break_word(const VekError* error, WordList& words, BlobList& blobs, LineList& lines, const CellList& cells,
                        const ZoneList& zones);
+// A list's number run into its item's first word at a line's start ("3.Toont", "2.WARNING:":
+// digits, a period, a capital and a letter, the gap after the period wider than the one before
+// it): the blob after the period reads a space before its text, so that vek_dec_break_word splits
+// the word there. The decision's paths never take a space after a mark. 0, or -1 on failure.
+int vek_dec_space_after_numbering(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones);
 // Drops the leading space of every alternative of the blob (and the alternatives that then
 // repeat an earlier one).
 int vek_dec_breakw_rmspace(sblob& b);

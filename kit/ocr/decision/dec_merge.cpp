@@ -44,6 +44,23 @@ bool all_in(const std::u16string& t, const std::array<char16_t, N>& table)
 }
 
 bool ends_with_digit(const std::u16string& t) { return !t.empty() && dec_is_digit(t.back()); }
+
+// Two capitals or more and nothing else: a name in capitals that a digit may number (FILE1).
+constexpr size_t MIN_NAME_CAPITALS = 2;
+bool is_capitals_name(const std::u16string& t)
+{
+    return t.size() >= MIN_NAME_CAPITALS
+        && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_capital(c); });
+}
+
+// Digits, then at most the marks that close a word ("1", "12,", "2)").
+bool is_number_word(const std::u16string& t)
+{
+    size_t k = 0;
+    while (k < t.size() && dec_is_digit(t[k]))
+        ++k;
+    return k > 0 && (k == t.size() || all_in(t.substr(k), FORCE_LEFT));
+}
 bool all_symbols(const std::u16string& t)
 {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_symbol(c); });
@@ -191,6 +208,11 @@ private:
                          (digit = digit_alternative(b)) != 0)
                     forced = true;
             }
+            // A name in capitals numbered by digits (FILE1, FICHERO1,): a digit's advance is wider
+            // than its ink, so the gap before it can pass the break value; a gap well under the
+            // line's word spaces joins it, as it joins a number's digits.
+            if (!forced && i == 1 && is_capitals_name(first) && is_number_word(t) && 3 * gap < 2 * word_gap_)
+                forced = true;
             if (digit != 0) {
                 vek_dec_pproc_update_blob(std::u16string(1, digit), "MergeDigit", blobs_[words_[n].leftmost_blob],
                                           nullptr);

@@ -1,7 +1,8 @@
 // The word merge of a decided page: words that segmentation cut apart (a wide letter gap, a
 // split number, punctuation set apart, an address broken at '.' or '@', a word hyphenated at
 // the end of a line) are joined with the words after them on their line when the joined text is
-// a lexicon word, a date or an amount, or when punctuation or digits call for it.
+// a lexicon word, a date or an amount, or when punctuation or digits call for it (a name in capitals
+// numbered at a narrow gap: FILE1).
 #pragma once
 
 #include "dec_lexenv.h"

@@ -629,7 +629,9 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
             return r < 0 ? -1 : 1;
         dump(error, DEC_LOG_PAGE, std::string("</") + name + ">\n");
     }
-    if ((flags & DEC_FLAG_SPACES) && vek_dec_break_word(error, *words, *blobs, *lines, *cells, *zones) < 0)
+    if ((flags & DEC_FLAG_SPACES)
+        && (vek_dec_space_after_numbering(error, *words, *blobs, *lines, *cells, *zones) < 0
+            || vek_dec_break_word(error, *words, *blobs, *lines, *cells, *zones) < 0))
         return -1;
 
     // The page-wide passes, in the order each relies on the one before.

@@ -157,6 +157,45 @@ TEST(WordBreak, SpaceOnTheFirstBlobSplitsNothingAndRepeatsLeaveTheAlternatives)
     EXPECT_EQ(b.weight_ocr[1], 2);
 }
 
+// A list's number at a line's start that the segmentation left in one word with the item's first
+// word: the decision's paths take no space after a period, so the numbering's gap is read apart.
+TEST(WordBreak, AListsNumberRunIntoItsItemAtALinesStartIsSplitAfterItsPeriod)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<int> gaps; // before each blob of the line's first word
+        std::vector<std::string> expected;
+        std::u16string before = {}; // a word before it on the line
+    };
+    const Case cases[] = {
+        { "a number and a word", u"3.Toont", { 0, 1, 8, 1, 1, 1, 1 }, { "3.", "Toont" } },
+        { "a word in capitals", u"2.WARNING:", { 0, 1, 8, 1, 1, 1, 1, 1, 1, 1 }, { "2.", "WARNING:" } },
+        { "two digits", u"12.The", { 0, 1, 1, 6, 1, 1 }, { "12.", "The" } },
+        { "no wider gap after the period", u"3.COM", { 0, 3, 3, 1, 1 }, { "3.COM" } },
+        { "one capital: a version", u"2.X", { 0, 1, 8 }, { "2.X" } },
+        { "a small letter", u"2.x-style", { 0, 1, 8, 1, 1, 1, 1, 1, 1 }, { "2.x-style" } },
+        { "a comma", u"3,Toont", { 0, 1, 8, 1, 1, 1, 1 }, { "3,Toont" } },
+        { "a letter first", u"v2.The", { 0, 1, 1, 8, 1, 1 }, { "v2.The" } },
+        { "four digits: a year", u"2022.The", { 0, 1, 1, 1, 1, 8, 1, 1 }, { "2022.The" } },
+        { "not at the line's start", u"3.Toont", { 0, 1, 8, 1, 1, 1, 1 }, { "see", "3.Toont" }, u"see" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, int>> line;
+        if (!c.before.empty())
+            line.emplace_back(c.before, 0);
+        line.emplace_back(c.text, 20);
+        Page p(line);
+        const int w = p.words_of().back();
+        size_t k = 0;
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word, ++k)
+            p.blobs[b].spacing[0] = int16_t(k < c.gaps.size() ? c.gaps[k] : 0);
+        ASSERT_EQ(vek_dec_space_after_numbering(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones), 0) << c.name;
+        ASSERT_EQ(vek_dec_break_word(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 TEST(LineMeasures, BaselineLeavesTheFarthestFootOut)
 {
     Page p({{u"1234", 0}});

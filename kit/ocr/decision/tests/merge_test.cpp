@@ -196,3 +196,38 @@ TEST(PageDecision, DecidesEveryWordThenMergesCutWords)
 }
 
 } // namespace
+
+// "FILE1" of a serif font: the digit's advance is wider than its ink, so the gap before it passed
+// the line's break value and the segmentation set the number apart from the name it numbers.
+TEST(WordMerge, NameInCapitalsNumberedByADigitAtANarrowGapIsJoined)
+{
+    Lexicon words({ "or", "la", "is" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    struct NameCase {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        std::vector<std::string> expected;
+    };
+    const NameCase cases[] = {
+        { "name and digit", { { u"FILE", 0 }, { u"1", 10 }, { u"or", 22 }, { u"is", 22 } }, { "FILE1", "or", "is" } },
+        { "digit and comma", { { u"FICHERO", 0 }, { u"1,", 10 }, { u"la", 22 }, { u"is", 22 } },
+            { "FICHERO1,", "la", "is" } },
+        { "two digits", { { u"SKIP", 0 }, { u"12", 10 }, { u"or", 22 }, { u"is", 22 } }, { "SKIP12", "or", "is" } },
+        { "digit at a word space", { { u"PGP", 0 }, { u"2", 16 }, { u"or", 22 }, { u"is", 22 } },
+            { "PGP", "2", "or", "is" } },
+        { "small letters", { { u"File", 0 }, { u"1", 10 }, { u"or", 22 }, { u"is", 22 } },
+            { "File", "1", "or", "is" } },
+        { "one capital", { { u"A", 0 }, { u"1", 10 }, { u"or", 22 }, { u"is", 22 } }, { "A", "1", "or", "is" } },
+        { "no number", { { u"FILE", 0 }, { u"1a", 10 }, { u"or", 22 }, { u"is", 22 } }, { "FILE", "1a", "or", "is" } },
+    };
+    for (const NameCase& c : cases) {
+        Page p(c.line);
+        p.lines[p.line_index].break_value = 9;
+        ASSERT_EQ(vek_dec_merge_word(
+                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
+            0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}

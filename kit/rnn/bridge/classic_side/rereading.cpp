@@ -831,8 +831,24 @@ bool period_before_small_letter(const std::u16string& word, const std::u16string
     return first >= u'a' && first <= u'z';
 }
 
+bool has_comma_split_twin(
+    const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next)
+{
+    constexpr size_t MIN_JOINED = 4; // "a, b" and the like join into no telling word
+    if (!lexicon || word.size() < 2 || word.back() != u',' || !is_letter(word[word.size() - 2]) || next.empty()
+        || !is_letter(next.front()) || !begins_with_small(next))
+        return false;
+    const std::u16string head = letters_between_marks(word), tail = letters_between_marks(next);
+    if (head.empty() || tail.empty() || head.size() + tail.size() < MIN_JOINED)
+        return false;
+    return in_lexicon(error, lexicon, head + tail);
+}
+
 namespace
 {
+
+// The letters a stroke standing alone may be, the digit 1 aside.
+constexpr std::array<char16_t, 2> kStrokeLetters = { u'l', u'I' };
 
 // The pieces the classic engine cuts a d into: its bowl and its stem, read c and l or c and j.
 constexpr std::array<std::u16string_view, 2> kSplitD = {u"cl", u"cj"};
@@ -936,6 +952,24 @@ bool is_lone_stroke(const std::u16string& word)
     while (b > a && std::u16string_view(u".,;:!?)\"'\u201D\u2019\u00BB").find(word[b - 1]) != std::u16string_view::npos)
         --b;
     return b == a + 1 && (word[a] == u'l' || word[a] == u'1' || word[a] == u'I');
+}
+
+bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std::u16string& previous,
+    const std::u16string& word, const std::u16string& next)
+{
+    constexpr size_t MIN_OTHER = 3; // letters of the word the stroke was cut from
+    if (!lexicon || (word != u"1" && word != u"l" && word != u"I"))
+        return false;
+    const auto known_with = [&](const std::u16string& w, bool before) {
+        return std::any_of(kStrokeLetters.begin(), kStrokeLetters.end(),
+            [&](char16_t stroke) { return in_lexicon(error, lexicon, before ? stroke + w : w + stroke); });
+    };
+    // The word before it must end in its letter and the word after it begin with one.
+    const std::u16string head
+        = is_letter(previous.empty() ? 0 : previous.back()) ? letters_between_marks(previous) : u"";
+    const std::u16string tail = !next.empty() && is_letter(next.front()) ? letters_between_marks(next) : u"";
+    return (head.size() >= MIN_OTHER && head == previous && known_with(head, false))
+        || (tail.size() >= MIN_OTHER && known_with(tail, true));
 }
 
 bool mostly_unknown(const LexiconCount& n)
@@ -1797,6 +1831,12 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         next = first_word_after_line(l);
     twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text) ||
            has_plural_s_twin(text);
+    if (lexicon && !twin) {
+        const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        twin = has_comma_split_twin(error_, lexicon, text, next)
+            || has_stroke_split_twin(error_, lexicon, previous, text, next);
+    }
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
     int sum = 0, worst = 0;

@@ -274,6 +274,13 @@ bool has_accented_twin(const VekError* error, const void* lexicon, const std::u1
 // classic shapes take an acute's stroke beside a letter for a period ("este. vazio" for "está
 // vazio"). Doubtful, known or not; the recurrent reader keeps an abbreviation's period.
 bool period_before_small_letter(const std::u16string& word, const std::u16string& next);
+// A word ending in a comma before a word that begins with a small letter (`next`, as for
+// period_before_small_letter), the two words' letters together a lexicon word ("inleda, nde" for
+// "inledande", "var, a" for "vara"): in small print the classic shapes read a piece of a letter as
+// a comma and the segmentation sets a space after it. Doubtful, known or not; the recurrent
+// reader sees the whole letter. `lexicon` may be null: no word has one.
+bool has_comma_split_twin(
+    const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next);
 // The word holds "cl" or "cj" where print has a d whose bowl and stem the classic engine cut
 // apart: the word is no lexicon word, or with those pieces read as d it is one too ("clans" for
 // "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.
@@ -294,6 +301,12 @@ bool is_option_name(const std::u16string& word);
 // and its digit 1 otherwise, which one word of a sentence ("than 1 allows") cannot tell.
 // Doubtful where English is the master language: the reader sees the stroke's serifs.
 bool is_lone_stroke(const std::u16string& word);
+// A word of one stroke read 1, l or I, set apart from the word before it or after it, that with
+// the stroke as l or I is a lexicon word ("travai 1" for travail, "1 nserisci" for Inserisci):
+// the classic shapes read the stroke as the digit, and the segmentation set the digit apart.
+// Doubtful; the recurrent reader sees the stroke in its word. `lexicon` may be null: none is.
+bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std::u16string& previous,
+    const std::u16string& word, const std::u16string& next);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 

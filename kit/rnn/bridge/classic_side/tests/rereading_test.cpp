@@ -727,6 +727,67 @@ TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtf
         EXPECT_EQ(has_swapped_accent_twin(nullptr, swedish, c.word), c.doubtful) << utf8_of(c.word);
 }
 
+TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
+{
+    static stt_lexenv* swedish = [] {
+        lex_handle h = nullptr;
+        if (!lex_load(QUNE_LEXICON_DIR "/swd.zlex", 0, &h) || !h)
+            return static_cast<stt_lexenv*>(nullptr);
+        return vek_lex_set_env(h);
+    }();
+    ASSERT_NE(swedish, nullptr);
+    struct Case {
+        const char16_t *word, *next;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        { u"inleda,", u"nde", true }, // inledande
+        { u"specificera,", u"d", true }, // specificerad
+        { u"var,", u"a,", true }, // vara; the next word's comma aside
+        { u"eller,", u"om", false }, // two words
+        { u"inleda,", u"Nde", false }, // a capital begins a word of its own
+        { u"inleda", u"nde", false }, // no comma
+        { u"inleda.", u"nde", false }, // a period
+        { u"a,", u"b", false }, // too short to tell
+        { u"inleda,", u"", false }, // nothing after it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_comma_split_twin(nullptr, swedish, c.word, c.next), c.doubtful)
+            << utf8_of(c.word) << " " << utf8_of(c.next);
+    EXPECT_FALSE(has_comma_split_twin(nullptr, nullptr, u"inleda,", u"nde"));
+}
+
+TEST(RereadingRules, AStrokeSetApartFromTheWordItEndsOrBeginsIsDoubtful)
+{
+    const auto load = [](const char* path) {
+        lex_handle h = nullptr;
+        return lex_load(path, 0, &h) && h ? vek_lex_set_env(h) : static_cast<stt_lexenv*>(nullptr);
+    };
+    static stt_lexenv* italian = load(QUNE_LEXICON_DIR "/itl.zlex");
+    static stt_lexenv* french = load(QUNE_LEXICON_DIR "/frn.zlex");
+    ASSERT_NE(italian, nullptr);
+    ASSERT_NE(french, nullptr);
+    struct Case {
+        const stt_lexenv* lexicon;
+        const char16_t *previous, *word, *next;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        { italian, u"di", u"1", u"nserisci", true }, // Inserisci: the word after it
+        { french, u"travai", u"1", u"de", true }, // travail: the word before it
+        { french, u"travai", u"l", u"de", true }, // the stroke read as a letter
+        { italian, u"di", u"1", u"file", false }, // a number between words
+        { french, u"travai,", u"1", u"de", false }, // a comma ends the word before it
+        { italian, u"di", u"12", u"nserisci", false }, // no one stroke
+        { italian, u"di", u"(1)", u"nserisci", false }, // a number in brackets
+        { french, u"un", u"1", u"de", false }, // too short to tell
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_stroke_split_twin(nullptr, c.lexicon, c.previous, c.word, c.next), c.doubtful)
+            << utf8_of(c.previous) << " " << utf8_of(c.word) << " " << utf8_of(c.next);
+    EXPECT_FALSE(has_stroke_split_twin(nullptr, nullptr, u"di", u"1", u"nserisci"));
+}
+
 TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
 {
     struct Case {
