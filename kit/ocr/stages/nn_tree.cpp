@@ -41,7 +41,7 @@ int nnodeprz(int node, int value, int* result)
 namespace {
 
 // The walk over the test bytes, for any cost table.
-void search_bytes(stt_tree* tree, const int* costs, int budget, int* result)
+template <typename Cost> void search_bytes(stt_tree* tree, const Cost* costs, int budget, int* result)
 {
     const auto& nodes = *tree->node;
     const uint8_t* tests = tree->test->data();
@@ -61,7 +61,7 @@ void search_bytes(stt_tree* tree, const int* costs, int budget, int* result)
                 base += TEST_PAGE;
                 continue;
             }
-            remaining -= costs[base + *t];
+            remaining -= int(costs[base + *t]);
             if (remaining < 0) {
                 pruned = true;
                 break;
@@ -141,8 +141,6 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
 
 int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
 {
-    const int root = tree->nb_node - 1;
-    tree->partial[size_t(root)] = 0;
     const stt_tree_entries* decoded = tree->decoded.get();
     // The decoded walk reads the costs in 16 bits (half the cache the table takes in ints); a
     // table with a cost outside them is walked over the bytes as it is.
@@ -155,12 +153,22 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
             tree->narrow[i] = uint16_t(costs[i]);
         }
         if (fits) {
-            search_entries(tree, *decoded, tree->narrow.data(), budget, result);
+            nntredis16(tree, tree->narrow.data(), budget, result);
             return 0;
         }
     }
+    tree->partial[size_t(tree->nb_node - 1)] = 0;
     search_bytes(tree, costs, budget, result);
     return 0;
+}
+
+void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result)
+{
+    tree->partial[size_t(tree->nb_node - 1)] = 0;
+    if (const stt_tree_entries* decoded = tree->decoded.get())
+        search_entries(tree, *decoded, costs, budget, result);
+    else
+        search_bytes(tree, costs, budget, result);
 }
 
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source)
