@@ -352,9 +352,8 @@ TEST(Tree, EntriesTestedHeavyFirstFindWhatTheWalkOverTheTestBytesFinds)
             const auto& n = ordered->decoded->node[k];
             std::vector<uint16_t> mine(ordered->decoded->entry.begin() + n.begin, ordered->decoded->entry.begin() + n.end);
             std::vector<uint16_t> theirs(decoded->entry.begin() + n.begin, decoded->entry.begin() + n.end);
-            EXPECT_TRUE(std::is_partitioned(mine.begin(), mine.end(), [&](uint16_t e) { return e < heavyBelow; }));
-            std::sort(mine.begin(), mine.end());
-            std::sort(theirs.begin(), theirs.end());
+            // The heavy ones ahead, each side in the order it had.
+            std::stable_partition(theirs.begin(), theirs.end(), [&](uint16_t e) { return e < heavyBelow; });
             EXPECT_EQ(mine, theirs) << "round " << round << " node " << k;
         }
         if (round % 4 == 0)
