@@ -10,6 +10,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace al {
@@ -408,6 +409,81 @@ CutSearch::CutSearch(const Bits& ink, int margin) : ink_(ink), margin_(margin), 
             profile_[size_t(x)] += ink.at(x, y);
 }
 
+namespace {
+
+// The path of least cost from the top row to the bottom one over the columns cmin .. cmax, one
+// column a row and at most one column of move between rows (ties: the move left, then none).
+// Each cell costs its ink and half its column's ink; a move costs MOVE_COST. Two rows of costs
+// are kept and the moves of all.
+std::vector<int> least_cost_path(const Bits& ink, const std::vector<int>& profile, int cmin, int cmax)
+{
+    const int rows = ink.rows, W = cmax - cmin + 1;
+    std::vector<int> above(static_cast<size_t>(W)), here(static_cast<size_t>(W)), column(static_cast<size_t>(W));
+    std::vector<int8_t> from(size_t(rows) * size_t(W), 0);
+    for (int x = 0; x < W; ++x)
+        column[size_t(x)] = profile[size_t(cmin + x)] / 2;
+    const auto cellInk = [&](const uint32_t* row, int x) {
+        const int c = cmin + x;
+        return INK_COST * int((row[c / 32] >> (31 - c % 32)) & 1u);
+    };
+    for (int x = 0; x < W; ++x)
+        above[size_t(x)] = cellInk(ink.row(0), x) + column[size_t(x)];
+    for (int y = 1; y < rows; ++y) {
+        const uint32_t* row = ink.row(y);
+        int8_t* move = from.data() + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x) {
+            int best = x > 0 ? above[size_t(x - 1)] + MOVE_COST : std::numeric_limits<int>::max();
+            int8_t m = -1;
+            if (above[size_t(x)] < best)
+                best = above[size_t(x)], m = 0;
+            if (x + 1 < W && above[size_t(x + 1)] + MOVE_COST < best)
+                best = above[size_t(x + 1)] + MOVE_COST, m = 1;
+            here[size_t(x)] = best + cellInk(row, x) + column[size_t(x)];
+            move[x] = m;
+        }
+        above.swap(here);
+    }
+    int end = 0;
+    for (int x = 1; x < W; ++x)
+        if (above[size_t(x)] < above[size_t(end)])
+            end = x;
+    std::vector<int> path(static_cast<size_t>(rows));
+    for (int y = rows - 1, x = end; y >= 0; --y) {
+        path[size_t(y)] = cmin + x;
+        x += from[size_t(y) * size_t(W) + size_t(x)];
+    }
+    return path;
+}
+
+// Ink pixels left of the path, on it, and on it or right of it, a row's words at a time.
+void ink_beside(const Bits& ink, const std::vector<int>& path, int* left, int* crossed, int* right)
+{
+    const int wpr = ink.stride();
+    const uint32_t lastWord = ink.width % 32 ? ~(0xFFFFFFFFu >> (ink.width % 32)) : 0xFFFFFFFFu;
+    *left = *crossed = *right = 0;
+    for (int y = 0; y < ink.rows; ++y) {
+        const uint32_t* row = ink.row(y);
+        const int p = path[size_t(y)], pw = p / 32;
+        const uint32_t at = 0x80000000u >> (p % 32);
+        int before = 0, all = 0;
+        for (int k = 0; k < wpr; ++k) {
+            const uint32_t w = k + 1 == wpr ? row[k] & lastWord : row[k];
+            const int n = std::popcount(w);
+            all += n;
+            if (k < pw)
+                before += n;
+            else if (k == pw)
+                before += std::popcount(w & ~(at | (at - 1)));
+        }
+        const int on = (row[pw] & at) ? 1 : 0;
+        *left += before;
+        *crossed += on;
+        *right += all - before;
+    }
+}
+
+} // namespace
+
 bool CutSearch::find(int leftBase, const std::vector<int>& lo, int rightBase, const std::vector<int>& hi, int* x1,
                      std::vector<int>& Lc, int* x2, std::vector<int>& Rc) const
 {
@@ -415,46 +491,10 @@ bool CutSearch::find(int leftBase, const std::vector<int>& lo, int rightBase, co
     const int cmin = std::max(leftBase + margin_, 0), cmax = std::min(rightBase - margin_, ink_.width - 1);
     if (rows <= 0 || cmax < cmin || lo.size() < size_t(rows) || hi.size() < size_t(rows))
         return false;
-    // Least ink crossed, then columns of little ink: a path one column a row, moving at most one
-    // column between rows.
-    const int W = cmax - cmin + 1;
-    constexpr int INF = std::numeric_limits<int>::max() / 4;
-    std::vector<int> cost(size_t(rows) * size_t(W), INF);
-    std::vector<int8_t> from(size_t(rows) * size_t(W), 0);
-    auto cell = [&](int y, int x) { return INK_COST * ink_.at(x, y) + profile_[size_t(x)] / 2; };
-    for (int x = 0; x < W; ++x)
-        cost[size_t(x)] = cell(0, cmin + x);
-    for (int y = 1; y < rows; ++y)
-        for (int x = 0; x < W; ++x) {
-            int best = INF, move = 0;
-            for (int d = -1; d <= 1; ++d) {
-                const int px = x + d;
-                if (px < 0 || px >= W)
-                    continue;
-                const int c = cost[size_t(y - 1) * size_t(W) + size_t(px)] + (d ? MOVE_COST : 0);
-                if (c < best)
-                    best = c, move = int8_t(d);
-            }
-            cost[size_t(y) * size_t(W) + size_t(x)] = best + cell(y, cmin + x);
-            from[size_t(y) * size_t(W) + size_t(x)] = int8_t(move);
-        }
-    int end = 0;
-    for (int x = 1; x < W; ++x)
-        if (cost[size_t(rows - 1) * size_t(W) + size_t(x)] < cost[size_t(rows - 1) * size_t(W) + size_t(end)])
-            end = x;
-    std::vector<int> path(static_cast<size_t>(rows));
-    for (int y = rows - 1, x = end; y >= 0; --y) {
-        path[size_t(y)] = cmin + x;
-        x += from[size_t(y) * size_t(W) + size_t(x)];
-    }
+    // Least ink crossed, then columns of little ink.
+    const std::vector<int> path = least_cost_path(ink_, profile_, cmin, cmax);
     int crossed = 0, left = 0, right = 0;
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < ink_.width; ++x)
-            if (ink_.at(x, y)) {
-                if (x == path[size_t(y)])
-                    ++crossed;
-                (x < path[size_t(y)] ? left : right)++;
-            }
+    ink_beside(ink_, path, &left, &crossed, &right);
     if (left == 0 || right == 0 || 3 * crossed > rows)
         return false;
     Lc.assign(size_t(rows), 0), Rc.assign(size_t(rows), 0);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <tuple>
@@ -838,4 +839,111 @@ TEST(LineMetrics, PieceHeightAndWordGapThreshold)
     };
     for (const GapCase& c : gaps)
         EXPECT_EQ(al::vek_al_find_break(pool(c.pieces), c.H), c.expected) << c.what;
+}
+
+// The cut search keeps two rows of path costs and counts the ink beside the path a word at a
+// time: the same cuts as the whole table of costs and a pixel-by-pixel count, over random blobs
+// (rows of one and of several words, stray bits past the last column) and random limits.
+TEST(Breaks, CutSearchAsTheWholeCostTableAndThePixelCount)
+{
+    constexpr int INK = 8, MOVE = 2; // the search's costs of a cell's ink and of a move
+    struct Cut {
+        bool found = false;
+        int x1 = 0, x2 = 0;
+        std::vector<int> Lc, Rc;
+        bool operator==(const Cut& o) const
+        {
+            return std::tie(found, x1, x2, Lc, Rc) == std::tie(o.found, o.x1, o.x2, o.Lc, o.Rc);
+        }
+    };
+    const auto reference = [&](const al::Bits& ink, int margin, int leftBase, const std::vector<int>& lo, int rightBase,
+                               const std::vector<int>& hi) {
+        Cut out;
+        const int rows = ink.rows;
+        std::vector<int> profile(size_t(ink.width), 0);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < ink.width; ++x)
+                profile[size_t(x)] += ink.at(x, y);
+        const int cmin = std::max(leftBase + margin, 0), cmax = std::min(rightBase - margin, ink.width - 1);
+        if (rows <= 0 || cmax < cmin)
+            return out;
+        const int W = cmax - cmin + 1;
+        std::vector<int> cost(size_t(rows * W));
+        std::vector<int> from(size_t(rows * W), 0);
+        const auto cell = [&](int y, int x) { return INK * ink.at(x, y) + profile[size_t(x)] / 2; };
+        for (int x = 0; x < W; ++x)
+            cost[size_t(x)] = cell(0, cmin + x);
+        for (int y = 1; y < rows; ++y)
+            for (int x = 0; x < W; ++x) {
+                int best = 1 << 29, move = 0;
+                for (int d = -1; d <= 1; ++d)
+                    if (x + d >= 0 && x + d < W && cost[size_t((y - 1) * W + x + d)] + (d ? MOVE : 0) < best)
+                        best = cost[size_t((y - 1) * W + x + d)] + (d ? MOVE : 0), move = d;
+                cost[size_t(y * W + x)] = best + cell(y, cmin + x);
+                from[size_t(y * W + x)] = move;
+            }
+        int end = 0;
+        for (int x = 1; x < W; ++x)
+            if (cost[size_t((rows - 1) * W + x)] < cost[size_t((rows - 1) * W + end)])
+                end = x;
+        std::vector<int> path(static_cast<size_t>(rows));
+        for (int y = rows - 1, x = end; y >= 0; --y) {
+            path[size_t(y)] = cmin + x;
+            x += from[size_t(y * W + x)];
+        }
+        int crossed = 0, left = 0, right = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < ink.width; ++x)
+                if (ink.at(x, y)) {
+                    crossed += x == path[size_t(y)];
+                    (x < path[size_t(y)] ? left : right)++;
+                }
+        if (left == 0 || right == 0 || 3 * crossed > rows)
+            return out;
+        out.Lc.assign(size_t(rows), 0), out.Rc.assign(size_t(rows), 0);
+        out.x1 = std::numeric_limits<int>::min(), out.x2 = std::numeric_limits<int>::max();
+        for (int y = 0; y < rows; ++y) {
+            const int c = std::clamp(path[size_t(y)], std::min(lo[size_t(y)], hi[size_t(y)]),
+                                     std::max(lo[size_t(y)], hi[size_t(y)]));
+            out.Lc[size_t(y)] = out.Rc[size_t(y)] = c;
+            out.x1 = std::max(out.x1, c), out.x2 = std::min(out.x2, c);
+        }
+        out.found = out.x1 > leftBase && out.x1 < rightBase;
+        return out;
+    };
+    const auto search = [](const al::Bits& ink, int margin, int leftBase, const std::vector<int>& lo, int rightBase,
+                           const std::vector<int>& hi) {
+        Cut got;
+        got.found = al::CutSearch(ink, margin).find(leftBase, lo, rightBase, hi, &got.x1, got.Lc, &got.x2, got.Rc);
+        return got;
+    };
+    // The path forced down column 1, whose only ink is on it: that pixel is the right side's.
+    al::Bits forced(3, 2);
+    for (int y = 0; y < 3; ++y)
+        forced.set(0, y);
+    forced.set(1, 0);
+    const std::vector<int> one(3, 1);
+    EXPECT_TRUE(search(forced, 0, 1, one, 1, one) == reference(forced, 0, 1, one, 1, one));
+    EXPECT_EQ(search(forced, 0, 1, one, 1, one).Lc, one);
+    std::mt19937 rng(83);
+    int found = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int rows = 1 + int(rng() % 40), width = 1 + int(rng() % 90);
+        al::Bits ink(rows, width);
+        const bool sparse = round % 3 == 0; // a few pixels: a side may hold only the path's ink
+        for (uint32_t& w : ink.words) // a quarter inked, or a few pixels; bits past the width too
+            w = uint32_t(rng()) & uint32_t(rng()) & (sparse ? uint32_t(rng()) & uint32_t(rng()) & uint32_t(rng()) : ~0u);
+        for (int y = 0; y < rows; ++y) // a light gap somewhere for the path to find
+            ink.set(width / 2, y, !sparse && rng() % 4 == 0);
+        const int margin = int(rng() % 4), leftBase = int(rng() % 8) - 3, rightBase = width - int(rng() % 8) + 3;
+        std::vector<int> lo(static_cast<size_t>(rows)), hi(static_cast<size_t>(rows));
+        for (int y = 0; y < rows; ++y) {
+            lo[size_t(y)] = int(rng() % uint32_t(width));
+            hi[size_t(y)] = int(rng() % uint32_t(width));
+        }
+        const Cut want = reference(ink, margin, leftBase, lo, rightBase, hi);
+        ASSERT_TRUE(search(ink, margin, leftBase, lo, rightBase, hi) == want) << "round " << round << ": " << rows << " x " << width;
+        found += want.found;
+    }
+    EXPECT_GT(found, 20);
 }
