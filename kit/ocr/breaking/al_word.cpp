@@ -5,6 +5,7 @@
 
 #include "al_filters.h"
 #include "al_solutions.h"
+#include "math/SimdDetect.h"
 #include "nn_dictionary.h"
 #include "vek_stages.h"
 #include "vek_logger.h"
@@ -455,8 +456,11 @@ std::vector<int> least_cost_path(const Bits& ink, const std::vector<int>& profil
     return path;
 }
 
-// Ink pixels left of the path, on it, and on it or right of it, a row's words at a time.
-void ink_beside(const Bits& ink, const std::vector<int>& path, int* left, int* crossed, int* right)
+// Ink pixels left of the path, on it, and on it or right of it, a row's words at a time. Built
+// a second time for the bit-count instruction, without which every count is a call into the
+// run time.
+__attribute__((always_inline)) inline void ink_beside(const Bits& ink, const std::vector<int>& path, int* left,
+                                                      int* crossed, int* right)
 {
     const int wpr = ink.stride();
     const uint32_t lastWord = ink.width % 32 ? ~(0xFFFFFFFFu >> (ink.width % 32)) : 0xFFFFFFFFu;
@@ -482,6 +486,23 @@ void ink_beside(const Bits& ink, const std::vector<int>& path, int* left, int* c
     }
 }
 
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) void ink_beside_popcnt(const Bits& ink, const std::vector<int>& path, int* left,
+                                                         int* crossed, int* right)
+{
+    ink_beside(ink, path, left, crossed, right);
+}
+#endif
+
+void count_ink_beside(const Bits& ink, const std::vector<int>& path, int* left, int* crossed, int* right)
+{
+#if defined(__x86_64__)
+    if (common::DetectSimdRuntime::is_popcnt_available())
+        return ink_beside_popcnt(ink, path, left, crossed, right);
+#endif
+    ink_beside(ink, path, left, crossed, right);
+}
+
 } // namespace
 
 bool CutSearch::find(int leftBase, const std::vector<int>& lo, int rightBase, const std::vector<int>& hi, int* x1,
@@ -494,7 +515,7 @@ bool CutSearch::find(int leftBase, const std::vector<int>& lo, int rightBase, co
     // Least ink crossed, then columns of little ink.
     const std::vector<int> path = least_cost_path(ink_, profile_, cmin, cmax);
     int crossed = 0, left = 0, right = 0;
-    ink_beside(ink_, path, &left, &crossed, &right);
+    count_ink_beside(ink_, path, &left, &crossed, &right);
     if (left == 0 || right == 0 || 3 * crossed > rows)
         return false;
     Lc.assign(size_t(rows), 0), Rc.assign(size_t(rows), 0);
