@@ -9,7 +9,7 @@ std::atomic<bool> DetectSimdRuntime::isInitialized { false };
 bool DetectSimdRuntime::avxSupported = false;
 bool DetectSimdRuntime::HW_MMX, DetectSimdRuntime::HW_SSE, DetectSimdRuntime::HW_SSE2, DetectSimdRuntime::HW_SSE3,
     DetectSimdRuntime::HW_SSSE3, DetectSimdRuntime::HW_FMA3, DetectSimdRuntime::HW_SSE41, DetectSimdRuntime::HW_SSE42,
-    DetectSimdRuntime::HW_AES, DetectSimdRuntime::HW_AVX, DetectSimdRuntime::HW_RDRAND;
+    DetectSimdRuntime::HW_POPCNT, DetectSimdRuntime::HW_AES, DetectSimdRuntime::HW_AVX, DetectSimdRuntime::HW_RDRAND;
 bool DetectSimdRuntime::HW_BMI1, DetectSimdRuntime::HW_AVX2, DetectSimdRuntime::HW_BMI2, DetectSimdRuntime::HW_AVX512F,
     DetectSimdRuntime::HW_AVX512DQ, DetectSimdRuntime::HW_ADX, DetectSimdRuntime::HW_AVX512IFMA,
     DetectSimdRuntime::HW_AVX512PF, DetectSimdRuntime::HW_AVX512ER, DetectSimdRuntime::HW_AVX512CD,
@@ -44,6 +44,7 @@ void DetectSimdRuntime::apply(const CpuidWords& w)
         HW_FMA3 = bit(w.leaf1Ecx, 12);
         HW_SSE41 = bit(w.leaf1Ecx, 19);
         HW_SSE42 = bit(w.leaf1Ecx, 20);
+        HW_POPCNT = bit(w.leaf1Ecx, 23);
         HW_AES = bit(w.leaf1Ecx, 25);
         HW_AVX = bit(w.leaf1Ecx, 28);
         HW_RDRAND = bit(w.leaf1Ecx, 30);
@@ -110,6 +111,12 @@ bool DetectSimdRuntime::is_avx2_available()
 {
     ensure_detected();
     return avxSupported && HW_AVX2;
+}
+
+bool DetectSimdRuntime::is_popcnt_available()
+{
+    ensure_detected();
+    return HW_POPCNT;
 }
 
 bool DetectSimdRuntime::is_sse2_available()

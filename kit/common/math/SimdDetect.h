@@ -11,12 +11,14 @@ public:
     static bool is_avx2_available();
     static bool is_sse2_available();
     static bool is_fma_available();
+    // The bit-count instruction (without it a count is a call into the compiler's run time).
+    static bool is_popcnt_available();
     static bool is_neon_available() { return false; }
 
     // Written by init only; published by isInitialized (release), read after it (acquire).
     static std::atomic<bool> isInitialized;
     static bool avxSupported;
-    static bool HW_MMX, HW_SSE, HW_SSE2, HW_SSE3, HW_SSSE3, HW_FMA3, HW_SSE41, HW_SSE42, HW_AES, HW_AVX, HW_RDRAND;
+    static bool HW_MMX, HW_SSE, HW_SSE2, HW_SSE3, HW_SSSE3, HW_FMA3, HW_SSE41, HW_SSE42, HW_POPCNT, HW_AES, HW_AVX, HW_RDRAND;
     static bool HW_BMI1, HW_AVX2, HW_BMI2, HW_AVX512F, HW_AVX512DQ, HW_ADX, HW_AVX512IFMA, HW_AVX512PF, HW_AVX512ER,
         HW_AVX512CD, HW_SHA, HW_AVX512BW, HW_AVX512VL, HW_PREFETCHWT1, HW_AVX512VBMI;
     static bool HW_ABM, HW_SSE4a, HW_XOP, HW_FMA4, HW_x64;

@@ -1,5 +1,7 @@
 #include "nn_distance.h"
 
+#include "math/SimdDetect.h"
+
 #include <bit>
 
 namespace {
@@ -9,10 +11,7 @@ namespace {
 // count is a call into the compiler's run time.
 #if defined(__x86_64__)
 #define NN_COUNTING_TARGET __attribute__((target("popcnt")))
-const bool kPopcnt = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") != 0;
-}();
+const bool kPopcnt = common::DetectSimdRuntime::is_popcnt_available();
 #else
 #define NN_COUNTING_TARGET
 constexpr bool kPopcnt = false;

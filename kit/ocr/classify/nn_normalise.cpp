@@ -1,11 +1,13 @@
 #include "nn_normalise.h"
 
 #include "graphics.h"
+#include "math/SimdDetect.h"
 #include "nn_slant.h"
 #include "nn_strokes.h"
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace {
@@ -13,8 +15,6 @@ namespace {
 constexpr int CODE_SCALE = 66;
 
 int words(int width) { return (width + 31) / 32; }
-
-bool pixel(const uint32_t* b, int wpr, int y, int x) { return (b[y * wpr + x / 32] >> (31 - x % 32)) & 1u; }
 
 // For each target line the source lines its block covers [start, end), and the axis factor.
 int axis_map(int old, int fresh, std::vector<int>& start, std::vector<int>& end)
@@ -60,6 +60,64 @@ void nn_distribute(int n, int m, int* sizes)
     }
 }
 
+namespace {
+
+// The source columns [from, to) of one target column as words of a source row: the first and
+// last word with the bits they hold of it (one word: both masks in `first`).
+struct ColumnSpan {
+    int firstWord, lastWord;
+    uint32_t first, last;
+};
+
+ColumnSpan column_span(int from, int to)
+{
+    const int a = from / 32, b = (to - 1) / 32;
+    const uint32_t lead = 0xFFFFFFFFu >> (from % 32);
+    const uint32_t trail = ~(0x7FFFFFFFu >> ((to - 1) % 32));
+    return a == b ? ColumnSpan{a, b, lead & trail, 0} : ColumnSpan{a, b, lead, trail};
+}
+
+// Every target pixel black whose block holds at least `threshold` black source pixels, the
+// block's rows counted a row's word at a time until the threshold is met. Built a second time
+// for the bit-count instruction, without which every count is a call into the run time.
+__attribute__((always_inline)) inline void scale_blocks(const uint32_t* src, int swpr, uint32_t* dst, int dwpr,
+                                                        int newRows, int newCols, const std::vector<int>& r0,
+                                                        const std::vector<int>& r1, const std::vector<ColumnSpan>& spans,
+                                                        int threshold)
+{
+    for (int y = 0; y < newRows; ++y) {
+        const uint32_t* const top = src + size_t(r0[size_t(y)]) * size_t(swpr);
+        const uint32_t* const bottom = src + size_t(r1[size_t(y)]) * size_t(swpr);
+        uint32_t* const out = dst + size_t(y) * size_t(dwpr);
+        for (int x = 0; x < newCols; ++x) {
+            const ColumnSpan& c = spans[size_t(x)];
+            int black = 0;
+            for (const uint32_t* row = top; row < bottom && black < threshold; row += swpr) {
+                black += std::popcount(row[c.firstWord] & c.first);
+                if (c.lastWord != c.firstWord) {
+                    for (int k = c.firstWord + 1; k < c.lastWord; ++k)
+                        black += std::popcount(row[k]);
+                    black += std::popcount(row[c.lastWord] & c.last);
+                }
+            }
+            if (black >= threshold)
+                out[x / 32] |= 0x80000000u >> (x % 32);
+        }
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) void scale_blocks_popcnt(const uint32_t* src, int swpr, uint32_t* dst, int dwpr,
+                                                            int newRows, int newCols, const std::vector<int>& r0,
+                                                            const std::vector<int>& r1,
+                                                            const std::vector<ColumnSpan>& spans, int threshold)
+{
+    scale_blocks(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, threshold);
+}
+#endif
+
+} // namespace
+
 int expnavv(const uint32_t* src, uint16_t rows, uint16_t cols, uint32_t* dst, uint16_t newRows, uint16_t newCols)
 {
     if (rows == newRows && cols == newCols) {
@@ -73,16 +131,17 @@ int expnavv(const uint32_t* src, uint16_t rows, uint16_t cols, uint32_t* dst, ui
     std::vector<int> r0, r1, c0, c1;
     const int rowFactor = axis_map(rows, newRows, r0, r1);
     const int colFactor = axis_map(cols, newCols, c0, c1);
-    const int threshold = (rowFactor + colFactor) / 2;
-    for (int y = 0; y < newRows; ++y)
-        for (int x = 0; x < newCols; ++x) {
-            int black = 0;
-            for (int sy = r0[size_t(y)]; sy < r1[size_t(y)]; ++sy)
-                for (int sx = c0[size_t(x)]; sx < c1[size_t(x)]; ++sx)
-                    black += pixel(src, swpr, sy, sx);
-            if (black >= std::max(threshold, 1))
-                dst[y * dwpr + x / 32] |= 0x80000000u >> (x % 32);
-        }
+    const int threshold = std::max((rowFactor + colFactor) / 2, 1);
+    std::vector<ColumnSpan> spans(newCols);
+    for (int x = 0; x < newCols; ++x)
+        spans[size_t(x)] = column_span(c0[size_t(x)], c1[size_t(x)]);
+#if defined(__x86_64__)
+    if (common::DetectSimdRuntime::is_popcnt_available()) {
+        scale_blocks_popcnt(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, threshold);
+        return 0;
+    }
+#endif
+    scale_blocks(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, threshold);
     return 0;
 }
 

@@ -133,20 +133,31 @@ void reliability_plane(const uint32_t* mask, int rows, int width, bool hand, uin
             planes[rows + r] &= ~mask[r];
 }
 
-// Per-pixel mismatch costs that the tree's tests name: four segments of rows x width entries.
-void sure_costs(const uint32_t* planes, int rows, int width, std::vector<int>& costs)
+} // namespace
+
+void nn_sure_costs(const uint32_t* planes, int rows, int width, uint16_t* costs)
 {
-    const int c = rows * width;
-    costs.assign(size_t(4 * c), 0);
-    for (int p = 0; p < c; ++p) {
-        const int y = p / width, x = p % width;
-        const uint32_t bit = 0x80000000u >> x;
-        const bool black = planes[y] & bit;
-        const bool n2 = planes[2 * rows + y] & bit, n3 = planes[3 * rows + y] & bit;
-        costs[size_t(black ? c + p : p)] = n2 ? 4 : n3 ? 1 : 0;
-        costs[size_t((black ? 3 * c : 2 * c) + p)] = n2 ? 1 : 0;
+    // Row by row, every entry of the four segments written (no clearing first, no division a
+    // pixel): the black segments cost where the sample is black, the white ones where it is not.
+    constexpr uint16_t SURE = 4, LIKELY = 1;
+    const size_t c = size_t(rows) * size_t(width);
+    uint16_t *white = costs, *black = costs + c, *whiteSure = costs + 2 * c, *blackSure = costs + 3 * c;
+    for (int y = 0; y < rows; ++y) {
+        const uint32_t ink = planes[y], n2 = planes[2 * rows + y], n3 = planes[3 * rows + y];
+        for (int x = 0; x < width; ++x) {
+            const uint32_t bit = 0x80000000u >> x;
+            const uint16_t cost = (n2 & bit) ? SURE : (n3 & bit) ? LIKELY : 0;
+            const uint16_t sure = (n2 & bit) ? LIKELY : 0;
+            const bool isBlack = ink & bit;
+            *white++ = isBlack ? 0 : cost;
+            *black++ = isBlack ? cost : 0;
+            *whiteSure++ = isBlack ? 0 : sure;
+            *blackSure++ = isBlack ? sure : 0;
+        }
     }
 }
+
+namespace {
 
 int chain_candidates(const Search& s, const stt_oper* oper)
 {
@@ -401,7 +412,7 @@ int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, c
               const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob, int walkBudget, bool useMemo)
 {
     blob->text[0] = 0;
-    if (rows < 1 || rows > NN_MAX_ROWS || width < 1 || width > 32) {
+    if (rows < 1 || rows > NN_MAX_ROWS || width < 1 || width > NN_MAX_WIDTH) {
         errorpath(error, OWNER, vek::SEV_ERROR, CODE_LIMITS);
         return -1;
     }
@@ -442,9 +453,9 @@ int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, c
     Search s{error, store, planes.data(), rows, width, hand ? 0 : PRINTED_FACTOR, nn_parzen_table(hand)};
     neighbourhood_planes(sample, mask, rows, width, planes.data());
     if (store->tree) {
-        std::vector<int> costs;
-        sure_costs(planes.data(), rows, width, costs);
-        nntredis(store->tree.get(), costs.data(), 0, walkBudget, store->cand.data());
+        std::array<uint16_t, NN_SURE_COST_SEGMENTS * NN_MAX_ROWS * NN_MAX_WIDTH> costs;
+        nn_sure_costs(planes.data(), rows, width, costs.data());
+        nntredis16(store->tree.get(), costs.data(), walkBudget, store->cand.data());
         reliability_plane(mask, rows, width, hand, planes.data());
     } else {
         reliability_plane(mask, rows, width, hand, planes.data());

@@ -28,7 +28,15 @@ struct stt_oper {
 };
 
 constexpr int NN_MAX_ROWS = 64;
+constexpr int NN_MAX_WIDTH = 32; // one word a row
+constexpr int NN_SURE_COST_SEGMENTS = 4;
 constexpr int NN_PARZEN_SIZE = 256;
+
+// The per-pixel mismatch costs the prototype tree's tests name, from the sample's pixel plane
+// and its neighbourhood planes 2 and 3 (rows one-word rows each): four segments of rows x width
+// entries, the pixels where the sample is white then where it is black (4 where plane 2 is set,
+// else 1 where plane 3 is), then the same two for plane 2 alone (1); 0 elsewhere.
+void nn_sure_costs(const uint32_t* planes, int rows, int width, uint16_t* costs);
 
 const uint32_t* nn_parzen_table(bool hand);
 // The weight whose table entry is nearest to the score.

@@ -5,6 +5,7 @@
 #include "dtw.h"
 
 #include "alloc/alloc_hooks.h"
+#include "math/SimdDetect.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,10 +21,7 @@ constexpr int CODE_MATCH_LTR = 0x0841, CODE_MATCH_RTL = 0x0842, CODE_COST_LTR = 
 // it is built a second time for it: without it every count is a call into the compiler's run
 // time.
 #if defined(__x86_64__)
-const bool kPopcnt = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") != 0;
-}();
+const bool kPopcnt = common::DetectSimdRuntime::is_popcnt_available();
 #else
 constexpr bool kPopcnt = false;
 #endif

@@ -148,6 +148,9 @@ int nntrpset(stt_tree* tree, uint8_t* flags);
 // Branch-and-bound walk with the budget over the cost table: every enabled leaf whose
 // accumulated cost is at most the budget, as (node, cost) pairs after the count in `result`.
 int nntredis(stt_tree* tree, const int* costs, int unused, int budget, int* result);
+// The same walk over a cost table already in 16 bits (every entry the tree names, up to
+// nn_tree_max_entry), as the prototype search builds it: no copy is made.
+void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result);
 int nnodeprz(int node, int value, int* result);
 int nn_tree_max_entry(const stt_tree& tree);
 // The tree's test sequences as entries in walk order (null when an entry does not fit 16 bits

@@ -4,6 +4,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -41,7 +42,7 @@ int nnodeprz(int node, int value, int* result)
 namespace {
 
 // The walk over the test bytes, for any cost table.
-void search_bytes(stt_tree* tree, const int* costs, int budget, int* result)
+template <typename Cost> void search_bytes(stt_tree* tree, const Cost* costs, int budget, int* result)
 {
     const auto& nodes = *tree->node;
     const uint8_t* tests = tree->test->data();
@@ -61,7 +62,7 @@ void search_bytes(stt_tree* tree, const int* costs, int budget, int* result)
                 base += TEST_PAGE;
                 continue;
             }
-            remaining -= costs[base + *t];
+            remaining -= int(costs[base + *t]);
             if (remaining < 0) {
                 pruned = true;
                 break;
@@ -141,8 +142,6 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
 
 int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
 {
-    const int root = tree->nb_node - 1;
-    tree->partial[size_t(root)] = 0;
     const stt_tree_entries* decoded = tree->decoded.get();
     // The decoded walk reads the costs in 16 bits (half the cache the table takes in ints); a
     // table with a cost outside them is walked over the bytes as it is.
@@ -155,12 +154,22 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
             tree->narrow[i] = uint16_t(costs[i]);
         }
         if (fits) {
-            search_entries(tree, *decoded, tree->narrow.data(), budget, result);
+            nntredis16(tree, tree->narrow.data(), budget, result);
             return 0;
         }
     }
+    tree->partial[size_t(tree->nb_node - 1)] = 0;
     search_bytes(tree, costs, budget, result);
     return 0;
+}
+
+void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result)
+{
+    tree->partial[size_t(tree->nb_node - 1)] = 0;
+    if (const stt_tree_entries* decoded = tree->decoded.get())
+        search_entries(tree, *decoded, costs, budget, result);
+    else
+        search_bytes(tree, costs, budget, result);
 }
 
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source)
@@ -217,26 +226,43 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
         const auto at = [&](int link) { return link >= 0 && link < n ? position[size_t(link)] : -1; };
         auto out = std::make_shared<stt_tree_entries>();
         out->node.reserve(size_t(n));
+        // The larger trees name millions of entries: each node's test bytes are measured first
+        // (up to their end mark), then decoded through plain pointers into room made for them;
+        // an entry too large for 16 bits shows in the largest, checked once a node.
+        std::vector<uint16_t> entries;
+        entries.reserve(tests.size());
+        const uint8_t* const testsEnd = tests.data() + tests.size();
+        int largest = -1;
         for (int k = 0; k < n; ++k) {
             const stt_node& node = nodes[size_t(order[size_t(k)])];
             const int child = at(node.child), skip = at(node.skip);
             if ((node.child != -1 && child != k + 1) || (node.skip != -1 && skip <= k))
                 return nullptr;
-            out->node.push_back({int32_t(out->entry.size()), 0, 0, child, skip, at(node.parent), order[size_t(k)]});
+            const size_t begin = entries.size();
+            const size_t from = size_t(node.test_off);
+            const uint8_t* t = from < tests.size() ? tests.data() + from : testsEnd;
+            const void* mark = std::memchr(t, TEST_END, size_t(testsEnd - t));
+            const uint8_t* const stop = mark ? static_cast<const uint8_t*>(mark) : testsEnd;
+            entries.resize(begin + size_t(stop - t));
+            uint16_t* e = entries.data() + begin;
             int base = 0;
-            for (size_t i = size_t(node.test_off); i < tests.size() && tests[i] != TEST_END; ++i) {
-                if (tests[i] == TEST_PAGE) {
+            for (; t != stop; ++t) {
+                if (*t == TEST_PAGE) {
                     base += TEST_PAGE;
                     continue;
                 }
-                const int entry = base + tests[i];
-                if (entry > LARGEST_ENTRY)
-                    return nullptr;
-                out->entry.push_back(uint16_t(entry));
-                out->max_entry = std::max(out->max_entry, entry);
+                const int entry = base + *t;
+                *e++ = uint16_t(entry);
+                largest = std::max(largest, entry);
             }
-            out->node.back().end = int32_t(out->entry.size());
+            if (largest > LARGEST_ENTRY)
+                return nullptr;
+            entries.resize(size_t(e - entries.data()));
+            out->node.push_back(
+                {int32_t(begin), int32_t(entries.size()), 0, child, skip, at(node.parent), order[size_t(k)]});
         }
+        out->entry = std::move(entries);
+        out->max_entry = largest;
         for (auto& node : out->node)
             node.skip_begin = node.skip >= 0 ? out->node[size_t(node.skip)].begin : 0;
         out->root = 0;
@@ -250,9 +276,24 @@ std::shared_ptr<const stt_tree_entries> nn_tree_heavy_first(const stt_tree_entri
 {
     try {
         auto out = std::make_shared<stt_tree_entries>(decoded);
-        for (const auto& node : out->node)
-            std::stable_partition(out->entry.begin() + node.begin, out->entry.begin() + node.end,
-                                  [heavyBelow](uint16_t e) { return int(e) < heavyBelow; });
+        // Each node's light entries wait in one buffer while its heavy ones move up in place
+        // (a partition of the standard library would take a buffer of its own for every node).
+        std::vector<uint16_t> light;
+        for (const auto& node : out->node) {
+            uint16_t* const first = out->entry.data() + node.begin;
+            uint16_t* const last = out->entry.data() + node.end;
+            if (light.size() < size_t(last - first))
+                light.resize(size_t(last - first));
+            uint16_t* heavy = first;
+            uint16_t* waiting = light.data();
+            for (const uint16_t* e = first; e != last; ++e) {
+                if (int(*e) < heavyBelow)
+                    *heavy++ = *e;
+                else
+                    *waiting++ = *e;
+            }
+            std::copy(light.data(), waiting, heavy);
+        }
         return out;
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -124,3 +124,18 @@ TEST(CutSearch, FindsTheReferencePathOnRandomBlobs)
     EXPECT_GT(found, searches / 10);
     EXPECT_LT(found, searches - searches / 10);
 }
+
+TEST(CutSearch, InkOnThePathIsCountedWithTheRightSide)
+{
+    // A stroke down column 0 and one pixel on the top row of column 1, the path forced down
+    // column 1: that pixel is the right side's only ink, so the cut stands.
+    al::Bits ink(3, 2);
+    for (int y = 0; y < 3; ++y)
+        ink.set(0, y);
+    ink.set(1, 0);
+    const std::vector<int> one(3, 1);
+    Cut got;
+    got.found = al::CutSearch(ink, 0).find(1, one, 1, one, &got.x1, got.Lc, &got.x2, got.Rc);
+    EXPECT_EQ(got, reference(ink, 0, 1, one, 1, one));
+    EXPECT_EQ(got.Lc, one);
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -167,6 +169,72 @@ TEST(Scaling, GroupsThresholdsAndLimits)
     EXPECT_EQ(expnavv(dot.data(), 256, 1, untouched.data(), 1, 2), -1);
     EXPECT_EQ(untouched[0], 0x1234u);
     EXPECT_EQ(nnprepro(nullptr, 0, dot.data(), 0, 1, untouched.data(), 3, 3), -1);
+}
+
+// The scaling counts each block's rows a word at a time and stops at the threshold: the same
+// bitmaps as counting every pixel of every block, over random bitmaps enlarged, reduced and
+// both at once, with blocks across word edges and rows of several words.
+TEST(Scaling, AsCountingEveryPixelOfEveryBlock)
+{
+    const auto axis = [](int old, int fresh, std::vector<int>& start, std::vector<int>& end) {
+        start.assign(size_t(fresh), 0);
+        end.assign(size_t(fresh), 0);
+        if (fresh <= old) {
+            std::vector<int> sizes(static_cast<size_t>(fresh));
+            nn_distribute(old, fresh, sizes.data());
+            for (int k = 0, at = 0; k < fresh; ++k) {
+                start[size_t(k)] = at;
+                end[size_t(k)] = at += sizes[size_t(k)];
+            }
+            return old / fresh;
+        }
+        std::vector<int> sizes(static_cast<size_t>(old));
+        nn_distribute(fresh, old, sizes.data());
+        for (int k = 0, at = 0; k < old; ++k)
+            for (int r = 0; r < sizes[size_t(k)]; ++r, ++at) {
+                start[size_t(at)] = k;
+                end[size_t(at)] = k + 1;
+            }
+        return 1;
+    };
+    const auto reference = [&](const Rows& src, int rows, int cols, int newRows, int newCols) {
+        const int swpr = (cols + 31) / 32, dwpr = (newCols + 31) / 32;
+        Rows dst(size_t(newRows * dwpr), 0);
+        std::vector<int> r0, r1, c0, c1;
+        const int threshold = std::max((axis(rows, newRows, r0, r1) + axis(cols, newCols, c0, c1)) / 2, 1);
+        for (int y = 0; y < newRows; ++y)
+            for (int x = 0; x < newCols; ++x) {
+                int black = 0;
+                for (int sy = r0[size_t(y)]; sy < r1[size_t(y)]; ++sy)
+                    for (int sx = c0[size_t(x)]; sx < c1[size_t(x)]; ++sx)
+                        black += bit(src[size_t(sy * swpr + sx / 32)], sx % 32);
+                if (black >= threshold)
+                    dst[size_t(y * dwpr + x / 32)] |= COL0 >> (x % 32);
+            }
+        return dst;
+    };
+    std::mt19937 rng(29);
+    const auto side = [&](int most) { return 1 + int(rng() % uint32_t(most)); };
+    for (int round = 0; round < 600; ++round) {
+        // Mostly the classifier's sizes (blobs of up to 100 pixels to templates of up to 64 x 32).
+        const bool any = round % 4 == 0;
+        const int rows = side(any ? NN_SCALE_MAX_SIDE : 100), cols = side(any ? NN_SCALE_MAX_SIDE : 100);
+        const int newRows = side(any ? 300 : 64), newCols = side(any ? 300 : 32);
+        const int swpr = (cols + 31) / 32;
+        Rows src(size_t(rows * swpr));
+        const int density = int(rng() % 4);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x)
+                if (int(rng() % 4) <= density - 1 + (x + y) % 2)
+                    src[size_t(y * swpr + x / 32)] |= COL0 >> (x % 32);
+        const Rows want = reference(src, rows, cols, newRows, newCols);
+        Rows got(want.size() + 1, 0xFEEDu);
+        ASSERT_EQ(expnavv(src.data(), uint16_t(rows), uint16_t(cols), got.data(), uint16_t(newRows), uint16_t(newCols)),
+                  0);
+        EXPECT_EQ(got.back(), 0xFEEDu) << "written past the bitmap";
+        got.pop_back();
+        ASSERT_EQ(got, want) << rows << " x " << cols << " to " << newRows << " x " << newCols;
+    }
 }
 
 TEST(Scaling, BlackExtents)

@@ -284,13 +284,54 @@ TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
             costs[rng() % costs.size()] = -7; // a negative cost: the block test would not hold
         if (round % 5 == 3)
             costs[rng() % costs.size()] = 0x10000 + 5; // a cost the 16-bit copy cannot hold
+        const bool fits = std::all_of(costs.begin(), costs.end(), [](int c) { return c >= 0 && c <= 0xFFFF; });
+        const std::vector<uint16_t> narrow(costs.begin(), costs.end());
         for (int budget : {-1, 0, 10, 40, 120, 400, 100000}) {
-            std::vector<int> a(1 + 2 * size_t(bytes->nb_node), -1), b = a;
-            a[0] = b[0] = 0;
+            std::vector<int> a(1 + 2 * size_t(bytes->nb_node), -1), b = a, c = a, d = a;
+            a[0] = b[0] = c[0] = d[0] = 0;
             nntredis(bytes.get(), costs.data(), 0, budget, a.data());
             nntredis(decoded.get(), costs.data(), 0, budget, b.data());
             ASSERT_EQ(a, b) << "round " << round << " budget " << budget;
+            if (!fits)
+                continue;
+            // A table already in 16 bits, over the decoded entries and over the test bytes.
+            nntredis16(decoded.get(), narrow.data(), budget, c.data());
+            nntredis16(bytes.get(), narrow.data(), budget, d.data());
+            ASSERT_EQ(a, c) << "round " << round << " budget " << budget;
+            ASSERT_EQ(a, d) << "round " << round << " budget " << budget;
         }
+    }
+}
+
+// The tree's cost table built row by row reads as the table built pixel by pixel: random
+// sample planes of every size the search takes.
+TEST(Search, SureCostsAsThePixelByPixelTable)
+{
+    const auto reference = [](const Rows& planes, int rows, int width) {
+        const int c = rows * width;
+        std::vector<uint16_t> costs(size_t(4 * c), 0);
+        for (int p = 0; p < c; ++p) {
+            const int y = p / width, x = p % width;
+            const uint32_t bit = 0x80000000u >> x;
+            const bool black = planes[size_t(y)] & bit;
+            const bool n2 = planes[size_t(2 * rows + y)] & bit, n3 = planes[size_t(3 * rows + y)] & bit;
+            costs[size_t(black ? c + p : p)] = n2 ? 4 : n3 ? 1 : 0;
+            costs[size_t((black ? 3 * c : 2 * c) + p)] = n2 ? 1 : 0;
+        }
+        return costs;
+    };
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        const int rows = 1 + int(rng() % NN_MAX_ROWS), width = 1 + int(rng() % NN_MAX_WIDTH);
+        Rows planes(size_t(4 * rows));
+        for (uint32_t& w : planes)
+            w = uint32_t(rng()) & (round % 3 ? uint32_t(rng()) : ~0u); // sparse and dense planes
+        const std::vector<uint16_t> want = reference(planes, rows, width);
+        std::vector<uint16_t> got(want.size() + 1, 0xABCD);
+        nn_sure_costs(planes.data(), rows, width, got.data());
+        EXPECT_EQ(got.back(), 0xABCD) << "written past the table";
+        got.pop_back();
+        ASSERT_EQ(got, want) << rows << " x " << width;
     }
 }
 
@@ -311,9 +352,8 @@ TEST(Tree, EntriesTestedHeavyFirstFindWhatTheWalkOverTheTestBytesFinds)
             const auto& n = ordered->decoded->node[k];
             std::vector<uint16_t> mine(ordered->decoded->entry.begin() + n.begin, ordered->decoded->entry.begin() + n.end);
             std::vector<uint16_t> theirs(decoded->entry.begin() + n.begin, decoded->entry.begin() + n.end);
-            EXPECT_TRUE(std::is_partitioned(mine.begin(), mine.end(), [&](uint16_t e) { return e < heavyBelow; }));
-            std::sort(mine.begin(), mine.end());
-            std::sort(theirs.begin(), theirs.end());
+            // The heavy ones ahead, each side in the order it had.
+            std::stable_partition(theirs.begin(), theirs.end(), [&](uint16_t e) { return e < heavyBelow; });
             EXPECT_EQ(mine, theirs) << "round " << round << " node " << k;
         }
         if (round % 4 == 0)
