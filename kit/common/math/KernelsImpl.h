@@ -296,6 +296,70 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
         y[r] = y[r] + (0.f + row_dot(A + ptrdiff_t(r) * cols, x, cols, rows % 2 == 1 && r == rows - 1));
 }
 
+// C = (0 + bias) + A B^T for A (M x K) and B (N x K) row-major, bit for bit the gemm entry
+// point's product into a zeroed C followed by its one-deep product adding the bias row. Eigen
+// sums every element of its two-packet row panels from zero in the order of k (one block of
+// depth) and adds the sum to the zeroed C; here B is packed a packet of rows at a time and three
+// packets of rows by four rows of A share each broadcast of A, with B read from memory.
+// Returns false, computing nothing, where Eigen would sum in another order: one row, a product
+// it takes coefficient by coefficient, a depth split into blocks, rows outside those panels.
+static_assert(Eigen::internal::gebp_traits<float, float>::mr == 2 * P, "Eigen's row panels of two packets");
+
+template <int R, int Cols>
+inline void project_block(int N, int K, const float* a, const float* packed, const float* bias, float* c)
+{
+    using namespace Eigen::internal;
+    const Packet zero = pset1<Packet>(0.f);
+    Packet acc[R][Cols];
+    for (int r = 0; r < R; ++r)
+        for (int j = 0; j < Cols; ++j)
+            acc[r][j] = zero;
+    for (int k = 0; k < K; ++k)
+        for (int j = 0; j < Cols; ++j) {
+            const Packet x = pset1<Packet>(a[ptrdiff_t(j) * K + k]);
+            for (int r = 0; r < R; ++r)
+                acc[r][j] = padd(acc[r][j], pmul(ploadu<Packet>(packed + (ptrdiff_t(r) * K + k) * P), x));
+        }
+    for (int r = 0; r < R; ++r) {
+        const Packet b = padd(zero, ploadu<Packet>(bias + r * P));
+        for (int j = 0; j < Cols; ++j)
+            pstoreu(c + ptrdiff_t(j) * N + r * P, padd(b, padd(acc[r][j], zero)));
+    }
+}
+
+template <int R>
+inline void project_panels(int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
+{
+    int t = 0;
+    for (; t + 4 <= M; t += 4)
+        project_block<R, 4>(N, K, A + ptrdiff_t(t) * K, packed, bias, C + ptrdiff_t(t) * N);
+    for (; t < M; ++t)
+        project_block<R, 1>(N, K, A + ptrdiff_t(t) * K, packed, bias, C + ptrdiff_t(t) * N);
+}
+
+inline bool gemm_nt_bias(int M, int N, int K, const float* A, const float* B, const float* bias, float* C)
+{
+    using namespace Eigen::internal;
+    if (M < 2 || K < 1 || N < 1 || N % (2 * P) != 0 || M + N + K < 20)
+        return false;
+    Eigen::Index kc = K, mc = N, nc = M;
+    computeProductBlockingSizes<float, float, 1>(kc, mc, nc, Eigen::Index(1));
+    if (kc < K || (mc < N && mc % (2 * P) != 0))
+        return false;
+    const int panels = N / P;
+    Eigen::Matrix<float, Eigen::Dynamic, 1> packed(ptrdiff_t(N) * K);
+    for (int p = 0; p < panels; ++p)
+        for (int k = 0; k < K; ++k)
+            for (int i = 0; i < P; ++i)
+                packed[(ptrdiff_t(p) * K + k) * P + i] = B[(ptrdiff_t(p) * P + i) * K + k];
+    int p = 0;
+    for (; p + 3 <= panels; p += 3)
+        project_panels<3>(M, N, K, A, packed.data() + ptrdiff_t(p) * K * P, bias + p * P, C + p * P);
+    for (; p < panels; ++p)
+        project_panels<1>(M, N, K, A, packed.data() + ptrdiff_t(p) * K * P, bias + p * P, C + p * P);
+    return true;
+}
+
 // The LSTM layer's fast activations in four or eight lanes, each lane the same operations as
 // the layer's scalar forms: tanh x ~ sign(x) p / (1 + p), p = x^2 + |x| + x^4; the logistic
 // function ~ 1 / (1 + (1 - x/256)^256), x clamped at 256.
@@ -427,6 +491,10 @@ KERNEL_ENTRIES(double)
 void KERNEL_ENTRY(gemv_add)(int rows, int cols, const float* A, const float* x, float* y)
 {
     KERNEL_NS::step::gemv_add(rows, cols, A, x, y);
+}
+bool KERNEL_ENTRY(gemm_nt_bias)(int M, int N, int K, const float* A, const float* B, const float* bias, float* C)
+{
+    return KERNEL_NS::step::gemm_nt_bias(M, N, K, A, B, bias, C);
 }
 int KERNEL_ENTRY(lstm_fast_gates)(int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell,
     float* out)

@@ -143,3 +143,44 @@ TEST(StepKernels, LstmFastGatesAreTheFourLaneActivations)
             }
     }
 }
+
+TEST(StepKernels, GemmNtBiasIsTheProductThenTheBiasProduct)
+{
+    using Fused = bool (*)(int, int, int, const float*, const float*, const float*, float*);
+    const Fused fused[] = { gemm_nt_bias_by_eigen_sse2, gemm_nt_bias_by_eigen_avx, gemm_nt_bias_by_eigen_sse_or_avx };
+    std::mt19937 rng(77);
+    const int Ms[] = { 1, 2, 3, 4, 5, 7, 9, 17, 150 };
+    const int Ns[] = { 4, 8, 12, 16, 24, 32, 40, 48, 64, 308, 512 };
+    const int Ks[] = { 1, 3, 8, 9, 64, 256 };
+    const auto builds = step_builds();
+    for (size_t bi = 0; bi < builds.size(); ++bi) {
+        const auto& b = builds[bi];
+        if (!b.available)
+            continue;
+        int taken = 0;
+        for (int M : Ms)
+            for (int N : Ns)
+                for (int K : Ks) {
+                    const auto A = spread_values(size_t(M) * size_t(K), rng, 1.f);
+                    const auto B = spread_values(size_t(N) * size_t(K), rng, 1.f);
+                    auto bias = spread_values(size_t(N), rng, 2.f);
+                    bias[0] = -0.f;
+                    const std::vector<float> ones(size_t(M), 1.f);
+                    std::vector<float> expected(size_t(M) * size_t(N), 5.f), got(expected.size(), 5.f);
+                    b.gemm(false, true, M, N, K, 1.f, A.data(), B.data(), 0.f, expected.data());
+                    b.gemm(false, false, M, N, 1, 1.f, ones.data(), bias.data(), 1.f, expected.data());
+                    const std::string where = std::string(b.name) + " M " + std::to_string(M) + " N "
+                        + std::to_string(N) + " K " + std::to_string(K);
+                    if (fused[bi](M, N, K, A.data(), B.data(), bias.data(), got.data())) {
+                        ++taken;
+                        EXPECT_TRUE(same_bits(got.data(), expected.data(), got.size())) << where;
+                    } else {
+                        EXPECT_EQ(got, std::vector<float>(got.size(), 5.f)) << "refused but wrote, " << where;
+                    }
+                }
+        // The recurrent layer's shapes: four gates of 128 units over 64 or 256 features.
+        EXPECT_GT(taken, 100) << b.name;
+        std::vector<float> A(40 * 64, 0.5f), B(512 * 64, 0.25f), bias(512, 1.f), C(40 * 512);
+        EXPECT_TRUE(fused[bi](40, 512, 64, A.data(), B.data(), bias.data(), C.data())) << b.name;
+    }
+}
