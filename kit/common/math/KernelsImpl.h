@@ -299,64 +299,74 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
 // C = (0 + bias) + A B^T for A (M x K) and B (N x K) row-major, bit for bit the gemm entry
 // point's product into a zeroed C followed by its one-deep product adding the bias row. Eigen
 // sums every element of its two-packet row panels from zero in the order of k (one block of
-// depth) and adds the sum to the zeroed C; here B is packed a packet of rows at a time and three
-// packets of rows by four rows of A share each broadcast of A, with B read from memory.
+// depth) and adds the sum to the zeroed C; here each row of A takes twelve packets of rows of B
+// at a time, B packed so that every broadcast of A meets twelve packets read from memory.
 // Returns false, computing nothing, where Eigen would sum in another order: one row, a product
 // it takes coefficient by coefficient, a depth split into blocks, rows outside those panels.
 static_assert(Eigen::internal::gebp_traits<float, float>::mr == 2 * P, "Eigen's row panels of two packets");
 
-template <int R, int Cols>
-inline void project_block(int N, int K, const float* a, const float* packed, const float* bias, float* c)
+// One row a of A against R packets of rows of B, packed k by k (R packets for each k).
+template <int R>
+inline void project_row(int K, const float* a, const float* packed, const float* bias, float* c)
 {
     using namespace Eigen::internal;
     const Packet zero = pset1<Packet>(0.f);
-    Packet acc[R][Cols];
+    Packet acc[R];
     for (int r = 0; r < R; ++r)
-        for (int j = 0; j < Cols; ++j)
-            acc[r][j] = zero;
-    for (int k = 0; k < K; ++k)
-        for (int j = 0; j < Cols; ++j) {
-            const Packet x = pset1<Packet>(a[ptrdiff_t(j) * K + k]);
-            for (int r = 0; r < R; ++r)
-                acc[r][j] = padd(acc[r][j], pmul(ploadu<Packet>(packed + (ptrdiff_t(r) * K + k) * P), x));
-        }
-    for (int r = 0; r < R; ++r) {
-        const Packet b = padd(zero, ploadu<Packet>(bias + r * P));
-        for (int j = 0; j < Cols; ++j)
-            pstoreu(c + ptrdiff_t(j) * N + r * P, padd(b, padd(acc[r][j], zero)));
+        acc[r] = zero;
+    for (int k = 0; k < K; ++k, packed += R * P) {
+        const Packet x = pset1<Packet>(a[k]);
+        for (int r = 0; r < R; ++r)
+            acc[r] = padd(acc[r], pmul(ploadu<Packet>(packed + r * P), x));
     }
+    for (int r = 0; r < R; ++r)
+        pstoreu(c + r * P, padd(padd(zero, ploadu<Packet>(bias + r * P)), padd(acc[r], zero)));
 }
 
+// Rows n0 .. n0 + R P of C, B's rows packed into `packed`.
 template <int R>
-inline void project_panels(int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
+inline void project_group(int M, int N, int K, const float* A, const float* B, const float* bias, float* C, int n0,
+    float* packed)
 {
-    int t = 0;
-    for (; t + 4 <= M; t += 4)
-        project_block<R, 4>(N, K, A + ptrdiff_t(t) * K, packed, bias, C + ptrdiff_t(t) * N);
-    for (; t < M; ++t)
-        project_block<R, 1>(N, K, A + ptrdiff_t(t) * K, packed, bias, C + ptrdiff_t(t) * N);
+    using namespace Eigen::internal;
+    // Packets of P rows by P columns of B transposed in registers, the columns left one by one.
+    const int K8 = K / P * P;
+    for (int r = 0; r < R; ++r) {
+        const float* rows = B + (ptrdiff_t(n0) + r * P) * K;
+        for (int k = 0; k < K8; k += P) {
+            PacketBlock<Packet, P> block;
+            for (int l = 0; l < P; ++l)
+                block.packet[l] = ploadu<Packet>(rows + ptrdiff_t(l) * K + k);
+            ptranspose(block);
+            for (int j = 0; j < P; ++j)
+                pstoreu(packed + (ptrdiff_t(k) + j) * R * P + r * P, block.packet[j]);
+        }
+        for (int k = K8; k < K; ++k)
+            for (int l = 0; l < P; ++l)
+                packed[ptrdiff_t(k) * R * P + r * P + l] = rows[ptrdiff_t(l) * K + k];
+    }
+    for (int t = 0; t < M; ++t)
+        project_row<R>(K, A + ptrdiff_t(t) * K, packed, bias + n0, C + ptrdiff_t(t) * N + n0);
 }
 
 inline bool gemm_nt_bias(int M, int N, int K, const float* A, const float* B, const float* bias, float* C)
 {
     using namespace Eigen::internal;
+    constexpr int wide = 12;
     if (M < 2 || K < 1 || N < 1 || N % (2 * P) != 0 || M + N + K < 20)
         return false;
     Eigen::Index kc = K, mc = N, nc = M;
     computeProductBlockingSizes<float, float, 1>(kc, mc, nc, Eigen::Index(1));
     if (kc < K || (mc < N && mc % (2 * P) != 0))
         return false;
-    const int panels = N / P;
-    Eigen::Matrix<float, Eigen::Dynamic, 1> packed(ptrdiff_t(N) * K);
-    for (int p = 0; p < panels; ++p)
-        for (int k = 0; k < K; ++k)
-            for (int i = 0; i < P; ++i)
-                packed[(ptrdiff_t(p) * K + k) * P + i] = B[(ptrdiff_t(p) * P + i) * K + k];
-    int p = 0;
-    for (; p + 3 <= panels; p += 3)
-        project_panels<3>(M, N, K, A, packed.data() + ptrdiff_t(p) * K * P, bias + p * P, C + p * P);
-    for (; p < panels; ++p)
-        project_panels<1>(M, N, K, A, packed.data() + ptrdiff_t(p) * K * P, bias + p * P, C + p * P);
+    Eigen::Matrix<float, Eigen::Dynamic, 1> packed(ptrdiff_t(K) * wide * P);
+    int n0 = 0;
+    for (; n0 + wide * P <= N; n0 += wide * P)
+        project_group<wide>(M, N, K, A, B, bias, C, n0, packed.data());
+    for (; n0 + 4 * P <= N; n0 += 4 * P)
+        project_group<4>(M, N, K, A, B, bias, C, n0, packed.data());
+    for (; n0 < N; n0 += P)
+        project_group<1>(M, N, K, A, B, bias, C, n0, packed.data());
     return true;
 }
 
