@@ -273,7 +273,16 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
         PacketBlock<Packet, P> block;
         for (int m = 0; m < P; ++m)
             block.packet[m] = zero;
-        for (int j = 0; j < full; j += P) {
+        // Two packets of x a round: each sum still takes its packets in order.
+        int j = 0;
+        for (; j + 2 * P <= full; j += 2 * P) {
+            const Packet x0 = ploadu<Packet>(x + j), x1 = ploadu<Packet>(x + j + P);
+            for (int m = 0; m < P; ++m) {
+                const float* row = a + ptrdiff_t(m) * cols + j;
+                block.packet[m] = pmadd(ploadu<Packet>(row + P), x1, pmadd(ploadu<Packet>(row), x0, block.packet[m]));
+            }
+        }
+        for (; j < full; j += P) {
             const Packet xv = ploadu<Packet>(x + j);
             for (int m = 0; m < P; ++m)
                 block.packet[m] = pmadd(ploadu<Packet>(a + ptrdiff_t(m) * cols + j), xv, block.packet[m]);
