@@ -311,7 +311,8 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
 // depth) and adds the sum to the zeroed C; here each row of A takes twelve packets of rows of B
 // at a time, B packed so that every broadcast of A meets twelve packets read from memory.
 // Returns false, computing nothing, where Eigen would sum in another order: one row, a product
-// it takes coefficient by coefficient, a depth split into blocks, rows outside those panels.
+// it takes coefficient by coefficient, a depth split into blocks, a count of rows of B that is
+// not a multiple of four.
 static_assert(Eigen::internal::gebp_traits<float, float>::mr == 2 * P, "Eigen's row panels of two packets");
 
 // One row a of A against R packets of rows of B, packed k by k (R packets for each k).
@@ -358,24 +359,51 @@ inline void project_group(int M, int N, int K, const float* A, const float* B, c
         project_row<R>(K, A + ptrdiff_t(t) * K, packed, bias + n0, C + ptrdiff_t(t) * N + n0);
 }
 
+// A row of C below Eigen's two-packet panels: its one-packet kernels sum even and odd k apart
+// over whole rounds of eight, then the rest in order, for the steps in its groups of four; the
+// steps left one by one in order.
+inline void project_leftover_row(int M, int N, int K, const float* A, const float* b, float bias, float* C)
+{
+    const int M4 = M / 4 * 4, K8 = K / 8 * 8;
+    for (int t = 0; t < M; ++t) {
+        const float* a = A + ptrdiff_t(t) * K;
+        float acc = 0.f;
+        int k = 0;
+        if (t < M4) {
+            float odd = 0.f;
+            for (; k < K8; k += 2) {
+                acc = acc + b[k] * a[k];
+                odd = odd + b[k + 1] * a[k + 1];
+            }
+            acc = acc + odd;
+        }
+        for (; k < K; ++k)
+            acc = acc + b[k] * a[k];
+        C[ptrdiff_t(t) * N] = (0.f + bias) + (acc + 0.f);
+    }
+}
+
 inline bool gemm_nt_bias(int M, int N, int K, const float* A, const float* B, const float* bias, float* C)
 {
     using namespace Eigen::internal;
     constexpr int wide = 12;
-    if (M < 2 || K < 1 || N < 1 || N % (2 * P) != 0 || M + N + K < 20)
+    if (M < 2 || K < 1 || N < 1 || N % 4 != 0 || M + N + K < 20)
         return false;
     Eigen::Index kc = K, mc = N, nc = M;
     computeProductBlockingSizes<float, float, 1>(kc, mc, nc, Eigen::Index(1));
-    if (kc < K || (mc < N && mc % (2 * P) != 0))
+    if (kc < K || (mc < N && mc % (2 * P) != 0) || (nc < M && nc % 4 != 0))
         return false;
+    const int panelled = N / (2 * P) * (2 * P);
     Eigen::Matrix<float, Eigen::Dynamic, 1> packed(ptrdiff_t(K) * wide * P);
     int n0 = 0;
-    for (; n0 + wide * P <= N; n0 += wide * P)
+    for (; n0 + wide * P <= panelled; n0 += wide * P)
         project_group<wide>(M, N, K, A, B, bias, C, n0, packed.data());
-    for (; n0 + 4 * P <= N; n0 += 4 * P)
+    for (; n0 + 4 * P <= panelled; n0 += 4 * P)
         project_group<4>(M, N, K, A, B, bias, C, n0, packed.data());
-    for (; n0 < N; n0 += P)
+    for (; n0 < panelled; n0 += P)
         project_group<1>(M, N, K, A, B, bias, C, n0, packed.data());
+    for (; n0 < N; ++n0)
+        project_leftover_row(M, N, K, A, B + ptrdiff_t(n0) * K, bias[n0], C + n0);
     return true;
 }
 
