@@ -236,14 +236,6 @@ void gemv_add_by_eigen_sse_or_avx(int rows, int cols, const float* A, const floa
         gemv_add_by_eigen_sse2(rows, cols, A, x, y);
 }
 
-bool gemm_nt_bias_by_eigen_sse_or_avx(
-    int M, int N, int K, const float* A, const float* B, const float* bias, float* C)
-{
-    if (DetectSimdRuntime::is_avx2_available())
-        return gemm_nt_bias_by_eigen_avx(M, N, K, A, B, bias, C);
-    return gemm_nt_bias_by_eigen_sse2(M, N, K, A, B, bias, C);
-}
-
 int lstm_fast_gates_by_eigen_sse_or_avx(
     int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell, float* out)
 {

@@ -2,12 +2,10 @@
 // ending in _by_eigen_avx) and for the SSE2 baseline (_by_eigen_sse2). The _by_eigen_sse_or_avx
 // dispatchers choose per call: AVX when the processor has usable AVX and AVX2, else SSE2.
 // Matrices are dense row-major; arrays belong to the caller; no argument is checked.
-// The recurrent layer's kernels (float only) come out bit for bit as the general entry points
+// The two recurrent-step kernels (float only) come out bit for bit as the general entry points
 // they stand for: gemv_add adds A x to y as a zeroed one-row product of the gemm entry point
-// added to y would; gemm_nt_bias writes A B^T plus a bias row as the gemm entry point's product
-// and its one-deep product with the bias would, or returns false where it cannot promise that;
-// lstm_fast_gates runs the LSTM layer's fast activations on the units that fill whole groups
-// of four and returns the first unit left.
+// added to y would; lstm_fast_gates runs the LSTM layer's fast activations on the units that
+// fill whole groups of four and returns the first unit left.
 #pragma once
 
 #define QUNE_KERNEL_DECLARATIONS(SUFFIX, T)                                                                      \
@@ -29,8 +27,6 @@
 
 #define QUNE_STEP_KERNEL_DECLARATIONS(SUFFIX)                                                                    \
     void gemv_add_by_eigen##SUFFIX(int rows, int cols, const float* A, const float* x, float* y);                \
-    bool gemm_nt_bias_by_eigen##SUFFIX(int M, int N, int K, const float* A, const float* B, const float* bias,   \
-        float* C);                                                                                               \
     int lstm_fast_gates_by_eigen##SUFFIX(int H, const float* x, const float* c_prev, bool keep, float* gates,   \
         float* cell, float* out);
 

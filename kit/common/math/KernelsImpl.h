@@ -305,108 +305,6 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
         y[r] = y[r] + (0.f + row_dot(A + ptrdiff_t(r) * cols, x, cols, rows % 2 == 1 && r == rows - 1));
 }
 
-// C = (0 + bias) + A B^T for A (M x K) and B (N x K) row-major, bit for bit the gemm entry
-// point's product into a zeroed C followed by its one-deep product adding the bias row. Eigen
-// sums every element of its two-packet row panels from zero in the order of k (one block of
-// depth) and adds the sum to the zeroed C; here each row of A takes twelve packets of rows of B
-// at a time, B packed so that every broadcast of A meets twelve packets read from memory.
-// Returns false, computing nothing, where Eigen would sum in another order: one row, a product
-// it takes coefficient by coefficient, a depth split into blocks, a count of rows of B that is
-// not a multiple of four.
-static_assert(Eigen::internal::gebp_traits<float, float>::mr == 2 * P, "Eigen's row panels of two packets");
-
-// One row a of A against R packets of rows of B, packed k by k (R packets for each k).
-template <int R>
-inline void project_row(int K, const float* a, const float* packed, const float* bias, float* c)
-{
-    using namespace Eigen::internal;
-    const Packet zero = pset1<Packet>(0.f);
-    Packet acc[R];
-    for (int r = 0; r < R; ++r)
-        acc[r] = zero;
-    for (int k = 0; k < K; ++k, packed += R * P) {
-        const Packet x = pset1<Packet>(a[k]);
-        for (int r = 0; r < R; ++r)
-            acc[r] = padd(acc[r], pmul(ploadu<Packet>(packed + r * P), x));
-    }
-    for (int r = 0; r < R; ++r)
-        pstoreu(c + r * P, padd(padd(zero, ploadu<Packet>(bias + r * P)), padd(acc[r], zero)));
-}
-
-// Rows n0 .. n0 + R P of C, B's rows packed into `packed`.
-template <int R>
-inline void project_group(int M, int N, int K, const float* A, const float* B, const float* bias, float* C, int n0,
-    float* packed)
-{
-    using namespace Eigen::internal;
-    // Packets of P rows by P columns of B transposed in registers, the columns left one by one.
-    const int K8 = K / P * P;
-    for (int r = 0; r < R; ++r) {
-        const float* rows = B + (ptrdiff_t(n0) + r * P) * K;
-        for (int k = 0; k < K8; k += P) {
-            PacketBlock<Packet, P> block;
-            for (int l = 0; l < P; ++l)
-                block.packet[l] = ploadu<Packet>(rows + ptrdiff_t(l) * K + k);
-            ptranspose(block);
-            for (int j = 0; j < P; ++j)
-                pstoreu(packed + (ptrdiff_t(k) + j) * R * P + r * P, block.packet[j]);
-        }
-        for (int k = K8; k < K; ++k)
-            for (int l = 0; l < P; ++l)
-                packed[ptrdiff_t(k) * R * P + r * P + l] = rows[ptrdiff_t(l) * K + k];
-    }
-    for (int t = 0; t < M; ++t)
-        project_row<R>(K, A + ptrdiff_t(t) * K, packed, bias + n0, C + ptrdiff_t(t) * N + n0);
-}
-
-// A row of C below Eigen's two-packet panels: its one-packet kernels sum even and odd k apart
-// over whole rounds of eight, then the rest in order, for the steps in its groups of four; the
-// steps left one by one in order.
-inline void project_leftover_row(int M, int N, int K, const float* A, const float* b, float bias, float* C)
-{
-    const int M4 = M / 4 * 4, K8 = K / 8 * 8;
-    for (int t = 0; t < M; ++t) {
-        const float* a = A + ptrdiff_t(t) * K;
-        float acc = 0.f;
-        int k = 0;
-        if (t < M4) {
-            float odd = 0.f;
-            for (; k < K8; k += 2) {
-                acc = acc + b[k] * a[k];
-                odd = odd + b[k + 1] * a[k + 1];
-            }
-            acc = acc + odd;
-        }
-        for (; k < K; ++k)
-            acc = acc + b[k] * a[k];
-        C[ptrdiff_t(t) * N] = (0.f + bias) + (acc + 0.f);
-    }
-}
-
-inline bool gemm_nt_bias(int M, int N, int K, const float* A, const float* B, const float* bias, float* C)
-{
-    using namespace Eigen::internal;
-    constexpr int wide = 12;
-    if (M < 2 || K < 1 || N < 1 || N % 4 != 0 || M + N + K < 20)
-        return false;
-    Eigen::Index kc = K, mc = N, nc = M;
-    computeProductBlockingSizes<float, float, 1>(kc, mc, nc, Eigen::Index(1));
-    if (kc < K || (mc < N && mc % (2 * P) != 0) || (nc < M && nc % 4 != 0))
-        return false;
-    const int panelled = N / (2 * P) * (2 * P);
-    Eigen::Matrix<float, Eigen::Dynamic, 1> packed(ptrdiff_t(K) * wide * P);
-    int n0 = 0;
-    for (; n0 + wide * P <= panelled; n0 += wide * P)
-        project_group<wide>(M, N, K, A, B, bias, C, n0, packed.data());
-    for (; n0 + 4 * P <= panelled; n0 += 4 * P)
-        project_group<4>(M, N, K, A, B, bias, C, n0, packed.data());
-    for (; n0 < panelled; n0 += P)
-        project_group<1>(M, N, K, A, B, bias, C, n0, packed.data());
-    for (; n0 < N; ++n0)
-        project_leftover_row(M, N, K, A, B + ptrdiff_t(n0) * K, bias[n0], C + n0);
-    return true;
-}
-
 // The LSTM layer's fast activations in four or eight lanes, each lane the same operations as
 // the layer's scalar forms: tanh x ~ sign(x) p / (1 + p), p = x^2 + |x| + x^4; the logistic
 // function ~ 1 / (1 + (1 - x/256)^256), x clamped at 256.
@@ -538,10 +436,6 @@ KERNEL_ENTRIES(double)
 void KERNEL_ENTRY(gemv_add)(int rows, int cols, const float* A, const float* x, float* y)
 {
     KERNEL_NS::step::gemv_add(rows, cols, A, x, y);
-}
-bool KERNEL_ENTRY(gemm_nt_bias)(int M, int N, int K, const float* A, const float* B, const float* bias, float* C)
-{
-    return KERNEL_NS::step::gemm_nt_bias(M, N, K, A, B, bias, C);
 }
 int KERNEL_ENTRY(lstm_fast_gates)(int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell,
     float* out)

@@ -2,7 +2,6 @@
 // Flatten, Eltwise, Scale, Bias, Silence, Reduction, Tile, Embed, ArgMax, BatchNorm.
 #include "filler.h"
 #include "layer_creators.h"
-#include "math/Kernels.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -42,15 +41,6 @@ protected:
     void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
     void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override { }
 };
-
-// Product and bias in one pass where the kernel gives the bits of the two products; false
-// elsewhere.
-inline bool product_with_bias(int M, int N, int K, const float* x, const float* w, const float* bias, float* out)
-{
-    return common::gemm_nt_bias_by_eigen_sse_or_avx(M, N, K, x, w, bias, out);
-}
-
-inline bool product_with_bias(int, int, int, const double*, const double*, const double*, double*) { return false; }
 
 template <typename Dtype> class InnerProductLayer : public Layer<Dtype>
 {
@@ -102,10 +92,6 @@ public:
 protected:
     void Forward_cpu(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
-        if (bias_term_ && !transpose_
-            && product_with_bias(M_, N_, K_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
-                this->blobs_[1]->cpu_data(), top[0]->mutable_cpu_data()))
-            return;
         caffe_cpu_gemm<Dtype>(CaffeNoTrans, transpose_ ? CaffeNoTrans : CaffeTrans, M_, N_, K_, Dtype(1),
             bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(), Dtype(0), top[0]->mutable_cpu_data());
         if (bias_term_)

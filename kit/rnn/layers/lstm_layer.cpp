@@ -73,20 +73,6 @@ template <typename Dtype> const Dtype* LstmLayer<Dtype>::check_cont(const std::v
     return bottom[1]->cpu_data();
 }
 
-namespace
-{
-
-// The gate inputs of every step in one pass, product and bias together, where the kernel can
-// give the bits of the two products; false elsewhere.
-bool project_with_bias(int M, int N, int K, const float* x, const float* w, const float* bias, float* out)
-{
-    return common::gemm_nt_bias_by_eigen_sse_or_avx(M, N, K, x, w, bias, out);
-}
-
-bool project_with_bias(int, int, int, const double*, const double*, const double*, double*) { return false; }
-
-} // namespace
-
 template <typename Dtype>
 const Dtype* LstmLayer<Dtype>::begin_forward(
     const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
@@ -102,9 +88,6 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
         caffe_set(nh, Dtype(0), h_0_.mutable_cpu_data());
     }
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
-    if (project_with_bias(T_ * N_, 4 * H_, I_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
-            this->blobs_[2]->cpu_data(), pre_gate))
-        return cont;
     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, T_ * N_, 4 * H_, I_, Dtype(1), bottom[0]->cpu_data(),
         this->blobs_[0]->cpu_data(), Dtype(0), pre_gate);
     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, T_ * N_, 4 * H_, 1, Dtype(1), bias_multiplier_.cpu_data(),
