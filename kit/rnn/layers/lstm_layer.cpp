@@ -90,8 +90,7 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, T_ * N_, 4 * H_, I_, Dtype(1), bottom[0]->cpu_data(),
         this->blobs_[0]->cpu_data(), Dtype(0), pre_gate);
-    caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, T_ * N_, 4 * H_, 1, Dtype(1), bias_multiplier_.cpu_data(),
-        this->blobs_[2]->cpu_data(), Dtype(1), pre_gate);
+    caffe_add_bias_rows<Dtype>(T_ * N_, 4 * H_, bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), pre_gate);
     return cont;
 }
 
