@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <type_traits>
+#include <vector>
 
 namespace caffe
 {
@@ -39,9 +40,11 @@ template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* on
         caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, M, N, 1, Dtype(1), ones, bias, Dtype(1), C);
         return;
     }
+    std::vector<Dtype> zero_plus_bias(bias, bias + N);
+    for (Dtype& b : zero_plus_bias)
+        b = Dtype(0) + b;
     for (int t = 0; t < M; ++t, C += N)
-        for (int n = 0; n < N; ++n)
-            C[n] = (Dtype(0) + bias[n]) + C[n];
+        caffe_add(N, zero_plus_bias.data(), C, C);
 }
 
 template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dtype* Y)
