@@ -14,7 +14,8 @@
 
 using namespace common;
 
-namespace {
+namespace
+{
 
 struct StepBuild {
     const char* name;
@@ -136,7 +137,8 @@ TEST(StepKernels, LstmFastGatesAreTheFourLaneActivations)
                     _mm_storeu_ps(&ec[size_t(d)], cv);
                     _mm_storeu_ps(&eo[size_t(d)], _mm_mul_ps(o, reference_tanh(cv)));
                 }
-                const std::string where = std::string(b.name) + " H " + std::to_string(H) + " keep " + std::to_string(keep);
+                const std::string where
+                    = std::string(b.name) + " H " + std::to_string(H) + " keep " + std::to_string(keep);
                 EXPECT_TRUE(same_bits(gates.data(), eg.data(), gates.size())) << where;
                 EXPECT_TRUE(same_bits(cell.data(), ec.data(), cell.size())) << where;
                 EXPECT_TRUE(same_bits(out.data(), eo.data(), out.size())) << where;

@@ -50,15 +50,15 @@ struct State {
 
 // Rows t*N + n of the output and the cells of the straightforward pass; state holds the last
 // step's hidden state and cell, the first step's when the flags continue.
-void reference_forward(const Shape& s, const Weights& w, const std::vector<float>& x, const float* cont,
-    State& state, std::vector<float>& out, std::vector<float>& cell)
+void reference_forward(const Shape& s, const Weights& w, const std::vector<float>& x, const float* cont, State& state,
+    std::vector<float>& out, std::vector<float>& cell)
 {
     const int G = 4 * s.H, NH = s.N * s.H;
     std::vector<float> pre(size_t(s.T) * s.N * G), ones(size_t(s.T) * s.N, 1.f), h_to_gate(size_t(s.N) * G);
-    caffe::caffe_cpu_gemm<float>(caffe::CaffeNoTrans, caffe::CaffeTrans, s.T * s.N, G, s.I, 1.f, x.data(),
-        w.wx.data(), 0.f, pre.data());
-    caffe::caffe_cpu_gemm<float>(caffe::CaffeNoTrans, caffe::CaffeNoTrans, s.T * s.N, G, 1, 1.f, ones.data(),
-        w.bias.data(), 1.f, pre.data());
+    caffe::caffe_cpu_gemm<float>(
+        caffe::CaffeNoTrans, caffe::CaffeTrans, s.T * s.N, G, s.I, 1.f, x.data(), w.wx.data(), 0.f, pre.data());
+    caffe::caffe_cpu_gemm<float>(
+        caffe::CaffeNoTrans, caffe::CaffeNoTrans, s.T * s.N, G, 1, 1.f, ones.data(), w.bias.data(), 1.f, pre.data());
     out.assign(size_t(s.T) * NH, 0.f);
     cell.assign(size_t(s.T) * NH, 0.f);
     if (!cont || state.h.empty())
@@ -67,8 +67,8 @@ void reference_forward(const Shape& s, const Weights& w, const std::vector<float
         const int t = s.direction == 1 ? k : s.T - 1 - k;
         const float* h_prev = k == 0 ? state.h.data() : &out[size_t(t - s.direction) * NH];
         const float* c_prev = k == 0 ? state.c.data() : &cell[size_t(t - s.direction) * NH];
-        caffe::caffe_cpu_gemm<float>(caffe::CaffeNoTrans, caffe::CaffeTrans, s.N, G, s.H, 1.f, h_prev,
-            w.wh.data(), 0.f, h_to_gate.data());
+        caffe::caffe_cpu_gemm<float>(
+            caffe::CaffeNoTrans, caffe::CaffeTrans, s.N, G, s.H, 1.f, h_prev, w.wh.data(), 0.f, h_to_gate.data());
         for (int n = 0; n < s.N; ++n) {
             const int row = t * s.N + n;
             const bool keep = cont ? cont[row] != 0.f : k > 0;
