@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <type_traits>
+#include <vector>
 
 namespace caffe
 {
@@ -26,6 +28,23 @@ void caffe_cpu_gemv(
     const bool noTrans = TransA == CaffeNoTrans;
     common::matrix_multiplication_gemm_eigen_sse_or_avx(
         false, noTrans, 1, noTrans ? M : N, noTrans ? N : M, alpha, x, A, beta, y);
+}
+
+// Eigen multiplies coefficient by coefficient below 20 rows, columns and depth together, takes
+// one row as a vector product and rows past its four-row panels as dot products; in its panels
+// every sum starts from zero, so 0 + b becomes the bias and is added to C.
+template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* ones, const Dtype* bias, Dtype* C)
+{
+    constexpr int kCoefficientProducts = 20, kPanelRows = 4;
+    if (!std::is_same_v<Dtype, float> || M < 2 || N % kPanelRows != 0 || M + N + 1 < kCoefficientProducts) {
+        caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, M, N, 1, Dtype(1), ones, bias, Dtype(1), C);
+        return;
+    }
+    std::vector<Dtype> zero_plus_bias(bias, bias + N);
+    for (Dtype& b : zero_plus_bias)
+        b = Dtype(0) + b;
+    for (int t = 0; t < M; ++t, C += N)
+        caffe_add(N, zero_plus_bias.data(), C, C);
 }
 
 template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dtype* Y)
@@ -143,6 +162,7 @@ template <typename Dtype> void caffe_rng_bernoulli(int n, Dtype p, unsigned int*
     template void caffe_cpu_gemm<T>(CAFFE_TRANSPOSE, CAFFE_TRANSPOSE, int, int, int, T, const T*, const T*, T, T*);    \
     template void caffe_cpu_gemv<T>(CAFFE_TRANSPOSE, int, int, T, const T*, const T*, T, T*);                          \
     template void caffe_axpy<T>(int, T, const T*, T*);                                                                 \
+    template void caffe_add_bias_rows<T>(int, int, const T*, const T*, T*);                                            \
     template void caffe_scal<T>(int, T, T*);                                                                           \
     template void caffe_cpu_axpby<T>(int, T, const T*, T, T*);                                                         \
     template void caffe_cpu_scale<T>(int, T, const T*, T*);                                                            \

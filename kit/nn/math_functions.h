@@ -16,6 +16,10 @@ template <typename Dtype>
 void caffe_cpu_gemv(
     CAFFE_TRANSPOSE TransA, int M, int N, Dtype alpha, const Dtype* A, const Dtype* x, Dtype beta, Dtype* y);
 template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dtype* Y);
+// C (M x N) plus the bias row in every row, bit for bit caffe_cpu_gemm(NoTrans, NoTrans, M, N, 1,
+// 1, ones, bias, 1, C): where that one-deep product takes Eigen's blocked path each element is
+// (0 + bias) + C, added directly; elsewhere the product runs.
+template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* ones, const Dtype* bias, Dtype* C);
 template <typename Dtype> void caffe_scal(int N, Dtype alpha, Dtype* X);
 template <typename Dtype> void caffe_cpu_axpby(int N, Dtype alpha, const Dtype* X, Dtype beta, Dtype* Y);
 template <typename Dtype> void caffe_cpu_scale(int N, Dtype alpha, const Dtype* X, Dtype* Y);

@@ -228,4 +228,20 @@ double asum_by_eigen_sse_or_avx(int n, const double* x)
         return asum_by_eigen_sse2(n, x);
 }
 
+void gemv_add_by_eigen_sse_or_avx(int rows, int cols, const float* A, const float* x, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        gemv_add_by_eigen_avx(rows, cols, A, x, y);
+    else
+        gemv_add_by_eigen_sse2(rows, cols, A, x, y);
+}
+
+int lstm_fast_gates_by_eigen_sse_or_avx(
+    int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell, float* out)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        return lstm_fast_gates_by_eigen_avx(H, x, c_prev, keep, gates, cell, out);
+    return lstm_fast_gates_by_eigen_sse2(H, x, c_prev, keep, gates, cell, out);
+}
+
 } // namespace common

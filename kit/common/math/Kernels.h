@@ -2,6 +2,10 @@
 // ending in _by_eigen_avx) and for the SSE2 baseline (_by_eigen_sse2). The _by_eigen_sse_or_avx
 // dispatchers choose per call: AVX when the processor has usable AVX and AVX2, else SSE2.
 // Matrices are dense row-major; arrays belong to the caller; no argument is checked.
+// The two recurrent-step kernels (float only) come out bit for bit as the general entry points
+// they stand for: gemv_add adds A x to y as a zeroed one-row product of the gemm entry point
+// added to y would; lstm_fast_gates runs the LSTM layer's fast activations on the units that
+// fill whole groups of four and returns the first unit left.
 #pragma once
 
 #define QUNE_KERNEL_DECLARATIONS(SUFFIX, T)                                                                      \
@@ -21,6 +25,11 @@
     T strided_dot_by_eigen##SUFFIX(int n, const T* x, int incx, const T* y, int incy);                           \
     T asum_by_eigen##SUFFIX(int n, const T* x);
 
+#define QUNE_STEP_KERNEL_DECLARATIONS(SUFFIX)                                                                    \
+    void gemv_add_by_eigen##SUFFIX(int rows, int cols, const float* A, const float* x, float* y);                \
+    int lstm_fast_gates_by_eigen##SUFFIX(int H, const float* x, const float* c_prev, bool keep, float* gates,   \
+        float* cell, float* out);
+
 namespace common {
 
 QUNE_KERNEL_DECLARATIONS(_avx, float)
@@ -29,5 +38,8 @@ QUNE_KERNEL_DECLARATIONS(_sse2, float)
 QUNE_KERNEL_DECLARATIONS(_sse2, double)
 QUNE_KERNEL_DECLARATIONS(_sse_or_avx, float)
 QUNE_KERNEL_DECLARATIONS(_sse_or_avx, double)
+QUNE_STEP_KERNEL_DECLARATIONS(_avx)
+QUNE_STEP_KERNEL_DECLARATIONS(_sse2)
+QUNE_STEP_KERNEL_DECLARATIONS(_sse_or_avx)
 
 } // namespace common

@@ -6,6 +6,7 @@
 
 #include <Eigen/Core>
 #include <cmath>
+#include <immintrin.h>
 
 #define KERNEL_CAT2(a, b) a##b
 #define KERNEL_CAT(a, b) KERNEL_CAT2(a, b)
@@ -200,6 +201,206 @@ T asum_by_eigen(int n, const T* x)
     return absolute.sum();
 }
 
+// ---- the recurrent step ---------------------------------------------------------------------
+
+// Eigen's packet types carry alignment attributes that a template argument drops; only the
+// packets' values pass through these templates.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace step {
+
+using Packet = Eigen::internal::packet_traits<float>::type;
+using HalfPacket = Eigen::internal::unpacket_traits<Packet>::half;
+constexpr int P = Eigen::internal::unpacket_traits<Packet>::size;
+constexpr int PH = Eigen::internal::unpacket_traits<HalfPacket>::size;
+static_assert(P == 4 || P == 8, "the reduction below mirrors predux for 4 and 8 lanes");
+
+// Eigen's predux of each packet, for P packets at once: transposed, lane l of every row sits in
+// packet l; predux adds the halves (lanes m and m + 4), then lanes 0 and 2, 1 and 3, then those
+// two sums, each with the same operands in the same order.
+inline Packet predux_rows(Eigen::internal::PacketBlock<Packet, P>& block)
+{
+    using namespace Eigen::internal;
+    ptranspose(block);
+    Packet* t = block.packet;
+    if constexpr (P == 8)
+        for (int m = 0; m < 4; ++m)
+            t[m] = padd(t[m], t[m + 4]);
+    return padd(padd(t[0], t[2]), padd(t[1], t[3]));
+}
+
+// One row's dot product as Eigen's row-major matrix-vector product sums it: a packet of
+// partial sums, reduced, then (for the odd last row only) half packets, then the columns left.
+inline float row_dot(const float* a, const float* x, int cols, bool odd_last_row)
+{
+    using namespace Eigen::internal;
+    Packet c = pset1<Packet>(0.f);
+    int j = 0;
+    for (; j + P <= cols; j += P)
+        c = pmadd(ploadu<Packet>(a + j), ploadu<Packet>(x + j), c);
+    float cc = predux(c);
+    if constexpr (PH < P) {
+        if (odd_last_row) {
+            HalfPacket h = pset1<HalfPacket>(0.f);
+            for (; j + PH <= cols; j += PH)
+                h = pmadd(ploadu<HalfPacket>(a + j), ploadu<HalfPacket>(x + j), h);
+            cc += predux(h);
+        }
+    }
+    for (; j < cols; ++j)
+        cc += a[j] * x[j];
+    return cc;
+}
+
+// y + (0 + A x): P rows at a time share each load of x, as in Eigen's product, and their sums
+// are reduced together.
+inline void gemv_add(int rows, int cols, const float* A, const float* x, float* y)
+{
+    using namespace Eigen::internal;
+    if (rows == 1) {
+        // Eigen takes a one-row product as a dot product, summed in an order of its own.
+        float product = 0.f;
+        matrix_multiplication_gemm_eigen<float>(false, true, 1, 1, cols, 1.f, x, A, 0.f, &product);
+        y[0] = y[0] + product;
+        return;
+    }
+    const Packet zero = pset1<Packet>(0.f);
+    const int full = cols / P * P;
+    int r = 0;
+    for (; r + P <= rows; r += P) {
+        const float* a = A + ptrdiff_t(r) * cols;
+        PacketBlock<Packet, P> block;
+        for (int m = 0; m < P; ++m)
+            block.packet[m] = zero;
+        // Two packets of x a round: each sum still takes its packets in order.
+        int j = 0;
+        for (; j + 2 * P <= full; j += 2 * P) {
+            const Packet x0 = ploadu<Packet>(x + j), x1 = ploadu<Packet>(x + j + P);
+            for (int m = 0; m < P; ++m) {
+                const float* row = a + ptrdiff_t(m) * cols + j;
+                block.packet[m] = pmadd(ploadu<Packet>(row + P), x1, pmadd(ploadu<Packet>(row), x0, block.packet[m]));
+            }
+        }
+        for (; j < full; j += P) {
+            const Packet xv = ploadu<Packet>(x + j);
+            for (int m = 0; m < P; ++m)
+                block.packet[m] = pmadd(ploadu<Packet>(a + ptrdiff_t(m) * cols + j), xv, block.packet[m]);
+        }
+        const Packet sums = predux_rows(block);
+        if (full == cols) {
+            pstoreu(y + r, padd(ploadu<Packet>(y + r), padd(zero, sums)));
+            continue;
+        }
+        float s[P];
+        pstoreu(s, sums);
+        for (int m = 0; m < P; ++m) {
+            float cc = s[m];
+            for (int j = full; j < cols; ++j)
+                cc += a[ptrdiff_t(m) * cols + j] * x[j];
+            y[r + m] = y[r + m] + (0.f + cc);
+        }
+    }
+    for (; r < rows; ++r)
+        y[r] = y[r] + (0.f + row_dot(A + ptrdiff_t(r) * cols, x, cols, rows % 2 == 1 && r == rows - 1));
+}
+
+// The LSTM layer's fast activations in four or eight lanes, each lane the same operations as
+// the layer's scalar forms: tanh x ~ sign(x) p / (1 + p), p = x^2 + |x| + x^4; the logistic
+// function ~ 1 / (1 + (1 - x/256)^256), x clamped at 256.
+template <class Ops> struct Lanes {
+    using V = typename Ops::V;
+    static V approx_tanh(V x)
+    {
+        const V mask_abs = Ops::castsi(Ops::set1i(0x7fffffff));
+        const V a = Ops::and_(x, mask_abs);
+        const V q = Ops::mul(x, x);
+        const V p = Ops::add(Ops::add(q, a), Ops::mul(q, q));
+        const V r = Ops::div(p, Ops::add(Ops::set1(1.0f), p));
+        return Ops::or_(r, Ops::andnot(mask_abs, x));
+    }
+    static V fast_sigmoid(V x)
+    {
+        const V one = Ops::set1(1.0f);
+        x = Ops::min(x, Ops::set1(256.0f));
+        V b = Ops::add(Ops::mul(Ops::sub(Ops::zero(), x), Ops::set1(0.00390625f)), one);
+        for (int i = 0; i < 8; ++i)
+            b = Ops::mul(b, b);
+        return Ops::div(one, Ops::add(one, b));
+    }
+    // Units d .. d + width of one step: gates i, f, o, g (f is 0 when the sequence restarts),
+    // the cell g i + f c_prev and the output o tanh(cell).
+    static void units(int H, int d, const float* x, const float* c_prev, bool keep, float* gt, float* cell,
+        float* out)
+    {
+        const V g = approx_tanh(Ops::load(x + 3 * H + d));
+        const V i = fast_sigmoid(Ops::load(x + d));
+        const V f = keep ? fast_sigmoid(Ops::load(x + H + d)) : Ops::zero();
+        const V o = fast_sigmoid(Ops::load(x + 2 * H + d));
+        Ops::store(gt + d, i);
+        Ops::store(gt + H + d, f);
+        Ops::store(gt + 2 * H + d, o);
+        Ops::store(gt + 3 * H + d, g);
+        const V cv = Ops::add(Ops::mul(g, i), Ops::mul(f, Ops::load(c_prev + d)));
+        Ops::store(cell + d, cv);
+        Ops::store(out + d, Ops::mul(o, approx_tanh(cv)));
+    }
+};
+
+struct Ops4 {
+    using V = __m128;
+    static __m128 load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, __m128 v) { _mm_storeu_ps(p, v); }
+    static __m128 set1(float v) { return _mm_set1_ps(v); }
+    static __m128i set1i(int v) { return _mm_set1_epi32(v); }
+    static __m128 castsi(__m128i v) { return _mm_castsi128_ps(v); }
+    static __m128 zero() { return _mm_setzero_ps(); }
+    static __m128 add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
+    static __m128 sub(__m128 a, __m128 b) { return _mm_sub_ps(a, b); }
+    static __m128 mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
+    static __m128 div(__m128 a, __m128 b) { return _mm_div_ps(a, b); }
+    static __m128 min(__m128 a, __m128 b) { return _mm_min_ps(a, b); }
+    static __m128 and_(__m128 a, __m128 b) { return _mm_and_ps(a, b); }
+    static __m128 andnot(__m128 a, __m128 b) { return _mm_andnot_ps(a, b); }
+    static __m128 or_(__m128 a, __m128 b) { return _mm_or_ps(a, b); }
+};
+
+#ifdef __AVX__
+struct Ops8 {
+    using V = __m256;
+    static __m256 load(const float* p) { return _mm256_loadu_ps(p); }
+    static void store(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
+    static __m256 set1(float v) { return _mm256_set1_ps(v); }
+    static __m256i set1i(int v) { return _mm256_set1_epi32(v); }
+    static __m256 castsi(__m256i v) { return _mm256_castsi256_ps(v); }
+    static __m256 zero() { return _mm256_setzero_ps(); }
+    static __m256 add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
+    static __m256 sub(__m256 a, __m256 b) { return _mm256_sub_ps(a, b); }
+    static __m256 mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
+    static __m256 div(__m256 a, __m256 b) { return _mm256_div_ps(a, b); }
+    static __m256 min(__m256 a, __m256 b) { return _mm256_min_ps(a, b); }
+    static __m256 and_(__m256 a, __m256 b) { return _mm256_and_ps(a, b); }
+    static __m256 andnot(__m256 a, __m256 b) { return _mm256_andnot_ps(a, b); }
+    static __m256 or_(__m256 a, __m256 b) { return _mm256_or_ps(a, b); }
+};
+#endif
+
+inline int lstm_fast_gates(int H, const float* x, const float* c_prev, bool keep, float* gt, float* cell, float* out)
+{
+    int d = 0;
+#ifdef __AVX__
+    for (; d + 8 <= H; d += 8)
+        Lanes<Ops8>::units(H, d, x, c_prev, keep, gt, cell, out);
+#endif
+    for (; d + 4 <= H; d += 4)
+        Lanes<Ops4>::units(H, d, x, c_prev, keep, gt, cell, out);
+    return d;
+}
+
+} // namespace step
+
+#pragma GCC diagnostic pop
+
 } // namespace KERNEL_NS
 
 #define KERNEL_ENTRIES(T)                                                                                      \
@@ -231,4 +432,14 @@ T asum_by_eigen(int n, const T* x)
 namespace common {
 KERNEL_ENTRIES(float)
 KERNEL_ENTRIES(double)
+
+void KERNEL_ENTRY(gemv_add)(int rows, int cols, const float* A, const float* x, float* y)
+{
+    KERNEL_NS::step::gemv_add(rows, cols, A, x, y);
+}
+int KERNEL_ENTRY(lstm_fast_gates)(int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell,
+    float* out)
+{
+    return KERNEL_NS::step::lstm_fast_gates(H, x, c_prev, keep, gates, cell, out);
+}
 } // namespace common

@@ -95,8 +95,8 @@ protected:
         caffe_cpu_gemm<Dtype>(CaffeNoTrans, transpose_ ? CaffeNoTrans : CaffeTrans, M_, N_, K_, Dtype(1),
             bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(), Dtype(0), top[0]->mutable_cpu_data());
         if (bias_term_)
-            caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, M_, N_, 1, Dtype(1), bias_multiplier_.cpu_data(),
-                this->blobs_[1]->cpu_data(), Dtype(1), top[0]->mutable_cpu_data());
+            caffe_add_bias_rows<Dtype>(
+                M_, N_, bias_multiplier_.cpu_data(), this->blobs_[1]->cpu_data(), top[0]->mutable_cpu_data());
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {

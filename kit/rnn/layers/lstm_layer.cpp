@@ -2,6 +2,7 @@
 
 #include "filler.h"
 #include "layer_creators.h"
+#include "math/Kernels.h"
 #include "math/SimdDetect.h"
 #include "accurate_activations.h"
 
@@ -23,10 +24,6 @@ void LstmLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const
     H_ = int(p.num_output());
     NN_CHECK_GE(bottom[0]->num(), N_, "Input size should be multiple of batch size");
     I_ = bottom[0]->count() / bottom[0]->num();
-    tmp_i_.assign(size_t(H_), 0.f);
-    tmp_f_.assign(size_t(H_), 0.f);
-    tmp_o_.assign(size_t(H_), 0.f);
-    tmp_g_.assign(size_t(H_), 0.f);
     const std::vector<std::vector<int>> shapes { { 4 * H_, I_ }, { 4 * H_, H_ }, { 4 * H_ } };
     if (!this->blobs_.empty()) {
         this->CheckParamShapes(shapes);
@@ -93,8 +90,7 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, T_ * N_, 4 * H_, I_, Dtype(1), bottom[0]->cpu_data(),
         this->blobs_[0]->cpu_data(), Dtype(0), pre_gate);
-    caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, T_ * N_, 4 * H_, 1, Dtype(1), bias_multiplier_.cpu_data(),
-        this->blobs_[2]->cpu_data(), Dtype(1), pre_gate);
+    caffe_add_bias_rows<Dtype>(T_ * N_, 4 * H_, bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), pre_gate);
     return cont;
 }
 
@@ -184,33 +180,6 @@ void LstmLayer<Dtype>::Forward_cpu_regular(
     caffe_copy(N_ * H_, out + last * N_ * H_, h_T_.mutable_cpu_data());
 }
 
-namespace
-{
-
-inline __m128 approx_tanh_sse(__m128 x)
-{
-    static const __m128 mask_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    static const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 a = _mm_and_ps(x, mask_abs);
-    const __m128 q = _mm_mul_ps(x, x);
-    const __m128 p = _mm_add_ps(_mm_add_ps(q, a), _mm_mul_ps(q, q));
-    const __m128 r = _mm_div_ps(p, _mm_add_ps(one, p));
-    const __m128 sign = _mm_andnot_ps(mask_abs, x);
-    return _mm_or_ps(r, sign);
-}
-
-inline __m128 fast_sigmoid_sse(__m128 x)
-{
-    const __m128 one = _mm_set1_ps(1.0f);
-    x = _mm_min_ps(x, _mm_set1_ps(256.0f));
-    __m128 b = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), x), _mm_set1_ps(0.00390625f)), one);
-    for (int i = 0; i < 8; ++i)
-        b = _mm_mul_ps(b, b);
-    return _mm_div_ps(one, _mm_add_ps(one, b));
-}
-
-} // namespace
-
 template <>
 void LstmLayer<double>::Forward_cpu_sse_optimized(
     const std::vector<Blob<double>*>& bottom, const std::vector<Blob<double>*>& top)
@@ -230,55 +199,39 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(
     const float* weight_h = this->blobs_[1]->cpu_data();
     float* h_to_gate = h_to_gate_.mutable_cpu_data();
     const int G = 4 * H_;
-    const int H4 = H_ / 4 * 4;
     for (int k = 0; k < T_; ++k) {
         const int t = step_at(k);
         const bool first = k == 0;
         const float* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * N_ * H_;
         const float* c_prev = first ? c_0_.cpu_data() : cell + (t - direction_) * N_ * H_;
-        caffe_cpu_gemm<float>(CaffeNoTrans, CaffeTrans, N_, G, H_, 1.f, h_prev, weight_h, 0.f, h_to_gate);
+        // One sample (a line) adds its recurrent product straight to its gate inputs, and skips
+        // it where the sequence restarts; a batch takes one product for all its samples.
+        if (N_ > 1)
+            caffe_cpu_gemm<float>(CaffeNoTrans, CaffeTrans, N_, G, H_, 1.f, h_prev, weight_h, 0.f, h_to_gate);
         for (int n = 0; n < N_; ++n) {
-            const float c = cont_at(cont, t, n, first);
+            const bool keep = cont_at(cont, t, n, first) != 0.f;
             float* x = pre_gate + (t * N_ + n) * G;
+            if (keep && N_ == 1)
+                common::gemv_add_by_eigen_sse_or_avx(G, H_, weight_h, h_prev, x);
+            else if (keep)
+                caffe_add(G, x, h_to_gate + n * G, x);
             float* gt = gate + (t * N_ + n) * G;
-            if (c != 0.f) {
-                const float* r = h_to_gate + n * G;
-                int j = 0;
-                for (; j + 4 <= G; j += 4)
-                    _mm_storeu_ps(x + j, _mm_add_ps(_mm_loadu_ps(x + j), _mm_loadu_ps(r + j)));
-                for (; j < G; ++j)
-                    x[j] += r[j];
-            }
-            for (int d = 0; d < H4; d += 4) {
-                _mm_storeu_ps(&tmp_g_[size_t(d)], approx_tanh_sse(_mm_loadu_ps(x + 3 * H_ + d)));
-                _mm_storeu_ps(&tmp_i_[size_t(d)], fast_sigmoid_sse(_mm_loadu_ps(x + d)));
-                _mm_storeu_ps(&tmp_f_[size_t(d)], fast_sigmoid_sse(_mm_loadu_ps(x + H_ + d)));
-                _mm_storeu_ps(&tmp_o_[size_t(d)], fast_sigmoid_sse(_mm_loadu_ps(x + 2 * H_ + d)));
-            }
-            for (int d = H4; d < H_; ++d) {
-                tmp_g_[size_t(d)] = approx_tanh_scalar(x[3 * H_ + d]);
-                tmp_i_[size_t(d)] = exact_sigmoid(x[d]);
-                tmp_f_[size_t(d)] = exact_sigmoid(x[H_ + d]);
-                tmp_o_[size_t(d)] = exact_sigmoid(x[2 * H_ + d]);
-            }
             float* cv = cell + (t * N_ + n) * H_;
             float* hv = out + (t * N_ + n) * H_;
-            for (int d = 0; d < H_; ++d) {
-                const float i = tmp_i_[size_t(d)];
-                const float f = c != 0.f ? tmp_f_[size_t(d)] : 0.f;
-                const float g = tmp_g_[size_t(d)];
+            const float* cp = c_prev + n * H_;
+            // The units left over from whole groups of four take the exact logistic function.
+            for (int d = common::lstm_fast_gates_by_eigen_sse_or_avx(H_, x, cp, keep, gt, cv, hv); d < H_; ++d) {
+                const float g = approx_tanh_scalar(x[3 * H_ + d]);
+                const float i = exact_sigmoid(x[d]);
+                const float f = keep ? exact_sigmoid(x[H_ + d]) : 0.f;
+                const float o = exact_sigmoid(x[2 * H_ + d]);
                 gt[d] = i;
                 gt[H_ + d] = f;
-                gt[2 * H_ + d] = tmp_o_[size_t(d)];
+                gt[2 * H_ + d] = o;
                 gt[3 * H_ + d] = g;
-                cv[d] = g * i + f * c_prev[n * H_ + d];
+                cv[d] = g * i + f * cp[d];
+                hv[d] = o * approx_tanh_scalar(cv[d]);
             }
-            int d = 0;
-            for (; d < H4; d += 4)
-                _mm_storeu_ps(
-                    hv + d, _mm_mul_ps(_mm_loadu_ps(&tmp_o_[size_t(d)]), approx_tanh_sse(_mm_loadu_ps(cv + d))));
-            for (; d < H_; ++d)
-                hv[d] = tmp_o_[size_t(d)] * approx_tanh_scalar(cv[d]);
         }
     }
     const int last = step_at(T_ - 1);

@@ -81,7 +81,6 @@ private:
     Dtype clipping_threshold_ = 0;
     Blob<Dtype> bias_multiplier_, top_, cell_, pre_gate_, gate_;
     Blob<Dtype> c_0_, h_0_, c_T_, h_T_, h_to_gate_, h_to_h_;
-    std::vector<float> tmp_i_, tmp_f_, tmp_o_, tmp_g_;
 };
 
 } // namespace caffe

@@ -3,7 +3,10 @@
 #include "test_util.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <type_traits>
 
 using nn_test::failure_of;
 
@@ -167,4 +170,42 @@ TEST(CtcLoss, ExtendedSequenceAndItsFailures)
     EXPECT_EQ(g2[0], 0.0);
     EXPECT_EQ(g2[1], 0.0);
     EXPECT_LT(g2[2], 0.0);
+}
+
+namespace
+{
+
+template <typename Dtype> void check_bias_rows(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<Dtype> value(-4, 4);
+    for (int M : { 1, 2, 3, 5, 17, 150 })
+        for (int N : { 1, 3, 4, 5, 8, 12, 13, 16, 17, 308, 512 }) {
+            std::vector<Dtype> bias(size_t(N), Dtype(0)), ones(size_t(M), Dtype(1)), C(size_t(M) * size_t(N), Dtype(0));
+            for (auto& b : bias)
+                b = value(rng);
+            for (auto& c : C)
+                c = value(rng);
+            // A negative zero on both sides where the sum is taken directly: the blocked product
+            // gives +0 there, a plain sum -0. (Eigen's small products give either sign there,
+            // by the alignment of the buffers.)
+            if (std::is_same_v<Dtype, float> && M >= 2 && N % 4 == 0 && M + N + 1 >= 20) {
+                bias[0] = Dtype(-0.0);
+                C[0] = Dtype(-0.0);
+            }
+            auto expected = C;
+            caffe::caffe_cpu_gemm<Dtype>(
+                caffe::CaffeNoTrans, caffe::CaffeNoTrans, M, N, 1, Dtype(1), ones.data(), bias.data(), Dtype(1),
+                expected.data());
+            caffe::caffe_add_bias_rows<Dtype>(M, N, ones.data(), bias.data(), C.data());
+            EXPECT_EQ(std::memcmp(C.data(), expected.data(), sizeof(Dtype) * C.size()), 0) << "M " << M << " N " << N;
+        }
+}
+
+} // namespace
+
+TEST(MathFunctions, BiasRowsAddBitForBitAsTheOneDeepProduct)
+{
+    check_bias_rows<float>(3);
+    check_bias_rows<double>(4);
 }

@@ -1,0 +1,147 @@
+// The recurrent-step kernels of both builds against the general entry points they stand for,
+// bit for bit: gemv_add against a zeroed one-row product added to y, lstm_fast_gates against
+// the fast activations written four lanes at a time.
+#include "math/Kernels.h"
+#include "math/SimdDetect.h"
+
+#include <cmath>
+#include <cstring>
+#include <emmintrin.h>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace common;
+
+namespace
+{
+
+struct StepBuild {
+    const char* name;
+    void (*gemm)(bool, bool, int, int, int, float, const float*, const float*, float, float*);
+    void (*add)(int, const float*, const float*, float*);
+    void (*gemv_add)(int, int, const float*, const float*, float*);
+    int (*gates)(int, const float*, const float*, bool, float*, float*, float*);
+    bool available;
+};
+
+std::vector<StepBuild> step_builds()
+{
+    DetectSimdRuntime::is_sse2_available();
+    return {
+        { "sse2", matrix_multiplication_gemm_eigen_sse2, add_by_eigen_sse2, gemv_add_by_eigen_sse2,
+            lstm_fast_gates_by_eigen_sse2, true },
+        { "avx", matrix_multiplication_gemm_eigen_avx, add_by_eigen_avx, gemv_add_by_eigen_avx,
+            lstm_fast_gates_by_eigen_avx, DetectSimdRuntime::avxSupported },
+        { "dispatch", matrix_multiplication_gemm_eigen_sse_or_avx, add_by_eigen_sse_or_avx,
+            gemv_add_by_eigen_sse_or_avx, lstm_fast_gates_by_eigen_sse_or_avx, true },
+    };
+}
+
+// Values over many binades, so that a sum taken in any other order rounds differently somewhere.
+std::vector<float> spread_values(size_t n, std::mt19937& rng, float scale)
+{
+    std::uniform_real_distribution<float> mantissa(-1.f, 1.f);
+    std::uniform_int_distribution<int> exponent(-8, 3);
+    std::vector<float> v(n);
+    for (auto& x : v)
+        x = scale * std::ldexp(mantissa(rng), exponent(rng));
+    return v;
+}
+
+bool same_bits(const float* a, const float* b, size_t n) { return std::memcmp(a, b, sizeof(float) * n) == 0; }
+
+__m128 reference_tanh(__m128 x)
+{
+    const __m128 mask_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 a = _mm_and_ps(x, mask_abs);
+    const __m128 q = _mm_mul_ps(x, x);
+    const __m128 p = _mm_add_ps(_mm_add_ps(q, a), _mm_mul_ps(q, q));
+    const __m128 r = _mm_div_ps(p, _mm_add_ps(_mm_set1_ps(1.0f), p));
+    return _mm_or_ps(r, _mm_andnot_ps(mask_abs, x));
+}
+
+__m128 reference_sigmoid(__m128 x)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    x = _mm_min_ps(x, _mm_set1_ps(256.0f));
+    __m128 b = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), x), _mm_set1_ps(0.00390625f)), one);
+    for (int i = 0; i < 8; ++i)
+        b = _mm_mul_ps(b, b);
+    return _mm_div_ps(one, _mm_add_ps(one, b));
+}
+
+} // namespace
+
+TEST(StepKernels, GemvAddIsTheZeroedOneRowProductAddedToY)
+{
+    std::mt19937 rng(31);
+    const int rows_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 33, 512 };
+    const int cols_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 31, 64, 100, 128, 131 };
+    int orders_told_apart = 0;
+    for (const auto& b : step_builds()) {
+        if (!b.available)
+            continue;
+        for (int rows : rows_cases)
+            for (int cols : cols_cases) {
+                const auto A = spread_values(size_t(rows) * size_t(cols), rng, 1.f);
+                const auto x = spread_values(size_t(cols), rng, 1.f);
+                const auto y = spread_values(size_t(rows), rng, 2.f);
+                std::vector<float> product(size_t(rows), 7.f), expected(size_t(rows), 0.f), got = y;
+                b.gemm(false, true, 1, rows, cols, 1.f, x.data(), A.data(), 0.f, product.data());
+                b.add(rows, y.data(), product.data(), expected.data());
+                b.gemv_add(rows, cols, A.data(), x.data(), got.data());
+                EXPECT_TRUE(same_bits(got.data(), expected.data(), size_t(rows)))
+                    << b.name << " rows " << rows << " cols " << cols;
+                // The values are such that summing each row in plain order gives other bits.
+                for (int r = 0; r < rows; ++r) {
+                    float plain = 0.f;
+                    for (int j = 0; j < cols; ++j)
+                        plain += A[size_t(r) * size_t(cols) + size_t(j)] * x[size_t(j)];
+                    orders_told_apart += y[size_t(r)] + plain != expected[size_t(r)];
+                }
+            }
+    }
+    EXPECT_GT(orders_told_apart, 100);
+}
+
+TEST(StepKernels, LstmFastGatesAreTheFourLaneActivations)
+{
+    std::mt19937 rng(5);
+    for (const auto& b : step_builds()) {
+        if (!b.available)
+            continue;
+        for (int H = 1; H <= 40; ++H)
+            for (bool keep : { true, false }) {
+                auto x = spread_values(size_t(4 * H), rng, 64.f);
+                // The clamp of the logistic function, both zeros and the far ends.
+                const float specials[] = { 300.f, -300.f, 0.f, -0.f, 256.f, 1e30f, -1e30f };
+                for (size_t i = 0; i < std::size(specials) && i < x.size(); ++i)
+                    x[(i * 7) % x.size()] = specials[i];
+                const auto c_prev = spread_values(size_t(H), rng, 4.f);
+                std::vector<float> gates(size_t(4 * H), 9.f), cell(size_t(H), 9.f), out(size_t(H), 9.f);
+                const int done = b.gates(H, x.data(), c_prev.data(), keep, gates.data(), cell.data(), out.data());
+                ASSERT_EQ(done, H / 4 * 4) << b.name << " H " << H;
+                std::vector<float> eg(size_t(4 * H), 9.f), ec(size_t(H), 9.f), eo(size_t(H), 9.f);
+                for (int d = 0; d < done; d += 4) {
+                    const __m128 g = reference_tanh(_mm_loadu_ps(&x[size_t(3 * H + d)]));
+                    const __m128 i = reference_sigmoid(_mm_loadu_ps(&x[size_t(d)]));
+                    const __m128 f = keep ? reference_sigmoid(_mm_loadu_ps(&x[size_t(H + d)])) : _mm_setzero_ps();
+                    const __m128 o = reference_sigmoid(_mm_loadu_ps(&x[size_t(2 * H + d)]));
+                    _mm_storeu_ps(&eg[size_t(d)], i);
+                    _mm_storeu_ps(&eg[size_t(H + d)], f);
+                    _mm_storeu_ps(&eg[size_t(2 * H + d)], o);
+                    _mm_storeu_ps(&eg[size_t(3 * H + d)], g);
+                    const __m128 cv = _mm_add_ps(_mm_mul_ps(g, i), _mm_mul_ps(f, _mm_loadu_ps(&c_prev[size_t(d)])));
+                    _mm_storeu_ps(&ec[size_t(d)], cv);
+                    _mm_storeu_ps(&eo[size_t(d)], _mm_mul_ps(o, reference_tanh(cv)));
+                }
+                const std::string where
+                    = std::string(b.name) + " H " + std::to_string(H) + " keep " + std::to_string(keep);
+                EXPECT_TRUE(same_bits(gates.data(), eg.data(), gates.size())) << where;
+                EXPECT_TRUE(same_bits(cell.data(), ec.data(), cell.size())) << where;
+                EXPECT_TRUE(same_bits(out.data(), eo.data(), out.size())) << where;
+            }
+    }
+}
