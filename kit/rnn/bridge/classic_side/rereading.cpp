@@ -1972,6 +1972,7 @@ void PosprocessWithROVIV::choose_zone_readings()
             continue;
         std::vector<int> classic;
         std::vector<WordBoxes> classicBoxes;
+        std::vector<vek_rect> wanted;
         int lguard = lines_.slots() + 1;
         for (int l = Z.first_child; lines_.live(l) && lguard-- > 0; l = lines_[l].next_in_parent) {
             // Reversed lines are read by the line phase, which draws them dark on light; a line
@@ -1983,9 +1984,12 @@ void PosprocessWithROVIV::choose_zone_readings()
             int wguard = words_.slots() + 1;
             for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line)
                 boxes.push_back(words_[w].rect);
+            wanted.insert(wanted.end(), boxes.begin(), boxes.end());
         }
+        // A model line stands for a classic line only by sharing its words' places: with no
+        // classic word to share, no line of the zone is worth the model's reading.
         std::vector<ZoneLine> model;
-        if (classic.empty() || zoneReader_->read(z, model) != 0)
+        if (wanted.empty() || zoneReader_->read(z, wanted, model) != 0)
             continue;
         const auto s16 = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
         std::vector<WordBoxes> modelBoxes;

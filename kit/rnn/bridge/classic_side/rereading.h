@@ -462,8 +462,9 @@ class ZoneReader
 public:
     virtual ~ZoneReader() = default;
     // 0 and the zone's lines in reading order, or a negative status (the classic lines are then
-    // kept). May throw.
-    virtual int read(int zone, std::vector<ZoneLine>& out) = 0;
+    // kept). `wanted`: the boxes of the classic words a model line may stand for; a line that
+    // comes near none stands for no classic line, and may be left out unread. May throw.
+    virtual int read(int zone, const std::vector<vek_rect>& wanted, std::vector<ZoneLine>& out) = 0;
 };
 
 // For each model line of a zone (the boxes of its words), the classic line of the zone it stands

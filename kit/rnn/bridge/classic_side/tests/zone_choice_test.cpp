@@ -117,13 +117,15 @@ class ScriptedZones : public ZoneReader
 {
 public:
     ScriptedZones(std::vector<ZoneLine> lines, int status) : lines_(std::move(lines)), status_(status) {}
-    int read(int, std::vector<ZoneLine>& out) override
+    int read(int, const std::vector<vek_rect>& w, std::vector<ZoneLine>& out) override
     {
         ++reads;
+        wanted = w;
         out = lines_;
         return status_;
     }
     int reads = 0;
+    std::vector<vek_rect> wanted; // of the last read
 
 private:
     std::vector<ZoneLine> lines_;
