@@ -47,14 +47,15 @@ constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
 // read 2.9 and 18.8, 29.3 % wrong with a third of the height, 2.4 and 17.0, 29.7 % with all of it).
 constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
 
-// Spaces aside, the same text: nothing to replace.
-bool same_text(const std::u16string& a, const std::u16string& b)
+std::u16string without_spaces(const std::u16string& t)
 {
-    std::u16string x, y;
-    std::copy_if(a.begin(), a.end(), std::back_inserter(x), [](char16_t c) { return c != u' '; });
-    std::copy_if(b.begin(), b.end(), std::back_inserter(y), [](char16_t c) { return c != u' '; });
-    return x == y;
+    std::u16string out;
+    std::copy_if(t.begin(), t.end(), std::back_inserter(out), [](char16_t c) { return c != u' '; });
+    return out;
 }
+
+// Spaces aside, the same text: nothing to replace.
+bool same_text(const std::u16string& a, const std::u16string& b) { return without_spaces(a) == without_spaces(b); }
 
 std::mutex g_lastMutex;
 RereadingCounts g_last;
@@ -155,9 +156,7 @@ bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, c
     if (classic.size() >= 4)
         return true;
     const size_t pieces = size_t(std::count(classic.begin(), classic.end(), u' ')) + 1;
-    std::u16string a, b;
-    std::copy_if(classic.begin(), classic.end(), std::back_inserter(a), [](char16_t c) { return c != u' '; });
-    std::copy_if(recurrent.begin(), recurrent.end(), std::back_inserter(b), [](char16_t c) { return c != u' '; });
+    const std::u16string a = without_spaces(classic), b = without_spaces(recurrent);
     return !(a == b && a.size() <= pieces);
 }
 
@@ -961,8 +960,7 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
         }
         i = j + 1;
     }
-    std::u16string r;
-    std::copy_if(recurrent.begin(), recurrent.end(), std::back_inserter(r), [](char16_t ch) { return ch != u' '; });
+    const std::u16string r = without_spaces(recurrent);
     if (r.empty() || r.size() >= c.size())
         return false;
     for (size_t at = c.find(r); at != std::u16string::npos; at = c.find(r, at + 1)) {
@@ -974,6 +972,29 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
             return true;
     }
     return false;
+}
+
+bool doubles_a_character(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+    if (r.size() != c.size() + 1)
+        return false;
+    size_t k = 0;
+    while (k < c.size() && r[k] == c[k])
+        ++k;
+    // r[k] is the added character; a run of it may have had any of its places.
+    if (r.compare(k + 1, std::u16string::npos, c, k, std::u16string::npos) != 0)
+        return false;
+    const bool repeated = (k > 0 && r[k - 1] == r[k]) || (k + 1 < r.size() && r[k + 1] == r[k]);
+    if (!repeated)
+        return false;
+    const bool mark = !is_letter(r[k]) && !(r[k] >= u'0' && r[k] <= u'9');
+    size_t first = k, last = k;
+    while (first > 0 && r[first - 1] == r[k])
+        --first;
+    while (last + 1 < r.size() && r[last + 1] == r[k])
+        ++last;
+    return mark || first == 0 || last + 1 == r.size();
 }
 
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
@@ -1611,6 +1632,12 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
+    // The text the line would take, the classic marks and letters put back, is judged as the
+    // reading was: the reader's other readings of marks ("traitement," for "traitement.") hid
+    // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
+    // a character.
+    if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text))
+        return false;
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
@@ -1933,12 +1960,7 @@ std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const s
 
 bool cut_from_classic_text(const std::u16string& classic, const std::u16string& model)
 {
-    const auto plain = [](const std::u16string& t) {
-        std::u16string out;
-        std::copy_if(t.begin(), t.end(), std::back_inserter(out), [](char16_t c) { return c != u' '; });
-        return out;
-    };
-    const std::u16string c = plain(classic), m = plain(model);
+    const std::u16string c = without_spaces(classic), m = without_spaces(model);
     return !m.empty() && m.size() < c.size() && c.find(m) != std::u16string::npos;
 }
 

@@ -302,6 +302,10 @@ bool mostly_unknown(const LexiconCount& n);
 // image's edges ("Sicherheitsstufe" read "icherheitsstufe", "avisos." read "avisos"). Marks
 // standing alone ("' word", ". . This") may go: those are specks the classic engine read.
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text, spaces aside, is the classic one with one character doubled: a mark
+// anywhere ("success.." for "success.", "writing,," for "writing,"), or the first or last
+// character. The lexicon cannot tell a doubled mark, and an edge's ink read twice gains nothing.
+bool doubles_a_character(const std::u16string& classic, const std::u16string& recurrent);
 
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.

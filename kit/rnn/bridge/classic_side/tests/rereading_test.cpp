@@ -245,6 +245,32 @@ TEST(RereadingRules, ReadingsThatOnlyLoseTheClassicTextsEdgesAreRefused)
     EXPECT_FALSE(accept_rereading(in)) << "a confident tie that only lost the first letter";
 }
 
+TEST(RereadingRules, ReadingsThatOnlyDoubleAMarkOrAnEdgeCharacterAreFound)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool doubles;
+    };
+    const Case cases[] = {
+        { u"indicating success. Exit", u"indicating success.. Exit", true }, // a mark inside the line
+        { u"writing, and", u"writing,, and", true },
+        { u"de 0,", u"de 0,,", true }, // the last mark
+        { u"Pas de nouveau", u"PPas de nouveau", true }, // the first letter
+        { u"de nouveau", u"de nouveauu", true }, // the last letter
+        { u"xargs", u"xarggs", false }, // a letter inside a word: the lexicon judges it
+        { u"wil be", u"will be", false },
+        { u"1 2", u"1 22", true }, // the last character, a digit
+        { u"success. Exit", u"success., Exit", false }, // another mark, not the same one again
+        { u"success. Exit", u"success. Exit", false }, // nothing added
+        { u"a. b", u"a . b", false }, // spaces aside, the same
+        { u"", u".", false },
+        { u"", u"..", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(doubles_a_character(c.classic, c.recurrent), c.doubles)
+            << std::string(c.recurrent, c.recurrent + std::char_traits<char16_t>::length(c.recurrent));
+}
+
 TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
 {
     struct Case {
