@@ -618,6 +618,23 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
 
 } // namespace
 
+std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference)
+{
+    const Alphabet line = major_alphabet(reference, true);
+    if (line == OTHER)
+        return text;
+    std::u16string out;
+    for (const std::u16string& w : split_words(text)) {
+        const Alphabet a = major_alphabet(w, true);
+        if (a != OTHER && a != line)
+            continue;
+        if (!out.empty())
+            out += u' ';
+        out += w;
+    }
+    return out;
+}
+
 int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                        const std::function<bool(const std::u16string&)>& known, const std::u16string& following)
 {
@@ -1619,8 +1636,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-        in.classicLex = lexicon_count(error_, lexicon, s.classic);
-        in.recurrentLex = lexicon_count(error_, lexicon, reading.text);
+        in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(s.classic, s.classic));
+        in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
     }
     if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
         return false;

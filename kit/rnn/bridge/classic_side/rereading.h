@@ -442,6 +442,13 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 std::u16string drop_tonos_of_capitals(const std::u16string& word);
 // Both over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
+// The text without its words written in another alphabet than most of the telling letters of
+// `reference` (the classic reading of the line, in the alphabet of the page's templates):
+// "bytes", "ID" in a Greek line; one space between the words kept. The lexicons of the page's
+// languages cannot judge such words: the classic templates read them as marks and digits, which
+// count as no word, while the reader's Latin spelling would count as a word unknown, and the
+// acceptance test would keep the marks. A reference whose letters tell no alphabet keeps the text.
+std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference);
 
 // ---- The step -----------------------------------------------------------------------------------
 

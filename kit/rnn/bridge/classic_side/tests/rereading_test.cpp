@@ -271,6 +271,27 @@ TEST(RereadingRules, ReadingsThatOnlyDoubleAMarkOrAnEdgeCharacterAreFound)
             << std::string(c.recurrent, c.recurrent + std::char_traits<char16_t>::length(c.recurrent));
 }
 
+TEST(RereadingRules, WordsOfAnotherAlphabetThanTheClassicReadingsAreLeftToNoLexicon)
+{
+    struct Case {
+        const char16_t *text, *reference, *kept;
+    };
+    const Case cases[] = {
+        // "the number of bytes to", the classic templates' "bytes" read as marks and digits.
+        { u"\u03c4\u03c9\u03bd bytes \u03c0\u03c1\u03bf\u03c2", u"\u03c4\u03c9\u03bd 1:}:,8 \u03c0\u03c1\u03bf\u03c2",
+            u"\u03c4\u03c9\u03bd \u03c0\u03c1\u03bf\u03c2" },
+        // A Latin word longer than the Greek words of its line still goes by the classic reading.
+        { u"Acquire::ftp::ProxyLogin \u03b5\u03af\u03bd\u03b1\u03b9",
+            u"\u0391{:\u03b9\u03b91 \u03b5\u03af\u03bd\u03b1\u03b9", u"\u03b5\u03af\u03bd\u03b1\u03b9" },
+        { u"user ID. To", u"user ID. To", u"user ID. To" }, // one alphabet: all kept
+        { u"1 22 , ID", u"1 2 .", u"1 22 , ID" }, // a reference telling none
+        { u"\u039f\u0399 ON 2.", u"\u03bf\u03b9 2.", u"\u039f\u0399 ON 2." }, // look-alikes tell nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(words_of_alphabet(c.text, c.reference), c.kept)
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+}
+
 TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
 {
     struct Case {
