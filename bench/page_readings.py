@@ -3,10 +3,12 @@
 real sets, kept as files, so that a speed change can show it reads every page as before:
 
     page_readings.py QUNE_OCR OUT [--resources DIR] [--pages DIR] [--real-page DIR]
-                     [--real-lines DIR] [--lines-every N] [--procs N] [--compare OTHER_OUT]
+                     [--real-lines DIR] [--lines-every N] [--procs N] [--accuracy ROAD]
+                     [--compare OTHER_OUT]
 
-writes OUT/<picture>.txt for each page (the text qune-ocr printed, then its status); with
---compare, lists the pictures whose reading differs from OTHER_OUT's and exits 1 if any does.
+writes OUT/<picture>.txt for each page (the text qune-ocr printed, then its status), read along
+the road --accuracy names (default: the default road); with --compare, lists the pictures whose
+reading differs from OTHER_OUT's and exits 1 if any does.
 """
 import argparse
 import concurrent.futures
@@ -51,6 +53,7 @@ def main():
     parser.add_argument("--lines-every", type=int, default=8)
     parser.add_argument("--procs", type=int, default=3)
     parser.add_argument("--threads", type=int, default=None, help="qune-ocr --threads")
+    parser.add_argument("--accuracy", help="qune-ocr --accuracy (the road read along)")
     parser.add_argument("--compare")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -59,7 +62,8 @@ def main():
     def read(item):
         key, picture, language = item
         command = [args.qune] + (["--resources", args.resources] if args.resources else []) + \
-            (["--threads", str(args.threads)] if args.threads else []) + ["--lang", language, picture]
+            (["--threads", str(args.threads)] if args.threads else []) + \
+            (["--accuracy", args.accuracy] if args.accuracy else []) + ["--lang", language, picture]
         p = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=900)
         with open(os.path.join(args.out, key + ".txt"), "wb") as f:
             f.write(p.stdout + b"\n-- status %d\n" % p.returncode)

@@ -9,13 +9,15 @@ the seconds a page of both and the ratio ours / Tesseract.
 
 usage: pango_page_time.py QUNE_OCR [--resources DIR] [--pages DIR] [--only N,N,...] [--core N]
                           [--tesseract PROGRAM] [--repeat K] [--real-page DIR] [--baseline QUNE_OCR]
+                          [--accuracy ROAD]
 
 --pages is a folder of the Pango set (drawn there by tools/ocrpages/pango_pages.py when it has
 no pages.tsv yet); --only reads those page numbers alone (default: every page); --repeat reads
 each page K times and keeps each command's smallest time; --real-page adds the scans of DIR (English,
 each with its text beside it) as the group real-page, apart from the Pango groups; --baseline
 also reads each page with another build of qune-ocr (the same resources), in turn with the other
-two (the two builds going first by turns), so that a change's time is its ratio to Tesseract's against the build before it in one run.
+two (the two builds going first by turns), so that a change's time is its ratio to Tesseract's against the build before it in one run;
+--accuracy reads along that road of qune-ocr (both builds) instead of the default one.
 """
 import argparse
 import csv
@@ -56,6 +58,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--real-page", help="a folder of real scans read as the group real-page")
     parser.add_argument("--baseline", help="another qune-ocr build, timed in the same run")
+    parser.add_argument("--accuracy", help="qune-ocr --accuracy (the road read along, both builds)")
     args = parser.parse_args()
 
     folder = args.pages or tempfile.mkdtemp(prefix="pango_page_time_")
@@ -86,7 +89,7 @@ def main():
         picture = row["path"]
         def qune_command(program):
             return pin + [program] + (["--resources", args.resources] if args.resources else []) + \
-                ["--lang", row["language"], picture]
+                (["--accuracy", args.accuracy] if args.accuracy else []) + ["--lang", row["language"], picture]
 
         ours_command = qune_command(args.qune)
         base_command = qune_command(args.baseline) if args.baseline else None

@@ -8,12 +8,20 @@
 #include "masks.h"
 #include "vek_stages.h"
 
+#include <vector>
+
 constexpr const char* SG_RECURRENT_MISSING = "The recurrent-network OCR engine is not available.";
 constexpr const char* SG_ASIAN_MISSING = "The Asian OCR engine is not available.";
 
+// Zone `zone` (its bitmap at (left, top) of `page`) read whole by the recurrent engine: its lines,
+// words and blobs made in the lists. `wanted` (page rectangles; null or none: every line): only
+// the lines that come within LINE_REGION_ROOM pixels of one are read, the others are left out.
 int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page, const uint8_t* bitmap, int height,
-                      int width, int bytesPerRow, int left, int top, int zone, ZoneList& zones, LineList& lines,
-                      WordList& words, BlobList& blobs, roviv_engine* engine);
+    int width, int bytesPerRow, int left, int top, int zone, ZoneList& zones, LineList& lines, WordList& words,
+    BlobList& blobs, roviv_engine* engine, const std::vector<vek_rect>* wanted = nullptr);
+// Pixels a line of a zone read whole may reach past its box on the page (the straightening's
+// rounding): a wanted rectangle this near a line has the line read.
+constexpr int LINE_REGION_ROOM = 4;
 // The lines the classic segmentation cut in the cells of table zone `zone`, each read by the
 // recurrent engine from its own rectangle of `page`; lines read as nothing keep no words.
 int vek_sg_roviv_cells(stt_param* param, const VekError* e, const stt_image* page, int zone, ZoneList& zones,

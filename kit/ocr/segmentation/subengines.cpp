@@ -722,9 +722,27 @@ int vek_sg_roviv_line(const VekError* e, stt_param*, int inverted, BlobList& blo
     return recurrent_line(e, blobs, bitmap, rows, words, left, limit, x, y, resolution, engine, inverted);
 }
 
+// The rectangles of the picture read (straightened by `origin`) that hold the page's rectangles
+// `wanted`, each LINE_REGION_ROOM wider on every side. A rectangle with its sides swapped or no
+// area stands for the pixels between its sides, its middle among them.
+std::vector<vek_rect> regions_read(const std::vector<vek_rect>& wanted, const Origin& origin)
+{
+    std::vector<vek_rect> out;
+    for (const vek_rect& w : wanted) {
+        const int x0 = std::min(w.x0, w.x1) - origin.x, x1 = std::max(w.x0, w.x1) + 1 - origin.x;
+        const int wy0 = std::min(w.y0, w.y1), wy1 = std::max(w.y0, w.y1) + 1;
+        // A box's rows come back down by the shifts of its edge columns (Origin::place).
+        const int a = origin.shift(x0) - origin.lift, b = origin.shift(x1) - origin.lift;
+        const int y0 = wy0 - origin.y - std::max(a, b), y1 = wy1 - origin.y - std::min(a, b);
+        out.push_back({ sg::s16(x0 - LINE_REGION_ROOM), sg::s16(x1 + LINE_REGION_ROOM), sg::s16(y0 - LINE_REGION_ROOM),
+            sg::s16(y1 + LINE_REGION_ROOM) });
+    }
+    return out;
+}
+
 int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page, const uint8_t* bitmap, int height,
-                      int width, int bpl, int left, int top, int z, ZoneList& zones, LineList& lines, WordList& words,
-                      BlobList& blobs, roviv_engine* engine)
+    int width, int bpl, int left, int top, int z, ZoneList& zones, LineList& lines, WordList& words, BlobList& blobs,
+    roviv_engine* engine, const std::vector<vek_rect>* wanted)
 {
     const VekStages& st = vek_stages();
     const VekRecurrentReader& r = st.recurrent;
@@ -794,6 +812,23 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
         grey.swap(straightGrey);
     }
 
+    // The engine reads the wanted lines of this read only: its next reads read every line.
+    struct Regions {
+        const VekRecurrentReader& r;
+        roviv_engine* engine;
+        bool set = false;
+        ~Regions()
+        {
+            if (set)
+                r.set_line_regions(engine, nullptr, 0);
+        }
+    } regions { r, engine };
+    if (wanted && !wanted->empty() && r.set_line_regions) {
+        const std::vector<vek_rect> read = regions_read(*wanted, origin);
+        regions.set = true;
+        if (r.set_line_regions(engine, read.data(), int(read.size())) != 0)
+            return -1;
+    }
     void* result = r.create_result();
     if (!result)
         return sg::no_memory(e, sg::CODE_NO_ELEMENT);

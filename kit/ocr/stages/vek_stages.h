@@ -139,6 +139,9 @@ struct VekRecurrentReader {
     int (*word_in_dictionary)(void* result, int word) = nullptr;
     int (*blob_bold)(void* result, int blob) = nullptr;
     int (*blob_dropcap)(void* result, int blob) = nullptr;
+    // (engine, regions, count) -> 0: the next reads read only the lines meeting one of the
+    // regions (the pixels of the picture read); count 0: every line. Empty: every line is read.
+    int (*set_line_regions)(roviv_engine* engine, const vek_rect* regions, int count) = nullptr;
 };
 
 // What the recurrent reading of a zone takes from the run's environment: its recurrent engine,

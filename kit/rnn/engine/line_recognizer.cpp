@@ -999,6 +999,16 @@ void RnnLineRecognizer::print_result(const BasicOCRResult& result) const
         throw common::KitError("cannot write " + (dir / result_as_text_file).string());
 }
 
+bool RnnLineRecognizer::meets_line_regions(const Box& box) const
+{
+    // A page scaled or straightened before its lines are cut has lines in other pixels.
+    if (line_regions_.empty() || change_image_size || deskew_image)
+        return true;
+    return std::any_of(line_regions_.begin(), line_regions_.end(), [&](const Box& r) {
+        return box.left() < r.right() && r.left() < box.right() && box.top() < r.bottom() && r.top() < box.bottom();
+    });
+}
+
 void RnnLineRecognizer::run_line_by_line_ocr(
     BasicOCRResult& result, const ocr_rnn::SegmentedText& text, const common::Image& grey, LinePhaseTimes& times) const
 {
@@ -1012,11 +1022,18 @@ void RnnLineRecognizer::run_line_by_line_ocr(
         LinePhaseTimes times;
     };
     std::vector<Job> jobs;
-    // Bounded walk: a malformed chain of lines cannot hold the read for ever.
+    // Bounded walk: a malformed chain of lines cannot hold the read for ever. Every line keeps
+    // its number, read or not, so that debug files are named alike either way.
+    bool afterDropcap = false;
     for (auto id = text.get_first_line(); !id.is_null() && jobs.size() < 1000000; id = text.get_next_line(id)) {
+        const bool dropcap = text.is_dropcap(id);
+        const int number = line_counter_++;
+        if (!dropcap && !afterDropcap && !meets_line_regions(text.get_bounding_box(id)))
+            continue;
+        afterDropcap = dropcap;
         Job job;
         job.id = id;
-        job.number = line_counter_++;
+        job.number = number;
         jobs.push_back(std::move(job));
     }
     auto* page_grey = const_cast<common::Image*>(&grey);

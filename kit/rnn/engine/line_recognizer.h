@@ -137,6 +137,11 @@ public:
     // readily (kCameraOutsideLexicon).
     void set_camera_lines(bool on) { camera_lines_ = on; }
     bool camera_lines() const { return camera_lines_; }
+    // A page read reads only the lines whose box meets one of `regions` (the page's pixels), a
+    // line of drop capitals and the line after it always (they are read as one); none, or a page
+    // the engine scales or straightens first: every line. A caller that wants a few lines of a
+    // zone spares the forward of the others.
+    void set_line_regions(std::vector<Box> regions) { line_regions_ = std::move(regions); }
     common::CharacterSet get_default_character_set() const override;
     void set_languages(LanguageList& languages) override;
     void set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics) override;
@@ -166,6 +171,7 @@ private:
     void run_line_by_line_ocr(
         BasicOCRResult& result, const ocr_rnn::SegmentedText& text, const common::Image& grey,
         LinePhaseTimes& times) const;
+    bool meets_line_regions(const Box& box) const;
     boost::shared_ptr<OCRResult> read_from_grey_and_bin(const common::Image& grey, const common::Image& binary,
         common::ProgressMonitor& progress, MetaData& metadata) const;
     void rebuild_charsets();
@@ -186,6 +192,7 @@ private:
     std::vector<std::vector<int32_t>> out_of_charset_substitutions_;
     std::vector<std::shared_ptr<void>> lexicons_;
     bool camera_lines_ = false;
+    std::vector<Box> line_regions_;
     std::vector<boost::filesystem::path> search_paths_;
     boost::shared_ptr<common::AllFontMetrics> font_metrics_;
     // The debug folder of the read under way (a numbered subfolder per read when asked).

@@ -273,6 +273,21 @@ int RnnOcrStopError::set_camera_lines(bool on)
     });
 }
 
+int RnnOcrStopError::set_line_regions(const std::vector<RovivBox>& regions)
+{
+    if (!has_engine(ROVIV_INIT_FAILED))
+        return ROVIV_INIT_FAILED;
+    return guarded(ROVIV_INIT_FAILED, false, [&] {
+        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
+        if (!recognizer)
+            throw common::KitError("error, this engine reads every line");
+        std::vector<Box> boxes;
+        for (const RovivBox& r : regions)
+            boxes.emplace_back(r.right, r.bottom, r.left, r.top);
+        recognizer->set_line_regions(std::move(boxes));
+    });
+}
+
 int RnnOcrStopError::set_lexicon_file(int language, const boost::filesystem::path& file)
 {
     if (!has_engine(ROVIV_INIT_FAILED))

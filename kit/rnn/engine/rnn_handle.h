@@ -62,6 +62,9 @@ public:
     // RnnLineRecognizer::set_camera_lines; ROVIV_INIT_FAILED when the engine is not a line
     // recognizer.
     int set_camera_lines(bool on);
+    // RnnLineRecognizer::set_line_regions; ROVIV_INIT_FAILED when the engine is not a line
+    // recognizer.
+    int set_line_regions(const std::vector<RovivBox>& regions);
     int set_languages(std::vector<common::Language>& languages);
     // Gives a language a lexicon file (searched in the engine's paths); -10003 when the engine
     // is not a line recognizer or the file is empty.

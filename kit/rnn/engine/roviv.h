@@ -59,6 +59,11 @@ int roviv_set_page_alphabets(roviv_engine* engine, const int* alphabets, int cou
 /* On (1): the lines are a camera's small soft letters, and the lexicon search charges a character
  * read outside the lexicons as much as leaving a word halfway; off (0), the default: as a scan's. */
 int roviv_set_camera_lines(roviv_engine* engine, int on);
+/* The next page reads (roviv_read) read only the lines whose box meets one of `regions` (in the
+ * pixels of the picture read), a line of drop capitals and the line after it always; the other
+ * lines are left out of the result. Count 0 (the default): every line is read. A region with no
+ * area (right <= left or bottom <= top) is refused. */
+int roviv_set_line_regions(roviv_engine* engine, const roviv_box* regions, int count);
 
 int roviv_read(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary, unsigned char* other, int width,
     int height, int binary_row_bytes, int other_type, int x_res, int y_res, const roviv_box* zone,

@@ -308,6 +308,24 @@ ROVIV_EXPORT int roviv_set_camera_lines(roviv_engine* engine, int on)
     return engine->handle.set_camera_lines(on == 1);
 }
 
+ROVIV_EXPORT int roviv_set_line_regions(roviv_engine* engine, const roviv_box* regions, int count)
+{
+    if (!engine || count < 0 || (count > 0 && !regions))
+        return ocr::ROVIV_INIT_FAILED;
+    try {
+        std::vector<ocr::RovivBox> list;
+        for (int i = 0; i < count; ++i) {
+            const roviv_box& r = regions[i];
+            if (!(r.right > r.left && r.bottom > r.top))
+                return ocr::ROVIV_INIT_FAILED;
+            list.push_back({ r.left, r.right, r.top, r.bottom });
+        }
+        return engine->handle.set_line_regions(list);
+    } catch (...) {
+        return ocr::ROVIV_INIT_FAILED;
+    }
+}
+
 ROVIV_EXPORT int roviv_get_default_character_set(roviv_engine* engine, wchar_t* buffer, int bytes)
 {
     return engine ? engine->handle.get_default_character_set(buffer, bytes) : ocr::ROVIV_INIT_FAILED;

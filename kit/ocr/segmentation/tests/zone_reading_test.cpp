@@ -74,6 +74,8 @@ struct Script {
     std::vector<int> ink_seen;
     std::vector<std::pair<int, int>> sizes_seen;
     size_t calls = 0;
+    // The line regions the engine holds, and those it held when the zone was read.
+    std::vector<vek_rect> regions, regions_read;
 };
 
 Script* script = nullptr;
@@ -111,6 +113,7 @@ int read(roviv_engine*, void*, const uint8_t* grey, const uint8_t* bits, int wid
                     c.box.y0 = top, c.box.y1 = bottom;
                 }
     script->debug_before_read = script->debug_mode == 1;
+    script->regions_read = script->regions;
     if (grey)
         script->grey_seen.assign(grey, grey + size_t(width) * size_t(height));
     return script->fail ? -10004 : 0;
@@ -126,6 +129,11 @@ int read_one_line(roviv_engine*, void*, const uint8_t* bits, const uint8_t*, int
     script->sizes_seen.push_back({width, height});
     script->lines = call < script->line_reads.size() ? script->line_reads[call] : std::vector<Line>{};
     return call < script->refused.size() && script->refused[call] ? -10004 : 0;
+}
+int set_line_regions(roviv_engine*, const vek_rect* regions, int count)
+{
+    script->regions.assign(regions, regions + count);
+    return 0;
 }
 int first_page(void*) { return 0; }
 int first_text_zone(void*, int) { return script->no_text_zone ? -1 : 0; }
@@ -178,7 +186,7 @@ protected:
         r.blob_box = blob_box, r.blob_value = blob_value, r.blob_probability = blob_probability;
         r.blob_point_size = point_size, r.blob_stretching = stretching, r.blob_italic = italic, r.blob_bold = bold;
         r.blob_dropcap = dropcap, r.blob_underlined = underlined, r.blob_direction = direction;
-        r.word_in_dictionary = in_dictionary;
+        r.word_in_dictionary = in_dictionary, r.set_line_regions = set_line_regions;
         s.roviv_get_nth_language = nth_language;
         s.roviv_get_last_error = last_error;
         s.roviv_set_debug_log_directory = debug_folder;
@@ -199,14 +207,15 @@ protected:
         script = nullptr;
     }
 
-    int read_zone(Script& s, int left = 64, int top = 30, std::vector<uint8_t> bits = {})
+    int read_zone(Script& s, int left = 64, int top = 30, std::vector<uint8_t> bits = {},
+        const std::vector<vek_rect>* wanted = nullptr)
     {
         script = &s;
         bits.resize(size_t(BPL) * ROWS, 0);
         stt_image page;
         page.resolution = 200;
         return vek_sg_roviv_zone(&param_, env_->get()->err(), &page, bits.data(), ROWS, 8 * BPL, BPL, left, top, zone_,
-                                 zones_, lines_, words_, blobs_, reinterpret_cast<roviv_engine*>(&s));
+            zones_, lines_, words_, blobs_, reinterpret_cast<roviv_engine*>(&s), wanted);
     }
 
     // The lines of the zone along its links, each line's words, each word's blobs.
@@ -827,6 +836,58 @@ TEST_F(ZoneReading, ATurnedZoneIsStraightenedBeforeItIsRead)
             EXPECT_LE((B.rect.y1 - B.rect.y0) - (inkEnd - inkTop), 2) << i;
             EXPECT_EQ(B.rect.x0, c.box.x0 + left) << i;
         }
+    }
+}
+
+// The page rectangles whose lines are wanted reach the engine in the pixels of the picture it
+// reads, straightened or not: each holds the ink it holds on the page. The engine reads every
+// line again after the read; without wanted rectangles it is given none.
+TEST_F(ZoneReading, WantedRectanglesAreTheirInkInThePictureRead)
+{
+    const int width = 8 * BPL, left = 64, top = 30;
+    for (const int skew : { 0, 24, -40, 60 }) {
+        SCOPED_TRACE(skew);
+        lines_.clear(), words_.clear(), blobs_.clear();
+        // A line three rows thick across the zone, rising `skew` rows over 512 columns.
+        std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
+        auto row_at = [&](int x) { return 45 - int(std::lround(double(skew) * x / 512.0)); };
+        for (int x = 0; x < width; ++x)
+            for (int y = row_at(x) - 1; y <= row_at(x) + 1; ++y)
+                if (y >= 0 && y < ROWS)
+                    bits[size_t(y) * BPL + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        zones_[zone_].skew = int16_t(skew);
+        struct Columns {
+            int x0, x1;
+        };
+        std::vector<vek_rect> wanted;
+        const Columns columns[] = { { 0, 12 }, { 150, 162 }, { width - 40, width } };
+        for (const Columns& c : columns) {
+            const auto [inkTop, inkEnd] = ink_span(bits.data(), BPL, ROWS, c.x0, c.x1);
+            wanted.push_back(
+                { int16_t(c.x0 + left), int16_t(c.x1 + left), int16_t(inkTop + top), int16_t(inkEnd + top) });
+        }
+        Script s;
+        s.lines = { Line { { Word { { ch(L"a", 0, 12) }, { 0, 12, 0, 0 } } }, { 0, width, 0, 0 } } };
+        ASSERT_EQ(read_zone(s, left, top, bits, &wanted), 0) << messages_;
+        ASSERT_EQ(s.regions_read.size(), wanted.size());
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const auto [first, end] = ink_span(s.bits_seen.data(), s.bpl_seen, s.height, columns[i].x0, columns[i].x1);
+            const vek_rect& r = s.regions_read[i];
+            EXPECT_LE(r.x0, columns[i].x0) << i;
+            EXPECT_GE(r.x1, columns[i].x1) << i;
+            EXPECT_LE(r.y0, first) << i;
+            EXPECT_GE(r.y1, end) << i;
+            // No taller than the ink on the page (which rises over its columns), those rows again
+            // and the room on both sides.
+            const int rise = std::abs(int(std::lround(double(skew) * (columns[i].x1 - columns[i].x0) / 512.0)));
+            EXPECT_LE((r.y1 - r.y0) - (end - first), 2 * rise + 2 * LINE_REGION_ROOM + 3) << i;
+        }
+        EXPECT_TRUE(s.regions.empty()) << "the engine reads every line after the read";
+        Script every;
+        every.lines = s.lines;
+        lines_.clear(), words_.clear(), blobs_.clear();
+        ASSERT_EQ(read_zone(every, left, top, bits), 0) << messages_;
+        EXPECT_TRUE(every.regions_read.empty());
     }
 }
 

@@ -47,14 +47,15 @@ constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
 // read 2.9 and 18.8, 29.3 % wrong with a third of the height, 2.4 and 17.0, 29.7 % with all of it).
 constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
 
-// Spaces aside, the same text: nothing to replace.
-bool same_text(const std::u16string& a, const std::u16string& b)
+std::u16string without_spaces(const std::u16string& t)
 {
-    std::u16string x, y;
-    std::copy_if(a.begin(), a.end(), std::back_inserter(x), [](char16_t c) { return c != u' '; });
-    std::copy_if(b.begin(), b.end(), std::back_inserter(y), [](char16_t c) { return c != u' '; });
-    return x == y;
+    std::u16string out;
+    std::copy_if(t.begin(), t.end(), std::back_inserter(out), [](char16_t c) { return c != u' '; });
+    return out;
 }
+
+// Spaces aside, the same text: nothing to replace.
+bool same_text(const std::u16string& a, const std::u16string& b) { return without_spaces(a) == without_spaces(b); }
 
 std::mutex g_lastMutex;
 RereadingCounts g_last;
@@ -155,9 +156,7 @@ bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, c
     if (classic.size() >= 4)
         return true;
     const size_t pieces = size_t(std::count(classic.begin(), classic.end(), u' ')) + 1;
-    std::u16string a, b;
-    std::copy_if(classic.begin(), classic.end(), std::back_inserter(a), [](char16_t c) { return c != u' '; });
-    std::copy_if(recurrent.begin(), recurrent.end(), std::back_inserter(b), [](char16_t c) { return c != u' '; });
+    const std::u16string a = without_spaces(classic), b = without_spaces(recurrent);
     return !(a == b && a.size() <= pieces);
 }
 
@@ -619,6 +618,23 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
 
 } // namespace
 
+std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference)
+{
+    const Alphabet line = major_alphabet(reference, true);
+    if (line == OTHER)
+        return text;
+    std::u16string out;
+    for (const std::u16string& w : split_words(text)) {
+        const Alphabet a = major_alphabet(w, true);
+        if (a != OTHER && a != line)
+            continue;
+        if (!out.empty())
+            out += u' ';
+        out += w;
+    }
+    return out;
+}
+
 int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                        const std::function<bool(const std::u16string&)>& known, const std::u16string& following)
 {
@@ -995,8 +1011,7 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
         }
         i = j + 1;
     }
-    std::u16string r;
-    std::copy_if(recurrent.begin(), recurrent.end(), std::back_inserter(r), [](char16_t ch) { return ch != u' '; });
+    const std::u16string r = without_spaces(recurrent);
     if (r.empty() || r.size() >= c.size())
         return false;
     for (size_t at = c.find(r); at != std::u16string::npos; at = c.find(r, at + 1)) {
@@ -1008,6 +1023,29 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
             return true;
     }
     return false;
+}
+
+bool doubles_a_character(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+    if (r.size() != c.size() + 1)
+        return false;
+    size_t k = 0;
+    while (k < c.size() && r[k] == c[k])
+        ++k;
+    // r[k] is the added character; a run of it may have had any of its places.
+    if (r.compare(k + 1, std::u16string::npos, c, k, std::u16string::npos) != 0)
+        return false;
+    const bool repeated = (k > 0 && r[k - 1] == r[k]) || (k + 1 < r.size() && r[k + 1] == r[k]);
+    if (!repeated)
+        return false;
+    const bool mark = !is_letter(r[k]) && !(r[k] >= u'0' && r[k] <= u'9');
+    size_t first = k, last = k;
+    while (first > 0 && r[first - 1] == r[k])
+        --first;
+    while (last + 1 < r.size() && r[last + 1] == r[k])
+        ++last;
+    return mark || first == 0 || last + 1 == r.size();
 }
 
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
@@ -1632,8 +1670,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-        in.classicLex = lexicon_count(error_, lexicon, s.classic);
-        in.recurrentLex = lexicon_count(error_, lexicon, reading.text);
+        in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(s.classic, s.classic));
+        in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
     }
     if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
         return false;
@@ -1645,6 +1683,12 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
+    // The text the line would take, the classic marks and letters put back, is judged as the
+    // reading was: the reader's other readings of marks ("traitement," for "traitement.") hid
+    // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
+    // a character.
+    if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text))
+        return false;
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
@@ -1973,12 +2017,7 @@ std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const s
 
 bool cut_from_classic_text(const std::u16string& classic, const std::u16string& model)
 {
-    const auto plain = [](const std::u16string& t) {
-        std::u16string out;
-        std::copy_if(t.begin(), t.end(), std::back_inserter(out), [](char16_t c) { return c != u' '; });
-        return out;
-    };
-    const std::u16string c = plain(classic), m = plain(model);
+    const std::u16string c = without_spaces(classic), m = without_spaces(model);
     return !m.empty() && m.size() < c.size() && c.find(m) != std::u16string::npos;
 }
 
@@ -2012,6 +2051,7 @@ void PosprocessWithROVIV::choose_zone_readings()
             continue;
         std::vector<int> classic;
         std::vector<WordBoxes> classicBoxes;
+        std::vector<vek_rect> wanted;
         int lguard = lines_.slots() + 1;
         for (int l = Z.first_child; lines_.live(l) && lguard-- > 0; l = lines_[l].next_in_parent) {
             // Reversed lines are read by the line phase, which draws them dark on light; a line
@@ -2023,9 +2063,12 @@ void PosprocessWithROVIV::choose_zone_readings()
             int wguard = words_.slots() + 1;
             for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line)
                 boxes.push_back(words_[w].rect);
+            wanted.insert(wanted.end(), boxes.begin(), boxes.end());
         }
+        // A model line stands for a classic line only by sharing its words' places: with no
+        // classic word to share, no line of the zone is worth the model's reading.
         std::vector<ZoneLine> model;
-        if (classic.empty() || zoneReader_->read(z, model) != 0)
+        if (wanted.empty() || zoneReader_->read(z, wanted, model) != 0)
             continue;
         const auto s16 = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
         std::vector<WordBoxes> modelBoxes;

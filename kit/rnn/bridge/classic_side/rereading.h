@@ -315,6 +315,10 @@ bool mostly_unknown(const LexiconCount& n);
 // image's edges ("Sicherheitsstufe" read "icherheitsstufe", "avisos." read "avisos"). Marks
 // standing alone ("' word", ". . This") may go: those are specks the classic engine read.
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text, spaces aside, is the classic one with one character doubled: a mark
+// anywhere ("success.." for "success.", "writing,," for "writing,"), or the first or last
+// character. The lexicon cannot tell a doubled mark, and an edge's ink read twice gains nothing.
+bool doubles_a_character(const std::u16string& classic, const std::u16string& recurrent);
 
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.
@@ -463,6 +467,13 @@ void fold_look_alikes(RnnReading& reading);
 // period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
 // of commas made periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
+// The text without its words written in another alphabet than most of the telling letters of
+// `reference` (the classic reading of the line, in the alphabet of the page's templates):
+// "bytes", "ID" in a Greek line; one space between the words kept. The lexicons of the page's
+// languages cannot judge such words: the classic templates read them as marks and digits, which
+// count as no word, while the reader's Latin spelling would count as a word unknown, and the
+// acceptance test would keep the marks. A reference whose letters tell no alphabet keeps the text.
+std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference);
 
 // ---- The step -----------------------------------------------------------------------------------
 
@@ -487,8 +498,9 @@ class ZoneReader
 public:
     virtual ~ZoneReader() = default;
     // 0 and the zone's lines in reading order, or a negative status (the classic lines are then
-    // kept). May throw.
-    virtual int read(int zone, std::vector<ZoneLine>& out) = 0;
+    // kept). `wanted`: the boxes of the classic words a model line may stand for; a line that
+    // comes near none stands for no classic line, and may be left out unread. May throw.
+    virtual int read(int zone, const std::vector<vek_rect>& wanted, std::vector<ZoneLine>& out) = 0;
 };
 
 // For each model line of a zone (the boxes of its words), the classic line of the zone it stands

@@ -178,7 +178,7 @@ public:
     {
     }
 
-    int read(int z, std::vector<ZoneLine>& out) override
+    int read(int z, const std::vector<vek_rect>& wanted, std::vector<ZoneLine>& out) override
     {
         out.clear();
         if (!zones_.live(z) || !image_.data)
@@ -197,7 +197,8 @@ public:
         // A zone the model refuses (a model without a page segmentor) is the run's failure, as on
         // the zone road's own reading: the road was asked for, and cannot be given.
         if (vek_sg_roviv_zone(param_, error_, &image_, bits.data(), h, 8 * bpl, bpl, Z.rect.x0 / 8 * 8, Z.rect.y0, z,
-                              scratch, lines, words, blobs, engine_) != 0) {
+                scratch, lines, words, blobs, engine_, &wanted)
+            != 0) {
             const char* why = roviv_get_last_error(engine_);
             throw common::KitError(std::string(" the line model could not read a zone") +
                                    (why && *why ? std::string(": ") + why : std::string()));

@@ -623,6 +623,15 @@ int reader_read_one_line(roviv_engine* engine, void* result, const uint8_t* bitm
     return vek_rnnocr_read_one_line(engine, holder(result), const_cast<uint8_t*>(bitmap), const_cast<uint8_t*>(grey),
         width, height, bytes_per_row, xdpi, ydpi, nullptr);
 }
+int reader_set_line_regions(roviv_engine* engine, const vek_rect* regions, int count)
+{
+    if (count < 0 || (count > 0 && !regions))
+        return kRefused;
+    std::vector<roviv_box> boxes;
+    for (int i = 0; i < count; ++i)
+        boxes.push_back({ double(regions[i].x0), double(regions[i].x1), double(regions[i].y0), double(regions[i].y1) });
+    return roviv_set_line_regions(engine, boxes.data(), count);
+}
 int reader_first_page(void* r) { return roviv_get_first_page(holder(r)); }
 int reader_first_text_zone(void* r, int page) { return roviv_get_first_text_zone(holder(r), page); }
 int reader_first_line(void* r, int zone) { return roviv_get_first_line(holder(r), zone); }
@@ -709,6 +718,7 @@ void vek_rnnocr_install(VekStages& s)
     r.word_in_dictionary = reader_word_in_dictionary;
     r.blob_bold = reader_bold;
     r.blob_dropcap = reader_dropcap;
+    r.set_line_regions = reader_set_line_regions;
 }
 
 // The stage table's defaults call this when the module holds the recurrent-network engine.

@@ -91,6 +91,7 @@ public:
             line.image->set_resolution(300, 300); // as segmentors make them; the engine sets the page's
             line.next_line = -1;
             line.is_inverted = invert_first && text_->lines.empty();
+            line.is_dropcap = int(text_->lines.size()) == dropcap_line;
             if (!text_->lines.empty())
                 text_->lines.back().next_line = int(text_->lines.size());
             text_->lines.push_back(line);
@@ -104,6 +105,7 @@ public:
     void set_lines_removal(bool, bool) override { }
 
     bool invert_first = false;
+    int dropcap_line = -1; // the band cut as a line of drop capitals
     mutable std::shared_ptr<ocr_rnn::BasicSegmentedText> text_;
 };
 
@@ -273,6 +275,51 @@ TEST_F(LineRecognizer, PagesReadTheSameOnOneAndFourThreadsInReadingOrder)
         ++k;
     }
     EXPECT_EQ(texts[0], texts[1]);
+}
+
+// A read given regions reads the lines meeting them as a whole read reads them, and leaves the
+// others out; a line of drop capitals and the line it is joined to are read wherever they are.
+TEST_F(LineRecognizer, OnlyTheLinesMeetingTheRegionsAreRead)
+{
+    const Page page = bars_page(6, 200); // bands of rows [16, 64) + 60 l
+    const auto band
+        = [](int l, int top = 30, int bottom = 40) { return ocr::Box(100, bottom + 60 * l, 10, top + 60 * l); };
+    struct Case {
+        std::vector<ocr::Box> regions;
+        int dropcap; // the band of drop capitals, or -1
+        std::vector<int> lines; // of the whole read
+        const char* why;
+    };
+    const Case cases[] = {
+        { {}, -1, { 0, 1, 2, 3, 4, 5 }, "no region: every line" },
+        { { band(1) }, -1, { 1 }, "one region within a line" },
+        { { band(4), band(1) }, -1, { 1, 4 }, "two regions, in reading order whatever theirs" },
+        { { band(2, 0, 80) }, -1, { 1, 2, 3 }, "a region over three lines" },
+        { { ocr::Box(100, 76, 10, 64) }, -1, {}, "a region between two lines meets neither" },
+        { { ocr::Box(300, 40, 200, 30) }, -1, {}, "a region beside the lines" },
+        { { band(5) }, 2, { 2, 4 }, "the drop capitals and their line are read (one line of the whole read)" },
+    };
+    for (const Case& c : cases) {
+        auto engine = make_engine(files);
+        auto segmentor = boost::make_shared<BandSegmentor>();
+        segmentor->dropcap_line = c.dropcap;
+        engine->segmentor = segmentor;
+        common::DummyProgressMonitor progress;
+        ocr::MetaData metadata;
+        const auto whole = engine->read(page.grey, page.binary, progress, metadata);
+        std::vector<std::wstring> wholeLines;
+        const auto zone = whole->get_first_text_zone(whole->get_first_page());
+        for (auto l = whole->get_first_line(zone); !l.is_null(); l = whole->get_next_line(l))
+            wholeLines.push_back(whole->get_value(l));
+        std::wstring expected;
+        for (int l : c.lines)
+            expected += (expected.empty() ? L"" : L"|") + wholeLines.at(size_t(l));
+        engine->set_line_regions(c.regions);
+        EXPECT_EQ(text_of(*engine->read(page.grey, page.binary, progress, metadata)), expected) << c.why;
+        engine->set_line_regions({});
+        EXPECT_EQ(text_of(*engine->read(page.grey, page.binary, progress, metadata)), text_of(*whole))
+            << c.why << ": regions cleared";
+    }
 }
 
 // The reading metadata holds one time record per read: the page's phases, and the four

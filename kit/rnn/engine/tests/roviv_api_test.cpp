@@ -198,6 +198,14 @@ TEST_F(RovivApi, RefusalsTable)
         { "page alphabets, negative count", roviv_set_page_alphabets(engine, nullptr, -1), -10003 },
         { "page alphabets, null handle", roviv_set_page_alphabets(nullptr, nullptr, 0), -10003 },
         { "page alphabets, none", roviv_set_page_alphabets(engine, nullptr, 0), 0 },
+        { "line regions, null list", roviv_set_line_regions(engine, nullptr, 1), -10003 },
+        { "line regions, negative count", roviv_set_line_regions(engine, nullptr, -1), -10003 },
+        { "line regions, null handle", roviv_set_line_regions(nullptr, nullptr, 0), -10003 },
+        { "line regions, one without area",
+            roviv_set_line_regions(engine, std::vector<roviv_box> { { 0, 8, 0, 8 }, { 4, 4, 0, 8 } }.data(), 2),
+            -10003 },
+        { "line regions, one", roviv_set_line_regions(engine, std::vector<roviv_box> { { 0, 8, 0, 8 } }.data(), 1), 0 },
+        { "line regions, none", roviv_set_line_regions(engine, nullptr, 0), 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.status, c.expected) << c.what;

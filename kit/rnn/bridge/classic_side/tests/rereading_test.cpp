@@ -245,6 +245,53 @@ TEST(RereadingRules, ReadingsThatOnlyLoseTheClassicTextsEdgesAreRefused)
     EXPECT_FALSE(accept_rereading(in)) << "a confident tie that only lost the first letter";
 }
 
+TEST(RereadingRules, ReadingsThatOnlyDoubleAMarkOrAnEdgeCharacterAreFound)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool doubles;
+    };
+    const Case cases[] = {
+        { u"indicating success. Exit", u"indicating success.. Exit", true }, // a mark inside the line
+        { u"writing, and", u"writing,, and", true },
+        { u"de 0,", u"de 0,,", true }, // the last mark
+        { u"Pas de nouveau", u"PPas de nouveau", true }, // the first letter
+        { u"de nouveau", u"de nouveauu", true }, // the last letter
+        { u"xargs", u"xarggs", false }, // a letter inside a word: the lexicon judges it
+        { u"wil be", u"will be", false },
+        { u"1 2", u"1 22", true }, // the last character, a digit
+        { u"success. Exit", u"success., Exit", false }, // another mark, not the same one again
+        { u"success. Exit", u"success. Exit", false }, // nothing added
+        { u"a. b", u"a . b", false }, // spaces aside, the same
+        { u"", u".", false },
+        { u"", u"..", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(doubles_a_character(c.classic, c.recurrent), c.doubles)
+            << std::string(c.recurrent, c.recurrent + std::char_traits<char16_t>::length(c.recurrent));
+}
+
+TEST(RereadingRules, WordsOfAnotherAlphabetThanTheClassicReadingsAreLeftToNoLexicon)
+{
+    struct Case {
+        const char16_t *text, *reference, *kept;
+    };
+    const Case cases[] = {
+        // "the number of bytes to", the classic templates' "bytes" read as marks and digits.
+        { u"\u03c4\u03c9\u03bd bytes \u03c0\u03c1\u03bf\u03c2", u"\u03c4\u03c9\u03bd 1:}:,8 \u03c0\u03c1\u03bf\u03c2",
+            u"\u03c4\u03c9\u03bd \u03c0\u03c1\u03bf\u03c2" },
+        // A Latin word longer than the Greek words of its line still goes by the classic reading.
+        { u"Acquire::ftp::ProxyLogin \u03b5\u03af\u03bd\u03b1\u03b9",
+            u"\u0391{:\u03b9\u03b91 \u03b5\u03af\u03bd\u03b1\u03b9", u"\u03b5\u03af\u03bd\u03b1\u03b9" },
+        { u"user ID. To", u"user ID. To", u"user ID. To" }, // one alphabet: all kept
+        { u"1 22 , ID", u"1 2 .", u"1 22 , ID" }, // a reference telling none
+        { u"\u039f\u0399 ON 2.", u"\u03bf\u03b9 2.", u"\u039f\u0399 ON 2." }, // look-alikes tell nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(words_of_alphabet(c.text, c.reference), c.kept)
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+}
+
 TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
 {
     struct Case {

@@ -117,13 +117,15 @@ class ScriptedZones : public ZoneReader
 {
 public:
     ScriptedZones(std::vector<ZoneLine> lines, int status) : lines_(std::move(lines)), status_(status) {}
-    int read(int, std::vector<ZoneLine>& out) override
+    int read(int, const std::vector<vek_rect>& w, std::vector<ZoneLine>& out) override
     {
         ++reads;
+        wanted = w;
         out = lines_;
         return status_;
     }
     int reads = 0;
+    std::vector<vek_rect> wanted; // of the last read
 
 private:
     std::vector<ZoneLine> lines_;
@@ -179,18 +181,22 @@ TEST(ZoneRoad, TheModelsLineTakesTheClassicPlaceOnlyWhereMoreProbable)
         int from = 0; // pixels from the line's start to the model's first word
     };
     const Case cases[] = {
-        {unknown, 200, known, 0.95, 20, 0, true, "a doubtful classic line, a confident model line the lexicon knows"},
-        {unknown, 2, known, 0.95, 20, 0, true, "a trusted classic line the lexicon does not know"},
-        {known, 2, unknown, 0.95, 20, 0, false, "the lexicon knows fewer of the model's words"},
-        {unknown, 2, known, 0.7, 20, 0, false, "a trusted classic line, a model line under the floor"},
-        {unknown, 200, {u"tbc", u"cxt", u"sut"}, 0.5, 20, 0, false,
-         "a doubtful classic line, the model's least character unlikely and no word known"},
-        {unknown, 200, known, 0.5, 20, 0, true, "the same, but the lexicon knows the model's words"},
-        {known, 200, known, 0.95, 20, 0, false, "the same text"},
-        {unknown, 200, known, 0.95, 56, 0, false, "the model line covers two classic lines"},
-        {unknown, 200, known, 0.95, 20, -1, false, "the model could not read the zone"},
-        {{u"-", u"the", u"cat", u"sat."}, 2, {u"the", u"cat", u"sat"}, 0.99, 20, 0, false,
-         "the model lost the dash and the period at the line's ends", 36},
+        { unknown, 200, known, 0.95, 20, 0, true, "a doubtful classic line, a confident model line the lexicon knows" },
+        { unknown, 2, known, 0.95, 20, 0, true, "a trusted classic line the lexicon does not know" },
+        { known, 2, unknown, 0.95, 20, 0, false, "the lexicon knows fewer of the model's words" },
+        { unknown, 2, known, 0.7, 20, 0, false, "a trusted classic line, a model line under the floor" },
+        { unknown, 200, { u"tbc", u"cxt", u"sut" }, 0.5, 20, 0, false,
+            "a doubtful classic line, the model's least character unlikely and no word known" },
+        { unknown, 200, known, 0.5, 20, 0, true, "the same, but the lexicon knows the model's words" },
+        { known, 200, known, 0.95, 20, 0, false, "the same text" },
+        { unknown, 200, known, 0.95, 56, 0, false, "the model line covers two classic lines" },
+        { unknown, 200, known, 0.95, 20, -1, false, "the model could not read the zone" },
+        { { u"-", u"the", u"cat", u"sat." }, 2, { u"the", u"cat", u"sat" }, 0.99, 20, 0, false,
+            "the model lost the dash and the period at the line's ends", 36 },
+        { { u"The", u"cat", u"sat.", u"And", u"ran" }, 2, { u"he", u"cat", u"sat,", u"And", u"ran" }, 0.99, 20, 0,
+            false, "the model lost the first letter and read a period as a comma, which the classic period mends", 12 },
+        { { u"the", u"cat", u"sat.", u"And", u"ran" }, 2, { u"the", u"cat", u"sat..", u"And", u"ran" }, 0.99, 20, 0,
+            false, "the model doubled a period" },
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
@@ -257,6 +263,9 @@ TEST(ZoneRoad, LinesTheRereadingReplacedKeepItsReading)
     ScriptedZones zones({model_line(p.lines[reread].rect, {u"the", u"cat", u"sat"}, 0.95),
                          model_line(p.lines[kept].rect, {u"the", u"cat", u"sat"}, 0.95)},
                         0);
+    std::vector<std::pair<int, int>> keptWords; // where the kept line's classic words begin and end
+    for (int w = p.lines[kept].leftmost_word(); w >= 0; w = p.words[w].right_in_line)
+        keptWords.push_back({ p.words[w].rect.x0, p.words[w].rect.y1 });
     KnownWords reader;
     const RereadingCounts n = choose_zone_lines(nullptr, reader, zones, &p.param, &p.image, &p.grey, &p.zones,
                                                 &p.cells, &p.lines, &p.words, &p.blobs, 50, nullptr, 1);
@@ -265,6 +274,12 @@ TEST(ZoneRoad, LinesTheRereadingReplacedKeepItsReading)
     EXPECT_EQ(n.zoneLines, 1) << "the model line of the re-read line is not set against it";
     EXPECT_EQ(n.zoneLinesReplaced, 1);
     EXPECT_EQ(p.line_text(kept), u"the cat sat");
+    // The reader is asked for the lines near the kept line's words alone: no model line near the
+    // re-read line's words could stand for a classic line.
+    std::vector<std::pair<int, int>> wanted;
+    for (const vek_rect& r : zones.wanted)
+        wanted.push_back({ r.x0, r.y1 });
+    EXPECT_EQ(wanted, keptWords);
     p.check_links();
 }
 
