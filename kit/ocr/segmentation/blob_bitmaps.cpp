@@ -198,7 +198,7 @@ void vek_sg_bitmap_hide_grey(const uint8_t* source, int sb, int inverted, int x0
         }
 }
 
-void vek_sg_bitmap_crop_grey(const uint8_t* source, int sb, int, int x0, int x1, int y0, int y1, const uint8_t* crop,
+void vek_sg_bitmap_crop_grey(const uint8_t* /*source*/, int sb, int, int x0, int x1, int y0, int y1, const uint8_t* crop,
                              uint8_t* grey, int bb, int scale)
 {
     if (x0 >= x1 || y0 >= y1 || !crop || !grey)

@@ -357,9 +357,6 @@ std::u16string drop_tonos_of_capitals(const std::u16string& word)
     return out;
 }
 
-namespace {
-
-// The reading's text spelled again from its words' characters, one space between words.
 void spell_from_words(RnnReading& reading)
 {
     reading.text.clear();
@@ -370,6 +367,8 @@ void spell_from_words(RnnReading& reading)
             reading.text += c.text;
     }
 }
+
+namespace {
 
 // The word's letters in a row: a character of the reader holds one letter or, where it read
 // several on one connected blob ("AO", "fi"), all of them.

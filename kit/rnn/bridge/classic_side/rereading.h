@@ -467,6 +467,8 @@ void fold_look_alikes(RnnReading& reading);
 // period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
 // of commas made periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
+// The reading's text spelled again from its words' characters, one space between words.
+void spell_from_words(RnnReading& reading);
 // The text without its words written in another alphabet than most of the telling letters of
 // `reference` (the classic reading of the line, in the alphabet of the page's templates):
 // "bytes", "ID" in a Greek line; one space between the words kept. The lexicons of the page's

@@ -153,13 +153,7 @@ int settle_commas(RnnReading& reading, const LineImage& image)
         }
     if (changed == 0)
         return 0;
-    reading.text.clear();
-    for (const RnnWord& w : reading.words) {
-        if (!reading.text.empty())
-            reading.text += u' ';
-        for (const RnnChar& c : w.chars)
-            reading.text += c.text;
-    }
+    spell_from_words(reading);
     return changed;
 }
 
