@@ -54,7 +54,7 @@ void MatchRows::align(bool wideRows, int hMove, int vMove, const uint32_t* bitma
         zero_.resize(size_t(W) + 1, 0u);
 }
 
-void MatchRows::layDifference(int r, uint32_t* out) const
+void MatchRows::layDifferenceRows(int r, uint32_t* out) const
 {
     if (r == 0) { // the difference's first row is left white
         std::fill(out, out + W, 0u);

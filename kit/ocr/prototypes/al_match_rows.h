@@ -66,6 +66,12 @@ private:
     void lay(const Laid& l, int r, uint32_t* out) const
     {
         const uint32_t* src = l.src + size_t(r + l.first) * size_t(l.words);
+        if (l.words == 1) { // a character's row: one word, moved or padded
+            out[0] = l.moved ? src[0] >> 1 : src[0];
+            for (int i = 1; i < W; ++i)
+                out[i] = 0;
+            return;
+        }
         if (l.moved)
             shr(src, l.words, out);
         else
@@ -74,7 +80,15 @@ private:
         for (int i = l.words; i < W; ++i)
             out[i] = 0;
     }
-    void layDifference(int r, uint32_t* out) const;
+    void layDifference(int r, uint32_t* out) const
+    {
+        if (W == 1 && r > 0) { // a character's row: one word
+            out[0] = r < n ? row(B1, r)[0] ^ row(B2, r)[0] : row(taller == 1 ? B1 : B2, r)[0];
+            return;
+        }
+        layDifferenceRows(r, out);
+    }
+    void layDifferenceRows(int r, uint32_t* out) const;
 
     std::array<Laid, kSources> laid_ {};
     std::array<int, kSources> rows_ {};
