@@ -79,10 +79,16 @@ int aladdsol(stt_alblob& a, stt_alblob& b, stt_alblob& out)
 {
     const int na = empty_list(a) ? 0 : std::min(a.nb_sol, MAX_SOL);
     const int nb = empty_list(b) ? 0 : std::min(b.nb_sol, MAX_SOL);
-    // Merged for every pair of parts the segmentation tries: the texts are compared in place.
+    // Merged for every pair of parts the segmentation tries: the texts are compared in place,
+    // each found once a merge (the weights below change, the texts do not).
+    std::array<std::u16string_view, MAX_SOL> textA, textB;
+    for (int i = 0; i < na; ++i)
+        textA[size_t(i)] = solution_view(a, i);
+    for (int j = 0; j < nb; ++j)
+        textB[size_t(j)] = solution_view(b, j);
     for (int i = 0; i < na; ++i)
         for (int j = 0; j < nb; ++j)
-            if (solution_view(a, i) == solution_view(b, j)) {
+            if (textA[size_t(i)] == textB[size_t(j)]) {
                 if (a.sol_weight[i] < b.sol_weight[j] || a.sol_weight[i] == b.sol_weight[j])
                     b.sol_weight[j] = NO_READING;
                 else
