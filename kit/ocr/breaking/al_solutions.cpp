@@ -111,8 +111,12 @@ int aladdsol(stt_alblob& a, stt_alblob& b, stt_alblob& out)
     while (count > 0 && entries[count - 1].weight > NO_READING - 1)
         --count;
     const std::array<Entry, 2 * MAX_SOL>& all = entries;
-    // Written into a scratch record first: out may be the list a was copied from.
-    stt_alblob w = out;
+    // Written into a scratch record first when out is one of the lists read, else in place.
+    stt_alblob scratch;
+    const bool aliased = &out == &a || &out == &b;
+    if (aliased)
+        scratch = out;
+    stt_alblob& w = aliased ? scratch : out;
     std::fill(std::begin(w.text), std::end(w.text), 0);
     std::fill(std::begin(w.sol_weight), std::end(w.sol_weight), NO_READING);
     int used = 0, n = 0;
@@ -142,7 +146,8 @@ int aladdsol(stt_alblob& a, stt_alblob& b, stt_alblob& out)
     w.nb_sol = n;
     if (n == 0)
         w.sol_weight[0] = NO_READING;
-    out = w;
+    if (aliased)
+        out = w;
     return 0;
 }
 

@@ -146,8 +146,8 @@ TEST(SolutionLists, MergeAsTheStraightforwardMergeOnRandomLists)
 {
     // Random lists of up to eight readings over a few short texts (many equal texts, equal
     // weights and 255s), sometimes past the text area or with a reading's text out of it, merged
-    // into a record with leftovers: every field as the merge that compares strings pair by pair
-    // leaves it, and both inputs' weights as it leaves them.
+    // into a record with leftovers or over one of the two lists: every field as the merge that compares strings pair by
+    // pair leaves it, and both inputs' weights as it leaves them.
     const std::vector<std::u16string> texts { u"a", u"o", u"rn", u"m", u"", u"ion", std::u16string(20, u'w'), u"1" };
     std::mt19937 random(5);
     const auto list = [&] {
@@ -167,9 +167,24 @@ TEST(SolutionLists, MergeAsTheStraightforwardMergeOnRandomLists)
     for (int trial = 0; trial < 20000; ++trial) {
         Readings a = list(), b = list(), leftover = list();
         Readings a2 = a, b2 = b, want = leftover, got = leftover;
-        reference::aladdsol(a2, b2, want);
         Readings a3 = a, b3 = b;
-        al::aladdsol(a3, b3, got);
+        // The merge may be written over either list it reads.
+        switch (trial % 3) {
+        case 0:
+            reference::aladdsol(a2, b2, want);
+            al::aladdsol(a3, b3, got);
+            break;
+        case 1:
+            reference::aladdsol(a2, b2, a2);
+            al::aladdsol(a3, b3, a3);
+            want = a2, got = a3;
+            break;
+        default:
+            reference::aladdsol(a2, b2, b2);
+            al::aladdsol(a3, b3, b3);
+            want = b2, got = b3;
+            break;
+        }
         ASSERT_TRUE(same(got, want)) << trial;
         ASSERT_TRUE(same(a3, a2) && same(b3, b2)) << trial;
     }
