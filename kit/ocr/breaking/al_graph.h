@@ -4,6 +4,9 @@
 
 #include "al_reco.h"
 
+#include <string>
+#include <vector>
+
 namespace al {
 
 // The geometry and options every builder of one word or blob shares.
@@ -54,6 +57,24 @@ int vek_al_shortest_path(const VekError* error, const Recognizers& rec, BreakPoo
 // The same search scoring a trial segmentation without changing anything.
 int vek_al_shortest_path_score(const VekError* error, const Recognizers& rec, const BreakPool& breaks, int first,
                                const PartPool& parts, stt_score& score);
+
+// A chain the search kept in a layer: its parts, its weight and its readings in rank order.
+struct PathEntry {
+    struct Reading {
+        std::u16string text;
+        std::vector<int> sizes; // per part: its text's length + 1
+        int weight = 0;
+        bool operator==(const Reading&) const = default;
+    };
+    std::vector<int> parts;
+    int weight = 0;
+    std::vector<Reading> readings;
+    bool operator==(const PathEntry&) const = default;
+};
+// The same search, giving every layer's kept chains in rank order (the first layer is the
+// chains of one part) instead of choosing.
+std::vector<std::vector<PathEntry>> vek_al_shortest_path_layers(
+    const Recognizers& rec, const BreakPool& breaks, int first, const PartPool& parts);
 
 // Joins two parts' lists into out (rows the union, weight the best joined reading). 0, or -1.
 int vek_al_typo1(const Recognizers& rec, int limit, stt_part& A, stt_part& B, stt_part& out, int gap);

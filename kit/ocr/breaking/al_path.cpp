@@ -245,8 +245,24 @@ void rank(std::vector<Chain>& chains)
         chains.resize(BEAM);
 }
 
-// The beam search: the surviving chains, best first.
-std::vector<Chain> search(const Recognizers& rec, const BreakPool& breaks, int first, const PartPool& parts)
+using Layers = std::vector<std::vector<PathEntry>>;
+
+void record(const std::vector<Chain>& chains, Layers& layers)
+{
+    std::vector<PathEntry>& layer = layers.emplace_back();
+    for (const Chain& c : chains) {
+        PathEntry& e = layer.emplace_back();
+        e.parts = c.parts;
+        e.weight = c.weight;
+        for (const Alt& a : c.alts)
+            e.readings.push_back({ a.text, std::vector<int>(a.sizes.begin(), a.sizes.end()), a.weight });
+    }
+}
+
+// The beam search: the surviving chains, best first; each layer's kept chains into `layers`
+// when it is given.
+std::vector<Chain> search(
+    const Recognizers& rec, const BreakPool& breaks, int first, const PartPool& parts, Layers* layers = nullptr)
 {
     std::vector<Chain> current;
     int order = 0;
@@ -263,6 +279,8 @@ std::vector<Chain> search(const Recognizers& rec, const BreakPool& breaks, int f
         c.order = order++;
         current.push_back(std::move(c));
     }
+    if (layers)
+        record(current, *layers);
     // Each layer moves every extended chain at least one break to the right: no more layers
     // than breaks, whatever the graph holds.
     // A part's readings, made once a search: it extends every chain that ends where it starts.
@@ -303,6 +321,8 @@ std::vector<Chain> search(const Recognizers& rec, const BreakPool& breaks, int f
         current = std::move(next);
         if (extensions == 0)
             break;
+        if (layers)
+            record(current, *layers);
     }
     return current;
 }
@@ -322,6 +342,14 @@ void fill_score(const Chain& best, stt_score& score)
 }
 
 } // namespace
+
+std::vector<std::vector<PathEntry>> vek_al_shortest_path_layers(
+    const Recognizers& rec, const BreakPool& breaks, int first, const PartPool& parts)
+{
+    Layers layers;
+    search(rec, breaks, first, parts, &layers);
+    return layers;
+}
 
 int vek_al_shortest_path_score(const VekError*, const Recognizers& rec, const BreakPool& breaks, int first,
                                const PartPool& parts, stt_score& score)

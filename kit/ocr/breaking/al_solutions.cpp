@@ -79,10 +79,16 @@ int aladdsol(stt_alblob& a, stt_alblob& b, stt_alblob& out)
 {
     const int na = empty_list(a) ? 0 : std::min(a.nb_sol, MAX_SOL);
     const int nb = empty_list(b) ? 0 : std::min(b.nb_sol, MAX_SOL);
-    // Merged for every pair of parts the segmentation tries: the texts are compared in place.
+    // Merged for every pair of parts the segmentation tries: the texts are compared in place,
+    // each found once a merge (the weights below change, the texts do not).
+    std::array<std::u16string_view, MAX_SOL> textA, textB;
+    for (int i = 0; i < na; ++i)
+        textA[size_t(i)] = solution_view(a, i);
+    for (int j = 0; j < nb; ++j)
+        textB[size_t(j)] = solution_view(b, j);
     for (int i = 0; i < na; ++i)
         for (int j = 0; j < nb; ++j)
-            if (solution_view(a, i) == solution_view(b, j)) {
+            if (textA[size_t(i)] == textB[size_t(j)]) {
                 if (a.sol_weight[i] < b.sol_weight[j] || a.sol_weight[i] == b.sol_weight[j])
                     b.sol_weight[j] = NO_READING;
                 else
@@ -105,8 +111,12 @@ int aladdsol(stt_alblob& a, stt_alblob& b, stt_alblob& out)
     while (count > 0 && entries[count - 1].weight > NO_READING - 1)
         --count;
     const std::array<Entry, 2 * MAX_SOL>& all = entries;
-    // Written into a scratch record first: out may be the list a was copied from.
-    stt_alblob w = out;
+    // Written into a scratch record first when out is one of the lists read, else in place.
+    stt_alblob scratch;
+    const bool aliased = &out == &a || &out == &b;
+    if (aliased)
+        scratch = out;
+    stt_alblob& w = aliased ? scratch : out;
     std::fill(std::begin(w.text), std::end(w.text), 0);
     std::fill(std::begin(w.sol_weight), std::end(w.sol_weight), NO_READING);
     int used = 0, n = 0;
@@ -136,7 +146,8 @@ int aladdsol(stt_alblob& a, stt_alblob& b, stt_alblob& out)
     w.nb_sol = n;
     if (n == 0)
         w.sol_weight[0] = NO_READING;
-    out = w;
+    if (aliased)
+        out = w;
     return 0;
 }
 

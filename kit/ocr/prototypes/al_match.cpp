@@ -3,6 +3,7 @@
 // significant and stopping once the count passes the caller's limit; and the several-shift
 // matcher that tries up to nine one-pixel positions.
 #include "al_library.h"
+#include "al_match_rows.h"
 #include "al_rows.h"
 
 #include "vek_logger.h"
@@ -40,84 +41,8 @@ struct Counter {
     }
 };
 
-// The two bitmaps aligned for one position, in rows of W words. A thread's frame keeps its
-// planes' room from one match to the next: a character's trial matches run by the thousand.
-struct Frame {
-    int W = 0, Wc = 0, W1 = 0, W2 = 0;
-    int n = 0, T = 0;
-    int taller = 0; // 1 or 2 when one has more aligned rows
-    Plane b1, p1, b2, p2;         // aligned and moved
-    Plane x;                      // difference rows
-    std::vector<uint32_t> zero;
-    bool wide = false;
-    int h = 1, v = 1;
-
-    const uint32_t* row(const Plane& p, int r) const { return p.at(r, zero); }
-    // Aligned, unmoved: a bitmap that is not moved is its own.
-    const Plane& u1() const { return h == 0 ? unmoved_[0] : b1; }
-    const Plane& q1() const { return h == 0 ? unmoved_[1] : p1; }
-    const Plane& u2() const { return h == 2 ? unmoved_[2] : b2; }
-    const Plane& q2() const { return h == 2 ? unmoved_[3] : p2; }
-    Plane unmoved_[4];
-};
-
-void buildFrame(Frame& f, bool wide, int h, int v, const uint32_t* bitmap1, const uint32_t* plane1,
-                const typ_feat* feat1, const uint32_t* bitmap2, const uint32_t* plane2, const typ_feat* feat2)
-{
-    f.wide = wide;
-    f.h = h;
-    f.v = v;
-    f.W1 = wide ? (feat1->width + 31) / 32 : 1;
-    f.W2 = wide ? (feat2->width + 31) / 32 : 1;
-    f.W = std::max(f.W1, f.W2);
-    f.Wc = std::min(f.W1, f.W2);
-    const int E = feat1->height - (v == 0 ? 1 : 0);
-    const int H = feat2->height - (v == 2 ? 1 : 0);
-    f.n = std::max(0, std::min(E, H));
-    f.T = std::max(0, std::max(E, H));
-    f.taller = E > H ? 1 : (H > E ? 2 : 0);
-    const int off1 = v == 0 ? 1 : 0, off2 = v == 2 ? 1 : 0;
-    // Rows laid straight into the frame's width (the rows never outnumber the frame's).
-    auto place = [&](Plane& out, const uint32_t* bm, int words, int first, int rows, bool move) {
-        out.reset(f.T, f.W);
-        for (int r = 0; r < rows && r < f.T; ++r) {
-            const uint32_t* src = bm + size_t(r + first) * size_t(words);
-            if (move)
-                shr(src, words, out.row(r));
-            else if (words == 1) // a character's row: a store, not a call to copy
-                out.row(r)[0] = src[0];
-            else
-                std::copy(src, src + words, out.row(r));
-        }
-    };
-    place(f.b1, bitmap1, f.W1, off1, E, h == 0);
-    place(f.p1, plane1, f.W1, off1, E, h == 0);
-    place(f.b2, bitmap2, f.W2, off2, H, h == 2);
-    place(f.p2, plane2, f.W2, off2, H, h == 2);
-    if (h == 0) {
-        place(f.unmoved_[0], bitmap1, f.W1, off1, E, false);
-        place(f.unmoved_[1], plane1, f.W1, off1, E, false);
-    } else if (h == 2) {
-        place(f.unmoved_[2], bitmap2, f.W2, off2, H, false);
-        place(f.unmoved_[3], plane2, f.W2, off2, H, false);
-    }
-    f.zero.assign(size_t(f.W) + 1, 0u);
-    f.x.reset(f.T, f.W);
-    for (int r = 1; r < f.T; ++r) {
-        uint32_t* x = f.x.row(r);
-        if (r < f.n) {
-            for (int i = 0; i < f.Wc; ++i)
-                x[i] = f.b1.row(r)[i] ^ f.b2.row(r)[i];
-            const Plane& wider = f.W1 > f.W2 ? f.b1 : f.b2;
-            for (int i = f.Wc; i < f.W; ++i)
-                x[i] = wider.row(r)[i];
-        } else {
-            const Plane& t = f.taller == 1 ? f.b1 : f.b2;
-            for (int i = 0; i < f.W; ++i)
-                x[i] = t.row(r)[i];
-        }
-    }
-}
+using Frame = MatchRows;
+using Src = MatchRows::Source;
 
 // A row's words: a few a row for the characters of a page, held in place (rows are made by the
 // thousand for each trial match).
@@ -138,7 +63,7 @@ Shifted shifted(const uint32_t* row, int n)
 struct Runs {
     Words h, v, rise, fall;
 };
-Runs runs(const Frame& f, const Plane& p, int r, int words)
+Runs runs(const Frame& f, Src p, int r, int words)
 {
     const uint32_t* u = f.row(p, r - 1);
     const uint32_t* c = f.row(p, r);
@@ -156,7 +81,7 @@ Runs runs(const Frame& f, const Plane& p, int r, int words)
 }
 
 // Pixels of row r where the plane is white at the pixel and across each direction.
-Runs whiteAcross(const Frame& f, const Plane& p, int r, int words)
+Runs whiteAcross(const Frame& f, Src p, int r, int words)
 {
     const uint32_t* u = f.row(p, r - 1);
     const uint32_t* c = f.row(p, r);
@@ -185,11 +110,11 @@ void moveRight(Words& w)
 void countType1(const Frame& f, Counter& c)
 {
     for (int r = 1; r <= f.n - 2 && !c.stopped; ++r) {
-        const Runs x = runs(f, f.x, r, f.W);
-        const uint32_t* xr = f.row(f.x, r);
+        const Runs x = runs(f, MatchRows::X, r, f.W);
+        const uint32_t* xr = f.row(MatchRows::X, r);
         for (int i = 0; i < f.W && !c.stopped; ++i) {
             const uint32_t run = xr[i] & (x.h[i] | x.v[i]);
-            c.add(i < f.Wc ? run & (f.row(f.p1, r)[i] | f.row(f.p2, r)[i]) : run);
+            c.add(i < f.Wc ? run & (f.row(MatchRows::P1, r)[i] | f.row(MatchRows::P2, r)[i]) : run);
         }
     }
 }
@@ -205,7 +130,7 @@ void countType1Narrow(const Frame& f, Counter& c, int width1, int width2)
     const bool unmoved = f.h == 1 && f.v == 1;
     const int first = unmoved ? 2 : 1;
     const bool tiny = width1 < 3 || width2 < 3;
-    auto X = [&](int r) -> uint32_t { return (unmoved && r == 1) ? 0u : f.row(f.x, r)[0]; };
+    auto X = [&](int r) -> uint32_t { return (unmoved && r == 1) ? 0u : f.row(MatchRows::X, r)[0]; };
     for (int r = first; r <= f.n - 2 && !c.stopped; ++r) {
         const uint32_t u = X(r - 1), m = X(r), d = X(r + 1);
         uint32_t cond;
@@ -214,7 +139,7 @@ void countType1Narrow(const Frame& f, Counter& c, int width1, int width2)
         } else {
             cond = (m & (m >> 1) & (m << 1)) | (u & m & d) | ((d >> 1) & m & (u << 1)) | ((u >> 1) & m & (d << 1));
         }
-        c.add(m & cond & (f.row(f.p1, r)[0] | f.row(f.p2, r)[0]));
+        c.add(m & cond & (f.row(MatchRows::P1, r)[0] | f.row(MatchRows::P2, r)[0]));
     }
 }
 
@@ -225,8 +150,8 @@ void countExtraRuns(const Frame& f, Counter& c, bool diagonals)
     for (int r = f.n - 1; r <= f.T - 2 && !c.stopped; ++r) {
         if (r < 1)
             continue;
-        const Runs x = runs(f, f.x, r, f.W);
-        const uint32_t* xr = f.row(f.x, r);
+        const Runs x = runs(f, MatchRows::X, r, f.W);
+        const uint32_t* xr = f.row(MatchRows::X, r);
         for (int i = 0; i < f.W && !c.stopped; ++i)
             c.add(xr[i] & (x.h[i] | x.v[i] | (diagonals ? (x.rise[i] | x.fall[i]) : 0u)));
     }
@@ -238,12 +163,12 @@ void countReliable(const Frame& f, Counter& c, bool both)
     const bool unmoved = !f.wide && f.h == 1 && f.v == 1;
     const int first = unmoved ? 2 : 1;
     const int last = f.wide ? f.n - 1 : f.n - 2;
-    const Plane& widerPlane = f.W1 > f.W2 ? f.p1 : f.p2;
+    const Src widerPlane = f.W1 > f.W2 ? MatchRows::P1 : MatchRows::P2;
     for (int r = first; r <= last && !c.stopped; ++r) {
-        const uint32_t* x = f.row(f.x, r);
+        const uint32_t* x = f.row(MatchRows::X, r);
         for (int i = 0; i < f.W && !c.stopped; ++i) {
             if (i < f.Wc) {
-                const uint32_t a = f.row(f.p1, r)[i], b = f.row(f.p2, r)[i];
+                const uint32_t a = f.row(MatchRows::P1, r)[i], b = f.row(MatchRows::P2, r)[i];
                 c.add(x[i] & (both ? (a & b) : (a | b)));
             } else {
                 c.add(x[i] & f.row(widerPlane, r)[i]);
@@ -252,8 +177,8 @@ void countReliable(const Frame& f, Counter& c, bool both)
     }
     if (!f.taller)
         return;
-    const Plane& tb = f.taller == 1 ? f.b1 : f.b2;
-    const Plane& tp = f.taller == 1 ? f.p1 : f.p2;
+    const Src tb = f.taller == 1 ? MatchRows::B1 : MatchRows::B2;
+    const Src tp = f.taller == 1 ? MatchRows::P1 : MatchRows::P2;
     const int from = f.wide ? f.n : f.n - 1, to = f.wide ? f.T - 1 : f.T - 2;
     for (int r = std::max(from, 1); r <= to && !c.stopped; ++r)
         for (int i = 0; i < f.W && !c.stopped; ++i)
@@ -266,8 +191,8 @@ void countStrokesNarrow(const Frame& f, Counter& c)
     const bool unmoved = f.h == 1 && f.v == 1;
     for (int r = 1; r <= f.n - 2 && !c.stopped; ++r) {
         if (unmoved) {
-            const Runs r1 = runs(f, f.b1, r, 1), r2 = runs(f, f.b2, r, 1);
-            const Runs w1 = whiteAcross(f, f.b1, r, 1), w2 = whiteAcross(f, f.b2, r, 1);
+            const Runs r1 = runs(f, MatchRows::B1, r, 1), r2 = runs(f, MatchRows::B2, r, 1);
+            const Runs w1 = whiteAcross(f, MatchRows::B1, r, 1), w2 = whiteAcross(f, MatchRows::B2, r, 1);
             const uint32_t terms[8] = { r2.h[0] & w1.h[0],       r1.h[0] & w2.h[0],      r2.v[0] & w1.v[0],
                                         r1.v[0] & w2.v[0],       r1.rise[0] & w2.rise[0], r1.fall[0] & w2.fall[0],
                                         r2.rise[0] & w1.rise[0], r2.fall[0] & w1.fall[0] };
@@ -276,9 +201,10 @@ void countStrokesNarrow(const Frame& f, Counter& c)
         } else {
             // The moved bitmap's runs and surroundings are taken before its move, then moved.
             const bool firstMoved = f.h == 0, secondMoved = f.h == 2;
-            Runs r1 = runs(f, firstMoved ? f.u1() : f.b1, r, 1), r2 = runs(f, secondMoved ? f.u2() : f.b2, r, 1);
-            Runs w1 = whiteAcross(f, firstMoved ? f.u1() : f.b1, r, 1);
-            Runs w2 = whiteAcross(f, secondMoved ? f.u2() : f.b2, r, 1);
+            Runs r1 = runs(f, firstMoved ? f.u1() : MatchRows::B1, r, 1),
+                 r2 = runs(f, secondMoved ? f.u2() : MatchRows::B2, r, 1);
+            Runs w1 = whiteAcross(f, firstMoved ? f.u1() : MatchRows::B1, r, 1);
+            Runs w2 = whiteAcross(f, secondMoved ? f.u2() : MatchRows::B2, r, 1);
             auto move = [](Runs& x, Runs& w) {
                 moveRight(x.h);
                 moveRight(x.v);
@@ -304,7 +230,7 @@ void countStrokesNarrow(const Frame& f, Counter& c)
     }
     if (!f.taller)
         return;
-    const Plane& t = f.taller == 1 ? f.u1() : f.u2();
+    const Src t = f.taller == 1 ? f.u1() : f.u2();
     for (int r = std::max(f.n - 1, 1); r <= f.T - 2 && !c.stopped; ++r) {
         const Runs x = runs(f, t, r, 1);
         if (unmoved) {
@@ -321,7 +247,7 @@ void countStrokesNarrow(const Frame& f, Counter& c)
 void countClosureWide(const Frame& f, Counter& c)
 {
     const int W = f.W;
-    auto closed = [&](const Plane& p, int r) {
+    auto closed = [&](Src p, int r) {
         Words out(W);
         const uint32_t* u = f.row(p, r - 1);
         const uint32_t* m = f.row(p, r);
@@ -332,23 +258,23 @@ void countClosureWide(const Frame& f, Counter& c)
         return out;
     };
     for (int r = 1; r <= f.n - 2 && !c.stopped; ++r) {
-        const uint32_t* x = f.row(f.x, r);
-        const Words c1 = closed(f.p1, r), c2 = closed(f.p2, r);
+        const uint32_t* x = f.row(MatchRows::X, r);
+        const Words c1 = closed(MatchRows::P1, r), c2 = closed(MatchRows::P2, r);
         for (int i = 0; i < f.Wc; ++i)
-            c.add(x[i] & f.row(f.p2, r)[i] & c1[i]);
+            c.add(x[i] & f.row(MatchRows::P2, r)[i] & c1[i]);
         if (f.W1 > f.W2)
             for (int i = f.Wc; i < f.W1; ++i)
-                c.add(f.row(f.b1, r)[i] & c1[i]);
+                c.add(f.row(MatchRows::B1, r)[i] & c1[i]);
         for (int i = 0; i < f.Wc; ++i)
-            c.add(x[i] & f.row(f.p1, r)[i] & c2[i]);
+            c.add(x[i] & f.row(MatchRows::P1, r)[i] & c2[i]);
         if (f.W2 > f.W1)
             for (int i = f.Wc; i < f.W2; ++i)
-                c.add(f.row(f.b2, r)[i] & c2[i]);
+                c.add(f.row(MatchRows::B2, r)[i] & c2[i]);
     }
     if (!f.taller)
         return;
-    const Plane& tb = f.taller == 1 ? f.u1() : f.u2();
-    const Plane& tp = f.taller == 1 ? f.q1() : f.q2();
+    const Src tb = f.taller == 1 ? f.u1() : f.u2();
+    const Src tp = f.taller == 1 ? f.q1() : f.q2();
     for (int r = std::max(f.n - 1, 1); r <= f.T - 2 && !c.stopped; ++r) {
         const Words cl = closed(tp, r);
         for (int i = 0; i < W; ++i)
@@ -378,7 +304,8 @@ int match(const VekError* error, bool wide, uint8_t type, int limit, int h, int 
     }
     try {
         Frame& f = thread_frame();
-        buildFrame(f, wide, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2);
+        const int words1 = wide ? (feat1->width + 31) / 32 : 1, words2 = wide ? (feat2->width + 31) / 32 : 1;
+        f.align(wide, h, v, bitmap1, plane1, feat1->height, words1, bitmap2, plane2, feat2->height, words2);
         Counter c { limit };
         switch (type) {
         case 1:

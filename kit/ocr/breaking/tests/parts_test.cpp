@@ -506,8 +506,10 @@ Path extend(const al::Recognizers& rec, const al::BreakPool& breaks, const al::P
     return H;
 }
 
-// The best chain of the word from break `first`.
-Path best(const al::Recognizers& rec, const al::BreakPool& breaks, const al::PartPool& parts, int first)
+// Every layer's kept chains of the word from break `first`, the full beam: every pair of
+// readings scored and ranked, every chain ranked before the twelve best are kept.
+std::vector<std::vector<Path>> layers(
+    const al::Recognizers& rec, const al::BreakPool& breaks, const al::PartPool& parts, int first)
 {
     std::vector<Path> current;
     int order = 0;
@@ -522,6 +524,7 @@ Path best(const al::Recognizers& rec, const al::BreakPool& breaks, const al::Par
         c.order = order++;
         current.push_back(c);
     }
+    std::vector<std::vector<Path>> out { current };
     for (;;) {
         std::vector<Path> next;
         int extensions = 0;
@@ -542,8 +545,15 @@ Path best(const al::Recognizers& rec, const al::BreakPool& breaks, const al::Par
         next.resize(std::min<size_t>(next.size(), 12));
         current = next;
         if (extensions == 0)
-            return current.at(0);
+            return out;
+        out.push_back(current);
     }
+}
+
+// The best chain of the word from break `first`.
+Path best(const al::Recognizers& rec, const al::BreakPool& breaks, const al::PartPool& parts, int first)
+{
+    return layers(rec, breaks, parts, first).back().at(0);
 }
 
 } // namespace reference
@@ -601,6 +611,62 @@ TEST(ShortestPath, TheBeamThatDropsChainsEarlyChoosesAsTheFullBeam)
             }
         }
     }
+}
+
+TEST(ShortestPath, EveryLayerKeepsTheListsOfTheFullBeam)
+{
+    // The early exits drop a chain or a pair of readings before it is scored; a drop one weight
+    // too eager changes a kept list long before it changes the best path. Random word graphs
+    // with fine weights (ties and near-ties among the beam's last entries and a list's ninth):
+    // every layer's chains, their weights, order and readings as the full beam keeps them.
+    const std::vector<std::u16string> texts { u"a", u"m", u"rn", u"o", u"1", u".", u",", u"'", u"ff", u"ion", u"W" };
+    std::mt19937 random(87);
+    const al::Recognizers rec;
+    int fullLists = 0, fullBeams = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = 3 + int(random() % 8);
+        std::vector<int> columns;
+        for (int i = 0; i < n; ++i)
+            columns.push_back(10 * i);
+        Chain c(columns, std::vector<int>(size_t(n), 0));
+        for (int i = 1; i + 1 < n; ++i)
+            if (random() % 3 == 0)
+                c.breaks[c.at[size_t(i)]].x_right = int16_t(c.breaks[c.at[size_t(i)]].x_left + 3);
+        for (int from = 0; from + 1 < n; ++from)
+            for (int span = 1; span <= 3 && from + span < n; ++span) {
+                if (span > 1 && random() % 4 == 0)
+                    continue;
+                std::vector<std::pair<std::u16string, int>> readings;
+                const int count = random() % 9 == 0 ? 0 : 1 + int(random() % 6);
+                for (int k = 0; k < count; ++k)
+                    readings.push_back({ texts[random() % texts.size()], int(random() % 24) });
+                c.part(from, from + span, readings);
+            }
+        const std::vector<std::vector<reference::Path>> want = reference::layers(rec, c.breaks, c.parts, c.at[0]);
+        const std::vector<std::vector<al::PathEntry>> got
+            = al::vek_al_shortest_path_layers(rec, c.breaks, c.at[0], c.parts);
+        ASSERT_EQ(got.size(), want.size()) << trial;
+        for (size_t l = 0; l < want.size(); ++l) {
+            ASSERT_EQ(got[l].size(), want[l].size()) << trial << " layer " << l;
+            fullBeams += want[l].size() == 12;
+            for (size_t e = 0; e < want[l].size(); ++e) {
+                const reference::Path& w = want[l][e];
+                const al::PathEntry& g = got[l][e];
+                EXPECT_EQ(g.parts, w.parts) << trial << " layer " << l << " entry " << e;
+                EXPECT_EQ(g.weight, w.weight) << trial << " layer " << l << " entry " << e;
+                ASSERT_EQ(g.readings.size(), w.alts.size()) << trial << " layer " << l << " entry " << e;
+                fullLists += w.alts.size() == size_t(al::MAX_SOL);
+                for (size_t k = 0; k < w.alts.size(); ++k) {
+                    EXPECT_EQ(g.readings[k].text, w.alts[k].text) << trial << " " << l << " " << e << " " << k;
+                    EXPECT_EQ(g.readings[k].sizes, w.alts[k].sizes) << trial << " " << l << " " << e << " " << k;
+                    EXPECT_EQ(g.readings[k].weight, w.alts[k].weight) << trial << " " << l << " " << e << " " << k;
+                }
+            }
+        }
+    }
+    // Both exits are put to the test: full beams and full lists are common.
+    EXPECT_GT(fullBeams, 500);
+    EXPECT_GT(fullLists, 2000);
 }
 
 TEST(PartMerging, MarksJoinedAcrossACutPayAsOneStrokeCut)

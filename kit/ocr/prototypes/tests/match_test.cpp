@@ -1,4 +1,5 @@
 // Reliability planes, the bitmap matchers, several-shift matching and the discrimination tests.
+#include "al_match_rows.h"
 #include "al_test_util.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,83 @@ TEST(BitmapMatcher, AMatchAfterLargerOnesOfTheThreadAsOnAFreshThread)
     // Matches within their limit and past it occur among the cases.
     EXPECT_GT(within, 10);
     EXPECT_LT(within, int(cases.size()) - 10);
+}
+
+TEST(BitmapMatcher, RowsLaidAsAskedForAreTheAlignedPlanes)
+{
+    // One frame aligns random pairs in turn (a row laid for an earlier match must not be taken
+    // for this one's), asked for its rows in a random order: each row is, pixel by pixel, the
+    // bitmap or plane at the aligned row, moved a pixel right when asked, white beyond its words
+    // and rows; the difference is the two moved bitmaps' where both have rows, the taller's below.
+    std::mt19937 random(11);
+    al::MatchRows rows;
+    using S = al::MatchRows::Source;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const bool wide = trial % 3 != 0;
+        const int height[2] = { int(random() % 24), int(random() % 24) };
+        const int words[2] = { wide ? 1 + int(random() % 4) : 1, wide ? 1 + int(random() % 4) : 1 };
+        std::vector<uint32_t> bits[2], planes[2];
+        for (int k = 0; k < 2; ++k)
+            for (auto* v : { &bits[k], &planes[k] }) {
+                v->resize(size_t(height[k] * words[k]));
+                for (uint32_t& w : *v)
+                    w = uint32_t(random()) & uint32_t(random());
+            }
+        const int h = int(random() % 3), v = int(random() % 3);
+        rows.align(wide, h, v, bits[0].data(), planes[0].data(), height[0], words[0], bits[1].data(), planes[1].data(),
+            height[1], words[1]);
+        const int W = std::max(words[0], words[1]);
+        const int aligned[2] = { std::max(0, height[0] - (v == 0)), std::max(0, height[1] - (v == 2)) };
+        const int both = std::min(aligned[0], aligned[1]), either = std::max(aligned[0], aligned[1]);
+        ASSERT_EQ(rows.W, W);
+        ASSERT_EQ(rows.n, both);
+        ASSERT_EQ(rows.T, either);
+        // Pixel c of row r of bitmap k's bitmap or plane, aligned and moved as asked.
+        const auto pixel = [&](int k, bool plane, bool moved, int r, int c) -> uint32_t {
+            if (r < 0 || r >= aligned[k] || c >= 32 * words[k])
+                return 0;
+            if (moved && --c < 0)
+                return 0;
+            const uint32_t w
+                = (plane ? planes[k] : bits[k])[size_t((r + (k == 0 ? v == 0 : v == 2)) * words[k] + c / 32)];
+            return (w >> (31 - c % 32)) & 1u;
+        };
+        const auto want = [&](S s, int r, int c) -> uint32_t {
+            switch (s) {
+            case S::B1:
+                return pixel(0, false, h == 0, r, c);
+            case S::P1:
+                return pixel(0, true, h == 0, r, c);
+            case S::B2:
+                return pixel(1, false, h == 2, r, c);
+            case S::P2:
+                return pixel(1, true, h == 2, r, c);
+            case S::U1:
+                return pixel(0, false, false, r, c);
+            case S::Q1:
+                return pixel(0, true, false, r, c);
+            case S::U2:
+                return pixel(1, false, false, r, c);
+            case S::Q2:
+                return pixel(1, true, false, r, c);
+            default:
+                if (r <= 0 || r >= either)
+                    return 0;
+                if (r >= both)
+                    return pixel(
+                        aligned[0] > aligned[1] ? 0 : 1, false, aligned[0] > aligned[1] ? h == 0 : h == 2, r, c);
+                return pixel(0, false, h == 0, r, c) ^ pixel(1, false, h == 2, r, c);
+            }
+        };
+        for (int ask = 0; ask < 40; ++ask) {
+            const S s = S(random() % al::MatchRows::kSources);
+            const int r = int(random() % unsigned(either + 4)) - 2;
+            const uint32_t* got = rows.row(s, r);
+            for (int c = 0; c < 32 * W; ++c)
+                ASSERT_EQ((got[c / 32] >> (31 - c % 32)) & 1u, want(s, r, c))
+                    << trial << " source " << int(s) << " row " << r << " pixel " << c;
+        }
+    }
 }
 
 TEST(SeveralShiftMatcher, PositionsAndSizes)
