@@ -119,6 +119,10 @@ public:
     bool is_lexicon_character(wchar_t c) const;
     bool is_word_character(wchar_t c) const;
     bool is_separator(wchar_t c) const { return !is_word_character(c); }
+    // The same classes of a label's character (none for a label outside the alphabet), from a
+    // table made once a graph.
+    bool word_label(int label) const { return label_class(label) & kWordLabel; }
+    bool lexicon_label(int label) const { return label_class(label) & kLexiconLabel; }
 
     void populate_slices();
     // The chosen node of the last slice, or null when the last slice is empty.
@@ -130,12 +134,21 @@ public:
 
 private:
     void populate_initial_slice(ViterbiSlice& slice, int row);
-    void populate_next_slice(const ViterbiNode& node, ViterbiSlice& slice, int row, const std::vector<int>& readable);
+    void populate_next_slice(const ViterbiNode& node, ViterbiSlice& slice, int row, const std::vector<int>& readable,
+        const std::vector<double>& readable_costs);
     void push_next_nodes(ViterbiSlice& slice, int label, int count, const NodePlusChar* positions, double weight,
                          const ViterbiNode& from, GluedMarks glued);
     // The glued marks after reading `label` from `from`, and what reading it costs for them.
     GluedMarks glued_after(const ViterbiNode& from, int label, double& charge) const;
     wchar_t character_of(int label) const;
+    uint8_t label_class(int label) const
+    {
+        return label >= 0 && size_t(label) < label_classes.size() ? label_classes[size_t(label)] : outside_class;
+    }
+    // The lexicon's first nodes, found once a graph.
+    const std::vector<NodePlusChar>& first_nodes(void* lexicon) const;
+
+    static constexpr uint8_t kWordLabel = 1, kLexiconLabel = 2, kIncompatibleAfter = 4;
 
     int beam_width;
     OutsideLexiconCosts outside_costs;
@@ -144,6 +157,9 @@ private:
     std::vector<void*> lexicons;
     const std::wstring& alphabet;
     std::unordered_set<std::pair<wchar_t, wchar_t>, CharPairHash> incompatible_chars;
+    std::vector<uint8_t> label_classes; // of the alphabet's labels
+    uint8_t outside_class = 0; // of any other label (no character)
+    std::vector<std::vector<NodePlusChar>> lexicon_first_nodes; // a lexicon's, in the order of lexicons
 };
 
 // Decodes one line through the lexicons into the result; -1 when the line yields no word.
