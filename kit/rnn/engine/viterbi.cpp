@@ -27,7 +27,7 @@ constexpr double kLn2 = 0.6931471805599453;
 constexpr double kLn10 = 2.3025850929940455;
 constexpr double kLn20 = 2.995732273553991;
 constexpr double kImpossible = 1000000.0;
-constexpr int kRoom = 20;
+constexpr int kRoom = kLexiconRoom;
 
 double cost(float p) { return double(-std::log(p)); }
 
@@ -229,6 +229,15 @@ ViterbiGraph::ViterbiGraph(const ActivationMatrix& activations_, int beam_width_
         const int n = std::clamp(lex_get_first_node(l, starts, kRoom), 0, kRoom);
         lexicon_first_nodes.emplace_back(starts, starts + n);
     }
+}
+
+const Successors& ViterbiGraph::next_nodes(void* lexicon, const NodePlusChar& from, wchar_t c)
+{
+    const auto [it, added] = successors.try_emplace(SuccessorKey{lexicon, from, c});
+    if (added)
+        it->second.count =
+            std::clamp(lex_get_next_node(lexicon, &from, c, it->second.nodes.data(), kRoom), 0, kRoom);
+    return it->second;
 }
 
 const std::vector<NodePlusChar>& ViterbiGraph::first_nodes(void* lexicon) const
@@ -449,12 +458,12 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
                 slice.push(repeat, beam_width);
             }
             if (!n.out_of_dictionary) {
-                NodePlusChar next[kRoom];
-                const int count = std::clamp(lex_get_next_node(n.lexicon, &n.position, c, next, kRoom), 0, kRoom);
-                if (count > 0) {
+                const Successors& next = next_nodes(n.lexicon, n.position, c);
+                if (next.count > 0) {
                     // A lexicon word read on through its own marks ("don't") is one word, not split.
                     const bool split = letter && position_is_first_letter(n.position);
-                    push_next_nodes(slice, j, count, next, base + (split ? glued_charge : 0.0), n, glued);
+                    push_next_nodes(slice, j, next.count, next.nodes.data(), base + (split ? glued_charge : 0.0), n,
+                                    glued);
                 } else {
                     ViterbiNode leave;
                     leave.label = j;

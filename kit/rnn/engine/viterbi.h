@@ -9,9 +9,11 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -107,6 +109,38 @@ constexpr float kReadableProbability = 0.001f;
 void readable_labels(
     const ActivationMatrix& activations, int row, const std::wstring& alphabet, std::vector<int>& labels);
 
+// Room for the lexicon positions one lookup gives.
+constexpr int kLexiconRoom = 20;
+
+// A lexicon lookup of the beam: the character read from a position of a lexicon.
+struct SuccessorKey {
+    void* lexicon = nullptr;
+    NodePlusChar from{};
+    wchar_t c = 0;
+    bool operator==(const SuccessorKey& o) const
+    {
+        return lexicon == o.lexicon && from.descriptor.state == o.from.descriptor.state &&
+               from.descriptor.partCount == o.from.descriptor.partCount && from.character == o.from.character &&
+               c == o.c;
+    }
+};
+
+struct SuccessorKeyHash {
+    size_t operator()(const SuccessorKey& k) const noexcept
+    {
+        const uint64_t a = uint64_t(k.from.descriptor.state) << 32 | uint64_t(k.from.character) << 16 |
+                           uint64_t(k.from.descriptor.partCount);
+        return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ uint64_t(uint32_t(k.c))) ^
+               std::hash<const void*>()(k.lexicon);
+    }
+};
+
+// The positions a lookup gave, at most kLexiconRoom.
+struct Successors {
+    int count = 0;
+    std::array<NodePlusChar, kLexiconRoom> nodes{};
+};
+
 class ViterbiGraph {
 public:
     ViterbiGraph(const ActivationMatrix& activations, int beam_width, const std::wstring& alphabet,
@@ -145,6 +179,9 @@ private:
     {
         return label >= 0 && size_t(label) < label_classes.size() ? label_classes[size_t(label)] : outside_class;
     }
+    // The positions reading c from a position of a lexicon leads to, looked up once a graph: the
+    // beam reads the same characters from the same positions step after step.
+    const Successors& next_nodes(void* lexicon, const NodePlusChar& from, wchar_t c);
     // The lexicon's first nodes, found once a graph.
     const std::vector<NodePlusChar>& first_nodes(void* lexicon) const;
 
@@ -160,6 +197,7 @@ private:
     std::vector<uint8_t> label_classes; // of the alphabet's labels
     uint8_t outside_class = 0; // of any other label (no character)
     std::vector<std::vector<NodePlusChar>> lexicon_first_nodes; // a lexicon's, in the order of lexicons
+    std::unordered_map<SuccessorKey, Successors, SuccessorKeyHash> successors;
 };
 
 // Decodes one line through the lexicons into the result; -1 when the line yields no word.
