@@ -233,10 +233,9 @@ ViterbiGraph::ViterbiGraph(const ActivationMatrix& activations_, int beam_width_
 
 const Successors& ViterbiGraph::next_nodes(void* lexicon, const NodePlusChar& from, wchar_t c)
 {
-    const auto [it, added] = successors.try_emplace(SuccessorKey{lexicon, from, c});
+    const auto [it, added] = successors.try_emplace(SuccessorKey { lexicon, from, c });
     if (added)
-        it->second.count =
-            std::clamp(lex_get_next_node(lexicon, &from, c, it->second.nodes.data(), kRoom), 0, kRoom);
+        it->second.count = std::clamp(lex_get_next_node(lexicon, &from, c, it->second.nodes.data(), kRoom), 0, kRoom);
     return it->second;
 }
 
@@ -462,8 +461,8 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
                 if (next.count > 0) {
                     // A lexicon word read on through its own marks ("don't") is one word, not split.
                     const bool split = letter && position_is_first_letter(n.position);
-                    push_next_nodes(slice, j, next.count, next.nodes.data(), base + (split ? glued_charge : 0.0), n,
-                                    glued);
+                    push_next_nodes(
+                        slice, j, next.count, next.nodes.data(), base + (split ? glued_charge : 0.0), n, glued);
                 } else {
                     ViterbiNode leave;
                     leave.label = j;

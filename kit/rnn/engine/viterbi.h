@@ -115,30 +115,31 @@ constexpr int kLexiconRoom = 20;
 // A lexicon lookup of the beam: the character read from a position of a lexicon.
 struct SuccessorKey {
     void* lexicon = nullptr;
-    NodePlusChar from{};
+    NodePlusChar from {};
     wchar_t c = 0;
     bool operator==(const SuccessorKey& o) const
     {
-        return lexicon == o.lexicon && from.descriptor.state == o.from.descriptor.state &&
-               from.descriptor.partCount == o.from.descriptor.partCount && from.character == o.from.character &&
-               c == o.c;
+        return lexicon == o.lexicon && from.descriptor.state == o.from.descriptor.state
+            && from.descriptor.partCount == o.from.descriptor.partCount && from.character == o.from.character
+            && c == o.c;
     }
 };
 
 struct SuccessorKeyHash {
+    static constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull; // 2^64 / phi: spreads the packed fields
     size_t operator()(const SuccessorKey& k) const noexcept
     {
-        const uint64_t a = uint64_t(k.from.descriptor.state) << 32 | uint64_t(k.from.character) << 16 |
-                           uint64_t(k.from.descriptor.partCount);
-        return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ uint64_t(uint32_t(k.c))) ^
-               std::hash<const void*>()(k.lexicon);
+        const uint64_t a = uint64_t(k.from.descriptor.state) << 32 | uint64_t(k.from.character) << 16
+            | uint64_t(k.from.descriptor.partCount);
+        return std::hash<uint64_t>()(a * kGoldenRatio ^ uint64_t(uint32_t(k.c)))
+            ^ std::hash<const void*>()(k.lexicon);
     }
 };
 
 // The positions a lookup gave, at most kLexiconRoom.
 struct Successors {
     int count = 0;
-    std::array<NodePlusChar, kLexiconRoom> nodes{};
+    std::array<NodePlusChar, kLexiconRoom> nodes {};
 };
 
 class ViterbiGraph {
