@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace common {
 
 double fast_exp(double t)
@@ -273,28 +269,7 @@ boost::shared_ptr<BasicImage> fast_smooth_image(const Image& image)
     for (int y = 1; y < h - 1; ++y) {
         const unsigned char *a = image.get_nth_line(y - 1), *b = image.get_nth_line(y), *c = image.get_nth_line(y + 1);
         unsigned char* out = result->get_nth_line(y);
-        int x = 1;
-#if defined(__SSE2__)
-        // Eight pixels a step in 16-bit lanes: the weighted sum is at most 14 * 255, and its half
-        // times 9363 over 2^16 is the half's seventh rounded down for every half up to 1785, so
-        // the bytes are the integer division's.
-        constexpr int kSeventhOfHalf = 9363;
-        const __m128i zero = _mm_setzero_si128(), seventh = _mm_set1_epi16(kSeventhOfHalf);
-        auto load = [&](const unsigned char* row, int at) {
-            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at)), zero);
-        };
-        for (; x + 9 <= w; x += 8) {
-            const __m128i middle = load(b, x);
-            const __m128i sum = _mm_add_epi16(
-                _mm_add_epi16(_mm_add_epi16(load(a, x - 1), load(a, x)), _mm_add_epi16(load(a, x + 1), load(b, x - 1))),
-                _mm_add_epi16(
-                    _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(middle, 2), _mm_slli_epi16(middle, 1)), load(b, x + 1)),
-                    _mm_add_epi16(_mm_add_epi16(load(c, x - 1), load(c, x)), load(c, x + 1))));
-            const __m128i quotient = _mm_mulhi_epu16(_mm_srli_epi16(sum, 1), seventh);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(quotient, zero));
-        }
-#endif
-        for (; x < w - 1; ++x)
+        for (int x = 1; x < w - 1; ++x)
             out[x] = uint8_t((a[x - 1] + a[x] + a[x + 1] + b[x - 1] + 6 * b[x] + b[x + 1] + c[x - 1] + c[x] + c[x + 1]) / 14);
     }
     return result;
