@@ -13,6 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -36,6 +41,124 @@ const BasicImage* basic_of_type(const common::Image& image, common::ImageType ty
 {
     const auto* basic = dynamic_cast<const BasicImage*>(&image);
     return basic && basic->type() == type ? basic : nullptr;
+}
+
+// The grey of a binary row: 0 under ink, 255 on paper, a byte of bits at a time.
+void grey_of_bits(const unsigned char* bits, int n, unsigned char* out)
+{
+    const auto& grey = common::convert_black_and_white_to_gray;
+    int x = 0;
+    for (; x + 8 <= n; x += 8)
+        std::memcpy(out + x, grey[bits[x >> 3]].data(), 8);
+    if (x < n)
+        std::memcpy(out + x, grey[bits[x >> 3]].data(), size_t(n - x));
+}
+
+// Sets to white every pixel of `out` whose bit in the binary row is paper: a pixel ORed with
+// the row's grey (255 on paper, 0 under ink) is white on paper and kept under ink.
+void whiten_paper(const unsigned char* bits, int n, unsigned char* out)
+{
+    const auto& grey = common::convert_black_and_white_to_gray;
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t pixels, paper;
+        std::memcpy(&pixels, out + x, sizeof pixels);
+        std::memcpy(&paper, grey[bits[x >> 3]].data(), sizeof paper);
+        pixels |= paper;
+        std::memcpy(out + x, &pixels, sizeof pixels);
+    }
+    for (; x < n; ++x)
+        if (!bit(bits, x))
+            out[x] = 255;
+}
+
+// The grey sums and pixel counts of each column under ink and on paper. Every row adds its
+// grey under ink (masked by the row's ink bytes) and its whole grey; the paper's sums are the
+// differences, the same whole numbers as adding each pixel to one side.
+void add_ink_and_paper(const BasicImage& binary, const BasicImage& grey, std::vector<int>& ink_sum,
+    std::vector<int>& ink_count, std::vector<int>& paper_sum, std::vector<int>& paper_count)
+{
+    const int W = grey.width(), H = grey.height();
+    std::vector<unsigned char> paper(static_cast<size_t>(W));
+    std::vector<int> grey_sum(size_t(W), 0);
+    int* is = ink_sum.data();
+    int* ic = ink_count.data();
+    int* gs = grey_sum.data();
+    for (int y = 0; y < H; ++y) {
+        grey_of_bits(binary.get_nth_line(y), W, paper.data());
+        const unsigned char* g = grey.get_nth_line(y);
+        const unsigned char* p = paper.data();
+        for (int x = 0; x < W; ++x) {
+            const int ink = p[x] ^ 0xFF;
+            is[x] += g[x] & ink;
+            ic[x] += ink & 1;
+            gs[x] += g[x];
+        }
+    }
+    for (size_t x = 0; x < size_t(W); ++x) {
+        paper_sum[x] += grey_sum[x] - ink_sum[x];
+        paper_count[x] += H - ink_count[x];
+    }
+}
+
+// One row of the contrast stretch: each pixel times its column's gain plus its offset, in
+// doubles, clamped to [-1, 256], truncated toward zero and clamped to a byte.
+void stretch_row(const unsigned char* g, int n, const double* gain, const double* offset, unsigned char* out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels a step, each lane the same multiplication, addition, clamps and truncation as
+    // one pixel alone (the operands of min and max in the order that keeps std::min's and
+    // std::max's answers); the packs saturate [-1, 256] to [0, 255] as the last clamp does.
+    const __m128d low = _mm_set1_pd(-1.0), high = _mm_set1_pd(256.0);
+    const __m128i zero = _mm_setzero_si128();
+    auto two = [&](__m128i pixels, int at) {
+        const __m128d v
+            = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(pixels), _mm_loadu_pd(gain + at)), _mm_loadu_pd(offset + at));
+        return _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(high, v), low));
+    };
+    for (; x + 4 <= n; x += 4) {
+        int32_t four;
+        std::memcpy(&four, g + x, sizeof four);
+        const __m128i pixels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+        const __m128i values = _mm_unpacklo_epi64(two(pixels, x), two(_mm_shuffle_epi32(pixels, 0xEE), x + 2));
+        four = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(values, zero), zero));
+        std::memcpy(out + x, &four, sizeof four);
+    }
+#endif
+    for (; x < n; ++x)
+        out[x] = uint8_t(clamp_byte(unsigned(g[x]) * gain[x] + offset[x]));
+}
+
+// A stretch [begin, end) of a signal where it keeps one value.
+struct Run {
+    int begin, end, value;
+};
+
+std::vector<Run> runs_of_equal_values(const std::vector<int>& signal)
+{
+    std::vector<Run> runs;
+    const int n = int(signal.size());
+    for (int begin = 0; begin < n;) {
+        int end = begin + 1;
+        while (end < n && signal[size_t(end)] == signal[size_t(begin)])
+            ++end;
+        runs.push_back({ begin, end, signal[size_t(begin)] });
+        begin = end;
+    }
+    return runs;
+}
+
+// Short copies byte by byte: a call to memcpy costs more than the few bytes of a short run.
+inline void copy_bytes(const unsigned char* from, int n, unsigned char* to)
+{
+    constexpr int kCallWorthIt = 16;
+    if (n >= kCallWorthIt) {
+        std::memcpy(to, from, size_t(n));
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        to[i] = from[i];
 }
 
 } // namespace
@@ -79,13 +202,8 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
         common::dilate_n_pixels_vert(M, n);
         // Grey far from any ink is paper: it would only add noise to the features.
         if (N->type() == common::IMAGE_TYPE_GREY && M.type() == common::IMAGE_TYPE_BINARY) {
-            for (int y = 0; y < N->height(); ++y) {
-                const unsigned char* m = M.get_nth_line(y);
-                unsigned char* out = N->get_nth_line(y);
-                for (int x = 0; x < N->width(); ++x)
-                    if (!bit(m, x))
-                        out[x] = 255;
-            }
+            for (int y = 0; y < N->height(); ++y)
+                whiten_paper(M.get_nth_line(y), N->width(), N->get_nth_line(y));
         } else {
             for (int y = 0; y < N->height(); ++y)
                 for (int x = 0; x < N->width(); ++x)
@@ -113,31 +231,20 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_contrast(const common::Image&
         paper_count(size_t(W), 0);
     const BasicImage* basic_binary = basic_of_type(binary, common::IMAGE_TYPE_BINARY);
     const BasicImage* basic_grey = basic_of_type(grey, common::IMAGE_TYPE_GREY);
-    if (basic_binary && basic_grey) {
-        for (int y = 0; y < H; ++y) {
-            const unsigned char* b = basic_binary->get_nth_line(y);
-            const unsigned char* g = basic_grey->get_nth_line(y);
-            for (int x = 0; x < W; ++x)
-                if (bit(b, x)) {
-                    ink_sum[size_t(x)] += g[x];
+    if (basic_binary && basic_grey)
+        add_ink_and_paper(*basic_binary, *basic_grey, ink_sum, ink_count, paper_sum, paper_count);
+    else
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int g = int(grey.get_pixel(x, y));
+                if (is_black(binary, x, y)) {
+                    ink_sum[size_t(x)] += g;
                     ++ink_count[size_t(x)];
                 } else {
-                    paper_sum[size_t(x)] += g[x];
+                    paper_sum[size_t(x)] += g;
                     ++paper_count[size_t(x)];
                 }
-        }
-    } else
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const int g = int(grey.get_pixel(x, y));
-            if (is_black(binary, x, y)) {
-                ink_sum[size_t(x)] += g;
-                ++ink_count[size_t(x)];
-            } else {
-                paper_sum[size_t(x)] += g;
-                ++paper_count[size_t(x)];
             }
-        }
     const int window = 3 * H;
     ink_sum = *common::fast_window_sum(ink_sum, window);
     ink_count = *common::fast_window_sum(ink_count, window);
@@ -175,12 +282,8 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_contrast(const common::Image&
         offset[x] = double(255 + above) - light[x] * gain[x];
     }
     if (const BasicImage* basic = basic_of_type(grey, common::IMAGE_TYPE_GREY)) {
-        for (int y = 0; y < H; ++y) {
-            const unsigned char* g = basic->get_nth_line(y);
-            unsigned char* o = out->get_nth_line(y);
-            for (int x = 0; x < W; ++x)
-                o[x] = uint8_t(clamp_byte(unsigned(g[x]) * gain[size_t(x)] + offset[size_t(x)]));
-        }
+        for (int y = 0; y < H; ++y)
+            stretch_row(basic->get_nth_line(y), W, gain.data(), offset.data(), out->get_nth_line(y));
         return out;
     }
     for (int y = 0; y < H; ++y)
@@ -290,7 +393,7 @@ void LineNormalizer::measure(const BasicImage& binary)
         for (int b = 0; b < blocks; ++b) {
             const unsigned byte = b == blocks - 1 ? row[b] & last_mask : row[b];
             if (byte)
-                D[size_t(b)][size_t(y)] = double(__builtin_popcount(byte));
+                D[size_t(b)][size_t(y)] = double(common::nb_black_pixels_one_byte[byte]);
         }
     }
     for (int b = 0; b < blocks; ++b) {
@@ -321,14 +424,27 @@ void LineNormalizer::measure(const BasicImage& binary)
             picture.set_pixel(x, (*center_line)[size_t(x)], 125);
         common::write_image(picture, debug_directory / "center_line.png");
     }
-    int64_t sum = 0, n = 0;
+    // A block whose eight columns share one centre row adds its ink's distance to that row as
+    // the bit count times the distance, the same whole number as bit by bit.
     const int* centre = center_line->data();
+    constexpr int kNoSharedCentre = -1; // centre rows are rows of the line, never negative
+    std::vector<int> block_centre(size_t(blocks), kNoSharedCentre);
+    for (int b = 0; b < full_blocks; ++b)
+        if (std::all_of(centre + 8 * b + 1, centre + 8 * b + 8, [&](int c) { return c == centre[8 * b]; }))
+            block_centre[size_t(b)] = centre[8 * b];
+    int64_t sum = 0, n = 0;
     for (int y = 0; y < H; ++y) {
         const unsigned char* row = binary.get_nth_line(y);
         for (int b = 0; b < blocks; ++b) {
             const unsigned byte = b == blocks - 1 ? row[b] & last_mask : row[b];
             if (!byte)
                 continue;
+            if (const int c = block_centre[size_t(b)]; c != kNoSharedCentre) {
+                const int bits = common::nb_black_pixels_one_byte[byte];
+                sum += int64_t(bits) * std::abs(y - c);
+                n += bits;
+                continue;
+            }
             for (int k = 0; k < 8; ++k)
                 if (byte & (0x80u >> k)) {
                     sum += std::abs(y - centre[8 * b + k]);
@@ -348,15 +464,16 @@ LineNormalizer::ImagePtr LineNormalizer::dewrap(const BasicImage& image)
                                               image.y_resolution());
     out->set_all_pixels_to_white();
     if (image.type() == common::IMAGE_TYPE_GREY) {
-        const int* centre = center_line->data();
         const int W = image.width(), H = image.height();
         const unsigned char* first = H > 0 ? image.get_nth_line(0) : nullptr;
+        const auto runs = runs_of_equal_values(*center_line);
         for (int y = 0; y < hb; ++y) {
             unsigned char* o = out->get_nth_line(y);
-            for (int x = 0; x < W; ++x) {
-                const int s = centre[x] - half + y;
-                if (s >= 0 && s < H)
-                    o[x] = first[int64_t(s) * W + x];
+            for (const Run& r : runs) {
+                const int64_t s = int64_t(r.value) - half + y;
+                if (s < 0 || s >= H)
+                    continue;
+                copy_bytes(first + s * W + r.begin, r.end - r.begin, o + r.begin);
             }
         }
         return out;

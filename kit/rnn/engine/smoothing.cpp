@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace common {
 
@@ -74,76 +75,160 @@ boost::shared_ptr<std::vector<T>> gaussian(const std::vector<T>& signal, double 
     return boost::make_shared<std::vector<T>>(std::move(a));
 }
 
-// The box filter of uniform_blur along one row of doubles into another row, with the same
-// additions in the same order, reading the row in place instead of copying it first.
-void blur_along(const double* in, int64_t n, double* out, int w, bool mirror)
-{
-    if (n <= 0)
-        return;
-    if (w < 1)
-        w = 1;
-    const int after = w / 2, before = w - after - 1;
-    auto sample = [&](int64_t i) -> double {
-        if (i >= 0 && i < n)
-            return in[i];
-        return mirror ? in[mirrored_index(i, n)] : 0.0;
-    };
-    double sum = 0;
-    for (int64_t i = -before; i <= after; ++i)
-        sum += sample(i);
-    auto step = [&](int64_t k) {
-        out[k] = sum / w;
-        sum += sample(k + 1 + after);
-        sum -= sample(k - before);
-    };
-    // Between the ends, both samples a step lie inside the row and are read without a test.
-    const int64_t inner_begin = std::min<int64_t>(before, n);
-    const int64_t inner_end = std::max(inner_begin, n - 1 - after);
-    int64_t k = 0;
-    for (; k < inner_begin; ++k)
-        step(k);
-    for (; k < inner_end; ++k) {
-        out[k] = sum / w;
-        sum += in[k + 1 + after];
-        sum -= in[k - before];
+// The steps of uniform_blur's box filter that one pass over a matrix takes along one line of
+// n positions: the window, the steps whose outputs are kept ([keep, end); no step from end on is
+// taken), and the positions [first, last) that hold samples. Unmirrored, the positions outside
+// hold zeros; adding or taking away a zero leaves a sum as it is (a sum starts at +0 and so can
+// never become -0), so those samples are neither stored nor read. Mirrored, every position holds
+// one (first = 0, last = n).
+struct BoxSteps {
+    int w, before, after;
+    int64_t n, keep, end, first, last;
+    bool mirror;
+
+    BoxSteps(int64_t n_, int w_, bool mirror_, int64_t keep_, int64_t end_, int64_t first_, int64_t last_)
+        : w(std::max(w_, 1))
+        , before(w - w / 2 - 1)
+        , after(w / 2)
+        , n(n_)
+        , keep(keep_)
+        , end(end_)
+        , first(first_)
+        , last(last_)
+        , mirror(mirror_)
+    {
     }
-    for (; k < n; ++k)
-        step(k);
+    // The steps k whose entering sample (at k + 1 + after) holds one, and whose leaving sample (at
+    // k - before) does.
+    int64_t adds_begin() const { return bounded(first - 1 - after); }
+    int64_t adds_end() const { return bounded(last - 1 - after); }
+    int64_t takes_begin() const { return bounded(first + before); }
+    int64_t takes_end() const { return bounded(last + before); }
+    int64_t bounded(int64_t k) const { return std::clamp<int64_t>(k, 0, end); }
+};
+
+// Steps [from, to) along a row whose first sample is at `in`: out = sum / w (when kept), then the
+// sample entering the window added and the one leaving it taken away (when they hold samples).
+template <bool Store, bool Add, bool Take>
+void along_steps(
+    const double* in, double* out, double& sum, double w, int64_t from, int64_t to, int64_t ahead, int64_t behind)
+{
+    for (int64_t k = from; k < to; ++k) {
+        if constexpr (Store)
+            out[k] = sum / w;
+        if constexpr (Add)
+            sum += in[k + ahead];
+        if constexpr (Take)
+            sum -= in[k - behind];
+    }
 }
 
-// The box filter of uniform_blur across the rows of a matrix, each column on its own, with the
-// same additions in the same order, but summing into one buffer instead of a vector a step.
-void blur_across(const DoubleMatrix& in, DoubleMatrix& out, const std::vector<double>& zeros,
-                 std::vector<double>& sum, int w, bool mirror)
+template <bool Store>
+void along_steps(const double* in, double* out, double& sum, double w, int64_t from, int64_t to, int64_t ahead,
+    int64_t behind, bool add, bool take)
 {
-    const int64_t n = int64_t(in.size());
-    const size_t C = zeros.size();
-    if (w < 1)
-        w = 1;
-    const int after = w / 2, before = w - after - 1;
-    auto row = [&](int64_t i) -> const double* {
-        if (i >= 0 && i < n)
-            return in[size_t(i)].data();
-        return mirror ? in[size_t(mirrored_index(i, n))].data() : zeros.data();
-    };
-    std::fill(sum.begin(), sum.end(), 0.0);
-    double* s = sum.data();
-    for (int64_t i = -before; i <= after; ++i) {
-        const double* v = row(i);
-        for (size_t j = 0; j < C; ++j)
-            s[j] += v[j];
-    }
-    for (int64_t k = 0; k < n; ++k) {
-        double* o = out[size_t(k)].data();
-        for (size_t j = 0; j < C; ++j)
-            o[j] = s[j] / w;
-        const double* in_row = row(k + 1 + after);
-        const double* out_row = row(k - before);
-        for (size_t j = 0; j < C; ++j) {
-            s[j] += in_row[j];
-            s[j] -= out_row[j];
+    if (add && take)
+        along_steps<Store, true, true>(in, out, sum, w, from, to, ahead, behind);
+    else if (add)
+        along_steps<Store, true, false>(in, out, sum, w, from, to, ahead, behind);
+    else if (take)
+        along_steps<Store, false, true>(in, out, sum, w, from, to, ahead, behind);
+    else
+        along_steps<Store, false, false>(in, out, sum, w, from, to, ahead, behind);
+}
+
+// The box filter of uniform_blur along one row into another (positions [0, n)), with the same
+// additions in the same order; `in` holds the samples of positions [first, last).
+void blur_along(const double* in, double* out, const BoxSteps& box)
+{
+    const int64_t n = box.n;
+    if (n <= 0)
+        return;
+    const int w = box.w, before = box.before, after = box.after;
+    double sum = 0;
+    if (box.mirror) {
+        auto sample = [&](int64_t i) { return in[i >= 0 && i < n ? i : mirrored_index(i, n)]; };
+        for (int64_t i = -before; i <= after; ++i)
+            sum += sample(i);
+        for (int64_t k = 0; k < box.end; ++k) {
+            if (k >= box.keep)
+                out[k] = sum / w;
+            sum += sample(k + 1 + after);
+            sum -= sample(k - before);
         }
+        return;
     }
+    for (int64_t i = std::max<int64_t>(-before, box.first); i <= after && i < box.last; ++i)
+        sum += in[i - box.first];
+    // The steps split where storing starts and where either end of the window enters or
+    // leaves the samples; each stretch between those runs without a test.
+    std::array<int64_t, 7> bounds { 0, box.bounded(box.keep), box.adds_begin(), box.adds_end(), box.takes_begin(),
+        box.takes_end(), box.end };
+    std::sort(bounds.begin(), bounds.end());
+    const double* at = in - box.first; // position k's sample at at[k], read only inside [first, last)
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const int64_t from = bounds[i], to = bounds[i + 1];
+        if (from >= to)
+            continue;
+        const bool add = from >= box.adds_begin() && from < box.adds_end();
+        const bool take = from >= box.takes_begin() && from < box.takes_end();
+        if (from >= box.keep)
+            along_steps<true>(at, out, sum, w, from, to, 1 + after, before, add, take);
+        else
+            along_steps<false>(at, out, sum, w, from, to, 1 + after, before, add, take);
+    }
+}
+
+// One step of the box filter across rows for the columns [begin, end): out = sum / w (when
+// kept), then the row entering the window added and the one leaving it taken away (when given).
+void across_step(double* __restrict sum, double* __restrict out, const double* __restrict in_row,
+    const double* __restrict out_row, double w, size_t begin, size_t end)
+{
+    if (out) {
+        if (in_row && out_row)
+            for (size_t j = begin; j < end; ++j) {
+                out[j] = sum[j] / w;
+                sum[j] = sum[j] + in_row[j] - out_row[j];
+            }
+        else
+            for (size_t j = begin; j < end; ++j) {
+                out[j] = sum[j] / w;
+                if (in_row)
+                    sum[j] += in_row[j];
+                if (out_row)
+                    sum[j] -= out_row[j];
+            }
+        return;
+    }
+    if (in_row)
+        for (size_t j = begin; j < end; ++j)
+            sum[j] += in_row[j];
+    if (out_row)
+        for (size_t j = begin; j < end; ++j)
+            sum[j] -= out_row[j];
+}
+
+// The box filter of uniform_blur across the rows of a matrix (rows of `stride` doubles, one
+// after another; `in` is the row at position first), each column on its own, with the same
+// additions in the same order, but summing into one buffer instead of a vector a step. Only
+// the columns [column_begin, column_end) are filtered.
+void blur_across(const double* in, double* out, size_t stride, double* sum, const BoxSteps& box, size_t column_begin,
+    size_t column_end)
+{
+    const int64_t n = box.n;
+    const int before = box.before, after = box.after;
+    auto row = [&](int64_t i) -> const double* {
+        if (i >= box.first && i < box.last)
+            return in + size_t(i - box.first) * stride;
+        return box.mirror ? in + size_t(mirrored_index(i, n)) * stride : nullptr;
+    };
+    std::fill(sum + column_begin, sum + column_end, 0.0);
+    for (int64_t i = -before; i <= after; ++i)
+        if (const double* v = row(i))
+            across_step(sum, nullptr, v, nullptr, box.w, column_begin, column_end);
+    for (int64_t k = 0; k < box.end; ++k)
+        across_step(sum, k >= box.keep ? out + size_t(k) * stride : nullptr, row(k + 1 + after), row(k - before), box.w,
+            column_begin, column_end);
 }
 
 } // namespace
@@ -173,23 +258,32 @@ boost::shared_ptr<DoubleMatrix> fast_gaussian_smooth_2D(const DoubleMatrix& matr
         return boost::make_shared<DoubleMatrix>(matrix);
     const size_t pad_r = mirror ? 0 : size_t(a[2]), pad_c = mirror ? 0 : size_t(b[2]);
     const size_t R = rows + 2 * pad_r, C = columns + 2 * pad_c;
-    DoubleMatrix work(R, std::vector<double>(C, 0.0));
-    for (size_t r = 0; r < rows; ++r)
-        std::copy(matrix[r].begin(), matrix[r].end(), work[r + pad_r].begin() + std::ptrdiff_t(pad_c));
-    DoubleMatrix temp(R, std::vector<double>(C, 0.0));
-    const std::vector<double> zeros(C, 0.0);
+    // The matrix as if padded with zeros, in two flat buffers that the passes take turns at
+    // filling: the first pass reads the matrix's rows and the zeros around them are never
+    // stored, every other element is written before it is read.
+    const std::unique_ptr<double[]> work(new double[R * C]), temp(new double[R * C]);
     std::vector<double> sum(C);
     for (int i = 0; i < 3; ++i) {
-        for (size_t r = 0; r < R; ++r)
-            blur_along(work[r].data(), int64_t(C), temp[r].data(), b[size_t(i)], mirror);
-        blur_across(temp, work, zeros, sum, a[size_t(i)], mirror);
+        // The first passes see samples only inside the matrix, the last ones need only its own
+        // rows and columns.
+        const bool first = i == 0, last = i == 2;
+        const size_t keep_c = last ? pad_c : 0, end_c = last ? pad_c + columns : C;
+        const size_t keep_r = last ? pad_r : 0, end_r = last ? pad_r + rows : R;
+        const size_t first_c = first ? pad_c : 0, last_c = first ? pad_c + columns : C;
+        const size_t first_r = first ? pad_r : 0, last_r = first ? pad_r + rows : R;
+        const BoxSteps along(
+            int64_t(C), b[size_t(i)], mirror, int64_t(keep_c), int64_t(end_c), int64_t(first_c), int64_t(last_c));
+        for (size_t r = first_r; r < last_r; ++r)
+            blur_along(first ? matrix[r - pad_r].data() : work.get() + r * C, temp.get() + r * C, along);
+        const BoxSteps across(
+            int64_t(R), a[size_t(i)], mirror, int64_t(keep_r), int64_t(end_r), int64_t(first_r), int64_t(last_r));
+        blur_across(temp.get() + first_r * C, work.get(), C, sum.data(), across, keep_c, end_c);
     }
-    if (mirror)
-        return boost::make_shared<DoubleMatrix>(std::move(work));
-    auto out = boost::make_shared<DoubleMatrix>(rows, std::vector<double>(columns));
-    for (size_t r = 0; r < rows; ++r)
-        std::copy(work[r + pad_r].begin() + std::ptrdiff_t(pad_c),
-                  work[r + pad_r].begin() + std::ptrdiff_t(pad_c + columns), (*out)[r].begin());
+    auto out = boost::make_shared<DoubleMatrix>(rows);
+    for (size_t r = 0; r < rows; ++r) {
+        const double* from = work.get() + (r + pad_r) * C + pad_c;
+        (*out)[r].assign(from, from + columns);
+    }
     return out;
 }
 

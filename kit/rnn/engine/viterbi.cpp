@@ -27,7 +27,7 @@ constexpr double kLn2 = 0.6931471805599453;
 constexpr double kLn10 = 2.3025850929940455;
 constexpr double kLn20 = 2.995732273553991;
 constexpr double kImpossible = 1000000.0;
-constexpr int kRoom = 20;
+constexpr int kRoom = kLexiconRoom;
 
 double cost(float p) { return double(-std::log(p)); }
 
@@ -213,6 +213,38 @@ ViterbiGraph::ViterbiGraph(const ActivationMatrix& activations_, int beam_width_
             throw common::KitError("a lexicon of the beam search is not loaded");
     check_output_matches_alphabet(activations, alphabet);
     initialize_incompatible_chars();
+    std::unordered_set<wchar_t> before_incompatible;
+    for (const auto& pair : incompatible_chars)
+        before_incompatible.insert(pair.first);
+    auto class_of = [&](wchar_t c) {
+        return uint8_t((is_word_character(c) ? kWordLabel : 0) | (is_lexicon_character(c) ? kLexiconLabel : 0)
+            | (before_incompatible.count(c) ? kIncompatibleAfter : 0));
+    };
+    label_classes.reserve(alphabet.size());
+    for (const wchar_t c : alphabet)
+        label_classes.push_back(class_of(c));
+    outside_class = class_of(wchar_t(0));
+    for (void* l : lexicons) {
+        NodePlusChar starts[kRoom];
+        const int n = std::clamp(lex_get_first_node(l, starts, kRoom), 0, kRoom);
+        lexicon_first_nodes.emplace_back(starts, starts + n);
+    }
+}
+
+const Successors& ViterbiGraph::next_nodes(void* lexicon, const NodePlusChar& from, wchar_t c)
+{
+    const auto [it, added] = successors.try_emplace(SuccessorKey { lexicon, from, c });
+    if (added)
+        it->second.count = std::clamp(lex_get_next_node(lexicon, &from, c, it->second.nodes.data(), kRoom), 0, kRoom);
+    return it->second;
+}
+
+const std::vector<NodePlusChar>& ViterbiGraph::first_nodes(void* lexicon) const
+{
+    for (size_t i = 0; i < lexicons.size(); ++i)
+        if (lexicons[i] == lexicon)
+            return lexicon_first_nodes[i];
+    throw common::KitError("a hypothesis of the beam stands in none of its lexicons");
 }
 
 void ViterbiGraph::initialize_incompatible_chars()
@@ -385,48 +417,52 @@ void readable_labels(
             take(j);
 }
 
-void ViterbiGraph::populate_next_slice(
-    const ViterbiNode& n, ViterbiSlice& slice, int row, const std::vector<int>& readable)
+void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice, int row,
+    const std::vector<int>& readable, const std::vector<double>& readable_costs)
 {
     const int A = int(alphabet.size());
-    NodePlusChar starts[kRoom];
-    const int nstarts = std::clamp(lex_get_first_node(n.lexicon, starts, kRoom), 0, kRoom);
-    for (const int j : readable) {
-        const float p = activations.at(row, j);
+    const std::vector<NodePlusChar>& first = first_nodes(n.lexicon);
+    const NodePlusChar* starts = first.data();
+    const int nstarts = int(first.size());
+    const bool incompatible_after = label_class(n.label) & kIncompatibleAfter;
+    const bool after_letter = word_label(n.label);
+    for (size_t r = 0; r < readable.size(); ++r) {
+        const int j = readable[r];
         const wchar_t c = alphabet[size_t(j)];
-        double base = n.weight + cost(p);
-        if (are_incompatible_chars(character_of(n.label), c))
+        const double label_cost = readable_costs[r];
+        double base = n.weight + label_cost;
+        if (incompatible_after && are_incompatible_chars(character_of(n.label), c))
             base += kLn10;
         // Only a reading in the lexicons escapes the charge: words outside them pay it already.
         double glued_charge = 0;
         const GluedMarks glued = glued_after(n, j, glued_charge);
-        const bool letter = is_word_character(c);
+        const bool letter = word_label(j);
         if (!letter)
             base += glued_charge;
         bool word_end_taken = false;
-        if (is_separator(c) && (ends_word(n.lexicon, n.position) || position_is_first_letter(n.position))) {
+        if (!letter && (ends_word(n.lexicon, n.position) || position_is_first_letter(n.position))) {
             push_next_nodes(slice, j, nstarts, starts, base, n, glued);
             word_end_taken = true;
         }
-        if (is_lexicon_character(c)) {
+        if (lexicon_label(j)) {
             if (j == n.label && !n.is_blank) {
                 ViterbiNode repeat;
                 repeat.label = j;
                 repeat.previous = &n;
                 repeat.position = n.position;
-                repeat.weight = n.weight + cost(p);
+                repeat.weight = n.weight + label_cost;
                 repeat.lexicon = n.lexicon;
                 repeat.glued = n.glued;
                 repeat.joined = n.joined;
                 slice.push(repeat, beam_width);
             }
             if (!n.out_of_dictionary) {
-                NodePlusChar next[kRoom];
-                const int count = std::clamp(lex_get_next_node(n.lexicon, &n.position, c, next, kRoom), 0, kRoom);
-                if (count > 0) {
+                const Successors& next = next_nodes(n.lexicon, n.position, c);
+                if (next.count > 0) {
                     // A lexicon word read on through its own marks ("don't") is one word, not split.
                     const bool split = letter && position_is_first_letter(n.position);
-                    push_next_nodes(slice, j, count, next, base + (split ? glued_charge : 0.0), n, glued);
+                    push_next_nodes(
+                        slice, j, next.count, next.nodes.data(), base + (split ? glued_charge : 0.0), n, glued);
                 } else {
                     ViterbiNode leave;
                     leave.label = j;
@@ -450,7 +486,7 @@ void ViterbiGraph::populate_next_slice(
             outside.previous = &n;
             outside.position = nstarts > 0 ? starts[0] : n.position;
             // A word's first letter outside the lexicons: after a separator, or at the line's start.
-            const bool word_start = !joined_letter && letter && !is_word_character(character_of(n.label));
+            const bool word_start = !joined_letter && letter && !after_letter;
             outside.weight = base + (n.out_of_dictionary || joined_letter ? outside_costs.character : 0.0) +
                              (word_start ? outside_costs.word : 0.0);
             outside.lexicon = n.lexicon;
@@ -481,11 +517,15 @@ void ViterbiGraph::populate_slices()
     populate_initial_slice(*slices.back(), 0);
     // A step's readable labels are the same for every node: found once a step.
     std::vector<int> readable;
+    std::vector<double> readable_costs;
     for (int t = 1; t < activations.frames; ++t) {
         auto next = std::make_unique<ViterbiSlice>();
         readable_labels(activations, t, alphabet, readable);
+        readable_costs.clear();
+        for (const int j : readable)
+            readable_costs.push_back(cost(activations.at(t, j)));
         for (const ViterbiNode& n : *slices.back())
-            populate_next_slice(n, *next, t, readable);
+            populate_next_slice(n, *next, t, readable, readable_costs);
         next->sort();
         next->prune_nodes_far_from_best(6, 10);
         slices.push_back(std::move(next));

@@ -9,9 +9,11 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -107,6 +109,39 @@ constexpr float kReadableProbability = 0.001f;
 void readable_labels(
     const ActivationMatrix& activations, int row, const std::wstring& alphabet, std::vector<int>& labels);
 
+// Room for the lexicon positions one lookup gives.
+constexpr int kLexiconRoom = 20;
+
+// A lexicon lookup of the beam: the character read from a position of a lexicon.
+struct SuccessorKey {
+    void* lexicon = nullptr;
+    NodePlusChar from {};
+    wchar_t c = 0;
+    bool operator==(const SuccessorKey& o) const
+    {
+        return lexicon == o.lexicon && from.descriptor.state == o.from.descriptor.state
+            && from.descriptor.partCount == o.from.descriptor.partCount && from.character == o.from.character
+            && c == o.c;
+    }
+};
+
+struct SuccessorKeyHash {
+    static constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull; // 2^64 / phi: spreads the packed fields
+    size_t operator()(const SuccessorKey& k) const noexcept
+    {
+        const uint64_t a = uint64_t(k.from.descriptor.state) << 32 | uint64_t(k.from.character) << 16
+            | uint64_t(k.from.descriptor.partCount);
+        return std::hash<uint64_t>()(a * kGoldenRatio ^ uint64_t(uint32_t(k.c)))
+            ^ std::hash<const void*>()(k.lexicon);
+    }
+};
+
+// The positions a lookup gave, at most kLexiconRoom.
+struct Successors {
+    int count = 0;
+    std::array<NodePlusChar, kLexiconRoom> nodes {};
+};
+
 class ViterbiGraph {
 public:
     ViterbiGraph(const ActivationMatrix& activations, int beam_width, const std::wstring& alphabet,
@@ -119,6 +154,10 @@ public:
     bool is_lexicon_character(wchar_t c) const;
     bool is_word_character(wchar_t c) const;
     bool is_separator(wchar_t c) const { return !is_word_character(c); }
+    // The same classes of a label's character (none for a label outside the alphabet), from a
+    // table made once a graph.
+    bool word_label(int label) const { return label_class(label) & kWordLabel; }
+    bool lexicon_label(int label) const { return label_class(label) & kLexiconLabel; }
 
     void populate_slices();
     // The chosen node of the last slice, or null when the last slice is empty.
@@ -130,12 +169,24 @@ public:
 
 private:
     void populate_initial_slice(ViterbiSlice& slice, int row);
-    void populate_next_slice(const ViterbiNode& node, ViterbiSlice& slice, int row, const std::vector<int>& readable);
+    void populate_next_slice(const ViterbiNode& node, ViterbiSlice& slice, int row, const std::vector<int>& readable,
+        const std::vector<double>& readable_costs);
     void push_next_nodes(ViterbiSlice& slice, int label, int count, const NodePlusChar* positions, double weight,
                          const ViterbiNode& from, GluedMarks glued);
     // The glued marks after reading `label` from `from`, and what reading it costs for them.
     GluedMarks glued_after(const ViterbiNode& from, int label, double& charge) const;
     wchar_t character_of(int label) const;
+    uint8_t label_class(int label) const
+    {
+        return label >= 0 && size_t(label) < label_classes.size() ? label_classes[size_t(label)] : outside_class;
+    }
+    // The positions reading c from a position of a lexicon leads to, looked up once a graph: the
+    // beam reads the same characters from the same positions step after step.
+    const Successors& next_nodes(void* lexicon, const NodePlusChar& from, wchar_t c);
+    // The lexicon's first nodes, found once a graph.
+    const std::vector<NodePlusChar>& first_nodes(void* lexicon) const;
+
+    static constexpr uint8_t kWordLabel = 1, kLexiconLabel = 2, kIncompatibleAfter = 4;
 
     int beam_width;
     OutsideLexiconCosts outside_costs;
@@ -144,6 +195,10 @@ private:
     std::vector<void*> lexicons;
     const std::wstring& alphabet;
     std::unordered_set<std::pair<wchar_t, wchar_t>, CharPairHash> incompatible_chars;
+    std::vector<uint8_t> label_classes; // of the alphabet's labels
+    uint8_t outside_class = 0; // of any other label (no character)
+    std::vector<std::vector<NodePlusChar>> lexicon_first_nodes; // a lexicon's, in the order of lexicons
+    std::unordered_map<SuccessorKey, Successors, SuccessorKeyHash> successors;
 };
 
 // Decodes one line through the lexicons into the result; -1 when the line yields no word.

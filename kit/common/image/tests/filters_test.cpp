@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cmath>
 
 using namespace common;
@@ -105,6 +107,37 @@ TEST(Convolution, BoxBlurSmoothingAndReverse)
     // With an identity kernel each pass moves the estimate halfway to the observation.
     EXPECT_EQ(apply_reverse_convolution(observed, own, Matrix{{1}}, 0.5, 1, 255), 16 * 60.0);
     EXPECT_EQ(own.get_pixel(0, 0), 60u);
+}
+
+// The 3x3 smoothing against the weighted sum divided pixel by pixel, on random bytes and on the
+// extremes (every sum up to 14 * 255 reached), widths around the eight-pixel steps.
+TEST(Convolution, FastSmoothingSameBytesAsThePlainDivision)
+{
+    std::mt19937 gen(5);
+    for (const int width : { 1, 2, 3, 4, 9, 10, 11, 17, 64, 301 })
+        for (const int height : { 1, 3, 5 })
+            for (const int kind : { 0, 1, 2 }) {
+                BasicImage image({ width, height }, IMAGE_TYPE_GREY, 300, 300);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        image.set_pixel(x, y,
+                            kind == 0       ? unsigned(gen() % 256)
+                                : kind == 1 ? 255u
+                                            : (gen() % 2) * 255u);
+                const auto got = fast_smooth_image(image);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        unsigned want = image.get_pixel(x, y);
+                        if (x > 0 && y > 0 && x + 1 < width && y + 1 < height) {
+                            unsigned sum = 5 * image.get_pixel(x, y);
+                            for (int dy = -1; dy <= 1; ++dy)
+                                for (int dx = -1; dx <= 1; ++dx)
+                                    sum += image.get_pixel(x + dx, y + dy);
+                            want = sum / 14;
+                        }
+                        ASSERT_EQ(got->get_pixel(x, y), want) << width << "x" << height << " at " << x << "," << y;
+                    }
+            }
 }
 
 TEST(Convolution, SelectiveSmoothingOnlyAboveFivePercent)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -250,9 +251,10 @@ TEST(SmoothingEquivalence, MatrixSameBitsAsTheGenericBoxFilter)
 {
     std::mt19937 gen(11);
     std::uniform_real_distribution<double> value(0.0, 1.0);
-    for (const auto& [rows, columns] : std::vector<std::pair<int, int>>{{1, 1}, {1, 9}, {9, 1}, {3, 40}, {150, 32}, {640, 7}})
+    for (const auto& [rows, columns] : std::vector<std::pair<int, int>> {
+             { 1, 1 }, { 1, 9 }, { 9, 1 }, { 2, 2 }, { 3, 40 }, { 5, 121 }, { 40, 3 }, { 150, 32 }, { 640, 7 } })
         for (const double sigma_across : {0.0, 1.0, 4.0, 30.0})
-            for (const double sigma_along : {0.0, 2.5, 16.0})
+            for (const double sigma_along : { 0.0, 0.7, 2.5, 16.0, 45.0 })
                 for (const bool mirror : {false, true}) {
                     SCOPED_TRACE(testing::Message() << rows << "x" << columns << " sigmas " << sigma_across << ","
                                                     << sigma_along << (mirror ? " mirrored" : " padded"));
@@ -260,9 +262,48 @@ TEST(SmoothingEquivalence, MatrixSameBitsAsTheGenericBoxFilter)
                     for (auto& row : m)
                         for (double& v : row)
                             v = value(gen);
-                    EXPECT_EQ(*common::fast_gaussian_smooth_2D(m, sigma_across, sigma_along, mirror),
-                              reference_smooth_2D(m, sigma_across, sigma_along, mirror));
+                    const auto got = common::fast_gaussian_smooth_2D(m, sigma_across, sigma_along, mirror);
+                    const auto want = reference_smooth_2D(m, sigma_across, sigma_along, mirror);
+                    ASSERT_EQ(got->size(), want.size());
+                    for (size_t r = 0; r < want.size(); ++r) {
+                        ASSERT_EQ((*got)[r].size(), want[r].size());
+                        // Every bit, the sign of a zero too.
+                        EXPECT_EQ(std::memcmp((*got)[r].data(), want[r].data(), want[r].size() * sizeof(double)), 0)
+                            << "row " << r;
+                    }
                 }
+}
+
+// The contrast stretch of every pixel against the plain formula, on levels of every kind: ink
+// darker or lighter than paper, equal levels, the extremes, row widths around the four-pixel
+// steps.
+TEST(ContrastEquivalence, StretchSameBytesAsThePlainFormula)
+{
+    std::mt19937 gen(23);
+    LineNormalizer normalizer(32, 10000);
+    for (const int width : { 1, 3, 4, 5, 8, 13, 64, 301 })
+        for (const auto& [above, below] : std::vector<std::pair<int, int>> { { 50, -50 }, { 20, -100 }, { 0, 0 } }) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " above " << above << " below " << below);
+            BasicImage grey(ImageSize { width, 7 }, common::IMAGE_TYPE_GREY, 300, 300);
+            for (int y = 0; y < grey.height(); ++y)
+                for (int x = 0; x < width; ++x)
+                    grey.set_pixel(x, y, unsigned(gen() % 256));
+            std::vector<int> dark(static_cast<size_t>(width)), light(static_cast<size_t>(width));
+            for (int x = 0; x < width; ++x) {
+                const int kind = int(gen() % 4);
+                dark[size_t(x)] = kind == 0 ? 0 : int(gen() % 256);
+                light[size_t(x)] = kind == 1 ? dark[size_t(x)] : kind == 2 ? 255 : int(gen() % 256);
+            }
+            const auto got = normalizer.normalize_contrast(grey, dark, light, above, below);
+            for (int y = 0; y < grey.height(); ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int d = dark[size_t(x)], l = light[size_t(x)];
+                    const double gain = l == d ? 1.0 : double(255 + above + below) / double(l - d);
+                    const double offset = l == d ? 0.0 : double(255 + above) - l * gain;
+                    ASSERT_EQ(got->get_pixel(x, y), unsigned(clamp_byte(grey.get_pixel(x, y) * gain + offset)))
+                        << x << "," << y;
+                }
+        }
 }
 
 // The features of each normalized line against the column-by-column reading of the same

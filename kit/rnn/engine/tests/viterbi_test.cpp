@@ -92,6 +92,24 @@ std::wstring beam_text(const Frames& f, const std::vector<void*>& lexicons,
     return graph.get_best_label_seq();
 }
 
+// The classes the beam reads from its table against the character functions, label by label, on
+// alphabets of several scripts with marks, digits and the reject placeholder.
+TEST(LexiconBeam, LabelClassesAreTheCharacterClasses)
+{
+    for (std::wstring alphabet : { get_latin_alphabet(), get_alphabet(common::ENGLISH),
+             std::wstring(L"\u03b1\u0431\u05d0-' .,7\u00e9\u0628") }) {
+        alphabet.push_back(kRejectPlaceholder);
+        const std::vector<float> frame(alphabet.size() + 1, 1.0f / float(alphabet.size() + 1));
+        const ViterbiGraph graph(
+            ActivationMatrix::from_count(frame.data(), int64_t(frame.size()), int(frame.size())), 30, alphabet, {});
+        for (int k = -1; k <= int(alphabet.size()); ++k) {
+            const wchar_t c = k >= 0 && size_t(k) < alphabet.size() ? alphabet[size_t(k)] : wchar_t(0);
+            EXPECT_EQ(graph.word_label(k), graph.is_word_character(c)) << k;
+            EXPECT_EQ(graph.lexicon_label(k), graph.is_lexicon_character(c)) << k;
+        }
+    }
+}
+
 TEST(LexiconBeam, WordsAreReadThroughTheLexicon)
 {
     TestLexicon lexicon({ "cat", "dog", "cattle" });
