@@ -106,8 +106,12 @@ char16_t digit_alternative(const sblob& b)
     return 0;
 }
 
-// The middle of the gaps between the words of a line, 0 for a line of one word.
-int median_word_gap(const WordList& words, const line& L)
+// The gaps between the words of a line: their middle (0 for a line of one word) and count.
+struct WordGaps {
+    int median = 0;
+    int count = 0;
+};
+WordGaps line_word_gaps(const WordList& words, const line& L)
 {
     std::vector<int> gaps;
     int guard = words.slots();
@@ -115,17 +119,37 @@ int median_word_gap(const WordList& words, const line& L)
          w = words[w].right_in_line)
         gaps.push_back(words[words[w].right_in_line].rect.x0 - words[w].rect.x1);
     if (gaps.empty())
-        return 0;
+        return {};
     std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
-    return gaps[gaps.size() / 2];
+    return { gaps[gaps.size() / 2], int(gaps.size()) };
+}
+
+// A gap as wide as the line's word spaces and well over its break value is a word space, whatever
+// the lexicon finds in the words joined ("per i" is no "peri", "spazi o" no "spazio"); a gap that
+// only just passed the break value is a wide letter gap the lexicon may close. The middle of the
+// gaps tells the line's word space once the line has a few of them, unless it is itself that
+// close to the break value: the line's words are then mostly pieces of words ("vidare di st ri").
+constexpr int MIN_GAPS_FOR_WORD_SPACE = 3;
+constexpr int WORD_SPACE_SHARE_NUM = 4, WORD_SPACE_SHARE_DEN = 5; // of the middle word gap
+constexpr int OVER_BREAK_NUM = 4, OVER_BREAK_DEN = 3; // of the break value
+bool is_word_space(int gap, const WordGaps& line, int breakValue)
+{
+    const auto overBreak = [&](int g) { return OVER_BREAK_DEN * g >= OVER_BREAK_NUM * breakValue; };
+    return line.count >= MIN_GAPS_FOR_WORD_SPACE && overBreak(line.median) && overBreak(gap)
+        && WORD_SPACE_SHARE_DEN * gap >= WORD_SPACE_SHARE_NUM * line.median;
 }
 
 class LineMerge {
 public:
     LineMerge(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, line& L, int flags)
-        : env_(env), max_group_(maxGroup), words_(words), blobs_(blobs), line_(L), flags_(flags),
-          word_gap_(median_word_gap(words, L)),
-          french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
+        : env_(env)
+        , max_group_(maxGroup)
+        , words_(words)
+        , blobs_(blobs)
+        , line_(L)
+        , flags_(flags)
+        , gaps_(line_word_gaps(words, L))
+        , french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
     {
     }
 
@@ -160,12 +184,14 @@ private:
             hits += r;
         }
         const int u = std::max<int>(1, line_.break_value);
-        int limit = max_group_, appended = 0, last = w, n = words_[w].right_in_line;
+        int limit = max_group_, appended = 0, last = w, n = words_[w].right_in_line, widest = 0;
         std::u16string joined = first;
         bool endsDigit = ends_with_digit(first);
         for (int guard = words_.slots(); words_.live(n) && guard-- > 0; n = words_[n].right_in_line) {
-            if (words_[n].rect.x0 - words_[last].rect.x1 >= 2 * u)
+            const int space = words_[n].rect.x0 - words_[last].rect.x1;
+            if (space >= 2 * u)
                 return 0;
+            widest = std::max(widest, space);
             const int i = appended + 1;
             const bool single = words_[n].nb_blobs == 1;
             if (single)
@@ -199,7 +225,7 @@ private:
             // gaps inside a number can pass the break value; a gap well under the line's word
             // spaces still joins them, with a letter read for a digit (O, l) made that digit.
             char16_t digit = 0;
-            if (!forced && i == 1 && endsDigit && 3 * gap < 2 * word_gap_) {
+            if (!forced && i == 1 && endsDigit && 3 * gap < 2 * gaps_.median) {
                 sblob& b = blobs_[words_[n].leftmost_blob];
                 if (!t.empty() && dec_is_digit(t[0]))
                     forced = true;
@@ -211,7 +237,7 @@ private:
             // A name in capitals numbered by digits (FILE1, FICHERO1,): a digit's advance is wider
             // than its ink, so the gap before it can pass the break value; a gap well under the
             // line's word spaces joins it, as it joins a number's digits.
-            if (!forced && i == 1 && is_capitals_name(first) && is_number_word(t) && 3 * gap < 2 * word_gap_)
+            if (!forced && i == 1 && is_capitals_name(first) && is_number_word(t) && 3 * gap < 2 * gaps_.median)
                 forced = true;
             if (digit != 0) {
                 vek_dec_pproc_update_blob(std::u16string(1, digit), "MergeDigit", blobs_[words_[n].leftmost_blob],
@@ -225,7 +251,7 @@ private:
                     const int r = in_lexicon(env_, joined);
                     if (r < 0)
                         return -1;
-                    found = r > 0;
+                    found = r > 0 && !is_word_space(widest, gaps_, u);
                 }
                 if (!found && (flags_ & DEC_FLAG_RULES) && env_) {
                     std::vector<uint16_t> j(joined.begin(), joined.end());
@@ -295,7 +321,7 @@ private:
     BlobList& blobs_;
     line& line_;
     int flags_;
-    int word_gap_ = 0; // the middle of the line's word gaps
+    WordGaps gaps_; // the line's word gaps
     bool french_ = false; // the master language sets a space before : ; ! ?
 };
 
