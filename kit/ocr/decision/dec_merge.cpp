@@ -139,6 +139,11 @@ bool is_word_space(int gap, const WordGaps& line, int breakValue)
         && WORD_SPACE_SHARE_DEN * gap >= WORD_SPACE_SHARE_NUM * line.median;
 }
 
+// Letters spaced apart: three at least, the widest gap between them at most half as wide again
+// as the narrowest.
+constexpr int MIN_SPACED_LETTERS = 3;
+constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
+
 class LineMerge {
 public:
     LineMerge(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, line& L, int flags)
@@ -155,6 +160,9 @@ public:
 
     int run()
     {
+        const int spelled = join_spaced_letters();
+        if (spelled != 0)
+            return spelled < 0 ? -1 : 0;
         int guard = words_.slots() + 1;
         for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0;) {
             const int r = try_group(w);
@@ -168,6 +176,36 @@ public:
 
 private:
     std::u16string text(int w) const { return vek_dec_mergew_sol(blobs_, words_[w]); }
+
+    // A line of lone letters alone, at even gaps, is one word in letter-spaced print (justified
+    // text stretches a line's only word over the column): the letters are joined when the
+    // lexicon knows them together ("e i n i g e"); a list of letters or initials is no word.
+    // 1 when joined, 0 when not, -1 on failure.
+    int join_spaced_letters()
+    {
+        std::u16string letters;
+        int narrowest = -1, widest = 0, count = 0, last = -1;
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; last = w, w = words_[w].right_in_line) {
+            const std::u16string t = text(w);
+            if (t.size() != 1 || !dec_is_letter(t[0]))
+                return 0;
+            letters += t;
+            ++count;
+            if (last >= 0) {
+                const int gap = words_[w].rect.x0 - words_[last].rect.x1;
+                narrowest = narrowest < 0 ? gap : std::min(narrowest, gap);
+                widest = std::max(widest, gap);
+            }
+        }
+        if (count < MIN_SPACED_LETTERS || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * narrowest)
+            return 0;
+        const int r = in_lexicon(env_, letters);
+        if (r <= 0)
+            return r;
+        join(line_.leftmost_word(), last, count - 1);
+        return 1;
+    }
 
     // 1 when a join was made, 0 when not, -1 on failure.
     int try_group(int w)

@@ -267,3 +267,31 @@ TEST(WordMerge, LexiconJoinsNoWordsAtTheLinesWordSpace)
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
 }
+
+// Justified print stretches a line's only word over the column: its letters stand apart at even
+// gaps, each a word of the segmentation.
+TEST(WordMerge, ALineOfLettersSpacedEvenlyIsTheWordTheLexiconKnows)
+{
+    Lexicon words({ "einige", "abc", "ab", "abcd" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int SPACED = 3 * WORD_BREAK; // past any join of the group
+    const Case cases[] = {
+        { "letter-spaced word",
+            { { u"e", 0 }, { u"i", SPACED }, { u"n", SPACED }, { u"i", SPACED }, { u"g", SPACED }, { u"e", SPACED } },
+            { "einige" } },
+        { "no lexicon word", { { u"x", 0 }, { u"y", SPACED }, { u"z", SPACED } }, { "x", "y", "z" } },
+        { "uneven gaps", { { u"a", 0 }, { u"b", SPACED }, { u"c", 2 * SPACED } }, { "a", "b", "c" } },
+        { "two letters", { { u"a", 0 }, { u"b", SPACED } }, { "a", "b" } },
+        { "a word among the letters", { { u"a", 0 }, { u"bc", SPACED }, { u"d", SPACED } }, { "a", "bc", "d" } },
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(vek_dec_merge_word(
+                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
+            0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
+    }
+}
