@@ -139,6 +139,15 @@ bool is_word_space(int gap, const WordGaps& line, int breakValue)
         && WORD_SPACE_SHARE_DEN * gap >= WORD_SPACE_SHARE_NUM * line.median;
 }
 
+// A gap under two thirds of such a line's word space is a letter gap: a compound whose parts are
+// words of their own ("BESTEM M ING") is one word where the lexicon knows it.
+constexpr int LETTER_GAP_NUM = 2, LETTER_GAP_DEN = 3; // of the middle word gap
+bool is_letter_gap(int gap, const WordGaps& line, int breakValue)
+{
+    return line.count >= MIN_GAPS_FOR_WORD_SPACE && OVER_BREAK_DEN * line.median >= OVER_BREAK_NUM * breakValue
+        && LETTER_GAP_DEN * gap < LETTER_GAP_NUM * line.median;
+}
+
 // Letters spaced apart: three at least, the widest gap between them at most half as wide again
 // as the narrowest.
 constexpr int MIN_SPACED_LETTERS = 3;
@@ -310,7 +319,7 @@ private:
                 endsDigit = ends_with_digit(joined);
                 continue;
             }
-            if (!forced && hits > appended) // every word of the group is a word already
+            if (!forced && hits > appended && !is_letter_gap(widest, gaps_, u)) // every part a word already
                 return 0;
             join(w, n, appended);
             return 1;

@@ -237,7 +237,7 @@ TEST(WordMerge, NameInCapitalsNumberedByADigitAtANarrowGapIsJoined)
 // a wide letter gap, which the lexicon closes.
 TEST(WordMerge, LexiconJoinsNoWordsAtTheLinesWordSpace)
 {
-    Lexicon words({ "per", "peri", "il", "lo", "la", "cat", "so", "vidare" });
+    Lexicon words({ "per", "peri", "il", "lo", "la", "cat", "so", "vidare", "revocato", "re", "revocatore" });
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     constexpr int SPACE = 2 * WORD_BREAK - 4; // the line's word space: well over its break value
@@ -255,6 +255,12 @@ TEST(WordMerge, LexiconJoinsNoWordsAtTheLinesWordSpace)
             { { u"vida", 0 }, { u"re", WORD_BREAK + 8 }, { u"di", WORD_BREAK + 2 }, { u"st", WORD_BREAK + 2 },
                 { u"ri", WORD_BREAK + 2 } },
             { "vidare", "di", "st", "ri" } },
+        { "compound of two words at a letter gap",
+            { { u"il", 0 }, { u"lo", SPACE }, { u"revocato", SPACE }, { u"re", WORD_BREAK + 2 }, { u"la", SPACE } },
+            { "il", "lo", "revocatore", "la" } },
+        { "two words between a letter gap and the word space",
+            { { u"il", 0 }, { u"lo", SPACE }, { u"revocato", SPACE }, { u"re", WORD_BREAK + 8 }, { u"la", SPACE } },
+            { "il", "lo", "revocato", "re", "la" } },
         { "too few gaps to tell the word space", { { u"per", 0 }, { u"i", SPACE }, { u"la", SPACE } },
             { "peri", "la" } },
     };
