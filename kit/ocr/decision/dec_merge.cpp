@@ -106,8 +106,12 @@ char16_t digit_alternative(const sblob& b)
     return 0;
 }
 
-// The middle of the gaps between the words of a line, 0 for a line of one word.
-int median_word_gap(const WordList& words, const line& L)
+// The gaps between the words of a line: their middle (0 for a line of one word) and count.
+struct WordGaps {
+    int median = 0;
+    int count = 0;
+};
+WordGaps line_word_gaps(const WordList& words, const line& L)
 {
     std::vector<int> gaps;
     int guard = words.slots();
@@ -115,22 +119,59 @@ int median_word_gap(const WordList& words, const line& L)
          w = words[w].right_in_line)
         gaps.push_back(words[words[w].right_in_line].rect.x0 - words[w].rect.x1);
     if (gaps.empty())
-        return 0;
+        return {};
     std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
-    return gaps[gaps.size() / 2];
+    return { gaps[gaps.size() / 2], int(gaps.size()) };
 }
+
+// A gap as wide as the line's word spaces and well over its break value is a word space, whatever
+// the lexicon finds in the words joined ("per i" is no "peri", "spazi o" no "spazio"); a gap that
+// only just passed the break value is a wide letter gap the lexicon may close. The middle of the
+// gaps tells the line's word space once the line has a few of them, unless it is itself that
+// close to the break value: the line's words are then mostly pieces of words ("vidare di st ri").
+constexpr int MIN_GAPS_FOR_WORD_SPACE = 3;
+constexpr int WORD_SPACE_SHARE_NUM = 4, WORD_SPACE_SHARE_DEN = 5; // of the middle word gap
+constexpr int OVER_BREAK_NUM = 4, OVER_BREAK_DEN = 3; // of the break value
+bool is_word_space(int gap, const WordGaps& line, int breakValue)
+{
+    const auto overBreak = [&](int g) { return OVER_BREAK_DEN * g >= OVER_BREAK_NUM * breakValue; };
+    return line.count >= MIN_GAPS_FOR_WORD_SPACE && overBreak(line.median) && overBreak(gap)
+        && WORD_SPACE_SHARE_DEN * gap >= WORD_SPACE_SHARE_NUM * line.median;
+}
+
+// A gap under two thirds of such a line's word space is a letter gap: a compound whose parts are
+// words of their own ("BESTEM M ING") is one word where the lexicon knows it.
+constexpr int LETTER_GAP_NUM = 2, LETTER_GAP_DEN = 3; // of the middle word gap
+bool is_letter_gap(int gap, const WordGaps& line, int breakValue)
+{
+    return line.count >= MIN_GAPS_FOR_WORD_SPACE && OVER_BREAK_DEN * line.median >= OVER_BREAK_NUM * breakValue
+        && LETTER_GAP_DEN * gap < LETTER_GAP_NUM * line.median;
+}
+
+// Letters spaced apart: three at least, the widest gap between them at most half as wide again
+// as the narrowest.
+constexpr int MIN_SPACED_LETTERS = 3;
+constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
 
 class LineMerge {
 public:
     LineMerge(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, line& L, int flags)
-        : env_(env), max_group_(maxGroup), words_(words), blobs_(blobs), line_(L), flags_(flags),
-          word_gap_(median_word_gap(words, L)),
-          french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
+        : env_(env)
+        , max_group_(maxGroup)
+        , words_(words)
+        , blobs_(blobs)
+        , line_(L)
+        , flags_(flags)
+        , gaps_(line_word_gaps(words, L))
+        , french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
     {
     }
 
     int run()
     {
+        const int spelled = join_spaced_letters();
+        if (spelled != 0)
+            return spelled < 0 ? -1 : 0;
         int guard = words_.slots() + 1;
         for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0;) {
             const int r = try_group(w);
@@ -144,6 +185,36 @@ public:
 
 private:
     std::u16string text(int w) const { return vek_dec_mergew_sol(blobs_, words_[w]); }
+
+    // A line of lone letters alone, at even gaps, is one word in letter-spaced print (justified
+    // text stretches a line's only word over the column): the letters are joined when the
+    // lexicon knows them together ("e i n i g e"); a list of letters or initials is no word.
+    // 1 when joined, 0 when not, -1 on failure.
+    int join_spaced_letters()
+    {
+        std::u16string letters;
+        int narrowest = -1, widest = 0, count = 0, last = -1;
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; last = w, w = words_[w].right_in_line) {
+            const std::u16string t = text(w);
+            if (t.size() != 1 || !dec_is_letter(t[0]))
+                return 0;
+            letters += t;
+            ++count;
+            if (last >= 0) {
+                const int gap = words_[w].rect.x0 - words_[last].rect.x1;
+                narrowest = narrowest < 0 ? gap : std::min(narrowest, gap);
+                widest = std::max(widest, gap);
+            }
+        }
+        if (count < MIN_SPACED_LETTERS || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * narrowest)
+            return 0;
+        const int r = in_lexicon(env_, letters);
+        if (r <= 0)
+            return r;
+        join(line_.leftmost_word(), last, count - 1);
+        return 1;
+    }
 
     // 1 when a join was made, 0 when not, -1 on failure.
     int try_group(int w)
@@ -160,12 +231,14 @@ private:
             hits += r;
         }
         const int u = std::max<int>(1, line_.break_value);
-        int limit = max_group_, appended = 0, last = w, n = words_[w].right_in_line;
+        int limit = max_group_, appended = 0, last = w, n = words_[w].right_in_line, widest = 0;
         std::u16string joined = first;
         bool endsDigit = ends_with_digit(first);
         for (int guard = words_.slots(); words_.live(n) && guard-- > 0; n = words_[n].right_in_line) {
-            if (words_[n].rect.x0 - words_[last].rect.x1 >= 2 * u)
+            const int space = words_[n].rect.x0 - words_[last].rect.x1;
+            if (space >= 2 * u)
                 return 0;
+            widest = std::max(widest, space);
             const int i = appended + 1;
             const bool single = words_[n].nb_blobs == 1;
             if (single)
@@ -199,7 +272,7 @@ private:
             // gaps inside a number can pass the break value; a gap well under the line's word
             // spaces still joins them, with a letter read for a digit (O, l) made that digit.
             char16_t digit = 0;
-            if (!forced && i == 1 && endsDigit && 3 * gap < 2 * word_gap_) {
+            if (!forced && i == 1 && endsDigit && 3 * gap < 2 * gaps_.median) {
                 sblob& b = blobs_[words_[n].leftmost_blob];
                 if (!t.empty() && dec_is_digit(t[0]))
                     forced = true;
@@ -211,7 +284,7 @@ private:
             // A name in capitals numbered by digits (FILE1, FICHERO1,): a digit's advance is wider
             // than its ink, so the gap before it can pass the break value; a gap well under the
             // line's word spaces joins it, as it joins a number's digits.
-            if (!forced && i == 1 && is_capitals_name(first) && is_number_word(t) && 3 * gap < 2 * word_gap_)
+            if (!forced && i == 1 && is_capitals_name(first) && is_number_word(t) && 3 * gap < 2 * gaps_.median)
                 forced = true;
             if (digit != 0) {
                 vek_dec_pproc_update_blob(std::u16string(1, digit), "MergeDigit", blobs_[words_[n].leftmost_blob],
@@ -225,7 +298,7 @@ private:
                     const int r = in_lexicon(env_, joined);
                     if (r < 0)
                         return -1;
-                    found = r > 0;
+                    found = r > 0 && !is_word_space(widest, gaps_, u);
                 }
                 if (!found && (flags_ & DEC_FLAG_RULES) && env_) {
                     std::vector<uint16_t> j(joined.begin(), joined.end());
@@ -246,7 +319,7 @@ private:
                 endsDigit = ends_with_digit(joined);
                 continue;
             }
-            if (!forced && hits > appended) // every word of the group is a word already
+            if (!forced && hits > appended && !is_letter_gap(widest, gaps_, u)) // every part a word already
                 return 0;
             join(w, n, appended);
             return 1;
@@ -295,7 +368,7 @@ private:
     BlobList& blobs_;
     line& line_;
     int flags_;
-    int word_gap_ = 0; // the middle of the line's word gaps
+    WordGaps gaps_; // the line's word gaps
     bool french_ = false; // the master language sets a space before : ; ! ?
 };
 

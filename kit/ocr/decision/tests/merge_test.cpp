@@ -231,3 +231,73 @@ TEST(WordMerge, NameInCapitalsNumberedByADigitAtANarrowGapIsJoined)
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
 }
+
+// A lone letter after a word at the line's word space is a word of its own, even where the two
+// together are a lexicon word ("per i", "spazi o"); a gap that only just passed the break value is
+// a wide letter gap, which the lexicon closes.
+TEST(WordMerge, LexiconJoinsNoWordsAtTheLinesWordSpace)
+{
+    Lexicon words({ "per", "peri", "il", "lo", "la", "cat", "so", "vidare", "revocato", "re", "revocatore" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int SPACE = 2 * WORD_BREAK - 4; // the line's word space: well over its break value
+    const Case cases[] = {
+        { "lone letter at the word space",
+            { { u"il", 0 }, { u"lo", SPACE }, { u"per", SPACE }, { u"i", SPACE }, { u"la", SPACE } },
+            { "il", "lo", "per", "i", "la" } },
+        { "letter gap just past the break value",
+            { { u"il", 0 }, { u"lo", SPACE }, { u"per", SPACE }, { u"i", WORD_BREAK + 1 }, { u"la", SPACE } },
+            { "il", "lo", "peri", "la" } },
+        { "wide letter gaps throughout",
+            { { u"ca", 0 }, { u"t", WORD_BREAK + 2 }, { u"so", SPACE }, { u"ca", SPACE }, { u"t", WORD_BREAK + 2 } },
+            { "cat", "so", "cat" } },
+        { "a word's pieces make the line's middle gap",
+            { { u"vida", 0 }, { u"re", WORD_BREAK + 8 }, { u"di", WORD_BREAK + 2 }, { u"st", WORD_BREAK + 2 },
+                { u"ri", WORD_BREAK + 2 } },
+            { "vidare", "di", "st", "ri" } },
+        { "compound of two words at a letter gap",
+            { { u"il", 0 }, { u"lo", SPACE }, { u"revocato", SPACE }, { u"re", WORD_BREAK + 2 }, { u"la", SPACE } },
+            { "il", "lo", "revocatore", "la" } },
+        { "two words between a letter gap and the word space",
+            { { u"il", 0 }, { u"lo", SPACE }, { u"revocato", SPACE }, { u"re", WORD_BREAK + 8 }, { u"la", SPACE } },
+            { "il", "lo", "revocato", "re", "la" } },
+        { "too few gaps to tell the word space", { { u"per", 0 }, { u"i", SPACE }, { u"la", SPACE } },
+            { "peri", "la" } },
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(vek_dec_merge_word(
+                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
+            0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
+// Justified print stretches a line's only word over the column: its letters stand apart at even
+// gaps, each a word of the segmentation.
+TEST(WordMerge, ALineOfLettersSpacedEvenlyIsTheWordTheLexiconKnows)
+{
+    Lexicon words({ "einige", "abc", "ab", "abcd" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int SPACED = 3 * WORD_BREAK; // past any join of the group
+    const Case cases[] = {
+        { "letter-spaced word",
+            { { u"e", 0 }, { u"i", SPACED }, { u"n", SPACED }, { u"i", SPACED }, { u"g", SPACED }, { u"e", SPACED } },
+            { "einige" } },
+        { "no lexicon word", { { u"x", 0 }, { u"y", SPACED }, { u"z", SPACED } }, { "x", "y", "z" } },
+        { "uneven gaps", { { u"a", 0 }, { u"b", SPACED }, { u"c", 2 * SPACED } }, { "a", "b", "c" } },
+        { "two letters", { { u"a", 0 }, { u"b", SPACED } }, { "a", "b" } },
+        { "a word among the letters", { { u"a", 0 }, { u"bc", SPACED }, { u"d", SPACED } }, { "a", "bc", "d" } },
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(vek_dec_merge_word(
+                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
+            0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
+    }
+}

@@ -1136,6 +1136,25 @@ bool reads_option_letter(const std::u16string& classic, const std::u16string& re
     return (is_letter(r) || (r >= u'0' && r <= u'9')) && classic.substr(2) == recurrent.substr(2);
 }
 
+// The recurrent word is the classic one with its angle marks in pairs ("<<", ">>") read as the
+// guillemets they stand for ("<<PIPE" for "«PIPE", ">>," for "»,"), nothing else read otherwise.
+bool reads_guillemets_whole(const std::u16string& classic, const std::u16string& recurrent)
+{
+    if (!has_guillemet_lookalike(classic))
+        return false;
+    std::u16string mended;
+    for (size_t k = 0; k < classic.size(); ++k) {
+        const bool pair = k + 1 < classic.size() && classic[k] == classic[k + 1];
+        if (pair && classic[k] == u'<')
+            mended += u'\u00AB', ++k;
+        else if (pair && classic[k] == u'>')
+            mended += u'\u00BB', ++k;
+        else
+            mended += classic[k];
+    }
+    return mended == recurrent;
+}
+
 } // namespace
 
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent)
@@ -1147,7 +1166,8 @@ bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& 
     for (size_t k = 0; k < c.size(); ++k) {
         if (c[k] == r[k])
             continue;
-        if (!reads_digits_as_letters(c[k], r[k]) && !reads_option_letter(c[k], r[k]))
+        if (!reads_digits_as_letters(c[k], r[k]) && !reads_option_letter(c[k], r[k])
+            && !reads_guillemets_whole(c[k], r[k]))
             return false;
         mended = true;
     }

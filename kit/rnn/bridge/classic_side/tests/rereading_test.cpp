@@ -895,6 +895,11 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
         {u"de -e o", u"de e o", false},
         {u"de -b, -e o", u"de -b, -e o", false},            // nothing mended
         {u"55H! Borrarla", u"SSH!Borrarla", false},         // words joined
+        {u"comme <<  PIPE  >>,", u"comme \u00AB PIPE \u00BB,", true}, // angle pairs for guillemets
+        {u"comme <<PIPE>>,", u"comme \u00ABPIPE\u00BB,", true},
+        {u"comme << PIPE >>,", u"comme \u00AB PIPE \u00BB.", false}, // another mark read otherwise
+        {u"comme << PIPE >>,", u"comme \u00AB PIPA \u00BB,", false},  // another letter
+        {u"x << 2", u"x < 2", false},                                   // one mark for two
     };
     for (const Case& c : cases)
         EXPECT_EQ(mends_word_lookalikes(c.classic, c.recurrent), c.mends) << utf8_of(c.classic) << " / "
@@ -914,6 +919,14 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
     in.recurrent = u"de -b, -c o -f.";
     in.mean_proba = 0.94, in.min_proba = 0.507;
     EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"comme <<  PIPE  >>,";
+    in.recurrent = u"comme \u00AB PIPE \u00BB,";
+    in.classicLex = in.recurrentLex = {2, 2, 0};
+    in.mean_proba = 0.945, in.min_proba = 0.665;
+    EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"de -b,  -e  o -f.";
+    in.recurrent = u"de -b, -c o -f.";
+    in.classicLex = in.recurrentLex = {1, 2, 0};
     in.mean_proba = 0.85;
     EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
     in.mean_proba = 0.94;
