@@ -24,7 +24,7 @@ constexpr uint16_t LEFT_GUILLEMET = 0x00AB, RIGHT_GUILLEMET = 0x00BB, BLACK_SQUA
 // is measured on every set and in several variants.
 struct Text {
     uint16_t u[TEXT_UNITS + 1] = {};
-    int16_t code[TEXT_UNITS] = {};
+    int16_t code[TEXT_UNITS]; // read only below n: left unset
     int n = 0;
     bool known = true; // every character has a row
     Text() = default;
@@ -248,7 +248,10 @@ int case_search(const uint8_t* charset, int case1, int case2, uint16_t* text1, u
     const bool has1 = case1 == 1 && vek_nn_lowupp(charset, a.u, up1.u) == 1;
     const bool has2 = case2 == 1 && vek_nn_lowupp(charset, b.u, up2.u) == 1;
     up1.n = a.n, up2.n = b.n;
-    up1.intern(), up2.intern();
+    if (has1)
+        up1.intern();
+    if (has2)
+        up2.intern();
     bool mark1 = false, mark2 = false;
     auto consider = [&](const Text& x, const Text& y, bool m1, bool m2) {
         const int s = score(x, y);
@@ -419,8 +422,8 @@ int vek_nn_topolo(const stt_nn* nn, const uint8_t* charset, int, int case1, int 
     // Beside a t, the other letter keeps its case: a t is taller than the x-height and would
     // otherwise pull a small neighbour into capitals.
     const int sum = dtop + dbottom;
-    const Text a(text1), b(text2);
-    const bool keep1 = b.is(u"t") && sum >= 0, keep2 = a.is(u"t") && sum <= 0;
+    const auto is_t = [](const uint16_t* t) { return t && t[0] == 't' && t[1] == 0; };
+    const bool keep1 = is_t(text2) && sum >= 0, keep2 = is_t(text1) && sum <= 0;
     *out = case_search(
         charset, case1, case2, text1, text2,
         [&](const Text& x, const Text& y) { return variant_score(nn, x, y, size, dtop, dbottom); }, keep1, keep2);
