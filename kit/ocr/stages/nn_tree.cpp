@@ -1,5 +1,4 @@
 // The prototype tree's search and charset flags. Loading lives with the container reader.
-#include "image/wide_paths.h"
 #include "nn_dictionary.h"
 #include "nn_tree_order.h"
 #include "vek_logger.h"
@@ -7,10 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 constexpr uint8_t TEST_PAGE = 254;
@@ -87,58 +82,12 @@ template <typename Cost> void search_bytes(stt_tree* tree, const Cost* costs, in
     }
 }
 
-// With no negative cost the remainder only falls, so it went below zero within a block of
-// entries exactly when it is below zero after the block: the costs are added a block at a time
-// and tested once. The remainder after the entries, or the first below zero.
-int remaining_after(const uint16_t* costs, const uint16_t* e, const uint16_t* end, int remaining)
-{
-    constexpr int BLOCK = 8;
-    while (end - e >= BLOCK) {
-        remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
-                     (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
-        e += BLOCK;
-        if (remaining < 0)
-            return remaining;
-    }
-    for (; e != end; ++e) {
-        remaining -= costs[*e];
-        if (remaining < 0)
-            break;
-    }
-    return remaining;
-}
-
-#if defined(__x86_64__)
-// Sixteen costs a block, gathered: each is read as the 32 bits from its own place and kept to
-// its low half, so the table holds one entry more than the tree names.
-__attribute__((target("avx2"))) int remaining_after_avx2(const uint16_t* costs, const uint16_t* e,
-                                                         const uint16_t* end, int remaining)
-{
-    constexpr int BLOCK = 16;
-    constexpr int COST_STEP = sizeof(uint16_t);
-    const int* table = reinterpret_cast<const int*>(costs);
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
-    while (end - e >= BLOCK) {
-        const __m256i i0 = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)));
-        const __m256i i1 = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 8)));
-        const __m256i c = _mm256_add_epi32(_mm256_and_si256(_mm256_i32gather_epi32(table, i0, COST_STEP), low),
-                                           _mm256_and_si256(_mm256_i32gather_epi32(table, i1, COST_STEP), low));
-        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
-        remaining -= _mm_cvtsi128_si32(sum);
-        e += BLOCK;
-        if (remaining < 0)
-            return remaining;
-    }
-    return remaining_after(costs, e, end, remaining);
-}
-#endif
-
-// The same walk over the decoded entries, partial costs kept by position.
-template <int (*Remaining)(const uint16_t*, const uint16_t*, const uint16_t*, int)>
+// The same walk over the decoded entries. With no negative cost the remainder only falls, so
+// it went below zero within a block of entries exactly when it is below zero after the block:
+// the costs are added eight at a time and tested once. Partial costs are kept by position.
 void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint16_t* costs, int budget, int* result)
 {
+    constexpr int BLOCK = 8;
     const stt_tree_entries::Node* nodes = decoded.node.data();
     const uint16_t* entries = decoded.entry.data();
     const uint8_t* enabled = tree->enabled.data();
@@ -158,9 +107,23 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
             __builtin_prefetch(entries + node.skip_begin);
             __builtin_prefetch(entries + node.skip_begin + 32);
         }
-        const int before = budget - (node.parent >= 0 ? partial[node.parent] : 0);
-        const bool tested = node.begin != node.end;
-        const int remaining = Remaining(costs, entries + node.begin, entries + node.end, before);
+        int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
+        const uint16_t* e = entries + node.begin;
+        const uint16_t* const end = entries + node.end;
+        const bool tested = e != end;
+        while (end - e >= BLOCK) {
+            remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
+                         (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
+            e += BLOCK;
+            if (remaining < 0)
+                break;
+        }
+        if (remaining >= 0)
+            for (; e != end; ++e) {
+                remaining -= costs[*e];
+                if (remaining < 0)
+                    break;
+            }
         if (tested && remaining < 0) {
             d = node.skip;
             continue;
@@ -184,7 +147,7 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
     // table with a cost outside them is walked over the bytes as it is.
     if (decoded) {
         const size_t n = size_t(decoded->max_entry + 1);
-        tree->narrow.resize(n + 1); // the wide walk's spare entry
+        tree->narrow.resize(n);
         bool fits = true;
         for (size_t i = 0; i < n; ++i) {
             fits &= costs[i] >= 0 && costs[i] <= 0xFFFF;
@@ -203,25 +166,10 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
 void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result)
 {
     tree->partial[size_t(tree->nb_node - 1)] = 0;
-    const stt_tree_entries* decoded = tree->decoded.get();
-    if (!decoded) {
+    if (const stt_tree_entries* decoded = tree->decoded.get())
+        search_entries(tree, *decoded, costs, budget, result);
+    else
         search_bytes(tree, costs, budget, result);
-        return;
-    }
-#if defined(__x86_64__)
-    if (common::wide_paths()) {
-        // The gathers read a cost's next entry too: the walk's copy of the table has one to spare.
-        const size_t n = size_t(decoded->max_entry + 1);
-        if (costs != tree->narrow.data()) {
-            tree->narrow.resize(n + 1);
-            std::copy(costs, costs + n, tree->narrow.begin());
-        }
-        tree->narrow[n] = 0;
-        search_entries<remaining_after_avx2>(tree, *decoded, tree->narrow.data(), budget, result);
-        return;
-    }
-#endif
-    search_entries<remaining_after>(tree, *decoded, costs, budget, result);
 }
 
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source)

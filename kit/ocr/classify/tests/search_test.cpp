@@ -1,5 +1,4 @@
 // Prototype stores, the tree walk, the nearest-neighbour search and the solution lists.
-#include "image/wide_paths.h"
 #include "nn_charset_restrict.h"
 #include "nn_dictionary.h"
 #include "nn_planes.h"
@@ -279,9 +278,8 @@ TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
             for (size_t i = 0; i + 1 < bytes->enabled.size(); ++i)
                 bytes->enabled[i] = decoded->enabled[i] = uint8_t(rng() % 5 != 0);
         std::vector<int> costs(701);
-        const int largest = round % 7 == 6 ? 0xFFFF : 12; // costs that fill 16 bits, summed
         for (int& c : costs)
-            c = std::uniform_int_distribution<int>(0, largest)(rng);
+            c = std::uniform_int_distribution<int>(0, 12)(rng);
         if (round % 5 == 4)
             costs[rng() % costs.size()] = -7; // a negative cost: the block test would not hold
         if (round % 5 == 3)
@@ -296,17 +294,10 @@ TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
             ASSERT_EQ(a, b) << "round " << round << " budget " << budget;
             if (!fits)
                 continue;
-            // A table already in 16 bits, over the decoded entries (gathered sixteen at a time
-            // and one at a time) and over the test bytes.
-            for (bool wide : {true, false}) {
-                common::use_wide_paths(wide);
-                std::fill(c.begin() + 1, c.end(), -1);
-                c[0] = 0;
-                nntredis16(decoded.get(), narrow.data(), budget, c.data());
-                ASSERT_EQ(a, c) << "round " << round << " budget " << budget << " wide " << wide;
-            }
-            common::use_wide_paths(true);
+            // A table already in 16 bits, over the decoded entries and over the test bytes.
+            nntredis16(decoded.get(), narrow.data(), budget, c.data());
             nntredis16(bytes.get(), narrow.data(), budget, d.data());
+            ASSERT_EQ(a, c) << "round " << round << " budget " << budget;
             ASSERT_EQ(a, d) << "round " << round << " budget " << budget;
         }
     }
