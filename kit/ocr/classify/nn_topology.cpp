@@ -20,22 +20,37 @@ constexpr int METHOD_PROPORTIONS = 0;
 constexpr int HYPHEN_LEAST_RATIO = 277;
 constexpr uint16_t LEFT_GUILLEMET = 0x00AB, RIGHT_GUILLEMET = 0x00BB, BLACK_SQUARE = 0x25A0;
 
-// A bounded copy of a candidate string.
+// A bounded copy of a candidate string with its characters' table rows, looked up once: a pair
+// is measured on every set and in several variants.
 struct Text {
     uint16_t u[TEXT_UNITS + 1] = {};
+    int16_t code[TEXT_UNITS]; // read only below n: left unset
     int n = 0;
+    bool known = true; // every character has a row
     Text() = default;
     explicit Text(const uint16_t* t)
     {
         while (t && t[n] && n < TEXT_UNITS)
             u[n] = t[n], ++n;
         u[n] = 0;
+        intern();
     }
     static Text of(uint16_t c)
     {
         Text t;
         t.u[0] = c, t.u[1] = 0, t.n = 1;
+        t.intern();
         return t;
+    }
+    // The rows of the first n units, after u and n were written.
+    void intern()
+    {
+        known = true;
+        for (int i = 0; i < n; ++i) {
+            const int c = nn_topo_intern(u[i]);
+            code[i] = int16_t(c);
+            known &= c >= 0;
+        }
     }
     bool is(const char16_t* s) const
     {
@@ -57,28 +72,25 @@ const int8_t* set_table(const stt_nn* nn, int s)
 // Largest ascent and descent of a text's characters in a set; false for a character without a row.
 bool extents(const stt_nn* nn, int s, const Text& t, int& top, int& bottom)
 {
-    const int8_t* table = set_table(nn, s);
     top = bottom = NOT_SET;
+    if (!t.known)
+        return false;
+    const int8_t* table = set_table(nn, s);
     for (int i = 0; i < t.n; ++i) {
-        const int code = nn_topo_intern(t.u[i]);
-        if (code < 0)
-            return false;
-        top = std::max(top, int(table[code]));
-        bottom = std::max(bottom, int(table[BLOCK + code]));
+        top = std::max(top, int(table[t.code[i]]));
+        bottom = std::max(bottom, int(table[BLOCK + t.code[i]]));
     }
     return true;
 }
 
 bool width_sum(const stt_nn* nn, int s, const Text& t, int& sum)
 {
-    const int8_t* table = set_table(nn, s);
     sum = 0;
-    for (int i = 0; i < t.n; ++i) {
-        const int code = nn_topo_intern(t.u[i]);
-        if (code < 0)
-            return false;
-        sum += table[2 * BLOCK + code];
-    }
+    if (!t.known)
+        return false;
+    const int8_t* table = set_table(nn, s);
+    for (int i = 0; i < t.n; ++i)
+        sum += table[2 * BLOCK + t.code[i]];
     return true;
 }
 
@@ -236,6 +248,10 @@ int case_search(const uint8_t* charset, int case1, int case2, uint16_t* text1, u
     const bool has1 = case1 == 1 && vek_nn_lowupp(charset, a.u, up1.u) == 1;
     const bool has2 = case2 == 1 && vek_nn_lowupp(charset, b.u, up2.u) == 1;
     up1.n = a.n, up2.n = b.n;
+    if (has1)
+        up1.intern();
+    if (has2)
+        up2.intern();
     bool mark1 = false, mark2 = false;
     auto consider = [&](const Text& x, const Text& y, bool m1, bool m2) {
         const int s = score(x, y);
@@ -272,7 +288,7 @@ Text twin_of(const uint8_t* charset, const Text& t)
 {
     Text out;
     if (vek_nn_lowupp(charset, t.u, out.u) == 1 || vek_nn_upplow(charset, t.u, out.u) == 1)
-        out.n = t.n;
+        out.n = t.n, out.intern();
     else
         out = Text();
     return out;
@@ -406,8 +422,8 @@ int vek_nn_topolo(const stt_nn* nn, const uint8_t* charset, int, int case1, int 
     // Beside a t, the other letter keeps its case: a t is taller than the x-height and would
     // otherwise pull a small neighbour into capitals.
     const int sum = dtop + dbottom;
-    const Text a(text1), b(text2);
-    const bool keep1 = b.is(u"t") && sum >= 0, keep2 = a.is(u"t") && sum <= 0;
+    const auto is_t = [](const uint16_t* t) { return t && t[0] == 't' && t[1] == 0; };
+    const bool keep1 = is_t(text2) && sum >= 0, keep2 = is_t(text1) && sum <= 0;
     *out = case_search(
         charset, case1, case2, text1, text2,
         [&](const Text& x, const Text& y) { return variant_score(nn, x, y, size, dtop, dbottom); }, keep1, keep2);

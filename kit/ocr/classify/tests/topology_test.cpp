@@ -241,6 +241,105 @@ TEST(TopologyScores, EmptyRowsMeasureNothing)
     EXPECT_EQ((nnaspect(l.nn, nullptr, stop.data(), 300, 0, 4, 4, &p), p), 0);
 }
 
+// The pair and width scores on random sets and texts read as measured character by character
+// from the metrics: characters with and without rows, through the code table or not, in every
+// set.
+TEST(TopologyScores, RandomTextsScoreAsTheirCharactersMetrics)
+{
+    std::mt19937 rng(11);
+    const std::vector<uint16_t> alphabet { 'a', 'b', 'g', 't', 'A', '0', '.', '-', 0x03B7, 0x03F8, 0x2022, 0x279F,
+        'q' };
+    auto random_set = [&] {
+        Set s;
+        for (auto& b : s)
+            b.assign(1536, 0);
+        for (uint16_t c : { 'a', 'b', 'g', 't', 'A', '0', '.', '-', 'q' })
+            for (int k = 0; k < 3; ++k)
+                s[size_t(k)][c] = int8_t(int(rng() % 30) - 6);
+        for (int k = 0; k < 3; ++k)
+            s[size_t(k)][0x03B7] = int8_t(rng() % 24), s[size_t(k)][NN_TOPO_MIDDLE_DOT] = int8_t(rng() % 24);
+        return s;
+    };
+    auto random_text = [&] {
+        std::vector<uint16_t> t(1 + rng() % 4);
+        for (auto& c : t)
+            c = alphabet[rng() % alphabet.size()];
+        t.push_back(0);
+        return t;
+    };
+    // The pair measure of one set, a character's metrics at a time.
+    auto reference_pair = [](const stt_nn* nn, int set, const uint16_t* a, const uint16_t* b, int size, int dtop,
+                              int dbottom, int& out) {
+        int top[2] = { -255, -255 }, bottom[2] = { -255, -255 }, n[2] = { 0, 0 };
+        const uint16_t* texts[2] = { a, b };
+        for (int k = 0; k < 2; ++k)
+            for (const uint16_t* c = texts[k]; *c; ++c, ++n[k]) {
+                int asc = 0, desc = 0, w = 0;
+                if (nnglyphmetrics(nn, set, *c, &asc, &desc, &w) != 0)
+                    return -1;
+                top[k] = std::max(top[k], asc), bottom[k] = std::max(bottom[k], desc);
+            }
+        const int64_t S = std::max(top[0], top[1]) + std::max(bottom[0], bottom[1]);
+        if (S == 0)
+            return out = 0, 0;
+        const int64_t u = int64_t(dtop) * S - int64_t(top[1] - top[0]) * size;
+        const int64_t v = int64_t(dbottom) * S - int64_t(bottom[1] - bottom[0]) * size;
+        int64_t p = std::llabs(u + v), q = std::llabs(u - v);
+        if (n[0] == 1 && n[1] == 1)
+            p = std::min<int64_t>(p, 32767), q = std::min<int64_t>(q, 32767);
+        out = int(std::min<int64_t>(255, std::max(p * p, q * q) / (int64_t(size) * size)));
+        return 0;
+    };
+    // The width score: the best set's squared misfit of the width sums.
+    auto reference_width = [](const stt_nn* nn, const uint16_t* a, const uint16_t* b, int w1, int w2, int sets) {
+        bool measured = false;
+        int64_t best = INT_MAX;
+        for (int s = 0; s < sets; ++s) {
+            int W[2] = { 0, 0 };
+            const uint16_t* texts[2] = { a, b };
+            for (int k = 0; k < 2; ++k)
+                for (const uint16_t* c = texts[k]; *c; ++c) {
+                    int asc = 0, desc = 0, w = 0;
+                    if (nnglyphmetrics(nn, s, *c, &asc, &desc, &w) != 0)
+                        return INT_MAX;
+                    W[k] += w;
+                }
+            if (W[0] == 0 || W[1] == 0)
+                continue;
+            const int64_t d = int64_t(W[1]) * w1 - int64_t(W[0]) * w2;
+            best = measured ? std::min(best, d * d) : d * d, measured = true;
+        }
+        if (!measured)
+            return 0;
+        const int64_t mean = (w1 + w2) / 2;
+        return int(std::min<int64_t>(255, best / std::max<int64_t>(1, mean * mean)));
+    };
+    for (int round = 0; round < 20; ++round) {
+        const int sets = 1 + int(rng() % 3);
+        std::vector<Set> all;
+        for (int s = 0; s < sets; ++s)
+            all.push_back(random_set());
+        Loaded l(resgen::topologySection(accents(), all));
+        ASSERT_NE(l.nn, nullptr);
+        for (int k = 0; k < 200; ++k) {
+            auto a = random_text(), b = random_text();
+            const int size = 1 + int(rng() % 40), dtop = int(rng() % 21) - 10, dbottom = int(rng() % 21) - 10;
+            for (int s = 0; s < sets; ++s) {
+                int got = -1, want = -1;
+                const int rc = nntopolo_one(l.nn, s, 0, a.data(), b.data(), size, dtop, dbottom, &got);
+                ASSERT_EQ(rc, reference_pair(l.nn, s, a.data(), b.data(), size, dtop, dbottom, want));
+                if (rc == 0)
+                    ASSERT_EQ(got, want) << "round " << round << " pair " << k << " set " << s;
+            }
+            const int w1 = int(rng() % 40), w2 = int(rng() % 40);
+            int got = -1;
+            vek_nn_topolo_w(l.nn, nullptr, 0, 0, a.data(), b.data(), w1, w2, &got);
+            ASSERT_EQ(got, w1 + w2 < 2 ? INT_MAX : reference_width(l.nn, a.data(), b.data(), w1, w2, sets))
+                << "round " << round << " pair " << k;
+        }
+    }
+}
+
 TEST(TopologyScores, AccentPositionsAgainstTheirRanges)
 {
     // é: an accent from column 12 to 24 of 32, 6 to 10 wide.
