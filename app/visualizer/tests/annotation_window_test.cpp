@@ -468,6 +468,12 @@ TEST_F(AnnotationDrawing, DisappearingInkFadesAtEachTickAndGoesAfterItsDelay)
     c.timer_ProcessingDisappearInk();
     EXPECT_FALSE(c.isDisappearInkObjsUpdateDone);
 
+    // The preview's first frames lay the annotations out again and let the fade run: on a slow
+    // run they may still be coming, so they are waited out before a stroke holds the fade.
+    auto* preview = visualizerPreview(c, false);
+    ASSERT_TRUE(pumpFor(10000, [&] { return !preview->pipeline().firstRenderPending(); }));
+    settle();
+
     // A stroke being drawn holds the others' fade.
     drag(inPicture(0.45, 0.2), inPicture(0.6, 0.4), 6);
     stroke = ink().at(0);
