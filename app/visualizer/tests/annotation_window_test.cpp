@@ -478,6 +478,9 @@ TEST_F(AnnotationDrawing, DisappearingInkFadesAtEachTickAndGoesAfterItsDelay)
     drag(inPicture(0.45, 0.2), inPicture(0.6, 0.4), 6);
     stroke = ink().at(0);
     QWindow* w = window().windowHandle();
+    // The pointer comes to the point before the press, as a hand brings it there: a pen starts
+    // only where the pointer is known to be over the picture.
+    QTest::mouseMove(w, windowPoint(inPicture(0.6, 0.6)));
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, windowPoint(inPicture(0.6, 0.6)));
     QTest::mouseMove(w, windowPoint(inPicture(0.62, 0.6)));
     // Read once the new stroke is under way (its first point holds the fade; on a slow run the
