@@ -12,6 +12,7 @@
 // Run it on one core with Tesseract's OpenMP held to one thread, as the recognizer reads a line:
 //   OMP_THREAD_LIMIT=1 taskset -c N rnn_line_bench
 #include "peer_ratio.h"
+#include "rnn_bench_lines.h"
 
 #include "line_recognizer.h"
 #include "model_files.h"
@@ -65,17 +66,8 @@ std::vector<Line> read_lines(int set)
     }
     std::sort(files.begin(), files.end());
     for (size_t i = 0; i < files.size(); i += files.size() / 40 + 1) {
-        const common::BasicImage picture = common::read_image(files[i]);
-        Line l;
-        if (picture.type() == common::IMAGE_TYPE_RGB)
-            l.grey.create_grey_level_from_rgb(picture);
-        else if (picture.type() == common::IMAGE_TYPE_BINARY)
-            l.grey.create_grey_level_from_binary(picture);
-        else
-            l.grey = common::BasicImage(static_cast<const common::Image&>(picture));
-        l.binary = l.grey.copy();
-        l.binary.from_grey_to_binary(128);
-        out.push_back(std::move(l));
+        bench::BenchLine read = bench::read_bench_line(files[i]);
+        out.push_back({std::move(read.grey), std::move(read.binary)});
     }
     return out;
 }

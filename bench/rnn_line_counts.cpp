@@ -14,6 +14,7 @@
 #include "model_files.h"
 
 #include "image/image_file.h"
+#include "rnn_bench_lines.h"
 #include "result/ocr_result.h"
 
 #include <boost/filesystem.hpp>
@@ -53,24 +54,9 @@ std::vector<boost::filesystem::path> pictures(const boost::filesystem::path& roo
     return out;
 }
 
-struct Line {
-    common::BasicImage grey, binary;
-};
+using Line = bench::BenchLine;
 
-Line read_line(const boost::filesystem::path& file)
-{
-    const common::BasicImage picture = common::read_image(file);
-    Line l;
-    if (picture.type() == common::IMAGE_TYPE_RGB)
-        l.grey.create_grey_level_from_rgb(picture);
-    else if (picture.type() == common::IMAGE_TYPE_BINARY)
-        l.grey.create_grey_level_from_binary(picture);
-    else
-        l.grey = common::BasicImage(static_cast<const common::Image&>(picture));
-    l.binary = l.grey.copy();
-    l.binary.from_grey_to_binary(128);
-    return l;
-}
+Line read_line(const boost::filesystem::path& file) { return bench::read_bench_line(file); }
 
 } // namespace
 
