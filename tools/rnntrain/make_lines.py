@@ -22,6 +22,9 @@ usage:
   make_lines.py test OUT_DIR [--lines N]
       held-back lines, never trained on: fonts and texts no training shard uses; pictures
       (PNG) with their truth (.gt.txt) and lines.tsv (name, language, look, face, points, dpi).
+  make_lines.py tune|tune720 OUT_DIR [--lines N]
+      lines to choose reading settings on: drawn as the test and cam720 lines are, but in the
+      training faces and texts, with seeds of their own.
 
 Every choice is a function of the split, the shard and the line number; the same command writes
 the same files. Texts are held back by a hash of their sentence, fonts by family (HELD_BACK).
@@ -1172,6 +1175,8 @@ def make_line(split, shard, number, tmp=None):
     """(text, language, look, face, points, dpi, picture) of one line."""
     seed = int.from_bytes(hashlib.sha1(("%s/%d/%d" % (split, shard, number)).encode()).digest()[:8], "little")
     rng = random.Random(seed)
+    held = split in ("test", "cam720", "numbers")
+    split = TUNING_SPLITS.get(split, split)  # drawn as its judging set, in the training faces and texts
     if split == "oldbook":
         language = LANGUAGES[number % len(LANGUAGES)]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["test"])
@@ -1205,8 +1210,7 @@ def make_line(split, shard, number, tmp=None):
         language = LANGUAGES[rng.randrange(len(LANGUAGES))]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"],
                                   whole_ink=whole_ink)
-    held = split in ("test", "cam720", "numbers")
-    if held:
+    if split in ("test", "cam720", "numbers"):
         language = LANGUAGES[number % len(LANGUAGES)]
     elif kind == "clean-latin":
         language, kind = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))], "clean-text"
@@ -1293,6 +1297,10 @@ def make_line(split, shard, number, tmp=None):
 
 
 CACHE = "."
+# Lines to choose reading settings on: drawn as the judging sets named are, but in the training faces
+# and texts and with seeds of their own, so that the judging sets stay unseen by every choice.
+TUNING_SPLITS = {"tune": "test", "tune720": "cam720"}
+PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers") + tuple(TUNING_SPLITS)
 
 
 def features(rnnfeatures, pictures, tmp):
@@ -1355,7 +1363,7 @@ def write_test(job):
 def main():
     global CACHE
     p = argparse.ArgumentParser()
-    p.add_argument("split", choices=["train", "val", "test", "oldbook", "fraktur", "cam720", "numbers"])
+    p.add_argument("split", choices=["train", "val"] + list(PICTURE_SPLITS))
     p.add_argument("out")
     p.add_argument("--rnnfeatures")
     p.add_argument("--shards", default="0:100")
@@ -1378,8 +1386,9 @@ def main():
         split = corpus(language, CACHE)
         print("%s: %d training sentences, %d held back" % (language, len(split["train"]), len(split["test"])),
               file=sys.stderr)
-    if a.split in ("test", "oldbook", "fraktur", "cam720", "numbers"):
-        lines = a.lines or {"test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300}[a.split]
+    if a.split in PICTURE_SPLITS:
+        lines = a.lines or {"test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
+                            "tune": 1500, "tune720": 300}[a.split]
         chunk = 50
         jobs = [(a.split, s, min(chunk, lines - s), a.out) for s in range(0, lines, chunk)]
         with Pool(a.procs) as pool:
