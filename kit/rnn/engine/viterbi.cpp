@@ -446,8 +446,9 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
         }
         if (lexicon_label(j)) {
             if (j == n.label && !n.is_blank) {
-                ViterbiNode repeat;
+                ViterbiNode repeat; // the same character, still read in or outside the lexicons
                 repeat.label = j;
+                repeat.out_of_dictionary = n.out_of_dictionary;
                 repeat.previous = &n;
                 repeat.position = n.position;
                 repeat.weight = n.weight + label_cost;
@@ -461,7 +462,9 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
                 if (next.count > 0) {
                     // A lexicon word read on through its own marks ("don't") is one word, not split.
                     const bool split = letter && position_is_first_letter(n.position);
-                    const double known = letter && !split ? outside_costs.known_letter : 0.0;
+                    // The gain goes by the characters read, not the lexicon's positions: a position
+                    // reached through a rule (a capital) may look like a word's start.
+                    const double known = letter && after_letter ? outside_costs.known_letter : 0.0;
                     push_next_nodes(
                         slice, j, next.count, next.nodes.data(), base + (split ? glued_charge : 0.0) - known, n, glued);
                 } else {

@@ -517,6 +517,38 @@ TEST(LexiconBeam, LineIntoTheResultWithDictionaryFlags)
     EXPECT_FALSE(result.is_in_dictionary(second));
 }
 
+// A character held over several frames keeps the side of the lexicon it was read on: an unknown
+// character's later frames must not re-enter the lexicon at a word's start, and the word read
+// through the lexicon from them is marked known on its every frame, its first one too.
+TEST(LexiconBeam, AHeldCharacterKeepsItsSideOfTheLexicon)
+{
+    TestLexicon lexicon({ "cat", "dog" });
+    ASSERT_TRUE(lexicon.ok());
+    const std::wstring alphabet = L"\uFFFD acdgotx";
+    struct Case {
+        std::wstring text;
+        bool known;
+    };
+    for (const Case& c : { Case { L"cat", true }, Case { L"dog", true }, Case { L"xox", false } }) {
+        Frames f { alphabet, {} };
+        for (const wchar_t ch : c.text)
+            f.add({ { ch, 0.95f } }).add({ { ch, 0.95f } }).blank();
+        ViterbiGraph graph(f.matrix(), 30, alphabet, { lexicon.get() });
+        graph.populate_slices();
+        const ViterbiNode* chosen = graph.choose_final_node();
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->get_best_label_seq(alphabet), c.text);
+        std::vector<LabelAndDico> path;
+        chosen->get_best_path(-1, path);
+        for (size_t t = 0; t < path.size(); ++t) {
+            if (path[t].label >= 0) {
+                EXPECT_EQ(path[t].in_dictionary, c.known)
+                    << std::string(c.text.begin(), c.text.end()) << ": frame " << t;
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace
