@@ -57,10 +57,12 @@
 // "lgc.rnn") comes from the rnn/ folder of the resources. --layout line takes the picture as one
 // text line; with --layout page the kit's line finder cuts the page and each line is read alone.
 // The classic engine reads a --layout line picture as a page and prints its text as one line.
-// --decoder (rnn only) chooses how the network's output becomes text: "best" (the default) takes
-// the likeliest character of every step; "beam" searches it through the lexicons of the --lang
-// languages (lexicons/ of the resources), so that a word the best path misspells reads as the
-// lexicon's word where the network allows it; both answer with every character of the model.
+// --decoder (rnn only) chooses how the network's output becomes text: "beam" searches it through
+// the lexicons of the --lang languages (lexicons/ of the resources), so that a word the best path
+// misspells reads as the lexicon's word where the network allows it; "best" takes the likeliest
+// character of every step; both answer with every character of the model. Without --decoder the
+// engine's rule holds: the beam where the resources hold the lexicon of every language, else the
+// best path.
 // With the classic engine, --decoder chooses the re-reading's decoder: "beam" by default (and
 // always on a camera's picture), "best" for the best path.
 //
@@ -268,6 +270,7 @@ struct Options {
     bool rnn = false;
     bool line_layout = false;
     bool beam = false;
+    bool decoder_given = false;  // --decoder chose; else the rnn engine searches where lexicons exist
     bool rereading_beam = false; // the re-reading's decoder searches through the lexicons
     bool detect_orientation = false;
     int rereading = -1;             // -1: on where a model exists; 0: off; else the work depth
@@ -331,9 +334,10 @@ void usage(std::FILE* to)
                      "                [--rereading-debug FOLDER] [--zoning-debug FOLDER] PICTURE [OUTPUT]\n"
                      "       qune-ocr --lines PICTURE\n"
                      "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n"
-                     "  --decoder best|beam  with --engine rnn: best (the default) takes the likeliest\n"
-                     "                       character of each step; beam searches the text through the\n"
-                     "                       lexicons of the --lang languages; with the re-reading, its\n"
+                     "  --decoder best|beam  with --engine rnn: beam searches the text through the\n"
+                     "                       lexicons of the --lang languages (the default where the\n"
+                     "                       resources hold them all); best takes the likeliest\n"
+                     "                       character of each step; with the re-reading, its\n"
                      "                       decoder (beam by default)\n");
 }
 
@@ -341,7 +345,6 @@ Options parse(int argc, char** argv)
 {
     Options o;
     std::vector<std::string> rest;
-    bool decoder_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -435,7 +438,7 @@ Options parse(int argc, char** argv)
             if (v != "best" && v != "beam")
                 throw Failure{EXIT_USAGE, "--decoder takes best or beam"};
             o.beam = v == "beam";
-            decoder_given = true;
+            o.decoder_given = true;
         } else if (a == "--lines") {
             o.lines = true;
         } else if (a == "--detect-orientation") {
@@ -469,9 +472,9 @@ Options parse(int argc, char** argv)
                                   "--engine, --layout line or re-reading option"};
     if (o.rereading == -1)
         o.rereading = o.accuracy_given && o.best ? 0 : DEFAULT_REREADING_DEPTH;
-    if (decoder_given && !o.rnn && o.rereading == 0 && !o.zones)
+    if (o.decoder_given && !o.rnn && o.rereading == 0 && !o.zones)
         throw Failure{EXIT_USAGE, "--decoder goes with --engine rnn or with the re-reading (or --accuracy zones)"};
-    o.rereading_beam = decoder_given ? o.beam : REREADING_SEARCHES_LEXICONS;
+    o.rereading_beam = o.decoder_given ? o.beam : REREADING_SEARCHES_LEXICONS;
     if (rest.size() == 2)
         o.output = rest[1];
     return o;
@@ -489,11 +492,19 @@ fs::path resource_folder(const Options& o)
     return QUNE_INSTALLED_RESOURCES;
 }
 
-fs::path lexicon_path(const fs::path& folder, const std::string& file)
+// The lexicon file in the resources' lexicons folder or the folder itself; empty when in neither.
+fs::path find_lexicon(const fs::path& folder, const std::string& file)
 {
     for (const fs::path& p : {folder / "lexicons" / file, folder / file})
         if (fs::exists(p))
             return p;
+    return {};
+}
+
+fs::path lexicon_path(const fs::path& folder, const std::string& file)
+{
+    if (fs::path p = find_lexicon(folder, file); !p.empty())
+        return p;
     throw Failure{EXIT_RESOURCES, "the lexicon " + file + " is in neither " + (folder / "lexicons").string() +
                                       " nor " + folder.string()};
 }
@@ -1144,6 +1155,18 @@ void search_through_lexicons(const Options& o, roviv_engine* engine, bool camera
         throw Failure{EXIT_RECOGNITION, std::string("the engine refuses the camera lines setting: ") + roviv_get_last_error(engine)};
 }
 
+// The recurrent engine's own rule: a line is searched through the lexicons of the languages when
+// the resources hold every one, else read along the best path; --decoder chooses either way.
+bool searches_lexicons(const Options& o)
+{
+    if (o.decoder_given)
+        return o.beam;
+    const fs::path resources = resource_folder(o);
+    return std::all_of(o.languages.begin(), o.languages.end(), [&](const std::string& l) {
+        return !find_lexicon(resources, languages().at(l).lexicon).empty();
+    });
+}
+
 int run_rnn(const Options& o)
 {
     const fs::path folder = rnn_folder(o);
@@ -1161,7 +1184,7 @@ int run_rnn(const Options& o)
     if (roviv_create_engine(&e.engine, model.c_str(), paths, paths + 1, nullptr) != 0)
         throw Failure{EXIT_RESOURCES, "the model " + (folder / model).string() + " is not usable: " +
                                           roviv_get_last_error(e.engine)};
-    if (o.beam)
+    if (searches_lexicons(o))
         search_through_lexicons(o, e.engine);
     common::BasicImage page = binary_page(image);
     const int w = page.width(), h = page.height();

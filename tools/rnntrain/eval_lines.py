@@ -12,7 +12,10 @@ Readers:
   ours-exact   the same with the exact activations (--exact)
   ours-script  ours-nn with the labels outside the line's script set to 0 before the best path
                (as the engine's character set of the line's language does)
-  ours-ocr     qune-ocr --engine rnn --layout line (when the qune-ocr given knows it): best path
+  ours-ocr     qune-ocr --engine rnn --layout line (when the qune-ocr given knows it): its default
+               decoder (the lexicon beam where the resources hold the language's lexicon; the
+               best path in builds before that default)
+  ours-best    the same with --decoder best: the best path
   ours-beam    the same with --decoder beam: the lexicon beam with the line language's lexicon
                (and its character set)
   classic      qune-ocr --engine classic --rereading off --layout line (when it knows it): the
@@ -167,7 +170,8 @@ def read_line(job):
 
 # The classic engine alone, re-reading off (qune-ocr re-reads the classic reading with the line
 # model by default where the resources hold one); classic-reread is that default road.
-QUNE_OCR_READERS = (("ours-ocr", "rnn", []), ("ours-beam", "rnn", ["--decoder", "beam"]),
+QUNE_OCR_READERS = (("ours-ocr", "rnn", []), ("ours-best", "rnn", ["--decoder", "best"]),
+                    ("ours-beam", "rnn", ["--decoder", "beam"]),
                     ("classic", "classic", ["--rereading", "off"]), ("classic-reread", "classic", []))
 
 

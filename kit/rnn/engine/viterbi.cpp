@@ -206,7 +206,7 @@ ViterbiGraph::ViterbiGraph(const ActivationMatrix& activations_, int beam_width_
 {
     if (beam_width < 1)
         throw common::KitError("the beam must keep at least one hypothesis");
-    if (!(outside_costs.character >= 0) || !(outside_costs.word >= 0))
+    if (!(outside_costs.character >= 0) || !(outside_costs.word >= 0) || !(outside_costs.known_letter >= 0))
         throw common::KitError("text outside the lexicons cannot cost less than nothing");
     for (void* l : lexicons)
         if (!l)
@@ -446,8 +446,9 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
         }
         if (lexicon_label(j)) {
             if (j == n.label && !n.is_blank) {
-                ViterbiNode repeat;
+                ViterbiNode repeat; // the same character, still read in or outside the lexicons
                 repeat.label = j;
+                repeat.out_of_dictionary = n.out_of_dictionary;
                 repeat.previous = &n;
                 repeat.position = n.position;
                 repeat.weight = n.weight + label_cost;
@@ -461,8 +462,11 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
                 if (next.count > 0) {
                     // A lexicon word read on through its own marks ("don't") is one word, not split.
                     const bool split = letter && position_is_first_letter(n.position);
+                    // The gain goes by the characters read, not the lexicon's positions: a position
+                    // reached through a rule (a capital) may look like a word's start.
+                    const double known = letter && after_letter ? outside_costs.known_letter : 0.0;
                     push_next_nodes(
-                        slice, j, next.count, next.nodes.data(), base + (split ? glued_charge : 0.0), n, glued);
+                        slice, j, next.count, next.nodes.data(), base + (split ? glued_charge : 0.0) - known, n, glued);
                 } else {
                     ViterbiNode leave;
                     leave.label = j;

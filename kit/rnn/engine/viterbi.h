@@ -82,9 +82,15 @@ struct CharPairHash {
 };
 
 // What text read outside the lexicons costs beyond its characters' own (natural log units): each
-// character after a word's first, and each word once. A scan's doubtful lines keep the network's
-// reading of an unknown word unless the lexicon is nearly as likely. On a camera's small soft
-// letters the network reads a for o and c for e with confidence throughout a line: there a known
+// character after a word's first, and each word once; and what a word read through a lexicon
+// gains, each letter after its first. A scan's lines gain on the known word rather than charge
+// the unknown one: a charge on each letter outside the lexicons made an unknown word cheaper
+// with a letter dropped, or read as a digit or a mark (which pay no letter's charge), wherever
+// the network was less than twice as sure of the letter; with the gain an unknown word reads as
+// the network reads it, and the lexicon settles the letters it doubts as firmly as the charge
+// it replaces did (ln 2 a letter).
+// On a camera's small soft letters the network reads a for o and c for e with confidence
+// throughout a line: there a known
 // word is taken about as readily as a word is left halfway, while a character stays cheaper to
 // read than to drop wherever the network is sure of it. Where words are charged, a reading in
 // the lexicons cannot escape the charge by turning a letter into marks: marks glued to a
@@ -96,10 +102,11 @@ struct CharPairHash {
 // charge for its letters outside them and no word's charge: a lone letter would otherwise cost
 // as much as dropping it where the network is sure of it, and the letter would be dropped.
 struct OutsideLexiconCosts {
-    double character = 0.6931471805599453; // ln 2
+    double character = 0.0;
     double word = 0.0;
+    double known_letter = 0.0; // taken off each letter after a word's first read through a lexicon
 };
-constexpr OutsideLexiconCosts kScanOutsideLexicon{};
+constexpr OutsideLexiconCosts kScanOutsideLexicon{0.0, 0.0, 0.6931471805599453}; // ln 2
 constexpr OutsideLexiconCosts kCameraOutsideLexicon{2.0794415416798357, 2.995732273553991}; // ln 8, ln 20
 
 // A hypothesis reads on with a label of at least this probability at a step after the first.

@@ -92,7 +92,19 @@ TEST_F(QuneOcrRnn, ReadsALineWithTheModelOfTheResources)
         EXPECT_EQ(status, c.status) << c.what << ": " << out;
         EXPECT_NE(out.find(c.out), std::string::npos) << c.what << ": " << out;
     }
+    // Without --decoder the line is read along the best path where the resources lack a
+    // language's lexicon, and searched through the lexicons where they hold them: a damaged
+    // lexicon is refused then, while the best path still reads.
+    EXPECT_EQ(run("--engine rnn" + line, status), "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\n");
+    EXPECT_EQ(status, 0);
     fs::create_directories(resources / "lexicons");
+    std::ofstream((resources / "lexicons" / "frn.zlex").string()) << "not a lexicon\n";
+    const std::string damaged = run("--engine rnn" + line, status);
+    EXPECT_EQ(status, 4) << damaged;
+    EXPECT_NE(damaged.find("lexicon"), std::string::npos) << damaged;
+    EXPECT_EQ(run("--engine rnn --decoder best" + line, status), "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\n");
+    EXPECT_EQ(status, 0);
+    fs::remove(resources / "lexicons" / "frn.zlex");
     const fs::path words = folder / "words.txt", info = folder / "words.info";
     std::ofstream(words.string()) << "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\n";
     std::ofstream(info.string()) << "test lexicon *3*\n";

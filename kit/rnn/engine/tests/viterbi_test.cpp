@@ -218,6 +218,43 @@ TEST(LexiconBeam, WordsOutsideTheLexiconAreNotForcedIntoIt)
     }
 }
 
+// A word the lexicon lacks is read letter for letter as the network likes it best: leaving out
+// a letter the network is not twice as sure of as of the blank, or reading a digit or a mark
+// for the letter, must cost no less than the letter (a charge on every letter outside the
+// lexicons made each of these cheaper); a doubtful letter of a lexicon word is still settled by
+// the lexicon.
+TEST(LexiconBeam, WordsOutsideTheLexiconKeepTheLettersTheNetworkPrefers)
+{
+    TestLexicon lexicon({ "the", "cat", "car", "dog", "in" });
+    ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD acdefghilnortIGOS015.-";
+    struct Case {
+        const char* what;
+        std::vector<std::map<wchar_t, float>> frames;
+        std::wstring beam;
+    };
+    const std::map<wchar_t, float> doubtfulT { { L't', 0.6f } }; // the blank 0.4
+    const std::vector<Case> cases {
+        { "a doubtful last letter", with(clear(L"root"), 3, doubtfulT), L"root" },
+        { "a doubtful letter inside the word", with(clear(L"front"), 4, doubtfulT), L"front" },
+        { "a doubtful letter before a lexicon word", with(clear(L"riot in"), 3, doubtfulT), L"riot in" },
+        { "an O or a zero at a word's end", with(clear(L"ISO"), 2, { { L'O', 0.55f }, { L'0', 0.4f } }), L"ISO" },
+        { "an I or a one at a word's end", with(clear(L"GI"), 1, { { L'I', 0.55f }, { L'1', 0.4f } }), L"GI" },
+        { "an S or a five at a word's end", with(clear(L"GIS"), 2, { { L'S', 0.55f }, { L'5', 0.4f } }), L"GIS" },
+        { "a letter or a full stop at a word's end", with(clear(L"fori"), 3, { { L'i', 0.55f }, { L'.', 0.4f } }),
+            L"fori" },
+        { "a doubtful letter the lexicon settles", with(clear(L"cor"), 1, { { L'o', 0.5f }, { L'a', 0.45f } }),
+            L"car" },
+        { "a doubtful letter of a lexicon word", with(clear(L"the dog"), 1, { { L'h', 0.6f } }), L"the dog" },
+    };
+    for (const auto& c : cases) {
+        const Frames f = spelled(alphabet, c.frames);
+        const std::wstring greedy = best_path_text(f);
+        EXPECT_EQ(beam_text(f, { lexicon.get() }), c.beam)
+            << c.what << " (best path " << std::string(greedy.begin(), greedy.end()) << ")";
+    }
+}
+
 // A camera's small soft letters: the network reads a for o, e for c with confidence throughout
 // a line, and the lexicon search there takes the known word over such a misreading, where a
 // scan's keeps what the network read; a clear word the lexicon has nothing near stays itself.
@@ -245,7 +282,8 @@ TEST(LexiconBeam, CameraLinesTakeTheKnownWordOverAConfidentMisreading)
         EXPECT_EQ(beam_text(f, { lexicon.get() }), c.scan) << c.what << " (scan)";
         EXPECT_EQ(beam_text(f, { lexicon.get() }, kCameraOutsideLexicon), c.camera) << c.what << " (camera)";
     }
-    for (const OutsideLexiconCosts bad : { OutsideLexiconCosts { -1.0, 0.0 }, OutsideLexiconCosts { 0.7, -1.0 } })
+    for (const OutsideLexiconCosts bad : { OutsideLexiconCosts { -1.0, 0.0 }, OutsideLexiconCosts { 0.7, -1.0 },
+             OutsideLexiconCosts { 0.0, 0.0, -1.0 } })
         EXPECT_THROW(ViterbiGraph(spelled(alphabet, clear(L"cat")).matrix(), 30, alphabet, { lexicon.get() }, bad),
                      common::KitError);
 }
@@ -254,7 +292,7 @@ TEST(LexiconBeam, CameraLinesTakeTheKnownWordOverAConfidentMisreading)
 // turning a letter into marks: "thc" read "th(" (a lexicon word and a bracket no word ends with),
 // "colo?r" read "colo'.r" (two lexicon pieces split by marks). Marks that end words, a hyphen
 // inside a word, a lexicon word's apostrophe and brackets around a word keep their places; a
-// scan's reading, where no word is charged, is as it was.
+// scan's reading, where no word is charged, is as the network reads it.
 TEST(LexiconBeam, CameraLinesDoNotBreakWordsIntoMarksToEscapeTheCharge)
 {
     TestLexicon lexicon({ "th", "the", "colo", "colour", "r", "of", "well", "known", "dog", "cat", "don't" });
@@ -267,9 +305,10 @@ TEST(LexiconBeam, CameraLinesDoNotBreakWordsIntoMarksToEscapeTheCharge)
     };
     const std::vector<Case> cases {
         { "a letter read as a bracket after a lexicon word",
-            with(clear(L"thc of"), 2, { { L'c', 0.6f }, { L'(', 0.3f }, { L'e', 0.05f } }), L"th( of", L"the of" },
+            with(clear(L"thc of"), 2, { { L'c', 0.6f }, { L'(', 0.3f }, { L'e', 0.05f } }), L"thc of", L"the of" },
         { "a letter read as marks between two lexicon pieces",
-            with(with(clear(L"coloXYr"), 4, { { L'\'', 0.6f }, { L'u', 0.15f } }), 5, { { L'.', 0.6f }, { L'u', 0.1f } }),
+            with(with(clear(L"coloXYr"), 4, { { L'\'', 0.6f }, { L'u', 0.15f } }), 5,
+                { { L'.', 0.6f }, { L'u', 0.1f } }),
             L"colo'.r", L"colour" },
         { "a letter read as an apostrophe between two lexicon pieces",
             with(clear(L"coloXr"), 4, { { L'\'', 0.6f }, { L'u', 0.15f } }), L"colo'r", L"colour" },
@@ -338,18 +377,21 @@ TEST(LexiconBeam, NoWordStartsWithTheCharacterNoNodeInTheFirstSlice)
     ASSERT_TRUE(lexicon.ok());
     Frames f { L"\uFFFD cq", {} };
     f.add({ { L'q', 0.9f }, { L'c', 0.05f } });
-    ViterbiGraph graph(f.matrix(), 30, f.alphabet, { lexicon.get() });
-    graph.populate_slices();
-    ASSERT_EQ(graph.get_slices().size(), 1u);
-    for (const auto& n : *graph.get_slices()[0])
-        EXPECT_NE(n.label, 3) << "q starts no word";
-    // Outside the lexicon a character costs ln 2 more than its label.
-    double in = -1, out = -1;
-    for (const auto& n : *graph.get_slices()[0])
-        if (n.label == 2 && !n.is_blank)
-            (n.out_of_dictionary ? out : in) = n.weight;
-    EXPECT_NEAR(in, -std::log(0.05f), 1e-6);
-    EXPECT_NEAR(out - in, 0.6931471805599453, 1e-9);
+    // Outside the lexicon a word's first character costs its label and the charges of a
+    // character and a word outside the lexicons (none on a scan's lines).
+    for (const OutsideLexiconCosts costs : { kScanOutsideLexicon, kCameraOutsideLexicon }) {
+        ViterbiGraph graph(f.matrix(), 30, f.alphabet, { lexicon.get() }, costs);
+        graph.populate_slices();
+        ASSERT_EQ(graph.get_slices().size(), 1u);
+        for (const auto& n : *graph.get_slices()[0])
+            EXPECT_NE(n.label, 3) << "q starts no word";
+        double in = -1, out = -1;
+        for (const auto& n : *graph.get_slices()[0])
+            if (n.label == 2 && !n.is_blank)
+                (n.out_of_dictionary ? out : in) = n.weight;
+        EXPECT_NEAR(in, -std::log(0.05f), 1e-6);
+        EXPECT_NEAR(out - in, costs.character + costs.word, 1e-9);
+    }
 }
 
 TEST(LexiconBeam, IncompatiblePairs)
@@ -473,6 +515,38 @@ TEST(LexiconBeam, LineIntoTheResultWithDictionaryFlags)
     ASSERT_FALSE(second.is_null());
     EXPECT_EQ(result.get_value(second), L"x");
     EXPECT_FALSE(result.is_in_dictionary(second));
+}
+
+// A character held over several frames keeps the side of the lexicon it was read on: an unknown
+// character's later frames must not re-enter the lexicon at a word's start, and the word read
+// through the lexicon from them is marked known on its every frame, its first one too.
+TEST(LexiconBeam, AHeldCharacterKeepsItsSideOfTheLexicon)
+{
+    TestLexicon lexicon({ "cat", "dog" });
+    ASSERT_TRUE(lexicon.ok());
+    const std::wstring alphabet = L"\uFFFD acdgotx";
+    struct Case {
+        std::wstring text;
+        bool known;
+    };
+    for (const Case& c : { Case { L"cat", true }, Case { L"dog", true }, Case { L"xox", false } }) {
+        Frames f { alphabet, {} };
+        for (const wchar_t ch : c.text)
+            f.add({ { ch, 0.95f } }).add({ { ch, 0.95f } }).blank();
+        ViterbiGraph graph(f.matrix(), 30, alphabet, { lexicon.get() });
+        graph.populate_slices();
+        const ViterbiNode* chosen = graph.choose_final_node();
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->get_best_label_seq(alphabet), c.text);
+        std::vector<LabelAndDico> path;
+        chosen->get_best_path(-1, path);
+        for (size_t t = 0; t < path.size(); ++t) {
+            if (path[t].label >= 0) {
+                EXPECT_EQ(path[t].in_dictionary, c.known)
+                    << std::string(c.text.begin(), c.text.end()) << ": frame " << t;
+            }
+        }
+    }
 }
 
 } // namespace
