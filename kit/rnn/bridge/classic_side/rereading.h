@@ -462,7 +462,13 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 // words in capitals without accents, and the lexicon beam, whose lexicon capitalizes its accented
 // words letter by letter, reads "ΠΗΓΉ" for "ΠΗΓΗ". Any other word is kept as it is.
 std::u16string drop_tonos_of_capitals(const std::u16string& word);
-// Both over every word of a reading, its characters and its text.
+// The look-alike letters of old-style figures in a number made digits: in each run of letters and
+// digits, the letters between two digits, all look-alikes ("1o39", "3s1"), and a run's last letters
+// after its digits when all are o ("1o", "40o": a small 0). The letters a number is written with
+// stay (the plural "1870s", the ordinal "1st", a page's side "619b", the format "4to"), as do
+// letters before a run's first digit ("M5s", "A4"): there the word, not the number, is misread.
+std::u16string figures_of_number(const std::u16string& word);
+// All three over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
 // Each comma of a reading whose ink in the image read is a round dot on the baseline made a
 // period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
