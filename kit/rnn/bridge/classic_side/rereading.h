@@ -474,6 +474,10 @@ void fold_look_alikes(RnnReading& reading);
 // period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
 // of commas made periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
+// Each hyphen of a reading whose ink in the image read is a thin bar half again the small
+// letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
+// like at its line's scale. Its text follows. The count of hyphens made dashes.
+int settle_dashes(RnnReading& reading, const LineImage& image);
 // The reading's text spelled again from its words' characters, one space between words.
 void spell_from_words(RnnReading& reading);
 // The text without its words written in another alphabet than most of the telling letters of

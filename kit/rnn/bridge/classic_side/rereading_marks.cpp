@@ -2,6 +2,8 @@
 // reader, scaling a line to its few rows, often loses that tail's length and reads a round period
 // as a comma (on old scans a third of their periods). The ink of each mark read as a comma is
 // looked at again: a round dot sitting on the baseline is a period.
+// A dash and a hyphen differ by their length alone, which the reader, trained on faces with few
+// long dashes, does not tell: the bar of each mark read as a hyphen is measured in the same way.
 #include "rereading.h"
 
 #include <algorithm>
@@ -22,6 +24,13 @@ constexpr int MIN_X_HEIGHT = 8;
 // more than half again as tall as wide; a mark reaching lower has a tail.
 constexpr int PERIOD_DROP_IN_X_HEIGHT = 8;
 constexpr int PERIOD_HEIGHT_PER_WIDTH_NUM = 3, PERIOD_HEIGHT_PER_WIDTH_DEN = 2;
+
+// A hyphen is under a small letter's height long, an en dash about one (half an em); a dash
+// (U+2014, an em) is about two: a bar half again the small letters' height long or longer is one.
+constexpr int DASH_LENGTH_PER_X_HEIGHT_NUM = 3, DASH_LENGTH_PER_X_HEIGHT_DEN = 2;
+// A bar is no more than a third of the small letters' height thick.
+constexpr int BAR_THICKNESS_IN_X_HEIGHT = 3;
+constexpr char16_t EM_DASH = u'\u2014';
 
 struct Core {
     int top = 0, baseline = -1;
@@ -130,6 +139,30 @@ bool is_period(const LineImage& img, const Blot& mark, const Core& core)
     return true;
 }
 
+// The bar under a character's box: the ink in the small letters' rows that the box's columns
+// cross, thin and standing alone within the box and two letters' room beside it, the longest.
+// None (right < left) when no such ink is there (a hyphen run into its letters).
+Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+{
+    const int xh = core.height();
+    const Blot window { std::max(0, box.left - 2 * xh), std::min(img.width - 1, box.right + 2 * xh), core.top,
+        core.baseline, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    Blot best;
+    for (int y = core.top; y <= core.baseline; ++y)
+        for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            const bool thin
+                = BAR_THICKNESS_IN_X_HEIGHT * b.height() <= xh && b.top > core.top && b.bottom < core.baseline;
+            const bool alone = b.left > window.left && b.right < window.right;
+            if (thin && alone && b.width() > best.width())
+                best = b;
+        }
+    return best;
+}
+
 } // namespace
 
 int settle_commas(RnnReading& reading, const LineImage& image)
@@ -148,6 +181,32 @@ int settle_commas(RnnReading& reading, const LineImage& image)
             const Blot mark = mark_under(image, c.box, core, seen);
             if (mark.right >= mark.left && is_period(image, mark, core)) {
                 c.text = u".";
+                ++changed;
+            }
+        }
+    if (changed == 0)
+        return 0;
+    spell_from_words(reading);
+    return changed;
+}
+
+int settle_dashes(RnnReading& reading, const LineImage& image)
+{
+    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return 0;
+    const Core core = core_rows(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"-")
+                continue;
+            const Blot bar = bar_under(image, c.box, core, seen);
+            if (bar.right >= bar.left
+                && DASH_LENGTH_PER_X_HEIGHT_DEN * bar.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * core.height()) {
+                c.text = std::u16string(1, EM_DASH);
                 ++changed;
             }
         }

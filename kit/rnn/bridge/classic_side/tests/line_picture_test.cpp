@@ -488,6 +488,71 @@ TEST(LinePicture, ADotReadAsACommaIsAPeriod)
     EXPECT_EQ(text, u"the good.");
 }
 
+// A hyphen the reader read whose ink is a bar as long as a dash is a dash; a hyphen's or an en
+// dash's bar, one run into its letters or a thick one stay as read.
+TEST(LinePicture, AHyphenAsLongAsADashIsADash)
+{
+    constexpr int W = 200, H = 40, XH = 16; // small letters in rows 12..27
+    struct Case {
+        const char* what;
+        int barLeft, barRight, barTop, barBottom; // the bar's ink, inclusive
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a dash's bar, two letters long", 84, 115, 19, 20, u"a\u2014b"},
+        {"a hyphen's bar", 94, 103, 19, 20, u"a-b"},
+        {"an en dash's bar, a letter long", 92, 107, 19, 20, u"a-b"},
+        {"a dash's length run into the letter before it", 60, 115, 19, 20, u"a-b"},
+        {"a block as thick as half a letter", 84, 115, 16, 23, u"a-b"},
+    };
+    for (const Case& c : cases) {
+        LineImage img;
+        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
+        auto ink = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        };
+        ink(40, 60, 12, 12 + XH - 1); // the letters either side
+        ink(140, 160, 12, 12 + XH - 1);
+        ink(c.barLeft, c.barRight, c.barTop, c.barBottom);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        w.chars = {RnnChar{u"a", {40, 61, 0, H}, 0.9}, RnnChar{u"-", {95, 105, 0, H}, 0.9},
+                   RnnChar{u"b", {140, 161, 0, H}, 0.9}};
+        r.words = {w};
+        spell_from_words(r);
+        settle_dashes(r, img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.expected[1])) << c.what;
+    }
+}
+
+// The whole reading of a line picture has its dashes measured before it stands.
+TEST(LinePicture, ALinePicturesHyphensAreMeasuredBeforeTheReadingStands)
+{
+    ASSERT_NE(english(), nullptr);
+    constexpr int W = 300, H = 40;
+    std::vector<uint8_t> grey(size_t(W) * H, 250);
+    auto ink = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                grey[size_t(y) * W + size_t(x)] = 30;
+    };
+    ink(40, 60, 10, 30); // small letters, rows 10..29
+    ink(120, 280, 10, 30);
+    // Read from x 30 (the ink grown by 10): the reader's hyphen, its fifth character, spans
+    // x 52..62 there; a bar 40 long under it, clear of the letters.
+    ink(70, 110, 19, 21);
+    TellingReader reader;
+    reader.words = { u"good-bye" };
+    std::u16string text;
+    EXPECT_EQ(read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text), 1);
+    EXPECT_EQ(text, u"good\u2014bye");
+}
+
 // The tips of the next line's letters cut at a line picture's foot are not given to the reader
 // (it reads them as underscores); the line's own descenders, and ink a quarter of the band tall
 // or more, are.
