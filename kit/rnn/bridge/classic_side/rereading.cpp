@@ -429,14 +429,14 @@ void insert_letter(RnnWord& w, size_t at, char16_t letter)
 }
 
 // The letters that old-style figures look like: the reader, trained on lining figures, reads the
-// small 0 of a book's number as an o, the 5 whose bowl hangs below the line as an s, the 1 as a
-// small capital I or a t, the 2 as a z or an a, the 9 as a g.
+// small 0 of a book's number as an o, the 5 whose bowl hangs below the line as an s, the 1 as an l
+// or a t, the 2 as a z, the 9 as a g. Not the capitals S and I of codes (ISO read "1S0"), nor the
+// a of hexadecimal numbers.
 struct FigureLookAlike {
     char16_t letter, digit;
 };
-constexpr std::array<FigureLookAlike, 10> kFigureLookAlikes = {{
-    {u'o', u'0'}, {u'O', u'0'}, {u's', u'5'}, {u'l', u'1'}, {u'I', u'1'},
-    {u't', u'1'}, {u'z', u'2'}, {u'a', u'2'}, {u'g', u'9'}, {u'S', u'5'},
+constexpr std::array<FigureLookAlike, 7> kFigureLookAlikes = {{
+    {u'o', u'0'}, {u'O', u'0'}, {u's', u'5'}, {u'l', u'1'}, {u't', u'1'}, {u'z', u'2'}, {u'g', u'9'},
 }};
 
 char16_t figure_of(char16_t letter)

@@ -469,6 +469,8 @@ TEST(RereadingRules, OldStyleFiguresReadAsLettersInANumberAreDigits)
         {u"so", u"so"},         // no digit: a word
         {u"1x2", u"1x2"},       // x is no figure's look-alike
         {u"2ox5", u"2ox5"},     // one letter of the gap no look-alike: the gap stays
+        {u"1S0-8859", u"1S0-8859"}, // a code's capitals: ISO read with a 1
+        {u"3a5f", u"3a5f"},     // a hexadecimal number
     };
     for (const Case& c : cases)
         EXPECT_EQ(utf8_of(figures_of_number(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
