@@ -478,6 +478,11 @@ int settle_commas(RnnReading& reading, const LineImage& image);
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.
 int settle_dashes(RnnReading& reading, const LineImage& image);
+// Each such bar in the image read that no character of the reading stands on (the reader passes
+// over a dash between a word's marks as often as it reads it: "chief,subject" for "chief,—subject")
+// put into the reading as a dash, in its word before the character right of it, between words at
+// the end of the word before. Its text follows. The count of dashes put in.
+int put_back_dashes(RnnReading& reading, const LineImage& image);
 // The reading's text spelled again from its words' characters, one space between words.
 void spell_from_words(RnnReading& reading);
 // The text without its words written in another alphabet than most of the telling letters of

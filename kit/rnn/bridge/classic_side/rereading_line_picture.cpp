@@ -221,6 +221,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_dashes(reading, img);
+    put_back_dashes(reading, img);
     AcceptanceInput in;
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
@@ -492,6 +493,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_dashes(reading, img);
+    put_back_dashes(reading, img);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;

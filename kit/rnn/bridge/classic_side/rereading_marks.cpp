@@ -163,6 +163,27 @@ Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::v
     return best;
 }
 
+bool is_dash(const std::u16string& t) { return t == u"-" || t == u"\u2013" || t == u"\u2014"; }
+
+// The bars in the middle of the small letters' rows, thin, standing alone and as long as a dash.
+std::vector<Blot> dash_bars(const LineImage& img, const Core& core)
+{
+    const int xh = core.height();
+    const Blot window { 0, img.width - 1, core.top, core.baseline, 0 };
+    std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
+    std::vector<Blot> bars;
+    for (int y = core.top + xh / 4; y <= core.baseline - xh / 4; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (BAR_THICKNESS_IN_X_HEIGHT * b.height() <= xh && b.top > core.top && b.bottom < core.baseline
+                && DASH_LENGTH_PER_X_HEIGHT_DEN * b.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * xh)
+                bars.push_back(b);
+        }
+    return bars;
+}
+
 } // namespace
 
 int settle_commas(RnnReading& reading, const LineImage& image)
@@ -214,6 +235,65 @@ int settle_dashes(RnnReading& reading, const LineImage& image)
         return 0;
     spell_from_words(reading);
     return changed;
+}
+
+int put_back_dashes(RnnReading& reading, const LineImage& image)
+{
+    if (reading.words.empty() || image.width <= 0 || image.height <= 0
+        || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return 0;
+    const Core core = core_rows(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    int added = 0;
+    for (const Blot& bar : dash_bars(image, core)) {
+        // Passed over: no character of the reading was read from the bar (a dash, or any character
+        // whose box lies on the bar's columns alone). A box the reader gave a neighbour letter may
+        // run over the bar: it is cut back to the bar's edge.
+        const int slack = core.height() / 4;
+        bool read = false;
+        for (const RnnWord& w : reading.words)
+            for (const RnnChar& c : w.chars)
+                read = read || (is_dash(c.text) && c.box.right >= bar.left && c.box.left <= bar.right)
+                    || (c.box.left >= bar.left - slack && c.box.right <= bar.right + slack);
+        if (read)
+            continue;
+        // Into its word before the first character right of it; between words, at the end of the
+        // word before (a dash follows the word it breaks off), else at the start of the first.
+        const int middle = (bar.left + bar.right) / 2;
+        size_t word = reading.words.size(), at = 0;
+        for (size_t k = 0; k < reading.words.size() && word == reading.words.size(); ++k)
+            for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
+                const RnnBox& b = reading.words[k].chars[i].box;
+                if ((b.left + b.right) / 2 > middle) {
+                    word = k, at = i;
+                    break;
+                }
+            }
+        if (word == reading.words.size())
+            word = reading.words.size() - 1, at = reading.words[word].chars.size();
+        else if (at == 0 && word > 0)
+            --word, at = reading.words[word].chars.size();
+        for (RnnWord& w : reading.words)
+            for (RnnChar& c : w.chars) {
+                const int m = (c.box.left + c.box.right) / 2;
+                if (m < middle && c.box.right >= bar.left)
+                    c.box.right = bar.left - 1;
+                else if (m >= middle && c.box.left <= bar.right)
+                    c.box.left = bar.right + 1;
+            }
+        RnnWord& w = reading.words[word];
+        RnnChar dash;
+        dash.text = std::u16string(1, EM_DASH);
+        dash.box = { bar.left, bar.right, bar.top, bar.bottom };
+        dash.proba = reading.min_proba;
+        w.chars.insert(w.chars.begin() + ptrdiff_t(at), dash);
+        w.box.left = std::min(w.box.left, bar.left), w.box.right = std::max(w.box.right, bar.right);
+        ++added;
+    }
+    if (added > 0)
+        spell_from_words(reading);
+    return added;
 }
 
 } // namespace rereading

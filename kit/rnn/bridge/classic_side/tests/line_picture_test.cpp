@@ -530,6 +530,57 @@ TEST(LinePicture, AHyphenAsLongAsADashIsADash)
     }
 }
 
+// A dash's bar that no character of the reading was read from is put into the reading: in its
+// word before the character right of it, between words at the end of the word before; a box
+// that ran over it is cut back to its edge.
+TEST(LinePicture, ADashTheReaderPassedOverIsPutBack)
+{
+    constexpr int W = 300, H = 40, XH = 16; // small letters in rows 12..27
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::pair<const char16_t*, RnnBox>>> words;
+        const char16_t* expected;
+        int bLeft; // where the b's box begins after
+    };
+    // Letters' ink at x 40..60 and 140..160; the bar at x 84..115, rows 19..20.
+    const RnnBox a {40, 61, 0, H}, b {140, 161, 0, H}, bWithBar {84, 161, 0, H}, onBar {90, 110, 0, H};
+    const std::vector<Case> cases = {
+        {"passed over inside a word", {{{u"a", a}, {u",", {62, 66, 0, H}}, {u"b", b}}}, u"a,\u2014b", 140},
+        {"the next letter's box runs over it", {{{u"a", a}, {u"b", bWithBar}}}, u"a\u2014b", 116},
+        {"between words", {{{u"a", a}}, {{u"b", b}}}, u"a\u2014 b", 140},
+        {"read as a hyphen", {{{u"a", a}, {u"-", onBar}, {u"b", b}}}, u"a-b", 140},
+        {"read as another mark", {{{u"a", a}, {u"~", onBar}, {u"b", b}}}, u"a~b", 140},
+    };
+    for (const Case& c : cases) {
+        LineImage img;
+        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
+        auto ink = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        };
+        ink(40, 60, 12, 12 + XH - 1);
+        ink(140, 160, 12, 12 + XH - 1);
+        ink(84, 115, 19, 20);
+        RnnReading r;
+        r.has_line = true;
+        for (const auto& word : c.words) {
+            RnnWord w;
+            for (const auto& [text, box] : word)
+                w.chars.push_back(RnnChar{text, box, 0.9});
+            r.words.push_back(w);
+        }
+        spell_from_words(r);
+        put_back_dashes(r, img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        for (const RnnWord& w : r.words)
+            for (const RnnChar& ch : w.chars)
+                if (ch.text == u"b")
+                    EXPECT_EQ(ch.box.left, c.bLeft) << c.what;
+    }
+}
+
 // The whole reading of a line picture has its dashes measured before it stands.
 TEST(LinePicture, ALinePicturesHyphensAreMeasuredBeforeTheReadingStands)
 {
