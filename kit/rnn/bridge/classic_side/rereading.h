@@ -483,6 +483,10 @@ int settle_dashes(RnnReading& reading, const LineImage& image);
 // put into the reading as a dash, in its word before the character right of it, between words at
 // the end of the word before. Its text follows. The count of dashes put in.
 int put_back_dashes(RnnReading& reading, const LineImage& image);
+// A straight quote the reader read beside a curly single quote, in one word, dropped: the two
+// are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
+// where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.
+int settle_doubled_quotes(RnnReading& reading);
 // The reading's text spelled again from its words' characters, one space between words.
 void spell_from_words(RnnReading& reading);
 // The text without its words written in another alphabet than most of the telling letters of

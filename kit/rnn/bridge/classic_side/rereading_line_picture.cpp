@@ -222,6 +222,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     settle_commas(reading, img);
     settle_dashes(reading, img);
     put_back_dashes(reading, img);
+    settle_doubled_quotes(reading);
     AcceptanceInput in;
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
@@ -494,6 +495,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     settle_commas(reading, img);
     settle_dashes(reading, img);
     put_back_dashes(reading, img);
+    settle_doubled_quotes(reading);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;

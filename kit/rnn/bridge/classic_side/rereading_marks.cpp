@@ -163,6 +163,8 @@ Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::v
     return best;
 }
 
+bool is_curly_single_quote(const std::u16string& t) { return t == u"\u2018" || t == u"\u2019"; }
+
 bool is_dash(const std::u16string& t) { return t == u"-" || t == u"\u2013" || t == u"\u2014"; }
 
 // The bars in the middle of the small letters' rows, thin, standing alone and as long as a dash.
@@ -294,6 +296,34 @@ int put_back_dashes(RnnReading& reading, const LineImage& image)
     if (added > 0)
         spell_from_words(reading);
     return added;
+}
+
+int settle_doubled_quotes(RnnReading& reading)
+{
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        for (RnnChar& c : w.chars)
+            if (c.text == u"'\u2018" || c.text == u"\u2018'")
+                c.text = u"\u2018", ++dropped;
+            else if (c.text == u"'\u2019" || c.text == u"\u2019'")
+                c.text = u"\u2019", ++dropped;
+        for (size_t i = 0; i + 1 < w.chars.size();) {
+            RnnChar& a = w.chars[i];
+            RnnChar& b = w.chars[i + 1];
+            const bool straightFirst = a.text == u"'" && is_curly_single_quote(b.text);
+            if (!straightFirst && !(is_curly_single_quote(a.text) && b.text == u"'")) {
+                ++i;
+                continue;
+            }
+            RnnChar& curly = straightFirst ? b : a;
+            curly.box.left = std::min(a.box.left, b.box.left), curly.box.right = std::max(a.box.right, b.box.right);
+            w.chars.erase(w.chars.begin() + ptrdiff_t(straightFirst ? i : i + 1));
+            ++dropped;
+        }
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
 }
 
 } // namespace rereading

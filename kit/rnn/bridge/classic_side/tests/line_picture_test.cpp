@@ -581,6 +581,46 @@ TEST(LinePicture, ADashTheReaderPassedOverIsPutBack)
     }
 }
 
+// A straight quote read beside a curly single quote is the same mark read twice: the curly one
+// stays, over both boxes; a straight quote alone, or apart from it by a letter, stays.
+TEST(LinePicture, AQuoteReadTwiceIsOneMark)
+{
+    struct Case {
+        std::vector<const char16_t*> chars; // one word, one character each
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {{u"'", u"\u2018", u"a", u"s"}, u"\u2018as"},
+        {{u"a", u"t", u"\u2019", u"'"}, u"at\u2019"},
+        {{u"'\u2018", u"a", u"s"}, u"\u2018as"},     // one character of the reader holding both
+        {{u"'", u"a", u"s", u"'"}, u"'as'"},          // straight quotes alone
+        {{u"\u2018", u"a", u"'"}, u"\u2018a'"},      // apart by a letter
+        {{u"\"", u"\u2018", u"a"}, u"\"\u2018a"},   // a double quote beside it is another mark
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 0;
+        for (const char16_t* t : c.chars) {
+            w.chars.push_back(RnnChar{t, {x, x + 9, 0, 30}, 0.9});
+            x += 10;
+        }
+        r.words = {w};
+        spell_from_words(r);
+        settle_doubled_quotes(r);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << "case of " << c.chars.size() << " characters";
+    }
+    // The curly quote's box covers the straight one's.
+    RnnReading r;
+    r.has_line = true;
+    r.words = {RnnWord{{RnnChar{u"'", {0, 9, 0, 30}, 0.9}, RnnChar{u"\u2018", {10, 19, 0, 30}, 0.9}}}};
+    settle_doubled_quotes(r);
+    ASSERT_EQ(r.words[0].chars.size(), 1u);
+    EXPECT_EQ(r.words[0].chars[0].box.left, 0);
+    EXPECT_EQ(r.words[0].chars[0].box.right, 19);
+}
+
 // The whole reading of a line picture has its dashes measured before it stands.
 TEST(LinePicture, ALinePicturesHyphensAreMeasuredBeforeTheReadingStands)
 {
