@@ -428,7 +428,62 @@ void insert_letter(RnnWord& w, size_t at, char16_t letter)
     w.chars.insert(first ? w.chars.begin() : w.chars.end(), added);
 }
 
+// The letters that old-style figures look like: the reader, trained on lining figures, reads the
+// small 0 of a book's number as an o, the 5 whose bowl hangs below the line as an s, the 1 as an l
+// or a t, the 2 as a z, the 9 as a g. Not the capitals S and I of codes (ISO read "1S0"), nor the
+// a of hexadecimal numbers.
+struct FigureLookAlike {
+    char16_t letter, digit;
+};
+constexpr std::array<FigureLookAlike, 7> kFigureLookAlikes = {{
+    {u'o', u'0'}, {u'O', u'0'}, {u's', u'5'}, {u'l', u'1'}, {u't', u'1'}, {u'z', u'2'}, {u'g', u'9'},
+}};
+
+char16_t figure_of(char16_t letter)
+{
+    for (const FigureLookAlike& f : kFigureLookAlikes)
+        if (f.letter == letter)
+            return f.digit;
+    return 0;
+}
+
+bool is_ascii_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
 } // namespace
+
+std::u16string figures_of_number(const std::u16string& word)
+{
+    std::u16string out = word;
+    const auto alnum = [](char16_t c) { return is_ascii_digit(c) || is_letter(c); };
+    for (size_t i = 0; i < out.size();) {
+        if (!alnum(out[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < out.size() && alnum(out[j]))
+            ++j;
+        // Between digits: each gap of letters, all look-alikes.
+        size_t lastDigit = std::u16string::npos;
+        for (size_t k = i; k < j; ++k) {
+            if (!is_ascii_digit(out[k]))
+                continue;
+            if (lastDigit != std::u16string::npos && k > lastDigit + 1
+                && std::all_of(out.begin() + ptrdiff_t(lastDigit + 1), out.begin() + ptrdiff_t(k), figure_of))
+                for (size_t m = lastDigit + 1; m < k; ++m)
+                    out[m] = figure_of(out[m]);
+            lastDigit = k;
+        }
+        // After the last digit: small zeros only.
+        if (lastDigit != std::u16string::npos && lastDigit + 1 < j
+            && std::all_of(out.begin() + ptrdiff_t(lastDigit + 1), out.begin() + ptrdiff_t(j),
+                           [](char16_t c) { return c == u'o' || c == u'O'; }))
+            for (size_t m = lastDigit + 1; m < j; ++m)
+                out[m] = u'0';
+        i = j;
+    }
+    return out;
+}
 
 // The reading's words folded so, character by character.
 void fold_look_alikes(RnnReading& reading)
@@ -439,7 +494,7 @@ void fold_look_alikes(RnnReading& reading)
     reading.text.clear();
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
-        const std::u16string folded = drop_tonos_of_capitals(fold_look_alikes(text, line));
+        const std::u16string folded = figures_of_number(drop_tonos_of_capitals(fold_look_alikes(text, line)));
         if (folded != text && folded.size() == text.size())
             set_letters(w, folded);
         if (!reading.text.empty())

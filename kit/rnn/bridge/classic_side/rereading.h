@@ -462,12 +462,31 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 // words in capitals without accents, and the lexicon beam, whose lexicon capitalizes its accented
 // words letter by letter, reads "ΠΗΓΉ" for "ΠΗΓΗ". Any other word is kept as it is.
 std::u16string drop_tonos_of_capitals(const std::u16string& word);
-// Both over every word of a reading, its characters and its text.
+// The look-alike letters of old-style figures in a number made digits: in each run of letters and
+// digits, the letters between two digits, all look-alikes ("1o39", "3s1"), and a run's last letters
+// after its digits when all are o ("1o", "40o": a small 0). The letters a number is written with
+// stay (the plural "1870s", the ordinal "1st", a page's side "619b", the format "4to"), as do
+// letters before a run's first digit ("M5s", "A4"): there the word, not the number, is misread.
+std::u16string figures_of_number(const std::u16string& word);
+// All three over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
 // Each comma of a reading whose ink in the image read is a round dot on the baseline made a
 // period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
 // of commas made periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
+// Each hyphen of a reading whose ink in the image read is a thin bar half again the small
+// letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
+// like at its line's scale. Its text follows. The count of hyphens made dashes.
+int settle_dashes(RnnReading& reading, const LineImage& image);
+// Each such bar in the image read that no character of the reading stands on (the reader passes
+// over a dash between a word's marks as often as it reads it: "chief,subject" for "chief,—subject")
+// put into the reading as a dash, in its word before the character right of it, between words at
+// the end of the word before. Its text follows. The count of dashes put in.
+int put_back_dashes(RnnReading& reading, const LineImage& image);
+// A straight quote the reader read beside a curly single quote, in one word, dropped: the two
+// are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
+// where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.
+int settle_doubled_quotes(RnnReading& reading);
 // The reading's text spelled again from its words' characters, one space between words.
 void spell_from_words(RnnReading& reading);
 // The text without its words written in another alphabet than most of the telling letters of

@@ -220,6 +220,9 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
         return 0;
     fold_look_alikes(reading);
     settle_commas(reading, img);
+    settle_dashes(reading, img);
+    put_back_dashes(reading, img);
+    settle_doubled_quotes(reading);
     AcceptanceInput in;
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
@@ -490,6 +493,9 @@ bool PosprocessWithROVIV::reread_line_picture()
         return false; // the line and word phases try the classic lines as usual
     fold_look_alikes(reading);
     settle_commas(reading, img);
+    settle_dashes(reading, img);
+    put_back_dashes(reading, img);
+    settle_doubled_quotes(reading);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;

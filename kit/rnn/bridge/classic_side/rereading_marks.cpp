@@ -2,6 +2,8 @@
 // reader, scaling a line to its few rows, often loses that tail's length and reads a round period
 // as a comma (on old scans a third of their periods). The ink of each mark read as a comma is
 // looked at again: a round dot sitting on the baseline is a period.
+// A dash and a hyphen differ by their length alone, which the reader, trained on faces with few
+// long dashes, does not tell: the bar of each mark read as a hyphen is measured in the same way.
 #include "rereading.h"
 
 #include <algorithm>
@@ -22,6 +24,13 @@ constexpr int MIN_X_HEIGHT = 8;
 // more than half again as tall as wide; a mark reaching lower has a tail.
 constexpr int PERIOD_DROP_IN_X_HEIGHT = 8;
 constexpr int PERIOD_HEIGHT_PER_WIDTH_NUM = 3, PERIOD_HEIGHT_PER_WIDTH_DEN = 2;
+
+// A hyphen is under a small letter's height long, an en dash about one (half an em); a dash
+// (U+2014, an em) is about two: a bar half again the small letters' height long or longer is one.
+constexpr int DASH_LENGTH_PER_X_HEIGHT_NUM = 3, DASH_LENGTH_PER_X_HEIGHT_DEN = 2;
+// A bar is no more than a third of the small letters' height thick.
+constexpr int BAR_THICKNESS_IN_X_HEIGHT = 3;
+constexpr char16_t EM_DASH = u'\u2014';
 
 struct Core {
     int top = 0, baseline = -1;
@@ -130,6 +139,53 @@ bool is_period(const LineImage& img, const Blot& mark, const Core& core)
     return true;
 }
 
+// The bar under a character's box: the ink in the small letters' rows that the box's columns
+// cross, thin and standing alone within the box and two letters' room beside it, the longest.
+// None (right < left) when no such ink is there (a hyphen run into its letters).
+Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+{
+    const int xh = core.height();
+    const Blot window { std::max(0, box.left - 2 * xh), std::min(img.width - 1, box.right + 2 * xh), core.top,
+        core.baseline, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    Blot best;
+    for (int y = core.top; y <= core.baseline; ++y)
+        for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            const bool thin
+                = BAR_THICKNESS_IN_X_HEIGHT * b.height() <= xh && b.top > core.top && b.bottom < core.baseline;
+            const bool alone = b.left > window.left && b.right < window.right;
+            if (thin && alone && b.width() > best.width())
+                best = b;
+        }
+    return best;
+}
+
+bool is_curly_single_quote(const std::u16string& t) { return t == u"\u2018" || t == u"\u2019"; }
+
+bool is_dash(const std::u16string& t) { return t == u"-" || t == u"\u2013" || t == u"\u2014"; }
+
+// The bars in the middle of the small letters' rows, thin, standing alone and as long as a dash.
+std::vector<Blot> dash_bars(const LineImage& img, const Core& core)
+{
+    const int xh = core.height();
+    const Blot window { 0, img.width - 1, core.top, core.baseline, 0 };
+    std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
+    std::vector<Blot> bars;
+    for (int y = core.top + xh / 4; y <= core.baseline - xh / 4; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (BAR_THICKNESS_IN_X_HEIGHT * b.height() <= xh && b.top > core.top && b.bottom < core.baseline
+                && DASH_LENGTH_PER_X_HEIGHT_DEN * b.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * xh)
+                bars.push_back(b);
+        }
+    return bars;
+}
+
 } // namespace
 
 int settle_commas(RnnReading& reading, const LineImage& image)
@@ -155,6 +211,119 @@ int settle_commas(RnnReading& reading, const LineImage& image)
         return 0;
     spell_from_words(reading);
     return changed;
+}
+
+int settle_dashes(RnnReading& reading, const LineImage& image)
+{
+    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return 0;
+    const Core core = core_rows(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"-")
+                continue;
+            const Blot bar = bar_under(image, c.box, core, seen);
+            if (bar.right >= bar.left
+                && DASH_LENGTH_PER_X_HEIGHT_DEN * bar.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * core.height()) {
+                c.text = std::u16string(1, EM_DASH);
+                ++changed;
+            }
+        }
+    if (changed == 0)
+        return 0;
+    spell_from_words(reading);
+    return changed;
+}
+
+int put_back_dashes(RnnReading& reading, const LineImage& image)
+{
+    if (reading.words.empty() || image.width <= 0 || image.height <= 0
+        || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return 0;
+    const Core core = core_rows(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    int added = 0;
+    for (const Blot& bar : dash_bars(image, core)) {
+        // Passed over: no character of the reading was read from the bar (a dash, or any character
+        // whose box lies on the bar's columns alone). A box the reader gave a neighbour letter may
+        // run over the bar: it is cut back to the bar's edge.
+        const int slack = core.height() / 4;
+        bool read = false;
+        for (const RnnWord& w : reading.words)
+            for (const RnnChar& c : w.chars)
+                read = read || (is_dash(c.text) && c.box.right >= bar.left && c.box.left <= bar.right)
+                    || (c.box.left >= bar.left - slack && c.box.right <= bar.right + slack);
+        if (read)
+            continue;
+        // Into its word before the first character right of it; between words, at the end of the
+        // word before (a dash follows the word it breaks off), else at the start of the first.
+        const int middle = (bar.left + bar.right) / 2;
+        size_t word = reading.words.size(), at = 0;
+        for (size_t k = 0; k < reading.words.size() && word == reading.words.size(); ++k)
+            for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
+                const RnnBox& b = reading.words[k].chars[i].box;
+                if ((b.left + b.right) / 2 > middle) {
+                    word = k, at = i;
+                    break;
+                }
+            }
+        if (word == reading.words.size())
+            word = reading.words.size() - 1, at = reading.words[word].chars.size();
+        else if (at == 0 && word > 0)
+            --word, at = reading.words[word].chars.size();
+        for (RnnWord& w : reading.words)
+            for (RnnChar& c : w.chars) {
+                const int m = (c.box.left + c.box.right) / 2;
+                if (m < middle && c.box.right >= bar.left)
+                    c.box.right = bar.left - 1;
+                else if (m >= middle && c.box.left <= bar.right)
+                    c.box.left = bar.right + 1;
+            }
+        RnnWord& w = reading.words[word];
+        RnnChar dash;
+        dash.text = std::u16string(1, EM_DASH);
+        dash.box = { bar.left, bar.right, bar.top, bar.bottom };
+        dash.proba = reading.min_proba;
+        w.chars.insert(w.chars.begin() + ptrdiff_t(at), dash);
+        w.box.left = std::min(w.box.left, bar.left), w.box.right = std::max(w.box.right, bar.right);
+        ++added;
+    }
+    if (added > 0)
+        spell_from_words(reading);
+    return added;
+}
+
+int settle_doubled_quotes(RnnReading& reading)
+{
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        for (RnnChar& c : w.chars)
+            if (c.text == u"'\u2018" || c.text == u"\u2018'")
+                c.text = u"\u2018", ++dropped;
+            else if (c.text == u"'\u2019" || c.text == u"\u2019'")
+                c.text = u"\u2019", ++dropped;
+        for (size_t i = 0; i + 1 < w.chars.size();) {
+            RnnChar& a = w.chars[i];
+            RnnChar& b = w.chars[i + 1];
+            const bool straightFirst = a.text == u"'" && is_curly_single_quote(b.text);
+            if (!straightFirst && !(is_curly_single_quote(a.text) && b.text == u"'")) {
+                ++i;
+                continue;
+            }
+            RnnChar& curly = straightFirst ? b : a;
+            curly.box.left = std::min(a.box.left, b.box.left), curly.box.right = std::max(a.box.right, b.box.right);
+            w.chars.erase(w.chars.begin() + ptrdiff_t(straightFirst ? i : i + 1));
+            ++dropped;
+        }
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
 }
 
 } // namespace rereading

@@ -488,6 +488,162 @@ TEST(LinePicture, ADotReadAsACommaIsAPeriod)
     EXPECT_EQ(text, u"the good.");
 }
 
+// A hyphen the reader read whose ink is a bar as long as a dash is a dash; a hyphen's or an en
+// dash's bar, one run into its letters or a thick one stay as read.
+TEST(LinePicture, AHyphenAsLongAsADashIsADash)
+{
+    constexpr int W = 200, H = 40, XH = 16; // small letters in rows 12..27
+    struct Case {
+        const char* what;
+        int barLeft, barRight, barTop, barBottom; // the bar's ink, inclusive
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a dash's bar, two letters long", 84, 115, 19, 20, u"a\u2014b"},
+        {"a hyphen's bar", 94, 103, 19, 20, u"a-b"},
+        {"an en dash's bar, a letter long", 92, 107, 19, 20, u"a-b"},
+        {"a dash's length run into the letter before it", 60, 115, 19, 20, u"a-b"},
+        {"a block as thick as half a letter", 84, 115, 16, 23, u"a-b"},
+    };
+    for (const Case& c : cases) {
+        LineImage img;
+        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
+        auto ink = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        };
+        ink(40, 60, 12, 12 + XH - 1); // the letters either side
+        ink(140, 160, 12, 12 + XH - 1);
+        ink(c.barLeft, c.barRight, c.barTop, c.barBottom);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        w.chars = {RnnChar{u"a", {40, 61, 0, H}, 0.9}, RnnChar{u"-", {95, 105, 0, H}, 0.9},
+                   RnnChar{u"b", {140, 161, 0, H}, 0.9}};
+        r.words = {w};
+        spell_from_words(r);
+        settle_dashes(r, img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.expected[1])) << c.what;
+    }
+}
+
+// A dash's bar that no character of the reading was read from is put into the reading: in its
+// word before the character right of it, between words at the end of the word before; a box
+// that ran over it is cut back to its edge.
+TEST(LinePicture, ADashTheReaderPassedOverIsPutBack)
+{
+    constexpr int W = 300, H = 40, XH = 16; // small letters in rows 12..27
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::pair<const char16_t*, RnnBox>>> words;
+        const char16_t* expected;
+        int bLeft; // where the b's box begins after
+    };
+    // Letters' ink at x 40..60 and 140..160; the bar at x 84..115, rows 19..20.
+    const RnnBox a {40, 61, 0, H}, b {140, 161, 0, H}, bWithBar {84, 161, 0, H}, onBar {90, 110, 0, H};
+    const std::vector<Case> cases = {
+        {"passed over inside a word", {{{u"a", a}, {u",", {62, 66, 0, H}}, {u"b", b}}}, u"a,\u2014b", 140},
+        {"the next letter's box runs over it", {{{u"a", a}, {u"b", bWithBar}}}, u"a\u2014b", 116},
+        {"between words", {{{u"a", a}}, {{u"b", b}}}, u"a\u2014 b", 140},
+        {"read as a hyphen", {{{u"a", a}, {u"-", onBar}, {u"b", b}}}, u"a-b", 140},
+        {"read as another mark", {{{u"a", a}, {u"~", onBar}, {u"b", b}}}, u"a~b", 140},
+    };
+    for (const Case& c : cases) {
+        LineImage img;
+        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
+        auto ink = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        };
+        ink(40, 60, 12, 12 + XH - 1);
+        ink(140, 160, 12, 12 + XH - 1);
+        ink(84, 115, 19, 20);
+        RnnReading r;
+        r.has_line = true;
+        for (const auto& word : c.words) {
+            RnnWord w;
+            for (const auto& [text, box] : word)
+                w.chars.push_back(RnnChar{text, box, 0.9});
+            r.words.push_back(w);
+        }
+        spell_from_words(r);
+        put_back_dashes(r, img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        for (const RnnWord& w : r.words)
+            for (const RnnChar& ch : w.chars)
+                if (ch.text == u"b")
+                    EXPECT_EQ(ch.box.left, c.bLeft) << c.what;
+    }
+}
+
+// A straight quote read beside a curly single quote is the same mark read twice: the curly one
+// stays, over both boxes; a straight quote alone, or apart from it by a letter, stays.
+TEST(LinePicture, AQuoteReadTwiceIsOneMark)
+{
+    struct Case {
+        std::vector<const char16_t*> chars; // one word, one character each
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {{u"'", u"\u2018", u"a", u"s"}, u"\u2018as"},
+        {{u"a", u"t", u"\u2019", u"'"}, u"at\u2019"},
+        {{u"'\u2018", u"a", u"s"}, u"\u2018as"},     // one character of the reader holding both
+        {{u"'", u"a", u"s", u"'"}, u"'as'"},          // straight quotes alone
+        {{u"\u2018", u"a", u"'"}, u"\u2018a'"},      // apart by a letter
+        {{u"\"", u"\u2018", u"a"}, u"\"\u2018a"},   // a double quote beside it is another mark
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 0;
+        for (const char16_t* t : c.chars) {
+            w.chars.push_back(RnnChar{t, {x, x + 9, 0, 30}, 0.9});
+            x += 10;
+        }
+        r.words = {w};
+        spell_from_words(r);
+        settle_doubled_quotes(r);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << "case of " << c.chars.size() << " characters";
+    }
+    // The curly quote's box covers the straight one's.
+    RnnReading r;
+    r.has_line = true;
+    r.words = {RnnWord{{RnnChar{u"'", {0, 9, 0, 30}, 0.9}, RnnChar{u"\u2018", {10, 19, 0, 30}, 0.9}}}};
+    settle_doubled_quotes(r);
+    ASSERT_EQ(r.words[0].chars.size(), 1u);
+    EXPECT_EQ(r.words[0].chars[0].box.left, 0);
+    EXPECT_EQ(r.words[0].chars[0].box.right, 19);
+}
+
+// The whole reading of a line picture has its dashes measured before it stands.
+TEST(LinePicture, ALinePicturesHyphensAreMeasuredBeforeTheReadingStands)
+{
+    ASSERT_NE(english(), nullptr);
+    constexpr int W = 300, H = 40;
+    std::vector<uint8_t> grey(size_t(W) * H, 250);
+    auto ink = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                grey[size_t(y) * W + size_t(x)] = 30;
+    };
+    ink(40, 60, 10, 30); // small letters, rows 10..29
+    ink(120, 280, 10, 30);
+    // Read from x 30 (the ink grown by 10): the reader's hyphen, its fifth character, spans
+    // x 52..62 there; a bar 40 long under it, clear of the letters.
+    ink(70, 110, 19, 21);
+    TellingReader reader;
+    reader.words = { u"good-bye" };
+    std::u16string text;
+    EXPECT_EQ(read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text), 1);
+    EXPECT_EQ(text, u"good\u2014bye");
+}
+
 // The tips of the next line's letters cut at a line picture's foot are not given to the reader
 // (it reads them as underscores); the line's own descenders, and ink a quarter of the band tall
 // or more, are.

@@ -449,6 +449,45 @@ TEST(RereadingRules, GreekWordsInCapitalsLoseTheTonos)
     EXPECT_EQ(utf8_of(r.words[0].chars[3].text), utf8_of(u"\u0397"));
 }
 
+TEST(RereadingRules, OldStyleFiguresReadAsLettersInANumberAreDigits)
+{
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        {u"1o39", u"1039"},     // a small 0 between digits
+        {u"3s1", u"351"},       // the 5 whose bowl hangs below the line
+        {u"(1o),", u"(10),"},   // a small 0 ending the number, marks around it
+        {u"40o.", u"400."},     // every last letter an o
+        {u"a96-3o4", u"a96-304"}, // runs apart at the dash; a letter before the digits stays
+        {u"18t2", u"1812"},     // a small capital 1 read t
+        {u"1870s", u"1870s"},   // a plural of a number
+        {u"1st", u"1st"},       // an ordinal
+        {u"619b", u"619b"},     // a page's side
+        {u"4to", u"4to"},       // a book's format
+        {u"M5s", u"M5s"},       // a word with a digit for its letter
+        {u"so", u"so"},         // no digit: a word
+        {u"1x2", u"1x2"},       // x is no figure's look-alike
+        {u"2ox5", u"2ox5"},     // one letter of the gap no look-alike: the gap stays
+        {u"1S0-8859", u"1S0-8859"}, // a code's capitals: ISO read with a 1
+        {u"3a5f", u"3a5f"},     // a hexadecimal number
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_of(figures_of_number(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
+    // A reading: its characters and its text both.
+    RnnReading r;
+    r.has_line = true;
+    RnnWord page, number;
+    for (char16_t c : std::u16string(u"p."))
+        page.chars.push_back(RnnChar{std::u16string(1, c), {}, 0.9});
+    for (char16_t c : std::u16string(u"3o4,"))
+        number.chars.push_back(RnnChar{std::u16string(1, c), {}, 0.9});
+    r.words = {page, number};
+    fold_look_alikes(r);
+    EXPECT_EQ(utf8_of(r.text), "p. 304,");
+    EXPECT_EQ(utf8_of(r.words[1].chars[1].text), "0");
+}
+
 TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
 {
     const std::vector<std::u16string> lexicon = {u"distribu\u00ed", u"pode", u"ser", u"N\u00e3o", u"est\u00e1"};
