@@ -6,6 +6,8 @@
 #include "dec_decide.h"
 #include "vek_stages.h"
 
+#include "text/Languages.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -148,6 +150,26 @@ bool is_letter_gap(int gap, const WordGaps& line, int breakValue)
         && LETTER_GAP_DEN * gap < LETTER_GAP_NUM * line.median;
 }
 
+// Languages that write a compound as one word ("standaarduitvoer", "felsökningsflaggor"): two
+// words of the lexicon at a gap under the line's break value are one compound there, though the
+// lexicon lacks it. Each part has two letters at least: a lone letter is no part of a compound.
+constexpr std::array COMPOUNDING_LANGUAGES
+    = { common::GERMAN, common::SWEDISH, common::DANISH, common::NORWEGIAN, common::DUTCH, common::ICELANDIC,
+          common::FINNISH, common::ESTONIAN, common::AFRIKAANS, common::FRISIAN, common::NYNORSK };
+static_assert(std::is_sorted(COMPOUNDING_LANGUAGES.begin(), COMPOUNDING_LANGUAGES.end()));
+constexpr size_t MIN_COMPOUND_PART = 2;
+
+bool writes_compounds(const stt_lexenv* env)
+{
+    return env && vek_lex_is_loaded(env)
+        && std::binary_search(COMPOUNDING_LANGUAGES.begin(), COMPOUNDING_LANGUAGES.end(), vek_lex_master_language(env));
+}
+
+size_t letter_count(const std::u16string& t)
+{
+    return size_t(std::count_if(t.begin(), t.end(), [](char16_t c) { return dec_is_letter(c); }));
+}
+
 // Letters spaced apart: three at least, the widest gap between them at most half as wide again
 // as the narrowest.
 constexpr int MIN_SPACED_LETTERS = 3;
@@ -164,6 +186,7 @@ public:
         , flags_(flags)
         , gaps_(line_word_gaps(words, L))
         , french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
+        , compounds_(writes_compounds(env))
     {
     }
 
@@ -311,6 +334,10 @@ private:
                             (rule == WORD_RULE_AMOUNT && AMOUNT_GAP_DEN * gap <= AMOUNT_GAP_NUM * u);
                 }
             }
+            // Two words the lexicon knows, both tested, at a letter gap (under the break value).
+            const bool compound = !forced && !found && compounds_ && i == 1 && hits == 2 && gap < u
+                && letter_count(first) >= MIN_COMPOUND_PART && letter_count(t) >= MIN_COMPOUND_PART;
+            found = found || compound;
             appended = i;
             last = n;
             if (!forced && !found) {
@@ -319,7 +346,8 @@ private:
                 endsDigit = ends_with_digit(joined);
                 continue;
             }
-            if (!forced && hits > appended && !is_letter_gap(widest, gaps_, u)) // every part a word already
+            if (!forced && !compound && hits > appended
+                && !is_letter_gap(widest, gaps_, u)) // every part a word already
                 return 0;
             join(w, n, appended);
             return 1;
@@ -370,6 +398,7 @@ private:
     int flags_;
     WordGaps gaps_; // the line's word gaps
     bool french_ = false; // the master language sets a space before : ; ! ?
+    bool compounds_ = false; // the master language writes compounds as one word
 };
 
 } // namespace

@@ -274,6 +274,42 @@ TEST(WordMerge, LexiconJoinsNoWordsAtTheLinesWordSpace)
     }
 }
 
+// Dutch, German or Swedish write a compound as one word, which no word list holds whole: two words
+// of the lexicon at a gap under the break value are one word there, and two words elsewhere.
+TEST(WordMerge, TwoWordsAtALetterGapAreOneCompoundWhereTheLanguageWritesCompounds)
+{
+    const std::vector<std::string> texts = { "standaard", "uitvoer", "naar", "e", "bestand" };
+    constexpr int DUTCH = 10, ENGLISH = 1; // the lexicons' language numbers
+    Lexicon dutch(texts, DUTCH), english(texts, ENGLISH);
+    const Env nl(vek_lex_set_env(dutch.get())), en(vek_lex_set_env(english.get()));
+    ASSERT_TRUE(nl && en);
+    struct CompoundCase {
+        const char* name;
+        const Env& env;
+        std::vector<std::pair<std::u16string, int>> line;
+        std::vector<std::string> expected;
+    };
+    constexpr int LETTER_GAP = WORD_BREAK - 4, SPACE = 2 * WORD_BREAK - 4;
+    const CompoundCase cases[] = {
+        { "compound at a letter gap", nl, { { u"naar", 0 }, { u"standaard", SPACE }, { u"uitvoer.", LETTER_GAP } },
+            { "naar", "standaarduitvoer." } },
+        { "compound at the break value", nl, { { u"standaard", 0 }, { u"uitvoer", WORD_BREAK } },
+            { "standaard", "uitvoer" } },
+        { "no compounds in English", en, { { u"standaard", 0 }, { u"uitvoer", LETTER_GAP } },
+            { "standaard", "uitvoer" } },
+        { "a lone letter is no part", nl, { { u"e", 0 }, { u"bestand", LETTER_GAP } }, { "e", "bestand" } },
+        { "a part the lexicon lacks", nl, { { u"standaard", 0 }, { u"xq", LETTER_GAP } }, { "standaard", "xq" } },
+    };
+    for (const CompoundCase& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(vek_dec_merge_word(
+                      c.env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
+            0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 // Justified print stretches a line's only word over the column: its letters stand apart at even
 // gaps, each a word of the segmentation.
 TEST(WordMerge, ALineOfLettersSpacedEvenlyIsTheWordTheLexiconKnows)
