@@ -650,7 +650,20 @@ char16_t chevron_side(const std::u16string& t)
         return LEFT_GUILLEMET;
     return CLOSING_CHEVRONS.find(t[0]) != std::u16string_view::npos ? RIGHT_GUILLEMET : char16_t(0);
 }
-char16_t guillemet_of(const sblob& a, const sblob& b, int xheight)
+// The tallest a guillemet's chevron stands on a line: the small letters' height; where the line
+// has too few small letters to measure it, a share of the capitals' height, else of the line's
+// own (which holds any bracket of it whole).
+constexpr int OF_CAPITALS_NUM = 3, OF_CAPITALS_DEN = 4;
+constexpr int OF_LINE_NUM = 3, OF_LINE_DEN = 5;
+int chevron_limit(const ::line& L)
+{
+    if (L.xheight > 0)
+        return L.xheight;
+    if (L.capheight > 0)
+        return OF_CAPITALS_NUM * L.capheight / OF_CAPITALS_DEN;
+    return OF_LINE_NUM * (L.rect.y1 - L.rect.y0) / OF_LINE_DEN;
+}
+char16_t guillemet_of(const sblob& a, const sblob& b, int limit)
 {
     const char16_t mark = chevron_side(vek_dec_blob_text(a));
     if (mark == 0 || chevron_side(vek_dec_blob_text(b)) != mark)
@@ -659,7 +672,7 @@ char16_t guillemet_of(const sblob& a, const sblob& b, int xheight)
     const int taller = std::max(a.rect.y1 - a.rect.y0, b.rect.y1 - b.rect.y0);
     const int shared = std::min(a.rect.y1, b.rect.y1) - std::max(a.rect.y0, b.rect.y0);
     const int narrower = std::min(a.rect.x1 - a.rect.x0, b.rect.x1 - b.rect.x0);
-    if (shorter <= 0 || taller > xheight || HEIGHTS_DEN * taller > HEIGHTS_NUM * shorter
+    if (shorter <= 0 || taller > limit || HEIGHTS_DEN * taller > HEIGHTS_NUM * shorter
         || OVERLAP_DEN * shared < OVERLAP_NUM * shorter || b.rect.x0 - a.rect.x1 > narrower)
         return 0;
     return mark;
@@ -771,15 +784,15 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
     };
     std::vector<Drop> drops;
     const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
-        const int xheight = lines[l].xheight;
-        if (xheight <= 0) // the line's letters were not measured
+        const int limit = chevron_limit(lines[l]);
+        if (limit <= 0)
             return 0;
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const int next = blobs[b].right_in_word;
             if (!blobs.live(next))
                 break;
-            const char16_t mark = guillemet_of(blobs[b], blobs[next], xheight);
+            const char16_t mark = guillemet_of(blobs[b], blobs[next], limit);
             if (mark == 0)
                 continue;
             if (vek_dec_pproc_update_blob(std::u16string(1, mark), "ConvertGuillemet", blobs[b], error) < 0)

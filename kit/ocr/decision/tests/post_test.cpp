@@ -278,7 +278,9 @@ TEST_F(PostProcess, TwoLowChevronsSideBySideAreOneGuillemet)
         int apart; // columns between the two marks
         bool permitted;
         std::u16string expected;
+        int xheight = XHEIGHT, capheight = 0; // the line's measures; without them its height counts
     };
+    constexpr int CAPITALS = 24; // three quarters of it: 18 rows
     const Case cases[] = {
         { "less-than signs", u"<<y", CHEVRON, CHEVRON, 0, true, u"\u00ABy" },
         { "opening parentheses", u"((y", CHEVRON, CHEVRON, 0, true, u"\u00ABy" },
@@ -290,10 +292,15 @@ TEST_F(PostProcess, TwoLowChevronsSideBySideAreOneGuillemet)
         { "heights apart", u"((y", CHEVRON, CHEVRON / 2, 0, true, u"((y" },
         { "a mark's width apart", u"<<y", CHEVRON, CHEVRON, 2 * dectest::GLYPH_WIDTH, true, u"<<y" },
         { "guillemets not on the page", u"<<y", CHEVRON, CHEVRON, 0, false, u"<<y" },
+        { "no small letters measured", u"<<y", CHEVRON, CHEVRON, 0, true, u"\u00ABy", 0, CAPITALS },
+        { "no small letters measured: taller marks", u"((y", XHEIGHT, XHEIGHT, 0, true, u"((y", 0, CAPITALS },
+        { "no letters measured", u"((y", CHEVRON, CHEVRON, 0, true, u"\u00ABy", 0, 0 },
+        { "no letters measured: brackets", u"((y", BRACKET, BRACKET, 0, true, u"((y", 0, 0 },
     };
     for (const Case& c : cases) {
         Page p({ { u"he", 0 }, { c.read, 25 } });
-        p.lines[p.line_index].xheight = XHEIGHT;
+        p.lines[p.line_index].xheight = int16_t(c.xheight);
+        p.lines[p.line_index].capheight = int16_t(c.capheight);
         const int w = p.words_of()[1];
         sblob& first = p.blobs[p.words[w].leftmost_blob];
         sblob& second = p.blobs[first.right_in_word];
