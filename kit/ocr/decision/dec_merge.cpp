@@ -150,7 +150,7 @@ bool is_letter_gap(int gap, const WordGaps& line, int breakValue)
         && LETTER_GAP_DEN * gap < LETTER_GAP_NUM * line.median;
 }
 
-// Languages that write a compound as one word ("standaarduitvoer", "felsökningsflaggor"): two
+// Languages that write a compound as one word ("standaarduitvoer", "Standardausgabe"): two
 // words of the lexicon at a gap under the line's break value are one compound there, though the
 // lexicon lacks it. Each part has two letters at least: a lone letter is no part of a compound.
 constexpr std::array COMPOUNDING_LANGUAGES
@@ -174,6 +174,9 @@ size_t letter_count(const std::u16string& t)
 // as the narrowest.
 constexpr int MIN_SPACED_LETTERS = 3;
 constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
+// A line of a word's pieces: three at least, with a few letter gaps inside them to measure.
+constexpr int MIN_SPACED_PIECES = 3;
+constexpr size_t MIN_GAPS_INSIDE_PIECES = 3;
 
 class LineMerge {
 public:
@@ -195,6 +198,8 @@ public:
         const int spelled = join_spaced_letters();
         if (spelled != 0)
             return spelled < 0 ? -1 : 0;
+        if (join_letter_spaced_pieces())
+            return 0;
         int guard = words_.slots() + 1;
         for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0;) {
             const int r = try_group(w);
@@ -237,6 +242,39 @@ private:
             return r;
         join(line_.leftmost_word(), last, count - 1);
         return 1;
+    }
+
+    // A line of a word's pieces in letter-spaced print (justified text stretches a line's only
+    // word over the column, "vi da re d i st ri b u er a"): the gaps between the pieces are even
+    // and no wider than the gaps inside them, where a word space is several times a letter gap.
+    // True when the pieces were joined.
+    bool join_letter_spaced_pieces()
+    {
+        std::vector<int> inside;
+        int narrowest = -1, widest = 0, count = 0, last = -1;
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; last = w, w = words_[w].right_in_line) {
+            ++count;
+            if (last >= 0) {
+                const int gap = words_[w].rect.x0 - words_[last].rect.x1;
+                narrowest = narrowest < 0 ? gap : std::min(narrowest, gap);
+                widest = std::max(widest, gap);
+            }
+            int blobGuard = blobs_.slots(), previous = -1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && blobGuard-- > 0;
+                 previous = b, b = blobs_[b].right_in_word)
+                if (previous >= 0)
+                    inside.push_back(blobs_[b].rect.x0 - blobs_[previous].rect.x1);
+        }
+        if (count < MIN_SPACED_PIECES || inside.size() < MIN_GAPS_INSIDE_PIECES
+            || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * narrowest)
+            return false;
+        std::nth_element(inside.begin(), inside.begin() + ptrdiff_t(inside.size() / 2), inside.end());
+        const int letterGap = inside[inside.size() / 2];
+        if (letterGap <= 0 || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * letterGap)
+            return false;
+        join(line_.leftmost_word(), last, count - 1);
+        return true;
     }
 
     // 1 when a join was made, 0 when not, -1 on failure.

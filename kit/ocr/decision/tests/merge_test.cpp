@@ -337,3 +337,53 @@ TEST(WordMerge, ALineOfLettersSpacedEvenlyIsTheWordTheLexiconKnows)
         EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
     }
 }
+
+// Justified print stretches a line's only word over the column by spacing its letters: the word
+// falls into pieces whose gaps are as wide as the letter gaps inside them.
+TEST(WordMerge, ALineOfPiecesAtTheirOwnLetterGapsIsOneWord)
+{
+    Lexicon words({ "house" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    struct PiecesCase {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line; // each piece and the gap before it
+        int inside; // the gap between the letters of a piece
+        std::vector<std::string> expected;
+    };
+    constexpr int LETTER = 6, PIECES = 8; // the pieces' gaps: within half again of the letter gap
+    const PiecesCase cases[] = {
+        { "a word's pieces", { { u"vi", 0 }, { u"da", PIECES }, { u"re", PIECES }, { u"st", PIECES } }, LETTER,
+            { "vidarest" } },
+        { "word spaces", { { u"vi", 0 }, { u"da", WORD_BREAK }, { u"re", WORD_BREAK }, { u"st", WORD_BREAK } }, LETTER,
+            { "vi", "da", "re", "st" } },
+        { "uneven gaps", { { u"vi", 0 }, { u"da", LETTER - 1 }, { u"re", PIECES }, { u"st", PIECES } }, LETTER,
+            { "vi", "da", "re", "st" } },
+        { "two pieces", { { u"vida", 0 }, { u"re", PIECES } }, LETTER, { "vida", "re" } },
+        { "letters that touch", { { u"vi", 0 }, { u"da", PIECES }, { u"re", PIECES }, { u"st", PIECES } }, 0,
+            { "vi", "da", "re", "st" } },
+    };
+    for (const PiecesCase& c : cases) {
+        Page p(c.line);
+        // The letters of each piece at the case's letter gap, the pieces at their own gaps.
+        const std::vector<int> ws = p.words_of();
+        int x = 0;
+        for (size_t k = 0; k < ws.size(); ++k) {
+            word& W = p.words[ws[k]];
+            x += c.line[k].second;
+            W.rect.x0 = int16_t(x);
+            for (int b = W.leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                p.blobs[b].rect.x0 = int16_t(x);
+                p.blobs[b].rect.x1 = int16_t(x + dectest::GLYPH_WIDTH);
+                x += dectest::GLYPH_WIDTH + c.inside;
+            }
+            x -= c.inside;
+            W.rect.x1 = int16_t(x);
+        }
+        ASSERT_EQ(vek_dec_merge_word(
+                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
+            0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
