@@ -6,6 +6,8 @@
 #include "dec_decide.h"
 #include "vek_stages.h"
 
+#include "text/Languages.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -148,10 +150,33 @@ bool is_letter_gap(int gap, const WordGaps& line, int breakValue)
         && LETTER_GAP_DEN * gap < LETTER_GAP_NUM * line.median;
 }
 
+// Languages that write a compound as one word ("standaarduitvoer", "Standardausgabe"): two
+// words of the lexicon at a gap under the line's break value are one compound there, though the
+// lexicon lacks it. Each part has two letters at least: a lone letter is no part of a compound.
+constexpr std::array COMPOUNDING_LANGUAGES
+    = { common::GERMAN, common::SWEDISH, common::DANISH, common::NORWEGIAN, common::DUTCH, common::ICELANDIC,
+          common::FINNISH, common::ESTONIAN, common::AFRIKAANS, common::FRISIAN, common::NYNORSK };
+static_assert(std::is_sorted(COMPOUNDING_LANGUAGES.begin(), COMPOUNDING_LANGUAGES.end()));
+constexpr size_t MIN_COMPOUND_PART = 2;
+
+bool writes_compounds(const stt_lexenv* env)
+{
+    return env && vek_lex_is_loaded(env)
+        && std::binary_search(COMPOUNDING_LANGUAGES.begin(), COMPOUNDING_LANGUAGES.end(), vek_lex_master_language(env));
+}
+
+size_t letter_count(const std::u16string& t)
+{
+    return size_t(std::count_if(t.begin(), t.end(), [](char16_t c) { return dec_is_letter(c); }));
+}
+
 // Letters spaced apart: three at least, the widest gap between them at most half as wide again
 // as the narrowest.
 constexpr int MIN_SPACED_LETTERS = 3;
 constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
+// A line of a word's pieces: three at least, with a few letter gaps inside them to measure.
+constexpr int MIN_SPACED_PIECES = 3;
+constexpr size_t MIN_GAPS_INSIDE_PIECES = 3;
 
 class LineMerge {
 public:
@@ -164,6 +189,7 @@ public:
         , flags_(flags)
         , gaps_(line_word_gaps(words, L))
         , french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
+        , compounds_(writes_compounds(env))
     {
     }
 
@@ -172,6 +198,8 @@ public:
         const int spelled = join_spaced_letters();
         if (spelled != 0)
             return spelled < 0 ? -1 : 0;
+        if (join_letter_spaced_pieces())
+            return 0;
         int guard = words_.slots() + 1;
         for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0;) {
             const int r = try_group(w);
@@ -214,6 +242,39 @@ private:
             return r;
         join(line_.leftmost_word(), last, count - 1);
         return 1;
+    }
+
+    // A line of a word's pieces in letter-spaced print (justified text stretches a line's only
+    // word over the column, "vi da re d i st ri b u er a"): the gaps between the pieces are even
+    // and no wider than the gaps inside them, where a word space is several times a letter gap.
+    // True when the pieces were joined.
+    bool join_letter_spaced_pieces()
+    {
+        std::vector<int> inside;
+        int narrowest = -1, widest = 0, count = 0, last = -1;
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; last = w, w = words_[w].right_in_line) {
+            ++count;
+            if (last >= 0) {
+                const int gap = words_[w].rect.x0 - words_[last].rect.x1;
+                narrowest = narrowest < 0 ? gap : std::min(narrowest, gap);
+                widest = std::max(widest, gap);
+            }
+            int blobGuard = blobs_.slots(), previous = -1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && blobGuard-- > 0;
+                 previous = b, b = blobs_[b].right_in_word)
+                if (previous >= 0)
+                    inside.push_back(blobs_[b].rect.x0 - blobs_[previous].rect.x1);
+        }
+        if (count < MIN_SPACED_PIECES || inside.size() < MIN_GAPS_INSIDE_PIECES
+            || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * narrowest)
+            return false;
+        std::nth_element(inside.begin(), inside.begin() + ptrdiff_t(inside.size() / 2), inside.end());
+        const int letterGap = inside[inside.size() / 2];
+        if (letterGap <= 0 || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * letterGap)
+            return false;
+        join(line_.leftmost_word(), last, count - 1);
+        return true;
     }
 
     // 1 when a join was made, 0 when not, -1 on failure.
@@ -311,6 +372,10 @@ private:
                             (rule == WORD_RULE_AMOUNT && AMOUNT_GAP_DEN * gap <= AMOUNT_GAP_NUM * u);
                 }
             }
+            // Two words the lexicon knows, both tested, at a letter gap (under the break value).
+            const bool compound = !forced && !found && compounds_ && i == 1 && hits == 2 && gap < u
+                && letter_count(first) >= MIN_COMPOUND_PART && letter_count(t) >= MIN_COMPOUND_PART;
+            found = found || compound;
             appended = i;
             last = n;
             if (!forced && !found) {
@@ -319,7 +384,8 @@ private:
                 endsDigit = ends_with_digit(joined);
                 continue;
             }
-            if (!forced && hits > appended && !is_letter_gap(widest, gaps_, u)) // every part a word already
+            if (!forced && !compound && hits > appended
+                && !is_letter_gap(widest, gaps_, u)) // every part a word already
                 return 0;
             join(w, n, appended);
             return 1;
@@ -370,6 +436,7 @@ private:
     int flags_;
     WordGaps gaps_; // the line's word gaps
     bool french_ = false; // the master language sets a space before : ; ! ?
+    bool compounds_ = false; // the master language writes compounds as one word
 };
 
 } // namespace

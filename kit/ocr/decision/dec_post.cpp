@@ -634,6 +634,50 @@ void drop_blob(LineList& lines, WordList& words, BlobList& blobs, int l, int w, 
     }
 }
 
+// A guillemet's two chevrons read as two like marks, one blob each ("<<", "((", "{{"): the mark
+// they make, 0 when they are none. A bracket or brace reaches past the capitals, a guillemet no
+// higher than the small letters; its two chevrons are of one height, side by side, as close as a
+// stroke is wide.
+constexpr char16_t LEFT_GUILLEMET = u'\u00AB', RIGHT_GUILLEMET = u'\u00BB';
+constexpr std::u16string_view OPENING_CHEVRONS = u"(<{", CLOSING_CHEVRONS = u")>}";
+constexpr int HEIGHTS_NUM = 5, HEIGHTS_DEN = 4; // the taller chevron at most 5/4 of the other
+constexpr int OVERLAP_NUM = 3, OVERLAP_DEN = 4; // rows shared: 3/4 of the shorter chevron at least
+char16_t chevron_side(const std::u16string& t)
+{
+    if (t.size() != 1)
+        return 0;
+    if (OPENING_CHEVRONS.find(t[0]) != std::u16string_view::npos)
+        return LEFT_GUILLEMET;
+    return CLOSING_CHEVRONS.find(t[0]) != std::u16string_view::npos ? RIGHT_GUILLEMET : char16_t(0);
+}
+// The tallest a guillemet's chevron stands on a line: the small letters' height; where the line
+// has too few small letters to measure it, a share of the capitals' height, else of the line's
+// own (which holds any bracket of it whole).
+constexpr int OF_CAPITALS_NUM = 3, OF_CAPITALS_DEN = 4;
+constexpr int OF_LINE_NUM = 3, OF_LINE_DEN = 5;
+int chevron_limit(const ::line& L)
+{
+    if (L.xheight > 0)
+        return L.xheight;
+    if (L.capheight > 0)
+        return OF_CAPITALS_NUM * L.capheight / OF_CAPITALS_DEN;
+    return OF_LINE_NUM * (L.rect.y1 - L.rect.y0) / OF_LINE_DEN;
+}
+char16_t guillemet_of(const sblob& a, const sblob& b, int limit)
+{
+    const char16_t mark = chevron_side(vek_dec_blob_text(a));
+    if (mark == 0 || chevron_side(vek_dec_blob_text(b)) != mark)
+        return 0;
+    const int shorter = std::min(a.rect.y1 - a.rect.y0, b.rect.y1 - b.rect.y0);
+    const int taller = std::max(a.rect.y1 - a.rect.y0, b.rect.y1 - b.rect.y0);
+    const int shared = std::min(a.rect.y1, b.rect.y1) - std::max(a.rect.y0, b.rect.y0);
+    const int narrower = std::min(a.rect.x1 - a.rect.x0, b.rect.x1 - b.rect.x0);
+    if (shorter <= 0 || taller > limit || HEIGHTS_DEN * taller > HEIGHTS_NUM * shorter
+        || OVERLAP_DEN * shared < OVERLAP_NUM * shorter || b.rect.x0 - a.rect.x1 > narrower)
+        return 0;
+    return mark;
+}
+
 } // namespace
 
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
@@ -728,6 +772,44 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
         }
         return 0;
     });
+}
+
+int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    if (!dec_permitted(charset, LEFT_GUILLEMET) || !dec_permitted(charset, RIGHT_GUILLEMET))
+        return 0;
+    struct Drop {
+        int line, word, blob;
+    };
+    std::vector<Drop> drops;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int limit = chevron_limit(lines[l]);
+        if (limit <= 0)
+            return 0;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const int next = blobs[b].right_in_word;
+            if (!blobs.live(next))
+                break;
+            const char16_t mark = guillemet_of(blobs[b], blobs[next], limit);
+            if (mark == 0)
+                continue;
+            if (vek_dec_pproc_update_blob(std::u16string(1, mark), "ConvertGuillemet", blobs[b], error) < 0)
+                return -1;
+            vek_rect& r = blobs[b].rect;
+            const vek_rect& q = blobs[next].rect;
+            r = { std::min(r.x0, q.x0), std::max(r.x1, q.x1), std::min(r.y0, q.y0), std::max(r.y1, q.y1) };
+            drops.push_back({ l, w, next });
+            b = next; // the second chevron pairs with nothing more
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const Drop& d : drops)
+        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+    return 0;
 }
 
 int vek_dec_post_sscript(const uint8_t* charset, const VekError* error, WordList& words, BlobList& blobs,

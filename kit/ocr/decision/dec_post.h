@@ -79,6 +79,11 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
 // permitted: one shape of two strokes, which no word spells as two marks.
 int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
                                      WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// A guillemet whose two chevrons the segmentation cut apart and read as two like marks ("<<",
+// "((", "}}"), no taller than the line's small letters, is one blob of the guillemet, when that
+// is permitted.
+int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A raised 0, O or o after n, N or a digit on the line, or before C, F or K, becomes the degree
 // sign and loses its superscript bit.
 int vek_dec_post_sscript(const uint8_t* charset, const VekError* error, WordList& words, BlobList& blobs,

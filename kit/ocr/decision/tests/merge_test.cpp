@@ -274,6 +274,42 @@ TEST(WordMerge, LexiconJoinsNoWordsAtTheLinesWordSpace)
     }
 }
 
+// Dutch, German or Swedish write a compound as one word, which no word list holds whole: two words
+// of the lexicon at a gap under the break value are one word there, and two words elsewhere.
+TEST(WordMerge, TwoWordsAtALetterGapAreOneCompoundWhereTheLanguageWritesCompounds)
+{
+    const std::vector<std::string> texts = { "standaard", "uitvoer", "naar", "e", "bestand" };
+    constexpr int DUTCH = 10, ENGLISH = 1; // the lexicons' language numbers
+    Lexicon dutch(texts, DUTCH), english(texts, ENGLISH);
+    const Env nl(vek_lex_set_env(dutch.get())), en(vek_lex_set_env(english.get()));
+    ASSERT_TRUE(nl && en);
+    struct CompoundCase {
+        const char* name;
+        const Env& env;
+        std::vector<std::pair<std::u16string, int>> line;
+        std::vector<std::string> expected;
+    };
+    constexpr int LETTER_GAP = WORD_BREAK - 4, SPACE = 2 * WORD_BREAK - 4;
+    const CompoundCase cases[] = {
+        { "compound at a letter gap", nl, { { u"naar", 0 }, { u"standaard", SPACE }, { u"uitvoer.", LETTER_GAP } },
+            { "naar", "standaarduitvoer." } },
+        { "compound at the break value", nl, { { u"standaard", 0 }, { u"uitvoer", WORD_BREAK } },
+            { "standaard", "uitvoer" } },
+        { "no compounds in English", en, { { u"standaard", 0 }, { u"uitvoer", LETTER_GAP } },
+            { "standaard", "uitvoer" } },
+        { "a lone letter is no part", nl, { { u"e", 0 }, { u"bestand", LETTER_GAP } }, { "e", "bestand" } },
+        { "a part the lexicon lacks", nl, { { u"standaard", 0 }, { u"xq", LETTER_GAP } }, { "standaard", "xq" } },
+    };
+    for (const CompoundCase& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(vek_dec_merge_word(
+                      c.env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
+            0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 // Justified print stretches a line's only word over the column: its letters stand apart at even
 // gaps, each a word of the segmentation.
 TEST(WordMerge, ALineOfLettersSpacedEvenlyIsTheWordTheLexiconKnows)
@@ -299,5 +335,55 @@ TEST(WordMerge, ALineOfLettersSpacedEvenlyIsTheWordTheLexiconKnows)
             << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
         EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
+    }
+}
+
+// Justified print stretches a line's only word over the column by spacing its letters: the word
+// falls into pieces whose gaps are as wide as the letter gaps inside them.
+TEST(WordMerge, ALineOfPiecesAtTheirOwnLetterGapsIsOneWord)
+{
+    Lexicon words({ "house" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    struct PiecesCase {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line; // each piece and the gap before it
+        int inside; // the gap between the letters of a piece
+        std::vector<std::string> expected;
+    };
+    constexpr int LETTER = 6, PIECES = 8; // the pieces' gaps: within half again of the letter gap
+    const PiecesCase cases[] = {
+        { "a word's pieces", { { u"vi", 0 }, { u"da", PIECES }, { u"re", PIECES }, { u"st", PIECES } }, LETTER,
+            { "vidarest" } },
+        { "word spaces", { { u"vi", 0 }, { u"da", WORD_BREAK }, { u"re", WORD_BREAK }, { u"st", WORD_BREAK } }, LETTER,
+            { "vi", "da", "re", "st" } },
+        { "uneven gaps", { { u"vi", 0 }, { u"da", LETTER - 1 }, { u"re", PIECES }, { u"st", PIECES } }, LETTER,
+            { "vi", "da", "re", "st" } },
+        { "two pieces", { { u"vida", 0 }, { u"re", PIECES } }, LETTER, { "vida", "re" } },
+        { "letters that touch", { { u"vi", 0 }, { u"da", PIECES }, { u"re", PIECES }, { u"st", PIECES } }, 0,
+            { "vi", "da", "re", "st" } },
+    };
+    for (const PiecesCase& c : cases) {
+        Page p(c.line);
+        // The letters of each piece at the case's letter gap, the pieces at their own gaps.
+        const std::vector<int> ws = p.words_of();
+        int x = 0;
+        for (size_t k = 0; k < ws.size(); ++k) {
+            word& W = p.words[ws[k]];
+            x += c.line[k].second;
+            W.rect.x0 = int16_t(x);
+            for (int b = W.leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                p.blobs[b].rect.x0 = int16_t(x);
+                p.blobs[b].rect.x1 = int16_t(x + dectest::GLYPH_WIDTH);
+                x += dectest::GLYPH_WIDTH + c.inside;
+            }
+            x -= c.inside;
+            W.rect.x1 = int16_t(x);
+        }
+        ASSERT_EQ(vek_dec_merge_word(
+                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
+            0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
 }

@@ -2,6 +2,7 @@
 // degree signs, languages and the fixed-pitch bit.
 #include "dec_chars.h"
 #include "dec_decide.h"
+#include "dec_merge.h"
 #include "dec_post.h"
 #include "dec_test_util.h"
 
@@ -264,6 +265,57 @@ public:
     }
     std::string captured;
 };
+
+// A guillemet cut into its two chevrons, each read as a mark of its own: two like marks as low as
+// the small letters, of one height and side by side, are the guillemet; a bracket is taller.
+TEST_F(PostProcess, TwoLowChevronsSideBySideAreOneGuillemet)
+{
+    constexpr int XHEIGHT = 20, CHEVRON = 16, BRACKET = 30; // rows; the fixture's glyphs are 30 high
+    struct Case {
+        const char* name;
+        std::u16string read;
+        int firstHeight, secondHeight;
+        int apart; // columns between the two marks
+        bool permitted;
+        std::u16string expected;
+        int xheight = XHEIGHT, capheight = 0; // the line's measures; without them its height counts
+    };
+    constexpr int CAPITALS = 24; // three quarters of it: 18 rows
+    const Case cases[] = {
+        { "less-than signs", u"<<y", CHEVRON, CHEVRON, 0, true, u"\u00ABy" },
+        { "opening parentheses", u"((y", CHEVRON, CHEVRON, 0, true, u"\u00ABy" },
+        { "closing braces", u"}}.", CHEVRON, CHEVRON, 0, true, u"\u00BB." },
+        { "mixed marks of one side", u"(<y", CHEVRON, CHEVRON, 0, true, u"\u00ABy" },
+        { "three marks", u"(((", CHEVRON, CHEVRON, 0, true, u"\u00AB(" },
+        { "brackets as tall as the line", u"((y", BRACKET, BRACKET, 0, true, u"((y" },
+        { "marks of two sides", u"<>y", CHEVRON, CHEVRON, 0, true, u"<>y" },
+        { "heights apart", u"((y", CHEVRON, CHEVRON / 2, 0, true, u"((y" },
+        { "a mark's width apart", u"<<y", CHEVRON, CHEVRON, 2 * dectest::GLYPH_WIDTH, true, u"<<y" },
+        { "guillemets not on the page", u"<<y", CHEVRON, CHEVRON, 0, false, u"<<y" },
+        { "no small letters measured", u"<<y", CHEVRON, CHEVRON, 0, true, u"\u00ABy", 0, CAPITALS },
+        { "no small letters measured: taller marks", u"((y", XHEIGHT, XHEIGHT, 0, true, u"((y", 0, CAPITALS },
+        { "no letters measured", u"((y", CHEVRON, CHEVRON, 0, true, u"\u00ABy", 0, 0 },
+        { "no letters measured: brackets", u"((y", BRACKET, BRACKET, 0, true, u"((y", 0, 0 },
+    };
+    for (const Case& c : cases) {
+        Page p({ { u"he", 0 }, { c.read, 25 } });
+        p.lines[p.line_index].xheight = int16_t(c.xheight);
+        p.lines[p.line_index].capheight = int16_t(c.capheight);
+        const int w = p.words_of()[1];
+        sblob& first = p.blobs[p.words[w].leftmost_blob];
+        sblob& second = p.blobs[first.right_in_word];
+        first.rect.y0 = int16_t(first.rect.y1 - c.firstHeight);
+        second.rect.y0 = int16_t(second.rect.y1 - c.secondHeight);
+        second.rect.x0 = int16_t(second.rect.x0 + c.apart);
+        second.rect.x1 = int16_t(second.rect.x1 + c.apart);
+        std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+        charset[0x00AB] = charset[0x00BB] = c.permitted;
+        ASSERT_EQ(vek_dec_convert_guillemets(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected) << c.name;
+        EXPECT_EQ(p.words[w].nb_blobs, int(c.expected.size())) << c.name;
+    }
+}
 
 TEST_F(PostProcess, ForcedReadingsAreLoggedWhenThePostProcessingFlagIsSet)
 {
