@@ -252,7 +252,8 @@ private:
 };
 
 // Chains kept for their room, no more than a few beams' worth.
-class SpareChains {
+class SpareChains
+{
 public:
     void keep(Chain&& c)
     {

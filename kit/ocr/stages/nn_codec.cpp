@@ -124,7 +124,7 @@ int window_at(const uint8_t* bytes, int64_t pos, int64_t end)
 // runs or runs that do not add up to the pixel count.
 template <typename Take> int64_t read_runs(const uint8_t* coded, int64_t pos, int64_t end, int expected, Take take)
 {
-    const Lookup* const tables[] = {&lookup(NN_T4_WHITE), &lookup(NN_T4_BLACK)};
+    const Lookup* const tables[] = { &lookup(NN_T4_WHITE), &lookup(NN_T4_BLACK) };
     int colour = NN_T4_WHITE;
     int count = 0;
     while (pos < end && expected > 0) {
@@ -212,7 +212,8 @@ int hdec(const uint8_t* coded, int start_bit, int nbits, uint8_t* out, int out_s
     // The runs are painted once all of them decoded: out is left as it was when they do not.
     std::vector<uint16_t> runs;
     const int64_t end = int64_t(start_bit) + nbits;
-    const int64_t pos = read_runs(coded, start_bit, end, expected, [&](int run, int) { runs.push_back(uint16_t(run)); });
+    const int64_t pos
+        = read_runs(coded, start_bit, end, expected, [&](int run, int) { runs.push_back(uint16_t(run)); });
     if (pos < 0)
         return -1;
     if (out)

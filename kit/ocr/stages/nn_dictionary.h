@@ -163,7 +163,8 @@ int nn_tree_max_entry(const stt_tree& tree);
 std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int heavyBelow = 0);
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source);
 // The tree, decoded with the entries below heavyBelow first in each node.
-std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_read_t read, size_t leaves, int heavyBelow);
+std::shared_ptr<stt_tree> nntrload(
+    const VekError* error, stt_file* file, cb_read_t read, size_t leaves, int heavyBelow);
 // One word-pattern section into a new set of scale 1 or 2. Every record is checked against the
 // set's geometry before it is used: columns of the set's height, planes within their 512 bytes,
 // the character's box within the matcher's work columns, texts within the charset array.

@@ -315,7 +315,8 @@ TEST(OcrDictionaryCodes, DecoderReadsAsTheBitAtATimeReference)
             for (size_t i = 0; i < runs.size(); ++i)
                 for (int k = 0; k < runs[i]; ++k, ++at) {
                     const uint8_t mask = uint8_t(0x80 >> (at & 7));
-                    expected[size_t(at >> 3)] = i % 2 ? expected[size_t(at >> 3)] | mask : expected[size_t(at >> 3)] & uint8_t(~mask);
+                    expected[size_t(at >> 3)]
+                        = i % 2 ? expected[size_t(at >> 3)] | mask : expected[size_t(at >> 3)] & uint8_t(~mask);
                 }
         }
         const int used = hdec(coded.data(), skip, int(bits), out.data(), offset, &pixels);

@@ -358,7 +358,7 @@ TEST(Tree, EntriesTestedHeavyFirstFindWhatTheWalkOverTheTestBytesFinds)
             const auto& n = ordered->decoded->node[k];
             const auto& m = decoded->node[k];
             ASSERT_EQ(std::tie(n.begin, n.end, n.skip_begin, n.child, n.skip, n.parent, n.orig),
-                      std::tie(m.begin, m.end, m.skip_begin, m.child, m.skip, m.parent, m.orig));
+                std::tie(m.begin, m.end, m.skip_begin, m.child, m.skip, m.parent, m.orig));
             std::vector<uint16_t> mine(ordered->decoded->entry.begin() + n.begin, ordered->decoded->entry.begin() + n.end);
             std::vector<uint16_t> theirs(decoded->entry.begin() + n.begin, decoded->entry.begin() + n.end);
             // The heavy ones ahead, each side in the order it had.

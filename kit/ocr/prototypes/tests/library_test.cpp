@@ -279,7 +279,8 @@ TEST(ShapeLibrary, RenderedGlyphsFindTheirPrototypes)
     }
 }
 
-namespace {
+namespace
+{
 
 // Two lists merged as a reader of the records would: each list's readings read from their
 // offsets (an offset behind the last reading read or past the text starts where that one
@@ -296,7 +297,7 @@ std::vector<Merged> readings_of(const stt_alblob& s)
     std::vector<Merged> out;
     int pos = 0;
     for (int k = 0; k < std::clamp<int>(s.count, 0, al::MAX_ALTERNATIVES) && pos < al::TEXT_UNITS; ++k) {
-        Merged m{};
+        Merged m {};
         int i = s.item(stt_alblob::OFFSET, k);
         if (i < pos || i >= al::TEXT_UNITS)
             i = pos;
@@ -371,7 +372,8 @@ stt_alblob random_list(std::mt19937& random)
         if (pos < al::TEXT_UNITS)
             s.text[pos++] = 0;
         s.item(stt_alblob::WEIGHT, k) = int(random() % 300) - 20;
-        for (auto column : {stt_alblob::ITALIC, stt_alblob::SIZE_A, stt_alblob::SIZE_B, stt_alblob::DY1, stt_alblob::DY2})
+        for (auto column :
+            { stt_alblob::ITALIC, stt_alblob::SIZE_A, stt_alblob::SIZE_B, stt_alblob::DY1, stt_alblob::DY2 })
             s.item(column, k) = int(random() % 7) - 3;
     }
     return s;
