@@ -110,6 +110,18 @@ struct Pending {
 };
 using PendingList = std::array<Pending, size_t(MAX_SOL) + 1>;
 
+// The chain made new, its lists and its readings' texts keeping their room for what it is
+// made into next.
+void renew(Chain& c)
+{
+    c.parts.clear();
+    c.brk_end = -1;
+    c.top = c.bottom = 0;
+    c.scale = 1;
+    c.weight = c.empty_weight = NO_READING;
+    c.order = 0;
+}
+
 // The head extended by part F into `H`, unless its weight is `bound` or more (it then ranks
 // after every chain that made the bound, and is dropped by the beam): false then.
 bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, const stt_part& last,
@@ -118,7 +130,7 @@ bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, 
 {
     const bool touching = breaks.live(F.brk_start) && breaks[F.brk_start].x_left >= breaks[F.brk_start].x_right;
     const int headScale = head.scale ? head.scale : 1, fScale = F.sols.scale ? F.sols.scale : 1;
-    H = Chain{};
+    renew(H);
     if (!head.alts.empty() && !fa.empty()) {
         // A pair weighs at least its two readings' weights (no junction weighs less than 0): when
         // the lightest pair cannot come under the bound, nor can the chain; a pair that cannot
@@ -167,26 +179,27 @@ bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, 
             }
         if (n > 0 && pending[0].weight >= bound)
             return false;
-        H.alts.reserve(n);
+        // Every field of a reading written over the one in its place.
+        H.alts.resize(n);
         for (size_t i = 0; i < n; ++i) {
             const Pending& s = pending[i];
             const Alt& ha = *s.head;
-            Alt a;
+            Alt& a = H.alts[i];
             a.weight = s.weight;
             // The head's text up to its last part, then the two parts as the topology left them.
             const size_t kept = std::min(size_t(ha.last_start), ha.text.size());
             a.text.reserve(kept + s.previous.size() + s.next.size());
-            a.text.append(ha.text, 0, kept).append(s.previous).append(s.next);
+            a.text.assign(ha.text, 0, kept).append(s.previous).append(s.next);
             a.sizes.reserve(ha.sizes.size() + 1);
             a.sizes.assign(ha.sizes.begin(), ha.sizes.end());
             a.sizes.push_back(int(s.next.size()) + 1);
             a.last_start = int(kept + s.previous.size());
             const Alt& f = *s.part;
             a.height = f.height, a.flag = f.flag, a.dy_top = f.dy_top, a.dy_bottom = f.dy_bottom;
-            H.alts.push_back(std::move(a));
         }
         H.scale = fScale;
     } else if (!head.alts.empty()) {
+        H.alts.clear();
         for (Alt a : head.alts) {
             a.weight += NO_READING;
             a.sizes.push_back(1);
@@ -194,6 +207,7 @@ bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, 
         }
         H.scale = headScale;
     } else if (!fa.empty()) {
+        H.alts.clear();
         for (Alt f : fa) {
             f.weight += head.empty_weight;
             f.sizes.insert(f.sizes.begin(), int(head.parts.size()), 1);
@@ -201,6 +215,7 @@ bool extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, 
         }
         H.scale = fScale;
     } else {
+        H.alts.clear();
         H.empty_weight = head.empty_weight + NO_READING;
         H.scale = headScale;
     }
@@ -236,13 +251,41 @@ private:
     size_t n_ = 0;
 };
 
-void rank(std::vector<Chain>& chains)
+// Chains kept for their room, no more than a few beams' worth.
+class SpareChains
+{
+public:
+    void keep(Chain&& c)
+    {
+        if (spare_.size() < size_t(MOST) && (c.alts.capacity() > 0 || c.parts.capacity() > 0))
+            spare_.push_back(std::move(c));
+    }
+    // The chain given a spare one's room, when there is one.
+    void fill(Chain& c)
+    {
+        if (spare_.empty())
+            return;
+        c = std::move(spare_.back());
+        spare_.pop_back();
+    }
+
+private:
+    static constexpr int MOST = 4 * BEAM;
+    std::vector<Chain> spare_;
+};
+
+// The best BEAM chains, best first; those that fall off to `dropped` when it is given.
+void rank(std::vector<Chain>& chains, SpareChains* dropped = nullptr)
 {
     std::stable_sort(chains.begin(), chains.end(), [](const Chain& a, const Chain& b) {
         return a.weight != b.weight ? a.weight < b.weight : a.order < b.order;
     });
-    if (chains.size() > size_t(BEAM))
-        chains.resize(BEAM);
+    if (chains.size() <= size_t(BEAM))
+        return;
+    if (dropped)
+        for (size_t i = size_t(BEAM); i < chains.size(); ++i)
+            dropped->keep(std::move(chains[i]));
+    chains.resize(BEAM);
 }
 
 using Layers = std::vector<std::vector<PathEntry>>;
@@ -293,7 +336,9 @@ std::vector<Chain> search(
     };
     PendingList pending;
     Junctions junctions;
+    // The chain each extension is made in; once kept, it takes the room of a chain dropped.
     Chain made;
+    SpareChains spare;
     for (int layer = 0; layer <= breaks.count(); ++layer) {
         std::vector<Chain> next;
         BeamBound beam;
@@ -315,9 +360,12 @@ std::vector<Chain> search(
                 made.order = o;
                 beam.add(made.weight);
                 next.push_back(std::move(made));
+                spare.fill(made);
             }
         }
-        rank(next);
+        rank(next, &spare);
+        for (Chain& c : current)
+            spare.keep(std::move(c));
         current = std::move(next);
         if (extensions == 0)
             break;

@@ -6,6 +6,7 @@
 
 #include "vek_logger.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/shared_mutex.hpp>
 
@@ -78,16 +79,19 @@ bool sameFirstText(const stt_alblob& a, const stt_alblob& b)
     return true;
 }
 
-// One alternative with the geometry of its characters.
+// One alternative with the geometry of its characters, held in place for the few characters
+// of a reading (the lists are merged for every prototype a sample comes near).
 struct Alternative {
-    std::vector<uint16_t> text;
-    std::vector<uint8_t> dx, cwidth, top, bottom;
+    static constexpr size_t HELD = 8;
+    boost::container::small_vector<uint16_t, HELD> text;
+    boost::container::small_vector<uint8_t, HELD> dx, cwidth, top, bottom;
     int weight, italic, sizeA, sizeB, dy1, dy2;
 };
 
 std::vector<Alternative> unpack(const stt_alblob& s)
 {
     std::vector<Alternative> out;
+    out.reserve(size_t(std::clamp<int>(s.count, 0, MAX_ALTERNATIVES)));
     int pos = 0;
     for (int k = 0; k < std::clamp<int>(s.count, 0, MAX_ALTERNATIVES); ++k) {
         Alternative a {};

@@ -102,15 +102,76 @@ const Lookup& lookup(int colour)
 // bytes holding a bit before end are read.
 int window_at(const uint8_t* bytes, int64_t pos, int64_t end)
 {
+    constexpr int WINDOW_BYTES = 3; // 13 bits from any bit of a byte lie within three bytes
     const int64_t first = pos >> 3;
+    if ((first + WINDOW_BYTES) * 8 <= end) { // the three bytes, every bit of them before end
+        const uint32_t v = uint32_t(bytes[first]) << 16 | uint32_t(bytes[first + 1]) << 8 | bytes[first + 2];
+        return int(v >> (24 - LOOKUP_BITS - int(pos & 7))) & ((1 << LOOKUP_BITS) - 1);
+    }
     uint32_t v = 0;
-    for (int i = 0; i < 3; ++i) // 13 bits from any bit of a byte lie within three bytes
+    for (int i = 0; i < WINDOW_BYTES; ++i)
         v = v << 8 | ((first + i) * 8 < end ? bytes[first + i] : 0u);
     int window = int(v >> (24 - LOOKUP_BITS - int(pos & 7))) & ((1 << LOOKUP_BITS) - 1);
     const int64_t past = pos + LOOKUP_BITS - end;
     if (past > 0)
         window &= ~((1 << int(std::min<int64_t>(past, LOOKUP_BITS))) - 1);
     return window;
+}
+
+// Reads whole runs (make-up codes summed with their terminating code), white first, from bit
+// pos of the coded bits up to end until `expected` pixels are read, handing each run and its
+// colour to take. The bit past the last code, or -1 for an invalid code, too few bits, too many
+// runs or runs that do not add up to the pixel count.
+template <typename Take> int64_t read_runs(const uint8_t* coded, int64_t pos, int64_t end, int expected, Take take)
+{
+    const Lookup* const tables[] = { &lookup(NN_T4_WHITE), &lookup(NN_T4_BLACK) };
+    int colour = NN_T4_WHITE;
+    int count = 0;
+    while (pos < end && expected > 0) {
+        const Lookup& table = *tables[colour];
+        int run = 0;
+        for (;;) {
+            // The next 13 bits, zeros past the coded bits: a code must still end inside them.
+            const int window = window_at(coded, pos, end);
+            const int16_t value = table.run[size_t(window)];
+            const int length = table.length[size_t(window)];
+            if (value == NN_T4_INVALID || pos + length > end)
+                return -1;
+            pos += length;
+            if (value == NN_T4_FILL || value == NN_T4_EOL)
+                continue;
+            run += value;
+            if (run > expected)
+                return -1;
+            if (value <= NN_T4_MAX_TERMINATING)
+                break;
+        }
+        if (count++ >= MAX_RUNS)
+            return -1;
+        take(run, colour);
+        expected -= run;
+        colour = 1 - colour;
+    }
+    return expected == 0 ? pos : -1;
+}
+
+// Sets bits [bit, bit + run) of out, most significant bit of a byte first.
+void set_bits(uint8_t* out, int64_t bit, int run)
+{
+    if (run <= 0)
+        return;
+    const int64_t last = bit + run - 1;
+    uint8_t* const head = out + (bit >> 3);
+    uint8_t* const tail = out + (last >> 3);
+    const uint8_t from = uint8_t(0xFFu >> (bit & 7));
+    const uint8_t upTo = uint8_t(0xFFu << (7 - (last & 7)));
+    if (head == tail) {
+        *head |= uint8_t(from & upTo);
+        return;
+    }
+    *head |= from;
+    std::memset(head + 1, 0xFF, size_t(tail - head - 1));
+    *tail |= upTo;
 }
 
 } // namespace
@@ -143,41 +204,17 @@ int arl2bf(uint8_t* out, int bit_offset, const uint16_t* runs, int n)
 
 int hdec(const uint8_t* coded, int start_bit, int nbits, uint8_t* out, int out_start_bit, const int* npixels)
 {
-    int expected = *npixels;
+    const int expected = *npixels;
     if (expected == 0)
         return 0;
     if (nbits < 0 || start_bit < 0)
         return -1;
+    // The runs are painted once all of them decoded: out is left as it was when they do not.
     std::vector<uint16_t> runs;
-    int64_t pos = start_bit;
     const int64_t end = int64_t(start_bit) + nbits;
-    int colour = NN_T4_WHITE;
-    while (pos < end && expected > 0) {
-        int run = 0;
-        for (;;) {
-            // The next 13 bits, zeros past the coded bits: a code must still end inside them.
-            const int window = window_at(coded, pos, end);
-            const Lookup& table = lookup(colour);
-            const int16_t value = table.run[size_t(window)];
-            const int length = table.length[size_t(window)];
-            if (value == NN_T4_INVALID || pos + length > end)
-                return -1;
-            pos += length;
-            if (value == NN_T4_FILL || value == NN_T4_EOL)
-                continue;
-            run += value;
-            if (run > expected)
-                return -1;
-            if (value <= NN_T4_MAX_TERMINATING)
-                break;
-        }
-        if (runs.size() >= MAX_RUNS)
-            return -1;
-        runs.push_back(uint16_t(run));
-        expected -= run;
-        colour = 1 - colour;
-    }
-    if (expected != 0)
+    const int64_t pos
+        = read_runs(coded, start_bit, end, expected, [&](int run, int) { runs.push_back(uint16_t(run)); });
+    if (pos < 0)
         return -1;
     if (out)
         arl2bf(out, out_start_bit, runs.data(), int(runs.size()));
@@ -193,8 +230,18 @@ bool nn_decode_bitmap(const uint8_t* coded, int length, int width, int height, s
     if (pixels > INT32_MAX)
         return false;
     rows.assign(size_t(rowBytes) * size_t(height), 0);
-    const int n = int(pixels);
-    if (hdec(coded, 0, length * 8, rows.data(), 0, &n) < 0)
+    if (pixels == 0)
+        return true;
+    // The rows start white: only the black runs are painted, as they are read (the rows are
+    // of no use when the code fails).
+    int64_t bit = 0;
+    uint8_t* const out = rows.data();
+    const auto paint = [&](int run, int colour) {
+        if (colour == NN_T4_BLACK)
+            set_bits(out, bit, run);
+        bit += run;
+    };
+    if (read_runs(coded, 0, int64_t(length) * 8, int(pixels), paint) < 0)
         return false;
     for (int r = 1; r < height; ++r)
         for (int b = 0; b < rowBytes; ++b)

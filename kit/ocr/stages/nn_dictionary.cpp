@@ -1,5 +1,4 @@
 #include "nn_dictionary.h"
-#include "nn_tree_order.h"
 
 #include "nn_codec.h"
 #include "nn_planes.h"
@@ -165,7 +164,7 @@ int nnrfbfc(const VekError* error, cb_read_t read, ctypefc& r, stt_file* file, u
     return 0;
 }
 
-std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_read_t read, size_t leaves)
+std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_read_t read, size_t leaves, int heavyBelow)
 {
     auto tree = std::make_shared<stt_tree>();
     if (nnfbrea2(file, tree->head.data(), 32, read) != 32) {
@@ -201,7 +200,7 @@ std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_rea
     }
     tree->partial.assign(size_t(tree->nb_node), 0);
     tree->enabled.assign(size_t(tree->nb_node), 1);
-    tree->decoded = nn_tree_decode(*tree);
+    tree->decoded = nn_tree_decode(*tree, heavyBelow);
     try {
         tree->memo = std::make_shared<nn_search_memo>();
         tree->flags_id = tree->memo->flags_id(tree->enabled);
@@ -337,11 +336,14 @@ int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb
         for (int d = first; d < count; ++d) {
             int prototypes = 0;
             nnnbrpro(error, dicos[d].ocrdata.get(), &prototypes);
-            auto tree = nntrload(error, file, read, size_t(prototypes));
+            // The first two of the cost table's four segments cost up to four a pixel, the other
+            // two one at most: tested first, they tell sooner that a branch is too far.
+            const int pixels = dicos[d].height * dicos[d].width;
+            auto tree = nntrload(error, file, read, size_t(prototypes), 2 * pixels);
             // The search reads the cost table (four entries a template pixel) at every entry the
             // tests name: a test beyond it is a damaged tree.
             const int largest = !tree ? -1 : tree->decoded ? tree->decoded->max_entry : nn_tree_max_entry(*tree);
-            if (tree && largest >= 4 * dicos[d].height * dicos[d].width) {
+            if (tree && largest >= 4 * pixels) {
                 fail(error, 151);
                 tree.reset();
             }
@@ -349,11 +351,6 @@ int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb
                 errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_TREE);
                 return -1;
             }
-            // The first two of the cost table's four segments cost up to four a pixel, the other
-            // two one at most: tested first, they tell sooner that a branch is too far.
-            if (tree->decoded)
-                if (auto ordered = nn_tree_heavy_first(*tree->decoded, 2 * dicos[d].height * dicos[d].width))
-                    tree->decoded = std::move(ordered);
             nnputree(dicos[d].ocrdata.get(), std::move(tree));
         }
     }

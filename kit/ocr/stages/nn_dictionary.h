@@ -154,10 +154,17 @@ void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result);
 int nnodeprz(int node, int value, int* result);
 int nn_tree_max_entry(const stt_tree& tree);
 // The tree's test sequences as entries in walk order (null when an entry does not fit 16 bits
-// or the links do not make one walk over every node, child next and skip forward).
-std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree);
+// or the links do not make one walk over every node, child next and skip forward). In each
+// node the entries below `heavyBelow` come first, each side in the order of the test bytes.
+// The search subtracts a node's costs from what remains and passes the node over once nothing
+// remains; with no cost below zero that happens exactly when the node's whole sum is too large,
+// in whatever order its costs come, and a node kept has the same sum. The order only decides
+// how soon a node that fails is known to: the entries that can cost most go first.
+std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int heavyBelow = 0);
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source);
-std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_read_t read, size_t leaves);
+// The tree, decoded with the entries below heavyBelow first in each node.
+std::shared_ptr<stt_tree> nntrload(
+    const VekError* error, stt_file* file, cb_read_t read, size_t leaves, int heavyBelow);
 // One word-pattern section into a new set of scale 1 or 2. Every record is checked against the
 // set's geometry before it is used: columns of the set's height, planes within their 512 bytes,
 // the character's box within the matcher's work columns, texts within the charset array.

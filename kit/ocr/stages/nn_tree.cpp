@@ -1,6 +1,5 @@
 // The prototype tree's search and charset flags. Loading lives with the container reader.
 #include "nn_dictionary.h"
-#include "nn_tree_order.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -201,7 +200,7 @@ int nn_tree_max_entry(const stt_tree& tree)
     return largest;
 }
 
-std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
+std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int heavyBelow)
 {
     constexpr int LARGEST_ENTRY = 0xFFFF;
     try {
@@ -227,9 +226,10 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
         auto out = std::make_shared<stt_tree_entries>();
         out->node.reserve(size_t(n));
         // The larger trees name millions of entries: each node's test bytes are measured first
-        // (up to their end mark), then decoded through plain pointers into room made for them;
-        // an entry too large for 16 bits shows in the largest, checked once a node.
-        std::vector<uint16_t> entries;
+        // (up to their end mark), then decoded through plain pointers into room made for them,
+        // the heavy entries in place and the light ones through one buffer for all nodes; an
+        // entry too large for 16 bits shows in the largest, checked once a node.
+        std::vector<uint16_t> entries, light;
         entries.reserve(tests.size());
         const uint8_t* const testsEnd = tests.data() + tests.size();
         int largest = -1;
@@ -244,7 +244,10 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
             const void* mark = std::memchr(t, TEST_END, size_t(testsEnd - t));
             const uint8_t* const stop = mark ? static_cast<const uint8_t*>(mark) : testsEnd;
             entries.resize(begin + size_t(stop - t));
-            uint16_t* e = entries.data() + begin;
+            if (light.size() < size_t(stop - t))
+                light.resize(size_t(stop - t));
+            uint16_t* heavy = entries.data() + begin;
+            uint16_t* waiting = light.data();
             int base = 0;
             for (; t != stop; ++t) {
                 if (*t == TEST_PAGE) {
@@ -252,12 +255,13 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
                     continue;
                 }
                 const int entry = base + *t;
-                *e++ = uint16_t(entry);
+                *(entry < heavyBelow ? heavy : waiting)++ = uint16_t(entry);
                 largest = std::max(largest, entry);
             }
             if (largest > LARGEST_ENTRY)
                 return nullptr;
-            entries.resize(size_t(e - entries.data()));
+            heavy = std::copy(light.data(), waiting, heavy);
+            entries.resize(size_t(heavy - entries.data()));
             out->node.push_back(
                 {int32_t(begin), int32_t(entries.size()), 0, child, skip, at(node.parent), order[size_t(k)]});
         }
@@ -269,33 +273,5 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
         return out;
     } catch (const std::bad_alloc&) {
         return nullptr; // the search walks the bytes instead
-    }
-}
-
-std::shared_ptr<const stt_tree_entries> nn_tree_heavy_first(const stt_tree_entries& decoded, int heavyBelow)
-{
-    try {
-        auto out = std::make_shared<stt_tree_entries>(decoded);
-        // Each node's light entries wait in one buffer while its heavy ones move up in place
-        // (a partition of the standard library would take a buffer of its own for every node).
-        std::vector<uint16_t> light;
-        for (const auto& node : out->node) {
-            uint16_t* const first = out->entry.data() + node.begin;
-            uint16_t* const last = out->entry.data() + node.end;
-            if (light.size() < size_t(last - first))
-                light.resize(size_t(last - first));
-            uint16_t* heavy = first;
-            uint16_t* waiting = light.data();
-            for (const uint16_t* e = first; e != last; ++e) {
-                if (int(*e) < heavyBelow)
-                    *heavy++ = *e;
-                else
-                    *waiting++ = *e;
-            }
-            std::copy(light.data(), waiting, heavy);
-        }
-        return out;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
     }
 }

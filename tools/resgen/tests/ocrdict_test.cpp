@@ -196,6 +196,137 @@ TEST(OcrDictionaryCodes, RunsAreWrittenFromAnyBitOverWhatWasThere)
         }
 }
 
+namespace
+{
+
+// The decoder read straightforwardly: a bit at a time until the bits read so far are a code of
+// the run's colour (or the end of line or fill code), runs painted once all of them decoded.
+// The bit past the last code, or -1 where the engine's decoder must refuse the code.
+int64_t referenceRuns(const Bytes& coded, int64_t pos, int64_t end, int pixels, std::vector<int>& runs)
+{
+    constexpr int longest = 13, most = 1 << 16;
+    const auto bit = [&](int64_t at) { return (coded[size_t(at >> 3)] >> (7 - (at & 7))) & 1; };
+    runs.clear();
+    int colour = NN_T4_WHITE, left = pixels;
+    while (pos < end && left > 0) {
+        int run = 0;
+        for (bool terminated = false; !terminated;) {
+            uint16_t bits = 0;
+            int length = 0, value = NN_T4_INVALID;
+            while (value == NN_T4_INVALID) {
+                if (length == longest || pos + length >= end)
+                    return -1;
+                bits = uint16_t(bits << 1 | bit(pos + length));
+                ++length;
+                if (length == 12 && bits <= 1)
+                    value = bits ? NN_T4_EOL : NN_T4_FILL;
+                for (const nn_t4_code& c : nn_t4_codes(colour))
+                    if (c.length == length && c.bits == bits)
+                        value = c.run;
+            }
+            pos += length;
+            if (value == NN_T4_EOL || value == NN_T4_FILL)
+                continue;
+            run += value;
+            if (run > left)
+                return -1;
+            terminated = value <= NN_T4_MAX_TERMINATING;
+        }
+        if (int(runs.size()) >= most)
+            return -1;
+        runs.push_back(run);
+        left -= run;
+        colour = 1 - colour;
+    }
+    return left == 0 ? pos : -1;
+}
+
+bool referenceBitmap(const Bytes& coded, int width, int height, Bytes& rows)
+{
+    const int rowBytes = (width + 7) / 8;
+    rows.assign(size_t(rowBytes) * size_t(height), 0);
+    std::vector<int> runs;
+    if (referenceRuns(coded, 0, int64_t(coded.size()) * 8, rowBytes * 8 * height, runs) < 0)
+        return false;
+    int64_t at = 0;
+    for (size_t i = 0; i < runs.size(); ++i)
+        for (int k = 0; k < runs[i]; ++k, ++at)
+            if (i % 2)
+                rows[size_t(at >> 3)] |= uint8_t(0x80 >> (at & 7));
+    for (size_t b = size_t(rowBytes); b < rows.size(); ++b)
+        rows[b] ^= rows[b - size_t(rowBytes)];
+    return true;
+}
+
+} // namespace
+
+// The decoder against the bit-at-a-time reading, on codes of random bitmaps of the sizes the
+// dictionaries hold and on the same codes damaged: bits flipped, cut short, runs added. Both
+// accept the same codes and give the same rows.
+TEST(OcrDictionaryCodes, DecoderReadsAsTheBitAtATimeReference)
+{
+    std::mt19937 random(29);
+    int accepted = 0, refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int width = 1 + int(random() % (round % 10 == 0 ? 300 : 40));
+        const int height = 1 + int(random() % 48);
+        const Bytes rows = randomBitmap(random, width, height, int(random() % 60));
+        Bytes coded = resgen::encodeBitmap(rows, width, height);
+        int claimedHeight = height;
+        switch (round % 5) {
+        case 1: // bits flipped
+            for (int k = 1 + int(random() % 3); k > 0 && !coded.empty(); --k)
+                coded[random() % coded.size()] ^= uint8_t(1u << (random() % 8));
+            break;
+        case 2: // cut short
+            coded.resize(random() % (coded.size() + 1));
+            break;
+        case 3: // more rows claimed, or fewer
+            claimedHeight = std::max(0, height + int(random() % 5) - 2);
+            break;
+        case 4: // random bytes
+            for (auto& b : coded)
+                b = uint8_t(random());
+            break;
+        default:
+            break;
+        }
+        Bytes want, got(7, 0xEE);
+        const bool ok = referenceBitmap(coded, width, claimedHeight, want);
+        ASSERT_EQ(nn_decode_bitmap(coded.data(), int(coded.size()), width, claimedHeight, got), ok)
+            << "round " << round << " " << width << "x" << claimedHeight;
+        if (ok) {
+            ASSERT_EQ(got, want) << "round " << round;
+            ++accepted;
+        } else {
+            ++refused;
+        }
+        // The general decoder from a bit inside the code, over what out held: the same runs, and
+        // out untouched when it refuses.
+        const int skip = coded.empty() ? 0 : int(random() % 8);
+        const int64_t bits = int64_t(coded.size()) * 8 - skip;
+        const int pixels = int(random() % 200);
+        const int offset = int(random() % 8);
+        Bytes out(size_t(pixels + 16) / 8 + 1, uint8_t(random())), expected = out;
+        std::vector<int> runs;
+        const int64_t past = referenceRuns(coded, skip, skip + bits, pixels, runs);
+        if (past >= 0) {
+            int64_t at = offset;
+            for (size_t i = 0; i < runs.size(); ++i)
+                for (int k = 0; k < runs[i]; ++k, ++at) {
+                    const uint8_t mask = uint8_t(0x80 >> (at & 7));
+                    expected[size_t(at >> 3)]
+                        = i % 2 ? expected[size_t(at >> 3)] | mask : expected[size_t(at >> 3)] & uint8_t(~mask);
+                }
+        }
+        const int used = hdec(coded.data(), skip, int(bits), out.data(), offset, &pixels);
+        ASSERT_EQ(used, past < 0 ? -1 : int(past - skip)) << "round " << round;
+        ASSERT_EQ(out, expected) << "round " << round;
+    }
+    EXPECT_GT(accepted, 900);
+    EXPECT_GT(refused, 500);
+}
+
 TEST(OcrDictionaryReaderSection, PrototypesComeBackBitForBit)
 {
     const resgen::FixedPitchFont font(resgen::OCR_B_FONT, 30);

@@ -5,7 +5,6 @@
 #include "nn_search.h"
 #include "nn_solutions.h"
 #include "nn_store.h"
-#include "nn_tree_order.h"
 #include "vek_logger.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +246,12 @@ std::shared_ptr<stt_tree> random_tree(std::mt19937& rng, int count, int entries 
         for (int& e : named)
             e = std::uniform_int_distribution<int>(0, entries - 1)(rng);
         std::sort(named.begin(), named.end());
+        // The bytes go up a page at a time; within a page they come in any order.
+        for (auto first = named.begin(); first != named.end();) {
+            const auto last = std::find_if(first, named.end(), [&](int e) { return e / 254 != *first / 254; });
+            std::shuffle(first, last, rng);
+            first = last;
+        }
         int base = 0;
         for (int e : named) {
             for (; e - base >= 254; base += 254)
@@ -346,10 +351,14 @@ TEST(Tree, EntriesTestedHeavyFirstFindWhatTheWalkOverTheTestBytesFinds)
         const auto decoded = nn_tree_decode(*ordered);
         ASSERT_TRUE(decoded);
         const int heavyBelow = int(rng() % 702);
-        ordered->decoded = nn_tree_heavy_first(*decoded, heavyBelow);
+        ordered->decoded = nn_tree_decode(*ordered, heavyBelow);
         ASSERT_TRUE(ordered->decoded);
+        ASSERT_EQ(ordered->decoded->max_entry, decoded->max_entry);
         for (size_t k = 0; k < decoded->node.size(); ++k) {
             const auto& n = ordered->decoded->node[k];
+            const auto& m = decoded->node[k];
+            ASSERT_EQ(std::tie(n.begin, n.end, n.skip_begin, n.child, n.skip, n.parent, n.orig),
+                std::tie(m.begin, m.end, m.skip_begin, m.child, m.skip, m.parent, m.orig));
             std::vector<uint16_t> mine(ordered->decoded->entry.begin() + n.begin, ordered->decoded->entry.begin() + n.end);
             std::vector<uint16_t> theirs(decoded->entry.begin() + n.begin, decoded->entry.begin() + n.end);
             // The heavy ones ahead, each side in the order it had.
@@ -492,10 +501,8 @@ TEST(Search, TheNarrowedTreeWalkReadsAsTheWalkToTheBound)
         auto store = storeOf(protos, false);
         // Entries name the four cost segments of the sample's N x W pixels.
         auto t = random_tree(rng, count, 4 * N * W, 1 + rng() % 8);
-        t->decoded = nn_tree_decode(*t);
+        t->decoded = nn_tree_decode(*t, round % 3 == 0 ? 2 * N * W : 0);
         ASSERT_TRUE(t->decoded);
-        if (round % 3 == 0)
-            t->decoded = nn_tree_heavy_first(*t->decoded, 2 * N * W);
         nnputree(store.get(), t);
         for (int sample = 0; sample < 20; ++sample) {
             const Rows r = noisy(shapes[rng() % shapes.size()], int(rng() % 10));

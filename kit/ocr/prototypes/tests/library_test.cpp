@@ -7,7 +7,10 @@
 #include <boost/thread/shared_mutex.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <random>
 #include <thread>
 
 using namespace altest;
@@ -273,5 +276,130 @@ TEST(ShapeLibrary, RenderedGlyphsFindTheirPrototypes)
         EXPECT_EQ(wrong, 0) << font;
         std::printf("%s: %d of %zu learned glyphs found as themselves; %d of %d moved glyphs found\n", font, same,
                     learned.size(), found, total);
+    }
+}
+
+namespace
+{
+
+// Two lists merged as a reader of the records would: each list's readings read from their
+// offsets (an offset behind the last reading read or past the text starts where that one
+// ended), the second's weights raised by the offset, a text in both kept with the lower
+// weight (the first's on a tie), the rest in order of weight, as many as the record holds.
+struct Merged {
+    std::vector<uint16_t> text;
+    std::vector<uint8_t> dx, cwidth, top, bottom;
+    int weight, italic, sizeA, sizeB, dy1, dy2;
+};
+
+std::vector<Merged> readings_of(const stt_alblob& s)
+{
+    std::vector<Merged> out;
+    int pos = 0;
+    for (int k = 0; k < std::clamp<int>(s.count, 0, al::MAX_ALTERNATIVES) && pos < al::TEXT_UNITS; ++k) {
+        Merged m {};
+        int i = s.item(stt_alblob::OFFSET, k);
+        if (i < pos || i >= al::TEXT_UNITS)
+            i = pos;
+        for (; i < al::TEXT_UNITS && s.text[i]; ++i) {
+            m.text.push_back(s.text[i]);
+            m.dx.push_back(s.dx[i]), m.cwidth.push_back(s.cwidth[i]);
+            m.top.push_back(s.top[i]), m.bottom.push_back(s.bottom[i]);
+        }
+        pos = i + 1;
+        m.weight = std::clamp(s.item(stt_alblob::WEIGHT, k), 0, 255);
+        m.italic = s.item(stt_alblob::ITALIC, k);
+        m.sizeA = s.item(stt_alblob::SIZE_A, k), m.sizeB = s.item(stt_alblob::SIZE_B, k);
+        m.dy1 = s.item(stt_alblob::DY1, k), m.dy2 = s.item(stt_alblob::DY2, k);
+        out.push_back(m);
+    }
+    return out;
+}
+
+stt_alblob merged(int offset, const stt_alblob& target, const stt_alblob& source)
+{
+    std::vector<Merged> all = readings_of(target);
+    for (Merged m : readings_of(source)) {
+        m.weight = std::min(255, m.weight + offset);
+        auto same = std::find_if(all.begin(), all.end(), [&](const Merged& o) { return o.text == m.text; });
+        if (same == all.end())
+            all.push_back(m);
+        else if (m.weight < same->weight)
+            *same = m;
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Merged& a, const Merged& b) { return a.weight < b.weight; });
+    stt_alblob out;
+    std::memset(&out, 0, sizeof out);
+    out.width = target.width, out.flag = target.flag;
+    int pos = 0, k = 0;
+    for (const Merged& m : all) {
+        if (k == al::MAX_ALTERNATIVES || pos + int(m.text.size()) + 1 > al::TEXT_UNITS)
+            break;
+        out.item(stt_alblob::OFFSET, k) = pos;
+        out.item(stt_alblob::WEIGHT, k) = m.weight, out.item(stt_alblob::ITALIC, k) = m.italic;
+        out.item(stt_alblob::SIZE_A, k) = m.sizeA, out.item(stt_alblob::SIZE_B, k) = m.sizeB;
+        out.item(stt_alblob::DY1, k) = m.dy1, out.item(stt_alblob::DY2, k) = m.dy2;
+        for (size_t i = 0; i < m.text.size(); ++i, ++pos) {
+            out.text[pos] = m.text[i], out.dx[pos] = m.dx[i], out.cwidth[pos] = m.cwidth[i];
+            out.top[pos] = m.top[i], out.bottom[pos] = m.bottom[i];
+        }
+        out.text[pos++] = 0;
+        ++k;
+    }
+    out.count = k;
+    if (k == 0)
+        out.item(stt_alblob::WEIGHT, 0) = 255;
+    return out;
+}
+
+// A list of random readings over a few letters (some longer than a reading usually is, some
+// offsets out of order or out of the text), its geometry random.
+stt_alblob random_list(std::mt19937& random)
+{
+    stt_alblob s;
+    std::memset(&s, 0, sizeof s);
+    s.count = int(random() % 10) - 1;
+    s.width = int16_t(random() % 40), s.flag = uint8_t(random());
+    int pos = 0;
+    for (int k = 0; k < al::MAX_ALTERNATIVES; ++k) {
+        const int length = random() % 6 == 0 ? 9 + int(random() % 12) : int(random() % 4);
+        s.item(stt_alblob::OFFSET, k) = random() % 9 == 0 ? int(random() % 80) - 8 : pos;
+        for (int c = 0; c < length && pos < al::TEXT_UNITS - 1; ++c, ++pos) {
+            s.text[pos] = uint16_t(u'a' + random() % 3);
+            s.dx[pos] = uint8_t(random()), s.cwidth[pos] = uint8_t(random());
+            s.top[pos] = uint8_t(random()), s.bottom[pos] = uint8_t(random());
+        }
+        if (pos < al::TEXT_UNITS)
+            s.text[pos++] = 0;
+        s.item(stt_alblob::WEIGHT, k) = int(random() % 300) - 20;
+        for (auto column :
+            { stt_alblob::ITALIC, stt_alblob::SIZE_A, stt_alblob::SIZE_B, stt_alblob::DY1, stt_alblob::DY2 })
+            s.item(column, k) = int(random() % 7) - 3;
+    }
+    return s;
+}
+
+} // namespace
+
+// The merge of two prototypes' readings against the straightforward reading and merging of the
+// records, on random lists: every field of the record it writes.
+TEST(PrototypeReadings, MergedListsAsTheRecordsRead)
+{
+    std::mt19937 random(23);
+    for (int round = 0; round < 4000; ++round) {
+        const stt_alblob source = random_list(random);
+        stt_alblob target = random_list(random);
+        const int offset = int(random() % 64);
+        const stt_alblob want = merged(offset, target, source);
+        ASSERT_EQ(aladdsol2(offset, &target, &source), 0);
+        ASSERT_EQ(target.count, want.count) << round;
+        EXPECT_EQ(0, std::memcmp(target.text, want.text, sizeof want.text)) << round;
+        EXPECT_EQ(0, std::memcmp(target.dx, want.dx, sizeof want.dx)) << round;
+        EXPECT_EQ(0, std::memcmp(target.cwidth, want.cwidth, sizeof want.cwidth)) << round;
+        EXPECT_EQ(0, std::memcmp(target.top, want.top, sizeof want.top)) << round;
+        EXPECT_EQ(0, std::memcmp(target.bottom, want.bottom, sizeof want.bottom)) << round;
+        ASSERT_EQ(0, std::memcmp(target.items, want.items, sizeof want.items)) << round;
+        ASSERT_EQ(target.width, want.width);
+        ASSERT_EQ(target.flag, want.flag);
     }
 }
