@@ -59,8 +59,42 @@ common::DoubleMatrix reference_smooth_2D(const common::DoubleMatrix& matrix, dou
 struct Reference {
     std::vector<int> center_line;
     int height_before_rescale = 0;
+    int enlargement = 1;
     boost::shared_ptr<BasicImage> normalized;
 };
+
+// The ink of a grey line: each column's pixels at or below the midpoint of the 90th and the 2nd
+// percentiles of the grey within a line height of columns, where those lie 24 levels apart.
+BasicImage reference_ink(const BasicImage& grey)
+{
+    const int W = grey.width(), H = grey.height();
+    BasicImage ink(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, 300, 300);
+    ink.set_all_pixels_to_white();
+    for (int x = 0; x < W; ++x) {
+        std::vector<int> around;
+        for (int c = std::max(0, x - H); c <= std::min(W - 1, x + H); ++c)
+            for (int y = 0; y < H; ++y)
+                around.push_back(int(grey.get_pixel(c, y)));
+        std::sort(around.begin(), around.end());
+        const int paper = around[size_t(0.9 * double(around.size()))];
+        const int dark = around[size_t(0.02 * double(around.size()))];
+        if (paper - dark < 24)
+            continue;
+        for (int y = 0; y < H; ++y)
+            if (int(grey.get_pixel(x, y)) <= (paper + dark) / 2)
+                ink.set_pixel(x, y, 1);
+    }
+    return ink;
+}
+
+bool reference_has_ink(const BasicImage& binary)
+{
+    for (int y = 0; y < binary.height(); ++y)
+        for (int x = 0; x < binary.width(); ++x)
+            if (is_black(binary, x, y))
+                return true;
+    return false;
+}
 
 void reference_measure(const BasicImage& binary, Reference& r)
 {
@@ -161,18 +195,34 @@ Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
         G = boost::make_shared<BasicImage>();
         G->create_grey_level_from_binary(*D);
     } else {
-        auto N = reference_contrast(binary, *grey, helper);
+        BasicImage ink = reference_ink(*grey);
+        if (!reference_has_ink(ink))
+            ink = binary.copy();
+        reference_measure(ink, r);
+        BasicImage line = grey->copy();
+        // A line measured lower than the 32 rows is enlarged (bicubic, shared), at most 4 times.
+        const int enlarge = std::min(4, (32 + r.height_before_rescale - 1) / r.height_before_rescale);
+        if (enlarge > 1) {
+            line = common::ImageNormalization::resize_bicubic(line, enlarge * line.width(), enlarge * line.height())
+                       ->copy();
+            BasicImage enlarged_ink = reference_ink(line);
+            ink = reference_has_ink(enlarged_ink)
+                ? std::move(enlarged_ink)
+                : common::ImageNormalization::resize_bicubic(ink, line.width(), line.height())->copy();
+            reference_measure(ink, r);
+            r.enlargement = enlarge;
+        }
+        auto N = reference_contrast(ink, line, helper);
         if (!N)
             return r;
-        BasicImage M = binary.copy();
-        const int n = binary.height() / 5 + 1;
+        BasicImage M = ink.copy();
+        const int n = ink.height() / 5 + 1;
         common::dilate_n_pixels_hor(M, n);
         common::dilate_n_pixels_vert(M, n);
         for (int y = 0; y < N->height(); ++y)
             for (int x = 0; x < N->width(); ++x)
                 if (!is_black(M, x, y))
                     N->set_pixel(x, y, 255);
-        reference_measure(binary, r);
         G = reference_dewrap(*N, r);
     }
     // Borders and scaling are shared, untouched by the faster paths.
@@ -225,7 +275,8 @@ TEST_P(LineNormalizerEquivalence, SameBitsAsTheReference)
                 continue;
             ASSERT_NE(normalizer.get_center_line(), nullptr);
             EXPECT_EQ(*normalizer.get_center_line(), want.center_line);
-            EXPECT_EQ(normalizer.get_normalized_image_height_before_rescale(), want.height_before_rescale);
+            EXPECT_EQ(
+                normalizer.get_normalized_image_height_before_rescale(), want.height_before_rescale / want.enlargement);
             ASSERT_EQ(got->width(), want.normalized->width());
             ASSERT_EQ(got->height(), want.normalized->height());
             ASSERT_EQ(got->type(), want.normalized->type());
