@@ -1170,9 +1170,9 @@ int run_rnn(const Options& o)
     std::vector<uint8_t> bits(size_t(row_bytes) * size_t(h)), otsu_bits(bits.size()), grey(size_t(w) * size_t(h));
     // The recognizer reads lines prepared as its training lines were (rnnfeatures): the grey
     // made by the kit's own conversion, ink the grey at or below the engine's threshold. The
-    // normalizer finds a grey line's ink on the grey itself; these pixels are the ink the
-    // characters' boxes are cut from. A line with no pixel that dark (faint print) takes Otsu's
-    // level rather than no ink at all.
+    // normalizer sizes and centres a line by these pixels; Otsu's level of a whole unevenly lit
+    // line turns its dark end into ink and shrinks the text to a sliver of the 32 rows. A line
+    // with no pixel that dark (faint print) is read by Otsu's level rather than not at all.
     const bool bilevel = image.type() == common::IMAGE_TYPE_BINARY;
     common::BasicImage grey_image;
     if (image.type() == common::IMAGE_TYPE_RGB)

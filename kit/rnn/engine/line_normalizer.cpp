@@ -162,10 +162,12 @@ inline void copy_bytes(const unsigned char* from, int n, unsigned char* to)
         to[i] = from[i];
 }
 
-// The ink of a grey line picture: the pixels at or below the midpoint between the paper's level
-// and the ink's level around their column. A fixed level takes the whole of a dark or unevenly
-// lit camera line for ink (or none of a faint one), and the line is then sized and centred by
-// its paper.
+// The ink of a grey line picture. The binary image given with it is its ink around a column
+// where it marks some ink there, and not more than a share of the pixels; elsewhere a fixed
+// level took the whole of a dark or unevenly lit camera line for ink (or none of a faint one),
+// which sizes and centres the line by its paper, and the ink is the grey at or below the
+// midpoint between the paper's level and the ink's level around the column.
+constexpr double kMostInkShare = 0.3; // of the pixels around a column: more is paper taken for ink
 constexpr double kPaperQuantile = 0.9; // of the grey around a column: its paper
 constexpr double kInkQuantile = 0.02; // its ink, a few of the darkest pixels
 constexpr int kLeastInkContrast = 24; // between the two, or the stretch of line holds no ink
@@ -183,19 +185,21 @@ int quantile_of(const std::array<int, kGreyLevels>& histogram, int count, double
     return kGreyLevels - 1;
 }
 
-BasicImage ink_of_grey(const BasicImage& grey)
+BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given)
 {
     const int W = grey.width(), H = grey.height();
     // The levels are taken over the columns within a line height on either side: wide enough to
     // hold paper and ink, narrow enough to follow uneven light.
     const int reach = std::max(1, H);
-    constexpr int kNoInk = -1;
+    constexpr int kNoInk = -1, kGiven = -2; // levels that say where the ink comes from instead
     std::vector<int> level(static_cast<size_t>(W), kNoInk);
     std::array<int, kGreyLevels> histogram {};
-    int count = 0;
+    int count = 0, given_ink = 0;
     auto add_column = [&](int x, int sign) {
-        for (int y = 0; y < H; ++y)
+        for (int y = 0; y < H; ++y) {
             histogram[grey.get_nth_line(y)[x]] += sign;
+            given_ink += sign * int(is_black(given, x, y));
+        }
         count += sign * H;
     };
     for (int x = 0, first = 0, end = 0; x < W; ++x) {
@@ -203,6 +207,10 @@ BasicImage ink_of_grey(const BasicImage& grey)
             add_column(end, 1);
         for (; first < x - reach; ++first)
             add_column(first, -1);
+        if (given_ink > 0 && given_ink <= kMostInkShare * count) {
+            level[size_t(x)] = kGiven;
+            continue;
+        }
         const int paper = quantile_of(histogram, count, kPaperQuantile);
         const int ink = quantile_of(histogram, count, kInkQuantile);
         if (paper - ink >= kLeastInkContrast)
@@ -213,7 +221,7 @@ BasicImage ink_of_grey(const BasicImage& grey)
     for (int y = 0; y < H; ++y) {
         const unsigned char* g = grey.get_nth_line(y);
         for (int x = 0; x < W; ++x)
-            if (int(g[x]) <= level[size_t(x)])
+            if (level[size_t(x)] == kGiven ? is_black(given, x, y) : int(g[x]) <= level[size_t(x)])
                 out.set_pixel(x, y, 1);
     }
     return out;
@@ -269,7 +277,7 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
 
 LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& binary, BasicImage grey)
 {
-    BasicImage ink = ink_of_grey(grey);
+    BasicImage ink = ink_of_line(grey, binary);
     if (ink.nb_black_pixels() == 0)
         ink = binary.copy();
     measure(ink);
@@ -278,7 +286,9 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& b
     if (enlarge > 1) {
         grey
             = common::ImageNormalization::resize_bicubic(grey, enlarge * grey.width(), enlarge * grey.height())->copy();
-        BasicImage enlarged_ink = ink_of_grey(grey);
+        const BasicImage enlarged_given
+            = common::ImageNormalization::resize_bicubic(binary, grey.width(), grey.height())->copy();
+        BasicImage enlarged_ink = ink_of_line(grey, enlarged_given);
         ink = enlarged_ink.nb_black_pixels() > 0
             ? std::move(enlarged_ink)
             : common::ImageNormalization::resize_bicubic(ink, grey.width(), grey.height())->copy();

@@ -1,5 +1,5 @@
 // Turns the image of one text line into the fixed-height grey picture the feature
-// extractors read: a grey line's ink found around each column, a small line enlarged, contrast
+// extractors read: a grey line's ink checked around each column, a small line enlarged, contrast
 // stretched between ink and paper, each column shifted so that the middle of the writing runs
 // along one row, white margins, then scaled to the target height. It keeps the column mapping
 // back to the line image.
@@ -21,9 +21,9 @@ public:
     void set_debug(bool debug, const boost::filesystem::path& directory);
 
     // The normalized line, or null when the line cannot be read (empty, no ink or no paper,
-    // too wide). `binary` must be a binary image; `grey`, when given, of the same size. The ink
-    // of a grey line is found on the grey, around each column; `binary` is then its ink only
-    // where the grey shows no contrast at all.
+    // too wide). `binary` must be a binary image; `grey`, when given, of the same size. `binary`
+    // is a grey line's ink where it marks some but not most of the pixels around a column;
+    // elsewhere the ink is found on the grey (a dark, unevenly lit or faint line).
     ImagePtr normalize_line(const common::BasicImage& binary, const common::Image* grey);
 
     // The measured height and the column mapping are in the line image's pixels; the centre

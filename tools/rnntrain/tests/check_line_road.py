@@ -5,10 +5,10 @@ writes for the same picture (so the features, made from it by the same extractor
 
 Cases: the fixed lines of LINES_DIR (clean, degraded and camera-like looks), and pictures made
 here from one of them: light falling off across the line (Otsu's level of the whole picture
-makes more of the dark end ink than the training tool's threshold), the same in colour, a
-bilevel picture, and a faint line on grey paper with no pixel as dark as the threshold (the
-normalizer finds the ink of a grey line on the grey itself, whatever binary it is given). The
-engine reads the faint line as the line it was made from.
+makes more of the dark end ink than the training tool's threshold), the same in colour, and a
+bilevel picture. A faint line on grey paper, with no pixel as dark as the threshold: the
+training tool finds its ink on the grey, the engine reads it (by Otsu's level) as the line it
+was made from.
 
 usage: check_line_road.py QUNE_OCR RNNFEATURES RESOURCES LINES_DIR WORKDIR
 RESOURCES is the engine resources folder whose rnn/ holds lgc.rnn. Exit 0 on success, 1 on a
@@ -78,7 +78,6 @@ def made_pictures(base):
     bilevel = os.path.join(WORK, "bilevel.png")
     Image.fromarray(grey > 0.5).convert("1").save(bilevel)
     out.append(("bilevel", bilevel, "eng"))
-    save("faint-on-grey", 0.55 + 0.3 * grey)
     return out
 
 
@@ -88,9 +87,15 @@ def read(picture, language, res):
     return r.returncode, r.stdout.decode("utf-8", "replace").strip(), r.stderr.decode("utf-8", "replace").strip()
 
 
-def faint_line(res):
-    code, text, err = read(os.path.join(WORK, "faint-on-grey.png"), "eng", res)
-    _, original, _ = read(os.path.join(LINES, "test-00000.png"), "eng", res)
+def faint_line(res, kit):
+    base = os.path.join(LINES, "test-00000.png")
+    grey = numpy.asarray(Image.open(base).convert("L"), numpy.float32) / 255.0
+    faint = os.path.join(WORK, "faint-on-grey.png")
+    Image.fromarray(numpy.clip((0.55 + 0.3 * grey) * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L").save(faint)
+    f = subprocess.run([RNNFEATURES, faint, os.path.join(kit, "faint.npy")], capture_output=True)
+    check(f.returncode == 0, "faint-on-grey: the training tool finds its ink on the grey (exit %d)" % f.returncode)
+    code, text, err = read(faint, "eng", res)
+    _, original, _ = read(base, "eng", res)
     check(code == 0 and text == original and text != "",
           "faint-on-grey: the engine reads %r (exit %d %s), the line it was made from %r" % (text, code, err, original))
 
@@ -122,7 +127,7 @@ def main():
         if a.shape == b.shape and not same:
             detail += ", %d pixels differ" % int((a != b).sum())
         check(same, "%s: the engine's normalized line is the training tool's (%s)" % (name, detail))
-    faint_line(res)
+    faint_line(res, kit)
     if failures:
         print("%d checks failed" % len(failures))
         return 1

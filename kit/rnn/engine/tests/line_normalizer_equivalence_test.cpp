@@ -63,18 +63,29 @@ struct Reference {
     boost::shared_ptr<BasicImage> normalized;
 };
 
-// The ink of a grey line: each column's pixels at or below the midpoint of the 90th and the 2nd
-// percentiles of the grey within a line height of columns, where those lie 24 levels apart.
-BasicImage reference_ink(const BasicImage& grey)
+// The ink of a grey line: around each column (the columns within a line height), the given
+// binary's where it marks some ink and at most 30 % of the pixels; elsewhere the pixels at or
+// below the midpoint of the 90th and the 2nd percentiles of the grey, where those lie 24 levels
+// apart.
+BasicImage reference_ink(const BasicImage& grey, const BasicImage& given)
 {
     const int W = grey.width(), H = grey.height();
     BasicImage ink(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, 300, 300);
     ink.set_all_pixels_to_white();
     for (int x = 0; x < W; ++x) {
         std::vector<int> around;
+        int given_ink = 0;
         for (int c = std::max(0, x - H); c <= std::min(W - 1, x + H); ++c)
-            for (int y = 0; y < H; ++y)
+            for (int y = 0; y < H; ++y) {
                 around.push_back(int(grey.get_pixel(c, y)));
+                given_ink += is_black(given, c, y);
+            }
+        if (given_ink > 0 && given_ink <= 0.3 * double(around.size())) {
+            for (int y = 0; y < H; ++y)
+                if (is_black(given, x, y))
+                    ink.set_pixel(x, y, 1);
+            continue;
+        }
         std::sort(around.begin(), around.end());
         const int paper = around[size_t(0.9 * double(around.size()))];
         const int dark = around[size_t(0.02 * double(around.size()))];
@@ -195,7 +206,7 @@ Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
         G = boost::make_shared<BasicImage>();
         G->create_grey_level_from_binary(*D);
     } else {
-        BasicImage ink = reference_ink(*grey);
+        BasicImage ink = reference_ink(*grey, binary);
         if (!reference_has_ink(ink))
             ink = binary.copy();
         reference_measure(ink, r);
@@ -205,7 +216,9 @@ Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
         if (enlarge > 1) {
             line = common::ImageNormalization::resize_bicubic(line, enlarge * line.width(), enlarge * line.height())
                        ->copy();
-            BasicImage enlarged_ink = reference_ink(line);
+            const BasicImage given
+                = common::ImageNormalization::resize_bicubic(binary, line.width(), line.height())->copy();
+            BasicImage enlarged_ink = reference_ink(line, given);
             ink = reference_has_ink(enlarged_ink)
                 ? std::move(enlarged_ink)
                 : common::ImageNormalization::resize_bicubic(ink, line.width(), line.height())->copy();

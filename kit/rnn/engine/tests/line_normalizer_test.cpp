@@ -289,11 +289,10 @@ TEST(LineNormalizer, SmallGreyLineIsNormalizedAsItsEnlargement)
     const auto small = grey_of(writing, 40, 220);
     constexpr int kFactor = 4; // 32 rows over the small line's measured 10, rounded up
     const auto large = common::ImageNormalization::resize_bicubic(small, kFactor * 200, kFactor * 12);
-    BasicImage large_binary = large->copy();
-    large_binary.from_grey_to_binary(128);
+    const auto large_binary = common::ImageNormalization::resize_bicubic(writing, kFactor * 200, kFactor * 12);
     LineNormalizer n(32, 10000), m(32, 10000);
     const auto from_small = n.normalize_line(writing, &small);
-    const auto from_large = m.normalize_line(large_binary, large.get());
+    const auto from_large = m.normalize_line(*large_binary, large.get());
     ASSERT_TRUE(from_small && from_large);
     EXPECT_TRUE(*from_small == *from_large);
     EXPECT_EQ(n.get_normalized_image_height_before_rescale(), m.get_normalized_image_height_before_rescale() / kFactor);
