@@ -162,18 +162,20 @@ inline void copy_bytes(const unsigned char* from, int n, unsigned char* to)
         to[i] = from[i];
 }
 
-// The ink of a grey line picture. The binary image given with it is its ink around a column
-// where it marks some ink there, and not more than a share of the pixels; elsewhere a fixed
-// level took the whole of a dark or unevenly lit camera line for ink (or none of a faint one),
-// which sizes and centres the line by its paper, and the ink is the grey at or below the
-// midpoint between the paper's level and the ink's level around the column.
-constexpr double kMostInkShare = 0.3; // of the pixels around a column: more is paper taken for ink
+// The ink of a grey line picture: the binary image given with it, except around a column where
+// more than a share of its ink is lighter than the midpoint between the paper's level and the
+// ink's level there (a fixed level took the paper of a dark or unevenly lit camera line for ink,
+// which then sizes and centres the line by its paper), and on a line where it marks no ink at
+// all (a faint one): there the ink is the grey at or below that midpoint.
+constexpr double kMostPaleInk = 0.3; // of the given ink around a column, lighter than the midpoint
 constexpr double kPaperQuantile = 0.9; // of the grey around a column: its paper
 constexpr double kInkQuantile = 0.02; // its ink, a few of the darkest pixels
 constexpr int kLeastInkContrast = 24; // between the two, or the stretch of line holds no ink
 constexpr int kGreyLevels = 256;
 
-int quantile_of(const std::array<int, kGreyLevels>& histogram, int count, double q)
+using Histogram = std::array<int, kGreyLevels>;
+
+int quantile_of(const Histogram& histogram, int count, double q)
 {
     const int64_t rank = int64_t(q * count);
     int64_t below = 0;
@@ -188,17 +190,22 @@ int quantile_of(const std::array<int, kGreyLevels>& histogram, int count, double
 BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given)
 {
     const int W = grey.width(), H = grey.height();
+    const bool faint = given.nb_black_pixels() == 0;
     // The levels are taken over the columns within a line height on either side: wide enough to
     // hold paper and ink, narrow enough to follow uneven light.
     const int reach = std::max(1, H);
     constexpr int kNoInk = -1, kGiven = -2; // levels that say where the ink comes from instead
     std::vector<int> level(static_cast<size_t>(W), kNoInk);
-    std::array<int, kGreyLevels> histogram {};
+    Histogram all {}, under_given_ink {};
     int count = 0, given_ink = 0;
     auto add_column = [&](int x, int sign) {
         for (int y = 0; y < H; ++y) {
-            histogram[grey.get_nth_line(y)[x]] += sign;
-            given_ink += sign * int(is_black(given, x, y));
+            const unsigned char g = grey.get_nth_line(y)[x];
+            all[g] += sign;
+            if (is_black(given, x, y)) {
+                under_given_ink[g] += sign;
+                given_ink += sign;
+            }
         }
         count += sign * H;
     };
@@ -207,14 +214,17 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given)
             add_column(end, 1);
         for (; first < x - reach; ++first)
             add_column(first, -1);
-        if (given_ink > 0 && given_ink <= kMostInkShare * count) {
+        const int paper = quantile_of(all, count, kPaperQuantile);
+        const int ink = quantile_of(all, count, kInkQuantile);
+        const bool contrast = paper - ink >= kLeastInkContrast;
+        const int middle = (paper + ink) / 2;
+        int pale = 0;
+        for (int v = middle + 1; v < kGreyLevels; ++v)
+            pale += under_given_ink[size_t(v)];
+        if (!faint && !(contrast && pale > kMostPaleInk * given_ink))
             level[size_t(x)] = kGiven;
-            continue;
-        }
-        const int paper = quantile_of(histogram, count, kPaperQuantile);
-        const int ink = quantile_of(histogram, count, kInkQuantile);
-        if (paper - ink >= kLeastInkContrast)
-            level[size_t(x)] = (paper + ink) / 2;
+        else if (contrast)
+            level[size_t(x)] = middle;
     }
     BasicImage out(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, grey.x_resolution(), grey.y_resolution());
     out.set_all_pixels_to_white();

@@ -22,8 +22,8 @@ public:
 
     // The normalized line, or null when the line cannot be read (empty, no ink or no paper,
     // too wide). `binary` must be a binary image; `grey`, when given, of the same size. `binary`
-    // is a grey line's ink where it marks some but not most of the pixels around a column;
-    // elsewhere the ink is found on the grey (a dark, unevenly lit or faint line).
+    // is a grey line's ink except where much of it is as light as the paper around it (a dark or
+    // unevenly lit line) or where it has none (a faint line): there the ink is found on the grey.
     ImagePtr normalize_line(const common::BasicImage& binary, const common::Image* grey);
 
     // The measured height and the column mapping are in the line image's pixels; the centre

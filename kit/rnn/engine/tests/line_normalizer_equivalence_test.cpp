@@ -63,36 +63,36 @@ struct Reference {
     boost::shared_ptr<BasicImage> normalized;
 };
 
-// The ink of a grey line: around each column (the columns within a line height), the given
-// binary's where it marks some ink and at most 30 % of the pixels; elsewhere the pixels at or
-// below the midpoint of the 90th and the 2nd percentiles of the grey, where those lie 24 levels
-// apart.
+// The ink of a grey line: the given binary's, except around a column (the columns within a line
+// height) where more than 30 % of it is lighter than the midpoint of the 90th and the 2nd
+// percentiles of the grey there, and on a line where it has no ink: there the pixels at or below
+// that midpoint, where the two percentiles lie 24 levels apart.
 BasicImage reference_ink(const BasicImage& grey, const BasicImage& given)
 {
     const int W = grey.width(), H = grey.height();
+    bool faint = true;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            faint = faint && !is_black(given, x, y);
     BasicImage ink(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, 300, 300);
     ink.set_all_pixels_to_white();
     for (int x = 0; x < W; ++x) {
-        std::vector<int> around;
-        int given_ink = 0;
+        std::vector<int> around, under_ink;
         for (int c = std::max(0, x - H); c <= std::min(W - 1, x + H); ++c)
             for (int y = 0; y < H; ++y) {
                 around.push_back(int(grey.get_pixel(c, y)));
-                given_ink += is_black(given, c, y);
+                if (is_black(given, c, y))
+                    under_ink.push_back(int(grey.get_pixel(c, y)));
             }
-        if (given_ink > 0 && given_ink <= 0.3 * double(around.size())) {
-            for (int y = 0; y < H; ++y)
-                if (is_black(given, x, y))
-                    ink.set_pixel(x, y, 1);
-            continue;
-        }
         std::sort(around.begin(), around.end());
         const int paper = around[size_t(0.9 * double(around.size()))];
         const int dark = around[size_t(0.02 * double(around.size()))];
-        if (paper - dark < 24)
-            continue;
+        const int middle = (paper + dark) / 2;
+        const bool contrast = paper - dark >= 24;
+        const auto pale = std::count_if(under_ink.begin(), under_ink.end(), [&](int g) { return g > middle; });
+        const bool given_kept = !faint && !(contrast && double(pale) > 0.3 * double(under_ink.size()));
         for (int y = 0; y < H; ++y)
-            if (int(grey.get_pixel(x, y)) <= (paper + dark) / 2)
+            if (given_kept ? is_black(given, x, y) : contrast && int(grey.get_pixel(x, y)) <= middle)
                 ink.set_pixel(x, y, 1);
     }
     return ink;
@@ -269,17 +269,36 @@ void make_line(const Shape& s, unsigned seed, BasicImage& binary, BasicImage& gr
     }
 }
 
+// The paper of the line's right half in shadow, and the binary image the grey at or below 128:
+// there it takes much of the paper for ink.
+void dim_right_half(BasicImage& grey, BasicImage& binary)
+{
+    constexpr int kShadow = 100, kFixedLevel = 128;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            int g = int(grey.get_pixel(x, y));
+            if (2 * x >= grey.width())
+                g = std::max(0, g - kShadow);
+            grey.set_pixel(x, y, unsigned(g));
+            binary.set_pixel(x, y, g <= kFixedLevel ? 1 : 0);
+        }
+}
+
 class LineNormalizerEquivalence : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(LineNormalizerEquivalence, SameBitsAsTheReference)
 {
     const Shape s = GetParam();
+    enum class Kind { Grey, Binary, DimmedGrey };
     for (unsigned seed = 1; seed <= 3; ++seed)
-        for (const bool use_grey : {true, false}) {
+        for (const Kind kind : { Kind::Grey, Kind::Binary, Kind::DimmedGrey }) {
+            const bool use_grey = kind != Kind::Binary;
             SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " ink " << s.ink_percent << "% seed "
-                                            << seed << (use_grey ? " grey" : " binary"));
+                                            << seed << " kind " << int(kind));
             BasicImage binary, grey;
             make_line(s, seed * 7919u + unsigned(s.width), binary, grey);
+            if (kind == Kind::DimmedGrey)
+                dim_right_half(grey, binary);
             const Reference want = reference_normalize(binary, use_grey ? &grey : nullptr);
             LineNormalizer normalizer(32, 10000);
             const auto got = normalizer.normalize_line(binary, use_grey ? &grey : nullptr);
