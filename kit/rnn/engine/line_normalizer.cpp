@@ -275,6 +275,8 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
             throw common::KitError("the binary and grey line images differ in size");
         if (grey->type() != common::IMAGE_TYPE_GREY)
             throw common::KitError("the grey line image must hold grey levels");
+        if (binary.type() != common::IMAGE_TYPE_BINARY)
+            throw common::KitError("the ink of a grey line must be a binary image");
         G = normalize_grey_line(binary, BasicImage(*grey));
         if (!G)
             return {};

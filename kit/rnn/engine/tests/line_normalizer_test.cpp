@@ -219,6 +219,7 @@ TEST(LineNormalizer, RefusalsAndUnreadableLines)
     const auto other_size = grey_of(blank_binary(41, 20), 0, 200);
     EXPECT_THROW(n.normalize_line(empty_line, &other_size), common::KitError);
     EXPECT_THROW(n.normalize_line(paper, nullptr), common::KitError); // not a binary line
+    EXPECT_THROW(n.normalize_line(paper, &paper), common::KitError); // nor with its grey
     BasicImage colour(ImageSize { 40, 20 }, common::IMAGE_TYPE_RGB, 300, 300);
     EXPECT_THROW(n.normalize_line(empty_line, &colour), common::KitError);
 }
