@@ -12,6 +12,7 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -161,6 +162,86 @@ inline void copy_bytes(const unsigned char* from, int n, unsigned char* to)
         to[i] = from[i];
 }
 
+// The ink of a grey line picture: the binary image given with it, except around a column where
+// more than a share of its ink is lighter than the midpoint between the paper's level and the
+// ink's level there (a fixed level took the paper of a dark or unevenly lit camera line for ink,
+// which then sizes and centres the line by its paper), and on a line where it marks no ink at
+// all (a faint one): there the ink is the grey at or below that midpoint.
+constexpr double kMostPaleInk = 0.3; // of the given ink around a column, lighter than the midpoint
+constexpr double kPaperQuantile = 0.9; // of the grey around a column: its paper
+constexpr double kInkQuantile = 0.02; // its ink, a few of the darkest pixels
+constexpr int kLeastInkContrast = 24; // between the two, or the stretch of line holds no ink
+constexpr int kGreyLevels = 256;
+
+using Histogram = std::array<int, kGreyLevels>;
+
+int quantile_of(const Histogram& histogram, int count, double q)
+{
+    const int64_t rank = int64_t(q * count);
+    int64_t below = 0;
+    for (int v = 0; v < kGreyLevels; ++v) {
+        below += histogram[size_t(v)];
+        if (below > rank)
+            return v;
+    }
+    return kGreyLevels - 1;
+}
+
+BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given)
+{
+    const int W = grey.width(), H = grey.height();
+    const bool faint = given.nb_black_pixels() == 0;
+    // The levels are taken over the columns within a line height on either side: wide enough to
+    // hold paper and ink, narrow enough to follow uneven light.
+    const int reach = std::max(1, H);
+    constexpr int kNoInk = -1, kGiven = -2; // levels that say where the ink comes from instead
+    std::vector<int> level(static_cast<size_t>(W), kNoInk);
+    Histogram all {}, under_given_ink {};
+    int count = 0, given_ink = 0;
+    auto add_column = [&](int x, int sign) {
+        for (int y = 0; y < H; ++y) {
+            const unsigned char g = grey.get_nth_line(y)[x];
+            all[g] += sign;
+            if (is_black(given, x, y)) {
+                under_given_ink[g] += sign;
+                given_ink += sign;
+            }
+        }
+        count += sign * H;
+    };
+    for (int x = 0, first = 0, end = 0; x < W; ++x) {
+        for (; end < std::min(W, x + reach + 1); ++end)
+            add_column(end, 1);
+        for (; first < x - reach; ++first)
+            add_column(first, -1);
+        const int paper = quantile_of(all, count, kPaperQuantile);
+        const int ink = quantile_of(all, count, kInkQuantile);
+        const bool contrast = paper - ink >= kLeastInkContrast;
+        const int middle = (paper + ink) / 2;
+        int pale = 0;
+        for (int v = middle + 1; v < kGreyLevels; ++v)
+            pale += under_given_ink[size_t(v)];
+        if (!faint && !(contrast && pale > kMostPaleInk * given_ink))
+            level[size_t(x)] = kGiven;
+        else if (contrast)
+            level[size_t(x)] = middle;
+    }
+    BasicImage out(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, grey.x_resolution(), grey.y_resolution());
+    out.set_all_pixels_to_white();
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* g = grey.get_nth_line(y);
+        for (int x = 0; x < W; ++x)
+            if (level[size_t(x)] == kGiven ? is_black(given, x, y) : int(g[x]) <= level[size_t(x)])
+                out.set_pixel(x, y, 1);
+    }
+    return out;
+}
+
+// A line measured lower than the rows it is normalized to is enlarged by a whole factor before
+// it is measured again, straightened and stretched: at four or five pixels of x-height, a row
+// of shift in the straightening or of error in the measured height is a tenth of the letters.
+constexpr int kMostEnlargement = 4;
+
 } // namespace
 
 LineNormalizer::LineNormalizer(int normalized_height_, int max_width_)
@@ -178,6 +259,7 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
 {
     if (normalized_height < 1)
         throw common::KitError("line normalization needs a target height of at least one row");
+    enlargement = 1;
     ImagePtr G;
     if (!grey) {
         if (binary.height() <= 0 || binary.width() <= 0)
@@ -193,30 +275,49 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
             throw common::KitError("the binary and grey line images differ in size");
         if (grey->type() != common::IMAGE_TYPE_GREY)
             throw common::KitError("the grey line image must hold grey levels");
-        auto N = normalize_contrast(binary, *grey);
-        if (!N)
+        if (binary.type() != common::IMAGE_TYPE_BINARY)
+            throw common::KitError("the ink of a grey line must be a binary image");
+        G = normalize_grey_line(binary, BasicImage(*grey));
+        if (!G)
             return {};
-        BasicImage M = binary.copy();
-        const int n = binary.height() / 5 + 1;
-        common::dilate_n_pixels_hor(M, n);
-        common::dilate_n_pixels_vert(M, n);
-        // Grey far from any ink is paper: it would only add noise to the features.
-        if (N->type() == common::IMAGE_TYPE_GREY && M.type() == common::IMAGE_TYPE_BINARY) {
-            for (int y = 0; y < N->height(); ++y)
-                whiten_paper(M.get_nth_line(y), N->width(), N->get_nth_line(y));
-        } else {
-            for (int y = 0; y < N->height(); ++y)
-                for (int x = 0; x < N->width(); ++x)
-                    if (!is_black(M, x, y))
-                        N->set_pixel(x, y, 255);
-        }
-        measure(binary);
-        G = dewrap(*N);
     }
     x_offset = 0;
     x_scale = 0;
     const auto B = add_white_borders(*G);
     return scale(*B);
+}
+
+LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& binary, BasicImage grey)
+{
+    BasicImage ink = ink_of_line(grey, binary);
+    if (ink.nb_black_pixels() == 0)
+        ink = binary.copy();
+    measure(ink);
+    const int enlarge = std::min(
+        kMostEnlargement, (normalized_height + height_before_rescale - 1) / std::max(1, height_before_rescale));
+    if (enlarge > 1) {
+        grey
+            = common::ImageNormalization::resize_bicubic(grey, enlarge * grey.width(), enlarge * grey.height())->copy();
+        const BasicImage enlarged_given
+            = common::ImageNormalization::resize_bicubic(binary, grey.width(), grey.height())->copy();
+        BasicImage enlarged_ink = ink_of_line(grey, enlarged_given);
+        ink = enlarged_ink.nb_black_pixels() > 0
+            ? std::move(enlarged_ink)
+            : common::ImageNormalization::resize_bicubic(ink, grey.width(), grey.height())->copy();
+        enlargement = enlarge;
+        measure(ink);
+    }
+    auto N = normalize_contrast(ink, grey);
+    if (!N)
+        return {};
+    BasicImage M = ink.copy();
+    const int n = ink.height() / 5 + 1;
+    common::dilate_n_pixels_hor(M, n);
+    common::dilate_n_pixels_vert(M, n);
+    // Grey far from any ink is paper: it would only add noise to the features.
+    for (int y = 0; y < N->height(); ++y)
+        whiten_paper(M.get_nth_line(y), N->width(), N->get_nth_line(y));
+    return dewrap(*N);
 }
 
 LineNormalizer::ImagePtr LineNormalizer::normalize_contrast(const common::Image& binary,

@@ -1,7 +1,8 @@
 // Turns the image of one text line into the fixed-height grey picture the feature
-// extractors read: contrast stretched between ink and paper, each column shifted so that the
-// middle of the writing runs along one row, white margins, then scaled to the target height.
-// It keeps the column mapping back to the line image.
+// extractors read: a grey line's ink checked around each column, a small line enlarged, contrast
+// stretched between ink and paper, each column shifted so that the middle of the writing runs
+// along one row, white margins, then scaled to the target height. It keeps the column mapping
+// back to the line image.
 #pragma once
 
 #include "image/image.h"
@@ -20,12 +21,16 @@ public:
     void set_debug(bool debug, const boost::filesystem::path& directory);
 
     // The normalized line, or null when the line cannot be read (empty, no ink or no paper,
-    // too wide). `binary` must be a binary image; `grey`, when given, of the same size.
+    // too wide). `binary` must be a binary image; `grey`, when given, of the same size. `binary`
+    // is a grey line's ink except where much of it is as light as the paper around it (a dark or
+    // unevenly lit line) or where it has none (a faint line): there the ink is found on the grey.
     ImagePtr normalize_line(const common::BasicImage& binary, const common::Image* grey);
 
-    int get_normalized_image_height_before_rescale() const { return height_before_rescale; }
-    double get_x_original_image_from_x_normalized(double x) const { return x * x_scale - x_offset; }
-    double get_x_normalized_from_x_original_image(double x) const { return (x + x_offset) / x_scale; }
+    // The measured height and the column mapping are in the line image's pixels; the centre
+    // line is in the rows of the picture measured, enlarged for a small grey line.
+    int get_normalized_image_height_before_rescale() const { return height_before_rescale / enlargement; }
+    double get_x_original_image_from_x_normalized(double x) const { return (x * x_scale - x_offset) / enlargement; }
+    double get_x_normalized_from_x_original_image(double x) const { return (x * enlargement + x_offset) / x_scale; }
     const std::vector<int>* get_center_line() const { return center_line.get(); }
 
     ImagePtr normalize_contrast(const common::Image& binary, const common::Image& grey) const;
@@ -47,9 +52,14 @@ public:
     }
 
 private:
+    // The grey line's ink found, the line enlarged when small, stretched, its paper whitened
+    // and straightened.
+    ImagePtr normalize_grey_line(const common::BasicImage& binary, common::BasicImage grey);
+
     int normalized_height;
     int max_width;
     int height_before_rescale = 0;
+    int enlargement = 1; // of a small grey line before it is measured
     boost::shared_ptr<std::vector<int>> center_line;
     bool debug = false;
     boost::filesystem::path debug_directory;

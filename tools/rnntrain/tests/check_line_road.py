@@ -6,8 +6,8 @@ writes for the same picture (so the features, made from it by the same extractor
 Cases: the fixed lines of LINES_DIR (clean, degraded and camera-like looks), and pictures made
 here from one of them: light falling off across the line (Otsu's level of the whole picture
 makes more of the dark end ink than the training tool's threshold), the same in colour, and a
-bilevel picture. A faint line on grey paper, with no pixel as dark as the threshold, gives the
-training tool nothing; the engine still reads it (by Otsu's level), the text of the line it
+bilevel picture. A faint line on grey paper, with no pixel as dark as the threshold: the
+training tool finds its ink on the grey, the engine reads it (by Otsu's level) as the line it
 was made from.
 
 usage: check_line_road.py QUNE_OCR RNNFEATURES RESOURCES LINES_DIR WORKDIR
@@ -93,7 +93,7 @@ def faint_line(res, kit):
     faint = os.path.join(WORK, "faint-on-grey.png")
     Image.fromarray(numpy.clip((0.55 + 0.3 * grey) * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L").save(faint)
     f = subprocess.run([RNNFEATURES, faint, os.path.join(kit, "faint.npy")], capture_output=True)
-    check(f.returncode == 1, "faint-on-grey: the training tool finds no ink (exit %d)" % f.returncode)
+    check(f.returncode == 0, "faint-on-grey: the training tool finds its ink on the grey (exit %d)" % f.returncode)
     code, text, err = read(faint, "eng", res)
     _, original, _ = read(base, "eng", res)
     check(code == 0 and text == original and text != "",

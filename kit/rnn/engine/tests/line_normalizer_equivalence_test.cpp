@@ -59,8 +59,53 @@ common::DoubleMatrix reference_smooth_2D(const common::DoubleMatrix& matrix, dou
 struct Reference {
     std::vector<int> center_line;
     int height_before_rescale = 0;
+    int enlargement = 1;
     boost::shared_ptr<BasicImage> normalized;
 };
+
+// The ink of a grey line: the given binary's, except around a column (the columns within a line
+// height) where more than 30 % of it is lighter than the midpoint of the 90th and the 2nd
+// percentiles of the grey there, and on a line where it has no ink: there the pixels at or below
+// that midpoint, where the two percentiles lie 24 levels apart.
+BasicImage reference_ink(const BasicImage& grey, const BasicImage& given)
+{
+    const int W = grey.width(), H = grey.height();
+    bool faint = true;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            faint = faint && !is_black(given, x, y);
+    BasicImage ink(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, 300, 300);
+    ink.set_all_pixels_to_white();
+    for (int x = 0; x < W; ++x) {
+        std::vector<int> around, under_ink;
+        for (int c = std::max(0, x - H); c <= std::min(W - 1, x + H); ++c)
+            for (int y = 0; y < H; ++y) {
+                around.push_back(int(grey.get_pixel(c, y)));
+                if (is_black(given, c, y))
+                    under_ink.push_back(int(grey.get_pixel(c, y)));
+            }
+        std::sort(around.begin(), around.end());
+        const int paper = around[size_t(0.9 * double(around.size()))];
+        const int dark = around[size_t(0.02 * double(around.size()))];
+        const int middle = (paper + dark) / 2;
+        const bool contrast = paper - dark >= 24;
+        const auto pale = std::count_if(under_ink.begin(), under_ink.end(), [&](int g) { return g > middle; });
+        const bool given_kept = !faint && !(contrast && double(pale) > 0.3 * double(under_ink.size()));
+        for (int y = 0; y < H; ++y)
+            if (given_kept ? is_black(given, x, y) : contrast && int(grey.get_pixel(x, y)) <= middle)
+                ink.set_pixel(x, y, 1);
+    }
+    return ink;
+}
+
+bool reference_has_ink(const BasicImage& binary)
+{
+    for (int y = 0; y < binary.height(); ++y)
+        for (int x = 0; x < binary.width(); ++x)
+            if (is_black(binary, x, y))
+                return true;
+    return false;
+}
 
 void reference_measure(const BasicImage& binary, Reference& r)
 {
@@ -161,18 +206,36 @@ Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
         G = boost::make_shared<BasicImage>();
         G->create_grey_level_from_binary(*D);
     } else {
-        auto N = reference_contrast(binary, *grey, helper);
+        BasicImage ink = reference_ink(*grey, binary);
+        if (!reference_has_ink(ink))
+            ink = binary.copy();
+        reference_measure(ink, r);
+        BasicImage line = grey->copy();
+        // A line measured lower than the 32 rows is enlarged (bicubic, shared), at most 4 times.
+        const int enlarge = std::min(4, (32 + r.height_before_rescale - 1) / r.height_before_rescale);
+        if (enlarge > 1) {
+            line = common::ImageNormalization::resize_bicubic(line, enlarge * line.width(), enlarge * line.height())
+                       ->copy();
+            const BasicImage given
+                = common::ImageNormalization::resize_bicubic(binary, line.width(), line.height())->copy();
+            BasicImage enlarged_ink = reference_ink(line, given);
+            ink = reference_has_ink(enlarged_ink)
+                ? std::move(enlarged_ink)
+                : common::ImageNormalization::resize_bicubic(ink, line.width(), line.height())->copy();
+            reference_measure(ink, r);
+            r.enlargement = enlarge;
+        }
+        auto N = reference_contrast(ink, line, helper);
         if (!N)
             return r;
-        BasicImage M = binary.copy();
-        const int n = binary.height() / 5 + 1;
+        BasicImage M = ink.copy();
+        const int n = ink.height() / 5 + 1;
         common::dilate_n_pixels_hor(M, n);
         common::dilate_n_pixels_vert(M, n);
         for (int y = 0; y < N->height(); ++y)
             for (int x = 0; x < N->width(); ++x)
                 if (!is_black(M, x, y))
                     N->set_pixel(x, y, 255);
-        reference_measure(binary, r);
         G = reference_dewrap(*N, r);
     }
     // Borders and scaling are shared, untouched by the faster paths.
@@ -206,17 +269,36 @@ void make_line(const Shape& s, unsigned seed, BasicImage& binary, BasicImage& gr
     }
 }
 
+// The paper of the line's right half in shadow, and the binary image the grey at or below 128:
+// there it takes much of the paper for ink.
+void dim_right_half(BasicImage& grey, BasicImage& binary)
+{
+    constexpr int kShadow = 100, kFixedLevel = 128;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            int g = int(grey.get_pixel(x, y));
+            if (2 * x >= grey.width())
+                g = std::max(0, g - kShadow);
+            grey.set_pixel(x, y, unsigned(g));
+            binary.set_pixel(x, y, g <= kFixedLevel ? 1 : 0);
+        }
+}
+
 class LineNormalizerEquivalence : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(LineNormalizerEquivalence, SameBitsAsTheReference)
 {
     const Shape s = GetParam();
+    enum class Kind { Grey, Binary, DimmedGrey };
     for (unsigned seed = 1; seed <= 3; ++seed)
-        for (const bool use_grey : {true, false}) {
+        for (const Kind kind : { Kind::Grey, Kind::Binary, Kind::DimmedGrey }) {
+            const bool use_grey = kind != Kind::Binary;
             SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " ink " << s.ink_percent << "% seed "
-                                            << seed << (use_grey ? " grey" : " binary"));
+                                            << seed << " kind " << int(kind));
             BasicImage binary, grey;
             make_line(s, seed * 7919u + unsigned(s.width), binary, grey);
+            if (kind == Kind::DimmedGrey)
+                dim_right_half(grey, binary);
             const Reference want = reference_normalize(binary, use_grey ? &grey : nullptr);
             LineNormalizer normalizer(32, 10000);
             const auto got = normalizer.normalize_line(binary, use_grey ? &grey : nullptr);
@@ -225,7 +307,8 @@ TEST_P(LineNormalizerEquivalence, SameBitsAsTheReference)
                 continue;
             ASSERT_NE(normalizer.get_center_line(), nullptr);
             EXPECT_EQ(*normalizer.get_center_line(), want.center_line);
-            EXPECT_EQ(normalizer.get_normalized_image_height_before_rescale(), want.height_before_rescale);
+            EXPECT_EQ(
+                normalizer.get_normalized_image_height_before_rescale(), want.height_before_rescale / want.enlargement);
             ASSERT_EQ(got->width(), want.normalized->width());
             ASSERT_EQ(got->height(), want.normalized->height());
             ASSERT_EQ(got->type(), want.normalized->type());

@@ -2,6 +2,7 @@
 
 #include "base/basic_exception.h"
 #include "image/image_file.h"
+#include "image/scaling.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,7 @@ TEST(LineNormalizer, RefusalsAndUnreadableLines)
     const auto other_size = grey_of(blank_binary(41, 20), 0, 200);
     EXPECT_THROW(n.normalize_line(empty_line, &other_size), common::KitError);
     EXPECT_THROW(n.normalize_line(paper, nullptr), common::KitError); // not a binary line
+    EXPECT_THROW(n.normalize_line(paper, &paper), common::KitError); // nor with its grey
     BasicImage colour(ImageSize { 40, 20 }, common::IMAGE_TYPE_RGB, 300, 300);
     EXPECT_THROW(n.normalize_line(empty_line, &colour), common::KitError);
 }
@@ -234,6 +236,70 @@ TEST(LineNormalizer, GreyPixelsFarFromInkBecomePaper)
     const auto clean = m.normalize_line(line, &clean_grey);
     ASSERT_TRUE(with_smudge && clean);
     EXPECT_TRUE(*with_smudge == *clean);
+}
+
+// The ink of a grey line is found on the grey, whatever its paper's level: a fixed threshold
+// takes a dark or unevenly lit camera line's paper for ink (or a faint line's ink for paper),
+// and the line is then sized by its paper, or not read at all.
+TEST(LineNormalizer, InkIsFoundOnTheGreyWhateverTheLight)
+{
+    struct Case {
+        const char* name;
+        int paper_left, paper_right, ink;
+    };
+    const Case cases[] = {
+        { "white paper", 230, 230, 30 },
+        { "dark paper", 110, 110, 30 },
+        { "uneven light", 230, 100, 20 },
+        { "faint ink", 230, 230, 160 },
+    };
+    constexpr int kFixedThreshold = 128; // the callers' binary: grey at or below it is ink
+    const int W = 240, H = 32;
+    const auto writing = band_line(W, H, 10, [](int, int) { return 11; });
+    LineNormalizer clean(32, 10000);
+    ASSERT_TRUE(clean.normalize_line(writing, nullptr));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BasicImage grey(ImageSize { W, H }, common::IMAGE_TYPE_GREY, 300, 300);
+        BasicImage binary = blank_binary(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int paper = c.paper_left + (c.paper_right - c.paper_left) * x / (W - 1);
+                const int g = writing.get_pixel(x, y) ? c.ink : paper;
+                grey.set_pixel(x, y, unsigned(g));
+                if (g <= kFixedThreshold)
+                    binary.set_pixel(x, y, 1);
+            }
+        LineNormalizer n(32, 10000);
+        const auto out = n.normalize_line(binary, &grey);
+        if (!out) {
+            ADD_FAILURE() << "not read";
+            continue;
+        }
+        EXPECT_NEAR(
+            n.get_normalized_image_height_before_rescale(), clean.get_normalized_image_height_before_rescale(), 2);
+        EXPECT_NEAR(ink_row_centroid(*out, 0, out->width()), 15.5, 1.5);
+    }
+}
+
+// A grey line measured lower than the rows it is normalized to is enlarged by a whole factor
+// first: it comes out as the same line enlarged beforehand, its columns mapped to its own.
+TEST(LineNormalizer, SmallGreyLineIsNormalizedAsItsEnlargement)
+{
+    const auto writing = band_line(200, 12, 5, [](int, int) { return 3; });
+    const auto small = grey_of(writing, 40, 220);
+    constexpr int kFactor = 4; // 32 rows over the small line's measured 10, rounded up
+    const auto large = common::ImageNormalization::resize_bicubic(small, kFactor * 200, kFactor * 12);
+    const auto large_binary = common::ImageNormalization::resize_bicubic(writing, kFactor * 200, kFactor * 12);
+    LineNormalizer n(32, 10000), m(32, 10000);
+    const auto from_small = n.normalize_line(writing, &small);
+    const auto from_large = m.normalize_line(*large_binary, large.get());
+    ASSERT_TRUE(from_small && from_large);
+    EXPECT_TRUE(*from_small == *from_large);
+    EXPECT_EQ(n.get_normalized_image_height_before_rescale(), m.get_normalized_image_height_before_rescale() / kFactor);
+    for (const double x : { 0.0, 37.0, 101.5 })
+        EXPECT_DOUBLE_EQ(
+            kFactor * n.get_x_original_image_from_x_normalized(x), m.get_x_original_image_from_x_normalized(x));
 }
 
 // Real scanned lines: each one, thresholded, comes out 32 rows high with its ink centred.
