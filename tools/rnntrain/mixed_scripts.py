@@ -5,9 +5,8 @@
 
 Reads the JSON that `eval_lines.py --out RUN.md` writes beside its table and prints, per set of
 lines (the name's prefix: test, oldbook, fraktur, cam720, numbers, tune; `real` for the scanned
-lines), the words of two alphabets in the truths and in every reader's texts, and the lines whose
-texts differ between readers of the same name in the runs given (a reader of the second run is
-named RUN2/reader). --examples prints that many mixed words of each reader.
+lines), how many words of two alphabets the truths and every reader's texts hold (the readers of
+a run after the first named RUN/reader). --examples prints that many mixed words of each reader.
 """
 
 import argparse
