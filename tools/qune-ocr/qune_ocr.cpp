@@ -1186,6 +1186,8 @@ int run_rnn(const Options& o)
                                           roviv_get_last_error(e.engine)};
     if (searches_lexicons(o))
         search_through_lexicons(o, e.engine);
+    if (roviv_set_one_alphabet_words(e.engine, 1) != 0)
+        throw Failure{EXIT_RECOGNITION, std::string("the engine refuses one-alphabet words: ") + roviv_get_last_error(e.engine)};
     common::BasicImage page = binary_page(image);
     const int w = page.width(), h = page.height();
     const int row_bytes = (w + 7) / 8;

@@ -333,6 +333,7 @@ public:
     void set_global_proba(common::ID<Word> w, double value) { word(w).global_proba = value; }
     void set_global_proba(common::ID<Blob> b, double value) { blob(b).global_proba = value; }
     void set_local_proba(common::ID<Blob> b, double value) { blob(b).local_proba = value; }
+    void set_value(common::ID<Blob> b, std::wstring value) { blob(b).value = std::move(value); }
     void set_rotated(common::ID<Blob> b, bool value) { blob(b).is_rotated = value; }
     void set_side_to_side_half_width(common::ID<Blob> b, bool value) { blob(b).is_side_to_side_half_width = value; }
     void set_dropcap(common::ID<Blob> b, bool value) { blob(b).is_dropcap = value; }

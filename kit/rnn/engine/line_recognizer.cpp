@@ -5,6 +5,7 @@
 #include "aes_stream.h"
 #include "alphabets.h"
 #include "line_dumps.h"
+#include "look_alike_words.h"
 #include "model_files.h"
 #include "point_size.h"
 #include "segmented_text.h"
@@ -615,6 +616,7 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
     copy->out_of_charset_substitutions_ = out_of_charset_substitutions_;
     copy->lexicons_ = lexicons_;
     copy->camera_lines_ = camera_lines_;
+    copy->one_alphabet_words_ = one_alphabet_words_;
     copy->search_paths_ = search_paths_;
     copy->debug_mode_ = debug_mode_;
     {
@@ -814,9 +816,11 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     get_all_connected_components(boxes, binary);
     float score = 0;
     LinePhaseTimes times;
-    run_one_line_ocr(
+    const auto line = run_one_line_ocr(
         *result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_, &times);
     times.record(metadata);
+    if (one_alphabet_words_ && !line.is_null())
+        fold_look_alike_words(*result, common::ID<Line>(line.id), alphabet_of_languages(languages));
     if (use_latin_reprocessing && latin_recognizer_with_decision)
         ReprocessLatinFromBasicOcrResult::reprocess_latin_zones(result, latin_recognizer_with_decision,
             grey ? static_cast<const common::Image*>(grey) : &binary, false, debug_log_dir,

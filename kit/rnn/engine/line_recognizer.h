@@ -137,6 +137,9 @@ public:
     // readily (kCameraOutsideLexicon).
     void set_camera_lines(bool on) { camera_lines_ = on; }
     bool camera_lines() const { return camera_lines_; }
+    // A line read alone has each word made one alphabet (fold_look_alike_words).
+    void set_one_alphabet_words(bool on) { one_alphabet_words_ = on; }
+    bool one_alphabet_words() const { return one_alphabet_words_; }
     // A page read reads only the lines whose box meets one of `regions` (the page's pixels), a
     // line of drop capitals and the line after it always (they are read as one); none, or a page
     // the engine scales or straightens first: every line. A caller that wants a few lines of a
@@ -192,6 +195,7 @@ private:
     std::vector<std::vector<int32_t>> out_of_charset_substitutions_;
     std::vector<std::shared_ptr<void>> lexicons_;
     bool camera_lines_ = false;
+    bool one_alphabet_words_ = false;
     std::vector<Box> line_regions_;
     std::vector<boost::filesystem::path> search_paths_;
     boost::shared_ptr<common::AllFontMetrics> font_metrics_;

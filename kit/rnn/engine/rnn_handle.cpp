@@ -261,6 +261,18 @@ int RnnOcrStopError::set_page_alphabets(const std::vector<common::AlphabetE>& al
     });
 }
 
+int RnnOcrStopError::set_one_alphabet_words(bool on)
+{
+    if (!has_engine(ROVIV_INIT_FAILED))
+        return ROVIV_INIT_FAILED;
+    return guarded(ROVIV_INIT_FAILED, false, [&] {
+        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
+        if (!recognizer)
+            throw common::KitError("error, this engine reads no lines alone");
+        recognizer->set_one_alphabet_words(on);
+    });
+}
+
 int RnnOcrStopError::set_camera_lines(bool on)
 {
     if (!has_engine(ROVIV_INIT_FAILED))

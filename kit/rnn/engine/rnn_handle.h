@@ -62,6 +62,9 @@ public:
     // RnnLineRecognizer::set_camera_lines; ROVIV_INIT_FAILED when the engine is not a line
     // recognizer.
     int set_camera_lines(bool on);
+    // RnnLineRecognizer::set_one_alphabet_words; ROVIV_INIT_FAILED when the engine is not a line
+    // recognizer.
+    int set_one_alphabet_words(bool on);
     // RnnLineRecognizer::set_line_regions; ROVIV_INIT_FAILED when the engine is not a line
     // recognizer.
     int set_line_regions(const std::vector<RovivBox>& regions);

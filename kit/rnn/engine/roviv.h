@@ -59,6 +59,11 @@ int roviv_set_page_alphabets(roviv_engine* engine, const int* alphabets, int cou
 /* On (1): the lines are a camera's small soft letters, and the lexicon search charges a character
  * read outside the lexicons as much as leaving a word halfway; off (0), the default: as a scan's. */
 int roviv_set_camera_lines(roviv_engine* engine, int on);
+/* On (1): each word of a line read alone (roviv_read_one_line) is made one alphabet where it was
+ * read in two, its letters drawn alike in the Latin, Greek and Cyrillic alphabets made those of
+ * the alphabet its other letters, the line and the languages name ("ΤeX" read with a Greek Tau is
+ * "TeX"); off (0), the default: the words as read, for a caller that folds them its own way. */
+int roviv_set_one_alphabet_words(roviv_engine* engine, int on);
 /* The next page reads (roviv_read) read only the lines whose box meets one of `regions` (in the
  * pixels of the picture read), a line of drop capitals and the line after it always; the other
  * lines are left out of the result. Count 0 (the default): every line is read. A region with no

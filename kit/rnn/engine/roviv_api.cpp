@@ -308,6 +308,13 @@ ROVIV_EXPORT int roviv_set_camera_lines(roviv_engine* engine, int on)
     return engine->handle.set_camera_lines(on == 1);
 }
 
+ROVIV_EXPORT int roviv_set_one_alphabet_words(roviv_engine* engine, int on)
+{
+    if (!engine || (on != 0 && on != 1))
+        return ocr::ROVIV_INIT_FAILED;
+    return engine->handle.set_one_alphabet_words(on == 1);
+}
+
 ROVIV_EXPORT int roviv_set_line_regions(roviv_engine* engine, const roviv_box* regions, int count)
 {
     if (!engine || count < 0 || (count > 0 && !regions))

@@ -236,99 +236,6 @@ bool mixes_letters_and_digits(const std::u16string& t)
     return digit && std::any_of(t.begin(), t.end(), is_letter);
 }
 
-namespace
-{
-
-// Capital and small letters drawn alike in the Latin, Greek and Cyrillic alphabets, one row a
-// shape: its Latin, Greek and Cyrillic letter (0: that alphabet has none so drawn).
-struct LookAlike {
-    char16_t latin, greek, cyrillic;
-};
-constexpr LookAlike kLookAlikes[] = {
-    {u'A', u'\u0391', u'\u0410'}, {u'B', u'\u0392', u'\u0412'}, {u'C', 0, u'\u0421'},
-    {u'E', u'\u0395', u'\u0415'}, {u'H', u'\u0397', u'\u041D'}, {u'I', u'\u0399', u'\u0406'},
-    {u'K', u'\u039A', u'\u041A'}, {u'M', u'\u039C', u'\u041C'}, {u'N', u'\u039D', 0},
-    {u'O', u'\u039F', u'\u041E'}, {u'P', u'\u03A1', u'\u0420'}, {u'T', u'\u03A4', u'\u0422'},
-    {u'X', u'\u03A7', u'\u0425'}, {u'Y', u'\u03A5', u'\u0423'}, {u'Z', u'\u0396', 0},
-    {u'a', 0, u'\u0430'},          {u'c', 0, u'\u0441'},          {u'e', 0, u'\u0435'},
-    {u'i', u'\u03B9', u'\u0456'}, {u'o', u'\u03BF', u'\u043E'}, {u'p', u'\u03C1', u'\u0440'},
-    {u'u', u'\u03C5', 0},          {u'v', u'\u03BD', 0},          {u'x', u'\u03C7', u'\u0445'},
-    {u'y', 0, u'\u0443'},
-};
-enum Alphabet { LATIN, GREEK, CYRILLIC, OTHER };
-
-const LookAlike* look_alike(char16_t c)
-{
-    for (const LookAlike& l : kLookAlikes)
-        if (c == l.latin || (l.greek && c == l.greek) || (l.cyrillic && c == l.cyrillic))
-            return &l;
-    return nullptr;
-}
-
-Alphabet alphabet_of(char16_t c)
-{
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
-        return LATIN;
-    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
-        return GREEK;
-    if (c >= 0x400 && c <= 0x4FF)
-        return CYRILLIC;
-    return OTHER;
-}
-
-// The alphabet most of a text's letters are in, OTHER when none has more than each other one;
-// only the letters no other alphabet draws alike count when `telling`.
-Alphabet major_alphabet(const std::u16string& text, bool telling)
-{
-    int count[OTHER] = {};
-    for (char16_t c : text) {
-        const Alphabet a = alphabet_of(c);
-        if (a != OTHER && !(telling && look_alike(c)))
-            ++count[a];
-    }
-    return count[LATIN] > count[GREEK] && count[LATIN] > count[CYRILLIC]       ? LATIN
-           : count[GREEK] > count[LATIN] && count[GREEK] > count[CYRILLIC]     ? GREEK
-           : count[CYRILLIC] > count[LATIN] && count[CYRILLIC] > count[GREEK] ? CYRILLIC
-                                                                             : OTHER;
-}
-
-// The word folded to its telling letters' alphabet. A word of look-alikes only, read in two
-// alphabets, is folded to the line's (`line`), and where the line tells none either, to the one
-// most of its letters were read in: a word is not written in two alphabets ("COMMENTΑΗΙΟ" is
-// "COMMENTARIO" misread, and a capital word often has no telling letter). Read in one alphabet,
-// it is kept ("ΚΑΙ" in a Latin line is Greek).
-std::u16string fold_look_alikes(const std::u16string& word, Alphabet line)
-{
-    Alphabet major = major_alphabet(word, true);
-    if (major == OTHER) {
-        const Alphabet written = major_alphabet(word, false);
-        const bool oneAlphabet = std::all_of(word.begin(), word.end(), [&](char16_t c) {
-            const Alphabet a = alphabet_of(c);
-            return a == OTHER || a == written;
-        });
-        if (oneAlphabet)
-            return word;
-        major = line != OTHER ? line : written;
-    }
-    if (major == OTHER)
-        return word;
-    std::u16string out = word;
-    for (char16_t& c : out)
-        if (const LookAlike* l = look_alike(c)) {
-            const char16_t to = major == LATIN ? l->latin : major == GREEK ? l->greek : l->cyrillic;
-            if (to)
-                c = to;
-        }
-    return out;
-}
-
-} // namespace
-
-std::u16string fold_look_alikes(const std::u16string& word, const std::u16string& line)
-{
-    return fold_look_alikes(word, major_alphabet(line, true));
-}
-
 std::u16string drop_tonos_of_capitals(const std::u16string& word)
 {
     // The capitals with a tonos (Ά, Έ, Ή, Ί, Ό, Ύ, Ώ from U+0386) and the same without.
@@ -490,7 +397,7 @@ void fold_look_alikes(RnnReading& reading)
 {
     if (reading.words.empty())
         return; // nothing to fold by, and the text stays as read
-    const Alphabet line = major_alphabet(reading.text, true);
+    const common::AlphabetE line = common::major_letter_alphabet(reading.text, true);
     reading.text.clear();
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
@@ -674,13 +581,13 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
 
 std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference)
 {
-    const Alphabet line = major_alphabet(reference, true);
-    if (line == OTHER)
+    const common::AlphabetE line = common::major_letter_alphabet(reference, true);
+    if (line == common::UNKNOWN_ALPHABET)
         return text;
     std::u16string out;
     for (const std::u16string& w : split_words(text)) {
-        const Alphabet a = major_alphabet(w, true);
-        if (a != OTHER && a != line)
+        const common::AlphabetE a = common::major_letter_alphabet(w, true);
+        if (a != common::UNKNOWN_ALPHABET && a != line)
             continue;
         if (!out.empty())
             out += u' ';

@@ -8,6 +8,7 @@
 // over the module's roviv_ engines.
 #pragma once
 
+#include "text/LookAlikes.h"
 #include "vek_page_records.h"
 #include "vek_run_records.h"
 
@@ -452,12 +453,8 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
 int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
                             int width, int height, int resolution, std::u16string& text);
 
-// A word's letters drawn alike in the Latin, Greek and Cyrillic alphabets ("o", "ο", "о") made
-// those of the alphabet its other letters are in: a line reader trained on the three writes
-// "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone, read in two, takes
-// the alphabet of the line's telling letters (`line`: the line's text), else the one most of its
-// letters were read in ("COMMENTΑΗΙΟ": Latin); read in one alphabet, it is kept.
-std::u16string fold_look_alikes(const std::u16string& word, const std::u16string& line = {});
+// A word's look-alike letters made those of its alphabet (text/LookAlikes.h).
+using common::fold_look_alikes;
 // A word of Greek capitals, two letters or more, without the tonos of its letters: print sets
 // words in capitals without accents, and the lexicon beam, whose lexicon capitalizes its accented
 // words letter by letter, reads "ΠΗΓΉ" for "ΠΗΓΗ". Any other word is kept as it is.

@@ -206,6 +206,10 @@ TEST_F(RovivApi, RefusalsTable)
             -10003 },
         { "line regions, one", roviv_set_line_regions(engine, std::vector<roviv_box> { { 0, 8, 0, 8 } }.data(), 1), 0 },
         { "line regions, none", roviv_set_line_regions(engine, nullptr, 0), 0 },
+        { "one-alphabet words 2", roviv_set_one_alphabet_words(engine, 2), -10003 },
+        { "one-alphabet words, null handle", roviv_set_one_alphabet_words(nullptr, 1), -10003 },
+        { "one-alphabet words on", roviv_set_one_alphabet_words(engine, 1), 0 },
+        { "one-alphabet words off", roviv_set_one_alphabet_words(engine, 0), 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.status, c.expected) << c.what;

@@ -1,0 +1,171 @@
+#include "text/LookAlikes.h"
+
+#include <algorithm>
+
+namespace common
+{
+
+namespace
+{
+
+// Capital and small letters drawn alike in the Latin, Greek and Cyrillic alphabets, one row a
+// shape: its Latin, Greek and Cyrillic letter (0: that alphabet has none so drawn).
+struct LookAlike {
+    char16_t latin, greek, cyrillic;
+};
+constexpr LookAlike kLookAlikes[] = {
+    { u'A', u'\u0391', u'\u0410' },
+    { u'B', u'\u0392', u'\u0412' },
+    { u'C', 0, u'\u0421' },
+    { u'E', u'\u0395', u'\u0415' },
+    { u'H', u'\u0397', u'\u041D' },
+    { u'I', u'\u0399', u'\u0406' },
+    { u'K', u'\u039A', u'\u041A' },
+    { u'M', u'\u039C', u'\u041C' },
+    { u'N', u'\u039D', 0 },
+    { u'O', u'\u039F', u'\u041E' },
+    { u'P', u'\u03A1', u'\u0420' },
+    { u'T', u'\u03A4', u'\u0422' },
+    { u'X', u'\u03A7', u'\u0425' },
+    { u'Y', u'\u03A5', u'\u0423' },
+    { u'Z', u'\u0396', 0 },
+    { u'a', 0, u'\u0430' },
+    { u'c', 0, u'\u0441' },
+    { u'e', 0, u'\u0435' },
+    { u'i', u'\u03B9', u'\u0456' },
+    { u'o', u'\u03BF', u'\u043E' },
+    { u'p', u'\u03C1', u'\u0440' },
+    { u'u', u'\u03C5', 0 },
+    { u'v', u'\u03BD', 0 },
+    { u'x', u'\u03C7', u'\u0445' },
+    { u'y', 0, u'\u0443' },
+};
+
+const LookAlike* look_alike(char16_t c)
+{
+    for (const LookAlike& l : kLookAlikes)
+        if (c == l.latin || (l.greek && c == l.greek) || (l.cyrillic && c == l.cyrillic))
+            return &l;
+    return nullptr;
+}
+
+AlphabetE alphabet_of(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        return LATIN_ALPHABET;
+    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
+        return GREEK_ALPHABET;
+    if (c >= 0x400 && c <= 0x4FF)
+        return CYRILLIC_ALPHABET;
+    return UNKNOWN_ALPHABET;
+}
+
+// Every look-alike of `text` made that of `alphabet` where it has one.
+std::u16string fold_to(const std::u16string& text, AlphabetE alphabet)
+{
+    if (alphabet != LATIN_ALPHABET && alphabet != GREEK_ALPHABET && alphabet != CYRILLIC_ALPHABET)
+        return text;
+    std::u16string out = text;
+    for (char16_t& c : out)
+        if (const LookAlike* l = look_alike(c)) {
+            const char16_t to = alphabet == LATIN_ALPHABET ? l->latin
+                : alphabet == GREEK_ALPHABET               ? l->greek
+                                                           : l->cyrillic;
+            if (to)
+                c = to;
+        }
+    return out;
+}
+
+// Whether `text` has a letter no other alphabet draws alike.
+bool has_telling_letter(const std::u16string& text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](char16_t c) { return alphabet_of(c) != UNKNOWN_ALPHABET && !look_alike(c); });
+}
+
+// Whether every look-alike of `text` has a form in `alphabet`: "e" has no Greek one, so "ΤeX" is
+// not a Greek word whatever the line around it.
+bool writes_look_alikes(const std::u16string& text, AlphabetE alphabet)
+{
+    return std::all_of(text.begin(), text.end(), [&](char16_t c) {
+        const LookAlike* l = look_alike(c);
+        return !l || (alphabet == LATIN_ALPHABET ? l->latin : alphabet == GREEK_ALPHABET ? l->greek : l->cyrillic);
+    });
+}
+
+} // namespace
+
+AlphabetE major_letter_alphabet(const std::u16string& text, bool telling)
+{
+    int latin = 0, greek = 0, cyrillic = 0;
+    for (char16_t c : text) {
+        if (telling && look_alike(c))
+            continue;
+        switch (alphabet_of(c)) {
+        case LATIN_ALPHABET:
+            ++latin;
+            break;
+        case GREEK_ALPHABET:
+            ++greek;
+            break;
+        case CYRILLIC_ALPHABET:
+            ++cyrillic;
+            break;
+        default:
+            break;
+        }
+    }
+    return latin > greek && latin > cyrillic   ? LATIN_ALPHABET
+        : greek > latin && greek > cyrillic    ? GREEK_ALPHABET
+        : cyrillic > latin && cyrillic > greek ? CYRILLIC_ALPHABET
+                                               : UNKNOWN_ALPHABET;
+}
+
+std::u16string fold_look_alikes(const std::u16string& word, AlphabetE line)
+{
+    AlphabetE major = major_letter_alphabet(word, true);
+    if (major == UNKNOWN_ALPHABET) {
+        const AlphabetE written = major_letter_alphabet(word, false);
+        const bool oneAlphabet = std::all_of(word.begin(), word.end(), [&](char16_t c) {
+            const AlphabetE a = alphabet_of(c);
+            return a == UNKNOWN_ALPHABET || a == written;
+        });
+        if (oneAlphabet)
+            return word;
+        major = line != UNKNOWN_ALPHABET ? line : written;
+    }
+    return fold_to(word, major);
+}
+
+std::u16string fold_look_alikes(const std::u16string& word, const std::u16string& line)
+{
+    return fold_look_alikes(word, major_letter_alphabet(line, true));
+}
+
+std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE line)
+{
+    const AlphabetE tokenAlphabet = major_letter_alphabet(token, true);
+    if (tokenAlphabet == UNKNOWN_ALPHABET && has_telling_letter(token))
+        return token; // as many telling letters of two alphabets: no alphabet to fold to
+    if (tokenAlphabet == UNKNOWN_ALPHABET)
+        return fold_look_alikes(token, writes_look_alikes(token, line) ? line : UNKNOWN_ALPHABET);
+    std::u16string out = token;
+    for (size_t i = 0; i < out.size();) {
+        if (alphabet_of(out[i]) == UNKNOWN_ALPHABET) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < out.size() && alphabet_of(out[end]) != UNKNOWN_ALPHABET)
+            ++end;
+        const std::u16string run = out.substr(i, end - i);
+        const AlphabetE own = major_letter_alphabet(run, true);
+        if (own != UNKNOWN_ALPHABET || !has_telling_letter(run))
+            out.replace(i, run.size(), fold_to(run, own != UNKNOWN_ALPHABET ? own : tokenAlphabet));
+        i = end;
+    }
+    return out;
+}
+
+} // namespace common

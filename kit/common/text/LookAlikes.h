@@ -1,0 +1,38 @@
+// Letters drawn alike in the Latin, Greek and Cyrillic alphabets ("o", "ο", "о"), and a word's
+// look-alikes made those of the alphabet it is written in. A line reader trained on the three
+// alphabets writes "Oκτωβpioυ" for "Οκτωβριου" and "ΤeX" for "TeX": the picture cannot tell
+// those letters apart, the word's other letters can. Pure functions of the text.
+#pragma once
+
+#include "text/Languages.h"
+
+#include <string>
+
+namespace common
+{
+
+// The alphabet most of a text's letters are in (Latin, Greek or Cyrillic), UNKNOWN_ALPHABET when
+// none has more than each other one; only the letters no other alphabet draws alike count when
+// `telling`.
+AlphabetE major_letter_alphabet(const std::u16string& text, bool telling);
+
+// The word folded to its telling letters' alphabet. A word of look-alikes only, read in two
+// alphabets, is folded to `line` (the alphabet the line around it names), and where that is
+// UNKNOWN_ALPHABET, to the one most of its letters were read in: a word is not written in two
+// alphabets ("COMMENTΑΗΙΟ" is "COMMENTARIO" misread, and a capital word often has no telling
+// letter). Read in one alphabet, it is kept ("ΚΑΙ" in a Latin line is Greek). A letter with no
+// look-alike in the alphabet folded to stays as read.
+std::u16string fold_look_alikes(const std::u16string& word, AlphabetE line);
+// The same with the alphabet of the line's telling letters (`line`: the line's text).
+std::u16string fold_look_alikes(const std::u16string& word, const std::u16string& line = {});
+
+// The same over each run of letters of a token apart: a token joined of words of two alphabets
+// ("USB-устройства", "--compress-program=ПРОГ") is written so. A run with a telling letter is
+// folded to its own alphabet, one without to that of the token's telling letters; a token
+// without any is folded as one word, to `line` only where that alphabet has a form of each of
+// its look-alikes ("ΤeX" in a Greek line is Latin: "e" has no Greek form). A token or run with
+// as many telling letters of two alphabets names none and is kept as read ("rών": which letter
+// is misread, r or ώ, the letters cannot tell).
+std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE line);
+
+} // namespace common

@@ -1,0 +1,94 @@
+#include "text/LookAlikes.h"
+
+#include <gtest/gtest.h>
+
+using namespace common;
+
+namespace
+{
+
+std::string utf8_of(const std::u16string& s)
+{
+    std::string out;
+    for (char16_t c : s) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(LookAlikes, TokensAreFoldedRunByRun)
+{
+    struct Case {
+        const char16_t* in;
+        AlphabetE line;
+        const char16_t* out;
+    };
+    const Case cases[] = {
+        // Read in two alphabets: made one.
+        { u"\u03A4eX", LATIN_ALPHABET, u"TeX" }, // Greek Tau, no telling letter: the line's
+        { u"\u03A4eX", UNKNOWN_ALPHABET, u"TeX" }, // ... else the most letters'
+        { u"E\u0433o", CYRILLIC_ALPHABET, u"\u0415\u0433\u043E" }, // Eгo: г is Cyrillic alone
+        { u"E\u0433o", LATIN_ALPHABET, u"\u0415\u0433\u043E" }, // the word's own letter tells first
+        { u"M\u03A0OPEITE", GREEK_ALPHABET, u"\u039C\u03A0\u039F\u03A1\u0395\u0399\u03A4\u0395" }, // MΠOPEITE
+        { u"O\u03BA\u03C4\u03C9\u03B2pio\u03C5", GREEK_ALPHABET,
+            u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03B9\u03BF\u03C5" }, // Oκτωβpioυ
+        { u"\u03A4eX", GREEK_ALPHABET, u"TeX" }, // e has no Greek form: not the line's
+        { u"A\u03A4M", GREEK_ALPHABET, u"\u0391\u03A4\u039C" }, // AΤM in a Greek line
+        { u"A\u03A4M", LATIN_ALPHABET, u"ATM" }, // ... in a Latin one
+        { u"\u03A1DF", GREEK_ALPHABET, u"PDF" }, // ΡDF: D and F are Latin alone
+        { u"\u0395-mail", LATIN_ALPHABET, u"E-mail" }, // a run of look-alikes takes the token's
+        { u"(\u03A4eX)", LATIN_ALPHABET, u"(TeX)" }, // marks around a word
+        // Written in two alphabets: kept.
+        { u"USB-\u0443\u0441\u0442\u0440\u043E\u0439\u0441\u0442\u0432\u0430", CYRILLIC_ALPHABET,
+            u"USB-\u0443\u0441\u0442\u0440\u043E\u0439\u0441\u0442\u0432\u0430" }, // USB-устройства
+        { u"--compress-program=\u041F\u0420\u041E\u0413", LATIN_ALPHABET,
+            u"--compress-program=\u041F\u0420\u041E\u0413" }, // --compress-program=ПРОГ
+        { u"base-\u0444\u0430\u0439\u043B\u0430", CYRILLIC_ALPHABET, u"base-\u0444\u0430\u0439\u043B\u0430" },
+        { u"PDF", GREEK_ALPHABET, u"PDF" }, // a Latin abbreviation in a Greek line
+        { u"\u039A\u0391\u0399", LATIN_ALPHABET, u"\u039A\u0391\u0399" }, // ΚΑΙ, all Greek, in a Latin line
+        // As many telling letters of two alphabets: no alphabet named, kept.
+        { u"r\u03CE\u03BD", LATIN_ALPHABET, u"r\u03CE\u03BD" }, // rών
+        { u"\u03C3\u03C4\u03BF\u03BD'rot'", GREEK_ALPHABET, u"\u03C3\u03C4\u03BF\u03BD'rot'" }, // στον'rot'
+        { u"USB-r\u03CE\u03BD", GREEK_ALPHABET, u"USB-r\u03CE\u03BD" }, // a run of its own too
+        // One alphabet: untouched.
+        { u"matched", CYRILLIC_ALPHABET, u"matched" },
+        { u"\u0441\u043B\u043E\u0432\u043E", LATIN_ALPHABET, u"\u0441\u043B\u043E\u0432\u043E" }, // слово
+        { u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03AF\u03BF\u03C5", LATIN_ALPHABET,
+            u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03AF\u03BF\u03C5" }, // Οκτωβρίου
+        { u"2017-05-18", GREEK_ALPHABET, u"2017-05-18" },
+        { u"", LATIN_ALPHABET, u"" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_of(fold_look_alikes_by_runs(c.in, c.line)), utf8_of(c.out)) << utf8_of(c.in);
+}
+
+TEST(LookAlikes, ASingleRunIsFoldedAsAWord)
+{
+    // Over a token of one run of letters both folds mostly agree: the re-reading folds words whole.
+    // Only the look-alikes of a word without a telling letter that the line's alphabet cannot
+    // write make them differ ("ΤeX" in a Greek line).
+    const char16_t* words[] = { u"\u03A4eX", u"E\u0433o", u"A\u03A4M", u"\u039A\u0391\u0399", u"TeX", u"\u03A1DF" };
+    for (AlphabetE line : { LATIN_ALPHABET, CYRILLIC_ALPHABET, UNKNOWN_ALPHABET })
+        for (const char16_t* w : words)
+            EXPECT_EQ(utf8_of(fold_look_alikes_by_runs(w, line)), utf8_of(fold_look_alikes(w, line))) << utf8_of(w);
+}
+
+TEST(LookAlikes, MajorLetterAlphabet)
+{
+    EXPECT_EQ(major_letter_alphabet(u"\u03A4eX", true), UNKNOWN_ALPHABET); // look-alikes only
+    EXPECT_EQ(major_letter_alphabet(u"\u03A4eX", false), LATIN_ALPHABET);
+    EXPECT_EQ(major_letter_alphabet(u"\u03B1\u03B2 dfg \u03B3\u03B4", true), GREEK_ALPHABET);
+    EXPECT_EQ(major_letter_alphabet(u"df \u0434\u0436", true), UNKNOWN_ALPHABET); // a tie
+    EXPECT_EQ(major_letter_alphabet(u"12 - 34", false), UNKNOWN_ALPHABET);
+}
