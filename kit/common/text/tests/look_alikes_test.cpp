@@ -1,3 +1,4 @@
+#include "base/Utf8.h"
 #include "text/LookAlikes.h"
 
 #include <gtest/gtest.h>
@@ -7,23 +8,7 @@ using namespace common;
 namespace
 {
 
-std::string utf8_of(const std::u16string& s)
-{
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string utf8_of(const std::u16string& s) { return common::encode_utf8(std::wstring(s.begin(), s.end())); }
 
 } // namespace
 

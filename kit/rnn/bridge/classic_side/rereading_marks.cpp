@@ -186,14 +186,24 @@ std::vector<Blot> dash_bars(const LineImage& img, const Core& core)
     return bars;
 }
 
+// The line's small-letter rows, or a core with no baseline when the picture is malformed or its
+// letters are too small to measure marks against.
+Core measured_core(const LineImage& image)
+{
+    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return Core{};
+    const Core core = core_rows(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return Core{};
+    return core;
+}
+
 } // namespace
 
 int settle_commas(RnnReading& reading, const LineImage& image)
 {
-    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
-        return 0;
-    const Core core = core_rows(image);
-    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
         return 0;
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int changed = 0;
@@ -215,10 +225,8 @@ int settle_commas(RnnReading& reading, const LineImage& image)
 
 int settle_dashes(RnnReading& reading, const LineImage& image)
 {
-    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
-        return 0;
-    const Core core = core_rows(image);
-    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
         return 0;
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int changed = 0;
