@@ -16,6 +16,7 @@
 #include "graphic_blocks.h"
 #include "zones.h"
 
+#include <cstdlib>
 #include <ostream>
 
 namespace {
@@ -30,8 +31,28 @@ constexpr int NOT_READ = 255;
 constexpr int HALF_SCALE_ROWS = 129;
 constexpr int ENOUGH_RATIO = 128;
 constexpr int ZONES_SWALLOWED = 4;
+// A printed row: at least this many letter-sized boxes, three in four of its boxes (marks and
+// punctuation are the rest), three in four of those on the baseline (descenders are the rest);
+// round letters overshoot the baseline, and letters of one height differ, by up to an eighth of
+// the letter height.
+constexpr int ROW_LETTERS = 8;
+constexpr int ROW_SHARE_NUM = 3, ROW_SHARE_DEN = 4;
+constexpr int BASELINE_SLACK = 8;
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
+
+// The longest run of the sorted `values` that lie within `slack` of one value, as [first, last).
+std::pair<size_t, size_t> widest_cluster(const std::vector<int>& values, int slack)
+{
+    std::pair<size_t, size_t> best { 0, 0 };
+    for (size_t i = 0, j = 0; i < values.size(); ++i) {
+        while (values[i] - values[j] > 2 * slack)
+            ++j;
+        if (i + 1 - j > best.second - best.first)
+            best = { j, i + 1 };
+    }
+    return best;
+}
 
 class CheckOcr {
 public:
@@ -53,6 +74,7 @@ private:
     int geometry();
     int doubtful(std::vector<int>& listed);
     int trial(const std::vector<int>& listed);
+    bool printed_rows(int z) const;
     int tidy_mask();
     int hgap(const vek_rect& a, const stt_block& b) const
     {
@@ -208,6 +230,23 @@ int CheckOcr::doubtful(std::vector<int>& listed)
     return 0;
 }
 
+bool CheckOcr::printed_rows(int z) const
+{
+    const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
+    if (chain.empty())
+        return false;
+    for (int l : chain) {
+        std::vector<vek_rect> ink;
+        int guard = boxes_.slots();
+        for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
+            if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
+                ink.push_back(boxes_[b].rect);
+        if (!zn_printed_row(ink))
+            return false;
+    }
+    return true;
+}
+
 int CheckOcr::trial(const std::vector<int>& listed)
 {
     if (listed.empty())
@@ -258,8 +297,15 @@ int CheckOcr::trial(const std::vector<int>& listed)
             b += trial_lines[l].nb_items;
         const long A = favour_ ? COST_FAVOUR : COST;
         const long P = favour_ ? 0 : MISSING_BOX_COST * (s.nb_chars - b);
-        if (b == 0 || (s.nb_chars - s.nb_symbols) * A + SYMBOL_COST * s.nb_symbols < s.weight + P)
-            bad.push_back(order[i]);
+        if (b == 0 || (s.nb_chars - s.nb_symbols) * A + SYMBOL_COST * s.nb_symbols >= s.weight + P)
+            continue;
+        // A trial reads an unknown face badly, a heading's face more so; rows of letters on a
+        // baseline are text all the same, so that they are read rather than dropped as a picture.
+        if (!favour_ && printed_rows(order[i])) {
+            log_.line("keeping zone ", order[i], " as text: its lines are printed rows");
+            continue;
+        }
+        bad.push_back(order[i]);
     }
     for (int z : bad) {
         log_.line("changing zone ", z, " to graphic because it has bad OCR score");
@@ -365,6 +411,43 @@ int CheckOcr::run()
 }
 
 } // namespace
+
+bool zn_printed_row(const std::vector<vek_rect>& boxes)
+{
+    auto height = [](const vek_rect& r) { return r.y1 - r.y0; };
+    auto median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (long(boxes.size()) < ROW_LETTERS)
+        return false;
+    std::vector<int> heights;
+    for (const vek_rect& r : boxes)
+        heights.push_back(height(r));
+    const int h = median(heights);
+    if (h <= 0)
+        return false;
+    // The letters: boxes of about the median height, not much wider than high.
+    std::vector<int> bottoms, sizes;
+    for (const vek_rect& r : boxes)
+        if (2 * height(r) >= h && height(r) <= 2 * h && r.x1 - r.x0 <= 2 * h)
+            bottoms.push_back(r.y1), sizes.push_back(height(r));
+    const long n = long(boxes.size()), letters = long(bottoms.size());
+    if (letters < ROW_LETTERS || letters * ROW_SHARE_DEN < n * ROW_SHARE_NUM)
+        return false;
+    const int base = median(bottoms), slack = std::max(1, h / BASELINE_SLACK);
+    const long standing
+        = std::count_if(bottoms.begin(), bottoms.end(), [&](int y) { return std::abs(y - base) <= slack; });
+    if (standing * ROW_SHARE_DEN < letters * ROW_SHARE_NUM)
+        return false;
+    // Letters come in two heights, small and tall (bars of a chart on an axis come in many).
+    std::sort(sizes.begin(), sizes.end());
+    const auto most = widest_cluster(sizes, slack);
+    const long first = long(most.second - most.first);
+    sizes.erase(sizes.begin() + ptrdiff_t(most.first), sizes.begin() + ptrdiff_t(most.second));
+    const auto next = widest_cluster(sizes, slack);
+    return (first + long(next.second - next.first)) * ROW_SHARE_DEN >= letters * ROW_SHARE_NUM;
+}
 
 std::ostream& operator<<(std::ostream& out, const stt_score& s)
 {

@@ -24,6 +24,9 @@ int vek_zn_check_ocr(const VekError* e, stt_param* param, int inverted, int orie
                      const stt_image* page, const stt_image* cleaned, stt_image* mask, BlockList& graphics);
 int vek_zn_check_ocr_lines(const VekError* e, stt_param* param, int orientation, const uint8_t* bitmap, int first,
                            int second, int bytes_per_row, LineList& lines, BoxList& boxes, stt_score* score);
+// Whether a line's ink boxes are a printed row: enough boxes, most of them letter-sized, most
+// letters standing on one baseline. Such a line is text whatever a trial reading of it scores.
+bool zn_printed_row(const std::vector<vek_rect>& boxes);
 int vek_zn_line_boxes_rotate(const VekError* e, int orientation, line& l, BoxList& boxes, int b, int c);
 std::ostream& operator<<(std::ostream& out, const stt_score& score);
 

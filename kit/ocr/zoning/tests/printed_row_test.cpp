@@ -1,0 +1,114 @@
+// The printed-row test of the zone check: rows of letters on a baseline (a bold heading, a line of
+// capitals, accented small letters) are text; halftone specks, bars of a chart on an axis, a
+// scatter of letter-sized blots and too short a row are not.
+#include "zn_sides.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int BASE = 200;
+
+// One letter box standing on BASE (or dropping `below` under it), `height` high.
+vek_rect letter(int x, int width, int height, int below = 0)
+{
+    return { int16_t(x), int16_t(x + width), int16_t(BASE + below - height), int16_t(BASE + below) };
+}
+
+// A heading like a bold 200-dpi one: small letters 37 high with a pixel of overshoot, tall ones 53,
+// four descenders, a capital and accents as boxes of their own.
+std::vector<vek_rect> heading()
+{
+    std::vector<vek_rect> row;
+    int x = 10;
+    const std::string shape = "Toxoxadxoxtoxooxaxodoxootoxdaxoxd";
+    for (size_t i = 0; i < shape.size(); ++i, x += 30) {
+        switch (shape[i]) {
+        case 'T':
+            row.push_back(letter(x, 28, 47));
+            break;
+        case 'x':
+            row.push_back(letter(x, 24, 37, int(i % 2)));
+            break;
+        case 'o':
+            row.push_back(letter(x, 24, 38));
+            break;
+        case 't':
+            row.push_back(letter(x, 22, 53));
+            break;
+        case 'd':
+            row.push_back(letter(x, 24, 52, 15));
+            break;
+        case 'a':
+            row.push_back(letter(x, 24, 53));
+            row.push_back(vek_rect { int16_t(x + 8), int16_t(x + 16), int16_t(BASE - 66), int16_t(BASE - 56) });
+            break;
+        default:
+            break;
+        }
+    }
+    return row;
+}
+
+std::vector<vek_rect> capitals(int count)
+{
+    std::vector<vek_rect> row;
+    for (int i = 0; i < count; ++i)
+        row.push_back(letter(10 + 40 * i, 30, 40));
+    return row;
+}
+
+std::vector<vek_rect> halftone()
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> at(0, 400), size(1, 30);
+    std::vector<vek_rect> specks;
+    for (int i = 0; i < 60; ++i) {
+        const int x = at(random), y = at(random);
+        specks.push_back({ int16_t(x), int16_t(x + size(random)), int16_t(y), int16_t(y + size(random)) });
+    }
+    return specks;
+}
+
+std::vector<vek_rect> bar_chart()
+{
+    std::vector<vek_rect> bars;
+    for (int i = 0; i < 12; ++i)
+        bars.push_back(letter(10 + 40 * i, 25, 20 + 20 * i));
+    return bars;
+}
+
+// Letter-sized blots at scattered heights: a texture, not a line.
+std::vector<vek_rect> blots()
+{
+    std::vector<vek_rect> row;
+    for (int i = 0; i < 20; ++i)
+        row.push_back(letter(10 + 30 * i, 24, 38, (i * 37) % 90 - 45));
+    return row;
+}
+
+TEST(PrintedRow, TellsRowsOfLettersFromPictures)
+{
+    const struct {
+        const char* name;
+        std::vector<vek_rect> boxes;
+        bool text;
+    } cases[] = {
+        { "bold heading with accents and descenders", heading(), true },
+        { "line of capitals", capitals(12), true },
+        { "too short a row", capitals(7), false },
+        { "halftone specks", halftone(), false },
+        { "bars of a chart on an axis", bar_chart(), false },
+        { "letter-sized blots at scattered heights", blots(), false },
+        { "no boxes", {}, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zn_printed_row(c.boxes), c.text) << c.name;
+}
+
+} // namespace
