@@ -198,62 +198,56 @@ Core measured_core(const LineImage& image)
     return core;
 }
 
+// Each character read as `read` whose ink `is_other` judges to be another mark becomes `other`;
+// the reading is spelled again when any changed. Returns the number changed.
+template <typename Judge>
+int settle_marks(
+    RnnReading& reading, const LineImage& image, const char16_t* read, const std::u16string& other, Judge is_other)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars)
+            if (c.text == read && is_other(c.box, core, seen)) {
+                c.text = other;
+                ++changed;
+            }
+    if (changed == 0)
+        return 0;
+    spell_from_words(reading);
+    return changed;
+}
+
 } // namespace
 
 int settle_commas(RnnReading& reading, const LineImage& image)
 {
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
-        return 0;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
-    int changed = 0;
-    for (RnnWord& w : reading.words)
-        for (RnnChar& c : w.chars) {
-            if (c.text != u",")
-                continue;
-            const Blot mark = mark_under(image, c.box, core, seen);
-            if (mark.right >= mark.left && is_period(image, mark, core)) {
-                c.text = u".";
-                ++changed;
-            }
-        }
-    if (changed == 0)
-        return 0;
-    spell_from_words(reading);
-    return changed;
+    return settle_marks(
+        reading, image, u",", u".", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            const Blot mark = mark_under(image, box, core, seen);
+            return mark.right >= mark.left && is_period(image, mark, core);
+        });
 }
 
 int settle_dashes(RnnReading& reading, const LineImage& image)
 {
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
-        return 0;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
-    int changed = 0;
-    for (RnnWord& w : reading.words)
-        for (RnnChar& c : w.chars) {
-            if (c.text != u"-")
-                continue;
-            const Blot bar = bar_under(image, c.box, core, seen);
-            if (bar.right >= bar.left
-                && DASH_LENGTH_PER_X_HEIGHT_DEN * bar.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * core.height()) {
-                c.text = std::u16string(1, EM_DASH);
-                ++changed;
-            }
-        }
-    if (changed == 0)
-        return 0;
-    spell_from_words(reading);
-    return changed;
+    return settle_marks(reading, image, u"-", std::u16string(1, EM_DASH),
+        [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            const Blot bar = bar_under(image, box, core, seen);
+            return bar.right >= bar.left
+                && DASH_LENGTH_PER_X_HEIGHT_DEN * bar.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * core.height();
+        });
 }
 
 int put_back_dashes(RnnReading& reading, const LineImage& image)
 {
-    if (reading.words.empty() || image.width <= 0 || image.height <= 0
-        || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+    if (reading.words.empty())
         return 0;
-    const Core core = core_rows(image);
-    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
         return 0;
     int added = 0;
     for (const Blot& bar : dash_bars(image, core)) {
