@@ -90,9 +90,8 @@ struct CharPairHash {
 // the network reads it, and the lexicon settles the letters it doubts as firmly as the charge
 // it replaces did (ln 2 a letter).
 // On a camera's small soft letters the network reads a for o and c for e with confidence
-// throughout a line: there a known
-// word is taken about as readily as a word is left halfway, while a character stays cheaper to
-// read than to drop wherever the network is sure of it. Where words are charged, a reading in
+// throughout a line: there a known word is taken about as readily as a word is left halfway,
+// while a character stays cheaper to read than to drop wherever the network is sure of it. Where words are charged, a reading in
 // the lexicons cannot escape the charge by turning a letter into marks: marks glued to a
 // lexicon word's end that no text ends a word with (an opening bracket, an at sign) pay the
 // word's charge, and so does a lexicon piece read after other glued marks than one hyphen
