@@ -49,6 +49,12 @@ const LookAlike* look_alike(char16_t c)
     return nullptr;
 }
 
+// The form of a look-alike in `alphabet` (Latin, Greek or Cyrillic), 0 when it has none there.
+char16_t form_in(const LookAlike& l, AlphabetE alphabet)
+{
+    return alphabet == LATIN_ALPHABET ? l.latin : alphabet == GREEK_ALPHABET ? l.greek : l.cyrillic;
+}
+
 AlphabetE alphabet_of(char16_t c)
 {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
@@ -67,13 +73,9 @@ std::u16string fold_to(const std::u16string& text, AlphabetE alphabet)
         return text;
     std::u16string out = text;
     for (char16_t& c : out)
-        if (const LookAlike* l = look_alike(c)) {
-            const char16_t to = alphabet == LATIN_ALPHABET ? l->latin
-                : alphabet == GREEK_ALPHABET               ? l->greek
-                                                           : l->cyrillic;
-            if (to)
+        if (const LookAlike* l = look_alike(c))
+            if (const char16_t to = form_in(*l, alphabet))
                 c = to;
-        }
     return out;
 }
 
@@ -90,7 +92,7 @@ bool writes_look_alikes(const std::u16string& text, AlphabetE alphabet)
 {
     return std::all_of(text.begin(), text.end(), [&](char16_t c) {
         const LookAlike* l = look_alike(c);
-        return !l || (alphabet == LATIN_ALPHABET ? l->latin : alphabet == GREEK_ALPHABET ? l->greek : l->cyrillic);
+        return !l || form_in(*l, alphabet);
     });
 }
 
