@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int NOT_FOUND = 255;
-constexpr uint16_t LOW_QUOTE = 0x201E, DEGREE = 0x00B0;
+constexpr uint16_t LOW_QUOTE = 0x201E, HIGH_QUOTE = 0x201C, DEGREE = 0x00B0;
 constexpr int PROTOTYPE_TEXT = 64; // room for one text of a shape's alternative
 constexpr int UNITS_PER_BLOB = 32; // room a blob's solution takes in a word's text
 constexpr int ITALIC_MEAN = 4;     // a word leaning more than this on the mean is italic
@@ -751,6 +751,38 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
             if (next.empty() || all_symbols(next))
                 return 0;
             vek_dec_pproc_update_blob(std::u16string(1, char16_t(mark)), "ConvertQuotationMark", blobs[b], error);
+        }
+        return 0;
+    });
+}
+
+int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
+    const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    if (!vek_dec_has_quotation_mark_low(vek_lex_master_language(env)) || !dec_permitted(charset, HIGH_QUOTE)
+        || !dec_permitted(charset, LOW_QUOTE))
+        return 0;
+    const std::u16string low(1, char16_t(LOW_QUOTE)), high(1, char16_t(HIGH_QUOTE));
+    const auto opening = [&](const std::u16string& t) { return t == low || t == u",,"; };
+    const auto closing = [](const std::u16string& t) {
+        return t == u"\"" || t == u"\u201E" || t == u",," || t == u"\u00AB" || t == u"\u201D";
+    };
+    int openLine = -1; // the line whose quotation is open, -1 for none
+    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            const std::u16string text = vek_dec_blob_text(B);
+            const bool first = b == words[w].leftmost_blob;
+            if (first && opening(text) && blobs.live(B.right_in_word)) {
+                openLine = l;
+                if (text != low && vek_dec_pproc_update_blob(low, "OpenLowQuotation", B, error) < 0)
+                    return -1;
+            } else if (!first && openLine == l && closing(text)) {
+                openLine = -1;
+                if (vek_dec_pproc_update_blob(high, "CloseLowQuotation", B, error) < 0)
+                    return -1;
+            }
         }
         return 0;
     });

@@ -216,6 +216,70 @@ TEST_F(PostProcess, TwoCommasOpenAQuotationOnlyInLanguagesWithLowMarks)
     }
 }
 
+TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
+{
+    // '%' stands for one blob read as two commas; '|' starts a further line.
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        bool german, permitted;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "two commas open, a straight mark closes", { u"Anhang:", u"%s\"", u"für" }, true, true,
+            u"Anhang: \u201Es\u201C für" },
+        { "each of two quotations", { u"\u201Eforce\"", u"und", u"\u201Ebackup\"" }, true, true,
+            u"\u201Eforce\u201C und \u201Ebackup\u201C" },
+        { "a low mark read for the closing one", { u"oder", u"\u201Ed\u201E" }, true, true, u"oder \u201Ed\u201C" },
+        { "a guillemet read for the closing one", { u"\u201Ex\u00AB." }, true, true, u"\u201Ex\u201C." },
+        { "nothing opened", { u"sagte\"", u"er" }, true, true, u"sagte\" er" },
+        { "opened on the line before", { u"\u201EHaus", u"|", u"sagte\"" }, true, true, u"\u201EHaus | sagte\"" },
+        { "a language with high opening marks", { u"%s\"", u"for" }, false, true, u"%s\" for" },
+        { "the high mark not on the page", { u"\u201Eforce\"" }, true, false, u"\u201Eforce\"" },
+    };
+    Lexicon german({ "Haus" }, 2), english({ "house" }, 1);
+    for (const Case& c : cases) {
+        const Env env(vek_lex_set_env((c.german ? german : english).get()));
+        ASSERT_TRUE(env) << c.name;
+        std::vector<std::vector<std::pair<std::u16string, int>>> rows(1);
+        for (const std::u16string& w : c.words)
+            if (w == u"|")
+                rows.emplace_back();
+            else
+                rows.back().push_back({ w, rows.back().empty() ? 0 : 25 });
+        Page p(rows[0]);
+        for (size_t r = 1; r < rows.size(); ++r)
+            p.add_line(rows[r]);
+        std::vector<int> lineIndices;
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            lineIndices.push_back(l);
+        for (int l : lineIndices)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                    if (p.blobs[b].alternatives[0] == u'%')
+                        p.blobs[b].alternatives[0] = u',', p.blobs[b].alternatives[1] = u',',
+                        p.blobs[b].alternatives[2] = 0;
+        std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+        charset[0x201C] = c.permitted;
+        ASSERT_EQ(
+            vek_dec_pair_low_quotation(charset.data(), nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones),
+            0)
+            << c.name;
+        std::u16string read;
+        for (size_t k = 0; k < lineIndices.size(); ++k) {
+            if (k > 0)
+                read += u" | ";
+            for (int w : p.words_of(lineIndices[k])) {
+                if (w != p.words_of(lineIndices[k]).front())
+                    read += u' ';
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                    read += vek_dec_blob_text(p.blobs[b]) == u",," ? u"%" : vek_dec_blob_text(p.blobs[b]);
+            }
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, TwoApostrophesInOneBlobAreADoubleQuotationMark)
 {
     struct Case {
