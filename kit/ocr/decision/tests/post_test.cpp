@@ -280,6 +280,55 @@ TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
     }
 }
 
+TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
+{
+    // The letters stand 30 rows tall on the line's base line (row 30); '*' is a dot of 4 rows
+    // whose bottom row is given, '+' one blob of two such dots; a p hangs 6 rows below the base
+    // line.
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        char16_t dot;
+        int bottom;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a bullet after a digit", { u"1*", u"Η" }, u'\u2022', 30, u"1. Η" },
+        { "a middle dot set apart", { u"2", u"*", u"Η" }, u'\u00B7', 29, u"2 . Η" },
+        { "a descender beside", { u"p*", u"Η" }, u'\u2022', 30, u"p. Η" },
+        { "two dots in one blob, one more after them", { u"abp", u"+", u"*" }, u'\u00B7', 30, u"abp .. ." },
+        { "a descender the only letter beside", { u"p*" }, u'\u2022', 30, u"p\u2022" },
+        { "the raised ano teleia", { u"ab*", u"Η" }, u'\u00B7', 18, u"ab\u00B7 Η" },
+        { "a bullet at the letters' middle", { u"*", u"Item" }, u'\u2022', 20, u"\u2022 Item" },
+        { "nothing beside", { u"*" }, u'\u2022', 30, u"\u2022" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, int>> line;
+        for (const std::u16string& w : c.words)
+            line.push_back({ w, line.empty() ? 0 : 25 });
+        Page p(line);
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                if (B.alternatives[0] == u'*' || B.alternatives[0] == u'+')
+                    B.alternatives[1] = B.alternatives[0] == u'+' ? c.dot : 0, B.alternatives[0] = c.dot,
+                    B.rect.y1 = int16_t(c.bottom), B.rect.y0 = int16_t(c.bottom - 4);
+                else if (B.alternatives[0] == u'p')
+                    B.rect.y1 = int16_t(B.rect.y1 + 6);
+            }
+        ASSERT_EQ(vek_dec_dots_on_the_base_line(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        std::u16string read;
+        for (int w : p.words_of()) {
+            if (!read.empty())
+                read += u' ';
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                read += vek_dec_blob_text(p.blobs[b]);
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, TwoApostrophesInOneBlobAreADoubleQuotationMark)
 {
     struct Case {
@@ -289,15 +338,15 @@ TEST_F(PostProcess, TwoApostrophesInOneBlobAreADoubleQuotationMark)
         std::u16string expected;
     };
     const Case cases[] = {
-        {"straight pair", u"''", true, u"\""},
-        {"closing curly pair", u"\u2019\u2019", true, u"\""},
-        {"opening curly pair", u"\u2018\u2018", true, u"\""},
-        {"mixed pair", u"'\u2019", true, u"\""},
-        {"one apostrophe", u"'", true, u"'"},
-        {"apostrophe and letter", u"'s", true, u"'s"},
-        {"two commas", u",,", true, u",,"},
-        {"three apostrophes", u"'''", true, u"'''"},
-        {"quotation mark not on the page", u"''", false, u"''"},
+        { "straight pair", u"''", true, u"\"" },
+        { "closing curly pair", u"\u2019\u2019", true, u"\"" },
+        { "opening curly pair", u"\u2018\u2018", true, u"\"" },
+        { "mixed pair", u"'\u2019", true, u"\"" },
+        { "one apostrophe", u"'", true, u"'" },
+        { "apostrophe and letter", u"'s", true, u"'s" },
+        { "two commas", u",,", true, u",," },
+        { "three apostrophes", u"'''", true, u"'''" },
+        { "quotation mark not on the page", u"''", false, u"''" },
     };
     for (const Case& c : cases) {
         Page p({{u"he", 0}, {u"xcome", 25}, {u"here", 25}});
