@@ -373,6 +373,29 @@ int LineDecision::calculate_sketchy_italic_weight(int w) const
     return int(sum / long(members.size()));
 }
 
+std::vector<int> vek_dec_page_small_heights(
+    const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words, const BlobList& blobs)
+{
+    const std::vector<int> page = vek_dec_page_lines(zones, cells, lines);
+    std::vector<int> own(size_t(lines.slots()), 0);
+    for (int l : page)
+        own[size_t(l)] = vek_dec_line_small_height(lines, l, words, blobs);
+    const auto of = [&](int l) { return lines.live(l) ? own[size_t(l)] : 0; };
+    std::vector<int> out = own;
+    for (int l : page)
+        if (out[size_t(l)] == 0)
+            out[size_t(l)]
+                = of(lines[l].prev_in_parent) > 0 ? of(lines[l].prev_in_parent) : of(lines[l].next_in_parent);
+    return out;
+}
+
+int LineDecision::small_height_of(int l) const
+{
+    if (small_heights && l >= 0 && size_t(l) < small_heights->size())
+        return (*small_heights)[size_t(l)];
+    return vek_dec_line_small_height(*lines, l, *words, *blobs);
+}
+
 int LineDecision::refine_break_value_between_words(int l) const
 {
     return lines->live(l) ? vek_dec_refine_break(*lines, l, *words, *blobs) : 0;
@@ -436,7 +459,7 @@ int LineDecision::do_decision_all_words_on_a_line_thread_safe(int l, int skew)
         }
         L.refined_break = int16_t(p.refined_break);
         DecWeights lineWeights = weights;
-        lineWeights.small_height = vek_dec_line_small_height(*lines, l, *words, *blobs);
+        lineWeights.small_height = small_height_of(l);
         // The second iteration may read spaces the segmentation missed inside a word.
         DecSpaces spaces;
         spaces.sure_gap = L.break_value;
@@ -492,7 +515,7 @@ int LineDecision::do_decision_post_processing_on_a_line_for_thread_safe(int l, i
         if (!words->live(v))
             return 0;
         DecWeights lineWeights = weights;
-        lineWeights.small_height = vek_dec_line_small_height(*lines, l, *words, *blobs);
+        lineWeights.small_height = small_height_of(l);
         // The pair leans as the first half's line did when it was decided.
         lineWeights.word_italic = (*words)[list.back()].hyphen_mark;
         std::u16string text;
@@ -520,6 +543,8 @@ int vek_dec_lines_post_processing_for_thread_safe(const VekError* error, stt_par
     record.lines = lines;
     record.words = words;
     record.blobs = blobs;
+    const std::vector<int> smallHeights = vek_dec_page_small_heights(*zones, *cells, *lines, *words, *blobs);
+    record.small_heights = &smallHeights;
     // A pair whose decision fails keeps the readings its two words were given on their own lines.
     walk_lines(nullptr, *zones, *cells, *lines, *words, [&](int l, int skew) {
         record.do_decision_post_processing_on_a_line_for_thread_safe(l, skew);
@@ -546,6 +571,8 @@ int vek_dec_lines_one_iteration(const VekError* error, stt_param* param, ZoneLis
     record.lines = lines;
     record.words = words;
     record.blobs = blobs;
+    const std::vector<int> smallHeights = vek_dec_page_small_heights(*zones, *cells, *lines, *words, *blobs);
+    record.small_heights = &smallHeights;
 
     const int lineCount = int(vek_dec_page_lines(*zones, *cells, *lines).size());
     const int threads = std::min(context ? context->threads_decision : 1, lineCount);
@@ -647,6 +674,8 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         vek_dec_convert_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0 ||
         vek_dec_convert_double_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0 ||
         vek_dec_convert_guillemets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0 ||
+        vek_dec_dots_on_the_base_line(charset, error, *lines, *words, *blobs, *cells, *zones) < 0 ||
+        vek_dec_pair_low_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0 ||
         vek_dec_post_sscript(charset, error, *words, *blobs, *cells, *lines, *zones) < 0)
         return -1;
     if (flags & DEC_FLAG_SPACES) {

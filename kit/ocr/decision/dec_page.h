@@ -30,6 +30,13 @@ constexpr int DEC_LOG_POST = 8;       // the page-wide passes
 // every page-wide pass walks.
 std::vector<int> vek_dec_page_lines(const ZoneList& zones, const CellList& cells, const LineList& lines);
 
+// The small-letter height of every page line by line slot (vek_dec_line_small_height): a line
+// with no sample (one of lowercase twins only, "вывод.", or of capitals and such words) takes the
+// one of the line before it in its zone or cell, else of the line after, which the same face
+// sets at the same size; 0 where neither has one.
+std::vector<int> vek_dec_page_small_heights(
+    const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words, const BlobList& blobs);
+
 // 0, 1 when the progress callback or the host of the interactive walk asked to stop, -1 on
 // failure. With `control` 1 and a display callback, the host walks the page's doubtful
 // characters after the decision. `error` (may be null) is the page's error and log context.
@@ -77,6 +84,9 @@ public:
     WordList* words = nullptr;
     BlobList* blobs = nullptr;
     int status = 0; // -1 once a word decision of this worker failed
+    // The page's small-letter heights by line slot, taken before the iteration's lines are
+    // decided (vek_dec_page_small_heights); null: each line's own.
+    const std::vector<int>* small_heights = nullptr;
 
     // Decides the words of line l (the zone's skew given): 0, or -1.
     int do_decision_all_words_on_a_line_thread_safe(int l, int skew);
@@ -95,6 +105,7 @@ public:
 private:
     int decide(int w, int continuation, std::u16string* text, int* italic, const DecWeights& lineWeights,
                const DecSpaces* spaces);
+    int small_height_of(int l) const;
 };
 
 // A blob's solution (its first alternative's text).

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sstream>
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr int NOT_FOUND = 255;
-constexpr uint16_t LOW_QUOTE = 0x201E, DEGREE = 0x00B0;
+constexpr uint16_t LOW_QUOTE = 0x201E, HIGH_QUOTE = 0x201C, DEGREE = 0x00B0;
 constexpr int PROTOTYPE_TEXT = 64; // room for one text of a shape's alternative
 constexpr int UNITS_PER_BLOB = 32; // room a blob's solution takes in a word's text
 constexpr int ITALIC_MEAN = 4;     // a word leaning more than this on the mean is italic
@@ -756,6 +757,38 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
     });
 }
 
+int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
+    const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    if (!vek_dec_has_quotation_mark_low(vek_lex_master_language(env)) || !dec_permitted(charset, HIGH_QUOTE)
+        || !dec_permitted(charset, LOW_QUOTE))
+        return 0;
+    const std::u16string low(1, char16_t(LOW_QUOTE)), high(1, char16_t(HIGH_QUOTE));
+    const auto opening = [&](const std::u16string& t) { return t == low || t == u",,"; };
+    const auto closing = [](const std::u16string& t) {
+        return t == u"\"" || t == u"\u201E" || t == u",," || t == u"\u00AB" || t == u"\u201D";
+    };
+    int openLine = -1; // the line whose quotation is open, -1 for none
+    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            const std::u16string text = vek_dec_blob_text(B);
+            const bool first = b == words[w].leftmost_blob;
+            if (first && opening(text) && blobs.live(B.right_in_word)) {
+                openLine = l;
+                if (text != low && vek_dec_pproc_update_blob(low, "OpenLowQuotation", B, error) < 0)
+                    return -1;
+            } else if (!first && openLine == l && closing(text)) {
+                openLine = -1;
+                if (vek_dec_pproc_update_blob(high, "CloseLowQuotation", B, error) < 0)
+                    return -1;
+            }
+        }
+        return 0;
+    });
+}
+
 int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
                                      WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones)
 {
@@ -772,6 +805,65 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
         }
         return 0;
     });
+}
+
+int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    constexpr char16_t MIDDLE_DOT = 0x00B7, BULLET = 0x2022;
+    if (!dec_permitted(charset, u'.'))
+        return 0;
+    const auto height = [](const sblob& b) { return b.rect.y1 - b.rect.y0; };
+    const auto dots = [&](const std::u16string& t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == MIDDLE_DOT || c == BULLET; });
+    };
+    // The median bottom of a word's letters and digits at least `least` rows high, -1 without.
+    const auto base_of = [&](int w, int least) {
+        std::vector<int> bottoms;
+        int guard = blobs.slots();
+        for (int b = words.live(w) ? words[w].leftmost_blob : -1; blobs.live(b) && guard-- > 0;
+             b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            if (!t.empty() && dec_is_letter(t[0]) && height(blobs[b]) >= least)
+                bottoms.push_back(blobs[b].rect.y1);
+        }
+        if (bottoms.empty())
+            return -1;
+        std::nth_element(bottoms.begin(), bottoms.begin() + ptrdiff_t(bottoms.size() / 2), bottoms.end());
+        return bottoms[bottoms.size() / 2];
+    };
+    std::vector<int> periods;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            if (!dots(vek_dec_blob_text(B)))
+                continue;
+            // The base line: the higher of the bottoms of its own word's letters and of the
+            // nearest words with letters before and after it on the line.
+            const int least = 2 * height(B);
+            int base = base_of(w, least);
+            for (const bool before : { true, false }) {
+                int n = before ? words[w].left_in_line : words[w].right_in_line, side = -1, walk = words.slots();
+                for (; words.live(n) && side < 0 && walk-- > 0;
+                     n = before ? words[n].left_in_line : words[n].right_in_line)
+                    side = base_of(n, least);
+                if (side >= 0)
+                    base = base < 0 ? side : std::min(base, side);
+            }
+            if (base >= 0 && 2 * std::abs(B.rect.y1 - base) <= height(B))
+                periods.push_back(b);
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const int b : periods) {
+        const std::u16string text(vek_dec_blob_text(blobs[b]).size(), u'.');
+        if (vek_dec_pproc_update_blob(text, "DotOnTheBaseLine", blobs[b], error) < 0)
+            return -1;
+    }
+    return 0;
 }
 
 int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,

@@ -75,6 +75,14 @@ int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, W
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
                               const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                               const ZoneList& zones);
+// In a master language with low opening quotation marks, a quotation opened on the line by a
+// low mark (or two commas read in one blob) first in its word closes with the high mark U+201C:
+// the first quotation-like blob after it that is not first in its word ('"', two commas, a low
+// mark, a guillemet or ” read for it) becomes U+201C, when that is permitted; the
+// two commas that opened it become the low mark.
+int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
+                               const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
+                               const ZoneList& zones);
 // A blob read as two apostrophes (straight or curly) is one double quotation mark, when that is
 // permitted: one shape of two strokes, which no word spells as two marks.
 int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
@@ -84,6 +92,13 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
 // is permitted.
 int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// A blob read as middle dots or bullets whose bottom sits on the base line of the letters and
+// digits about it on its line (the higher of the median bottoms of its own word's and of the
+// nearest words with letters before and after it, so that descenders do not count), within half
+// its own height, is as many periods: those marks stand raised, and the classifier reads the one
+// round dot of them all alike. The letters counted are at least twice its height.
+int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error, const LineList& lines,
+                                  WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A raised 0, O or o after n, N or a digit on the line, or before C, F or K, becomes the degree
 // sign and loses its superscript bit.
 int vek_dec_post_sscript(const uint8_t* charset, const VekError* error, WordList& words, BlobList& blobs,

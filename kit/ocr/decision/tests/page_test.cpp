@@ -200,6 +200,43 @@ TEST(DecisionDriverRules, RefinedBreakOfALineOfOneWord)
     EXPECT_EQ(d.refine_break_value_between_words(two), (12 + 1 + 4) / 2);
 }
 
+TEST(DecisionDriverRules, ALineOfTwinsOnlyTakesTheSmallHeightOfItsNeighbour)
+{
+    // Each line's text and the height of its small letters' blobs; the heights each line is
+    // decided with. A line of letters whose capitals share their shape ("вывод.", "ou") has no
+    // height of its own: without the neighbour's its twins fall to the classifier's case.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> lines;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        { "the line before lends",
+            { { u"\u0441\u0442\u0430\u043D", 20 }, { u"\u0432\u044B\u0432\u043E\u0434.", 19 }, { u"ma", 22 } },
+            { 20, 20, 22 } },
+        { "the first line borrows from the next", { { u"ou", 19 }, { u"name", 21 } }, { 21, 21 } },
+        { "a line with its own height keeps it", { { u"an", 20 }, { u"me", 24 } }, { 20, 24 } },
+        { "no neighbour has one", { { u"OU", 30 }, { u"xov", 20 } }, { 0, 0 } },
+        { "a lent height is not lent on", { { u"an", 20 }, { u"ou", 19 }, { u"sox", 19 }, { u"ma", 23 } },
+            { 20, 20, 23, 23 } },
+    };
+    for (const Case& c : cases) {
+        Page p({ { c.lines[0].first, 0 } });
+        std::vector<int> ids { p.line_index };
+        for (size_t k = 1; k < c.lines.size(); ++k)
+            ids.push_back(p.add_line({ { c.lines[k].first, 0 } }));
+        for (size_t k = 0; k < ids.size(); ++k)
+            for (int w : p.words_of(ids[k]))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                    p.blobs[b].rect.y1 = int16_t(p.blobs[b].rect.y0 + c.lines[k].second);
+        const std::vector<int> heights = vek_dec_page_small_heights(p.zones, p.cells, p.lines, p.words, p.blobs);
+        std::vector<int> got;
+        for (int l : ids)
+            got.push_back(heights.at(size_t(l)));
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 // "inler-" whose third blob may read t, then "national" on the next line: alone neither reading
 // of the first word is a word of the lexicon and the classifier's l wins; decided together with
 // its continuation "inter-" + "national" is.

@@ -216,6 +216,119 @@ TEST_F(PostProcess, TwoCommasOpenAQuotationOnlyInLanguagesWithLowMarks)
     }
 }
 
+TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
+{
+    // '%' stands for one blob read as two commas; '|' starts a further line.
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        bool german, permitted;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "two commas open, a straight mark closes", { u"Anhang:", u"%s\"", u"für" }, true, true,
+            u"Anhang: \u201Es\u201C für" },
+        { "each of two quotations", { u"\u201Eforce\"", u"und", u"\u201Ebackup\"" }, true, true,
+            u"\u201Eforce\u201C und \u201Ebackup\u201C" },
+        { "a low mark read for the closing one", { u"oder", u"\u201Ed\u201E" }, true, true, u"oder \u201Ed\u201C" },
+        { "a guillemet read for the closing one", { u"\u201Ex\u00AB." }, true, true, u"\u201Ex\u201C." },
+        { "nothing opened", { u"sagte\"", u"er" }, true, true, u"sagte\" er" },
+        { "opened on the line before", { u"\u201EHaus", u"|", u"sagte\"" }, true, true, u"\u201EHaus | sagte\"" },
+        { "a language with high opening marks", { u"%s\"", u"for" }, false, true, u"%s\" for" },
+        { "the high mark not on the page", { u"\u201Eforce\"" }, true, false, u"\u201Eforce\"" },
+    };
+    Lexicon german({ "Haus" }, 2), english({ "house" }, 1);
+    for (const Case& c : cases) {
+        const Env env(vek_lex_set_env((c.german ? german : english).get()));
+        ASSERT_TRUE(env) << c.name;
+        std::vector<std::vector<std::pair<std::u16string, int>>> rows(1);
+        for (const std::u16string& w : c.words)
+            if (w == u"|")
+                rows.emplace_back();
+            else
+                rows.back().push_back({ w, rows.back().empty() ? 0 : 25 });
+        Page p(rows[0]);
+        for (size_t r = 1; r < rows.size(); ++r)
+            p.add_line(rows[r]);
+        std::vector<int> lineIndices;
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            lineIndices.push_back(l);
+        for (int l : lineIndices)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                    if (p.blobs[b].alternatives[0] == u'%')
+                        p.blobs[b].alternatives[0] = u',', p.blobs[b].alternatives[1] = u',',
+                        p.blobs[b].alternatives[2] = 0;
+        std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+        charset[0x201C] = c.permitted;
+        ASSERT_EQ(
+            vek_dec_pair_low_quotation(charset.data(), nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones),
+            0)
+            << c.name;
+        std::u16string read;
+        for (size_t k = 0; k < lineIndices.size(); ++k) {
+            if (k > 0)
+                read += u" | ";
+            for (int w : p.words_of(lineIndices[k])) {
+                if (w != p.words_of(lineIndices[k]).front())
+                    read += u' ';
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                    read += vek_dec_blob_text(p.blobs[b]) == u",," ? u"%" : vek_dec_blob_text(p.blobs[b]);
+            }
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
+TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
+{
+    // The letters stand 30 rows tall on the line's base line (row 30); '*' is a dot of 4 rows
+    // whose bottom row is given, '+' one blob of two such dots; a p hangs 6 rows below the base
+    // line.
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        char16_t dot;
+        int bottom;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a bullet after a digit", { u"1*", u"Η" }, u'\u2022', 30, u"1. Η" },
+        { "a middle dot set apart", { u"2", u"*", u"Η" }, u'\u00B7', 29, u"2 . Η" },
+        { "a descender beside", { u"p*", u"Η" }, u'\u2022', 30, u"p. Η" },
+        { "two dots in one blob, one more after them", { u"abp", u"+", u"*" }, u'\u00B7', 30, u"abp .. ." },
+        { "a descender the only letter beside", { u"p*" }, u'\u2022', 30, u"p\u2022" },
+        { "the raised ano teleia", { u"ab*", u"Η" }, u'\u00B7', 18, u"ab\u00B7 Η" },
+        { "a bullet at the letters' middle", { u"*", u"Item" }, u'\u2022', 20, u"\u2022 Item" },
+        { "nothing beside", { u"*" }, u'\u2022', 30, u"\u2022" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, int>> line;
+        for (const std::u16string& w : c.words)
+            line.push_back({ w, line.empty() ? 0 : 25 });
+        Page p(line);
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                if (B.alternatives[0] == u'*' || B.alternatives[0] == u'+')
+                    B.alternatives[1] = B.alternatives[0] == u'+' ? c.dot : 0, B.alternatives[0] = c.dot,
+                    B.rect.y1 = int16_t(c.bottom), B.rect.y0 = int16_t(c.bottom - 4);
+                else if (B.alternatives[0] == u'p')
+                    B.rect.y1 = int16_t(B.rect.y1 + 6);
+            }
+        ASSERT_EQ(vek_dec_dots_on_the_base_line(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        std::u16string read;
+        for (int w : p.words_of()) {
+            if (!read.empty())
+                read += u' ';
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                read += vek_dec_blob_text(p.blobs[b]);
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, TwoApostrophesInOneBlobAreADoubleQuotationMark)
 {
     struct Case {
@@ -225,15 +338,15 @@ TEST_F(PostProcess, TwoApostrophesInOneBlobAreADoubleQuotationMark)
         std::u16string expected;
     };
     const Case cases[] = {
-        {"straight pair", u"''", true, u"\""},
-        {"closing curly pair", u"\u2019\u2019", true, u"\""},
-        {"opening curly pair", u"\u2018\u2018", true, u"\""},
-        {"mixed pair", u"'\u2019", true, u"\""},
-        {"one apostrophe", u"'", true, u"'"},
-        {"apostrophe and letter", u"'s", true, u"'s"},
-        {"two commas", u",,", true, u",,"},
-        {"three apostrophes", u"'''", true, u"'''"},
-        {"quotation mark not on the page", u"''", false, u"''"},
+        { "straight pair", u"''", true, u"\"" },
+        { "closing curly pair", u"\u2019\u2019", true, u"\"" },
+        { "opening curly pair", u"\u2018\u2018", true, u"\"" },
+        { "mixed pair", u"'\u2019", true, u"\"" },
+        { "one apostrophe", u"'", true, u"'" },
+        { "apostrophe and letter", u"'s", true, u"'s" },
+        { "two commas", u",,", true, u",," },
+        { "three apostrophes", u"'''", true, u"'''" },
+        { "quotation mark not on the page", u"''", false, u"''" },
     };
     for (const Case& c : cases) {
         Page p({{u"he", 0}, {u"xcome", 25}, {u"here", 25}});

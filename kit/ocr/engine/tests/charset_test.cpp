@@ -52,7 +52,7 @@ TEST(Charsets, SizesOfTheLanguageSets)
 {
     const struct {
         int language, size;
-    } cases[] = {{1, 121},  {2, 126},   {17, 184}, {24, 196}, {79, 145}, {46, 118}, {14, 282}, {58, 1},
+    } cases[] = {{1, 121},  {2, 127},   {17, 184}, {24, 196}, {79, 145}, {46, 118}, {14, 282}, {58, 1},
                  {78, 1},   {173, 1},   {174, 1},  {37, 1},   {55, 1},   {56, 1},   {57, 1},   {16, -3},
                  {122, -3}, {175, -3},  {500, -3}, {-1, -3},  {171, 202}, {0, 121}};
     for (const auto& c : cases) {
@@ -71,7 +71,7 @@ TEST(Charsets, PiecesAndTheirOrder)
     EXPECT_EQ(english.substr(0, 10), u"0123456789");
     EXPECT_EQ(english.substr(10, 26), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     EXPECT_TRUE(ends_with(english, u"\u00B5$\u20AC\u00A2\u00A3\u00A5"));
-    EXPECT_TRUE(ends_with(charset(2), u"\u00B5$\u20AC\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC\u201E"));
+    EXPECT_TRUE(ends_with(charset(2), u"\u00B5$\u20AC\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC\u201E\u201C"));
     const std::u16string greek = charset(17);
     EXPECT_EQ(greek.find(u'\u00B5'), std::u16string::npos);
     EXPECT_TRUE(ends_with(greek, u"$\u20AC\u0386"
