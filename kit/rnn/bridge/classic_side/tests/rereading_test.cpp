@@ -1955,6 +1955,8 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
         { u"ТЕМ, если не", u"TERM, если не", true }, // the look-alikes kept, R lost
         { u"παρακαλώ δώσε ΕΟ.", u"παρακαλώ δώσε EOF.", true },
         { u"ТЕМА письма", u"TEMA письма", false }, // look-alikes alone: no Latin letter
+        { u"Т:ЕМА письма", u"TEMA письма", false },
+        { u"ТЕМА1 письма", u"TEMA1 письма", false },
         { u"ТЕМА письма", u"TEMR письма", false }, // a real word read otherwise
         { u"και η μέρα", u"και n μέρα", false }, // a Greek letter read Latin
         { u"ρ:Ι:'1οίο να", u"photo vα", false }, // a word read half Greek
