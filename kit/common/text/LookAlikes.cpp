@@ -55,6 +55,8 @@ char16_t form_in(const LookAlike& l, AlphabetE alphabet)
     return alphabet == LATIN_ALPHABET ? l.latin : alphabet == GREEK_ALPHABET ? l.greek : l.cyrillic;
 }
 
+} // namespace
+
 AlphabetE alphabet_of(char16_t c)
 {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
@@ -66,7 +68,6 @@ AlphabetE alphabet_of(char16_t c)
     return UNKNOWN_ALPHABET;
 }
 
-// Every look-alike of `text` made that of `alphabet` where it has one.
 std::u16string fold_to(const std::u16string& text, AlphabetE alphabet)
 {
     if (alphabet != LATIN_ALPHABET && alphabet != GREEK_ALPHABET && alphabet != CYRILLIC_ALPHABET)
@@ -78,6 +79,9 @@ std::u16string fold_to(const std::u16string& text, AlphabetE alphabet)
                 c = to;
     return out;
 }
+
+namespace
+{
 
 // Whether `text` has a letter no other alphabet draws alike.
 bool has_telling_letter(const std::u16string& text)

@@ -11,6 +11,13 @@
 namespace common
 {
 
+// The alphabet a character is a letter of (Latin, Greek or Cyrillic), UNKNOWN_ALPHABET for any
+// other character.
+AlphabetE alphabet_of(char16_t c);
+
+// Every look-alike of `text` made that of `alphabet` where it has one; other letters as they are.
+std::u16string fold_to(const std::u16string& text, AlphabetE alphabet);
+
 // The alphabet most of a text's letters are in (Latin, Greek or Cyrillic), UNKNOWN_ALPHABET when
 // none has more than each other one; only the letters no other alphabet draws alike count when
 // `telling`.

@@ -39,6 +39,9 @@ constexpr double TIE_LEAST = 0.5;
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
+// A reading that only spells in Latin letters the words a Greek or Cyrillic page's templates
+// could not read, confident on the mean.
+constexpr double LATIN_WORDS_MEAN = 0.8;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
 // are at least this likely on the mean.
 constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
@@ -1136,6 +1139,109 @@ bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& 
     return mended;
 }
 
+namespace
+{
+
+// The word without the punctuation around it.
+std::u16string inner_word(const std::u16string& w)
+{
+    const auto wordly = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
+    const auto a = std::find_if(w.begin(), w.end(), wordly);
+    const auto b = std::find_if(w.rbegin(), w.rend(), wordly).base();
+    return a < b ? std::u16string(a, b) : std::u16string();
+}
+
+// A word with a letter, all its letters Latin.
+bool spelled_in_latin(const std::u16string& w)
+{
+    bool letter = false;
+    for (char16_t c : w) {
+        const common::AlphabetE a = common::alphabet_of(c);
+        if (a != common::UNKNOWN_ALPHABET && a != common::LATIN_ALPHABET)
+            return false;
+        letter = letter || a == common::LATIN_ALPHABET;
+    }
+    return letter;
+}
+
+// A word spelled as a word of `line` is: letters of that alphabet alone, the punctuation around
+// them aside. The templates read digits, marks and strokes for the letters they do not hold.
+bool spelled_in(const std::u16string& w, common::AlphabetE line)
+{
+    const std::u16string inner = inner_word(w);
+    return !inner.empty()
+        && std::all_of(inner.begin(), inner.end(), [&](char16_t c) { return common::alphabet_of(c) == line; });
+}
+
+// The letters of `text` in `line`'s alphabet, in order.
+std::u16string letters_in(const std::u16string& text, common::AlphabetE line)
+{
+    std::u16string out;
+    for (char16_t c : text)
+        if (common::alphabet_of(c) == line)
+            out += c;
+    return out;
+}
+
+std::u16string joined(const std::vector<std::u16string>& words, size_t from, size_t to)
+{
+    std::u16string out;
+    for (size_t k = from; k < to; ++k)
+        out += (k > from ? u" " : u"") + words[k];
+    return out;
+}
+
+// One stretch of classic words read otherwise (`classic`) and the reader's words in its place
+// (`recurrent`): Latin words, one with a letter the line's alphabet has no form of, where the
+// classic words are no words of that alphabet, or are the Latin ones without those letters
+// ("ТЕМ" for TERM: the templates keep the look-alikes and lose the rest).
+bool reads_latin_stretch(const std::u16string& classic, const std::u16string& recurrent, common::AlphabetE line)
+{
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.empty() || r.empty() || !std::all_of(r.begin(), r.end(), spelled_in_latin)
+        || common::major_letter_alphabet(recurrent, true) != common::LATIN_ALPHABET)
+        return false;
+    if (std::any_of(c.begin(), c.end(), [&](const std::u16string& w) { return !spelled_in(w, line); }))
+        return true;
+    const std::u16string kept = letters_in(common::fold_to(recurrent, line), line);
+    return !kept.empty() && kept == letters_in(classic, line);
+}
+
+} // namespace
+
+bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
+        return false;
+    // The words both readings hold, in order (the longest such sequence); the stretches between
+    // them are the words read otherwise.
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    const size_t n = c.size(), m = r.size();
+    std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            common[i][j] = c[i] == r[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    size_t i = 0, j = 0, ci = 0, rj = 0;
+    bool mended = false;
+    while (i <= n && j <= m) {
+        const bool end = i == n || j == m;
+        if (!end && c[i] != r[j]) {
+            (common[i + 1][j] >= common[i][j + 1] ? i : j)++;
+            continue;
+        }
+        if (end)
+            i = n, j = m;
+        if (i > ci || j > rj) {
+            if (!reads_latin_stretch(joined(c, ci, i), joined(r, rj, j), line))
+                return false;
+            mended = true;
+        }
+        ci = ++i, rj = ++j;
+    }
+    return mended;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
@@ -1152,11 +1258,16 @@ bool accept_rereading(const AcceptanceInput& in)
     // and nothing else read otherwise: the lexicons know both spellings as often as not (clans,
     // dans; esté, está), and the classic weights are as sure of the pieces as of any letter, so
     // the reader's confidence decides unless the lexicon knows fewer of its words.
-    // So are digits read for the letters they look like inside a word, and an option's letter.
-    if ((reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent)) &&
-        in.mean_proba >= SPLIT_LETTERS_MEAN &&
-        in.recurrentLex.known >= in.classicLex.known &&
-        in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known)
+    // So are digits read for the letters they look like inside a word, and an option's letter;
+    // and Latin words in a Greek or Cyrillic line, which the page's templates read as the
+    // letters, digits and marks they hold: the page's lexicon judges neither spelling.
+    const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
+        && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
+    const bool mendsLetters
+        = (reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent))
+        && in.mean_proba >= SPLIT_LETTERS_MEAN;
+    const bool readsLatinWords = reads_latin_words_whole(in.classic, in.recurrent) && in.mean_proba >= LATIN_WORDS_MEAN;
+    if (lexiconKnowsNoLess && (mendsLetters || readsLatinWords))
         return true;
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
     // The least character of a short group must be likely, unless the lexicon already settles

@@ -356,6 +356,16 @@ bool reads_split_letters_whole(const std::u16string& classic, const std::u16stri
 // they stand for ("<< PIPE >>," for "« PIPE »,"). accept_rereading takes it as it takes a whole d.
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
 
+// The classic reading is of a Greek or Cyrillic line (by its telling letters), and the recurrent
+// text has the classic one's words but for stretches it reads as Latin words, each stretch with a
+// letter the line's alphabet has no form of, in the place of classic words that are no words of
+// that alphabet (digits or marks among the letters: "1:)γ ε5." for "bytes.", "Ьа5епс" for
+// "basenc") or that are the Latin words' look-alikes alone ("ТЕМ," for "TERM,"). The templates of
+// such a page hold no Latin letter. accept_rereading takes it when the reader is confident on
+// the mean and the lexicon knows no fewer words. A real word of the line ("ТЕМА", "η" read "n")
+// is no such stretch.
+bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent);
+
 // The classic reading's marks kept in an accepted recurrent reading, word by word where the two
 // readings hold the same word (classic words matched in order, each once):
 // - a period the classic engine read at a word's end that the recurrent reader read as a comma,

@@ -1936,3 +1936,62 @@ TEST(RereadingStep, ReadersForThreadsThatCannotBeMade)
     EXPECT_EQ(s->reads.load(), 0);
     EXPECT_EQ(p.layout(), before);
 }
+
+TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
+{
+    // The classic templates of a Greek or Cyrillic page hold no Latin letter: they read a Latin
+    // word as digits, marks and the look-alikes they have.
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool latin;
+    };
+    const Case cases[] = {
+        { u"προσθέσετε μια ρ:Ι:'1οίο ΙΙ)", u"προσθέσετε μια photo ID", true },
+        { u"πολλά τυχαία 1:)γε5. Είναι", u"πολλά τυχαία bytes. Είναι", true },
+        { u"ΡΡ2 • Πρέπει να", u"PGP2. Πρέπει να", true }, // two classic words for one
+        { u"ένα υ5ΡΓ 1:0 τύπου Ρί;·Ρ 2.χ.", u"ένα user ID τύπου PGP 2.x.", true }, // two stretches
+        { u"- Программа Ьа5епс", u"- Программа basenc", true },
+        { u"или __ Если строка", u"или -h. Если строка", true }, // marks only
+        { u"ТЕМ, если не", u"TERM, если не", true }, // the look-alikes kept, R lost
+        { u"παρακαλώ δώσε ΕΟ.", u"παρακαλώ δώσε EOF.", true },
+        { u"ТЕМА письма", u"TEMA письма", false }, // look-alikes alone: no Latin letter
+        { u"Т:ЕМА письма", u"TEMA письма", false },
+        { u"ТЕМА1 письма", u"TEMA1 письма", false },
+        { u"ТЕМА письма", u"TEMR письма", false }, // a real word read otherwise
+        { u"και η μέρα", u"και n μέρα", false }, // a Greek letter read Latin
+        { u"ρ:Ι:'1οίο να", u"photo vα", false }, // a word read half Greek
+        { u"σε κλειδί τύπου ΡΡ2.Χ.", u"ε κλειδί τύτπου PGP2..", false }, // Greek words read otherwise
+        { u"ρ:Ι:'1οίο ΙΙ)", u"ρ:Ι:'1οίο ΙΙ)", false }, // nothing read otherwise
+        { u"ρ:Ι:'1οίο ΙΙ) να", u"να", false }, // words left out
+        { u"the 1ine is", u"the line is", false }, // a Latin line
+        { u"1:)γε5.", u"байты.", false }, // not Latin
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_latin_words_whole(c.classic, c.recurrent), c.latin)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // Readings the tie's floors refused (the classic marks count as an unknown word, the Latin
+    // word as none): the reader's confidence decides.
+    AcceptanceInput in;
+    in.classic = u"προσθέσετε μια ρ:Ι:'1οίο ΙΙ)";
+    in.recurrent = u"προσθέσετε μια photo ID";
+    in.averageWeight = 26.7, in.mean_proba = 0.953, in.min_proba = 0.47, in.classicWords = 4;
+    in.classicLex = { 2, 4, 0 }, in.recurrentLex = { 2, 2, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"безопасности 5Е[_п[__{х. Если не указана КОМАНДА";
+    in.recurrent = u"безопасности SELinux. Если не указана КОМАНДА";
+    in.averageWeight = 71.8, in.mean_proba = 0.87, in.min_proba = 0.116, in.classicWords = 6;
+    in.classicLex = { 5, 6, 0 }, in.recurrentLex = { 5, 5, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"ТЕМ, если не", in.recurrent = u"TERM, если не";
+    in.averageWeight = 162, in.mean_proba = 0.915, in.min_proba = 0.45, in.classicWords = 3;
+    in.classicLex = { 2, 3, 0 }, in.recurrentLex = { 2, 2, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.75;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    in.classic = u"ρ:Ι:'1οίο ΙΙ) να", in.recurrent = u"photo ID va";
+    in.mean_proba = 0.915, in.classicLex = { 1, 3, 0 }, in.recurrentLex = { 0, 0, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "a Greek word the lexicon knows read in Latin letters";
+    in.classic = u"ТЕМ, если не", in.recurrent = u"TERM, если не";
+    in.mean_proba = 0.915, in.classicLex = { 2, 3, 0 }, in.recurrentLex = { 1, 2, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+}
