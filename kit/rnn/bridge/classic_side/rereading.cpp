@@ -1402,6 +1402,22 @@ void PosprocessWithROVIV::build_blob_properties()
     map_ = std::move(map);
 }
 
+void PosprocessWithROVIV::note_joined_ink()
+{
+    std::vector<LineBlobs> lines;
+    lines_of_text_zones([&](int z, int l) {
+        const auto it = map_->find(l);
+        if (it == map_->end())
+            return;
+        LineBlobs b;
+        b.line = l, b.zone = z;
+        for (const VEKBlobProperties& p : it->second)
+            b.blobs.push_back({int16_t(p.left), int16_t(p.right), int16_t(p.top), int16_t(p.bottom)});
+        lines.push_back(std::move(b));
+    });
+    joinedInk_ = find_joined_ink(lines);
+}
+
 std::u16string PosprocessWithROVIV::word_text(int w)
 {
     uint16_t* t = nullptr;
@@ -1501,9 +1517,11 @@ std::vector<ClassicWordBox> PosprocessWithROVIV::classic_word_boxes(int first, i
     return out;
 }
 
-bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImage& img, int& ox, int& oy)
+bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    const int first = s.first, stop = s.stop;
+    const bool reverse = s.reverse;
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     bool any = false;
     int guard = words_.slots() + 1;
@@ -1515,8 +1533,22 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             x0 = std::min<int>(x0, r.x0), x1 = std::max<int>(x1, r.x1), y0 = std::min<int>(y0, r.y0),
             y1 = std::max<int>(y1, r.y1);
     }
+    if (!any || !image_.data)
+        return false;
+    auto page_bit = [&](int x, int y) -> bool {
+        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height)
+            return false;
+        const bool ink = image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8));
+        return reverse ? !ink : ink;
+    };
+    // Ink joined to another line through the leading: the picture is the line's band, all its ink
+    // whatever blob holds it (a joined blob's other half stays out, its neighbour's letters in).
+    vek_rect box{int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1)};
+    const bool byRows = joined_line_box(joinedInk_, s.line, box);
+    if (byRows)
+        y0 = box.y0, y1 = box.y1;
     const int inkW = x1 - x0, H = y1 - y0;
-    if (!any || inkW <= 0 || H <= 0 || !image_.data)
+    if (inkW <= 0 || H <= 0)
         return false;
     // Paper on both sides: the recognizer drops a letter whose ink touches the image's side.
     const int pad = side_margin(H);
@@ -1532,12 +1564,15 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
     img.width = W, img.height = rows, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(rows), 0);
-    auto page_bit = [&](int x, int y) -> bool {
-        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height)
-            return false;
-        const bool ink = image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8));
-        return reverse ? !ink : ink;
+    auto ink_rect = [&](int rx0, int rx1, int ry0, int ry1) {
+        for (int y = std::max(ry0, y0); y < std::min(ry1, y1); ++y)
+            for (int x = std::max(rx0, x0 + pad); x < std::min(rx1, x1); ++x)
+                if (page_bit(x, y))
+                    img.bits[size_t(y - top) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
+                        uint8_t(0x80 >> ((x - x0) % 8));
     };
+    if (byRows)
+        ink_rect(x0 + pad, x1, y0, y1);
     std::vector<int> heights;
     std::vector<std::pair<long, int>> byArea;
     guard = words_.slots() + 1;
@@ -1550,27 +1585,19 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             const int h = B.rect.y1 - B.rect.y0;
             heights.push_back(h);
             byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
-            for (int y = std::max<int>(B.rect.y0, y0); y < std::min<int>(B.rect.y1, y1); ++y)
-                for (int x = std::max<int>(B.rect.x0, x0 + pad); x < std::min<int>(B.rect.x1, x1); ++x)
-                    if (page_bit(x, y))
-                        img.bits[size_t(y - top) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
-                            uint8_t(0x80 >> ((x - x0) % 8));
+            if (!byRows)
+                ink_rect(B.rect.x0, B.rect.x1, B.rect.y0, B.rect.y1);
         }
     }
-    // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others.
+    // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others (a
+    // blob joined to another line is cut to the band instead).
     std::stable_sort(byArea.begin(), byArea.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (auto& p : byArea)
         heights.push_back(p.second);
-    if (heights.size() >= 3) {
-        std::sort(heights.begin(), heights.end());
-        const int H = heights.back();
-        heights.pop_back();
-        const size_t m = heights.size();
-        long sum = 0;
-        for (size_t i = m / 2; i < m; ++i)
-            sum += heights[i];
-        const int A = int(sum / long(m - m / 2));
-        if (A <= 0 || double(H) / double(A) > 2.5)
+    if (heights.size() >= 3 && !byRows) {
+        const int A = upper_half_mean_height(heights);
+        const int tallest = *std::max_element(heights.begin(), heights.end());
+        if (A <= 0 || double(tallest) / double(A) > 2.5)
             return false;
     }
     if (grey_.data && grey_.width == image_.width && grey_.height == image_.height && grey_.bytes_per_row >= grey_.width) {
@@ -1601,7 +1628,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
 {
     LineImage img;
     int ox = 0, oy = 0;
-    if (!make_image(s.first, s.stop, s.reverse, img, ox, oy))
+    if (!make_image(s, img, ox, oy))
         return;
     RnnReading reading;
     LineReader* reader = take_reader();
@@ -2087,6 +2114,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     monitor.report_percent(0);
     std::vector<int> leftLines;
     build_blob_properties();
+    note_joined_ink();
     note_first_words();
     common::SubProgressMonitor sub(&monitor);
     sub.start_new_phase(85);

@@ -1660,6 +1660,72 @@ TEST(RereadingStep, CameraLineImagesHavePaperAboveAndBelowWithoutTheNeighboursIn
     }
 }
 
+// Heavy print set close: a letter of the upper line runs into the line below, and the classic
+// engine keeps both letters as one blob of the upper line (the lower line's words skip it). Each
+// line's image is then its own band with all the ink in it, so that both lines (drawn alike)
+// read alike; a tall blob that reaches into no other line (a parenthesis) keeps the image its
+// words' box, cut by blobs.
+TEST(RereadingStep, InkJoinedThroughTheLeadingIsReadByTheLineItStandsIn)
+{
+    class Recorder : public LineReader
+    {
+    public:
+        std::vector<LineImage> images;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            images.push_back(image);
+            out = reading_of(image);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char* name;
+        int tallBottom; // of the upper line's tall blob; its letters are 30..50, the lower's 54..74
+        bool joined;
+    };
+    for (const Case c : {Case{"joined", 74, true}, Case{"parenthesis", 58, false}}) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        const int upper = p.add_line();
+        p.add_word(upper, 40, 30, u"qzx", 200);
+        const int w = p.add_word(upper, 100, 30, u"vvkq", 200);
+        const int tall = p.blobs[p.words[w].leftmost_blob].right_in_word; // x 112..122
+        p.blobs[tall].rect.y1 = int16_t(c.tallBottom);
+        p.words[w].rect.y1 = int16_t(c.tallBottom);
+        p.ink(p.blobs[tall].rect);
+        const int lower = p.add_line();
+        p.add_word(lower, 40, 54, u"qzx", 200);
+        p.add_word(lower, 100, 54, u"v", 200);
+        if (c.joined)
+            p.add_word(lower, 124, 54, u"kq", 200);
+        else
+            p.add_word(lower, 112, 54, u"vkq", 200);
+        Recorder reader;
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        ASSERT_EQ(reader.images.size(), 2u);
+        std::vector<int> heights;
+        for (const LineImage& im : reader.images) {
+            heights.push_back(im.height);
+            // The column of the tall blob (left of the image: the words' start less the margin).
+            const int x = 112 - 40 + side_margin(im.height);
+            int inked = 0;
+            for (int y = 0; y < im.height; ++y)
+                inked += (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+            EXPECT_EQ(inked, im.height) << "image " << heights.size();
+        }
+        std::sort(heights.begin(), heights.end());
+        if (c.joined) {
+            EXPECT_EQ(heights, (std::vector<int>{20, 20}));
+            EXPECT_EQ(p.line_text(upper), p.line_text(lower));
+        } else {
+            EXPECT_EQ(heights, (std::vector<int>{20, c.tallBottom - 30}));
+        }
+        p.check_links();
+    }
+}
+
 TEST(RereadingStep, TheLineImageHasPaperBesideItAndTheReadingLandsOnTheWords)
 {
     struct Sizes : LineReader {
