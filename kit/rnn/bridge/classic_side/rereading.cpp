@@ -37,6 +37,8 @@ constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
+// The classic weight a character above which a reading doubts itself.
+constexpr double DOUBT_WEIGHT = 50;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
@@ -1140,7 +1142,7 @@ bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
         return false;
-    if (!(in.averageWeight > 50 || in.mean_proba > 0.8))
+    if (!(in.averageWeight > DOUBT_WEIGHT || in.mean_proba > 0.8))
         return false;
     // On a camera's picture the classic templates read letters a few pixels high as dots,
     // quotes and strokes: such a reading holds no text to keep, and a reading mostly of letters
@@ -1184,6 +1186,13 @@ bool accept_rereading(const AcceptanceInput& in)
         return true;
     const int classicUnknown = in.classicLex.words - in.classicLex.known;
     const int recurrentUnknown = in.recurrentLex.words - in.recurrentLex.known;
+    // A classic line in doubt that read fewer words than its picture holds (letters lost to
+    // pieces and marks): a reading confident throughout that knows more of its words, and a
+    // larger share of them, wins though it has more words unknown.
+    if (in.averageWeight > DOUBT_WEIGHT && in.mean_proba > TIE_MEAN && in.min_proba >= TIE_LEAST &&
+        in.recurrentLex.known > in.classicLex.known &&
+        long(in.recurrentLex.known) * in.classicLex.words > long(in.classicLex.known) * in.recurrentLex.words)
+        return true;
     if (in.recurrentLex.known < in.classicLex.known || recurrentUnknown > classicUnknown)
         return false;
     if (in.recurrentLex.known > in.classicLex.known)
