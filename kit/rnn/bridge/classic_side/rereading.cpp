@@ -37,6 +37,10 @@ constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
+// Ink in a line's picture that no text line's blob holds, in pieces of at least the square of the
+// line's height over this: letters the classic engine set in no line (touching its neighbours'),
+// not specks.
+constexpr int UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES = 16;
 // The classic weight a character above which a reading doubts itself.
 constexpr double DOUBT_WEIGHT = 50;
 // A short reading with more known words still needs every character better than a guess.
@@ -1598,6 +1602,8 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
                 ink_rect(B.rect.x0, B.rect.x1, B.rect.y0, B.rect.y1);
         }
     }
+    if (!byRows)
+        add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
     // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others (a
     // blob joined to another line is cut to the band instead).
     std::stable_sort(byArea.begin(), byArea.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -1623,6 +1629,57 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
             }
     }
     return true;
+}
+
+void PosprocessWithROVIV::add_unclaimed_ink(LineImage& img, int px0, int px1, int py0, int py1, int originX,
+                                            int originY, const std::function<bool(int, int)>& page_bit) const
+{
+    const int w = px1 - px0, h = py1 - py0;
+    if (w <= 0 || h <= 0)
+        return;
+    std::vector<uint8_t> state(size_t(w) * size_t(h), 0); // 1 claimed, 2 ink unclaimed, 3 seen
+    for (const auto& [line, props] : *map_)
+        for (const VEKBlobProperties& b : props) {
+            const int bx0 = std::max(px0, int(b.left)), bx1 = std::min(px1, int(b.right));
+            const int by0 = std::max(py0, int(b.top)), by1 = std::min(py1, int(b.bottom));
+            for (int y = by0; y < by1; ++y)
+                for (int x = bx0; x < bx1; ++x)
+                    state[size_t(y - py0) * size_t(w) + size_t(x - px0)] = 1;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (state[size_t(y) * size_t(w) + size_t(x)] == 0 && page_bit(px0 + x, py0 + y))
+                state[size_t(y) * size_t(w) + size_t(x)] = 2;
+    const int least = std::max(1, h * h / UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES);
+    std::vector<int> piece, stack;
+    for (size_t i = 0; i < state.size(); ++i) {
+        if (state[i] != 2)
+            continue;
+        piece.clear(), stack.assign(1, int(i));
+        state[i] = 3;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            piece.push_back(at);
+            const int x = at % w, y = at / w;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    continue;
+                const size_t n = size_t(ny) * size_t(w) + size_t(nx);
+                if (state[n] == 2)
+                    state[n] = 3, stack.push_back(int(n));
+            }
+        }
+        // A letter of the line crosses its middle row; a piece of a neighbour's reaches in from an edge.
+        const bool crossesMiddle = std::any_of(piece.begin(), piece.end(), [&](int at) { return at / w == h / 2; });
+        if (int(piece.size()) < least || !crossesMiddle)
+            continue;
+        for (int at : piece) {
+            const int x = px0 + at % w - originX, y = py0 + at / w - originY;
+            img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+    }
 }
 
 void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& classic, const std::u16string& recurrent)

@@ -647,6 +647,11 @@ private:
     void post(std::function<void()> task);
     void reread_span(const Span& span);
     bool make_image(const Span& s, LineImage& image, int& originX, int& originY);
+    // The ink of the page rectangle x0..x1, y0..y1 that no text line's classic blob holds, in
+    // pieces the size of a letter that cross the rectangle's middle row, put into the image
+    // (whose top left is the page's originX, originY).
+    void add_unclaimed_ink(LineImage& image, int x0, int x1, int y0, int y1, int originX, int originY,
+                           const std::function<bool(int, int)>& page_bit) const;
     // The classic words of an image's range with their boxes in the image's pixels.
     std::vector<ClassicWordBox> classic_word_boxes(int first, int stop, int originX, int originY);
     LineReader* take_reader();

@@ -1737,6 +1737,56 @@ TEST(RereadingStep, InkJoinedThroughTheLeadingIsReadByTheLineItStandsIn)
     }
 }
 
+// Ink in a line's box that no line's blob holds: a letter the classic engine set in no line is
+// put in the line's image; a speck, and a piece that reaches in from the box's edge without
+// crossing the line's middle (a neighbour's), stay out.
+TEST(RereadingStep, UnclaimedLettersOfALineAreInItsImage)
+{
+    class Recorder : public LineReader
+    {
+    public:
+        std::vector<LineImage> images;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            images.push_back(image);
+            out = reading_of(image);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char* name;
+        vek_rect unclaimed; // inked, in no blob; the line's letters are 30..50 high
+        bool inImage;
+    };
+    const Case cases[] = {
+        {"a letter", {112, 122, 30, 50}, true},
+        {"a speck", {114, 117, 38, 41}, false},
+        {"a neighbour's tip", {112, 122, 30, 38}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        const int l = p.add_line();
+        p.add_word(l, 40, 30, u"qzx", 200);
+        p.add_word(l, 100, 30, u"v", 200);
+        p.add_word(l, 124, 30, u"kq", 200);
+        p.ink(c.unclaimed);
+        Recorder reader;
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        ASSERT_EQ(reader.images.size(), 1u);
+        const LineImage& im = reader.images[0];
+        ASSERT_EQ(im.height, 20);
+        const int left = 40 - side_margin(20);
+        int inked = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = c.unclaimed.x0 - left; x < c.unclaimed.x1 - left; ++x)
+                inked += (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+        EXPECT_EQ(inked, c.inImage ? (c.unclaimed.x1 - c.unclaimed.x0) * (c.unclaimed.y1 - c.unclaimed.y0) : 0);
+    }
+}
+
 TEST(RereadingStep, TheLineImageHasPaperBesideItAndTheReadingLandsOnTheWords)
 {
     struct Sizes : LineReader {
