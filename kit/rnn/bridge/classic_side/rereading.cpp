@@ -37,6 +37,12 @@ constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
+// Ink in a line's picture that no text line's blob holds, in pieces of at least the square of the
+// line's height over this: letters the classic engine set in no line (touching its neighbours'),
+// not specks.
+constexpr int UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES = 16;
+// The classic weight a character above which a reading doubts itself.
+constexpr double DOUBT_WEIGHT = 50;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
 // A reading that only spells in Latin letters the words a Greek or Cyrillic page's templates
@@ -1246,7 +1252,7 @@ bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
         return false;
-    if (!(in.averageWeight > 50 || in.mean_proba > 0.8))
+    if (!(in.averageWeight > DOUBT_WEIGHT || in.mean_proba > 0.8))
         return false;
     // On a camera's picture the classic templates read letters a few pixels high as dots,
     // quotes and strokes: such a reading holds no text to keep, and a reading mostly of letters
@@ -1295,6 +1301,13 @@ bool accept_rereading(const AcceptanceInput& in)
         return true;
     const int classicUnknown = in.classicLex.words - in.classicLex.known;
     const int recurrentUnknown = in.recurrentLex.words - in.recurrentLex.known;
+    // A classic line in doubt that read fewer words than its picture holds (letters lost to
+    // pieces and marks): a reading confident throughout that knows more of its words, and a
+    // larger share of them, wins though it has more words unknown.
+    if (in.averageWeight > DOUBT_WEIGHT && in.mean_proba > TIE_MEAN && in.min_proba >= TIE_LEAST &&
+        in.recurrentLex.known > in.classicLex.known &&
+        long(in.recurrentLex.known) * in.classicLex.words > long(in.classicLex.known) * in.recurrentLex.words)
+        return true;
     if (in.recurrentLex.known < in.classicLex.known || recurrentUnknown > classicUnknown)
         return false;
     if (in.recurrentLex.known > in.classicLex.known)
@@ -1513,6 +1526,22 @@ void PosprocessWithROVIV::build_blob_properties()
     map_ = std::move(map);
 }
 
+void PosprocessWithROVIV::note_joined_ink()
+{
+    std::vector<LineBlobs> lines;
+    lines_of_text_zones([&](int z, int l) {
+        const auto it = map_->find(l);
+        if (it == map_->end())
+            return;
+        LineBlobs b;
+        b.line = l, b.zone = z;
+        for (const VEKBlobProperties& p : it->second)
+            b.blobs.push_back({int16_t(p.left), int16_t(p.right), int16_t(p.top), int16_t(p.bottom)});
+        lines.push_back(std::move(b));
+    });
+    joinedInk_ = find_joined_ink(lines);
+}
+
 std::u16string PosprocessWithROVIV::word_text(int w)
 {
     uint16_t* t = nullptr;
@@ -1612,9 +1641,11 @@ std::vector<ClassicWordBox> PosprocessWithROVIV::classic_word_boxes(int first, i
     return out;
 }
 
-bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImage& img, int& ox, int& oy)
+bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    const int first = s.first, stop = s.stop;
+    const bool reverse = s.reverse;
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     bool any = false;
     int guard = words_.slots() + 1;
@@ -1626,8 +1657,22 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             x0 = std::min<int>(x0, r.x0), x1 = std::max<int>(x1, r.x1), y0 = std::min<int>(y0, r.y0),
             y1 = std::max<int>(y1, r.y1);
     }
+    if (!any || !image_.data)
+        return false;
+    auto page_bit = [&](int x, int y) -> bool {
+        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height)
+            return false;
+        const bool ink = image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8));
+        return reverse ? !ink : ink;
+    };
+    // Ink joined to another line through the leading: the picture is the line's band, all its ink
+    // whatever blob holds it (a joined blob's other half stays out, its neighbour's letters in).
+    vek_rect box{int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1)};
+    const bool byRows = joined_line_box(joinedInk_, s.line, box);
+    if (byRows)
+        y0 = box.y0, y1 = box.y1;
     const int inkW = x1 - x0, H = y1 - y0;
-    if (!any || inkW <= 0 || H <= 0 || !image_.data)
+    if (inkW <= 0 || H <= 0)
         return false;
     // Paper on both sides: the recognizer drops a letter whose ink touches the image's side.
     const int pad = side_margin(H);
@@ -1643,12 +1688,15 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
     img.width = W, img.height = rows, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(rows), 0);
-    auto page_bit = [&](int x, int y) -> bool {
-        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height)
-            return false;
-        const bool ink = image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8));
-        return reverse ? !ink : ink;
+    auto ink_rect = [&](int rx0, int rx1, int ry0, int ry1) {
+        for (int y = std::max(ry0, y0); y < std::min(ry1, y1); ++y)
+            for (int x = std::max(rx0, x0 + pad); x < std::min(rx1, x1); ++x)
+                if (page_bit(x, y))
+                    img.bits[size_t(y - top) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
+                        uint8_t(0x80 >> ((x - x0) % 8));
     };
+    if (byRows)
+        ink_rect(x0 + pad, x1, y0, y1);
     std::vector<int> heights;
     std::vector<std::pair<long, int>> byArea;
     guard = words_.slots() + 1;
@@ -1661,27 +1709,21 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             const int h = B.rect.y1 - B.rect.y0;
             heights.push_back(h);
             byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
-            for (int y = std::max<int>(B.rect.y0, y0); y < std::min<int>(B.rect.y1, y1); ++y)
-                for (int x = std::max<int>(B.rect.x0, x0 + pad); x < std::min<int>(B.rect.x1, x1); ++x)
-                    if (page_bit(x, y))
-                        img.bits[size_t(y - top) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
-                            uint8_t(0x80 >> ((x - x0) % 8));
+            if (!byRows)
+                ink_rect(B.rect.x0, B.rect.x1, B.rect.y0, B.rect.y1);
         }
     }
-    // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others.
+    if (!byRows)
+        add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
+    // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others (a
+    // blob joined to another line is cut to the band instead).
     std::stable_sort(byArea.begin(), byArea.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (auto& p : byArea)
         heights.push_back(p.second);
-    if (heights.size() >= 3) {
-        std::sort(heights.begin(), heights.end());
-        const int H = heights.back();
-        heights.pop_back();
-        const size_t m = heights.size();
-        long sum = 0;
-        for (size_t i = m / 2; i < m; ++i)
-            sum += heights[i];
-        const int A = int(sum / long(m - m / 2));
-        if (A <= 0 || double(H) / double(A) > 2.5)
+    if (heights.size() >= 3 && !byRows) {
+        const int A = upper_half_mean_height(heights);
+        const int tallest = *std::max_element(heights.begin(), heights.end());
+        if (A <= 0 || double(tallest) / double(A) > 2.5)
             return false;
     }
     if (grey_.data && grey_.width == image_.width && grey_.height == image_.height && grey_.bytes_per_row >= grey_.width) {
@@ -1700,6 +1742,57 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
     return true;
 }
 
+void PosprocessWithROVIV::add_unclaimed_ink(LineImage& img, int px0, int px1, int py0, int py1, int originX,
+                                            int originY, const std::function<bool(int, int)>& page_bit) const
+{
+    const int w = px1 - px0, h = py1 - py0;
+    if (w <= 0 || h <= 0)
+        return;
+    std::vector<uint8_t> state(size_t(w) * size_t(h), 0); // 1 claimed, 2 ink unclaimed, 3 seen
+    for (const auto& [line, props] : *map_)
+        for (const VEKBlobProperties& b : props) {
+            const int bx0 = std::max(px0, int(b.left)), bx1 = std::min(px1, int(b.right));
+            const int by0 = std::max(py0, int(b.top)), by1 = std::min(py1, int(b.bottom));
+            for (int y = by0; y < by1; ++y)
+                for (int x = bx0; x < bx1; ++x)
+                    state[size_t(y - py0) * size_t(w) + size_t(x - px0)] = 1;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (state[size_t(y) * size_t(w) + size_t(x)] == 0 && page_bit(px0 + x, py0 + y))
+                state[size_t(y) * size_t(w) + size_t(x)] = 2;
+    const int least = std::max(1, h * h / UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES);
+    std::vector<int> piece, stack;
+    for (size_t i = 0; i < state.size(); ++i) {
+        if (state[i] != 2)
+            continue;
+        piece.clear(), stack.assign(1, int(i));
+        state[i] = 3;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            piece.push_back(at);
+            const int x = at % w, y = at / w;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    continue;
+                const size_t n = size_t(ny) * size_t(w) + size_t(nx);
+                if (state[n] == 2)
+                    state[n] = 3, stack.push_back(int(n));
+            }
+        }
+        // A letter of the line crosses its middle row; a piece of a neighbour's reaches in from an edge.
+        const bool crossesMiddle = std::any_of(piece.begin(), piece.end(), [&](int at) { return at / w == h / 2; });
+        if (int(piece.size()) < least || !crossesMiddle)
+            continue;
+        for (int at : piece) {
+            const int x = px0 + at % w - originX, y = py0 + at / w - originY;
+            img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+    }
+}
+
 void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& classic, const std::u16string& recurrent)
 {
     if (error_)
@@ -1712,7 +1805,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
 {
     LineImage img;
     int ox = 0, oy = 0;
-    if (!make_image(s.first, s.stop, s.reverse, img, ox, oy))
+    if (!make_image(s, img, ox, oy))
         return;
     RnnReading reading;
     LineReader* reader = take_reader();
@@ -2198,6 +2291,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     monitor.report_percent(0);
     std::vector<int> leftLines;
     build_blob_properties();
+    note_joined_ink();
     note_first_words();
     common::SubProgressMonitor sub(&monitor);
     sub.start_new_phase(85);

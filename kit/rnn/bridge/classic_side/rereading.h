@@ -504,6 +504,36 @@ void spell_from_words(RnnReading& reading);
 // acceptance test would keep the marks. A reference whose letters tell no alphabet keeps the text.
 std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference);
 
+// ---- Lines joined through the leading (heavy print set close) -----------------------------------
+
+// The mean of the upper half of the heights, the tallest left out; 0 for fewer than three.
+int upper_half_mean_height(std::vector<int> heights);
+
+// A text line's blobs as the classic engine gave them, before any line changes.
+struct LineBlobs {
+    int line = -1, zone = -1;
+    std::vector<vek_rect> blobs;
+};
+struct JoinedBlob {
+    vek_rect rect;
+    int line = -1, zone = -1; // of the line the blob is in
+};
+struct BlobBand {
+    vek_rect box; // the line's blobs, those joined to another line aside
+    int zone = -1;
+};
+// The blobs that join two lines of a zone: much taller than their line's letters, and covering
+// half the band of another line of the zone; with each line's band, when there is any such blob.
+struct JoinedInk {
+    std::vector<JoinedBlob> blobs;
+    std::unordered_map<int, BlobBand> bands; // by line; empty when no blob joins lines
+};
+JoinedInk find_joined_ink(const std::vector<LineBlobs>& lines);
+// The box of a picture of `line`'s words (`box`, their union) when joined ink touches the line:
+// its columns, the line's band for its rows. False, `box` untouched, when no joined blob is the
+// line's or reaches into the picture.
+bool joined_line_box(const JoinedInk& ink, int line, vek_rect& box);
+
 // ---- The step -----------------------------------------------------------------------------------
 
 struct RereadingCounts {
@@ -607,6 +637,7 @@ private:
     int line_height(int l) const;
     void fit_line_box(int l);
     void build_blob_properties();
+    void note_joined_ink();
     void lines_of_text_zones(const std::function<void(int zone, int line)>& f);
     bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);
     void choose_zone_readings();
@@ -625,7 +656,12 @@ private:
                        bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
-    bool make_image(int first, int stop, bool reverse, LineImage& image, int& originX, int& originY);
+    bool make_image(const Span& s, LineImage& image, int& originX, int& originY);
+    // The ink of the page rectangle x0..x1, y0..y1 that no text line's classic blob holds, in
+    // pieces the size of a letter that cross the rectangle's middle row, put into the image
+    // (whose top left is the page's originX, originY).
+    void add_unclaimed_ink(LineImage& image, int x0, int x1, int y0, int y1, int originX, int originY,
+                           const std::function<bool(int, int)>& page_bit) const;
     // The classic words of an image's range with their boxes in the image's pixels.
     std::vector<ClassicWordBox> classic_word_boxes(int first, int stop, int originX, int originY);
     LineReader* take_reader();
@@ -654,6 +690,7 @@ private:
     int nbThreads_ = 1;
     // Owned by the step and shared with every task, so that no task outlives what it reads.
     std::shared_ptr<const BlobPropertyMap> map_;
+    JoinedInk joinedInk_; // from the classic blobs, before any task runs
     NewRecords made_; // the new words and blobs, under resultsMutex_
     std::mutex enginePoolMutex_;
     std::vector<std::unique_ptr<LineReader>> clones_;

@@ -178,6 +178,17 @@ TEST(RereadingRules, Acceptance)
         {u"c4t sat x y", u"cat sat x y", 60, 0.9, 0.1, 4, {1, 2}, {2, 2}, true, "four words need no least"},
         {u"the sat", u"tho sat", 60, 0.99, 0.9, 2, {2, 2}, {1, 2}, false, "fewer known words"},
         {u"WhatKids", u"W/bat Kils", 60, 0.99, 0.9, 1, {0, 1}, {0, 2}, false, "more unknown words"},
+        // A doubtful classic line that lost words to pieces and marks.
+        {u"Köl' det i '° IIlecl cle . P", u"Kr det inbyda programmet PROGRAMNAMN med de angivna P", 160,
+         0.96, 0.8, 5, {2, 4}, {5, 8}, true, "in doubt: more known words, a larger share of them"},
+        {u"Köl' det i '° IIlecl cle . P", u"Kr det inbyda programmet PROGRAMNAMN med de angivna P", 50,
+         0.96, 0.8, 5, {2, 4}, {5, 8}, false, "not in doubt: more unknown words refuse"},
+        {u"Köl' det i '° IIlecl cle . P", u"Kr det inbyda programmet PROGRAMNAMN med de angivna P", 160,
+         0.94, 0.8, 5, {2, 4}, {5, 8}, false, "in doubt, but not read confidently"},
+        {u"Köl' det i '° IIlecl cle . P", u"Kr det inbyda programmet PROGRAMNAMN med de angivna P", 160,
+         0.96, 0.4, 5, {2, 4}, {5, 8}, false, "in doubt, but with a doubtful character"},
+        {u"Köl' det i '° IIlecl cle . P", u"Kr det inbyda programmet PROGRAMNAMN med de angivna P", 160,
+         0.96, 0.8, 5, {2, 4}, {4, 8}, false, "in doubt, but no larger a share of known words"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.6, 1, {0, 1}, {0, 1}, true, "a tie read confidently"},
         {u"Zigl4r", u"Ziglar", 60, 0.94, 0.6, 1, {0, 1}, {0, 1}, false, "a tie read without confidence"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.4, 1, {0, 1}, {0, 1}, false, "a tie with a doubtful character"},
@@ -1657,6 +1668,122 @@ TEST(RereadingStep, CameraLineImagesHavePaperAboveAndBelowWithoutTheNeighboursIn
                 EXPECT_EQ(darkest, words ? 10 : 255) << "row " << y;
             }
         }
+    }
+}
+
+// Heavy print set close: a letter of the upper line runs into the line below, and the classic
+// engine keeps both letters as one blob of the upper line (the lower line's words skip it). Each
+// line's image is then its own band with all the ink in it, so that both lines (drawn alike)
+// read alike; a tall blob that reaches into no other line (a parenthesis) keeps the image its
+// words' box, cut by blobs.
+TEST(RereadingStep, InkJoinedThroughTheLeadingIsReadByTheLineItStandsIn)
+{
+    class Recorder : public LineReader
+    {
+    public:
+        std::vector<LineImage> images;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            images.push_back(image);
+            out = reading_of(image);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char* name;
+        int tallBottom; // of the upper line's tall blob; its letters are 30..50, the lower's 54..74
+        bool joined;
+    };
+    for (const Case c : {Case{"joined", 74, true}, Case{"parenthesis", 58, false}}) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        const int upper = p.add_line();
+        p.add_word(upper, 40, 30, u"qzx", 200);
+        const int w = p.add_word(upper, 100, 30, u"vvkq", 200);
+        const int tall = p.blobs[p.words[w].leftmost_blob].right_in_word; // x 112..122
+        p.blobs[tall].rect.y1 = int16_t(c.tallBottom);
+        p.words[w].rect.y1 = int16_t(c.tallBottom);
+        p.ink(p.blobs[tall].rect);
+        const int lower = p.add_line();
+        p.add_word(lower, 40, 54, u"qzx", 200);
+        p.add_word(lower, 100, 54, u"v", 200);
+        if (c.joined)
+            p.add_word(lower, 124, 54, u"kq", 200);
+        else
+            p.add_word(lower, 112, 54, u"vkq", 200);
+        Recorder reader;
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        ASSERT_EQ(reader.images.size(), 2u);
+        std::vector<int> heights;
+        for (const LineImage& im : reader.images) {
+            heights.push_back(im.height);
+            // The column of the tall blob (left of the image: the words' start less the margin).
+            const int x = 112 - 40 + side_margin(im.height);
+            int inked = 0;
+            for (int y = 0; y < im.height; ++y)
+                inked += (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+            EXPECT_EQ(inked, im.height) << "image " << heights.size();
+        }
+        std::sort(heights.begin(), heights.end());
+        if (c.joined) {
+            EXPECT_EQ(heights, (std::vector<int>{20, 20}));
+            EXPECT_EQ(p.line_text(upper), p.line_text(lower));
+        } else {
+            EXPECT_EQ(heights, (std::vector<int>{20, c.tallBottom - 30}));
+        }
+        p.check_links();
+    }
+}
+
+// Ink in a line's box that no line's blob holds: a letter the classic engine set in no line is
+// put in the line's image; a speck, and a piece that reaches in from the box's edge without
+// crossing the line's middle (a neighbour's), stay out.
+TEST(RereadingStep, UnclaimedLettersOfALineAreInItsImage)
+{
+    class Recorder : public LineReader
+    {
+    public:
+        std::vector<LineImage> images;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            images.push_back(image);
+            out = reading_of(image);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char* name;
+        vek_rect unclaimed; // inked, in no blob; the line's letters are 30..50 high
+        bool inImage;
+    };
+    const Case cases[] = {
+        {"a letter", {112, 122, 30, 50}, true},
+        {"a speck", {114, 117, 38, 41}, false},
+        {"a neighbour's tip", {112, 122, 30, 38}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        const int l = p.add_line();
+        p.add_word(l, 40, 30, u"qzx", 200);
+        p.add_word(l, 100, 30, u"v", 200);
+        p.add_word(l, 124, 30, u"kq", 200);
+        p.ink(c.unclaimed);
+        Recorder reader;
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        ASSERT_EQ(reader.images.size(), 1u);
+        const LineImage& im = reader.images[0];
+        ASSERT_EQ(im.height, 20);
+        const int left = 40 - side_margin(20);
+        int inked = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = c.unclaimed.x0 - left; x < c.unclaimed.x1 - left; ++x)
+                inked += (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+        EXPECT_EQ(inked, c.inImage ? (c.unclaimed.x1 - c.unclaimed.x0) * (c.unclaimed.y1 - c.unclaimed.y0) : 0);
     }
 }
 
