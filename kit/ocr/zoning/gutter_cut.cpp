@@ -142,19 +142,19 @@ bool deep_gutter(const LineList& lines, int l, const Gutter& g, int least)
     return up.left + down.left >= STACK_ROWS && up.right + down.right >= STACK_ROWS;
 }
 
-// Moves the boxes of line `l` that start at or right of `edge` into a new line; false when the
-// cut leaves either side empty or the new line cannot be had.
-bool cut_line(const stt_param* param, LineList& lines, CBoxList& boxes, int l, int edge)
+// Moves the boxes of line `l` that start at or right of `edge` into a new line and returns it; -1
+// when the cut leaves either side empty or the new line cannot be had.
+int cut_line(const stt_param* param, LineList& lines, CBoxList& boxes, int l, int edge)
 {
     const std::vector<int> chain = zn_chain_boxes(lines[l].first_box, boxes);
     std::vector<int> left, right;
     for (int b : chain)
         (boxes[b].x0 >= edge ? right : left).push_back(b);
     if (left.empty() || right.empty())
-        return false;
+        return -1;
     const int r = lines.insert(-2);
     if (r < 0)
-        return false;
+        return -1;
     const line model = lines[l];
     auto refill = [&](int target, const std::vector<int>& part) {
         line& T = lines[target];
@@ -171,7 +171,7 @@ bool cut_line(const stt_param* param, LineList& lines, CBoxList& boxes, int l, i
     };
     refill(l, left);
     refill(r, right);
-    return true;
+    return r;
 }
 
 } // namespace
@@ -184,7 +184,10 @@ int zn_cut_at_gutters(const VekError* e, const stt_param* param, int unit, LineL
     try {
         zn::TextLog log(param, "zn_cut_at_gutters.log");
         const size_t before = cuts.size();
-        for (int l : zn::members(lines)) {
+        // Both parts go through the search again: a line may bridge more than one gutter.
+        std::vector<int> todo = zn::members(lines);
+        for (size_t i = 0; i < todo.size(); ++i) {
+            const int l = todo[i];
             if (lines[l].nb_items < 2)
                 continue;
             const std::vector<int> up = neighbours(lines, l, true), down = neighbours(lines, l, false);
@@ -193,8 +196,11 @@ int zn_cut_at_gutters(const VekError* e, const stt_param* param, int unit, LineL
                 continue;
             const line X = lines[l];
             const int edge = g.x1 - unit / EDGE_SLACK_PART;
-            if (!cut_line(param, lines, boxes, l, edge))
+            const int r = cut_line(param, lines, boxes, l, edge);
+            if (r < 0)
                 continue;
+            todo.push_back(l);
+            todo.push_back(r);
             log.line("line at ", X.rect.x0, "..", X.rect.x1, " x ", X.rect.y0, "..", X.rect.y1, " cut at the gutter ",
                 g.x0, "..", g.x1);
             cuts.push_back({ edge, X.rect.y0, X.rect.y1 });

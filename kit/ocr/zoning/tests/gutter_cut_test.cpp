@@ -1,10 +1,11 @@
-// Provisional lines across a column gutter: a word running from the left column into the right
-// column's line is cut off where that column starts; a river of white between the words of
-// justified lines and a line under the columns are left whole.
+// Provisional lines across a column gutter: a word running from one column into the next column's
+// line is cut off where that column starts; a river of white between the words of justified lines
+// and a line under or over the columns are left whole.
 #include "zn_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,29 +15,36 @@ namespace
 constexpr int UNIT = 30; // character height
 constexpr int PITCH = 40; // rows of one line to the next
 constexpr int TOP = 100;
-constexpr int LEFT_X0 = 100, LEFT_X1 = 400, RIGHT_X0 = 460, RIGHT_X1 = 760;
 
-struct Word {
+struct Span {
     int x0, x1;
 };
+constexpr Span LEFT { 100, 400 }, RIGHT { 460, 760 }, THIRD { 820, 1120 };
+
 struct Row {
     int row; // lines at TOP + row * PITCH
-    std::vector<std::vector<Word>> lines; // the provisional lines of the row, each its words
+    std::vector<std::vector<Span>> lines; // the provisional lines of the row, each its words
 };
 
 struct Case {
     std::string name;
     std::vector<Row> rows;
     int cut_row; // the row whose line is cut, -1 for none
-    int edge; // where the right part starts
+    std::vector<Span> parts; // the lines of that row afterwards, left to right
 };
 
-std::vector<Row> columns(int first, int last, int skip_row = -1)
+// Rows of columns, each line of two words.
+std::vector<Row> columns(int first, int last, int skip_row, const std::vector<Span>& spans)
 {
     std::vector<Row> out;
-    for (int r = first; r <= last; ++r)
-        if (r != skip_row)
-            out.push_back({ r, { { { LEFT_X0, 200 }, { 210, LEFT_X1 } }, { { RIGHT_X0, 600 }, { 610, RIGHT_X1 } } } });
+    for (int r = first; r <= last; ++r) {
+        if (r == skip_row)
+            continue;
+        Row row { r, {} };
+        for (const Span& s : spans)
+            row.lines.push_back({ { s.x0, s.x0 + 100 }, { s.x0 + 110, s.x1 } });
+        out.push_back(row);
+    }
     return out;
 }
 
@@ -46,14 +54,26 @@ std::vector<Row> with(std::vector<Row> rows, const Row& extra)
     return rows;
 }
 
+// One line of the row from the left column's start over the gutters to the last column's end: the
+// last word of each column runs on to two pixels short of the next column.
+Row bridging(int row, const std::vector<Span>& spans)
+{
+    std::vector<Span> words;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        words.push_back({ spans[k].x0, spans[k].x0 + 100 });
+        words.push_back({ spans[k].x0 + 110, k + 1 < spans.size() ? spans[k + 1].x0 - 2 : spans[k].x1 });
+    }
+    return { row, { words } };
+}
+
 void make_lines(const std::vector<Row>& rows, LineList& lines, CBoxList& boxes)
 {
     for (const Row& r : rows)
-        for (const std::vector<Word>& words : r.lines) {
+        for (const std::vector<Span>& words : r.lines) {
             const int l = lines.insert(-2);
             ASSERT_GE(l, 0);
             lines[l] = line {};
-            for (const Word& w : words) {
+            for (const Span& w : words) {
                 const int b = boxes.insert(-2);
                 ASSERT_GE(b, 0);
                 boxes[b] = stt_cbox {};
@@ -75,31 +95,23 @@ void make_lines(const std::vector<Row>& rows, LineList& lines, CBoxList& boxes)
 
 TEST(GutterCut, LinesAcrossTheGutter)
 {
+    const std::vector<Span> two { LEFT, RIGHT }, three { LEFT, RIGHT, THIRD };
     // The right pieces of a river start wherever the justified words fall.
     std::vector<Row> river;
-    const int starts[] = { RIGHT_X0, RIGHT_X0 + 60, RIGHT_X0 + 20, RIGHT_X0 + 90, RIGHT_X0 + 40, RIGHT_X0 + 70,
-        RIGHT_X0 + 10, RIGHT_X0 + 50, RIGHT_X0 + 80 };
+    const int starts[] = { 0, 60, 20, 90, 40, 70, 10, 50, 80 };
     for (int r = 0; r < int(std::size(starts)); ++r)
-        river.push_back({ r, { { { LEFT_X0, LEFT_X1 } }, { { starts[r], RIGHT_X1 } } } });
-    river[4] = { 4, { { { LEFT_X0, 200 }, { 210, 395 }, { RIGHT_X0 + 40, RIGHT_X1 } } } };
+        river.push_back({ r, { { { LEFT.x0, LEFT.x1 } }, { { RIGHT.x0 + starts[r], RIGHT.x1 } } } });
+    river[4] = { 4, { { { LEFT.x0, 200 }, { 210, 395 }, { RIGHT.x0 + starts[4], RIGHT.x1 } } } };
     const std::vector<Case> cases = {
-        { "word running into the right column",
-            with(columns(0, 9, 6),
-                { 6, { { { LEFT_X0, 200 }, { 210, RIGHT_X0 - 2 }, { RIGHT_X0, 600 }, { 610, RIGHT_X1 } } } }),
-            6, RIGHT_X0 },
-        { "word running into the right column on the last row but one",
-            with(columns(0, 7, 6),
-                { 6, { { { LEFT_X0, 200 }, { 210, RIGHT_X0 - 2 }, { RIGHT_X0, 600 }, { 610, RIGHT_X1 } } } }),
-            6, RIGHT_X0 },
-        { "line across the columns under them",
-            with(columns(0, 7),
-                { 8, { { { LEFT_X0, 200 }, { 210, RIGHT_X0 - 2 }, { RIGHT_X0, 600 }, { 610, RIGHT_X1 } } } }),
-            -1, 0 },
-        { "line across the columns over them",
-            with(columns(1, 8),
-                { 0, { { { LEFT_X0, 200 }, { 210, RIGHT_X0 - 2 }, { RIGHT_X0, 600 }, { 610, RIGHT_X1 } } } }),
-            -1, 0 },
-        { "river of white between justified words", river, -1, 0 },
+        { "word running into the right column", with(columns(0, 9, 6, two), bridging(6, two)), 6,
+            { { LEFT.x0, RIGHT.x0 - 2 }, RIGHT } },
+        { "word running into the right column on the last row but one", with(columns(0, 7, 6, two), bridging(6, two)),
+            6, { { LEFT.x0, RIGHT.x0 - 2 }, RIGHT } },
+        { "words running across two gutters", with(columns(0, 9, 5, three), bridging(5, three)), 5,
+            { { LEFT.x0, RIGHT.x0 - 2 }, { RIGHT.x0, THIRD.x0 - 2 }, THIRD } },
+        { "line across the columns under them", with(columns(0, 7, -1, two), bridging(8, two)), -1, {} },
+        { "line across the columns over them", with(columns(1, 8, -1, two), bridging(0, two)), -1, {} },
+        { "river of white between justified words", river, -1, {} },
     };
     for (const Case& c : cases) {
         LineList lines;
@@ -108,35 +120,29 @@ TEST(GutterCut, LinesAcrossTheGutter)
         const int before = lines.count;
         std::vector<ZnGutterCut> cuts;
         ASSERT_EQ(zn_cut_at_gutters(nullptr, nullptr, UNIT, lines, boxes, cuts), 0) << c.name;
-        if (c.cut_row < 0) {
-            EXPECT_EQ(lines.count, before) << c.name;
-            EXPECT_TRUE(cuts.empty()) << c.name;
+        const size_t expected_cuts = c.parts.empty() ? 0 : c.parts.size() - 1;
+        EXPECT_EQ(cuts.size(), expected_cuts) << c.name;
+        EXPECT_EQ(size_t(lines.count), size_t(before) + expected_cuts) << c.name;
+        if (c.cut_row < 0)
             continue;
-        }
-        ASSERT_EQ(cuts.size(), 1u) << c.name;
-        EXPECT_EQ(lines.count, before + 1) << c.name;
+        // The row holds the parts, each with its own boxes, and the list stays in order of tops.
         const int y0 = TOP + c.cut_row * PITCH;
-        EXPECT_EQ(cuts[0].y0, y0) << c.name;
-        // The row holds a left part ending short of the edge and a right part from the edge on,
-        // each with its own boxes, and the list stays in order of tops.
-        std::vector<vek_rect> parts;
+        std::vector<Span> parts;
         int previous_top = -1;
         for (int l : zn::members(lines)) {
             EXPECT_GE(lines[l].rect.y0, previous_top) << c.name;
             previous_top = lines[l].rect.y0;
             if (lines[l].rect.y0 == y0)
-                parts.push_back(lines[l].rect);
+                parts.push_back({ lines[l].rect.x0, lines[l].rect.x1 });
             for (int b : zn_chain_boxes(lines[l].first_box, boxes))
                 EXPECT_EQ(boxes[b].block, l) << c.name;
         }
-        ASSERT_EQ(parts.size(), 2u) << c.name;
-        int left = 0, right = 0;
-        for (const vek_rect& p : parts) {
-            left += p.x0 == LEFT_X0 && p.x1 <= c.edge;
-            right += p.x0 >= c.edge && p.x1 == RIGHT_X1;
+        std::sort(parts.begin(), parts.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+        ASSERT_EQ(parts.size(), c.parts.size()) << c.name;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            EXPECT_EQ(parts[k].x0, c.parts[k].x0) << c.name << ": part " << k;
+            EXPECT_EQ(parts[k].x1, c.parts[k].x1) << c.name << ": part " << k;
         }
-        EXPECT_EQ(left, 1) << c.name;
-        EXPECT_EQ(right, 1) << c.name;
     }
 }
 
