@@ -108,9 +108,12 @@ int vek_zn_blocks_cluster(const VekError* e, stt_param* param, BlockList& blocks
         return 1;
     if (vek_zn_hori2(e, param, h, lines, boxes) < 0)
         return zn::fail(e, zn::CODE_HORI2);
+    std::vector<ZnGutterCut> cuts;
+    if (zn_cut_at_gutters(e, param, h, lines, boxes, cuts) < 0)
+        return zn::fail(e, zn::CODE_HORIZ_SORT);
     if (zn::stopped(param))
         return 1;
-    if (vek_zn_verti(e, param, h, x0, x1, y0, y1, blocks, lines, boxes) < 0)
+    if (vek_zn_verti(e, param, h, x0, x1, y0, y1, blocks, lines, boxes, cuts) < 0)
         return zn::fail(e, zn::CODE_VERTI);
     return zn::stopped(param) ? 1 : 0;
 }

@@ -646,7 +646,7 @@ int vek_zn_merge_double(const VekError* e, stt_param* param, int h, BlockList& b
     }
     if (vek_zn_horiz_sort(e, lines) < 0)
         return zn::fail(e, zn::CODE_HORIZ_SORT);
-    if (vek_zn_verti(e, param, h, 0, 32767, 0, 32767, blocks, lines, boxes) < 0)
+    if (vek_zn_verti(e, param, h, 0, 32767, 0, 32767, blocks, lines, boxes, {}) < 0)
         return zn::fail(e, zn::CODE_VERTI);
     // Reverse-video blocks hold lines too: they go back to boxes and are rebuilt with the rest.
     for (int k : zn::members(blocks))

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int COLUMN_SPLIT_LINES = 13;  // from this many lines a block splits at 2 character heights
 constexpr int TOP_EIGHTH = 8;
+constexpr int CUT_REACH = 2; // character heights above and below a gutter cut where it parts lines
 constexpr int TINY_WIDTH = 8, TINY_HEIGHT = 9; // a one-line block this small never joins
 
 int new_block_from_line(const VekError* e, BlockList& blocks, LineList& lines, int l)
@@ -41,9 +42,9 @@ bool text_block(const stt_block& b) { return b.flags == zn::BK_TEXT; }
 class Verti {
 public:
     Verti(const VekError* e, stt_param* param, int h, int x0, int x1, int y0, int y1, BlockList& blocks,
-          LineList& lines, CBoxList& boxes)
+          LineList& lines, CBoxList& boxes, const std::vector<ZnGutterCut>& cuts)
         : e_(e), param_(param), h_(h), x0_(x0), x1_(x1), y0_(y0), y1_(y1), blocks_(blocks), lines_(lines),
-          boxes_(boxes)
+          boxes_(boxes), cuts_(cuts)
     {
     }
     int run();
@@ -51,6 +52,7 @@ public:
 private:
     int stack();
     bool close_pair(int t, int i, int smaller);
+    bool across_cut(const line& a, const line& b) const;
     void add_band_lines(int block, int t, int i);
     int tiny_blocks();
     int short_blocks();
@@ -66,6 +68,7 @@ private:
     BlockList& blocks_;
     LineList& lines_;
     CBoxList& boxes_;
+    const std::vector<ZnGutterCut>& cuts_;
     std::vector<int> made_; // the text blocks made here
 };
 
@@ -76,6 +79,19 @@ bool Verti::close_pair(int t, int i, int smaller)
             if (zn::clamped(zn::gx(boxes_[f], boxes_[p])) < smaller &&
                 zn::clamped(zn::gy(boxes_[f], boxes_[p])) < 4 * h_)
                 return true;
+    return false;
+}
+
+bool Verti::across_cut(const line& a, const line& b) const
+{
+    const int reach = CUT_REACH * h_;
+    for (const ZnGutterCut& c : cuts_) {
+        auto near = [&](const line& l) { return l.rect.y1 + reach > c.y0 && l.rect.y0 < c.y1 + reach; };
+        auto left = [&](const line& l) { return l.rect.x0 < c.edge && l.rect.x1 <= c.edge + h_; };
+        auto right = [&](const line& l) { return l.rect.x0 >= c.edge; };
+        if (near(a) && near(b) && ((left(a) && right(b)) || (right(a) && left(b))))
+            return true;
+    }
     return false;
 }
 
@@ -140,7 +156,7 @@ int Verti::stack()
                     continue;
                 if (2 * S >= 3 * std::min(std::max(E, u4), 2 * h_) || T.nb_items == 0)
                     continue;
-                if (!close_pair(t, i, smaller))
+                if (!close_pair(t, i, smaller) || across_cut(T, I))
                     continue;
                 vek_zn_add_line_in_block(blocks_, B, lines_, i);
                 add_band_lines(B, t, i);
@@ -479,10 +495,10 @@ int vek_zn_verti_box(int block, BlockList& blocks, LineList& lines, CBoxList& bo
 }
 
 int vek_zn_verti(const VekError* e, stt_param* param, int char_height, int x0, int x1, int y0, int y1,
-                 BlockList& blocks, LineList& lines, CBoxList& boxes)
+                 BlockList& blocks, LineList& lines, CBoxList& boxes, const std::vector<ZnGutterCut>& cuts)
 {
     try {
-        Verti v(e, param, char_height, x0, x1, y0, y1, blocks, lines, boxes);
+        Verti v(e, param, char_height, x0, x1, y0, y1, blocks, lines, boxes, cuts);
         return v.run();
     } catch (const std::bad_alloc&) {
         return zn::no_memory(e);

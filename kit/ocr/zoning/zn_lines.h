@@ -56,10 +56,20 @@ int vek_zn_hori2_rawseg(const VekError* e, stt_param* param, int unit, LineList&
 int vek_zn_hmean(const VekError* e, stt_param* param, CBoxList& boxes, int left, int right, int top, int bottom,
                  int* height);
 int vek_zn_vertical_delete(const VekError* e, stt_param* param, CBoxList& boxes, int height);
+// Where a provisional line was cut at a column gutter: lines wholly left of `edge` and lines from
+// it rightwards, in rows near y0 .. y1, belong to different columns.
+struct ZnGutterCut {
+    int edge = 0, y0 = 0, y1 = 0;
+};
+// Provisional lines that bridge a column gutter, white in the lines above and below them, are cut
+// where the right column starts; `unit` is the zone's character height.
+int zn_cut_at_gutters(const VekError* e, const stt_param* param, int unit, LineList& lines, CBoxList& boxes,
+                      std::vector<ZnGutterCut>& cuts);
 
 // ---- Vertical split of blocks ---------------------------------------------------------------------------
+// Lines on the two sides of one of `cuts` are never stacked into one block.
 int vek_zn_verti(const VekError* e, stt_param* param, int char_height, int x0, int x1, int y0, int y1,
-                 BlockList& blocks, LineList& lines, CBoxList& boxes);
+                 BlockList& blocks, LineList& lines, CBoxList& boxes, const std::vector<ZnGutterCut>& cuts);
 int vek_zn_add_line_in_block(BlockList& blocks, int block, LineList& lines, int line);
 int vek_zn_verti_box(int block, BlockList& blocks, LineList& lines, CBoxList& boxes);
 

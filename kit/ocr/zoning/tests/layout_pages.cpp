@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -127,6 +128,13 @@ public:
         return block;
     }
 
+    // The pen's advance over the text in the face at the size.
+    int width(const char* font, double points, const std::string& text)
+    {
+        FT_Face f = fonts_.face(font, points, page_.dpi);
+        return f ? advance(f, text) : 0;
+    }
+
     int line_height(double points) const { return int(std::lround(points * LINE_SPACING * page_.dpi / POINTS_PER_INCH)); }
 
 private:
@@ -187,6 +195,14 @@ struct Setter {
         page.truth.blocks.push_back(b);
         return top + canvas.line_height(heading) + canvas.px(HEADING_SKIP);
     }
+    // Adds the lines of `b` to the last block of the truth.
+    void extend(const TextBlock& b)
+    {
+        TextBlock& last = page.truth.blocks.back();
+        last.lines.insert(last.lines.end(), b.lines.begin(), b.lines.end());
+        last.rect.x0 = std::min(last.rect.x0, b.rect.x0), last.rect.x1 = std::max(last.rect.x1, b.rect.x1);
+        last.rect.y0 = std::min(last.rect.y0, b.rect.y0), last.rect.y1 = std::max(last.rect.y1, b.rect.y1);
+    }
     int paragraph(int x0, int x1, int top, int column, int lines, double points = 0, const char* font = BODY_FONT)
     {
         const double size = points > 0 ? points : body;
@@ -232,6 +248,33 @@ void table(Setter& s, const Rect& r, int rows, int cols)
     s.page.truth.has_table = true;
     s.page.truth.table = r;
     s.page.truth.table_rows = rows, s.page.truth.table_cols = cols;
+}
+
+// A name with parts joined by double colons (a setting, a path in code), too long for its column
+// and unbreakable: the longest one whose advance stays short of `room`.
+std::string unbreakable(Canvas& c, double points, int room)
+{
+    static const char* const PARTS[] = {"Acquire", "::", "http", "::", "Proxy", "Auto", "Detect", "Host", "Name"};
+    std::string token;
+    for (size_t k = 0; c.width(BODY_FONT, points, token) < room; k = (k + 1) % std::size(PARTS))
+        token += PARTS[k];
+    while (c.width(BODY_FONT, points, token) >= room && token.size() > 1)
+        token.pop_back();
+    return token;
+}
+
+void overflowing_word(Setter& s, int lx0, int lx1, int rx0, int rx1, int top)
+{
+    constexpr int ROWS_BEFORE = 7, ROWS_AFTER = 1;
+    Canvas& c = s.canvas;
+    const int pitch = c.line_height(s.body);
+    s.paragraph(lx0, lx1, top, 0, ROWS_BEFORE);
+    const int row = top + ROWS_BEFORE * pitch;
+    // The word ends a pixel short of the right column, where its line's first word starts.
+    const std::string word = unbreakable(c, s.body, rx0 - lx0);
+    s.extend(c.label(BODY_FONT, s.body, rx0 - 1 - c.width(BODY_FONT, s.body, word), row, 0, word));
+    s.extend(c.text(BODY_FONT, s.body, lx0, lx1, row + pitch, 0, s.word, ROWS_AFTER));
+    s.paragraph(rx0, rx1, top, 1, ROWS_BEFORE + 1 + ROWS_AFTER);
 }
 
 void design(Setter& s, Design d)
@@ -309,6 +352,12 @@ void design(Setter& s, Design d)
         s.paragraph(sx0, right, top + c.line_height(10), 1, 16, 7.5, SIDEBAR_FONT);
         break;
     }
+    case Design::OverflowingWord: {
+        const auto [lx0, lx1] = column_x(2, 0);
+        const auto [rx0, rx1] = column_x(2, 1);
+        overflowing_word(s, lx0, lx1, rx0, rx1, y);
+        break;
+    }
     }
 }
 
@@ -322,6 +371,7 @@ const char* name(Design d)
     case Design::ThreeColumns: return "three columns";
     case Design::Picture: return "picture";
     case Design::Table: return "ruled table";
+    case Design::OverflowingWord: return "overflowing word";
     default: return "sidebar";
     }
 }
@@ -329,7 +379,8 @@ const char* name(Design d)
 const std::vector<Design>& all_designs()
 {
     static const std::vector<Design> all{Design::OneColumn, Design::TwoColumns, Design::ThreeColumns,
-                                         Design::Picture,   Design::Table,      Design::Sidebar};
+                                         Design::Picture,   Design::Table,      Design::Sidebar,
+                                         Design::OverflowingWord};
     return all;
 }
 

@@ -33,7 +33,9 @@ struct Truth {
     int table_rows = 0, table_cols = 0;
 };
 
-enum class Design { OneColumn, TwoColumns, ThreeColumns, Picture, Table, Sidebar };
+// OverflowingWord: two columns where a word too long for the left column runs across the gutter
+// into the first word of the right column's line.
+enum class Design { OneColumn, TwoColumns, ThreeColumns, Picture, Table, Sidebar, OverflowingWord };
 const char* name(Design d);
 const std::vector<Design>& all_designs();
 
