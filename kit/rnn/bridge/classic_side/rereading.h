@@ -480,6 +480,11 @@ int settle_dashes(RnnReading& reading, const LineImage& image);
 // put into the reading as a dash, in its word before the character right of it, between words at
 // the end of the word before. Its text follows. The count of dashes put in.
 int put_back_dashes(RnnReading& reading, const LineImage& image);
+// Each straight single quote of a reading whose ink in the image read is shaped as a curly one's
+// (leaning, its top right of its foot, or a round head over a thin tail) made that curly quote:
+// closing (U+2019) where its heavier half is above, opening (U+2018) where below. Its text
+// follows. The count changed.
+int settle_quote_shapes(RnnReading& reading, const LineImage& image);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.

@@ -223,6 +223,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     settle_dashes(reading, img);
     put_back_dashes(reading, img);
     settle_doubled_quotes(reading);
+    settle_quote_shapes(reading, img);
     AcceptanceInput in;
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
@@ -496,6 +497,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     settle_dashes(reading, img);
     put_back_dashes(reading, img);
     settle_doubled_quotes(reading);
+    settle_quote_shapes(reading, img);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;

@@ -4,6 +4,10 @@
 // looked at again: a round dot sitting on the baseline is a period.
 // A dash and a hyphen differ by their length alone, which the reader, trained on faces with few
 // long dashes, does not tell: the bar of each mark read as a hyphen is measured in the same way.
+// A straight quote is an upright wedge, a curly one a comma set high (its head above, its tail
+// swept down to the left) or turned (head below): the reader, trained on faces whose apostrophe
+// is mostly the straight one, reads a book's curly quotes straight; the lean or the round head
+// of each mark read so tells them apart.
 #include "rereading.h"
 
 #include <algorithm>
@@ -31,6 +35,13 @@ constexpr int DASH_LENGTH_PER_X_HEIGHT_NUM = 3, DASH_LENGTH_PER_X_HEIGHT_DEN = 2
 // A bar is no more than a third of the small letters' height thick.
 constexpr int BAR_THICKNESS_IN_X_HEIGHT = 3;
 constexpr char16_t EM_DASH = u'\u2014';
+// A quote leans when the middle of its top third of rows stands right of its bottom third's by
+// a quarter of its width; fewer rows than this are too few to show it.
+constexpr int QUOTE_LEAN_IN_WIDTH = 4;
+constexpr int MIN_QUOTE_ROWS = 3;
+// A curly quote's round head is half as wide as the mark is tall, its tail's end half as thin.
+constexpr int QUOTE_HEAD_WIDTH_PER_HEIGHT = 2, QUOTE_TAIL_IN_HEAD = 2;
+constexpr char16_t LEFT_QUOTE = u'\u2018', RIGHT_QUOTE = u'\u2019';
 
 struct Core {
     int top = 0, baseline = -1;
@@ -161,6 +172,68 @@ Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::v
                 best = b;
         }
     return best;
+}
+
+// The mark above a character's box: the ink wholly in the upper half of the small letters' rows
+// and above, within the box's columns and half a letter beside them, no wider than a letter,
+// nearest the box's middle. None (right < left) when no such ink stands alone there.
+Blot mark_above(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+{
+    const int xh = core.height();
+    const int lowest = core.top + xh / 2;
+    const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), 0, lowest, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    const int middle = (box.left + box.right) / 2;
+    Blot best;
+    for (int y = 0; y < lowest; ++y)
+        for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            const bool alone = b.left > window.left && b.right < window.right && b.bottom < lowest && b.width() <= xh;
+            if (!alone)
+                continue;
+            if (best.right < best.left
+                || std::abs((b.left + b.right) / 2 - middle) < std::abs((best.left + best.right) / 2 - middle))
+                best = b;
+        }
+    return best;
+}
+
+// The curly quote a mark's ink is, or 0 for a straight one. A curly quote leans (its top right of
+// its foot) or has a round head half as wide as the mark is tall, tapering to a tail at least
+// half as thin; a straight quote is an upright wedge a third as wide as tall. The head, the
+// heavier half, is above for a closing quote.
+char16_t curly_quote_of(const LineImage& img, const Blot& mark)
+{
+    const int third = mark.height() / 3;
+    if (mark.height() < MIN_QUOTE_ROWS || third == 0)
+        return 0;
+    long topSum = 0, footSum = 0, upper = 0, lower = 0;
+    int topCount = 0, footCount = 0;
+    std::vector<int> widths(size_t(mark.height()), 0);
+    for (int y = mark.top; y <= mark.bottom; ++y)
+        for (int x = mark.left; x <= mark.right; ++x) {
+            if (!ink(img, x, y))
+                continue;
+            ++widths[size_t(y - mark.top)];
+            if (y < mark.top + third)
+                topSum += x, ++topCount;
+            if (y > mark.bottom - third)
+                footSum += x, ++footCount;
+            ++(2 * (y - mark.top) < mark.height() ? upper : lower);
+        }
+    if (topCount == 0 || footCount == 0)
+        return 0;
+    const char16_t curly = upper >= lower ? RIGHT_QUOTE : LEFT_QUOTE;
+    // lean = topSum / topCount - footSum / footCount, compared without division.
+    const long lean = topSum * footCount - footSum * topCount;
+    const long scale = long(topCount) * footCount;
+    if (lean >= scale && QUOTE_LEAN_IN_WIDTH * lean >= scale * mark.width())
+        return curly;
+    const int widest = *std::max_element(widths.begin(), widths.end());
+    const int tail = curly == RIGHT_QUOTE ? widths.back() : widths.front();
+    return QUOTE_HEAD_WIDTH_PER_HEIGHT * widest >= mark.height() && QUOTE_TAIL_IN_HEAD * tail <= widest ? curly : 0;
 }
 
 bool is_curly_single_quote(const std::u16string& t) { return t == u"\u2018" || t == u"\u2019"; }
@@ -298,6 +371,27 @@ int put_back_dashes(RnnReading& reading, const LineImage& image)
     if (added > 0)
         spell_from_words(reading);
     return added;
+}
+
+int settle_quote_shapes(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"'")
+                continue;
+            const Blot mark = mark_above(image, c.box, core, seen);
+            const char16_t curly = mark.right >= mark.left ? curly_quote_of(image, mark) : 0;
+            if (curly != 0)
+                c.text = std::u16string(1, curly), ++changed;
+        }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 int settle_doubled_quotes(RnnReading& reading)

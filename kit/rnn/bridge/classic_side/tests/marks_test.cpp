@@ -1,5 +1,6 @@
 // Commas of a reading looked at again in the image read: a round dot on the baseline is a period,
-// a mark with a tail (joined or come apart) stays a comma, and so does a mark that cannot be told.
+// a mark with a tail (joined or come apart) stays a comma, and so does a mark that cannot be told;
+// straight quotes whose ink has a curly one's shape become curly.
 #include "rereading.h"
 
 #include <gtest/gtest.h>
@@ -86,4 +87,51 @@ TEST(Marks, SmallLettersKeepTheirCommas)
     RnnReading r = reading_of({ { u"a", { 5, 25 } }, { u",", { 26, 30 } } });
     EXPECT_EQ(settle_commas(r, d.img), 0);
     EXPECT_EQ(r.text, u"a,");
+}
+
+// Straight quotes of a reading looked at again: a mark leaning or with a round head over a thin
+// tail is a curly one, closing with its head above and opening with it below; an upright wedge
+// or bar stays straight, and so does a quote with no ink of its own above the letters.
+TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
+{
+    struct Row {
+        int y, x0, x1; // ink [x0, x1) on row y
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        char16_t read;
+    };
+    const auto rows = [](int y0, int y1, int x0, int x1) {
+        std::vector<Row> out;
+        for (int y = y0; y < y1; ++y)
+            out.push_back({ y, x0, x1 });
+        return out;
+    };
+    const auto joined = [](std::vector<Row> a, const std::vector<Row>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<Row> slanted;
+    for (int y = 10; y < 22; ++y)
+        slanted.push_back({ y, 64 - (y - 10) / 3, 67 - (y - 10) / 3 });
+    const std::vector<Case> cases = {
+        { "a head above, its tail below on the left", joined(rows(10, 16, 60, 67), rows(16, 22, 60, 63)), u'\u2019' },
+        { "a head below, its tail above on the right", joined(rows(10, 16, 64, 67), rows(16, 22, 60, 67)), u'\u2018' },
+        { "a slim mark leaning right", slanted, u'\u2019' },
+        { "an upright wedge", joined(rows(10, 16, 61, 65), rows(16, 22, 62, 64)), u'\'' },
+        { "an upright bar", rows(10, 22, 61, 64), u'\'' },
+        { "no ink above the letters", {}, u'\'' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        for (const Row& r : c.rows)
+            d.ink(r.x0, r.x1, r.y, r.y + 1);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"'", { 58, 68 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_quote_shapes(r, d.img), c.read == u'\'' ? 0 : 1) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
 }
