@@ -463,7 +463,9 @@ std::u16string drop_tonos_of_capitals(const std::u16string& word);
 // digits, the letters between two digits, all look-alikes ("1o39", "3s1"), and a run's last letters
 // after its digits when all are o ("1o", "40o": a small 0). The letters a number is written with
 // stay (the plural "1870s", the ordinal "1st", a page's side "619b", the format "4to"), as do
-// letters before a run's first digit ("M5s", "A4"): there the word, not the number, is misread.
+// letters before a run's first digit ("M5s", "A4"): there the word, not the number, is misread;
+// unless they are small look-alikes before a run that is a number without them ("s64", "g1").
+// Capitals before the digits stay ("O2").
 std::u16string figures_of_number(const std::u16string& word);
 // All three over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
