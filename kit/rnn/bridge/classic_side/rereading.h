@@ -487,6 +487,11 @@ int put_back_dashes(RnnReading& reading, const LineImage& image);
 // closing (U+2019) where its heavier half is above, opening (U+2018) where below. Its text
 // follows. The count changed.
 int settle_quote_shapes(RnnReading& reading, const LineImage& image);
+// Each round dot on the baseline of the image read, a period's size, that no character of the
+// reading stands on, put into the reading as a period after the character that ends last before
+// it, when that one ends within a letter of it (the reader passes over a period before a mark or
+// a number: "inf, its", "14 The"). Its text follows. The count put in.
+int put_back_periods(RnnReading& reading, const LineImage& image);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.

@@ -222,6 +222,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     settle_commas(reading, img);
     settle_dashes(reading, img);
     put_back_dashes(reading, img);
+    put_back_periods(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     AcceptanceInput in;
@@ -496,6 +497,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     settle_commas(reading, img);
     settle_dashes(reading, img);
     put_back_dashes(reading, img);
+    put_back_periods(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     in.recurrent = reading.text;

@@ -1,7 +1,8 @@
 // A comma and a period differ in print by one thing, the comma's tail below the baseline; the line
 // reader, scaling a line to its few rows, often loses that tail's length and reads a round period
 // as a comma (on old scans a third of their periods). The ink of each mark read as a comma is
-// looked at again: a round dot sitting on the baseline is a period.
+// looked at again: a round dot sitting on the baseline is a period; one it passed over (before a
+// mark or a number) is put back.
 // A dash and a hyphen differ by their length alone, which the reader, trained on faces with few
 // long dashes, does not tell: the bar of each mark read as a hyphen is measured in the same way.
 // A straight quote is an upright wedge, a curly one a comma set high (its head above, its tail
@@ -11,6 +12,7 @@
 #include "rereading.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace rereading
@@ -28,6 +30,9 @@ constexpr int MIN_X_HEIGHT = 8;
 // more than half again as tall as wide; a mark reaching lower has a tail.
 constexpr int PERIOD_DROP_IN_X_HEIGHT = 8;
 constexpr int PERIOD_HEIGHT_PER_WIDTH_NUM = 3, PERIOD_HEIGHT_PER_WIDTH_DEN = 2;
+// A period is a sixth to a half of the small letters' height wide (specks are smaller), and no
+// flatter than two thirds as tall as wide.
+constexpr int PERIOD_SIZE_IN_X_HEIGHT_MIN = 6, PERIOD_SIZE_IN_X_HEIGHT_MAX = 2;
 
 // A hyphen is under a small letter's height long, an en dash about one (half an em); a dash
 // (U+2014, an em) is about two: a bar half again the small letters' height long or longer is one.
@@ -238,6 +243,13 @@ char16_t curly_quote_of(const LineImage& img, const Blot& mark)
 
 bool is_curly_single_quote(const std::u16string& t) { return t == u"\u2018" || t == u"\u2019"; }
 
+// A mark with a dot on the baseline (or a comma's head there).
+bool holds_baseline_dot(const std::u16string& t)
+{
+    return std::any_of(t.begin(), t.end(),
+        [](char16_t c) { return std::u16string_view(u".,:;!?\u2026").find(c) != std::u16string_view::npos; });
+}
+
 bool is_dash(const std::u16string& t) { return t == u"-" || t == u"\u2013" || t == u"\u2014"; }
 
 // The bars in the middle of the small letters' rows, thin, standing alone and as long as a dash.
@@ -366,6 +378,89 @@ int put_back_dashes(RnnReading& reading, const LineImage& image)
         dash.proba = reading.min_proba;
         w.chars.insert(w.chars.begin() + ptrdiff_t(at), dash);
         w.box.left = std::min(w.box.left, bar.left), w.box.right = std::max(w.box.right, bar.right);
+        ++added;
+    }
+    if (added > 0)
+        spell_from_words(reading);
+    return added;
+}
+
+namespace
+{
+
+// No ink over a mark in the small letters' rows and its columns: a piece come apart from its
+// letter (the foot of an s or an a on a worn scan) has its letter above it.
+bool clear_above(const LineImage& img, const Blot& mark, const Core& core)
+{
+    for (int y = core.top; y < mark.top; ++y)
+        for (int x = mark.left; x <= mark.right; ++x)
+            if (ink(img, x, y))
+                return false;
+    return true;
+}
+
+// The round dots of a period's size on the baseline, each standing alone with nothing above it.
+std::vector<Blot> period_dots(const LineImage& image, const Core& core)
+{
+    const int xh = core.height();
+    const Blot window { 0, image.width - 1, core.top, image.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<Blot> dots;
+    for (int y = core.top + xh / 2; y <= core.baseline; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(image, x, y, window, seen);
+            const bool low = 2 * (b.top - core.top) >= xh && PERIOD_DROP_IN_X_HEIGHT * (core.baseline - b.bottom) <= xh;
+            const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh
+                && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
+                && PERIOD_HEIGHT_PER_WIDTH_DEN * b.width() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.height();
+            if (low && sized && is_period(image, b, core) && clear_above(image, b, core))
+                dots.push_back(b);
+        }
+    return dots;
+}
+
+} // namespace
+
+int put_back_periods(RnnReading& reading, const LineImage& image)
+{
+    if (reading.words.empty())
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    const std::vector<Blot> dots = period_dots(image, core);
+    int added = 0;
+    for (const Blot& dot : dots) {
+        // Passed over: no box of a dotted mark meets the dot and no character's box lies on it
+        // alone (the boxes the reader gives letters run over their neighbours' room). It follows
+        // the character whose middle is last before it, in that one's word, within a letter of it.
+        const int slack = xh / 4, middle = (dot.left + dot.right) / 2;
+        bool read = false;
+        size_t word = reading.words.size(), at = 0;
+        int nearest = -1, end = -1;
+        for (size_t k = 0; k < reading.words.size(); ++k)
+            for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
+                const RnnChar& c = reading.words[k].chars[i];
+                const RnnBox& b = c.box;
+                const bool meets = b.right >= dot.left && b.left <= dot.right;
+                read = read || (meets && holds_baseline_dot(c.text))
+                    || (b.left >= dot.left - slack && b.right <= dot.right + slack);
+                const int m = (b.left + b.right) / 2;
+                if (m < middle && m > nearest)
+                    nearest = m, end = b.right, word = k, at = i + 1;
+            }
+        if (read || word == reading.words.size() || dot.left - end > xh)
+            continue;
+        RnnWord& w = reading.words[word];
+        RnnChar period;
+        period.text = u".";
+        period.box = { dot.left, dot.right, dot.top, dot.bottom };
+        period.proba = reading.min_proba;
+        w.chars.insert(w.chars.begin() + ptrdiff_t(at), period);
+        w.box.right = std::max(w.box.right, dot.right);
         ++added;
     }
     if (added > 0)

@@ -1,6 +1,7 @@
 // Commas of a reading looked at again in the image read: a round dot on the baseline is a period,
 // a mark with a tail (joined or come apart) stays a comma, and so does a mark that cannot be told;
-// straight quotes whose ink has a curly one's shape become curly.
+// a period passed over is put back; straight quotes whose ink has a curly one's shape become
+// curly.
 #include "rereading.h"
 
 #include <gtest/gtest.h>
@@ -133,5 +134,47 @@ TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
         EXPECT_EQ(settle_quote_shapes(r, d.img), c.read == u'\'' ? 0 : 1) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
         EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
+// Round dots on the baseline that no character of a reading stands on: a period's dot after a
+// letter is put back after it; a speck, a dot far from any letter, a piece under its letter and a
+// dot a mark of the reading was read from are not.
+TEST(Marks, APassedOverPeriodIsPutBack)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> dot; // x0, x1, y0, y1 of the dot's ink (x1 <= x0: none)
+        std::array<int, 4> above; // more ink above it (x1 <= x0: none)
+        bool mark; // the reading has a comma on the dot
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a period after the letter", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, false, u"a. b" },
+        { "a speck", { 55, 57, 38, 40 }, { 0, 0, 0, 0 }, false, u"a b" },
+        { "a dot far from the letter", { 75, 81, 34, 40 }, { 0, 0, 0, 0 }, false, u"a b" },
+        { "the foot of a letter", { 54, 60, 34, 40 }, { 54, 60, 20, 30 }, false, u"a b" },
+        { "a dot read as a comma", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, true, u"a, b" },
+        { "no dot", { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, false, u"a b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(95, 130, 20, 40);
+        if (c.dot[1] > c.dot[0])
+            d.ink(c.dot[0], c.dot[1], c.dot[2], c.dot[3]);
+        if (c.above[1] > c.above[0])
+            d.ink(c.above[0], c.above[1], c.above[2], c.above[3]);
+        RnnReading r;
+        r.has_line = true;
+        RnnReading first = reading_of({ { u"a", { 10, 50 } } });
+        if (c.mark)
+            first = reading_of({ { u"a", { 10, 50 } }, { u",", { 53, 61 } } });
+        const RnnReading second = reading_of({ { u"b", { 95, 130 } } });
+        r.words = { first.words[0], second.words[0] };
+        r.text = first.text + u" " + second.text;
+        const bool put = std::u16string(c.expected) == u"a. b";
+        EXPECT_EQ(put_back_periods(r, d.img), put ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
