@@ -468,6 +468,42 @@ int put_back_periods(RnnReading& reading, const LineImage& image)
     return added;
 }
 
+int settle_long_s(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    const auto inked = [&](int x0, int x1, int y0, int y1) {
+        for (int y = std::max(0, y0); y <= std::min(image.height - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(image.width - 1, x1); ++x)
+                if (ink(image, x, y))
+                    return true;
+        return false;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"s")
+                continue;
+            const int third = (c.box.right - c.box.left) / 3;
+            const int x0 = c.box.left + third, x1 = c.box.right - third;
+            if (x1 < x0)
+                continue;
+            // One stem: ink on every row from over the small letters to under the baseline (a
+            // round s's middle columns cross its strokes with paper between them; a neighbour's
+            // ascender or the next line's ink leaves rows bare).
+            bool stem = true;
+            for (int y = core.top - xh / 4; y <= core.baseline + xh / 4 && stem; ++y)
+                stem = inked(x0, x1, y, y);
+            if (stem)
+                c.text = u"\u017F", ++changed;
+        }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_quote_shapes(RnnReading& reading, const LineImage& image)
 {
     const Core core = measured_core(image);

@@ -1,7 +1,7 @@
 // Commas of a reading looked at again in the image read: a round dot on the baseline is a period,
 // a mark with a tail (joined or come apart) stays a comma, and so does a mark that cannot be told;
 // a period passed over is put back; straight quotes whose ink has a curly one's shape become
-// curly.
+// curly; an s rising and descending is a long s.
 #include "rereading.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,12 @@ struct Drawn {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
+    void clear(int x0, int x1, int y0, int y1) // [x0, x1) x [y0, y1) made paper
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
     }
 };
 
@@ -175,6 +181,38 @@ TEST(Marks, APassedOverPeriodIsPutBack)
         r.text = first.text + u" " + second.text;
         const bool put = std::u16string(c.expected) == u"a. b";
         EXPECT_EQ(put_back_periods(r, d.img), put ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// An s of a reading whose ink is one stem in its middle columns, rising over the small letters and
+// reaching under the baseline, is a long s; a round s (neither), one with only an ascender or a
+// descender, and one whose ink above and below is apart from its own (a neighbour's) stay.
+TEST(Marks, AnSRisingAndDescendingIsALongS)
+{
+    struct Case {
+        const char* what;
+        int top, bottom; // the rows of the letter's stem in its middle columns
+        bool gap; // paper across the stem in the small letters' rows
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem above and below", 8, 50, false, u"a\u017Fb" },
+        { "a round s", 20, 40, false, u"asb" },
+        { "a stem above only", 8, 40, false, u"asb" },
+        { "a stem below only", 20, 50, false, u"asb" },
+        { "ink above and below apart from the s", 8, 50, true, u"asb" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        d.ink(59, 62, c.top, c.bottom);
+        if (c.gap)
+            d.clear(55, 66, 25, 35);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"s", { 55, 66 } }, { u"b", { 75, 110 } } });
+        const bool long_s = std::u16string(c.expected) != u"asb";
+        EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
