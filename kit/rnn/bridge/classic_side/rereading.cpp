@@ -365,6 +365,10 @@ char16_t figure_of(char16_t letter)
 
 bool is_ascii_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// Before a number's digits only the small letters stand for figures: capitals begin names and
+// codes ("O2", "S3").
+bool is_small_figure_look_alike(char16_t c) { return c >= u'a' && c <= u'z' && figure_of(c) != 0; }
+
 } // namespace
 
 std::u16string figures_of_number(const std::u16string& word)
@@ -396,6 +400,12 @@ std::u16string figures_of_number(const std::u16string& word)
                            [](char16_t c) { return c == u'o' || c == u'O'; }))
             for (size_t m = lastDigit + 1; m < j; ++m)
                 out[m] = u'0';
+        // Before the first digit: small look-alikes, when the run is a number without them.
+        const auto first = std::find_if(out.begin() + ptrdiff_t(i), out.begin() + ptrdiff_t(j), is_ascii_digit);
+        if (first != out.begin() + ptrdiff_t(i) && first != out.begin() + ptrdiff_t(j)
+            && std::all_of(out.begin() + ptrdiff_t(i), first, [](char16_t c) { return is_small_figure_look_alike(c); })
+            && std::all_of(first, out.begin() + ptrdiff_t(j), is_ascii_digit))
+            std::transform(out.begin() + ptrdiff_t(i), first, out.begin() + ptrdiff_t(i), figure_of);
         i = j;
     }
     return out;

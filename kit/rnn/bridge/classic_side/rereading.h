@@ -473,7 +473,9 @@ std::u16string drop_tonos_of_capitals(const std::u16string& word);
 // digits, the letters between two digits, all look-alikes ("1o39", "3s1"), and a run's last letters
 // after its digits when all are o ("1o", "40o": a small 0). The letters a number is written with
 // stay (the plural "1870s", the ordinal "1st", a page's side "619b", the format "4to"), as do
-// letters before a run's first digit ("M5s", "A4"): there the word, not the number, is misread.
+// letters before a run's first digit ("M5s", "A4"): there the word, not the number, is misread;
+// unless they are small look-alikes before a run that is a number without them ("s64", "g1").
+// Capitals before the digits stay ("O2").
 std::u16string figures_of_number(const std::u16string& word);
 // All three over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
@@ -490,6 +492,21 @@ int settle_dashes(RnnReading& reading, const LineImage& image);
 // put into the reading as a dash, in its word before the character right of it, between words at
 // the end of the word before. Its text follows. The count of dashes put in.
 int put_back_dashes(RnnReading& reading, const LineImage& image);
+// Each straight single quote of a reading whose ink in the image read is shaped as a curly one's
+// (leaning, its top right of its foot, or a round head over a thin tail) made that curly quote:
+// closing (U+2019) where its heavier half is above, opening (U+2018) where below. Its text
+// follows. The count changed.
+int settle_quote_shapes(RnnReading& reading, const LineImage& image);
+// Each round dot on the baseline of the image read, a period's size, that no character of the
+// reading stands on, put into the reading as a period after the character that ends last before
+// it, when that one ends within a letter of it (the reader passes over a period before a mark or
+// a number: "inf, its", "14 The"). Its text follows. The count put in.
+int put_back_periods(RnnReading& reading, const LineImage& image);
+// Each s of a reading whose ink in the image read is one stem in its middle columns, from above
+// the small letters to below the baseline, made a long s (U+017F): the reader, trained on round
+// s, reads a book's long s (in Fraktur and italics it descends) as an s. Its text follows. The
+// count changed.
+int settle_long_s(RnnReading& reading, const LineImage& image);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.

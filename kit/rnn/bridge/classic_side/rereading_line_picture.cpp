@@ -222,7 +222,10 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     settle_commas(reading, img);
     settle_dashes(reading, img);
     put_back_dashes(reading, img);
+    put_back_periods(reading, img);
     settle_doubled_quotes(reading);
+    settle_quote_shapes(reading, img);
+    settle_long_s(reading, img);
     AcceptanceInput in;
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
@@ -495,7 +498,10 @@ bool PosprocessWithROVIV::reread_line_picture()
     settle_commas(reading, img);
     settle_dashes(reading, img);
     put_back_dashes(reading, img);
+    put_back_periods(reading, img);
     settle_doubled_quotes(reading);
+    settle_quote_shapes(reading, img);
+    settle_long_s(reading, img);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;

@@ -1,12 +1,18 @@
 // A comma and a period differ in print by one thing, the comma's tail below the baseline; the line
 // reader, scaling a line to its few rows, often loses that tail's length and reads a round period
 // as a comma (on old scans a third of their periods). The ink of each mark read as a comma is
-// looked at again: a round dot sitting on the baseline is a period.
+// looked at again: a round dot sitting on the baseline is a period; one it passed over (before a
+// mark or a number) is put back.
 // A dash and a hyphen differ by their length alone, which the reader, trained on faces with few
 // long dashes, does not tell: the bar of each mark read as a hyphen is measured in the same way.
+// A straight quote is an upright wedge, a curly one a comma set high (its head above, its tail
+// swept down to the left) or turned (head below): the reader, trained on faces whose apostrophe
+// is mostly the straight one, reads a book's curly quotes straight; the lean or the round head
+// of each mark read so tells them apart.
 #include "rereading.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace rereading
@@ -24,6 +30,9 @@ constexpr int MIN_X_HEIGHT = 8;
 // more than half again as tall as wide; a mark reaching lower has a tail.
 constexpr int PERIOD_DROP_IN_X_HEIGHT = 8;
 constexpr int PERIOD_HEIGHT_PER_WIDTH_NUM = 3, PERIOD_HEIGHT_PER_WIDTH_DEN = 2;
+// A period is a sixth to a half of the small letters' height wide (specks are smaller), and no
+// flatter than two thirds as tall as wide.
+constexpr int PERIOD_SIZE_IN_X_HEIGHT_MIN = 6, PERIOD_SIZE_IN_X_HEIGHT_MAX = 2;
 
 // A hyphen is under a small letter's height long, an en dash about one (half an em); a dash
 // (U+2014, an em) is about two: a bar half again the small letters' height long or longer is one.
@@ -31,6 +40,13 @@ constexpr int DASH_LENGTH_PER_X_HEIGHT_NUM = 3, DASH_LENGTH_PER_X_HEIGHT_DEN = 2
 // A bar is no more than a third of the small letters' height thick.
 constexpr int BAR_THICKNESS_IN_X_HEIGHT = 3;
 constexpr char16_t EM_DASH = u'\u2014';
+// A quote leans when the middle of its top third of rows stands right of its bottom third's by
+// a quarter of its width; fewer rows than this are too few to show it.
+constexpr int QUOTE_LEAN_IN_WIDTH = 4;
+constexpr int MIN_QUOTE_ROWS = 3;
+// A curly quote's round head is half as wide as the mark is tall, its tail's end half as thin.
+constexpr int QUOTE_HEAD_WIDTH_PER_HEIGHT = 2, QUOTE_TAIL_IN_HEAD = 2;
+constexpr char16_t LEFT_QUOTE = u'\u2018', RIGHT_QUOTE = u'\u2019';
 
 struct Core {
     int top = 0, baseline = -1;
@@ -163,7 +179,76 @@ Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::v
     return best;
 }
 
+// The mark above a character's box: the ink wholly in the upper half of the small letters' rows
+// and above, within the box's columns and half a letter beside them, no wider than a letter,
+// nearest the box's middle. None (right < left) when no such ink stands alone there.
+Blot mark_above(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+{
+    const int xh = core.height();
+    const int lowest = core.top + xh / 2;
+    const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), 0, lowest, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    const int middle = (box.left + box.right) / 2;
+    Blot best;
+    for (int y = 0; y < lowest; ++y)
+        for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            const bool alone = b.left > window.left && b.right < window.right && b.bottom < lowest && b.width() <= xh;
+            if (!alone)
+                continue;
+            if (best.right < best.left
+                || std::abs((b.left + b.right) / 2 - middle) < std::abs((best.left + best.right) / 2 - middle))
+                best = b;
+        }
+    return best;
+}
+
+// The curly quote a mark's ink is, or 0 for a straight one. A curly quote leans (its top right of
+// its foot) or has a round head half as wide as the mark is tall, tapering to a tail at least
+// half as thin; a straight quote is an upright wedge a third as wide as tall. The head, the
+// heavier half, is above for a closing quote.
+char16_t curly_quote_of(const LineImage& img, const Blot& mark)
+{
+    const int third = mark.height() / 3;
+    if (mark.height() < MIN_QUOTE_ROWS || third == 0)
+        return 0;
+    long topSum = 0, footSum = 0, upper = 0, lower = 0;
+    int topCount = 0, footCount = 0;
+    std::vector<int> widths(size_t(mark.height()), 0);
+    for (int y = mark.top; y <= mark.bottom; ++y)
+        for (int x = mark.left; x <= mark.right; ++x) {
+            if (!ink(img, x, y))
+                continue;
+            ++widths[size_t(y - mark.top)];
+            if (y < mark.top + third)
+                topSum += x, ++topCount;
+            if (y > mark.bottom - third)
+                footSum += x, ++footCount;
+            ++(2 * (y - mark.top) < mark.height() ? upper : lower);
+        }
+    if (topCount == 0 || footCount == 0)
+        return 0;
+    const char16_t curly = upper >= lower ? RIGHT_QUOTE : LEFT_QUOTE;
+    // lean = topSum / topCount - footSum / footCount, compared without division.
+    const long lean = topSum * footCount - footSum * topCount;
+    const long scale = long(topCount) * footCount;
+    if (lean >= scale && QUOTE_LEAN_IN_WIDTH * lean >= scale * mark.width())
+        return curly;
+    const int widest = *std::max_element(widths.begin(), widths.end());
+    const int tail = curly == RIGHT_QUOTE ? widths.back() : widths.front();
+    return QUOTE_HEAD_WIDTH_PER_HEIGHT * widest >= mark.height() && QUOTE_TAIL_IN_HEAD * tail <= widest ? curly : 0;
+}
+
 bool is_curly_single_quote(const std::u16string& t) { return t == u"\u2018" || t == u"\u2019"; }
+
+// A mark with a dot on the baseline (or a comma's head there).
+bool holds_baseline_dot(const std::u16string& t)
+{
+    return std::any_of(t.begin(), t.end(),
+        [](char16_t c) { return std::u16string_view(u".,:;!?\u2026").find(c) != std::u16string_view::npos; });
+}
 
 bool is_dash(const std::u16string& t) { return t == u"-" || t == u"\u2013" || t == u"\u2014"; }
 
@@ -298,6 +383,146 @@ int put_back_dashes(RnnReading& reading, const LineImage& image)
     if (added > 0)
         spell_from_words(reading);
     return added;
+}
+
+namespace
+{
+
+// No ink over a mark in the small letters' rows and its columns: a piece come apart from its
+// letter (the foot of an s or an a on a worn scan) has its letter above it.
+bool clear_above(const LineImage& img, const Blot& mark, const Core& core)
+{
+    for (int y = core.top; y < mark.top; ++y)
+        for (int x = mark.left; x <= mark.right; ++x)
+            if (ink(img, x, y))
+                return false;
+    return true;
+}
+
+// The round dots of a period's size on the baseline, each standing alone with nothing above it.
+std::vector<Blot> period_dots(const LineImage& image, const Core& core)
+{
+    const int xh = core.height();
+    const Blot window { 0, image.width - 1, core.top, image.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<Blot> dots;
+    for (int y = core.top + xh / 2; y <= core.baseline; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(image, x, y, window, seen);
+            const bool low = 2 * (b.top - core.top) >= xh && PERIOD_DROP_IN_X_HEIGHT * (core.baseline - b.bottom) <= xh;
+            const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh
+                && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
+                && PERIOD_HEIGHT_PER_WIDTH_DEN * b.width() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.height();
+            if (low && sized && is_period(image, b, core) && clear_above(image, b, core))
+                dots.push_back(b);
+        }
+    return dots;
+}
+
+} // namespace
+
+int put_back_periods(RnnReading& reading, const LineImage& image)
+{
+    if (reading.words.empty())
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    const std::vector<Blot> dots = period_dots(image, core);
+    int added = 0;
+    for (const Blot& dot : dots) {
+        // Passed over: no box of a dotted mark meets the dot and no character's box lies on it
+        // alone (the boxes the reader gives letters run over their neighbours' room). It follows
+        // the character whose middle is last before it, in that one's word, within a letter of it.
+        const int slack = xh / 4, middle = (dot.left + dot.right) / 2;
+        bool read = false;
+        size_t word = reading.words.size(), at = 0;
+        int nearest = -1, end = -1;
+        for (size_t k = 0; k < reading.words.size(); ++k)
+            for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
+                const RnnChar& c = reading.words[k].chars[i];
+                const RnnBox& b = c.box;
+                const bool meets = b.right >= dot.left && b.left <= dot.right;
+                read = read || (meets && holds_baseline_dot(c.text))
+                    || (b.left >= dot.left - slack && b.right <= dot.right + slack);
+                const int m = (b.left + b.right) / 2;
+                if (m < middle && m > nearest)
+                    nearest = m, end = b.right, word = k, at = i + 1;
+            }
+        if (read || word == reading.words.size() || dot.left - end > xh)
+            continue;
+        RnnWord& w = reading.words[word];
+        RnnChar period;
+        period.text = u".";
+        period.box = { dot.left, dot.right, dot.top, dot.bottom };
+        period.proba = reading.min_proba;
+        w.chars.insert(w.chars.begin() + ptrdiff_t(at), period);
+        w.box.right = std::max(w.box.right, dot.right);
+        ++added;
+    }
+    if (added > 0)
+        spell_from_words(reading);
+    return added;
+}
+
+int settle_long_s(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    const auto inked = [&](int x0, int x1, int y0, int y1) {
+        for (int y = std::max(0, y0); y <= std::min(image.height - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(image.width - 1, x1); ++x)
+                if (ink(image, x, y))
+                    return true;
+        return false;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"s")
+                continue;
+            const int third = (c.box.right - c.box.left) / 3;
+            const int x0 = c.box.left + third, x1 = c.box.right - third;
+            if (x1 < x0)
+                continue;
+            // One stem: ink on every row from over the small letters to under the baseline (a
+            // round s's middle columns cross its strokes with paper between them; a neighbour's
+            // ascender or the next line's ink leaves rows bare).
+            bool stem = true;
+            for (int y = core.top - xh / 4; y <= core.baseline + xh / 4 && stem; ++y)
+                stem = inked(x0, x1, y, y);
+            if (stem)
+                c.text = u"\u017F", ++changed;
+        }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_quote_shapes(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"'")
+                continue;
+            const Blot mark = mark_above(image, c.box, core, seen);
+            const char16_t curly = mark.right >= mark.left ? curly_quote_of(image, mark) : 0;
+            if (curly != 0)
+                c.text = std::u16string(1, curly), ++changed;
+        }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 int settle_doubled_quotes(RnnReading& reading)

@@ -1,5 +1,7 @@
 // Commas of a reading looked at again in the image read: a round dot on the baseline is a period,
-// a mark with a tail (joined or come apart) stays a comma, and so does a mark that cannot be told.
+// a mark with a tail (joined or come apart) stays a comma, and so does a mark that cannot be told;
+// a period passed over is put back; straight quotes whose ink has a curly one's shape become
+// curly; an s rising and descending is a long s.
 #include "rereading.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,12 @@ struct Drawn {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
+    void clear(int x0, int x1, int y0, int y1) // [x0, x1) x [y0, y1) made paper
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
     }
 };
 
@@ -86,4 +94,125 @@ TEST(Marks, SmallLettersKeepTheirCommas)
     RnnReading r = reading_of({ { u"a", { 5, 25 } }, { u",", { 26, 30 } } });
     EXPECT_EQ(settle_commas(r, d.img), 0);
     EXPECT_EQ(r.text, u"a,");
+}
+
+// Straight quotes of a reading looked at again: a mark leaning or with a round head over a thin
+// tail is a curly one, closing with its head above and opening with it below; an upright wedge
+// or bar stays straight, and so does a quote with no ink of its own above the letters.
+TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
+{
+    struct Row {
+        int y, x0, x1; // ink [x0, x1) on row y
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        char16_t read;
+    };
+    const auto rows = [](int y0, int y1, int x0, int x1) {
+        std::vector<Row> out;
+        for (int y = y0; y < y1; ++y)
+            out.push_back({ y, x0, x1 });
+        return out;
+    };
+    const auto joined = [](std::vector<Row> a, const std::vector<Row>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<Row> slanted;
+    for (int y = 10; y < 22; ++y)
+        slanted.push_back({ y, 64 - (y - 10) / 3, 67 - (y - 10) / 3 });
+    const std::vector<Case> cases = {
+        { "a head above, its tail below on the left", joined(rows(10, 16, 60, 67), rows(16, 22, 60, 63)), u'\u2019' },
+        { "a head below, its tail above on the right", joined(rows(10, 16, 64, 67), rows(16, 22, 60, 67)), u'\u2018' },
+        { "a slim mark leaning right", slanted, u'\u2019' },
+        { "an upright wedge", joined(rows(10, 16, 61, 65), rows(16, 22, 62, 64)), u'\'' },
+        { "an upright bar", rows(10, 22, 61, 64), u'\'' },
+        { "no ink above the letters", {}, u'\'' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        for (const Row& r : c.rows)
+            d.ink(r.x0, r.x1, r.y, r.y + 1);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"'", { 58, 68 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_quote_shapes(r, d.img), c.read == u'\'' ? 0 : 1) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
+// Round dots on the baseline that no character of a reading stands on: a period's dot after a
+// letter is put back after it; a speck, a dot far from any letter, a piece under its letter and a
+// dot a mark of the reading was read from are not.
+TEST(Marks, APassedOverPeriodIsPutBack)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> dot; // x0, x1, y0, y1 of the dot's ink (x1 <= x0: none)
+        std::array<int, 4> above; // more ink above it (x1 <= x0: none)
+        bool mark; // the reading has a comma on the dot
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a period after the letter", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, false, u"a. b" },
+        { "a speck", { 55, 57, 38, 40 }, { 0, 0, 0, 0 }, false, u"a b" },
+        { "a dot far from the letter", { 75, 81, 34, 40 }, { 0, 0, 0, 0 }, false, u"a b" },
+        { "the foot of a letter", { 54, 60, 34, 40 }, { 54, 60, 20, 30 }, false, u"a b" },
+        { "a dot read as a comma", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, true, u"a, b" },
+        { "no dot", { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, false, u"a b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(95, 130, 20, 40);
+        if (c.dot[1] > c.dot[0])
+            d.ink(c.dot[0], c.dot[1], c.dot[2], c.dot[3]);
+        if (c.above[1] > c.above[0])
+            d.ink(c.above[0], c.above[1], c.above[2], c.above[3]);
+        RnnReading r;
+        r.has_line = true;
+        RnnReading first = reading_of({ { u"a", { 10, 50 } } });
+        if (c.mark)
+            first = reading_of({ { u"a", { 10, 50 } }, { u",", { 53, 61 } } });
+        const RnnReading second = reading_of({ { u"b", { 95, 130 } } });
+        r.words = { first.words[0], second.words[0] };
+        r.text = first.text + u" " + second.text;
+        const bool put = std::u16string(c.expected) == u"a. b";
+        EXPECT_EQ(put_back_periods(r, d.img), put ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// An s of a reading whose ink is one stem in its middle columns, rising over the small letters and
+// reaching under the baseline, is a long s; a round s (neither), one with only an ascender or a
+// descender, and one whose ink above and below is apart from its own (a neighbour's) stay.
+TEST(Marks, AnSRisingAndDescendingIsALongS)
+{
+    struct Case {
+        const char* what;
+        int top, bottom; // the rows of the letter's stem in its middle columns
+        bool gap; // paper across the stem in the small letters' rows
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem above and below", 8, 50, false, u"a\u017Fb" },
+        { "a round s", 20, 40, false, u"asb" },
+        { "a stem above only", 8, 40, false, u"asb" },
+        { "a stem below only", 20, 50, false, u"asb" },
+        { "ink above and below apart from the s", 8, 50, true, u"asb" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        d.ink(59, 62, c.top, c.bottom);
+        if (c.gap)
+            d.clear(55, 66, 25, 35);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"s", { 55, 66 } }, { u"b", { 75, 110 } } });
+        const bool long_s = std::u16string(c.expected) != u"asb";
+        EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
 }

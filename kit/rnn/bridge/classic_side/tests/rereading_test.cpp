@@ -482,6 +482,12 @@ TEST(RereadingRules, OldStyleFiguresReadAsLettersInANumberAreDigits)
         {u"2ox5", u"2ox5"},     // one letter of the gap no look-alike: the gap stays
         {u"1S0-8859", u"1S0-8859"}, // a code's capitals: ISO read with a 1
         {u"3a5f", u"3a5f"},     // a hexadecimal number
+        {u"(s64)", u"(564)"},   // small look-alikes before the digits of a number
+        {u"g1-113", u"91-113"}, // each run apart
+        {u"to5", u"105"},       // every letter before the digits a look-alike
+        {u"O2", u"O2"},         // a capital before the digits: a name or a code
+        {u"s1x", u"s1x"},       // the run no number without its first letters
+        {u"xs64", u"xs64"},     // a letter before them no look-alike
     };
     for (const Case& c : cases)
         EXPECT_EQ(utf8_of(figures_of_number(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
