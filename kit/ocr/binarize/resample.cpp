@@ -113,6 +113,7 @@ enum class Mix : uint8_t {
 // pass and every column of a column pass, so it is worked out once a pass.
 struct Tap {
     int at[4]; // k - 1 .. k + 2, clamped
+    int j;     // the output sample
     Mix mix;
     double t;
 };
@@ -142,6 +143,7 @@ Tap tap_for(bool cubic, int n, int m, int j)
     }
     for (int i = 0; i < 4; ++i)
         tap.at[i] = std::clamp(k - 1 + i, 0, n - 1);
+    tap.j = j;
     return tap;
 }
 
@@ -207,17 +209,43 @@ template <typename Fn> void with_mix(Mix m, Fn&& fn)
     }
 }
 
-// Along a row the mix changes from sample to sample (in a short cycle, which the branch follows).
-void row_pass(const std::vector<Tap>& taps, const uint8_t* src, int rows_from, int rows_to, int src_bpl, uint8_t* mid,
+// Along a row the mix changes from sample to sample: the row's samples are written a mix at a
+// time, each mix's taps in one run.
+struct RowPlan {
+    struct Run {
+        Mix mix;
+        size_t begin, end;
+    };
+    std::vector<Tap> taps; // by mix, then by sample
+    std::vector<Run> runs;
+};
+
+RowPlan row_plan(std::vector<Tap> taps)
+{
+    std::stable_sort(taps.begin(), taps.end(), [](const Tap& a, const Tap& b) { return a.mix < b.mix; });
+    RowPlan plan;
+    for (size_t i = 0; i < taps.size(); ++i)
+        if (plan.runs.empty() || plan.runs.back().mix != taps[i].mix)
+            plan.runs.push_back({taps[i].mix, i, i + 1});
+        else
+            plan.runs.back().end = i + 1;
+    plan.taps = std::move(taps);
+    return plan;
+}
+
+void row_pass(const RowPlan& plan, const uint8_t* src, int rows_from, int rows_to, int src_bpl, uint8_t* mid,
               int dst_bpl)
 {
     for (int y = rows_from; y < rows_to; ++y) {
         const uint8_t* s = src + size_t(y) * src_bpl;
         uint8_t* d = mid + size_t(y) * dst_bpl;
-        for (size_t j = 0; j < taps.size(); ++j) {
-            const Tap& p = taps[j];
-            with_mix(p.mix, [&](auto m) { d[j] = mix<m()>(s[p.at[0]], s[p.at[1]], s[p.at[2]], s[p.at[3]], p.t); });
-        }
+        for (const RowPlan::Run& run : plan.runs)
+            with_mix(run.mix, [&](auto m) {
+                for (size_t i = run.begin; i < run.end; ++i) {
+                    const Tap& p = plan.taps[i];
+                    d[p.j] = mix<m()>(s[p.at[0]], s[p.at[1]], s[p.at[2]], s[p.at[3]], p.t);
+                }
+            });
     }
 }
 
@@ -247,7 +275,8 @@ int grey_resample(bool cubic, const uint8_t* src, int sh, int sw, int sbpl, uint
     if (!mid)
         return -1;
     try {
-        const std::vector<Tap> across = taps_for(cubic, sw, dw), down = taps_for(cubic, sh, dh);
+        const RowPlan across = row_plan(taps_for(cubic, sw, dw));
+        const std::vector<Tap> down = taps_for(cubic, sh, dh);
         binarize::parallel_ranges(threads, sh, [&](int a, int b) { row_pass(across, src, a, b, sbpl, mid, dbpl); });
         binarize::parallel_ranges(threads, dh, [&](int a, int b) { column_pass(down, mid, dw, dbpl, dst, a, b); });
     } catch (const std::exception&) {
