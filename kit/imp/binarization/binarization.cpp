@@ -459,26 +459,44 @@ void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w
     };
     for (int y = 0; y < std::min(B, h); ++y)
         clipped_row(y);
+    // The middle: whole windows, rows (y - hw, y - hw + W] and columns (x - hw, x - hw + W], both
+    // starting at or past zero. An odd window reaches one column past the middle band's end:
+    // that column is a band one.
+    const int middle_end = std::min(w - B - 1, w - 1 - W + hw);
+    const uint64_t whole = uint64_t(W) * uint64_t(W);
     for (int y = B; y <= h - B - 2; ++y) {
         const int r0 = y - hw;
-        for (int x = 0; x < w; ++x) {
+        auto band = [&](int x) {
             uint64_t s, q, area;
-            bool direct = false;
-            // An odd window reaches one column past the middle band's end: that column is a band one.
-            const bool middle = x >= B && x <= w - B - 1 && x - hw + W <= w - 1;
-            if (middle) {
-                window_sum(r0, y - hw + W, x - hw, x - hw + W, s, q);
-                area = uint64_t(W) * uint64_t(W);
-                direct = true;
-            } else if (x < B) {
+            if (x < B) {
                 window_sum(r0, y + hw, 0, hw + x, s, q);
                 area = uint64_t(hw + x) * uint64_t(2 * hw);
             } else {
                 window_sum(r0, y + hw, x - 1, w - 1, s, q);
                 area = uint64_t(w - x) * uint64_t(2 * hw);
             }
-            decide(x, y, s, q, area, direct);
+            decide(x, y, s, q, area, false);
+        };
+        int x = 0;
+        for (; x < std::min(B, w); ++x)
+            band(x);
+        if (x <= middle_end) {
+            // The rows are fetched once a row (the ring holds them all the row long); a pixel
+            // darker or lighter than the limits is decided without its window.
+            const uint64_t* s1 = integral_row(y - hw + W, sums);
+            const uint64_t* q1 = integral_row(y - hw + W, squares);
+            const uint64_t* s0 = integral_row(r0, sums);
+            const uint64_t* q0 = integral_row(r0, squares);
+            const unsigned char* g = input + ptrdiff_t(y) * w;
+            for (; x <= middle_end; ++x) {
+                if (g[x] > bright)
+                    continue;
+                const int c0 = x - hw, c1 = x - hw + W;
+                decide(x, y, s1[c1] - s0[c1] - s1[c0] + s0[c0], q1[c1] - q0[c1] - q1[c0] + q0[c0], whole, true);
+            }
         }
+        for (; x < w; ++x)
+            band(x);
     }
     for (int y = std::max(B, h - B - 1); y < h; ++y)
         clipped_row(y);

@@ -127,7 +127,7 @@ public:
     std::vector<float> sqrt_table_mid;
     std::vector<float> sqrt_table_high;
 
-private:
+    // The deviation of a variance as the bands read it, from the tables.
     float table_deviation(float variance) const;
 };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -185,3 +186,86 @@ TEST(CornerKernels, DilationTakesTheEightNeighbours)
 }
 
 } // namespace
+
+namespace {
+
+// The banded Sauvola decided pixel by pixel from integral tables of the whole picture: bands of
+// clipped windows at the top and bottom, bands of half-open windows at the left and right, whole
+// windows (with the direct root) in the middle.
+std::vector<uint8_t> reference_sauvola(const geometric::SauvolaImpQuick& quick, const std::vector<uint8_t>& grey,
+                                       int w, int h, int W, bool wide, float k, int dark, int bright)
+{
+    const int hw = W / 2, B = wide ? 2 * W : W / 2, stride = (w + 31) / 32 * 4;
+    std::vector<uint64_t> sum(size_t(w) * h), square(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint64_t g = grey[size_t(y) * w + x];
+            const auto at = [&](const std::vector<uint64_t>& t, int yy, int xx) {
+                return yy < 0 || xx < 0 ? uint64_t(0) : t[size_t(yy) * w + xx];
+            };
+            sum[size_t(y) * w + x] = g + at(sum, y - 1, x) + at(sum, y, x - 1) - at(sum, y - 1, x - 1);
+            square[size_t(y) * w + x] = g * g + at(square, y - 1, x) + at(square, y, x - 1) - at(square, y - 1, x - 1);
+        }
+    const auto box = [&](const std::vector<uint64_t>& t, int r0, int r1, int c0, int c1) {
+        const auto at = [&](int yy, int xx) { return yy < 0 || xx < 0 ? uint64_t(0) : t[size_t(yy) * w + xx]; };
+        return at(r1, c1) - at(r0, c1) - at(r1, c0) + at(r0, c0);
+    };
+    std::vector<uint8_t> out(size_t(stride) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int r0, r1, c0, c1;
+            uint64_t area;
+            bool direct = false;
+            if (y < B || y > h - B - 2) {
+                r0 = std::max(y - hw, 0), r1 = std::min(y + hw, h - 1);
+                c0 = std::max(x - hw, 0), c1 = std::min(x + hw, w - 1);
+                area = uint64_t(r1 - r0) * uint64_t(c1 - c0);
+            } else if (x >= B && x <= w - B - 1 && x - hw + W <= w - 1) {
+                r0 = y - hw, r1 = y - hw + W, c0 = x - hw, c1 = x - hw + W;
+                area = uint64_t(W) * W;
+                direct = true;
+            } else if (x < B) {
+                r0 = y - hw, r1 = y + hw, c0 = 0, c1 = hw + x;
+                area = uint64_t(hw + x) * uint64_t(2 * hw);
+            } else {
+                r0 = y - hw, r1 = y + hw, c0 = x - 1, c1 = w - 1;
+                area = uint64_t(w - x) * uint64_t(2 * hw);
+            }
+            const int p = grey[size_t(y) * w + x];
+            bool black = p < dark;
+            if (!black && p <= bright) {
+                const float m = float(box(sum, r0, r1, c0, c1)) / float(area);
+                const float v = float(box(square, r0, r1, c0, c1)) / float(area) - m * m;
+                const float dev = direct ? std::sqrt(std::fabs(v)) : quick.table_deviation(v);
+                black = p <= int(m * (dev * (0.0078125f * k) + (1.0f - k)));
+            }
+            if (black)
+                out[size_t(y) * stride + x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(SauvolaKernels, BandedSauvolaAsThePixelByPixelDecision)
+{
+    std::mt19937 rng(1228);
+    geometric::SauvolaImpQuick quick(nullptr, nullptr);
+    for (int round = 0; round < 300; ++round) {
+        const int W = 2 + int(rng() % 30);
+        const int w = 2 * W + int(rng() % 120), h = 2 * W + int(rng() % 120);
+        const bool wide = rng() % 2 == 0 && 8 * W <= std::min(w, h);
+        const float k = 0.05f * float(rng() % 12);
+        const int dark = int(rng() % 80), bright = 150 + int(rng() % 106);
+        // Paper with ink strokes and noise, so that windows hold both and pixels pass both limits.
+        std::vector<uint8_t> grey(size_t(w) * h);
+        const int paper = 170 + int(rng() % 86), ink = int(rng() % 120);
+        for (auto& g : grey)
+            g = uint8_t(std::clamp((rng() % 7 == 0 ? ink : paper) + int(rng() % 41) - 20, 0, 255));
+        const int stride = (w + 31) / 32 * 4;
+        std::vector<uint8_t> out(size_t(stride) * h, 0);
+        quick.sauvola(grey.data(), out.data(), w, h, W, wide, k, uint8_t(dark), uint8_t(bright));
+        ASSERT_EQ(out, reference_sauvola(quick, grey, w, h, W, wide, k, dark, bright))
+            << "round " << round << ": " << w << "x" << h << " window " << W << (wide ? " wide" : "");
+    }
+}

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <type_traits>
+#include <vector>
 
 // ---- YUV ---------------------------------------------------------------------------------------
 
@@ -88,113 +90,182 @@ int yuv2rgb_s(const uint8_t* luma, const uint8_t* crp, const uint8_t* cbp, uint8
 
 namespace {
 
-struct Plan {
-    int kind; // 1: x2, 2: x3/2, 3: x4/3, 4: any other
-    double r;
+// How an output sample weighs the source samples a, b, c, d at k - 1 .. k + 2 (clamped to the
+// line), by the enlargement and the sample's phase in it: the exact integer shortcuts for 2, 3/2
+// and 4/3, the interpolation at a fraction t of the way from b to c for any other ratio.
+enum class Mix : uint8_t {
+    Copy,
+    LinearHalf,
+    LinearThird,    // a third of the way
+    LinearThirds,   // two thirds
+    LinearQuarter,  // a quarter of the way
+    LinearQuarters, // three quarters
+    LinearAny,
+    CubicHalf,
+    CubicThird,
+    CubicThirds,
+    CubicQuarter,
+    CubicQuarters,
+    CubicAny,
 };
 
-Plan plan_for(int n, int m)
+// Where an output sample reads and how it weighs what it reads. The same for every row of a row
+// pass and every column of a column pass, so it is worked out once a pass.
+struct Tap {
+    int at[4]; // k - 1 .. k + 2, clamped
+    int j;     // the output sample
+    Mix mix;
+    double t;
+};
+
+Tap tap_for(bool cubic, int n, int m, int j)
 {
-    if (m == 2 * n)
-        return {1, 0};
-    if (m == (3 * n) / 2)
-        return {2, 0};
-    if (m == (4 * n) / 3)
-        return {3, 0};
-    return {4, double(n) / double(m)};
+    Tap tap{};
+    int k = 0;
+    if (m == 2 * n) {
+        k = j / 2;
+        tap.mix = (j & 1) == 0 ? Mix::Copy : cubic ? Mix::CubicHalf : Mix::LinearHalf;
+    } else if (m == (3 * n) / 2) {
+        k = 2 * j / 3;
+        constexpr Mix linear[] = {Mix::Copy, Mix::LinearThird, Mix::LinearThirds};
+        constexpr Mix bicubic[] = {Mix::Copy, Mix::CubicThird, Mix::CubicThirds};
+        tap.mix = (cubic ? bicubic : linear)[2 * j % 3];
+    } else if (m == (4 * n) / 3) {
+        k = 3 * j / 4;
+        constexpr Mix linear[] = {Mix::Copy, Mix::LinearQuarter, Mix::LinearHalf, Mix::LinearQuarters};
+        constexpr Mix bicubic[] = {Mix::Copy, Mix::CubicQuarter, Mix::CubicHalf, Mix::CubicQuarters};
+        tap.mix = (cubic ? bicubic : linear)[3 * j % 4];
+    } else {
+        const double pos = double(n) / double(m) * j;
+        k = int(std::floor(pos));
+        tap.t = pos - k;
+        tap.mix = cubic ? Mix::CubicAny : Mix::LinearAny;
+    }
+    for (int i = 0; i < 4; ++i)
+        tap.at[i] = std::clamp(k - 1 + i, 0, n - 1);
+    tap.j = j;
+    return tap;
 }
 
-// Output sample j of a line of n samples, read through s(i) with i clamped to 0 .. n - 1.
-template <typename Get> int sample(bool cubic, const Plan& p, int n, int j, Get get)
+std::vector<Tap> taps_for(bool cubic, int n, int m)
 {
-    auto s = [&](int i) { return int(get(std::clamp(i, 0, n - 1))); };
-    if (!cubic) {
-        switch (p.kind) {
-        case 1: {
-            const int k = j / 2;
-            return (j & 1) ? (s(k) + s(k + 1)) >> 1 : s(k);
-        }
-        case 2: {
-            const int k = 2 * j / 3, ph = 2 * j % 3;
-            return ph == 0 ? s(k) : ph == 1 ? (2 * s(k) + s(k + 1)) / 3 : (s(k) + 2 * s(k + 1)) / 3;
-        }
-        case 3: {
-            const int k = 3 * j / 4, ph = 3 * j % 4;
-            switch (ph) {
-            case 0: return s(k);
-            case 1: return (3 * s(k) + s(k + 1)) >> 2;
-            case 2: return (s(k) + s(k + 1)) >> 1;
-            default: return (s(k) + 3 * s(k + 1)) >> 2;
-            }
-        }
-        default: {
-            const double pos = p.r * j;
-            const int k = int(std::floor(pos));
-            const double t = pos - k;
-            return int(s(k + 1) * t + s(k) * (1 - t));
-        }
-        }
-    }
-    int v;
-    switch (p.kind) {
-    case 1: {
-        const int k = j / 2;
-        v = (j & 1) ? (9 * s(k) + 9 * s(k + 1) - s(k - 1) - s(k + 2)) / 16 : s(k);
-        break;
-    }
-    case 2: {
-        const int k = 2 * j / 3, ph = 2 * j % 3;
-        v = ph == 0   ? s(k)
-            : ph == 1 ? (-4 * s(k - 1) + 42 * s(k) + 18 * s(k + 1) - 2 * s(k + 2)) / 54
-                      : (-2 * s(k - 1) + 18 * s(k) + 42 * s(k + 1) - 4 * s(k + 2)) / 54;
-        break;
-    }
-    case 3: {
-        const int k = 3 * j / 4, ph = 3 * j % 4;
-        switch (ph) {
-        case 0: v = s(k); break;
-        case 1: v = (-9 * s(k - 1) + 111 * s(k) + 29 * s(k + 1) - 3 * s(k + 2)) / 128; break;
-        case 2: v = (-s(k - 1) + 9 * s(k) + 9 * s(k + 1) - s(k + 2)) / 16; break;
-        default: v = (-3 * s(k - 1) + 29 * s(k) + 111 * s(k + 1) - 9 * s(k + 2)) / 128; break;
-        }
-        break;
-    }
-    default: {
-        const double pos = p.r * j;
-        const int k = int(std::floor(pos));
-        const double t = pos - k;
-        const int a = s(k - 1), b = s(k), c = s(k + 1), d = s(k + 2);
-        v = int(0.5 * (2 * b + t * ((c - a) + t * ((2 * a - 5 * b + 4 * c - d) + t * (3 * b - a - 3 * c + d)))));
-        break;
-    }
-    }
-    return std::clamp(v, 0, 255);
+    std::vector<Tap> taps(static_cast<size_t>(m));
+    for (int j = 0; j < m; ++j)
+        taps[size_t(j)] = tap_for(cubic, n, m, j);
+    return taps;
 }
 
-void row_pass(bool cubic, const uint8_t* src, int rows_from, int rows_to, int src_w, int src_bpl, uint8_t* mid,
-              int dst_w, int dst_bpl)
+template <Mix M> uint8_t mix(int a, int b, int c, int d, double t)
 {
-    const Plan p = plan_for(src_w, dst_w);
+    if constexpr (M == Mix::Copy)
+        return uint8_t(b);
+    else if constexpr (M == Mix::LinearHalf)
+        return uint8_t((b + c) >> 1);
+    else if constexpr (M == Mix::LinearThird)
+        return uint8_t((2 * b + c) / 3);
+    else if constexpr (M == Mix::LinearThirds)
+        return uint8_t((b + 2 * c) / 3);
+    else if constexpr (M == Mix::LinearQuarter)
+        return uint8_t((3 * b + c) >> 2);
+    else if constexpr (M == Mix::LinearQuarters)
+        return uint8_t((b + 3 * c) >> 2);
+    else if constexpr (M == Mix::LinearAny)
+        return uint8_t(int(c * t + b * (1 - t)));
+    else {
+        int v;
+        if constexpr (M == Mix::CubicHalf)
+            v = (9 * b + 9 * c - a - d) / 16;
+        else if constexpr (M == Mix::CubicThird)
+            v = (-4 * a + 42 * b + 18 * c - 2 * d) / 54;
+        else if constexpr (M == Mix::CubicThirds)
+            v = (-2 * a + 18 * b + 42 * c - 4 * d) / 54;
+        else if constexpr (M == Mix::CubicQuarter)
+            v = (-9 * a + 111 * b + 29 * c - 3 * d) / 128;
+        else if constexpr (M == Mix::CubicQuarters)
+            v = (-3 * a + 29 * b + 111 * c - 9 * d) / 128;
+        else
+            v = int(0.5 * (2 * b + t * ((c - a) + t * ((2 * a - 5 * b + 4 * c - d) + t * (3 * b - a - 3 * c + d)))));
+        return uint8_t(std::clamp(v, 0, 255));
+    }
+}
+
+// Calls fn with the tap's mix as a compile-time constant.
+template <typename Fn> void with_mix(Mix m, Fn&& fn)
+{
+    switch (m) {
+    case Mix::Copy: return fn(std::integral_constant<Mix, Mix::Copy>{});
+    case Mix::LinearHalf: return fn(std::integral_constant<Mix, Mix::LinearHalf>{});
+    case Mix::LinearThird: return fn(std::integral_constant<Mix, Mix::LinearThird>{});
+    case Mix::LinearThirds: return fn(std::integral_constant<Mix, Mix::LinearThirds>{});
+    case Mix::LinearQuarter: return fn(std::integral_constant<Mix, Mix::LinearQuarter>{});
+    case Mix::LinearQuarters: return fn(std::integral_constant<Mix, Mix::LinearQuarters>{});
+    case Mix::LinearAny: return fn(std::integral_constant<Mix, Mix::LinearAny>{});
+    case Mix::CubicHalf: return fn(std::integral_constant<Mix, Mix::CubicHalf>{});
+    case Mix::CubicThird: return fn(std::integral_constant<Mix, Mix::CubicThird>{});
+    case Mix::CubicThirds: return fn(std::integral_constant<Mix, Mix::CubicThirds>{});
+    case Mix::CubicQuarter: return fn(std::integral_constant<Mix, Mix::CubicQuarter>{});
+    case Mix::CubicQuarters: return fn(std::integral_constant<Mix, Mix::CubicQuarters>{});
+    case Mix::CubicAny: return fn(std::integral_constant<Mix, Mix::CubicAny>{});
+    }
+}
+
+// Along a row the mix changes from sample to sample: the row's samples are written a mix at a
+// time, each mix's taps in one run.
+struct RowPlan {
+    struct Run {
+        Mix mix;
+        size_t begin, end;
+    };
+    std::vector<Tap> taps; // by mix, then by sample
+    std::vector<Run> runs;
+};
+
+RowPlan row_plan(std::vector<Tap> taps)
+{
+    std::stable_sort(taps.begin(), taps.end(), [](const Tap& a, const Tap& b) { return a.mix < b.mix; });
+    RowPlan plan;
+    for (size_t i = 0; i < taps.size(); ++i)
+        if (plan.runs.empty() || plan.runs.back().mix != taps[i].mix)
+            plan.runs.push_back({taps[i].mix, i, i + 1});
+        else
+            plan.runs.back().end = i + 1;
+    plan.taps = std::move(taps);
+    return plan;
+}
+
+void row_pass(const RowPlan& plan, const uint8_t* src, int rows_from, int rows_to, int src_bpl, uint8_t* mid,
+              int dst_bpl)
+{
     for (int y = rows_from; y < rows_to; ++y) {
         const uint8_t* s = src + size_t(y) * src_bpl;
         uint8_t* d = mid + size_t(y) * dst_bpl;
-        for (int j = 0; j < dst_w; ++j)
-            d[j] = uint8_t(sample(cubic, p, src_w, j, [s](int i) { return s[i]; }));
+        for (const RowPlan::Run& run : plan.runs)
+            with_mix(run.mix, [&](auto m) {
+                for (size_t i = run.begin; i < run.end; ++i) {
+                    const Tap& p = plan.taps[i];
+                    d[p.j] = mix<m()>(s[p.at[0]], s[p.at[1]], s[p.at[2]], s[p.at[3]], p.t);
+                }
+            });
     }
 }
 
-void column_pass(bool cubic, const uint8_t* mid, int src_h, int dst_w, int dst_bpl, uint8_t* dst, int dst_h,
-                 int rows_from, int rows_to)
+// Down a column every sample of an output row mixes the same four rows the same way.
+void column_pass(const std::vector<Tap>& taps, const uint8_t* mid, int dst_w, int dst_bpl, uint8_t* dst, int rows_from,
+                 int rows_to)
 {
-    const Plan p = plan_for(src_h, dst_h);
     for (int j = rows_from; j < rows_to; ++j) {
+        const Tap& p = taps[size_t(j)];
+        const uint8_t* a = mid + size_t(p.at[0]) * dst_bpl;
+        const uint8_t* b = mid + size_t(p.at[1]) * dst_bpl;
+        const uint8_t* c = mid + size_t(p.at[2]) * dst_bpl;
+        const uint8_t* e = mid + size_t(p.at[3]) * dst_bpl;
         uint8_t* d = dst + size_t(j) * dst_bpl;
-        for (int x = 0; x < dst_w; ++x)
-            d[x] = uint8_t(sample(cubic, p, src_h, j, [&](int i) { return mid[size_t(i) * dst_bpl + x]; }));
+        with_mix(p.mix, [&](auto m) {
+            for (int x = 0; x < dst_w; ++x)
+                d[x] = mix<m()>(a[x], b[x], c[x], e[x], p.t);
+        });
     }
-    (void)dst_h;
 }
-
 int grey_resample(bool cubic, const uint8_t* src, int sh, int sw, int sbpl, uint8_t* dst, int dh, int dw, int dbpl,
                   int threads)
 {
@@ -204,9 +275,10 @@ int grey_resample(bool cubic, const uint8_t* src, int sh, int sw, int sbpl, uint
     if (!mid)
         return -1;
     try {
-        binarize::parallel_ranges(threads, sh, [&](int a, int b) { row_pass(cubic, src, a, b, sw, sbpl, mid, dw, dbpl); });
-        binarize::parallel_ranges(threads, dh,
-                                  [&](int a, int b) { column_pass(cubic, mid, sh, dw, dbpl, dst, dh, a, b); });
+        const RowPlan across = row_plan(taps_for(cubic, sw, dw));
+        const std::vector<Tap> down = taps_for(cubic, sh, dh);
+        binarize::parallel_ranges(threads, sh, [&](int a, int b) { row_pass(across, src, a, b, sbpl, mid, dbpl); });
+        binarize::parallel_ranges(threads, dh, [&](int a, int b) { column_pass(down, mid, dw, dbpl, dst, a, b); });
     } catch (const std::exception&) {
         free_with_hook(mid);
         return -1;

@@ -2,11 +2,82 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
 #include <vector>
 
 namespace {
 
 using Grey = std::vector<uint8_t>;
+
+// The resampling worked out sample by sample, each output sample reading its four neighbours
+// through a clamp and picking its formula by the ratio and its phase.
+int reference_sample(bool cubic, int n, int m, int j, const std::function<int(int)>& get)
+{
+    auto s = [&](int i) { return get(std::clamp(i, 0, n - 1)); };
+    const int kind = m == 2 * n ? 1 : m == (3 * n) / 2 ? 2 : m == (4 * n) / 3 ? 3 : 4;
+    const double r = double(n) / double(m);
+    if (!cubic) {
+        switch (kind) {
+        case 1:
+            return (j & 1) ? (s(j / 2) + s(j / 2 + 1)) >> 1 : s(j / 2);
+        case 2: {
+            const int k = 2 * j / 3, ph = 2 * j % 3;
+            return ph == 0 ? s(k) : ph == 1 ? (2 * s(k) + s(k + 1)) / 3 : (s(k) + 2 * s(k + 1)) / 3;
+        }
+        case 3: {
+            const int k = 3 * j / 4, ph = 3 * j % 4;
+            const int w[] = { 4, 3, 2, 1 };
+            return ph == 0 ? s(k) : ph == 2 ? (s(k) + s(k + 1)) >> 1 : (w[ph] * s(k) + (4 - w[ph]) * s(k + 1)) >> 2;
+        }
+        default: {
+            const double pos = r * j;
+            const int k = int(std::floor(pos));
+            const double t = pos - k;
+            return int(s(k + 1) * t + s(k) * (1 - t));
+        }
+        }
+    }
+    int v = 0;
+    if (kind == 1) {
+        const int k = j / 2;
+        v = (j & 1) ? (9 * s(k) + 9 * s(k + 1) - s(k - 1) - s(k + 2)) / 16 : s(k);
+    } else if (kind == 2) {
+        const int k = 2 * j / 3, ph = 2 * j % 3;
+        v = ph == 0   ? s(k)
+            : ph == 1 ? (-4 * s(k - 1) + 42 * s(k) + 18 * s(k + 1) - 2 * s(k + 2)) / 54
+                      : (-2 * s(k - 1) + 18 * s(k) + 42 * s(k + 1) - 4 * s(k + 2)) / 54;
+    } else if (kind == 3) {
+        const int k = 3 * j / 4, ph = 3 * j % 4;
+        const int w[4][4] = { { 0, 128, 0, 0 }, { -9, 111, 29, -3 }, { -8, 72, 72, -8 }, { -3, 29, 111, -9 } };
+        v = (w[ph][0] * s(k - 1) + w[ph][1] * s(k) + w[ph][2] * s(k + 1) + w[ph][3] * s(k + 2)) / 128;
+    } else {
+        const double pos = r * j;
+        const int k = int(std::floor(pos));
+        const double t = pos - k;
+        const int a = s(k - 1), b = s(k), c = s(k + 1), d = s(k + 2);
+        v = int(0.5 * (2 * b + t * ((c - a) + t * ((2 * a - 5 * b + 4 * c - d) + t * (3 * b - a - 3 * c + d)))));
+    }
+    return std::clamp(v, 0, 255);
+}
+
+// Rows first into source-height rows of the destination's width, then columns.
+Grey reference_resample(bool cubic, const Grey& src, int sh, int sw, int sbpl, int dh, int dw, int dbpl)
+{
+    std::vector<int> mid(size_t(sh) * dw);
+    for (int y = 0; y < sh; ++y)
+        for (int j = 0; j < dw; ++j)
+            mid[size_t(y) * dw + j]
+                = reference_sample(cubic, sw, dw, j, [&](int i) { return src[size_t(y) * sbpl + i]; });
+    Grey dst(size_t(dh) * dbpl, 0);
+    for (int j = 0; j < dh; ++j)
+        for (int x = 0; x < dw; ++x)
+            dst[size_t(j) * dbpl + x]
+                = uint8_t(reference_sample(cubic, sh, dh, j, [&](int i) { return mid[size_t(i) * dw + x]; }));
+    return dst;
+}
 
 Grey grey_row(const Grey& in, int m, bool cubic)
 {
@@ -51,6 +122,44 @@ TEST(Resample, RowCases)
     const Grey edge = grey_row({0, 0, 0, 255, 255, 255}, 12, true);
     EXPECT_EQ(edge[3], 0);   // -255 / 16 undershoots: clamped, not wrapped to a light value
     EXPECT_EQ(edge[7], 255); // 4335 / 16 overshoots: clamped
+}
+
+TEST(Resample, SameAsSampleBySampleOnRandomPictures)
+{
+    std::mt19937 random(20261228);
+    // Sizes that take each enlargement's shortcut, any other ratio both ways, and lines of one.
+    const auto size_to = [&](int n) {
+        switch (random() % 6) {
+        case 0:
+            return 2 * n;
+        case 1:
+            return (3 * n) / 2;
+        case 2:
+            return (4 * n) / 3;
+        case 3:
+            return n;
+        case 4:
+            return std::max(1, int(random() % size_t(n)) + 1);
+        default:
+            return n + 1 + int(random() % 40);
+        }
+    };
+    for (int round = 0; round < 400; ++round) {
+        const bool cubic = round % 2 == 1;
+        const int sh = 1 + int(random() % 30), sw = 1 + int(random() % 30);
+        const int dh = size_to(sh), dw = size_to(sw);
+        const int sbpl = sw + int(random() % 5), dbpl = dw + int(random() % 5);
+        Grey src(size_t(sh) * sbpl);
+        // Hard edges (0 and 255 side by side) as often as soft ones: they over- and undershoot.
+        const bool edges = random() % 2 == 0;
+        for (auto& v : src)
+            v = edges ? uint8_t(random() % 2 ? 255 : 0) : uint8_t(random());
+        Grey dst(size_t(dh) * dbpl, 0);
+        ASSERT_EQ(
+            (cubic ? vek_bicubic_grey : vek_bilinear_grey)(src.data(), sh, sw, sbpl, dst.data(), dh, dw, dbpl), 0);
+        ASSERT_EQ(dst, reference_resample(cubic, src, sh, sw, sbpl, dh, dw, dbpl))
+            << (cubic ? "bicubic " : "bilinear ") << sh << "x" << sw << " to " << dh << "x" << dw;
+    }
 }
 
 TEST(Resample, ThreadsGiveTheSameDestination)

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <random>
 
 using namespace lextest;
 
@@ -363,4 +365,83 @@ TEST(LexiconFile, AttributeLimitIsAThousand)
     EXPECT_EQ(loadError(folder, withAttributes(1000), 1), "loaded");
     EXPECT_EQ(loadError(folder, withAttributes(1001), 1),
         "The application has found more than 1000 attributes. Maybe your dictionary file is corrupted.");
+}
+
+namespace
+{
+
+// Random lists of transitions whose targets name list starts (never the root): loaded exactly
+// when following every walk from every list, one at a time, never comes back to a list on its
+// own way.
+struct RandomAutomaton {
+    Bytes transitions;
+    bool acyclic;
+};
+
+RandomAutomaton random_automaton(std::mt19937& rng)
+{
+    const int listCount = 1 + int(rng() % 12);
+    std::vector<int> start, length;
+    for (int l = 0, at = 0; l < listCount; ++l) {
+        start.push_back(at);
+        length.push_back(1 + int(rng() % 3));
+        at += length.back();
+    }
+    // Mostly forward targets, as a writer lays them, and a backward one now and then.
+    const bool backward = rng() % 2 == 0;
+    std::vector<std::vector<int>> to(static_cast<size_t>(listCount));
+    RandomAutomaton out;
+    for (int l = 0; l < listCount; ++l)
+        for (int k = 0; k < length[size_t(l)]; ++k) {
+            int target = -1;
+            if (listCount > 1 && rng() % 3 != 0) {
+                const int t = 1 + int(rng() % size_t(listCount - 1));
+                if (t > l || (backward && rng() % 4 == 0))
+                    target = t;
+            }
+            const bool last = k + 1 == length[size_t(l)];
+            const uint32_t value = target < 0 ? 0 : uint32_t(start[size_t(target)]);
+            out.transitions.push_back(uint8_t('a' + k));
+            out.transitions.push_back(uint8_t((last ? 0x40 : 0) | (target < 0 ? 0x20 : 0) | (value >> 16)));
+            out.transitions.push_back(uint8_t(value >> 8));
+            out.transitions.push_back(uint8_t(value));
+            if (target >= 0)
+                to[size_t(l)].push_back(target);
+        }
+    out.acyclic = true;
+    for (int from = 0; from < listCount && out.acyclic; ++from) {
+        std::vector<int> onWay;
+        std::function<void(int)> follow = [&](int l) {
+            if (std::find(onWay.begin(), onWay.end(), l) != onWay.end()) {
+                out.acyclic = false;
+                return;
+            }
+            onWay.push_back(l);
+            for (int t : to[size_t(l)])
+                if (out.acyclic)
+                    follow(t);
+            onWay.pop_back();
+        };
+        follow(from);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(LexiconFile, AutomataWithACycleAreRefusedAndOthersLoad)
+{
+    Folder folder;
+    std::mt19937 rng(2812);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        const RandomAutomaton a = random_automaton(rng);
+        Bytes payload(8, 0);
+        payload.insert(payload.end(), a.transitions.begin(), a.transitions.end());
+        const std::string got = loadError(folder, fileImage(payload));
+        EXPECT_EQ(got == "loaded", a.acyclic) << "round " << round << ": " << got;
+        refused += !a.acyclic;
+    }
+    EXPECT_GT(refused, 30); // both kinds were tried
+    EXPECT_LT(refused, 270);
 }
