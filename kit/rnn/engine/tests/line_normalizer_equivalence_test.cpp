@@ -65,9 +65,14 @@ struct Reference {
 
 // The ink of a grey line: the given binary's, except around a column (the columns within a line
 // height) where more than 30 % of it is lighter than the midpoint of the 90th and the 2nd
-// percentiles of the grey there, and on a line where it has no ink: there the pixels at or below
-// that midpoint, where the two percentiles lie 24 levels apart.
-BasicImage reference_ink(const BasicImage& grey, const BasicImage& given)
+// percentiles of the grey there, where it holds less than half of the pixels at or below the
+// core level (midway between the 2nd percentile and that midpoint) while leaving out no more
+// than a quarter as many pixels as dark as its median as it holds, and on a line where it has
+// no ink: there the pixels at or below that midpoint, where the two percentiles lie 24 levels
+// apart. An enlarged line takes the columns where the given ink lost the dark pixels from the
+// line before its enlargement (`lost_before`, `scale`); `lost` receives this line's.
+BasicImage reference_ink(const BasicImage& grey, const BasicImage& given,
+    const std::vector<bool>* lost_before = nullptr, int scale = 1, std::vector<bool>* lost = nullptr)
 {
     const int W = grey.width(), H = grey.height();
     bool faint = true;
@@ -90,7 +95,25 @@ BasicImage reference_ink(const BasicImage& grey, const BasicImage& given)
         const int middle = (paper + dark) / 2;
         const bool contrast = paper - dark >= 24;
         const auto pale = std::count_if(under_ink.begin(), under_ink.end(), [&](int g) { return g > middle; });
-        const bool given_kept = !faint && !(contrast && double(pale) > 0.3 * double(under_ink.size()));
+        bool lost_dark = false;
+        if (lost_before)
+            lost_dark = (*lost_before)[size_t(x / scale)];
+        else if (!under_ink.empty()) {
+            const int core = (dark + middle) / 2;
+            const auto dark_all = std::count_if(around.begin(), around.end(), [&](int g) { return g <= core; });
+            const auto dark_held = std::count_if(under_ink.begin(), under_ink.end(), [&](int g) { return g <= core; });
+            std::vector<int> sorted = under_ink;
+            std::sort(sorted.begin(), sorted.end());
+            const int median = sorted[sorted.size() / 2];
+            const auto as_dark = std::count_if(around.begin(), around.end(), [&](int g) { return g <= median; });
+            const auto as_dark_held
+                = std::count_if(under_ink.begin(), under_ink.end(), [&](int g) { return g <= median; });
+            lost_dark = double(dark_held) < 0.5 * double(dark_all)
+                && double(as_dark - as_dark_held) <= 0.25 * double(as_dark_held);
+        }
+        if (lost)
+            lost->push_back(contrast && lost_dark);
+        const bool given_kept = !faint && !(contrast && (double(pale) > 0.3 * double(under_ink.size()) || lost_dark));
         for (int y = 0; y < H; ++y)
             if (given_kept ? is_black(given, x, y) : contrast && int(grey.get_pixel(x, y)) <= middle)
                 ink.set_pixel(x, y, 1);
@@ -206,7 +229,8 @@ Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
         G = boost::make_shared<BasicImage>();
         G->create_grey_level_from_binary(*D);
     } else {
-        BasicImage ink = reference_ink(*grey, binary);
+        std::vector<bool> lost;
+        BasicImage ink = reference_ink(*grey, binary, nullptr, 1, &lost);
         if (!reference_has_ink(ink))
             ink = binary.copy();
         reference_measure(ink, r);
@@ -218,7 +242,7 @@ Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
                        ->copy();
             const BasicImage given
                 = common::ImageNormalization::resize_bicubic(binary, line.width(), line.height())->copy();
-            BasicImage enlarged_ink = reference_ink(line, given);
+            BasicImage enlarged_ink = reference_ink(line, given, &lost, enlarge);
             ink = reference_has_ink(enlarged_ink)
                 ? std::move(enlarged_ink)
                 : common::ImageNormalization::resize_bicubic(ink, line.width(), line.height())->copy();
