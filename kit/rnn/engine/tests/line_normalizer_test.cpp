@@ -252,6 +252,7 @@ TEST(LineNormalizer, InkIsFoundOnTheGreyWhateverTheLight)
         // The grey of a neighbouring line's ink reaching into the top rows (0: none), which the
         // caller's binary leaves out.
         int neighbour = 0;
+        bool cores_left_half = false; // the strokes of the right half have none
     };
     const Case cases[] = {
         { "white paper", 230, 230, 30 },
@@ -260,6 +261,7 @@ TEST(LineNormalizer, InkIsFoundOnTheGreyWhateverTheLight)
         { "faint ink", 230, 230, 160 },
         { "faint ink, dark cores", 230, 230, 160, 120 },
         { "a darker neighbour left out", 230, 230, 80, 80, 10 },
+        { "faint ink, dark cores on the left half", 230, 230, 160, 120, 0, true },
     };
     constexpr int kNeighbourRows = 4;
     constexpr int kFixedThreshold = 128; // the callers' binary: grey at or below it is ink
@@ -277,7 +279,7 @@ TEST(LineNormalizer, InkIsFoundOnTheGreyWhateverTheLight)
                 const int paper = c.paper_left + (c.paper_right - c.paper_left) * x / (W - 1);
                 // A stroke's core: a pixel in the middle of each one, far fewer than the
                 // darkest pixels the line's ink level is measured on.
-                const bool core = y == kTop + kBand / 2 && x % 5 == 1;
+                const bool core = y == kTop + kBand / 2 && x % 5 == 1 && (!c.cores_left_half || x < W / 2);
                 if (c.neighbour && y < kNeighbourRows && x % 5 < 3) {
                     grey.set_pixel(x, y, unsigned(c.neighbour));
                     continue;
@@ -296,6 +298,7 @@ TEST(LineNormalizer, InkIsFoundOnTheGreyWhateverTheLight)
         EXPECT_NEAR(
             n.get_normalized_image_height_before_rescale(), clean.get_normalized_image_height_before_rescale(), 2);
         EXPECT_NEAR(ink_row_centroid(*out, 0, out->width()), 15.5, 1.5);
+        EXPECT_NEAR(ink_row_centroid(*out, out->width() * 3 / 4, out->width()), 15.5, 1.5) << "the last quarter";
     }
 }
 
