@@ -165,9 +165,16 @@ inline void copy_bytes(const unsigned char* from, int n, unsigned char* to)
 // The ink of a grey line picture: the binary image given with it, except around a column where
 // more than a share of its ink is lighter than the midpoint between the paper's level and the
 // ink's level there (a fixed level took the paper of a dark or unevenly lit camera line for ink,
-// which then sizes and centres the line by its paper), and on a line where it marks no ink at
-// all (a faint one): there the ink is the grey at or below that midpoint.
+// which then sizes and centres the line by its paper), where it is a fixed level's cut of the
+// grey that holds less than a share of the darkest pixels (the level lies below a faint or
+// soft line's ink and keeps the cores of its strokes, which then size the line as a sliver),
+// and on a line where it marks no ink at all (a faint one): there the ink is the grey at or
+// below that midpoint. A binary that leaves out pixels as dark as its own (the ink of the lines
+// above and below, on a page) is no fixed level's cut and is kept; a stretch where it marks
+// nothing is judged by the whole line's.
 constexpr double kMostPaleInk = 0.3; // of the given ink around a column, lighter than the midpoint
+constexpr double kLeastDarkHeld = 0.5; // of the pixels around a column darker than the ink's core level
+constexpr double kMostDarkLeftOut = 0.25; // of the given ink at most as dark as its median: a cut
 constexpr double kPaperQuantile = 0.9; // of the grey around a column: its paper
 constexpr double kInkQuantile = 0.02; // its ink, a few of the darkest pixels
 constexpr int kLeastInkContrast = 24; // between the two, or the stretch of line holds no ink
@@ -187,7 +194,39 @@ int quantile_of(const Histogram& histogram, int count, double q)
     return kGreyLevels - 1;
 }
 
-BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given)
+// Whether the given ink of a stretch of line is a fixed level's cut of the grey: it leaves out
+// few pixels as dark as its median.
+bool is_cut(const Histogram& all, const Histogram& under_given_ink, int given_ink)
+{
+    if (given_ink <= 0)
+        return false;
+    const int median = quantile_of(under_given_ink, given_ink, 0.5);
+    int as_dark = 0, as_dark_given = 0;
+    for (int v = 0; v <= median; ++v) {
+        as_dark += all[size_t(v)];
+        as_dark_given += under_given_ink[size_t(v)];
+    }
+    return as_dark - as_dark_given <= kMostDarkLeftOut * as_dark_given;
+}
+
+// Whether the given ink of a stretch of line holds less than a share of its darkest pixels:
+// those at or below `core`.
+bool lost_dark_ink(const Histogram& all, const Histogram& under_given_ink, int core)
+{
+    int dark = 0, dark_given = 0;
+    for (int v = 0; v <= core; ++v) {
+        dark += all[size_t(v)];
+        dark_given += under_given_ink[size_t(v)];
+    }
+    return dark_given < kLeastDarkHeld * dark;
+}
+
+// `cut_before`, when given, marks the columns of the line `scale` times narrower where the
+// given ink is a fixed level's cut: an enlarged line's given ink is the enlargement of a
+// binary, no cut of the enlarged grey, and keeps what was found of it. `cut`, when given,
+// receives this line's marks.
+BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const std::vector<char>* cut_before = nullptr,
+    int scale = 1, std::vector<char>* cut = nullptr)
 {
     const int W = grey.width(), H = grey.height();
     const bool faint = given.nb_black_pixels() == 0;
@@ -209,6 +248,16 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given)
         }
         count += sign * H;
     };
+    // A stretch where the given ink marks nothing is a cut where the whole line's given ink is.
+    bool line_cut = false;
+    if (!cut_before) {
+        for (int x = 0; x < W; ++x)
+            add_column(x, 1);
+        line_cut = is_cut(all, under_given_ink, given_ink);
+        all = {};
+        under_given_ink = {};
+        count = given_ink = 0;
+    }
     for (int x = 0, first = 0, end = 0; x < W; ++x) {
         for (; end < std::min(W, x + reach + 1); ++end)
             add_column(end, 1);
@@ -221,7 +270,15 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given)
         int pale = 0;
         for (int v = middle + 1; v < kGreyLevels; ++v)
             pale += under_given_ink[size_t(v)];
-        if (!faint && !(contrast && pale > kMostPaleInk * given_ink))
+        bool a_cut = line_cut;
+        if (cut_before)
+            a_cut = (*cut_before)[size_t(x / scale)] != 0;
+        else if (given_ink > 0)
+            a_cut = is_cut(all, under_given_ink, given_ink);
+        if (cut)
+            cut->push_back(char(a_cut));
+        const bool lost_dark = a_cut && lost_dark_ink(all, under_given_ink, (ink + middle) / 2);
+        if (!faint && !(contrast && (pale > kMostPaleInk * given_ink || lost_dark)))
             level[size_t(x)] = kGiven;
         else if (contrast)
             level[size_t(x)] = middle;
@@ -289,7 +346,8 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
 
 LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& binary, BasicImage grey)
 {
-    BasicImage ink = ink_of_line(grey, binary);
+    std::vector<char> cut;
+    BasicImage ink = ink_of_line(grey, binary, nullptr, 1, &cut);
     if (ink.nb_black_pixels() == 0)
         ink = binary.copy();
     measure(ink);
@@ -300,7 +358,7 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& b
             = common::ImageNormalization::resize_bicubic(grey, enlarge * grey.width(), enlarge * grey.height())->copy();
         const BasicImage enlarged_given
             = common::ImageNormalization::resize_bicubic(binary, grey.width(), grey.height())->copy();
-        BasicImage enlarged_ink = ink_of_line(grey, enlarged_given);
+        BasicImage enlarged_ink = ink_of_line(grey, enlarged_given, &cut, enlarge);
         ink = enlarged_ink.nb_black_pixels() > 0
             ? std::move(enlarged_ink)
             : common::ImageNormalization::resize_bicubic(ink, grey.width(), grey.height())->copy();

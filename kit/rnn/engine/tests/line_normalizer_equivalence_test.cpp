@@ -63,17 +63,41 @@ struct Reference {
     boost::shared_ptr<BasicImage> normalized;
 };
 
+// Whether `under_ink`, the given ink among the grey values `around`, leaves out no more than a
+// quarter as many pixels as dark as its median as it holds (a fixed level's cut).
+bool reference_is_cut(const std::vector<int>& around, std::vector<int> under_ink)
+{
+    if (under_ink.empty())
+        return false;
+    std::sort(under_ink.begin(), under_ink.end());
+    const int median = under_ink[under_ink.size() / 2];
+    const auto as_dark = std::count_if(around.begin(), around.end(), [&](int g) { return g <= median; });
+    const auto as_dark_held = std::count_if(under_ink.begin(), under_ink.end(), [&](int g) { return g <= median; });
+    return double(as_dark - as_dark_held) <= 0.25 * double(as_dark_held);
+}
+
 // The ink of a grey line: the given binary's, except around a column (the columns within a line
 // height) where more than 30 % of it is lighter than the midpoint of the 90th and the 2nd
-// percentiles of the grey there, and on a line where it has no ink: there the pixels at or below
-// that midpoint, where the two percentiles lie 24 levels apart.
-BasicImage reference_ink(const BasicImage& grey, const BasicImage& given)
+// percentiles of the grey there, where it is a cut (a stretch it leaves empty is one where the
+// whole line's given ink is) holding less than half of the pixels at or below the core level
+// (midway between the 2nd percentile and that midpoint), and on a line where it has no ink:
+// there the pixels at or below that midpoint, where the two percentiles lie 24 levels apart. An
+// enlarged line takes the columns where the given ink is a cut from the line before its
+// enlargement (`cut_before`, `scale`); `cut` receives this line's.
+BasicImage reference_ink(const BasicImage& grey, const BasicImage& given, const std::vector<bool>* cut_before = nullptr,
+    int scale = 1, std::vector<bool>* cut = nullptr)
 {
     const int W = grey.width(), H = grey.height();
     bool faint = true;
+    std::vector<int> line_grey, line_ink;
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
+        for (int x = 0; x < W; ++x) {
             faint = faint && !is_black(given, x, y);
+            line_grey.push_back(int(grey.get_pixel(x, y)));
+            if (is_black(given, x, y))
+                line_ink.push_back(int(grey.get_pixel(x, y)));
+        }
+    const bool line_cut = reference_is_cut(line_grey, line_ink);
     BasicImage ink(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, 300, 300);
     ink.set_all_pixels_to_white();
     for (int x = 0; x < W; ++x) {
@@ -90,7 +114,16 @@ BasicImage reference_ink(const BasicImage& grey, const BasicImage& given)
         const int middle = (paper + dark) / 2;
         const bool contrast = paper - dark >= 24;
         const auto pale = std::count_if(under_ink.begin(), under_ink.end(), [&](int g) { return g > middle; });
-        const bool given_kept = !faint && !(contrast && double(pale) > 0.3 * double(under_ink.size()));
+        const bool a_cut = cut_before ? bool((*cut_before)[size_t(x / scale)])
+            : under_ink.empty()       ? line_cut
+                                      : reference_is_cut(around, under_ink);
+        if (cut)
+            cut->push_back(a_cut);
+        const int core = (dark + middle) / 2;
+        const auto dark_all = std::count_if(around.begin(), around.end(), [&](int g) { return g <= core; });
+        const auto dark_held = std::count_if(under_ink.begin(), under_ink.end(), [&](int g) { return g <= core; });
+        const bool lost_dark = a_cut && double(dark_held) < 0.5 * double(dark_all);
+        const bool given_kept = !faint && !(contrast && (double(pale) > 0.3 * double(under_ink.size()) || lost_dark));
         for (int y = 0; y < H; ++y)
             if (given_kept ? is_black(given, x, y) : contrast && int(grey.get_pixel(x, y)) <= middle)
                 ink.set_pixel(x, y, 1);
@@ -206,7 +239,8 @@ Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
         G = boost::make_shared<BasicImage>();
         G->create_grey_level_from_binary(*D);
     } else {
-        BasicImage ink = reference_ink(*grey, binary);
+        std::vector<bool> cut;
+        BasicImage ink = reference_ink(*grey, binary, nullptr, 1, &cut);
         if (!reference_has_ink(ink))
             ink = binary.copy();
         reference_measure(ink, r);
@@ -218,7 +252,7 @@ Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
                        ->copy();
             const BasicImage given
                 = common::ImageNormalization::resize_bicubic(binary, line.width(), line.height())->copy();
-            BasicImage enlarged_ink = reference_ink(line, given);
+            BasicImage enlarged_ink = reference_ink(line, given, &cut, enlarge);
             ink = reference_has_ink(enlarged_ink)
                 ? std::move(enlarged_ink)
                 : common::ImageNormalization::resize_bicubic(ink, line.width(), line.height())->copy();

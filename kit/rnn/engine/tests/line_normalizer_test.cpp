@@ -239,23 +239,35 @@ TEST(LineNormalizer, GreyPixelsFarFromInkBecomePaper)
 }
 
 // The ink of a grey line is found on the grey, whatever its paper's level: a fixed threshold
-// takes a dark or unevenly lit camera line's paper for ink (or a faint line's ink for paper),
-// and the line is then sized by its paper, or not read at all.
+// takes a dark or unevenly lit camera line's paper for ink (or a faint line's ink for paper, or
+// keeps only the darkest cores of its strokes), and the line is then sized by its paper or by
+// a sliver of its letters, or not read at all. A binary that leaves out a neighbour's darker ink
+// is no fixed threshold: it is kept.
 TEST(LineNormalizer, InkIsFoundOnTheGreyWhateverTheLight)
 {
     struct Case {
         const char* name;
         int paper_left, paper_right, ink;
+        int core = ink; // the grey of the strokes' cores
+        // The grey of a neighbouring line's ink reaching into the top rows (0: none), which the
+        // caller's binary leaves out.
+        int neighbour = 0;
+        bool cores_left_half = false; // the strokes of the right half have none
     };
     const Case cases[] = {
         { "white paper", 230, 230, 30 },
         { "dark paper", 110, 110, 30 },
         { "uneven light", 230, 100, 20 },
         { "faint ink", 230, 230, 160 },
+        { "faint ink, dark cores", 230, 230, 160, 120 },
+        { "a darker neighbour left out", 230, 230, 80, 80, 10 },
+        { "faint ink, dark cores on the left half", 230, 230, 160, 120, 0, true },
     };
+    constexpr int kNeighbourRows = 4;
     constexpr int kFixedThreshold = 128; // the callers' binary: grey at or below it is ink
     const int W = 240, H = 32;
-    const auto writing = band_line(W, H, 10, [](int, int) { return 11; });
+    constexpr int kTop = 11, kBand = 10; // the writing's rows
+    const auto writing = band_line(W, H, kBand, [](int, int) { return kTop; });
     LineNormalizer clean(32, 10000);
     ASSERT_TRUE(clean.normalize_line(writing, nullptr));
     for (const Case& c : cases) {
@@ -265,7 +277,14 @@ TEST(LineNormalizer, InkIsFoundOnTheGreyWhateverTheLight)
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const int paper = c.paper_left + (c.paper_right - c.paper_left) * x / (W - 1);
-                const int g = writing.get_pixel(x, y) ? c.ink : paper;
+                // A stroke's core: a pixel in the middle of each one, far fewer than the
+                // darkest pixels the line's ink level is measured on.
+                const bool core = y == kTop + kBand / 2 && x % 5 == 1 && (!c.cores_left_half || x < W / 2);
+                if (c.neighbour && y < kNeighbourRows && x % 5 < 3) {
+                    grey.set_pixel(x, y, unsigned(c.neighbour));
+                    continue;
+                }
+                const int g = writing.get_pixel(x, y) ? (core ? c.core : c.ink) : paper;
                 grey.set_pixel(x, y, unsigned(g));
                 if (g <= kFixedThreshold)
                     binary.set_pixel(x, y, 1);
@@ -279,6 +298,7 @@ TEST(LineNormalizer, InkIsFoundOnTheGreyWhateverTheLight)
         EXPECT_NEAR(
             n.get_normalized_image_height_before_rescale(), clean.get_normalized_image_height_before_rescale(), 2);
         EXPECT_NEAR(ink_row_centroid(*out, 0, out->width()), 15.5, 1.5);
+        EXPECT_NEAR(ink_row_centroid(*out, out->width() * 3 / 4, out->width()), 15.5, 1.5) << "the last quarter";
     }
 }
 
