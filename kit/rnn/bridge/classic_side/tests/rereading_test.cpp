@@ -120,6 +120,20 @@ private:
     std::shared_ptr<Shared> s_;
 };
 
+// Keeps every line image it is given and reads it as the words drawn in it.
+class ImageRecorder : public LineReader
+{
+public:
+    std::vector<LineImage> images;
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        images.push_back(image);
+        out = reading_of(image);
+        return 0;
+    }
+    std::unique_ptr<LineReader> clone() override { return nullptr; }
+};
+
 // A page of `n` lines of three doubtful words each (weights far above the classic threshold).
 void doubtful_lines(Page& p, int n)
 {
@@ -1551,18 +1565,6 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
 // paper on both sides, in its bits and its grey, and the reading lands where the ink was.
 TEST(RereadingStep, LineImagesHavePaperOnBothSides)
 {
-    class Recorder : public LineReader
-    {
-    public:
-        std::vector<LineImage> images;
-        int read(const LineImage& image, RnnReading& out) override
-        {
-            images.push_back(image);
-            out = reading_of(image);
-            return 0;
-        }
-        std::unique_ptr<LineReader> clone() override { return nullptr; }
-    };
     Page p;
     const int l = p.add_line();
     p.add_word(l, 40, 30, u"qzx", 200);
@@ -1576,7 +1578,7 @@ TEST(RereadingStep, LineImagesHavePaperOnBothSides)
     p.grey.data = grey.data();
     p.grey.width = int16_t(p.image.width), p.grey.height = int16_t(p.image.height);
     p.grey.bytes_per_row = int16_t(p.image.width), p.grey.resolution = 300;
-    Recorder reader;
+    ImageRecorder reader;
     const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines,
                                           &p.words, &p.blobs, 100, nullptr, 1);
     ASSERT_EQ(n.linesRead, 1);
@@ -1620,18 +1622,6 @@ TEST(RereadingStep, LineImagesHavePaperOnBothSides)
 // is taken whole rather than by the line's blobs. A scan's line image is its words' box.
 TEST(RereadingStep, CameraLineImagesHavePaperAboveAndBelowWithoutTheNeighboursInk)
 {
-    class Recorder : public LineReader
-    {
-    public:
-        std::vector<LineImage> images;
-        int read(const LineImage& image, RnnReading& out) override
-        {
-            images.push_back(image);
-            out = reading_of(image);
-            return 0;
-        }
-        std::unique_ptr<LineReader> clone() override { return nullptr; }
-    };
     for (const bool camera : {true, false}) {
         SCOPED_TRACE(camera ? "camera" : "scan");
         Page p;
@@ -1650,7 +1640,7 @@ TEST(RereadingStep, CameraLineImagesHavePaperAboveAndBelowWithoutTheNeighboursIn
         p.grey.data = grey.data();
         p.grey.width = int16_t(p.image.width), p.grey.height = int16_t(p.image.height);
         p.grey.bytes_per_row = int16_t(p.image.width), p.grey.resolution = 300;
-        Recorder reader;
+        ImageRecorder reader;
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
                     100, nullptr, 1);
         ASSERT_EQ(reader.images.size(), 2u);
@@ -1684,18 +1674,6 @@ TEST(RereadingStep, CameraLineImagesHavePaperAboveAndBelowWithoutTheNeighboursIn
 // words' box, cut by blobs.
 TEST(RereadingStep, InkJoinedThroughTheLeadingIsReadByTheLineItStandsIn)
 {
-    class Recorder : public LineReader
-    {
-    public:
-        std::vector<LineImage> images;
-        int read(const LineImage& image, RnnReading& out) override
-        {
-            images.push_back(image);
-            out = reading_of(image);
-            return 0;
-        }
-        std::unique_ptr<LineReader> clone() override { return nullptr; }
-    };
     struct Case {
         const char* name;
         int tallBottom; // of the upper line's tall blob; its letters are 30..50, the lower's 54..74
@@ -1718,7 +1696,7 @@ TEST(RereadingStep, InkJoinedThroughTheLeadingIsReadByTheLineItStandsIn)
             p.add_word(lower, 124, 54, u"kq", 200);
         else
             p.add_word(lower, 112, 54, u"vkq", 200);
-        Recorder reader;
+        ImageRecorder reader;
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
                     100, nullptr, 1);
         ASSERT_EQ(reader.images.size(), 2u);
@@ -1748,18 +1726,6 @@ TEST(RereadingStep, InkJoinedThroughTheLeadingIsReadByTheLineItStandsIn)
 // crossing the line's middle (a neighbour's), stay out.
 TEST(RereadingStep, UnclaimedLettersOfALineAreInItsImage)
 {
-    class Recorder : public LineReader
-    {
-    public:
-        std::vector<LineImage> images;
-        int read(const LineImage& image, RnnReading& out) override
-        {
-            images.push_back(image);
-            out = reading_of(image);
-            return 0;
-        }
-        std::unique_ptr<LineReader> clone() override { return nullptr; }
-    };
     struct Case {
         const char* name;
         vek_rect unclaimed; // inked, in no blob; the line's letters are 30..50 high
@@ -1778,7 +1744,7 @@ TEST(RereadingStep, UnclaimedLettersOfALineAreInItsImage)
         p.add_word(l, 100, 30, u"v", 200);
         p.add_word(l, 124, 30, u"kq", 200);
         p.ink(c.unclaimed);
-        Recorder reader;
+        ImageRecorder reader;
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
                     100, nullptr, 1);
         ASSERT_EQ(reader.images.size(), 1u);
