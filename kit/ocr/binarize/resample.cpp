@@ -127,14 +127,14 @@ Tap tap_for(bool cubic, int n, int m, int j)
         tap.mix = (j & 1) == 0 ? Mix::Copy : cubic ? Mix::CubicHalf : Mix::LinearHalf;
     } else if (m == (3 * n) / 2) {
         k = 2 * j / 3;
-        constexpr Mix linear[] = {Mix::Copy, Mix::LinearThird, Mix::LinearThirds};
-        constexpr Mix bicubic[] = {Mix::Copy, Mix::CubicThird, Mix::CubicThirds};
-        tap.mix = (cubic ? bicubic : linear)[2 * j % 3];
+        constexpr Mix thirds[2][3] = {{Mix::Copy, Mix::LinearThird, Mix::LinearThirds},
+                                      {Mix::Copy, Mix::CubicThird, Mix::CubicThirds}};
+        tap.mix = thirds[cubic ? 1 : 0][2 * j % 3];
     } else if (m == (4 * n) / 3) {
         k = 3 * j / 4;
-        constexpr Mix linear[] = {Mix::Copy, Mix::LinearQuarter, Mix::LinearHalf, Mix::LinearQuarters};
-        constexpr Mix bicubic[] = {Mix::Copy, Mix::CubicQuarter, Mix::CubicHalf, Mix::CubicQuarters};
-        tap.mix = (cubic ? bicubic : linear)[3 * j % 4];
+        constexpr Mix quarters[2][4] = {{Mix::Copy, Mix::LinearQuarter, Mix::LinearHalf, Mix::LinearQuarters},
+                                        {Mix::Copy, Mix::CubicQuarter, Mix::CubicHalf, Mix::CubicQuarters}};
+        tap.mix = quarters[cubic ? 1 : 0][3 * j % 4];
     } else {
         const double pos = double(n) / double(m) * j;
         k = int(std::floor(pos));
