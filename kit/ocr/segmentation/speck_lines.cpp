@@ -9,6 +9,7 @@
 #include "zn_lines.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace {
 // more than half of it. Small print beside the body (footnotes, 2/3 of its size and more) keeps
 // letters well above both.
 constexpr int MEAN_SHARE = 4, LARGEST_SHARE = 2;
+// Grain gathered into a line lies at any height, where marks of type sit on one row (the dots of
+// an ellipsis or leader, dashes, asterisks): a line of three boxes and more, none of a letter's
+// ink, whose neighbours' bottoms differ by over a quarter of a letter's height (their median) is
+// grain, even with a clump as large as half a letter among it.
+constexpr int SCATTER_BOXES = 3, SCATTER_SHARE = 4;
 // A dot at a line's end: a box of under an eighth of a letter's ink (a period's, where a quote
 // mark holds more), over or under no other box (a colon's), set apart from the line's text by more
 // than its letters' height. Type sets no such dot: a period or comma follows its word closely,
@@ -39,12 +45,16 @@ int weighted_median(std::vector<std::pair<int, int>>& values)
     return 0;
 }
 
-// The ink of a letter of the page's running text: the median, over the ink of the page's lines,
-// of the ink a box holds per letter it spans. Dots carry little of the page's ink, however many
-// they are; a box of letters run together (heavy ink) counts as its width in letters, a letter
-// being about as wide as the letters are tall (the ink's median box height). Boxes outside lines
-// (pictures, rules) do not count.
-int letter_ink(const BoxList& boxes, const LineList& lines)
+// The size of a letter of the page's running text. Its ink: the median, over the ink of the
+// page's lines, of the ink a box holds per letter it spans. Dots carry little of the page's ink,
+// however many they are; a box of letters run together (heavy ink) counts as its width in
+// letters, a letter being about as wide as the letters are tall (the ink's median box height).
+// Boxes outside lines (pictures, rules) do not count.
+struct LetterSize {
+    int ink = 0, height = 0;
+};
+
+LetterSize page_letter(const BoxList& boxes, const LineList& lines)
 {
     std::vector<std::pair<int, int>> heights, inks;
     for (int b = 0; b < boxes.slots(); ++b)
@@ -52,26 +62,13 @@ int letter_ink(const BoxList& boxes, const LineList& lines)
             heights.push_back({B->rect.y1 - B->rect.y0, B->stats[2]});
     const int height = weighted_median(heights);
     if (height <= 0)
-        return 0;
+        return {};
     for (int b = 0; b < boxes.slots(); ++b)
         if (const stt_box* B = boxes.get(b); B && B->stats[2] > 0 && lines.live(B->line)) {
             const int letters = std::max(1, (B->rect.x1 - B->rect.x0) / height);
             inks.push_back({B->stats[2] / letters, B->stats[2]});
         }
-    return weighted_median(inks);
-}
-
-bool made_of_specks(const line& L, const BoxList& boxes, int letter)
-{
-    long long ink = 0;
-    int count = 0, largest = 0;
-    int guard = boxes.slots() + 1;
-    for (int b = L.first_box; boxes.get(b) && guard-- > 0; b = boxes[b].next_in_line) {
-        ink += boxes[b].stats[2];
-        largest = std::max(largest, boxes[b].stats[2]);
-        ++count;
-    }
-    return count > 0 && MEAN_SHARE * ink < static_cast<long long>(letter) * count && LARGEST_SHARE * largest < letter;
+    return {weighted_median(inks), height};
 }
 
 std::vector<int> chain_of(const line& L, const BoxList& boxes)
@@ -81,6 +78,37 @@ std::vector<int> chain_of(const line& L, const BoxList& boxes)
     for (int b = L.first_box; boxes.get(b) && guard-- > 0; b = boxes[b].next_in_line)
         chain.push_back(b);
     return chain;
+}
+
+// Whether the boxes, taken left to right, step up and down by over a quarter of a letter's height
+// between neighbours (their median step).
+bool scattered(std::vector<int> chain, const BoxList& boxes, int height)
+{
+    if (chain.size() < SCATTER_BOXES)
+        return false;
+    std::sort(chain.begin(), chain.end(), [&](int a, int b) { return boxes[a].rect.x0 < boxes[b].rect.x0; });
+    std::vector<int> steps;
+    for (size_t i = 1; i < chain.size(); ++i)
+        steps.push_back(std::abs(boxes[chain[i]].rect.y1 - boxes[chain[i - 1]].rect.y1));
+    const auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return SCATTER_SHARE * *middle > height;
+}
+
+bool made_of_specks(const line& L, const BoxList& boxes, LetterSize letter)
+{
+    const std::vector<int> chain = chain_of(L, boxes);
+    long long ink = 0;
+    int largest = 0;
+    for (int b : chain) {
+        ink += boxes[b].stats[2];
+        largest = std::max(largest, boxes[b].stats[2]);
+    }
+    const auto count = static_cast<long long>(chain.size());
+    if (count == 0 || MEAN_SHARE * ink >= static_cast<long long>(letter.ink) * count)
+        return false;
+    return LARGEST_SHARE * largest < letter.ink ||
+           (largest < letter.ink && scattered(chain, boxes, letter.height));
 }
 
 // The median height of the line's boxes that are not dots; 0 when it has none.
@@ -151,7 +179,7 @@ int drop_end_dots(line& L, BoxList& boxes, int letter)
 
 int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes)
 {
-    const int letter = letter_ink(boxes, lines);
+    const int letter = page_letter(boxes, lines).ink;
     if (letter <= 0)
         return 0;
     int dropped = 0;
@@ -171,8 +199,8 @@ int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, 
 
 int vek_sg_zone_drop_speck_lines(stt_zone& zone, CellList& cells, LineList& lines, const BoxList& boxes)
 {
-    const int letter = letter_ink(boxes, lines);
-    if (letter <= 0)
+    const LetterSize letter = page_letter(boxes, lines);
+    if (letter.ink <= 0)
         return 0;
     int dropped = 0;
     // The line stays in the zone without boxes: its reading gives no character, and the empty

@@ -480,11 +480,11 @@ TEST(Words, LettersSpreadOverALineAreOneWord)
 
 namespace {
 
-// A text zone for the speck rules, filled line by line with boxes given as their width and ink
-// pixels, 10 columns apart.
+// A text zone for the speck rules, filled line by line with boxes given as their width, ink
+// pixels and rise over the line's bottom, 10 columns apart.
 struct SpeckZone {
     struct Piece {
-        int width, ink;
+        int width, ink, rise = 0;
     };
     ZoneList zones;
     LineList lines;
@@ -508,7 +508,7 @@ struct SpeckZone {
             const int b = boxes.insert(-2);
             boxes[b] = stt_box{};
             boxes[b].stats[2] = p.ink, boxes[b].line = l;
-            boxes[b].rect = {int16_t(x), int16_t(x + p.width), int16_t(30 * l), int16_t(30 * l + 20)};
+            boxes[b].rect = {int16_t(x), int16_t(x + p.width), int16_t(30 * l - p.rise), int16_t(30 * l + 20 - p.rise)};
             x += p.width + 10;
             if (last < 0)
                 lines[l].first_box = b;
@@ -571,6 +571,34 @@ TEST(SpeckLines, LinesOfDotsFarSmallerThanThePagesLettersGiveNoCharacters)
     EXPECT_EQ(dropped, expected);
     EXPECT_GE(lines[Z.first_child].first_box, 0) << "the body line";
     EXPECT_EQ(Z.nb_lines, int(std::size(cases)) + 1) << "lines stay in the zone until their reading";
+}
+
+// Grain gathered into a line lies at any height; marks of type sit on one row. With the page's
+// letters of 120 ink pixels and 20 rows, which lines of a clump of half a letter among dots keep
+// their boxes.
+TEST(SpeckLines, GrainAtAnyHeightIsALineOfSpecksEvenWithAClumpAmongIt)
+{
+    using Piece = SpeckZone::Piece;
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a clump among grain at any height", {{10, 60, 0}, {3, 5, 12}, {3, 4, 2}, {3, 6, 15}, {3, 4, 0}}, false},
+        {"a mark of half a letter before dots on its row", {{10, 60, 0}, {3, 5, 0}, {3, 4, 0}, {3, 6, 1}, {3, 4, 0}}, true},
+        {"a clump and one dot above it", {{10, 60, 0}, {3, 5, 12}}, true},
+        {"a letter among grain at any height", {{10, 120, 0}, {3, 5, 12}, {3, 4, 2}, {3, 6, 15}, {3, 4, 0}}, true},
+    };
+    constexpr int BODY_BOXES = 40, BODY_INK = 120;
+    SpeckZone zone;
+    zone.add_line(std::vector<int>(BODY_BOXES, BODY_INK));
+    std::vector<int> numbers;
+    for (const Case& c : cases)
+        numbers.push_back(zone.add_line(c.pieces));
+    vek_sg_zone_drop_speck_lines(*zone.Z, zone.cells, zone.lines, zone.boxes);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(zone.lines[numbers[i]].first_box >= 0, cases[i].kept) << cases[i].name;
 }
 
 TEST(SpeckLines, APageOfNoLineBoxesIsLeftAlone)
