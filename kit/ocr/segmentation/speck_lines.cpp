@@ -23,12 +23,19 @@ constexpr int MEAN_SHARE = 4, LARGEST_SHARE = 2;
 // an ellipsis or leader, dashes, asterisks): a line of three boxes and more, none of a letter's
 // ink, whose neighbours' bottoms differ by over a quarter of a letter's height (their median) is
 // grain, even with a clump as large as half a letter among it.
-constexpr int SCATTER_BOXES = 3, SCATTER_SHARE = 4;
+constexpr size_t SCATTER_BOXES = 3;
+constexpr int SCATTER_SHARE = 4;
 // A dot at a line's end: a box of under an eighth of a letter's ink (a period's, where a quote
 // mark holds more), over or under no other box (a colon's), set apart from the line's text by more
 // than its letters' height. Type sets no such dot: a period or comma follows its word closely,
 // within a monospace cell, and a space before a colon is narrower than a letter is tall.
 constexpr int DOT_SHARE = 8, GAP_SHARE = 1;
+// Grain set apart at a line's end may hold a clump larger than a period, or grains as large as
+// one: three boxes and more at any height, none of half a letter's ink, set apart by over twice
+// the letters' height, are grain as well. A lone mark (a bullet, a dash) or a pair (a closing
+// quote and its period) stays, and so does a comma or period in a wide monospace cell with grain
+// beside it: no cell is that wide.
+constexpr int GRAIN_GAP_SHARE = 2;
 
 // The value under which lies half of the weight, of (value, weight) pairs.
 int weighted_median(std::vector<std::pair<int, int>>& values)
@@ -146,18 +153,43 @@ int drop_end_dots(line& L, BoxList& boxes, int letter)
         return DOT_SHARE * boxes[chain[i]].stats[2] < letter && !(i > 0 && stacked(i, i - 1)) &&
                !(i + 1 < chain.size() && stacked(i, i + 1));
     };
-    auto apart = [&](size_t left, size_t right) {
-        return GAP_SHARE * (boxes[chain[right]].rect.x0 - boxes[chain[left]].rect.x1) > height;
+    auto gap = [&](size_t left, size_t right) { return boxes[chain[right]].rect.x0 - boxes[chain[left]].rect.x1; };
+    auto apart = [&](size_t left, size_t right) { return GAP_SHARE * gap(left, right) > height; };
+    // Boxes between two gaps that set them apart, [first, last), are grain when they are dots, or
+    // three and more boxes of under half a letter's ink each, at any height, further apart from
+    // the text (the gap before them from the right, after them from the left).
+    auto grain = [&](size_t first, size_t last, int set_apart) {
+        bool dots = true, small = true;
+        for (size_t i = first; i < last; ++i) {
+            dots = dots && dot(i);
+            small = small && LARGEST_SHARE * boxes[chain[i]].stats[2] < letter;
+        }
+        if (dots)
+            return true;
+        if (!small || set_apart <= GRAIN_GAP_SHARE * height)
+            return false;
+        const auto from = chain.begin();
+        return scattered(std::vector<int>(from + std::ptrdiff_t(first), from + std::ptrdiff_t(last)), boxes, height);
     };
-    // [begin, end) is kept: from the left, a dot set apart from what follows it goes with every
+    // [begin, end) is kept: from the left, grain set apart from what follows it goes with every
     // box before it, as long as no letter came before; the same from the right.
     size_t begin = 0, end = chain.size();
-    for (size_t i = 0; i + 1 < chain.size() && dot(i); ++i)
-        if (apart(i, i + 1))
-            begin = i + 1;
-    for (size_t i = chain.size() - 1; i > begin && dot(i); --i)
-        if (apart(i - 1, i))
-            end = i;
+    for (size_t first = 0; first < chain.size();) {
+        size_t last = first + 1;
+        while (last < chain.size() && !apart(last - 1, last))
+            ++last;
+        if (last == chain.size() || !grain(first, last, gap(last - 1, last)))
+            break;
+        begin = first = last;
+    }
+    for (size_t last = chain.size(); last > begin;) {
+        size_t first = last - 1;
+        while (first > begin && !apart(first - 1, first))
+            --first;
+        if (first == begin || !grain(first, last, gap(first - 1, first)))
+            break;
+        end = last = first;
+    }
     if (begin == 0 && end == chain.size())
         return 0;
     if (begin >= end)

@@ -625,6 +625,7 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
     struct Extra {
         int gap; // from the box beside it toward the line's words (minus its width: over it)
         int ink;
+        int rise = 0; // over the row of the dots
     };
     struct Case {
         const char* name;
@@ -641,6 +642,12 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
         {"a colon's two dots after a wide space", {}, {{24, 6}, {-3, 6}}, 0, 2},
         {"a period in its monospace cell", {}, {{12, 10}}, 0, 1},
         {"letters only", {}, {}, 0, 0},
+        {"grain at any height with a clump, far after the text", {}, {{45, 6}, {4, 40, 8}, {4, 5, 2}}, 0, 0},
+        {"grain as large as a period at any height, far before the text", {{45, 20}, {14, 20, 6}, {10, 20}}, {}, 0, 0},
+        {"a comma with grain beside it after a wide space", {}, {{30, 30}, {4, 6, 8}, {4, 5, 2}}, 0, 3},
+        {"a pair of marks at two heights, before the text", {{30, 20}, {14, 20, 6}}, {}, 2, 0},
+        {"a lone bullet before the text", {{30, 50, 8}}, {}, 1, 0},
+        {"two dashes on one row after a wide space", {}, {{30, 30}, {4, 30}}, 0, 2},
     };
     for (const Case& c : cases) {
         LineList lines;
@@ -655,25 +662,25 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
         lines[l] = line{};
         Z.first_child = l, Z.nb_lines = 1;
         struct Placed {
-            int x0, width, ink;
+            int x0, width, ink, rise;
         };
         std::vector<Placed> placed;
         constexpr int LETTER_INK = 120, LETTER_WIDTH = 12, DOT_WIDTH = 3;
         int x = 200;
         for (const Extra& e : c.before) {
             x -= e.gap + DOT_WIDTH;
-            placed.insert(placed.begin(), {x, DOT_WIDTH, e.ink});
+            placed.insert(placed.begin(), {x, DOT_WIDTH, e.ink, e.rise});
         }
         x = 200;
         for (int word = 0; word < 2; ++word) {
             for (int k = 0; k < 5; ++k, x += LETTER_WIDTH + 2)
-                placed.push_back({x, LETTER_WIDTH, LETTER_INK});
+                placed.push_back({x, LETTER_WIDTH, LETTER_INK, 0});
             x += 8;
         }
         x -= 10;
         for (const Extra& e : c.after) {
             x += e.gap;
-            placed.push_back({x, DOT_WIDTH, e.ink});
+            placed.push_back({x, DOT_WIDTH, e.ink, e.rise});
             x += DOT_WIDTH;
         }
         int last = -1;
@@ -683,7 +690,8 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
             boxes[b] = stt_box{};
             boxes[b].stats[2] = p.ink, boxes[b].line = l;
             const bool dot = p.width == DOT_WIDTH;
-            boxes[b].rect = {int16_t(p.x0), int16_t(p.x0 + p.width), int16_t(dot ? 36 : 20), int16_t(dot ? 39 : 40)};
+            boxes[b].rect = {int16_t(p.x0), int16_t(p.x0 + p.width), int16_t(dot ? 36 - p.rise : 20),
+                             int16_t(dot ? 39 - p.rise : 40)};
             if (last < 0)
                 lines[l].first_box = b;
             else
