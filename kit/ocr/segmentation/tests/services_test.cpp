@@ -288,8 +288,9 @@ TEST(LineReader, SpecksAreNotCharacters)
         // The letters keep their own boxes; the gap of a dropped speck goes to the next letter.
         EXPECT_EQ(found.front().y0, 10) << c.name;
         EXPECT_EQ(found.front().x0, 10) << c.name;
-        if (c.pieces == 2)
+        if (c.pieces == 2) {
             EXPECT_EQ(found.back().gap, 20) << c.name;
+        }
     }
 }
 
