@@ -9,6 +9,7 @@
 #include "zn_lines.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -18,11 +19,23 @@ namespace {
 // more than half of it. Small print beside the body (footnotes, 2/3 of its size and more) keeps
 // letters well above both.
 constexpr int MEAN_SHARE = 4, LARGEST_SHARE = 2;
+// Grain gathered into a line lies at any height, where marks of type sit on one row (the dots of
+// an ellipsis or leader, dashes, asterisks): a line of three boxes and more, none of a letter's
+// ink, whose neighbours' bottoms differ by over a quarter of a letter's height (their median) is
+// grain, even with a clump as large as half a letter among it.
+constexpr size_t SCATTER_BOXES = 3;
+constexpr int SCATTER_SHARE = 4;
 // A dot at a line's end: a box of under an eighth of a letter's ink (a period's, where a quote
 // mark holds more), over or under no other box (a colon's), set apart from the line's text by more
 // than its letters' height. Type sets no such dot: a period or comma follows its word closely,
 // within a monospace cell, and a space before a colon is narrower than a letter is tall.
 constexpr int DOT_SHARE = 8, GAP_SHARE = 1;
+// Grain set apart at a line's end may hold a clump larger than a period, or grains as large as
+// one: three boxes and more at any height, none of half a letter's ink, set apart by over twice
+// the letters' height, are grain as well. A lone mark (a bullet, a dash) or a pair (a closing
+// quote and its period) stays, and so does a comma or period in a wide monospace cell with grain
+// beside it: no cell is that wide.
+constexpr int GRAIN_GAP_SHARE = 2;
 
 // The value under which lies half of the weight, of (value, weight) pairs.
 int weighted_median(std::vector<std::pair<int, int>>& values)
@@ -39,12 +52,16 @@ int weighted_median(std::vector<std::pair<int, int>>& values)
     return 0;
 }
 
-// The ink of a letter of the page's running text: the median, over the ink of the page's lines,
-// of the ink a box holds per letter it spans. Dots carry little of the page's ink, however many
-// they are; a box of letters run together (heavy ink) counts as its width in letters, a letter
-// being about as wide as the letters are tall (the ink's median box height). Boxes outside lines
-// (pictures, rules) do not count.
-int letter_ink(const BoxList& boxes, const LineList& lines)
+// The size of a letter of the page's running text. Its ink: the median, over the ink of the
+// page's lines, of the ink a box holds per letter it spans. Dots carry little of the page's ink,
+// however many they are; a box of letters run together (heavy ink) counts as its width in
+// letters, a letter being about as wide as the letters are tall (the ink's median box height).
+// Boxes outside lines (pictures, rules) do not count.
+struct LetterSize {
+    int ink = 0, height = 0;
+};
+
+LetterSize page_letter(const BoxList& boxes, const LineList& lines)
 {
     std::vector<std::pair<int, int>> heights, inks;
     for (int b = 0; b < boxes.slots(); ++b)
@@ -52,26 +69,13 @@ int letter_ink(const BoxList& boxes, const LineList& lines)
             heights.push_back({B->rect.y1 - B->rect.y0, B->stats[2]});
     const int height = weighted_median(heights);
     if (height <= 0)
-        return 0;
+        return {};
     for (int b = 0; b < boxes.slots(); ++b)
         if (const stt_box* B = boxes.get(b); B && B->stats[2] > 0 && lines.live(B->line)) {
             const int letters = std::max(1, (B->rect.x1 - B->rect.x0) / height);
             inks.push_back({B->stats[2] / letters, B->stats[2]});
         }
-    return weighted_median(inks);
-}
-
-bool made_of_specks(const line& L, const BoxList& boxes, int letter)
-{
-    long long ink = 0;
-    int count = 0, largest = 0;
-    int guard = boxes.slots() + 1;
-    for (int b = L.first_box; boxes.get(b) && guard-- > 0; b = boxes[b].next_in_line) {
-        ink += boxes[b].stats[2];
-        largest = std::max(largest, boxes[b].stats[2]);
-        ++count;
-    }
-    return count > 0 && MEAN_SHARE * ink < static_cast<long long>(letter) * count && LARGEST_SHARE * largest < letter;
+    return {weighted_median(inks), height};
 }
 
 std::vector<int> chain_of(const line& L, const BoxList& boxes)
@@ -81,6 +85,37 @@ std::vector<int> chain_of(const line& L, const BoxList& boxes)
     for (int b = L.first_box; boxes.get(b) && guard-- > 0; b = boxes[b].next_in_line)
         chain.push_back(b);
     return chain;
+}
+
+// Whether the boxes, taken left to right, step up and down by over a quarter of a letter's height
+// between neighbours (their median step).
+bool scattered(std::vector<int> chain, const BoxList& boxes, int height)
+{
+    if (chain.size() < SCATTER_BOXES)
+        return false;
+    std::sort(chain.begin(), chain.end(), [&](int a, int b) { return boxes[a].rect.x0 < boxes[b].rect.x0; });
+    std::vector<int> steps;
+    for (size_t i = 1; i < chain.size(); ++i)
+        steps.push_back(std::abs(boxes[chain[i]].rect.y1 - boxes[chain[i - 1]].rect.y1));
+    const auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return SCATTER_SHARE * *middle > height;
+}
+
+bool made_of_specks(const line& L, const BoxList& boxes, LetterSize letter)
+{
+    const std::vector<int> chain = chain_of(L, boxes);
+    long long ink = 0;
+    int largest = 0;
+    for (int b : chain) {
+        ink += boxes[b].stats[2];
+        largest = std::max(largest, boxes[b].stats[2]);
+    }
+    const auto count = static_cast<long long>(chain.size());
+    if (count == 0 || MEAN_SHARE * ink >= static_cast<long long>(letter.ink) * count)
+        return false;
+    return LARGEST_SHARE * largest < letter.ink ||
+           (largest < letter.ink && scattered(chain, boxes, letter.height));
 }
 
 // The median height of the line's boxes that are not dots; 0 when it has none.
@@ -118,18 +153,43 @@ int drop_end_dots(line& L, BoxList& boxes, int letter)
         return DOT_SHARE * boxes[chain[i]].stats[2] < letter && !(i > 0 && stacked(i, i - 1)) &&
                !(i + 1 < chain.size() && stacked(i, i + 1));
     };
-    auto apart = [&](size_t left, size_t right) {
-        return GAP_SHARE * (boxes[chain[right]].rect.x0 - boxes[chain[left]].rect.x1) > height;
+    auto gap = [&](size_t left, size_t right) { return boxes[chain[right]].rect.x0 - boxes[chain[left]].rect.x1; };
+    auto apart = [&](size_t left, size_t right) { return GAP_SHARE * gap(left, right) > height; };
+    // Boxes between two gaps that set them apart, [first, last), are grain when they are dots, or
+    // three and more boxes of under half a letter's ink each, at any height, further apart from
+    // the text (the gap before them from the right, after them from the left).
+    auto grain = [&](size_t first, size_t last, int set_apart) {
+        bool dots = true, small = true;
+        for (size_t i = first; i < last; ++i) {
+            dots = dots && dot(i);
+            small = small && LARGEST_SHARE * boxes[chain[i]].stats[2] < letter;
+        }
+        if (dots)
+            return true;
+        if (!small || set_apart <= GRAIN_GAP_SHARE * height)
+            return false;
+        const auto from = chain.begin();
+        return scattered(std::vector<int>(from + std::ptrdiff_t(first), from + std::ptrdiff_t(last)), boxes, height);
     };
-    // [begin, end) is kept: from the left, a dot set apart from what follows it goes with every
+    // [begin, end) is kept: from the left, grain set apart from what follows it goes with every
     // box before it, as long as no letter came before; the same from the right.
     size_t begin = 0, end = chain.size();
-    for (size_t i = 0; i + 1 < chain.size() && dot(i); ++i)
-        if (apart(i, i + 1))
-            begin = i + 1;
-    for (size_t i = chain.size() - 1; i > begin && dot(i); --i)
-        if (apart(i - 1, i))
-            end = i;
+    for (size_t first = 0; first < chain.size();) {
+        size_t last = first + 1;
+        while (last < chain.size() && !apart(last - 1, last))
+            ++last;
+        if (last == chain.size() || !grain(first, last, gap(last - 1, last)))
+            break;
+        begin = first = last;
+    }
+    for (size_t last = chain.size(); last > begin;) {
+        size_t first = last - 1;
+        while (first > begin && !apart(first - 1, first))
+            --first;
+        if (first == begin || !grain(first, last, gap(first - 1, first)))
+            break;
+        end = last = first;
+    }
     if (begin == 0 && end == chain.size())
         return 0;
     if (begin >= end)
@@ -151,7 +211,7 @@ int drop_end_dots(line& L, BoxList& boxes, int letter)
 
 int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes)
 {
-    const int letter = letter_ink(boxes, lines);
+    const int letter = page_letter(boxes, lines).ink;
     if (letter <= 0)
         return 0;
     int dropped = 0;
@@ -171,8 +231,8 @@ int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, 
 
 int vek_sg_zone_drop_speck_lines(stt_zone& zone, CellList& cells, LineList& lines, const BoxList& boxes)
 {
-    const int letter = letter_ink(boxes, lines);
-    if (letter <= 0)
+    const LetterSize letter = page_letter(boxes, lines);
+    if (letter.ink <= 0)
         return 0;
     int dropped = 0;
     // The line stays in the zone without boxes: its reading gives no character, and the empty

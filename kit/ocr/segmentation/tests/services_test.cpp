@@ -288,8 +288,9 @@ TEST(LineReader, SpecksAreNotCharacters)
         // The letters keep their own boxes; the gap of a dropped speck goes to the next letter.
         EXPECT_EQ(found.front().y0, 10) << c.name;
         EXPECT_EQ(found.front().x0, 10) << c.name;
-        if (c.pieces == 2)
+        if (c.pieces == 2) {
             EXPECT_EQ(found.back().gap, 20) << c.name;
+        }
     }
 }
 
@@ -480,11 +481,11 @@ TEST(Words, LettersSpreadOverALineAreOneWord)
 
 namespace {
 
-// A text zone for the speck rules, filled line by line with boxes given as their width and ink
-// pixels, 10 columns apart.
+// A text zone for the speck rules, filled line by line with boxes given as their width, ink
+// pixels and rise over the line's bottom, 10 columns apart.
 struct SpeckZone {
     struct Piece {
-        int width, ink;
+        int width, ink, rise = 0;
     };
     ZoneList zones;
     LineList lines;
@@ -508,7 +509,7 @@ struct SpeckZone {
             const int b = boxes.insert(-2);
             boxes[b] = stt_box{};
             boxes[b].stats[2] = p.ink, boxes[b].line = l;
-            boxes[b].rect = {int16_t(x), int16_t(x + p.width), int16_t(30 * l), int16_t(30 * l + 20)};
+            boxes[b].rect = {int16_t(x), int16_t(x + p.width), int16_t(30 * l - p.rise), int16_t(30 * l + 20 - p.rise)};
             x += p.width + 10;
             if (last < 0)
                 lines[l].first_box = b;
@@ -573,6 +574,34 @@ TEST(SpeckLines, LinesOfDotsFarSmallerThanThePagesLettersGiveNoCharacters)
     EXPECT_EQ(Z.nb_lines, int(std::size(cases)) + 1) << "lines stay in the zone until their reading";
 }
 
+// Grain gathered into a line lies at any height; marks of type sit on one row. With the page's
+// letters of 120 ink pixels and 20 rows, which lines of a clump of half a letter among dots keep
+// their boxes.
+TEST(SpeckLines, GrainAtAnyHeightIsALineOfSpecksEvenWithAClumpAmongIt)
+{
+    using Piece = SpeckZone::Piece;
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a clump among grain at any height", {{10, 60, 0}, {3, 5, 12}, {3, 4, 2}, {3, 6, 15}, {3, 4, 0}}, false},
+        {"a mark of half a letter before dots on its row", {{10, 60, 0}, {3, 5, 0}, {3, 4, 0}, {3, 6, 1}, {3, 4, 0}}, true},
+        {"a clump and one dot above it", {{10, 60, 0}, {3, 5, 12}}, true},
+        {"a letter among grain at any height", {{10, 120, 0}, {3, 5, 12}, {3, 4, 2}, {3, 6, 15}, {3, 4, 0}}, true},
+    };
+    constexpr int BODY_BOXES = 40, BODY_INK = 120;
+    SpeckZone zone;
+    zone.add_line(std::vector<int>(BODY_BOXES, BODY_INK));
+    std::vector<int> numbers;
+    for (const Case& c : cases)
+        numbers.push_back(zone.add_line(c.pieces));
+    vek_sg_zone_drop_speck_lines(*zone.Z, zone.cells, zone.lines, zone.boxes);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(zone.lines[numbers[i]].first_box >= 0, cases[i].kept) << cases[i].name;
+}
+
 TEST(SpeckLines, APageOfNoLineBoxesIsLeftAlone)
 {
     ZoneList zones;
@@ -597,6 +626,7 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
     struct Extra {
         int gap; // from the box beside it toward the line's words (minus its width: over it)
         int ink;
+        int rise = 0; // over the row of the dots
     };
     struct Case {
         const char* name;
@@ -613,6 +643,12 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
         {"a colon's two dots after a wide space", {}, {{24, 6}, {-3, 6}}, 0, 2},
         {"a period in its monospace cell", {}, {{12, 10}}, 0, 1},
         {"letters only", {}, {}, 0, 0},
+        {"grain at any height with a clump, far after the text", {}, {{45, 6}, {4, 40, 8}, {4, 5, 2}}, 0, 0},
+        {"grain as large as a period at any height, far before the text", {{45, 20}, {14, 20, 6}, {10, 20}}, {}, 0, 0},
+        {"a comma with grain beside it after a wide space", {}, {{30, 30}, {4, 6, 8}, {4, 5, 2}}, 0, 3},
+        {"a pair of marks at two heights, before the text", {{30, 20}, {14, 20, 6}}, {}, 2, 0},
+        {"a lone bullet before the text", {{30, 50, 8}}, {}, 1, 0},
+        {"two dashes on one row after a wide space", {}, {{30, 30}, {4, 30}}, 0, 2},
     };
     for (const Case& c : cases) {
         LineList lines;
@@ -627,25 +663,25 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
         lines[l] = line{};
         Z.first_child = l, Z.nb_lines = 1;
         struct Placed {
-            int x0, width, ink;
+            int x0, width, ink, rise;
         };
         std::vector<Placed> placed;
         constexpr int LETTER_INK = 120, LETTER_WIDTH = 12, DOT_WIDTH = 3;
         int x = 200;
         for (const Extra& e : c.before) {
             x -= e.gap + DOT_WIDTH;
-            placed.insert(placed.begin(), {x, DOT_WIDTH, e.ink});
+            placed.insert(placed.begin(), {x, DOT_WIDTH, e.ink, e.rise});
         }
         x = 200;
         for (int word = 0; word < 2; ++word) {
             for (int k = 0; k < 5; ++k, x += LETTER_WIDTH + 2)
-                placed.push_back({x, LETTER_WIDTH, LETTER_INK});
+                placed.push_back({x, LETTER_WIDTH, LETTER_INK, 0});
             x += 8;
         }
         x -= 10;
         for (const Extra& e : c.after) {
             x += e.gap;
-            placed.push_back({x, DOT_WIDTH, e.ink});
+            placed.push_back({x, DOT_WIDTH, e.ink, e.rise});
             x += DOT_WIDTH;
         }
         int last = -1;
@@ -655,7 +691,8 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
             boxes[b] = stt_box{};
             boxes[b].stats[2] = p.ink, boxes[b].line = l;
             const bool dot = p.width == DOT_WIDTH;
-            boxes[b].rect = {int16_t(p.x0), int16_t(p.x0 + p.width), int16_t(dot ? 36 : 20), int16_t(dot ? 39 : 40)};
+            boxes[b].rect = {int16_t(p.x0), int16_t(p.x0 + p.width), int16_t(dot ? 36 - p.rise : 20),
+                             int16_t(dot ? 39 - p.rise : 40)};
             if (last < 0)
                 lines[l].first_box = b;
             else
