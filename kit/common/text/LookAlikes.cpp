@@ -1,7 +1,6 @@
 #include "text/LookAlikes.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace common
 {
@@ -55,15 +54,6 @@ char16_t form_in(const LookAlike& l, AlphabetE alphabet)
 {
     return alphabet == LATIN_ALPHABET ? l.latin : alphabet == GREEK_ALPHABET ? l.greek : l.cyrillic;
 }
-
-// Small Greek and Cyrillic letters of no look-alike row that a book face draws as the Latin
-// letter beside them: the tonos and dialytika of Greek vowels are the reader's, not the print's.
-constexpr std::pair<char16_t, char16_t> kLatinShapes[] = {
-    { u'\u03B1', u'a' }, { u'\u03AC', u'a' }, { u'\u03B3', u'y' }, { u'\u03B7', u'n' }, { u'\u03AF', u'i' },
-    { u'\u03CA', u'i' }, { u'\u0390', u'i' }, { u'\u03BA', u'k' }, { u'\u03CC', u'o' }, { u'\u03C4', u't' },
-    { u'\u03CD', u'u' }, { u'\u03CB', u'u' }, { u'\u03C9', u'w' }, { u'\u043A', u'k' }, { u'\u043F', u'n' },
-    { u'\u0455', u's' }, { u'\u0458', u'j' },
-};
 
 } // namespace
 
@@ -180,27 +170,6 @@ std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE l
         if (own != UNKNOWN_ALPHABET || !has_telling_letter(run))
             out.replace(i, run.size(), fold_to(run, own != UNKNOWN_ALPHABET ? own : tokenAlphabet));
         i = end;
-    }
-    return out;
-}
-
-std::u16string latin_of_mixed_word(const std::u16string& word)
-{
-    const auto foreign = [](char16_t c) { return alphabet_of(c) == GREEK_ALPHABET || alphabet_of(c) == CYRILLIC_ALPHABET; };
-    if (std::none_of(word.begin(), word.end(), [](char16_t c) { return alphabet_of(c) == LATIN_ALPHABET; })
-        || std::none_of(word.begin(), word.end(), foreign))
-        return word;
-    std::u16string out = word;
-    for (char16_t& c : out) {
-        if (!foreign(c))
-            continue;
-        if (const LookAlike* l = look_alike(c); l && l->latin) {
-            c = l->latin;
-            continue;
-        }
-        for (const auto& [from, to] : kLatinShapes)
-            if (c == from)
-                c = to;
     }
     return out;
 }

@@ -42,10 +42,4 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 // is misread, r or ώ, the letters cannot tell).
 std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE line);
 
-// In a text of Latin languages only, a word of Latin letters with Greek or Cyrillic ones among
-// them ("τhe", "qαoque"): each of those made the Latin letter drawn like it (the look-alikes,
-// and the small letters a book face draws as a Latin one: α a, τ t, ί i); a letter with
-// none stays as read. A word with no Latin letter is kept (a quotation).
-std::u16string latin_of_mixed_word(const std::u16string& word);
-
 } // namespace common

@@ -77,27 +77,3 @@ TEST(LookAlikes, MajorLetterAlphabet)
     EXPECT_EQ(major_letter_alphabet(u"df \u0434\u0436", true), UNKNOWN_ALPHABET); // a tie
     EXPECT_EQ(major_letter_alphabet(u"12 - 34", false), UNKNOWN_ALPHABET);
 }
-
-// In a text of Latin languages only, the Greek and Cyrillic letters of a Latin word are the
-// Latin ones drawn like them; a word of another alphabet alone is kept.
-TEST(LookAlikes, MixedWordsOfLatinTextAreMadeLatin)
-{
-    struct Case {
-        const char16_t* in;
-        const char16_t* out;
-    };
-    const Case cases[] = {
-        { u"q\u03B1oque", u"qaoque" },                              // α: a
-        { u"rat\u03AFone", u"ratione" },                           // ί: the reader's tonos dropped
-        { u"\u03C4he", u"the" },                                   // τ
-        { u"\u0422HE", u"THE" },                                   // a Cyrillic Te look-alike
-        { u"t\u03BBe", u"t\u03BBe" },                              // λ: no Latin letter drawn so
-        { u"\u03C4\u03BF", u"\u03C4\u03BF" },                      // no Latin letter: kept
-        { u"\u039A\u0391\u0399", u"\u039A\u0391\u0399" },
-        { u"quoque", u"quoque" },
-        { u"17,\u2014again", u"17,\u2014again" },
-        { u"", u"" },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(utf8_of(latin_of_mixed_word(c.in)), utf8_of(c.out)) << utf8_of(c.in);
-}

@@ -411,24 +411,16 @@ std::u16string figures_of_number(const std::u16string& word)
     return out;
 }
 
-// The reading's words folded so, character by character; a line that names no alphabet by its
-// letters takes its languages' one, and where that is Latin, a word read in two alphabets is
-// Latin (the languages hold no Greek or Cyrillic word for it to be).
+// The reading's words folded so, character by character.
 void fold_look_alikes(RnnReading& reading)
 {
     if (reading.words.empty())
         return; // nothing to fold by, and the text stays as read
-    common::AlphabetE line = common::major_letter_alphabet(reading.text, true);
-    if (line == common::UNKNOWN_ALPHABET)
-        line = reading.alphabet;
-    const bool latin = reading.alphabet == common::LATIN_ALPHABET;
+    const common::AlphabetE line = common::major_letter_alphabet(reading.text, true);
     reading.text.clear();
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
-        std::u16string folded = fold_look_alikes(text, line);
-        if (latin)
-            folded = common::latin_of_mixed_word(folded);
-        folded = figures_of_number(drop_tonos_of_capitals(folded));
+        const std::u16string folded = figures_of_number(drop_tonos_of_capitals(fold_look_alikes(text, line)));
         if (folded != text && folded.size() == text.size())
             set_letters(w, folded);
         if (!reading.text.empty())

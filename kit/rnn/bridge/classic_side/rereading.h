@@ -73,8 +73,6 @@ struct RnnReading {
     double mean_proba = 0;
     double min_proba = 1;
     int language = 255; // the reader's first language, low byte
-    // The one alphabet the reader's languages are written in, UNKNOWN_ALPHABET for none or several.
-    common::AlphabetE alphabet = common::UNKNOWN_ALPHABET;
 };
 
 // One line image: one bit a pixel, most significant first, 1 = ink; an optional grey copy of the

@@ -4,7 +4,6 @@
 #include "rereading.h"
 
 #include "base/basic_exception.h"
-#include "look_alike_words.h"
 #include "roviv.h"
 #include "sg_segment.h"
 #include "sg_subengines.h"
@@ -76,11 +75,6 @@ int RovivLineReader::read(const LineImage& image, RnnReading& out)
     if (status != 0)
         return status;
     out.language = roviv_get_nth_language(engine_, 0) & 0xFF;
-    std::vector<common::Language> languages;
-    for (int i = 0, n = roviv_get_nb_languages(engine_); i < n; ++i)
-        if (const int l = roviv_get_nth_language(engine_, i); l >= 0)
-            languages.push_back(common::Language(common::LanguageE(l)));
-    out.alphabet = ocr::alphabet_of_languages(languages);
     const int page = roviv_get_first_page(result.r);
     const int zone = page < 0 ? -1 : roviv_get_first_text_zone(result.r, page);
     const int line = zone < 0 ? -1 : roviv_get_first_line(result.r, zone);

@@ -27,7 +27,6 @@ class TellingReader : public LineReader
 public:
     std::vector<std::u16string> words;
     double proba = 0.9;
-    common::AlphabetE alphabet = common::UNKNOWN_ALPHABET; // that of the reader's languages
     int reads = 0;
     LineImage seen;
 
@@ -37,7 +36,6 @@ public:
         seen = image;
         out = RnnReading();
         out.has_line = true;
-        out.alphabet = alphabet;
         int x = 4;
         for (const std::u16string& t : words) {
             RnnWord w;
@@ -201,27 +199,6 @@ TEST(LinePicture, LookAlikeLettersTakeTheWordsAlphabet)
     };
     for (const Case& c : cases)
         EXPECT_EQ(fold_look_alikes(c.word, c.line), c.folded) << std::string(c.word.begin(), c.word.end());
-}
-
-// Read in Latin languages only, a Latin word with a Greek letter in it is Latin; read in
-// languages of several alphabets, it is left as read.
-TEST(LinePicture, MixedWordsOfLatinLanguagesAreMadeLatin)
-{
-    ASSERT_NE(english(), nullptr);
-    constexpr int W = 300, H = 16;
-    std::vector<uint8_t> grey(size_t(W) * H, 250);
-    for (int y = 2; y < 14; ++y)
-        for (int x = 10; x < 290; ++x)
-            grey[size_t(y) * W + size_t(x)] = (x / 5) % 2 ? 30 : 250;
-    for (const auto [alphabet, read] : { std::pair(common::LATIN_ALPHABET, u"the good"),
-                                         std::pair(common::UNKNOWN_ALPHABET, u"\u03C4he good") }) {
-        TellingReader reader;
-        reader.words = { u"\u03C4he", u"good" };
-        reader.alphabet = alphabet;
-        std::u16string text;
-        EXPECT_EQ(read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text), 1);
-        EXPECT_EQ(text, read) << alphabet;
-    }
 }
 
 // Page analysis found no line in a line-shaped picture: the whole picture is read, margins and
