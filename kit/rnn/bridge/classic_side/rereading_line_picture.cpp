@@ -320,8 +320,8 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
     img.bits.assign(size_t(img.bytes_per_row) * size_t(H), 0);
     const bool grey = grey_.data && grey_.width == image_.width && grey_.height == image_.height &&
                       grey_.bytes_per_row >= grey_.width;
-    img.grey.assign(size_t(W) * size_t(H),
-                    grey ? paper_tone(grey_.data, grey_.width, grey_.height, grey_.bytes_per_row) : WHITE);
+    img.grey.assign(
+        size_t(W) * size_t(H), grey ? paper_tone(grey_.data, grey_.width, grey_.height, grey_.bytes_per_row) : WHITE);
     auto page_bit = [&](int x, int y) {
         return (image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
     };
