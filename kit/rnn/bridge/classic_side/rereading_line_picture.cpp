@@ -12,6 +12,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace rereading
 {
@@ -58,8 +59,8 @@ int16_t s16(int v) { return int16_t(std::clamp(v, 0, 32767)); }
 // A line picture's ink box grown by half the ink's height on every side: a tight crop is taken
 // whole, margins and all, as the model's training lines were cut. Where the picture's edge cuts
 // into that margin (a line cut tight from its page, its descenders on the edge), the crop runs
-// past the edge and is white there: read without white under its descenders, a line's periods
-// read as commas.
+// past the edge and is the picture's paper there (paper_tone): read without paper under its
+// descenders, a line's periods read as commas.
 struct Crop {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool inside(int x, int y, int width, int height) const
@@ -67,6 +68,28 @@ struct Crop {
         return x0 + x >= 0 && y0 + y >= 0 && x0 + x < width && y0 + y < height;
     }
 };
+// The tone of a picture's paper: the middle grey of its edge pixels lighter than ink, white
+// where its edges are all ink. The margin put past a grey camera line's edge is that paper: a
+// white band beside grey paper is no margin any training line had, and its letters read as noise.
+uint8_t paper_tone(const uint8_t* grey, int width, int height, size_t stride)
+{
+    std::vector<uint8_t> edge;
+    auto take = [&](int x, int y) {
+        const uint8_t g = grey[size_t(y) * stride + size_t(x)];
+        if (g > RNN_INK_THRESHOLD)
+            edge.push_back(g);
+    };
+    for (int x = 0; x < width; ++x)
+        take(x, 0), take(x, height - 1);
+    for (int y = 1; y + 1 < height; ++y)
+        take(0, y), take(width - 1, y);
+    if (edge.empty())
+        return WHITE;
+    const auto middle = edge.begin() + ptrdiff_t(edge.size() / 2);
+    std::nth_element(edge.begin(), middle, edge.end());
+    return *middle;
+}
+
 Crop grown_ink_box(int left, int top, int right, int bottom)
 {
     const int grow = std::max(1, (bottom - top) / 2);
@@ -185,9 +208,10 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
         return 0;
     // The tops of the next line's letters, cut at the picture's foot, read as underscores.
     const std::vector<bool> edge = neighbour_edge_ink(grey, width, height, band);
+    const uint8_t paper = paper_tone(grey, width, height, size_t(width));
     auto pixel = [&](int x, int y) {
         const size_t i = size_t(y) * size_t(width) + size_t(x);
-        return edge[i] ? WHITE : grey[i];
+        return edge[i] ? paper : grey[i];
     };
     int left = width, right = -1, top = height, bottom = -1;
     for (int y = 0; y < height; ++y)
@@ -210,7 +234,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     img.grey.resize(size_t(img.width) * size_t(img.height));
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
-            const uint8_t g = c.inside(x, y, width, height) ? pixel(c.x0 + x, c.y0 + y) : WHITE;
+            const uint8_t g = c.inside(x, y, width, height) ? pixel(c.x0 + x, c.y0 + y) : paper;
             img.grey[size_t(y) * size_t(img.width) + size_t(x)] = g;
             if (g <= RNN_INK_THRESHOLD)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
@@ -273,8 +297,8 @@ bool accept_line_picture_reading(const AcceptanceInput& in)
     return in.mean_proba >= (doubtful ? LINE_MEAN_PROBA_OVER_DOUBT : LINE_MEAN_PROBA);
 }
 
-// The picture's region holding its ink, grown by half the ink's height on every side (white past
-// the picture's edge); one bit a pixel from the grey at the model's ink level where the page has
+// The picture's region holding its ink, grown by half the ink's height on every side (its paper
+// past the picture's edge); one bit a pixel from the grey at the model's ink level where the page has
 // grey, else the page's own bits; the grey beside it.
 bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
 {
@@ -294,9 +318,10 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
     img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(H), 0);
-    img.grey.assign(size_t(W) * size_t(H), WHITE);
     const bool grey = grey_.data && grey_.width == image_.width && grey_.height == image_.height &&
                       grey_.bytes_per_row >= grey_.width;
+    img.grey.assign(
+        size_t(W) * size_t(H), grey ? paper_tone(grey_.data, grey_.width, grey_.height, grey_.bytes_per_row) : WHITE);
     auto page_bit = [&](int x, int y) {
         return (image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
     };

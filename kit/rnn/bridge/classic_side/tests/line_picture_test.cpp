@@ -432,6 +432,31 @@ TEST(LinePicture, ATightCropIsReadWithWhiteMarginsPastItsEdges)
     EXPECT_EQ(reader.seen.grey[size_t(4 + 8) * size_t(reader.seen.width) + 105 + 8], 250);
 }
 
+// A grey line cut tight from a camera page: past the picture's edge the reader sees the page's
+// paper, not white (a white band beside grey paper is no margin the model's lines had); a
+// speck of the paper lighter or darker does not move it.
+TEST(LinePicture, ATightGreyCropIsGrownWithItsPaper)
+{
+    ASSERT_NE(english(), nullptr);
+    constexpr int W = 300, H = 16, PAPER = 180;
+    std::vector<uint8_t> grey(size_t(W) * H, PAPER);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if ((x / 4) % 2)
+                grey[size_t(y) * W + size_t(x)] = 40; // strokes from the top edge to the bottom
+    grey[1] = 250, grey[2] = 140;
+    TellingReader reader;
+    reader.words = { u"text" };
+    std::u16string text;
+    read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text);
+    ASSERT_EQ(reader.reads, 1);
+    // The ink x 4..300, y 0..16 grown by 8: rows 0..7 and 24..31 are past the picture's edge.
+    ASSERT_EQ(reader.seen.height, H + 16);
+    for (int y : { 0, 7, H + 8, H + 15 })
+        for (int x : { 0, reader.seen.width / 2, reader.seen.width - 1 })
+            EXPECT_EQ(reader.seen.grey[size_t(y) * size_t(reader.seen.width) + size_t(x)], PAPER) << x << "," << y;
+}
+
 // The band of a picture of one line: capitals apart from small letters by a row or two, margins
 // up to four bands, specks and a neighbour's edge; two lines, or a column, are no such picture.
 TEST(LinePicture, TheBandOfOneLine)
