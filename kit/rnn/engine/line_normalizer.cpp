@@ -194,6 +194,15 @@ int quantile_of(const Histogram& histogram, int count, double q)
     return kGreyLevels - 1;
 }
 
+// The pixels of a histogram at or below a grey level.
+int count_at_most(const Histogram& histogram, int level)
+{
+    int n = 0;
+    for (int v = 0; v <= level; ++v)
+        n += histogram[size_t(v)];
+    return n;
+}
+
 // Whether the given ink of a stretch of line is a fixed level's cut of the grey: it leaves out
 // few pixels as dark as its median.
 bool is_cut(const Histogram& all, const Histogram& under_given_ink, int given_ink)
@@ -201,11 +210,7 @@ bool is_cut(const Histogram& all, const Histogram& under_given_ink, int given_in
     if (given_ink <= 0)
         return false;
     const int median = quantile_of(under_given_ink, given_ink, 0.5);
-    int as_dark = 0, as_dark_given = 0;
-    for (int v = 0; v <= median; ++v) {
-        as_dark += all[size_t(v)];
-        as_dark_given += under_given_ink[size_t(v)];
-    }
+    const int as_dark = count_at_most(all, median), as_dark_given = count_at_most(under_given_ink, median);
     return as_dark - as_dark_given <= kMostDarkLeftOut * as_dark_given;
 }
 
@@ -213,12 +218,7 @@ bool is_cut(const Histogram& all, const Histogram& under_given_ink, int given_in
 // those at or below `core`.
 bool lost_dark_ink(const Histogram& all, const Histogram& under_given_ink, int core)
 {
-    int dark = 0, dark_given = 0;
-    for (int v = 0; v <= core; ++v) {
-        dark += all[size_t(v)];
-        dark_given += under_given_ink[size_t(v)];
-    }
-    return dark_given < kLeastDarkHeld * dark;
+    return count_at_most(under_given_ink, core) < kLeastDarkHeld * count_at_most(all, core);
 }
 
 // `cut_before`, when given, marks the columns of the line `scale` times narrower where the

@@ -59,6 +59,16 @@ bool ink(const LineImage& img, int x, int y)
         && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
 }
 
+// Any ink in the columns x0..x1 of the rows y0..y1 (inclusive; outside the picture is paper).
+bool ink_in(const LineImage& img, int x0, int x1, int y0, int y1)
+{
+    for (int y = std::max(0, y0); y <= std::min(img.height - 1, y1); ++y)
+        for (int x = std::max(0, x0); x <= std::min(img.width - 1, x1); ++x)
+            if (ink(img, x, y))
+                return true;
+    return false;
+}
+
 Core core_rows(const LineImage& img)
 {
     std::vector<int> counts(size_t(img.height), 0);
@@ -392,11 +402,7 @@ namespace
 // letter (the foot of an s or an a on a worn scan) has its letter above it.
 bool clear_above(const LineImage& img, const Blot& mark, const Core& core)
 {
-    for (int y = core.top; y < mark.top; ++y)
-        for (int x = mark.left; x <= mark.right; ++x)
-            if (ink(img, x, y))
-                return false;
-    return true;
+    return !ink_in(img, mark.left, mark.right, core.top, mark.top - 1);
 }
 
 // The round dots of a period's size on the baseline, each standing alone with nothing above it.
@@ -474,13 +480,6 @@ int settle_long_s(RnnReading& reading, const LineImage& image)
     if (core.baseline < 0)
         return 0;
     const int xh = core.height();
-    const auto inked = [&](int x0, int x1, int y0, int y1) {
-        for (int y = std::max(0, y0); y <= std::min(image.height - 1, y1); ++y)
-            for (int x = std::max(0, x0); x <= std::min(image.width - 1, x1); ++x)
-                if (ink(image, x, y))
-                    return true;
-        return false;
-    };
     int changed = 0;
     for (RnnWord& w : reading.words)
         for (RnnChar& c : w.chars) {
@@ -495,7 +494,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image)
             // ascender or the next line's ink leaves rows bare).
             bool stem = true;
             for (int y = core.top - xh / 4; y <= core.baseline + xh / 4 && stem; ++y)
-                stem = inked(x0, x1, y, y);
+                stem = ink_in(image, x0, x1, y, y);
             if (stem)
                 c.text = u"\u017F", ++changed;
         }
