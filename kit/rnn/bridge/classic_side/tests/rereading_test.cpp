@@ -1759,6 +1759,65 @@ TEST(RereadingStep, UnclaimedLettersOfALineAreInItsImage)
     }
 }
 
+// Letters past a line's first or last word that no line's blob holds (heavy print: the classic
+// engine set them in no line) widen the line's image over them, letter after letter, while they
+// follow one another no further apart than the line's height; a speck, a rule (ink running on
+// above and below the line), a letter past another line's blob in the line's rows, and one
+// outside the line's zone stay out.
+TEST(RereadingStep, UnclaimedLettersPastALinesWordsWidenItsImage)
+{
+    struct Case {
+        const char* name;
+        std::vector<vek_rect> unclaimed; // inked, in no blob; the line's word is 40..74 by 30..50
+        int left, right;                 // the image's ink columns, margins aside
+        vek_rect other = {};             // a blob of another (trusted) line, when not empty
+        int zoneRight = 1200;
+    };
+    const Case cases[] = {
+        {"nothing past the word", {}, 40, 74},
+        {"a letter after the word", {{80, 90, 30, 50}}, 40, 90},
+        {"letters one after another", {{80, 90, 30, 50}, {96, 106, 30, 50}, {120, 130, 30, 50}}, 40, 130},
+        {"a letter before the word", {{22, 32, 30, 50}}, 22, 74},
+        {"a letter past a gap wider than the line's height", {{100, 110, 30, 50}}, 40, 74},
+        {"a speck after the word", {{80, 83, 38, 41}}, 40, 74},
+        {"a rule after the word", {{80, 83, 10, 70}}, 40, 74},
+        {"a letter past another line's blob", {{92, 102, 30, 50}}, 40, 74, {78, 88, 30, 50}},
+        {"a letter outside the line's zone", {{80, 90, 30, 50}}, 40, 74, {}, 78},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        p.zones[p.zone].rect = {0, int16_t(c.zoneRight), 0, 400};
+        const int l = p.add_line();
+        p.add_word(l, 40, 30, u"qzx", 200);
+        if (c.other.x1 > c.other.x0) {
+            const int o = p.add_line();
+            const int w = p.add_word(o, c.other.x0, c.other.y0, u"v", 2);
+            p.blobs[p.words[w].leftmost_blob].rect = c.other;
+            p.words[w].rect = c.other;
+        }
+        for (const vek_rect& r : c.unclaimed)
+            p.ink(r);
+        ImageRecorder reader;
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        ASSERT_EQ(reader.images.size(), 1u);
+        const LineImage& im = reader.images[0];
+        ASSERT_EQ(im.height, 20);
+        EXPECT_EQ(im.width, c.right - c.left + 2 * side_margin(im.height));
+        // Every unclaimed letter inside the image's columns is in it whole.
+        for (const vek_rect& r : c.unclaimed) {
+            if (r.x0 < c.left || r.x1 > c.right || r.y0 < 30 || r.y1 > 50)
+                continue;
+            int inked = 0;
+            for (int y = r.y0 - 30; y < r.y1 - 30; ++y)
+                for (int x = r.x0 - c.left + side_margin(20); x < r.x1 - c.left + side_margin(20); ++x)
+                    inked += (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+            EXPECT_EQ(inked, (r.x1 - r.x0) * (r.y1 - r.y0)) << "the letter at " << r.x0;
+        }
+    }
+}
+
 TEST(RereadingStep, TheLineImageHasPaperBesideItAndTheReadingLandsOnTheWords)
 {
     struct Sizes : LineReader {
