@@ -1319,7 +1319,11 @@ bool accept_rereading(const AcceptanceInput& in)
         return false;
     if (in.recurrentLex.known > in.classicLex.known)
         return true;
-    return in.mean_proba > TIE_MEAN && in.min_proba >= TIE_LEAST;
+    // As many known words but fewer unknown ones: the classic reading cut a word into pieces
+    // ("a, nvä, nd,'lf" for "användar"), and the lexicon settles a doubtful character as it
+    // does with more known words.
+    const double tieLeast = recurrentUnknown < classicUnknown ? LEXICON_LEAST : TIE_LEAST;
+    return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
 }
 
 // ---- The pool -----------------------------------------------------------------------------------

@@ -206,6 +206,13 @@ TEST(RereadingRules, Acceptance)
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.6, 1, {0, 1}, {0, 1}, true, "a tie read confidently"},
         {u"Zigl4r", u"Ziglar", 60, 0.94, 0.6, 1, {0, 1}, {0, 1}, false, "a tie read without confidence"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.4, 1, {0, 1}, {0, 1}, false, "a tie with a doubtful character"},
+        // A word the classic reading cut into pieces at inserted commas, read whole.
+        {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.96, 0.46,
+         7, {3, 6}, {3, 5}, true, "as many known words, fewer unknown: the lexicon settles a doubtful character"},
+        {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.96, 0.19,
+         7, {3, 6}, {3, 5}, false, "fewer unknown words, but a guessed character"},
+        {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.94, 0.46,
+         7, {3, 6}, {3, 5}, false, "fewer unknown words, but not read confidently"},
         {u"a b", u"ab", 60, 0.99, 0.9, 2, {0, 0}, {1, 1}, false, "short pieces read the same"},
         {u"))Content-", u"» C o n t e n t-", 60, 0.99, 0.9, 1, {0, 1, 0}, {0, 1, 1}, false,
          "a word spelled apart where the classic reading had it whole"},
