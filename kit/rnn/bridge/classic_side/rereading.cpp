@@ -19,6 +19,7 @@
 #include <iterator>
 #include <limits>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 
 namespace rereading
@@ -37,10 +38,6 @@ constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
-// Ink in a line's picture that no text line's blob holds, in pieces of at least the square of the
-// line's height over this: letters the classic engine set in no line (touching its neighbours'),
-// not specks.
-constexpr int UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES = 16;
 // The classic weight a character above which a reading doubts itself.
 constexpr double DOUBT_WEIGHT = 50;
 // A short reading with more known words still needs every character better than a guess.
@@ -1322,7 +1319,11 @@ bool accept_rereading(const AcceptanceInput& in)
         return false;
     if (in.recurrentLex.known > in.classicLex.known)
         return true;
-    return in.mean_proba > TIE_MEAN && in.min_proba >= TIE_LEAST;
+    // As many known words but fewer unknown ones: the classic reading cut a word into pieces
+    // ("a, nvä, nd,'lf" for "användar"), and the lexicon settles a doubtful character as it
+    // does with more known words.
+    const double tieLeast = recurrentUnknown < classicUnknown ? LEXICON_LEAST : TIE_LEAST;
+    return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
 }
 
 // ---- The pool -----------------------------------------------------------------------------------
@@ -1534,6 +1535,10 @@ void PosprocessWithROVIV::build_blob_properties()
         (*map)[l] = std::move(v);
     });
     map_ = std::move(map);
+    claimed_.clear();
+    for (const auto& [line, props] : *map_)
+        for (const VEKBlobProperties& b : props)
+            claimed_.push_back({ int16_t(b.left), int16_t(b.right), int16_t(b.top), int16_t(b.bottom) });
 }
 
 void PosprocessWithROVIV::note_joined_ink()
@@ -1681,6 +1686,9 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     const bool byRows = joined_line_box(joinedInk_, s.line, box);
     if (byRows)
         y0 = box.y0, y1 = box.y1;
+    const auto [bound0, bound1] = line_bounds(s.line);
+    std::tie(x0, x1) = grow_over_unclaimed_ink(
+        page_bit, claimed_, { int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) }, bound0, bound1);
     const int inkW = x1 - x0, H = y1 - y0;
     if (inkW <= 0 || H <= 0)
         return false;
@@ -1755,52 +1763,23 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
 void PosprocessWithROVIV::add_unclaimed_ink(LineImage& img, int px0, int px1, int py0, int py1, int originX,
                                             int originY, const std::function<bool(int, int)>& page_bit) const
 {
-    const int w = px1 - px0, h = py1 - py0;
-    if (w <= 0 || h <= 0)
-        return;
-    std::vector<uint8_t> state(size_t(w) * size_t(h), 0); // 1 claimed, 2 ink unclaimed, 3 seen
-    for (const auto& [line, props] : *map_)
-        for (const VEKBlobProperties& b : props) {
-            const int bx0 = std::max(px0, int(b.left)), bx1 = std::min(px1, int(b.right));
-            const int by0 = std::max(py0, int(b.top)), by1 = std::min(py1, int(b.bottom));
-            for (int y = by0; y < by1; ++y)
-                for (int x = bx0; x < bx1; ++x)
-                    state[size_t(y - py0) * size_t(w) + size_t(x - px0)] = 1;
-        }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (state[size_t(y) * size_t(w) + size_t(x)] == 0 && page_bit(px0 + x, py0 + y))
-                state[size_t(y) * size_t(w) + size_t(x)] = 2;
-    const int least = std::max(1, h * h / UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES);
-    std::vector<int> piece, stack;
-    for (size_t i = 0; i < state.size(); ++i) {
-        if (state[i] != 2)
-            continue;
-        piece.clear(), stack.assign(1, int(i));
-        state[i] = 3;
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            piece.push_back(at);
-            const int x = at % w, y = at / w;
-            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                    continue;
-                const size_t n = size_t(ny) * size_t(w) + size_t(nx);
-                if (state[n] == 2)
-                    state[n] = 3, stack.push_back(int(n));
-            }
-        }
-        // A letter of the line crosses its middle row; a piece of a neighbour's reaches in from an edge.
-        const bool crossesMiddle = std::any_of(piece.begin(), piece.end(), [&](int at) { return at / w == h / 2; });
-        if (int(piece.size()) < least || !crossesMiddle)
-            continue;
-        for (int at : piece) {
-            const int x = px0 + at % w - originX, y = py0 + at / w - originY;
+    for (const InkPiece& piece :
+        unclaimed_pieces(page_bit, claimed_, { int16_t(px0), int16_t(px1), int16_t(py0), int16_t(py1) }))
+        for (const auto& [px, py] : piece.pixels) {
+            const int x = px - originX, y = py - originY;
             img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
         }
-    }
+}
+
+std::pair<int, int> PosprocessWithROVIV::line_bounds(int l) const
+{
+    const line& L = lines_[l];
+    vek_rect r {};
+    if (L.in_cell ? cells_.live(L.parent) : zones_.live(L.parent))
+        r = L.in_cell ? cells_[L.parent].rect : zones_[L.parent].rect;
+    if (r.x1 <= r.x0)
+        return { 0, image_.width };
+    return { std::max(0, int(r.x0)), std::min<int>(image_.width, r.x1) };
 }
 
 void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& classic, const std::u16string& recurrent)

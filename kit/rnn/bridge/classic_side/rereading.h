@@ -551,6 +551,26 @@ JoinedInk find_joined_ink(const std::vector<LineBlobs>& lines);
 // line's or reaches into the picture.
 bool joined_line_box(const JoinedInk& ink, int line, vek_rect& box);
 
+// ---- Ink that no line's blob holds -------------------------------------------------------------
+
+// A piece of ink, 4-connected: its pixels (page x, y), its columns x0..x1 - 1, and whether its
+// ink goes on past the region's first row upwards, past its last row downwards.
+struct InkPiece {
+    int x0 = 0, x1 = 0;
+    std::vector<std::pair<int, int>> pixels;
+    bool passesAbove = false, passesBelow = false;
+};
+// The pieces of `ink` in `region` outside every `claimed` box that are the size of a letter (a
+// sixteenth of the region's height squared) and cross the region's middle row.
+std::vector<InkPiece> unclaimed_pieces(
+    const std::function<bool(int, int)>& ink, const std::vector<vek_rect>& claimed, const vek_rect& region);
+// The columns of a line's picture: its words' (`words`, with its rows) grown on either side over
+// unclaimed pieces in those rows that follow one another no further apart than the rows' height,
+// within bound0..bound1 - 1 and never past another claimed box that crosses the middle row; a
+// piece that goes on above and below the rows (a rule) is no letter of the line.
+std::pair<int, int> grow_over_unclaimed_ink(const std::function<bool(int, int)>& ink,
+    const std::vector<vek_rect>& claimed, const vek_rect& words, int bound0, int bound1);
+
 // ---- The step -----------------------------------------------------------------------------------
 
 struct RereadingCounts {
@@ -679,6 +699,9 @@ private:
     // (whose top left is the page's originX, originY).
     void add_unclaimed_ink(LineImage& image, int x0, int x1, int y0, int y1, int originX, int originY,
                            const std::function<bool(int, int)>& page_bit) const;
+    // The columns a line's ink may take: its zone's, its cell's in a table; the page's when that
+    // has no box.
+    std::pair<int, int> line_bounds(int line) const;
     // The classic words of an image's range with their boxes in the image's pixels.
     std::vector<ClassicWordBox> classic_word_boxes(int first, int stop, int originX, int originY);
     LineReader* take_reader();
@@ -708,6 +731,7 @@ private:
     // Owned by the step and shared with every task, so that no task outlives what it reads.
     std::shared_ptr<const BlobPropertyMap> map_;
     JoinedInk joinedInk_; // from the classic blobs, before any task runs
+    std::vector<vek_rect> claimed_; // the boxes of map_'s blobs
     NewRecords made_; // the new words and blobs, under resultsMutex_
     std::mutex enginePoolMutex_;
     std::vector<std::unique_ptr<LineReader>> clones_;

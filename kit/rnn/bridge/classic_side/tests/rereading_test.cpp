@@ -206,6 +206,13 @@ TEST(RereadingRules, Acceptance)
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.6, 1, {0, 1}, {0, 1}, true, "a tie read confidently"},
         {u"Zigl4r", u"Ziglar", 60, 0.94, 0.6, 1, {0, 1}, {0, 1}, false, "a tie read without confidence"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.4, 1, {0, 1}, {0, 1}, false, "a tie with a doubtful character"},
+        // A word the classic reading cut into pieces at inserted commas, read whole.
+        {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.96, 0.46,
+         7, {3, 6}, {3, 5}, true, "as many known words, fewer unknown: the lexicon settles a doubtful character"},
+        {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.96, 0.19,
+         7, {3, 6}, {3, 5}, false, "fewer unknown words, but a guessed character"},
+        {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.94, 0.46,
+         7, {3, 6}, {3, 5}, false, "fewer unknown words, but not read confidently"},
         {u"a b", u"ab", 60, 0.99, 0.9, 2, {0, 0}, {1, 1}, false, "short pieces read the same"},
         {u"))Content-", u"» C o n t e n t-", 60, 0.99, 0.9, 1, {0, 1, 0}, {0, 1, 1}, false,
          "a word spelled apart where the classic reading had it whole"},
@@ -1756,6 +1763,65 @@ TEST(RereadingStep, UnclaimedLettersOfALineAreInItsImage)
             for (int x = c.unclaimed.x0 - left; x < c.unclaimed.x1 - left; ++x)
                 inked += (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
         EXPECT_EQ(inked, c.inImage ? (c.unclaimed.x1 - c.unclaimed.x0) * (c.unclaimed.y1 - c.unclaimed.y0) : 0);
+    }
+}
+
+// Letters past a line's first or last word that no line's blob holds (heavy print: the classic
+// engine set them in no line) widen the line's image over them, letter after letter, while they
+// follow one another no further apart than the line's height; a speck, a rule (ink running on
+// above and below the line), a letter past another line's blob in the line's rows, and one
+// outside the line's zone stay out.
+TEST(RereadingStep, UnclaimedLettersPastALinesWordsWidenItsImage)
+{
+    struct Case {
+        const char* name;
+        std::vector<vek_rect> unclaimed; // inked, in no blob; the line's word is 40..74 by 30..50
+        int left, right;                 // the image's ink columns, margins aside
+        vek_rect other = {};             // a blob of another (trusted) line, when not empty
+        int zoneRight = 1200;
+    };
+    const Case cases[] = {
+        {"nothing past the word", {}, 40, 74},
+        {"a letter after the word", {{80, 90, 30, 50}}, 40, 90},
+        {"letters one after another", {{80, 90, 30, 50}, {96, 106, 30, 50}, {120, 130, 30, 50}}, 40, 130},
+        {"a letter before the word", {{22, 32, 30, 50}}, 22, 74},
+        {"a letter past a gap wider than the line's height", {{100, 110, 30, 50}}, 40, 74},
+        {"a speck after the word", {{80, 83, 38, 41}}, 40, 74},
+        {"a rule after the word", {{80, 83, 10, 70}}, 40, 74},
+        {"a letter past another line's blob", {{92, 102, 30, 50}}, 40, 74, {78, 88, 30, 50}},
+        {"a letter outside the line's zone", {{80, 90, 30, 50}}, 40, 74, {}, 78},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        p.zones[p.zone].rect = {0, int16_t(c.zoneRight), 0, 400};
+        const int l = p.add_line();
+        p.add_word(l, 40, 30, u"qzx", 200);
+        if (c.other.x1 > c.other.x0) {
+            const int o = p.add_line();
+            const int w = p.add_word(o, c.other.x0, c.other.y0, u"v", 2);
+            p.blobs[p.words[w].leftmost_blob].rect = c.other;
+            p.words[w].rect = c.other;
+        }
+        for (const vek_rect& r : c.unclaimed)
+            p.ink(r);
+        ImageRecorder reader;
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        ASSERT_EQ(reader.images.size(), 1u);
+        const LineImage& im = reader.images[0];
+        ASSERT_EQ(im.height, 20);
+        EXPECT_EQ(im.width, c.right - c.left + 2 * side_margin(im.height));
+        // Every unclaimed letter inside the image's columns is in it whole.
+        for (const vek_rect& r : c.unclaimed) {
+            if (r.x0 < c.left || r.x1 > c.right || r.y0 < 30 || r.y1 > 50)
+                continue;
+            int inked = 0;
+            for (int y = r.y0 - 30; y < r.y1 - 30; ++y)
+                for (int x = r.x0 - c.left + side_margin(20); x < r.x1 - c.left + side_margin(20); ++x)
+                    inked += (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+            EXPECT_EQ(inked, (r.x1 - r.x0) * (r.y1 - r.y0)) << "the letter at " << r.x0;
+        }
     }
 }
 

@@ -1,0 +1,116 @@
+// Ink of a line's rows that no text line's classic blob holds. The classic engine sets some
+// letters in no line at all (in heavy print, those it could not cut apart from their neighbours):
+// inside a line's words they are put into its picture, and past its first or last word they
+// widen the picture, which otherwise cut the line's end off ("angivna P" for "angivna
+// PARAMETRARNA.").
+#include "rereading.h"
+
+#include <algorithm>
+
+namespace rereading
+{
+
+namespace
+{
+
+// Pieces of at least the square of the rows' height over this: letters, not specks.
+constexpr int UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES = 16;
+
+} // namespace
+
+std::vector<InkPiece> unclaimed_pieces(
+    const std::function<bool(int, int)>& ink, const std::vector<vek_rect>& claimed, const vek_rect& region)
+{
+    const int x0 = region.x0, y0 = region.y0;
+    const int w = region.x1 - x0, h = region.y1 - y0;
+    std::vector<InkPiece> pieces;
+    if (w <= 0 || h <= 0)
+        return pieces;
+    enum : uint8_t { PAPER, CLAIMED, INK, SEEN };
+    std::vector<uint8_t> state(size_t(w) * size_t(h), PAPER);
+    for (const vek_rect& b : claimed) {
+        const int bx0 = std::max<int>(x0, b.x0), bx1 = std::min<int>(region.x1, b.x1);
+        const int by0 = std::max<int>(y0, b.y0), by1 = std::min<int>(region.y1, b.y1);
+        for (int y = by0; y < by1; ++y)
+            std::fill_n(state.begin() + ptrdiff_t(size_t(y - y0) * size_t(w) + size_t(bx0 - x0)),
+                std::max(0, bx1 - bx0), CLAIMED);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (state[size_t(y) * size_t(w) + size_t(x)] == PAPER && ink(x0 + x, y0 + y))
+                state[size_t(y) * size_t(w) + size_t(x)] = INK;
+    const int least = std::max(1, h * h / UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES);
+    std::vector<int> stack;
+    for (size_t i = 0; i < state.size(); ++i) {
+        if (state[i] != INK)
+            continue;
+        InkPiece piece;
+        stack.assign(1, int(i));
+        state[i] = SEEN;
+        bool crossesMiddle = false;
+        int left = w, right = 0;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w, y = at / w;
+            piece.pixels.push_back({ x0 + x, y0 + y });
+            crossesMiddle = crossesMiddle || y == h / 2;
+            piece.passesAbove = piece.passesAbove || (y == 0 && ink(x0 + x, y0 - 1));
+            piece.passesBelow = piece.passesBelow || (y == h - 1 && ink(x0 + x, region.y1));
+            left = std::min(left, x), right = std::max(right, x + 1);
+            for (const auto& [dx, dy] : { std::pair { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } }) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    continue;
+                const size_t n = size_t(ny) * size_t(w) + size_t(nx);
+                if (state[n] == INK)
+                    state[n] = SEEN, stack.push_back(int(n));
+            }
+        }
+        // A letter of the line crosses its middle row; a piece of a neighbour's reaches in from an edge.
+        if (int(piece.pixels.size()) < least || !crossesMiddle)
+            continue;
+        piece.x0 = x0 + left, piece.x1 = x0 + right;
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+std::pair<int, int> grow_over_unclaimed_ink(const std::function<bool(int, int)>& ink,
+    const std::vector<vek_rect>& claimed, const vek_rect& words, int bound0, int bound1)
+{
+    const int h = words.y1 - words.y0;
+    int left = words.x0, right = words.x1;
+    if (h <= 0 || bound1 <= bound0)
+        return { left, right };
+    // Another line's blob in the line's middle row (a column beside it, a table's next cell)
+    // ends the line there.
+    const int middle = words.y0 + h / 2;
+    int wallLeft = bound0, wallRight = bound1;
+    for (const vek_rect& b : claimed) {
+        if (b.y0 > middle || b.y1 <= middle)
+            continue;
+        if (b.x0 >= words.x1)
+            wallRight = std::min<int>(wallRight, b.x0);
+        else if (b.x1 <= words.x0)
+            wallLeft = std::max<int>(wallLeft, b.x1);
+    }
+    std::vector<InkPiece> pieces
+        = unclaimed_pieces(ink, claimed, { int16_t(wallLeft), int16_t(wallRight), words.y0, words.y1 });
+    // Ink that runs on above and below the line's rows is no letter of it: a table's or a
+    // column's rule.
+    std::erase_if(pieces, [](const InkPiece& p) { return p.passesAbove && p.passesBelow; });
+    // Letters follow one another no further apart than a word space, which is less than the
+    // line's height; the first gap wider than that ends the line.
+    std::sort(pieces.begin(), pieces.end(), [](const InkPiece& a, const InkPiece& b) { return a.x0 < b.x0; });
+    for (const InkPiece& p : pieces)
+        if (p.x1 > right && p.x0 <= right + h)
+            right = p.x1;
+    std::sort(pieces.begin(), pieces.end(), [](const InkPiece& a, const InkPiece& b) { return a.x1 > b.x1; });
+    for (const InkPiece& p : pieces)
+        if (p.x0 < left && p.x1 >= left - h)
+            left = p.x0;
+    return { left, right };
+}
+
+} // namespace rereading
