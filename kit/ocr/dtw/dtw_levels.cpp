@@ -4,6 +4,7 @@
 #include "dtw.h"
 
 #include "alloc/alloc_hooks.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <memory>
@@ -30,21 +31,6 @@ struct Text {
         return q;
     }
 };
-
-std::string utf8(const uint16_t* t)
-{
-    std::string s;
-    for (; t && *t; ++t) {
-        const unsigned u = *t;
-        if (u < 0x80)
-            s += char(u);
-        else if (u < 0x800)
-            s += char(0xC0 | (u >> 6)), s += char(0x80 | (u & 0x3F));
-        else
-            s += char(0xE0 | (u >> 12)), s += char(0x80 | ((u >> 6) & 0x3F)), s += char(0x80 | (u & 0x3F));
-    }
-    return s;
-}
 
 void free_list(stt_lobjects* pool, int* heads, int c)
 {
@@ -266,7 +252,7 @@ int vek_dtw_level1(const VekError* error, const uint8_t* charset, void* lexdata,
     int capacity = 0;
     if (vek_dtw_link_word(error, ncols, heads.data(), pool.p, &text.p, &capacity) != 0)
         return dtw_fail(error, CODE_PATH_TEXT);
-    dtw_trace(error, "level1: \"" + utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
+    dtw_trace(error, "level1: \"" + common::encode_utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
     stt_dtwstack* s = nullptr;
     if (vek_dtw_stack_setup(error, ncols, pool.p, &s) != 0)
         return dtw_fail(error, CODE_SETUP);
@@ -314,7 +300,7 @@ int vek_dtw_level1p(const VekError* error, const uint8_t* charset, void* lexdata
     int capacity = 0;
     if (vek_dtw_link_word(error, ncols, heads.data(), pool.p, &text.p, &capacity) != 0)
         return dtw_fail(error, CODE_PATH_TEXT);
-    dtw_trace(error, "level1p: \"" + utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
+    dtw_trace(error, "level1p: \"" + common::encode_utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
     dtw_trace(error, "</DTW_LEVEL_1P RET=\"Normal\">\n");
     *word = text.release();
     return dtw_node(pool.p, heads[size_t(ncols - 1)]).path_dist;
@@ -349,7 +335,7 @@ int vek_dtw_level2(const VekError* error, const uint8_t* charset, void* lexdata,
         uint16_t* w = nullptr;
         if (vek_dtw_stack_word(error, stack, e, &w) < 0)
             return failure(nullptr, nullptr, CODE_STACK_TEXT);
-        dtw_trace(error, "level2: \"" + utf8(w) + "\"\n");
+        dtw_trace(error, "level2: \"" + common::encode_utf8(w) + "\"\n");
         stt_lobjects* g = nullptr;
         const int h = vek_dtw_loop_word(error, charset, current, ncols, H, wink, wtol, ulcol, protos, nproto, w, &g);
         if (h < 0)
@@ -394,7 +380,7 @@ int vek_dtw_level2(const VekError* error, const uint8_t* charset, void* lexdata,
             lang = uint8_t(master < 0 ? 0 : master);
         }
         const int s = int(int64_t(h) * 524288 / std::max<int64_t>(cube, 1)) + (weight + 2) / 4;
-        dtw_trace(error, "\"" + utf8(w) + "\" level2 score= " + std::to_string(s) + "\n");
+        dtw_trace(error, "\"" + common::encode_utf8(w) + "\" level2 score= " + std::to_string(s) + "\n");
         if (s < *score) {
             free_with_hook(*word);
             vek_upset_object(*segments);

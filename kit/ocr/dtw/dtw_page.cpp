@@ -5,6 +5,7 @@
 
 #include "al_word_services.h"
 #include "alloc/alloc_hooks.h"
+#include "base/Utf8.h"
 #include "dec_chars.h"
 #include "dec_lexenv.h"
 #include "nn_dictionary.h"
@@ -45,21 +46,6 @@ struct Freer {
 };
 template <class T>
 using Owned = std::unique_ptr<T, Freer>;
-
-std::string utf8(const uint16_t* t)
-{
-    std::string s;
-    for (; t && *t; ++t) {
-        const unsigned u = *t;
-        if (u < 0x80)
-            s += char(u);
-        else if (u < 0x800)
-            s += char(0xC0 | (u >> 6)), s += char(0x80 | (u & 0x3F));
-        else
-            s += char(0xE0 | (u >> 12)), s += char(0x80 | ((u >> 6) & 0x3F)), s += char(0x80 | (u & 0x3F));
-    }
-    return s;
-}
 
 std::string five(int v)
 {
@@ -323,8 +309,9 @@ int vek_dtw_word(const VekError* error, int (*callback)(void*, int), void* conte
         return 0;
     weight += (lexweight + 2) / 4;
     if (dtw_tracing(error)) {
-        dtw_trace(error, "<DTW_WORD ID=\"" + std::to_string(wordIndex) + "\" Weight=\"" + std::to_string(weight) +
-                             "\" SolOrigin=\"" + utf8(s.data()) + "\">\n");
+        dtw_trace(error,
+            "<DTW_WORD ID=\"" + std::to_string(wordIndex) + "\" Weight=\"" + std::to_string(weight) + "\" SolOrigin=\""
+                + common::encode_utf8(s.data()) + "\">\n");
     }
     if (callback && callback(context, *nwords) == 0) {
         dtw_trace(error, "</DTW_WORD Ret=\"Callback stop!\">\n");
@@ -413,8 +400,9 @@ int vek_dtw_word(const VekError* error, int (*callback)(void*, int), void* conte
         Owned<uint16_t> read(vek_dtw_segment_get_word(error, segments));
         if (!read)
             return -1;
-        dtw_trace(error, "\nnwords=" + std::to_string(*nwords) + "\nword id=" + five(wordIndex) + ", weight=" +
-                             five(weight) + ", dtw score=" + five(score) + ", \"" + utf8(read.get()) + "\"\n");
+        dtw_trace(error,
+            "\nnwords=" + std::to_string(*nwords) + "\nword id=" + five(wordIndex) + ", weight=" + five(weight)
+                + ", dtw score=" + five(score) + ", \"" + common::encode_utf8(read.get()) + "\"\n");
     }
     if (score != DTW_REJECT && score < weight && segments) {
         dtw_trace(error, "This result is preferred\n");
