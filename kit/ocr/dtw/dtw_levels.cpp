@@ -103,6 +103,36 @@ struct Pool {
     }
 };
 
+// The level-1 graph of a word grown into `pool` (`heads` its column lists) and the text of its
+// best path; `level` names the caller's trace element. 0 with the text, DTW_REJECT when no path
+// reaches the end (the caller's element closed), -1 on failure.
+int best_path(const VekError* error, const char* level, const uint8_t* charset, void* lexdata, dtw_next_t next,
+              dtw_digram_t digram, dtw_digram_t digrami, int bound, int ncols, int H, const uint8_t* wink,
+              const uint8_t* wtol, const uint8_t* ulcol, const stt_wproto* protos, int nproto,
+              std::vector<int>& heads, Pool& pool, Text& text)
+{
+    try {
+        heads.assign(size_t(ncols) + 1, -1);
+    } catch (const std::bad_alloc&) {
+        return dtw_no_memory(error, CODE_FRESH);
+    }
+    pool.p = dtw_node_pool(error, ncols);
+    if (!pool.p)
+        return -1;
+    const int grown = grow_graph(error, charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol, ulcol,
+                                 protos, nproto, heads.data(), pool.p);
+    if (grown < 0)
+        return -1;
+    if (grown == DTW_REJECT) {
+        dtw_trace(error, std::string("</DTW_LEVEL_") + level + " RET=\"Reject\">\n");
+        return DTW_REJECT;
+    }
+    int capacity = 0;
+    if (vek_dtw_link_word(error, ncols, heads.data(), pool.p, &text.p, &capacity) != 0)
+        return dtw_fail(error, CODE_PATH_TEXT);
+    return 0;
+}
+
 } // namespace
 
 int vek_dtw_build_multiple(const VekError* error, int, int ncols, int* heads, stt_lobjects* pool, stt_dtwstack* stack)
@@ -232,26 +262,12 @@ int vek_dtw_level1(const VekError* error, const uint8_t* charset, void* lexdata,
     *stack = nullptr;
     dtw_trace(error, "<DTW_LEVEL_1 Descrption=\"Logging VEK_DTW_LEVEL1() result\">\n");
     std::vector<int> heads;
-    try {
-        heads.assign(size_t(ncols) + 1, -1);
-    } catch (const std::bad_alloc&) {
-        return dtw_no_memory(error, CODE_FRESH);
-    }
-    Pool pool{dtw_node_pool(error, ncols)};
-    if (!pool.p)
-        return -1;
-    const int grown = grow_graph(error, charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol, ulcol,
-                                 protos, nproto, heads.data(), pool.p);
-    if (grown < 0)
-        return -1;
-    if (grown == DTW_REJECT) {
-        dtw_trace(error, "</DTW_LEVEL_1 RET=\"Reject\">\n");
-        return DTW_REJECT;
-    }
+    Pool pool;
     Text text;
-    int capacity = 0;
-    if (vek_dtw_link_word(error, ncols, heads.data(), pool.p, &text.p, &capacity) != 0)
-        return dtw_fail(error, CODE_PATH_TEXT);
+    const int found = best_path(error, "1", charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol,
+                                ulcol, protos, nproto, heads, pool, text);
+    if (found != 0)
+        return found;
     dtw_trace(error, "level1: \"" + common::encode_utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
     stt_dtwstack* s = nullptr;
     if (vek_dtw_stack_setup(error, ncols, pool.p, &s) != 0)
@@ -280,26 +296,12 @@ int vek_dtw_level1p(const VekError* error, const uint8_t* charset, void* lexdata
     *word = nullptr;
     dtw_trace(error, "<DTW_LEVEL_1P Descrption=\"Logging VEK_DTW_LEVEL1P() result\">\n");
     std::vector<int> heads;
-    try {
-        heads.assign(size_t(ncols) + 1, -1);
-    } catch (const std::bad_alloc&) {
-        return dtw_no_memory(error, CODE_FRESH);
-    }
-    Pool pool{dtw_node_pool(error, ncols)};
-    if (!pool.p)
-        return -1;
-    const int grown = grow_graph(error, charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol, ulcol,
-                                 protos, nproto, heads.data(), pool.p);
-    if (grown < 0)
-        return -1;
-    if (grown == DTW_REJECT) {
-        dtw_trace(error, "</DTW_LEVEL_1P RET=\"Reject\">\n");
-        return DTW_REJECT;
-    }
+    Pool pool;
     Text text;
-    int capacity = 0;
-    if (vek_dtw_link_word(error, ncols, heads.data(), pool.p, &text.p, &capacity) != 0)
-        return dtw_fail(error, CODE_PATH_TEXT);
+    const int found = best_path(error, "1P", charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol,
+                                ulcol, protos, nproto, heads, pool, text);
+    if (found != 0)
+        return found;
     dtw_trace(error, "level1p: \"" + common::encode_utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
     dtw_trace(error, "</DTW_LEVEL_1P RET=\"Normal\">\n");
     *word = text.release();
