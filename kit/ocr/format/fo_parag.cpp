@@ -429,8 +429,8 @@ bool Paragraphs::line_rule_ends(const std::vector<int>& lines, size_t i) const
         }
         if (!stop && i + 4 < n) {
             const int A = lines[i + 2], B = lines[i + 3], C = lines[i + 4];
-            stop = std::abs(edge(N) - edge(A)) > 12 && std::abs(edge(B) - edge(A)) <= 12 &&
-                   std::abs(edge(C) - edge(B)) <= 12;
+            stop = std::abs(edge(N) - edge(A)) > 12 && std::abs(edge(B) - edge(A)) <= 12
+                && std::abs(edge(C) - edge(B)) <= 12;
         }
     }
     if (!stop && has_words(L) && first_char(L) == '-') {
