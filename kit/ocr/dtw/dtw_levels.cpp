@@ -107,9 +107,8 @@ struct Pool {
 // best path; `level` names the caller's trace element. 0 with the text, DTW_REJECT when no path
 // reaches the end (the caller's element closed), -1 on failure.
 int best_path(const VekError* error, const char* level, const uint8_t* charset, void* lexdata, dtw_next_t next,
-              dtw_digram_t digram, dtw_digram_t digrami, int bound, int ncols, int H, const uint8_t* wink,
-              const uint8_t* wtol, const uint8_t* ulcol, const stt_wproto* protos, int nproto,
-              std::vector<int>& heads, Pool& pool, Text& text)
+    dtw_digram_t digram, dtw_digram_t digrami, int bound, int ncols, int H, const uint8_t* wink, const uint8_t* wtol,
+    const uint8_t* ulcol, const stt_wproto* protos, int nproto, std::vector<int>& heads, Pool& pool, Text& text)
 {
     try {
         heads.assign(size_t(ncols) + 1, -1);
@@ -120,7 +119,7 @@ int best_path(const VekError* error, const char* level, const uint8_t* charset, 
     if (!pool.p)
         return -1;
     const int grown = grow_graph(error, charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol, ulcol,
-                                 protos, nproto, heads.data(), pool.p);
+        protos, nproto, heads.data(), pool.p);
     if (grown < 0)
         return -1;
     if (grown == DTW_REJECT) {
@@ -264,8 +263,8 @@ int vek_dtw_level1(const VekError* error, const uint8_t* charset, void* lexdata,
     std::vector<int> heads;
     Pool pool;
     Text text;
-    const int found = best_path(error, "1", charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol,
-                                ulcol, protos, nproto, heads, pool, text);
+    const int found = best_path(error, "1", charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol, ulcol,
+        protos, nproto, heads, pool, text);
     if (found != 0)
         return found;
     dtw_trace(error, "level1: \"" + common::encode_utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
@@ -299,7 +298,7 @@ int vek_dtw_level1p(const VekError* error, const uint8_t* charset, void* lexdata
     Pool pool;
     Text text;
     const int found = best_path(error, "1P", charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol,
-                                ulcol, protos, nproto, heads, pool, text);
+        ulcol, protos, nproto, heads, pool, text);
     if (found != 0)
         return found;
     dtw_trace(error, "level1p: \"" + common::encode_utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
