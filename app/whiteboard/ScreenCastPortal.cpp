@@ -98,6 +98,77 @@ bool findEntry(DBusMessageIter* dict, const char* key, DBusMessageIter* value)
     return false;
 }
 
+// The results dictionary of a Response signal: its second argument, after the response code.
+DBusMessageIter resultsOf(DBusMessage* m)
+{
+    DBusMessageIter args;
+    dbus_message_iter_init(m, &args);
+    dbus_message_iter_next(&args);
+    return args;
+}
+
+// The session's object path in CreateSession's results; false, with why, when it has none.
+bool readSessionHandle(DBusMessage* response, std::string* session, std::string* why)
+{
+    DBusMessageIter dict = resultsOf(response), value;
+    const int type = findEntry(&dict, "session_handle", &value) ? dbus_message_iter_get_arg_type(&value) : 0;
+    if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH) {
+        *why = "CreateSession: no session_handle";
+        return false;
+    }
+    const char* s = nullptr;
+    dbus_message_iter_get_basic(&value, &s);
+    if (!s || !dbus_validate_path(s, nullptr)) {
+        *why = "CreateSession: session_handle is no object path";
+        return false;
+    }
+    *session = s;
+    return true;
+}
+
+// The PipeWire node of the first stream in Start's results (the screen chosen), and its size
+// when the portal tells it (width and height are left as they are otherwise).
+bool readFirstStream(DBusMessage* response, uint32_t* node, int* width, int* height, std::string* why)
+{
+    // streams: a(ua{sv})
+    DBusMessageIter dict = resultsOf(response), value, streams, stream;
+    if (!findEntry(&dict, "streams", &value) || dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_ARRAY
+        || dbus_message_iter_get_element_type(&value) != DBUS_TYPE_STRUCT) {
+        *why = "Start: no streams";
+        return false;
+    }
+    dbus_message_iter_recurse(&value, &streams);
+    if (dbus_message_iter_get_arg_type(&streams) != DBUS_TYPE_STRUCT) {
+        *why = "Start: no stream";
+        return false;
+    }
+    dbus_message_iter_recurse(&streams, &stream);
+    if (dbus_message_iter_get_arg_type(&stream) != DBUS_TYPE_UINT32) {
+        *why = "Start: the stream has no node";
+        return false;
+    }
+    dbus_uint32_t n = 0;
+    dbus_message_iter_get_basic(&stream, &n);
+    *node = n;
+    DBusMessageIter props, size, wh;
+    if (dbus_message_iter_next(&stream) && findEntry(&stream, "size", &props)
+        && dbus_message_iter_get_arg_type(&props) == DBUS_TYPE_STRUCT) {
+        dbus_message_iter_recurse(&props, &size);
+        int32_t w = 0, h = 0;
+        if (dbus_message_iter_get_arg_type(&size) == DBUS_TYPE_INT32) {
+            dbus_message_iter_get_basic(&size, &w);
+            wh = size;
+            if (dbus_message_iter_next(&wh) && dbus_message_iter_get_arg_type(&wh) == DBUS_TYPE_INT32)
+                dbus_message_iter_get_basic(&wh, &h);
+        }
+        if (w > 0 && h > 0) {
+            *width = w;
+            *height = h;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool screenNeedsPortal(const std::string& display)
@@ -254,46 +325,83 @@ int ScreenCastPortal::waitResponse(const std::string& path, std::chrono::millise
     }
 }
 
+bool ScreenCastPortal::connect(PortalOutcome* outcome)
+{
+    DBusError err;
+    dbus_error_init(&err);
+    // Read now, not libdbus's copy of the address from its first use.
+    const std::string address = address_.empty() ? env("DBUS_SESSION_BUS_ADDRESS") : address_;
+    if (address.empty()) {
+        *outcome = fail(PortalStatus::Missing, "no session bus");
+        return false;
+    }
+    bus_ = dbus_connection_open_private(address.c_str(), &err);
+    if (bus_ && !dbus_bus_register(bus_, &err)) {
+        dbus_connection_close(bus_);
+        dbus_connection_unref(bus_);
+        bus_ = nullptr;
+    }
+    if (!bus_) {
+        const std::string why = std::string("session bus: ") + (err.message ? err.message : "");
+        dbus_error_free(&err);
+        *outcome = fail(PortalStatus::Missing, why);
+        return false;
+    }
+    dbus_connection_set_exit_on_disconnect(bus_, FALSE);
+    // ":1.42" is written "1_42" in the portal's request paths.
+    sender_ = dbus_bus_get_unique_name(bus_);
+    if (!sender_.empty() && sender_[0] == ':')
+        sender_.erase(0, 1);
+    for (char& c : sender_)
+        if (c == '.')
+            c = '_';
+    dbus_bus_add_match(bus_, "type='signal',interface='org.freedesktop.portal.Request',member='Response'", &err);
+    if (dbus_error_is_set(&err)) {
+        const std::string why = std::string("match: ") + (err.message ? err.message : "");
+        dbus_error_free(&err);
+        *outcome = fail(PortalStatus::Failed, why);
+        return false;
+    }
+    return true;
+}
+
+bool ScreenCastPortal::openPipeWireRemote(int callMs, PortalOutcome* outcome)
+{
+    DBusMessage* m = dbus_message_new_method_call(kService, kPath, kScreenCast, "OpenPipeWireRemote");
+    DBusMessageIter args, dict;
+    dbus_message_iter_init_append(m, &args);
+    const char* s = session_.c_str();
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_OBJECT_PATH, &s);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    dbus_message_iter_close_container(&args, &dict);
+    void* reply = nullptr;
+    std::string error;
+    if (!call("OpenPipeWireRemote", m, &reply, &error, callMs)) {
+        *outcome = fail(error.rfind("late:", 0) == 0 ? PortalStatus::TimedOut : PortalStatus::Failed, error);
+        return false;
+    }
+    Message r(static_cast<DBusMessage*>(reply));
+    int fd = -1;
+    if (!dbus_message_has_signature(r.get(), "h")
+        || !dbus_message_get_args(r.get(), nullptr, DBUS_TYPE_UNIX_FD, &fd, DBUS_TYPE_INVALID) || fd < 0) {
+        *outcome = fail(PortalStatus::Malformed,
+            std::string("OpenPipeWireRemote replied ") + (dbus_message_get_signature(r.get()) ?: ""));
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
 PortalOutcome ScreenCastPortal::request(std::chrono::milliseconds answerTimeout, std::chrono::milliseconds callTimeout)
 {
     const int callMs = int(callTimeout.count());
-    if (!bus_) {
-        DBusError err;
-        dbus_error_init(&err);
-        // Read now, not libdbus's copy of the address from its first use.
-        const std::string address = address_.empty() ? env("DBUS_SESSION_BUS_ADDRESS") : address_;
-        if (address.empty())
-            return fail(PortalStatus::Missing, "no session bus");
-        bus_ = dbus_connection_open_private(address.c_str(), &err);
-        if (bus_ && !dbus_bus_register(bus_, &err)) {
-            dbus_connection_close(bus_);
-            dbus_connection_unref(bus_);
-            bus_ = nullptr;
-        }
-        if (!bus_) {
-            const std::string why = std::string("session bus: ") + (err.message ? err.message : "");
-            dbus_error_free(&err);
-            return fail(PortalStatus::Missing, why);
-        }
-        dbus_connection_set_exit_on_disconnect(bus_, FALSE);
-        // ":1.42" is written "1_42" in the portal's request paths.
-        sender_ = dbus_bus_get_unique_name(bus_);
-        if (!sender_.empty() && sender_[0] == ':')
-            sender_.erase(0, 1);
-        for (char& c : sender_)
-            if (c == '.')
-                c = '_';
-        dbus_bus_add_match(bus_, "type='signal',interface='org.freedesktop.portal.Request',member='Response'", &err);
-        if (dbus_error_is_set(&err)) {
-            const std::string why = std::string("match: ") + (err.message ? err.message : "");
-            dbus_error_free(&err);
-            return fail(PortalStatus::Failed, why);
-        }
-    }
+    PortalOutcome outcome;
+    if (!bus_ && !connect(&outcome))
+        return outcome;
 
     // One step: the call with its options, its handle back, then the user's or the portal's answer.
-    auto step = [&](const char* method, const Options& options, bool withSession, bool withParent,
-                    Message* response, PortalOutcome* outcome) {
+    auto step = [&](const char* method, const Options& options, bool withSession, bool withParent, Message* response,
+                    PortalOutcome* outcome) {
         std::string token;
         std::string path = newRequestPath(&token);
         Options o = options;
@@ -353,90 +461,24 @@ PortalOutcome ScreenCastPortal::request(std::chrono::milliseconds answerTimeout,
             return false;
         }
     };
-    auto resultsOf = [](DBusMessage* m, DBusMessageIter* dict) {
-        DBusMessageIter args;
-        dbus_message_iter_init(m, &args);
-        dbus_message_iter_next(&args);
-        *dict = args;
-    };
-
-    PortalOutcome outcome;
     Message response;
     Options create;
     create.sessionToken = "solvik_session" + std::to_string(::getpid()) + "_" + std::to_string(++counter_);
     if (!step("CreateSession", create, false, false, &response, &outcome))
         return outcome;
-    {
-        DBusMessageIter dict, value;
-        resultsOf(response.get(), &dict);
-        const int type = findEntry(&dict, "session_handle", &value) ? dbus_message_iter_get_arg_type(&value) : 0;
-        if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH)
-            return fail(PortalStatus::Malformed, "CreateSession: no session_handle");
-        const char* s = nullptr;
-        dbus_message_iter_get_basic(&value, &s);
-        if (!s || !dbus_validate_path(s, nullptr))
-            return fail(PortalStatus::Malformed, "CreateSession: session_handle is no object path");
-        session_ = s;
-    }
+    std::string why;
+    if (!readSessionHandle(response.get(), &session_, &why))
+        return fail(PortalStatus::Malformed, why);
     Options sources;
     sources.sources = true;
     if (!step("SelectSources", sources, true, false, &response, &outcome))
         return outcome;
     if (!step("Start", Options{}, true, true, &response, &outcome))
         return outcome;
-    {
-        // streams: a(ua{sv}), the first is the screen chosen.
-        DBusMessageIter dict, value, streams, stream;
-        resultsOf(response.get(), &dict);
-        if (!findEntry(&dict, "streams", &value) || dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_ARRAY ||
-            dbus_message_iter_get_element_type(&value) != DBUS_TYPE_STRUCT)
-            return fail(PortalStatus::Malformed, "Start: no streams");
-        dbus_message_iter_recurse(&value, &streams);
-        if (dbus_message_iter_get_arg_type(&streams) != DBUS_TYPE_STRUCT)
-            return fail(PortalStatus::Malformed, "Start: no stream");
-        dbus_message_iter_recurse(&streams, &stream);
-        if (dbus_message_iter_get_arg_type(&stream) != DBUS_TYPE_UINT32)
-            return fail(PortalStatus::Malformed, "Start: the stream has no node");
-        dbus_uint32_t node = 0;
-        dbus_message_iter_get_basic(&stream, &node);
-        node_ = node;
-        DBusMessageIter props, size, wh;
-        if (dbus_message_iter_next(&stream) && findEntry(&stream, "size", &props) &&
-            dbus_message_iter_get_arg_type(&props) == DBUS_TYPE_STRUCT) {
-            dbus_message_iter_recurse(&props, &size);
-            int32_t w = 0, h = 0;
-            if (dbus_message_iter_get_arg_type(&size) == DBUS_TYPE_INT32) {
-                dbus_message_iter_get_basic(&size, &w);
-                wh = size;
-                if (dbus_message_iter_next(&wh) && dbus_message_iter_get_arg_type(&wh) == DBUS_TYPE_INT32)
-                    dbus_message_iter_get_basic(&wh, &h);
-            }
-            if (w > 0 && h > 0) {
-                width_ = w;
-                height_ = h;
-            }
-        }
-    }
-    {
-        DBusMessage* m = dbus_message_new_method_call(kService, kPath, kScreenCast, "OpenPipeWireRemote");
-        DBusMessageIter args, dict;
-        dbus_message_iter_init_append(m, &args);
-        const char* s = session_.c_str();
-        dbus_message_iter_append_basic(&args, DBUS_TYPE_OBJECT_PATH, &s);
-        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-        dbus_message_iter_close_container(&args, &dict);
-        void* reply = nullptr;
-        std::string error;
-        if (!call("OpenPipeWireRemote", m, &reply, &error, callMs))
-            return fail(error.rfind("late:", 0) == 0 ? PortalStatus::TimedOut : PortalStatus::Failed, error);
-        Message r(static_cast<DBusMessage*>(reply));
-        int fd = -1;
-        if (!dbus_message_has_signature(r.get(), "h") ||
-            !dbus_message_get_args(r.get(), nullptr, DBUS_TYPE_UNIX_FD, &fd, DBUS_TYPE_INVALID) || fd < 0)
-            return fail(PortalStatus::Malformed, std::string("OpenPipeWireRemote replied ") +
-                                                     (dbus_message_get_signature(r.get()) ?: ""));
-        fd_ = fd;
-    }
+    if (!readFirstStream(response.get(), &node_, &width_, &height_, &why))
+        return fail(PortalStatus::Malformed, why);
+    if (!openPipeWireRemote(callMs, &outcome))
+        return outcome;
     platformLog("< screen-cast portal: node " + std::to_string(node_) + " >");
     return {PortalStatus::Granted, {}, {}};
 }

@@ -51,6 +51,8 @@ public:
 
 private:
     PortalOutcome fail(PortalStatus status, const std::string& detail);
+    bool connect(PortalOutcome* outcome); // the private session bus and the Response match
+    bool openPipeWireRemote(int callMs, PortalOutcome* outcome);
     bool call(const char* method, void* message, void** reply, std::string* error, int timeoutMs);
     int waitResponse(const std::string& path, std::chrono::milliseconds timeout, void** results, std::string* why);
     std::string newRequestPath(std::string* token);

@@ -57,20 +57,37 @@ int qr_parameter_sets_model1(int version, int level, QrParameterSet out[2])
     return 0;
 }
 
+namespace
+{
+
+// Marks the modules of rows r0..r1 and columns c0..c1 (clipped to the symbol) with `letter`.
+void fill_modules(std::vector<int32_t>& f, int n, int r0, int r1, int c0, int c1, int32_t letter)
+{
+    for (int r = std::max(r0, 0); r <= std::min(r1, n - 1); ++r)
+        for (int c = std::max(c0, 0); c <= std::min(c1, n - 1); ++c)
+            f[size_t(r) * size_t(n) + size_t(c)] = letter;
+}
+
+// The function map of an n x n symbol cleared, with what both models share: the timing
+// patterns ('C') and the three finder patterns with their separators and format areas ('P').
+void start_function_map(std::vector<int32_t>& f, int n)
+{
+    f.assign(size_t(n) * size_t(n), 0);
+    fill_modules(f, n, 6, 6, 0, n - 1, 'C');
+    fill_modules(f, n, 0, n - 1, 6, 6, 'C');
+    fill_modules(f, n, 0, 8, 0, 8, 'P');
+    fill_modules(f, n, 0, 8, n - 8, n - 1, 'P');
+    fill_modules(f, n, n - 8, n - 1, 0, 8, 'P');
+}
+
+} // namespace
+
 void qr_function_map_model1(int version, std::vector<int32_t>& f)
 {
     const int n = 4 * version + 17;
-    f.assign(size_t(n) * size_t(n), 0);
-    auto set = [&](int r0, int r1, int c0, int c1, int32_t letter) {
-        for (int r = std::max(r0, 0); r <= std::min(r1, n - 1); ++r)
-            for (int c = std::max(c0, 0); c <= std::min(c1, n - 1); ++c)
-                f[size_t(r) * size_t(n) + size_t(c)] = letter;
-    };
-    set(6, 6, 0, n - 1, 'C');
-    set(0, n - 1, 6, 6, 'C');
-    set(0, 8, 0, 8, 'P');
-    set(0, 8, n - 8, n - 1, 'P');
-    set(n - 8, n - 1, 0, 8, 'P');
+    const auto set
+        = [&](int r0, int r1, int c0, int c1, int32_t letter) { fill_modules(f, n, r0, r1, c0, c1, letter); };
+    start_function_map(f, n);
     // Extension patterns: the bottom-right corner, then groups of four along the right and
     // bottom edges every 8 modules.
     set(n - 2, n - 1, n - 2, n - 1, 'e');
@@ -90,17 +107,9 @@ void qr_function_map_model1(int version, std::vector<int32_t>& f)
 void qr_function_map(int version, std::vector<int32_t>& f)
 {
     const int n = 4 * version + 17;
-    f.assign(size_t(n) * size_t(n), 0);
-    auto set = [&](int r0, int r1, int c0, int c1, int32_t letter) {
-        for (int r = std::max(r0, 0); r <= std::min(r1, n - 1); ++r)
-            for (int c = std::max(c0, 0); c <= std::min(c1, n - 1); ++c)
-                f[size_t(r) * size_t(n) + size_t(c)] = letter;
-    };
-    set(6, 6, 0, n - 1, 'C');
-    set(0, n - 1, 6, 6, 'C');
-    set(0, 8, 0, 8, 'P');
-    set(0, 8, n - 8, n - 1, 'P');
-    set(n - 8, n - 1, 0, 8, 'P');
+    const auto set
+        = [&](int r0, int r1, int c0, int c1, int32_t letter) { fill_modules(f, n, r0, r1, c0, c1, letter); };
+    start_function_map(f, n);
     const std::vector<int> centres = qr_alignment_centres(version);
     const size_t k = centres.size();
     for (size_t i = 0; i < k; ++i)

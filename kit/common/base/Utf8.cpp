@@ -70,6 +70,15 @@ std::string encode_utf8(const wchar_t& c)
 
 std::string encode_utf8(const std::string& text) { return text; }
 
+std::string encode_utf8(const unsigned short* zero_terminated)
+{
+    std::string out;
+    char scratch[4];
+    for (const unsigned short* p = zero_terminated; p && *p; ++p)
+        out.append(scratch, size_t(encode_utf8(wchar_t(*p), scratch)));
+    return out;
+}
+
 int decode_utf8(const char* bytes, wchar_t& out, int available)
 {
     if (available < 1)

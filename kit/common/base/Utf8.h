@@ -35,6 +35,8 @@ void encode_utf8(const std::wstring& text, std::string& out);
 std::string encode_utf8(const std::wstring& text);
 std::string encode_utf8(const wchar_t& c);
 std::string encode_utf8(const std::string& text);
+// A zero-terminated string of 16-bit codes (the engine's text form); a null pointer is empty text.
+std::string encode_utf8(const unsigned short* zero_terminated);
 
 // One character from at most `available` bytes: its length (1..4), or 0 when malformed,
 // truncated or overlong. A 4-byte lead yields U+FFFD and claims 4 bytes without reading them.

@@ -285,10 +285,11 @@ void PolygonFromVekSides::deduce_sides_types(Sides& sides)
     sides_.swap(out);
 }
 
-void PolygonFromVekSides::compute_merged_sides(const PolygonFromVekSides& other, Sides& out) const
+void PolygonFromVekSides::sweep_sides(
+    const PolygonFromVekSides& other, CombineRuns combine, Sides& out, Cursor& ct, Cursor& co) const
 {
     ZoneRuns r_this, r_other, previous;
-    Cursor ct = sides_.begin(), co = other.sides_.begin();
+    ct = sides_.begin(), co = other.sides_.begin();
     while (ct != sides_.end() && co != other.sides_.end()) {
         const int32_t yt = ct->y, yo = co->y, y = std::min(yt, yo);
         if (yo >= yt)
@@ -296,29 +297,24 @@ void PolygonFromVekSides::compute_merged_sides(const PolygonFromVekSides& other,
         if (yt >= yo)
             update_zone_runs(r_other, co, other.sides_.end());
         ZoneRuns current;
-        merge_zone_runs(r_this, r_other, current);
+        combine(r_this, r_other, current);
         recompute_sides_from_zone_runs(y, previous, current, out);
         previous.swap(current);
     }
+}
+
+void PolygonFromVekSides::compute_merged_sides(const PolygonFromVekSides& other, Sides& out) const
+{
+    Cursor ct, co;
+    sweep_sides(other, merge_zone_runs, out, ct, co);
     out.insert(out.end(), ct, sides_.end());
     out.insert(out.end(), co, other.sides_.end());
 }
 
 void PolygonFromVekSides::compute_removed_sides(const PolygonFromVekSides& other, Sides& out) const
 {
-    ZoneRuns r_this, r_other, previous;
-    Cursor ct = sides_.begin(), co = other.sides_.begin();
-    while (ct != sides_.end() && co != other.sides_.end()) {
-        const int32_t yt = ct->y, yo = co->y, y = std::min(yt, yo);
-        if (yo >= yt)
-            update_zone_runs(r_this, ct, sides_.end());
-        if (yt >= yo)
-            update_zone_runs(r_other, co, other.sides_.end());
-        ZoneRuns current;
-        subtract_zone_runs(r_this, r_other, current);
-        recompute_sides_from_zone_runs(y, previous, current, out);
-        previous.swap(current);
-    }
+    Cursor ct, co;
+    sweep_sides(other, subtract_zone_runs, out, ct, co);
     out.insert(out.end(), ct, sides_.end());
 }
 

@@ -102,6 +102,11 @@ private:
                                                           ZoneRuns::const_iterator end, int32_t type, Sides& out);
     static void finish_current_zone_run_and_add_the_rest(ZoneRun run, ZoneRuns::const_iterator cursor,
                                                          ZoneRuns::const_iterator end, ZoneRuns& out);
+    using CombineRuns = void (*)(const ZoneRuns&, const ZoneRuns&, ZoneRuns&);
+    // Sweeps this outline and the other row by row, each row's runs combined by `combine`, the
+    // sides of the result into `out`; the cursors are left where the sweep stopped, at the end of
+    // one outline.
+    void sweep_sides(const PolygonFromVekSides& other, CombineRuns combine, Sides& out, Cursor& ct, Cursor& co) const;
     void compute_merged_sides(const PolygonFromVekSides& other, Sides& out) const;
     void compute_removed_sides(const PolygonFromVekSides& other, Sides& out) const;
     bool same_sides(const PolygonFromVekSides& other) const;

@@ -136,58 +136,61 @@ int blob_cut(const GraphContext& g, int t, int* P0, Cut& cut)
     return 0;
 }
 
-int blob_reco_aut(const GraphContext& g, int t)
+// The blob between break t and the next, as its cutting sees it.
+struct BlobSpan {
+    int t = -1, V = -1; // its breaks
+    int L0 = 0, w = 0; // the first column and the width of its cut
+    int top = 0, bottom = 0; // its ink rows
+    int M = 0; // the widest stretch the combinations and the second pass take
+};
+
+// Moves the blob's breaks in onto its ink and finds its ink rows. 0, or -1 (after a report
+// when the cut holds no ink rows).
+int fit_breaks_to_ink(const GraphContext& g, const Cut& cut, BlobSpan& b)
 {
     BreakPool& breaks = *g.breaks;
-    PartPool& parts = *g.parts;
-    const stt_oper& oper = *g.oper;
-    const int V = breaks.next(t);
-    const int H = g.height, M = 7 * H / 4;
-    int P0 = -1;
-    Cut cut;
-    if (const int r = blob_cut(g, t, &P0, cut); r != 0)
-        return r < 0 ? -1 : 0;
-    const int w = cut.bits.width;
-    const int dx = cut.left - breaks[t].x_right;
-    const int L0 = cut.left;
-    const int rest = breaks[V].x_left - L0 - w;
+    b.w = cut.bits.width;
+    b.L0 = cut.left;
+    const int dx = cut.left - breaks[b.t].x_right;
+    const int rest = breaks[b.V].x_left - b.L0 - b.w;
     if (rest < 0)
         return -1;
-    int top, bottom;
-    if (!vek_al_redh(cut.bits, &top, &bottom))
+    if (!vek_al_redh(cut.bits, &b.top, &b.bottom))
         return step_fail(g.error, CODE_NO_INK);
     if (dx > 0) {
-        breaks[t].x_right = int16_t(breaks[t].x_right + dx);
-        for (auto& m : breaks[t].margin_after)
+        breaks[b.t].x_right = int16_t(breaks[b.t].x_right + dx);
+        for (auto& m : breaks[b.t].margin_after)
             m = uint8_t(std::max(0, m - dx));
     }
     if (rest > 0) {
-        breaks[V].x_left = int16_t(breaks[V].x_left - rest);
-        for (auto& m : breaks[V].margin_before)
+        breaks[b.V].x_left = int16_t(breaks[b.V].x_left - rest);
+        for (auto& m : breaks[b.V].margin_before)
             m = uint8_t(std::max(0, m - rest));
     }
-    if (is_noise(g, crop(cut.bits, 0, w, top, bottom), top, bottom)) {
-        noise_solution(parts[P0], w, top, bottom);
-        return 0;
-    }
-    if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, H, 0, 0, cut, w, parts[P0], g.memo) < 0)
-        return step_fail(g.error, CODE_RECOGNIZE);
-    const int h0 = parts[P0].bottom - parts[P0].top;
-    if (parts[P0].sols.nb_sol == 0)
-        parts[P0].sols.sol_height[0] = h0;
-    const stt_alblob& S0 = parts[P0].sols;
-    if (parts[P0].key_pro != -1) {
+    return 0;
+}
+
+// Whether the blob, read whole as part P0 of height h0, is worth cutting: something can judge
+// the cuts, it is wide enough, and it does not read as one good character (but for the
+// characters that are often two run together). A prototype reading that ends in a soft or
+// hard sign is let go, so that the blob can be cut.
+bool worth_cutting(const GraphContext& g, stt_part& P0, const BlobSpan& b, int h0)
+{
+    const stt_alblob& S0 = P0.sols;
+    if (P0.key_pro != -1) {
         const std::u16string t0 = S0.solution(0);
         if (!(S0.nb_sol > 0 && t0.size() >= 2 && (t0.back() == u'\u044C' || t0.back() == u'\u044A')))
-            return 0;
-        parts[P0].key_pro = -1;
+            return false;
+        P0.key_pro = -1;
     }
     // Without a classifier's dictionaries or learned shapes nothing can judge a cut: the blob
     // stays whole.
     const bool canRead = (g.rec->nn && g.rec->nn->nb_dico > 0) ||
                          (g.rec->shapes && vek_al_nbr_key_pro(nullptr, g.rec->shapes) > 0);
-    if (!canRead || !(oper.flags & stt_oper::CUT_BLOBS) || w < 10 || (w <= 12 && S0.sol_height[0] == h0) || S0.sol_height[0] > 2 * w)
-        return 0;
+    const int w = b.w;
+    if (!canRead || !(g.oper->flags & stt_oper::CUT_BLOBS) || w < 10 || (w <= 12 && S0.sol_height[0] == h0)
+        || S0.sol_height[0] > 2 * w)
+        return false;
     if (S0.nb_sol > 0 && S0.sol_weight[0] <= GOOD_SINGLE && S0.length(0) == 1) {
         const char16_t c = S0.solution(0)[0];
         const int wt = S0.sol_weight[0];
@@ -195,39 +198,50 @@ int blob_reco_aut(const GraphContext& g, int t)
                           (c == u'm' && ((w >= 36 && wt >= 40) || allowed(g.rec->charset, u"\u03C0\u03C4"))) ||
                           c == u'\u0152' || c == u'\u0153' || c == u'\u2122';
         if (!goOn)
-            return 0;
+            return false;
     }
-    if (breaks.count() >= MAX_BREAKS)
-        return 0;
-    // The combinations inside the blob, over whatever breaks the cuts or the library made.
-    const int U0 = breaks.next(V);
-    const auto combinations = [&] {
-        if (vek_al_part2(g, 0, M, 0, t, U0) < 0)
-            return step_fail(g.error, CODE_PART2);
-        if (vek_al_part3(g, 0, M, 0, t, U0) < 0)
-            return step_fail(g.error, CODE_PART3);
-        if (vek_al_partn(g, 4, 0, M, 0, t, U0) < 0 || vek_al_partn(g, 5, 0, std::min(M, 45), 0, t, U0) < 0)
-            return step_fail(g.error, CODE_PARTN);
-        return 0;
-    };
-    // The shape library may know the blob as prototypes side by side.
-    const int G = vek_al_part_prsegm(g.error, *g.rec, cut.bits, 0, breaks, t, parts, g.memo);
-    if (G < 0)
-        return step_fail(g.error, CODE_PROTO_SEGMENT);
-    if (G != 0)
-        return combinations();
-    breaks[t].cut_x = breaks[t].cut_y = 0;
-    int R = std::max(3, H / 8);
-    if (oper.filter_small)
-        R = std::max(R, 8);
-    if (w <= 2 * R)
-        return 0;
-    const CutSearch search(crop(cut.bits, 0, w, top, bottom), R);
+    return g.breaks->count() < MAX_BREAKS;
+}
+
+// The combinations inside the blob, over whatever breaks the cuts or the library made.
+int combinations(const GraphContext& g, int M, int t, int U0)
+{
+    if (vek_al_part2(g, 0, M, 0, t, U0) < 0)
+        return step_fail(g.error, CODE_PART2);
+    if (vek_al_part3(g, 0, M, 0, t, U0) < 0)
+        return step_fail(g.error, CODE_PART3);
+    if (vek_al_partn(g, 4, 0, M, 0, t, U0) < 0 || vek_al_partn(g, 5, 0, std::min(M, 45), 0, t, U0) < 0)
+        return step_fail(g.error, CODE_PARTN);
+    return 0;
+}
+
+// First pass: every part of the blob that reads as more than one character, or poorly, is cut
+// once where the search finds the way, and both pieces read.
+int cut_pass(const GraphContext& g, const BlobSpan& b, int h0, const CutSearch& search)
+{
+    BreakPool& breaks = *g.breaks;
+    PartPool& parts = *g.parts;
+    const stt_oper& oper = *g.oper;
     std::vector<int> lo, hi, Lc, Rc;
+    // Each piece of a cut is read, and handed to the library's segmentation when it is not one
+    // good character.
+    Cut piece;
+    const auto piece_segments = [&](int part, int a) {
+        const stt_alblob& S = parts[part].sols;
+        if (S.nb_sol > 0 && S.sol_weight[0] <= GOOD_SINGLE && S.length(0) <= 1)
+            return 0;
+        const int pw = piece.bits.width;
+        if (pw < 13 || 2 * pw < h0 || !(oper.flags & stt_oper::CUT_BLOBS))
+            return 0;
+        return vek_al_part_prsegm(g.error, *g.rec, piece.bits, piece.left - breaks[a].x_right, breaks, a, parts, g.memo)
+                < 0
+            ? step_fail(g.error, CODE_PROTO_SEGMENT)
+            : 0;
+    };
     // Every cut leaves a strictly narrower stretch at cur, so the walk ends; the count of cuts
     // is bounded by the blob's width besides.
     int cuts = 0;
-    for (int cur = t; cur != V && cur >= 0 && cuts <= w;) {
+    for (int cur = b.t; cur != b.V && cur >= 0 && cuts <= b.w;) {
         const int nxt = breaks.next(cur);
         const int P = breaks[cur].first_part;
         if (P < 0)
@@ -239,30 +253,16 @@ int blob_reco_aut(const GraphContext& g, int t)
             cur = nxt;
             continue;
         }
-        limits(breaks, cur, nxt, L0, top, bottom, lo, hi);
+        limits(breaks, cur, nxt, b.L0, b.top, b.bottom, lo, hi);
         int x1, x2;
-        if (!search.find(breaks[cur].x_right - L0, lo, breaks[nxt].x_left - L0, hi, &x1, Lc, &x2, Rc)) {
+        if (!search.find(breaks[cur].x_right - b.L0, lo, breaks[nxt].x_left - b.L0, hi, &x1, Lc, &x2, Rc)) {
             cur = nxt;
             continue;
         }
-        const int Y = vek_al_add_brk(g.error, top, bottom, g.line->rows, L0, breaks, nxt, Lc, Rc);
+        const int Y = vek_al_add_brk(g.error, b.top, b.bottom, g.line->rows, b.L0, breaks, nxt, Lc, Rc);
         if (Y < 0)
             return step_fail(g.error, CODE_ADD_BREAK);
         ++cuts;
-        // Each piece of the cut is read, and handed to the library's segmentation when it is
-        // not one good character.
-        Cut piece;
-        const auto piece_segments = [&](int part, int a) {
-            const stt_alblob& S = parts[part].sols;
-            if (S.nb_sol > 0 && S.sol_weight[0] <= GOOD_SINGLE && S.length(0) <= 1)
-                return 0;
-            const int pw = piece.bits.width;
-            if (pw < 13 || 2 * pw < h0 || !(oper.flags & stt_oper::CUT_BLOBS))
-                return 0;
-            return vek_al_part_prsegm(g.error, *g.rec, piece.bits, piece.left - breaks[a].x_right, breaks, a, parts, g.memo) < 0
-                       ? step_fail(g.error, CODE_PROTO_SEGMENT)
-                       : 0;
-        };
         const int P1 = head_part(parts, breaks, cur, Y);
         if (cut_and_recognise(g, P1, cur, Y, 1, piece) < 0 || piece_segments(P1, cur) < 0)
             return -1;
@@ -276,8 +276,78 @@ int blob_reco_aut(const GraphContext& g, int t)
         if (breaks.count() >= MAX_BREAKS)
             break;
     }
-    const int U = U0;
-    if (combinations() < 0)
+    return 0;
+}
+
+// Second pass: cuts in every stretch of the blob not wider than M on either side, their parts
+// added up to break U.
+int second_pass(const GraphContext& g, const BlobSpan& b, const CutSearch& search, int U)
+{
+    BreakPool& breaks = *g.breaks;
+    std::vector<int> lo, hi, Lc, Rc;
+    int added = 0;
+    for (int cur = b.t; cur >= 0 && cur != b.V;) {
+        const int nxt = breaks.next(cur);
+        if (nxt < 0)
+            break;
+        limits(breaks, cur, nxt, b.L0, b.top, b.bottom, lo, hi);
+        int x1, x2;
+        if (search.find(breaks[cur].x_right - b.L0, lo, breaks[nxt].x_left - b.L0, hi, &x1, Lc, &x2, Rc)
+            && x1 - (breaks[cur].x_right - b.L0) <= b.M && (breaks[nxt].x_left - b.L0) - x2 <= b.M) {
+            if (vek_al_add_brk(g.error, b.top, b.bottom, g.line->rows, b.L0, breaks, nxt, Lc, Rc) < 0)
+                return step_fail(g.error, CODE_ADD_BREAK);
+            ++added;
+        }
+        cur = nxt;
+    }
+    if (added == 0)
+        return 0;
+    if (vek_al_parts_add(g, b.M, b.t, U) < 0)
+        return step_fail(g.error, CODE_PARTS_ADD);
+    return 0;
+}
+
+int blob_reco_aut(const GraphContext& g, int t)
+{
+    BreakPool& breaks = *g.breaks;
+    PartPool& parts = *g.parts;
+    const stt_oper& oper = *g.oper;
+    const int H = g.height;
+    BlobSpan b;
+    b.t = t, b.V = breaks.next(t), b.M = 7 * H / 4;
+    int P0 = -1;
+    Cut cut;
+    if (const int r = blob_cut(g, t, &P0, cut); r != 0)
+        return r < 0 ? -1 : 0;
+    if (fit_breaks_to_ink(g, cut, b) < 0)
+        return -1;
+    const int w = b.w;
+    if (is_noise(g, crop(cut.bits, 0, w, b.top, b.bottom), b.top, b.bottom)) {
+        noise_solution(parts[P0], w, b.top, b.bottom);
+        return 0;
+    }
+    if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, H, 0, 0, cut, w, parts[P0], g.memo) < 0)
+        return step_fail(g.error, CODE_RECOGNIZE);
+    const int h0 = parts[P0].bottom - parts[P0].top;
+    if (parts[P0].sols.nb_sol == 0)
+        parts[P0].sols.sol_height[0] = h0;
+    if (!worth_cutting(g, parts[P0], b, h0))
+        return 0;
+    const int U0 = breaks.next(b.V);
+    // The shape library may know the blob as prototypes side by side.
+    const int G = vek_al_part_prsegm(g.error, *g.rec, cut.bits, 0, breaks, t, parts, g.memo);
+    if (G < 0)
+        return step_fail(g.error, CODE_PROTO_SEGMENT);
+    if (G != 0)
+        return combinations(g, b.M, t, U0);
+    breaks[t].cut_x = breaks[t].cut_y = 0;
+    int R = std::max(3, H / 8);
+    if (oper.filter_small)
+        R = std::max(R, 8);
+    if (w <= 2 * R)
+        return 0;
+    const CutSearch search(crop(cut.bits, 0, w, b.top, b.bottom), R);
+    if (cut_pass(g, b, h0, search) < 0 || combinations(g, b.M, t, U0) < 0)
         return -1;
     if (w < 13 || oper.filter_small)
         return 0;
@@ -286,27 +356,7 @@ int blob_reco_aut(const GraphContext& g, int t)
         return step_fail(g.error, CODE_TRIAL);
     if (trial.weight < POOR_TRIAL)
         return 0;
-    // Second pass: cuts in every stretch of the blob not wider than M on either side.
-    int added = 0;
-    for (int cur = t; cur >= 0 && cur != V;) {
-        const int nxt = breaks.next(cur);
-        if (nxt < 0)
-            break;
-        limits(breaks, cur, nxt, L0, top, bottom, lo, hi);
-        int x1, x2;
-        if (search.find(breaks[cur].x_right - L0, lo, breaks[nxt].x_left - L0, hi, &x1, Lc, &x2, Rc) &&
-            x1 - (breaks[cur].x_right - L0) <= M && (breaks[nxt].x_left - L0) - x2 <= M) {
-            if (vek_al_add_brk(g.error, top, bottom, g.line->rows, L0, breaks, nxt, Lc, Rc) < 0)
-                return step_fail(g.error, CODE_ADD_BREAK);
-            ++added;
-        }
-        cur = nxt;
-    }
-    if (added == 0)
-        return 0;
-    if (vek_al_parts_add(g, M, t, U) < 0)
-        return step_fail(g.error, CODE_PARTS_ADD);
-    return 0;
+    return second_pass(g, b, search, U0);
 }
 
 // Fixed pitch: candidate breaks around every cell boundary the blob's width implies.

@@ -4,6 +4,7 @@
 #include "dtw.h"
 
 #include "alloc/alloc_hooks.h"
+#include "base/Utf8.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -23,21 +24,6 @@ struct Freer {
 };
 template <class T>
 using Owned = std::unique_ptr<T, Freer>;
-
-std::string utf8(const uint16_t* t)
-{
-    std::string s;
-    for (; t && *t; ++t) {
-        const unsigned u = *t;
-        if (u < 0x80)
-            s += char(u);
-        else if (u < 0x800)
-            s += char(0xC0 | (u >> 6)), s += char(0x80 | (u & 0x3F));
-        else
-            s += char(0xE0 | (u >> 12)), s += char(0x80 | ((u >> 6) & 0x3F)), s += char(0x80 | (u & 0x3F));
-    }
-    return s;
-}
 
 // A normalised word on one set: its planes, the window of the levels and the underline column.
 struct Normalised {
@@ -257,7 +243,7 @@ int vek_dtw_decode1(const VekError* error, const uint8_t* charset, void* lexdata
             return -1;
         char number[16];
         std::snprintf(number, sizeof number, "%05d", *score);
-        dtw_trace(error, std::string("level2 best score=") + number + ", \"" + utf8(word) + "\"\n");
+        dtw_trace(error, std::string("level2 best score=") + number + ", \"" + common::encode_utf8(word) + "\"\n");
         free_with_hook(word);
         dtw_trace(error, "</DTW_DECODE1 Ret=\"Normal exit\">\n");
     }

@@ -3,6 +3,7 @@
 #include "dtw.h"
 
 #include "alloc/alloc_hooks.h"
+#include "base/Utf8.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -50,21 +51,6 @@ bool room(const VekError* error, uint16_t** buffer, int* capacity, int n)
     *buffer = static_cast<uint16_t*>(p);
     *capacity = want;
     return true;
-}
-
-std::string utf8(const uint16_t* text)
-{
-    std::string s;
-    for (; *text; ++text) {
-        const unsigned u = *text;
-        if (u < 0x80)
-            s += char(u);
-        else if (u < 0x800)
-            s += char(0xC0 | (u >> 6)), s += char(0x80 | (u & 0x3F));
-        else
-            s += char(0xE0 | (u >> 12)), s += char(0x80 | ((u >> 6) & 0x3F)), s += char(0x80 | (u & 0x3F));
-    }
-    return s;
 }
 
 } // namespace
@@ -483,8 +469,8 @@ int vek_dtw_link_print(const VekError* error, int ncols, const int* heads, stt_l
     for (int c = 0; c < ncols; ++c)
         for (int n = heads[c]; n >= 0; n = dtw_node(pool, n).link) {
             const stt_dtwnode& node = dtw_node(pool, n);
-            s += std::to_string(c) + "-" + std::to_string(c - node.width) + ", '" + utf8(node.text) + "', " +
-                 std::to_string(node.cost) + ", " + std::to_string(node.path_dist) + "\n";
+            s += std::to_string(c) + "-" + std::to_string(c - node.width) + ", '" + common::encode_utf8(node.text)
+                + "', " + std::to_string(node.cost) + ", " + std::to_string(node.path_dist) + "\n";
         }
     s += "</DTW_LINK_PRINT>\n";
     dtw_trace(error, s);

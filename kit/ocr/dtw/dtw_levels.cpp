@@ -4,6 +4,7 @@
 #include "dtw.h"
 
 #include "alloc/alloc_hooks.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <memory>
@@ -30,21 +31,6 @@ struct Text {
         return q;
     }
 };
-
-std::string utf8(const uint16_t* t)
-{
-    std::string s;
-    for (; t && *t; ++t) {
-        const unsigned u = *t;
-        if (u < 0x80)
-            s += char(u);
-        else if (u < 0x800)
-            s += char(0xC0 | (u >> 6)), s += char(0x80 | (u & 0x3F));
-        else
-            s += char(0xE0 | (u >> 12)), s += char(0x80 | ((u >> 6) & 0x3F)), s += char(0x80 | (u & 0x3F));
-    }
-    return s;
-}
 
 void free_list(stt_lobjects* pool, int* heads, int c)
 {
@@ -116,6 +102,35 @@ struct Pool {
         return q;
     }
 };
+
+// The level-1 graph of a word grown into `pool` (`heads` its column lists) and the text of its
+// best path; `level` names the caller's trace element. 0 with the text, DTW_REJECT when no path
+// reaches the end (the caller's element closed), -1 on failure.
+int best_path(const VekError* error, const char* level, const uint8_t* charset, void* lexdata, dtw_next_t next,
+    dtw_digram_t digram, dtw_digram_t digrami, int bound, int ncols, int H, const uint8_t* wink, const uint8_t* wtol,
+    const uint8_t* ulcol, const stt_wproto* protos, int nproto, std::vector<int>& heads, Pool& pool, Text& text)
+{
+    try {
+        heads.assign(size_t(ncols) + 1, -1);
+    } catch (const std::bad_alloc&) {
+        return dtw_no_memory(error, CODE_FRESH);
+    }
+    pool.p = dtw_node_pool(error, ncols);
+    if (!pool.p)
+        return -1;
+    const int grown = grow_graph(error, charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol, ulcol,
+        protos, nproto, heads.data(), pool.p);
+    if (grown < 0)
+        return -1;
+    if (grown == DTW_REJECT) {
+        dtw_trace(error, std::string("</DTW_LEVEL_") + level + " RET=\"Reject\">\n");
+        return DTW_REJECT;
+    }
+    int capacity = 0;
+    if (vek_dtw_link_word(error, ncols, heads.data(), pool.p, &text.p, &capacity) != 0)
+        return dtw_fail(error, CODE_PATH_TEXT);
+    return 0;
+}
 
 } // namespace
 
@@ -246,27 +261,13 @@ int vek_dtw_level1(const VekError* error, const uint8_t* charset, void* lexdata,
     *stack = nullptr;
     dtw_trace(error, "<DTW_LEVEL_1 Descrption=\"Logging VEK_DTW_LEVEL1() result\">\n");
     std::vector<int> heads;
-    try {
-        heads.assign(size_t(ncols) + 1, -1);
-    } catch (const std::bad_alloc&) {
-        return dtw_no_memory(error, CODE_FRESH);
-    }
-    Pool pool{dtw_node_pool(error, ncols)};
-    if (!pool.p)
-        return -1;
-    const int grown = grow_graph(error, charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol, ulcol,
-                                 protos, nproto, heads.data(), pool.p);
-    if (grown < 0)
-        return -1;
-    if (grown == DTW_REJECT) {
-        dtw_trace(error, "</DTW_LEVEL_1 RET=\"Reject\">\n");
-        return DTW_REJECT;
-    }
+    Pool pool;
     Text text;
-    int capacity = 0;
-    if (vek_dtw_link_word(error, ncols, heads.data(), pool.p, &text.p, &capacity) != 0)
-        return dtw_fail(error, CODE_PATH_TEXT);
-    dtw_trace(error, "level1: \"" + utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
+    const int found = best_path(error, "1", charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol, ulcol,
+        protos, nproto, heads, pool, text);
+    if (found != 0)
+        return found;
+    dtw_trace(error, "level1: \"" + common::encode_utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
     stt_dtwstack* s = nullptr;
     if (vek_dtw_stack_setup(error, ncols, pool.p, &s) != 0)
         return dtw_fail(error, CODE_SETUP);
@@ -294,27 +295,13 @@ int vek_dtw_level1p(const VekError* error, const uint8_t* charset, void* lexdata
     *word = nullptr;
     dtw_trace(error, "<DTW_LEVEL_1P Descrption=\"Logging VEK_DTW_LEVEL1P() result\">\n");
     std::vector<int> heads;
-    try {
-        heads.assign(size_t(ncols) + 1, -1);
-    } catch (const std::bad_alloc&) {
-        return dtw_no_memory(error, CODE_FRESH);
-    }
-    Pool pool{dtw_node_pool(error, ncols)};
-    if (!pool.p)
-        return -1;
-    const int grown = grow_graph(error, charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol, ulcol,
-                                 protos, nproto, heads.data(), pool.p);
-    if (grown < 0)
-        return -1;
-    if (grown == DTW_REJECT) {
-        dtw_trace(error, "</DTW_LEVEL_1P RET=\"Reject\">\n");
-        return DTW_REJECT;
-    }
+    Pool pool;
     Text text;
-    int capacity = 0;
-    if (vek_dtw_link_word(error, ncols, heads.data(), pool.p, &text.p, &capacity) != 0)
-        return dtw_fail(error, CODE_PATH_TEXT);
-    dtw_trace(error, "level1p: \"" + utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
+    const int found = best_path(error, "1P", charset, lexdata, next, digram, digrami, bound, ncols, H, wink, wtol,
+        ulcol, protos, nproto, heads, pool, text);
+    if (found != 0)
+        return found;
+    dtw_trace(error, "level1p: \"" + common::encode_utf8(text.p) + "\" xf= " + std::to_string(ncols - 1) + "\n");
     dtw_trace(error, "</DTW_LEVEL_1P RET=\"Normal\">\n");
     *word = text.release();
     return dtw_node(pool.p, heads[size_t(ncols - 1)]).path_dist;
@@ -349,7 +336,7 @@ int vek_dtw_level2(const VekError* error, const uint8_t* charset, void* lexdata,
         uint16_t* w = nullptr;
         if (vek_dtw_stack_word(error, stack, e, &w) < 0)
             return failure(nullptr, nullptr, CODE_STACK_TEXT);
-        dtw_trace(error, "level2: \"" + utf8(w) + "\"\n");
+        dtw_trace(error, "level2: \"" + common::encode_utf8(w) + "\"\n");
         stt_lobjects* g = nullptr;
         const int h = vek_dtw_loop_word(error, charset, current, ncols, H, wink, wtol, ulcol, protos, nproto, w, &g);
         if (h < 0)
@@ -394,7 +381,7 @@ int vek_dtw_level2(const VekError* error, const uint8_t* charset, void* lexdata,
             lang = uint8_t(master < 0 ? 0 : master);
         }
         const int s = int(int64_t(h) * 524288 / std::max<int64_t>(cube, 1)) + (weight + 2) / 4;
-        dtw_trace(error, "\"" + utf8(w) + "\" level2 score= " + std::to_string(s) + "\n");
+        dtw_trace(error, "\"" + common::encode_utf8(w) + "\" level2 score= " + std::to_string(s) + "\n");
         if (s < *score) {
             free_with_hook(*word);
             vek_upset_object(*segments);

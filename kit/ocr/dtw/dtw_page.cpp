@@ -5,6 +5,7 @@
 
 #include "al_word_services.h"
 #include "alloc/alloc_hooks.h"
+#include "base/Utf8.h"
 #include "dec_chars.h"
 #include "dec_lexenv.h"
 #include "nn_dictionary.h"
@@ -45,21 +46,6 @@ struct Freer {
 };
 template <class T>
 using Owned = std::unique_ptr<T, Freer>;
-
-std::string utf8(const uint16_t* t)
-{
-    std::string s;
-    for (; t && *t; ++t) {
-        const unsigned u = *t;
-        if (u < 0x80)
-            s += char(u);
-        else if (u < 0x800)
-            s += char(0xC0 | (u >> 6)), s += char(0x80 | (u & 0x3F));
-        else
-            s += char(0xE0 | (u >> 12)), s += char(0x80 | ((u >> 6) & 0x3F)), s += char(0x80 | (u & 0x3F));
-    }
-    return s;
-}
 
 std::string five(int v)
 {
@@ -230,6 +216,170 @@ int lexicon_weight(const VekError* error, const stt_lexenv* env, const std::vect
     return vek_dtw_string_lex(error, env, text.data(), &language, weight);
 }
 
+// Whether the matcher can read the word: an x-height it has patterns for, a box it can warp
+// over, and not every letter underlined (the rule under them spoils the match).
+bool matcher_reads(const word& W, const BlobList& blobs, int pitch)
+{
+    const int xh = W.iwf_yc - W.iwf_yt, w = W.rect.x1 - W.rect.x0, h = W.rect.y1 - W.rect.y0;
+    if (pitch != 0 || xh < MIN_XHEIGHT || 32 * xh < w || 2 * w < xh || h <= 0)
+        return false;
+    if (W.nb_blobs == 0)
+        return true;
+    if (W.leftmost_blob < 0)
+        return false;
+    bool allUnderlined = true;
+    int guard = blobs.slots();
+    for (int b = W.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+        allUnderlined = allUnderlined && (blobs[b].style & BLOB_UNDERLINED);
+    return !allUnderlined;
+}
+
+struct LetterCounts {
+    int capitals = 0, smalls = 0, digits = 0;
+};
+
+LetterCounts count_letters(const std::vector<uint16_t>& text)
+{
+    LetterCounts n;
+    for (uint16_t u : text) {
+        if (!u)
+            break;
+        if (dec_is_capital(u))
+            ++n.capitals;
+        else if (dec_is_small(u))
+            ++n.smalls;
+        else if (dec_is_digit(u))
+            ++n.digits;
+    }
+    return n;
+}
+
+// The weight a matcher's reading must beat: the word's own reading in `text` weighed by its
+// shapes and the lexicon. 1 when the matcher is to be asked, 0 when the word's reading stands
+// (it reads well, or it is too few letters or mostly capitals and digits), -1 on failure.
+int own_reading(const VekError* error, stt_al* shapes, stt_nn* nn, const stt_lexenv* env, const uint8_t* charset,
+    const word& W, const BlobList& blobs, std::vector<uint16_t>& text, int* weight)
+{
+    if (text_of(error, W, blobs, text) != 0)
+        return dtw_fail(error, CODE_TEXT);
+    uint8_t lexweight = NOT_FOUND;
+    if (lexicon_weight(error, env, text, &lexweight) != 0)
+        return dtw_fail(error, CODE_LOOKUP);
+    const int length = dtw_strlen(text.data());
+    *weight = 0;
+    std::vector<uint16_t> counted = text;
+    if (std::find(text.begin(), text.end() - 1, DTW_REJECT_CODE) != text.end() - 1) {
+        *weight = 255 * length;
+    } else {
+        int worst = 0;
+        if (vek_dtw_stringweight(error, shapes, nn, env, charset, &W, blobs, weight, &worst) != 0)
+            return -1;
+        std::vector<uint16_t> copy = text;
+        if (vek_dtw_word_wlex_ce(error, env, copy.data()) != 0)
+            return -1;
+        if (copy == text && vek_dtw_word_wlex_nn_rm(error, env, copy.data()) != 0)
+            return -1;
+        if (copy == text && vek_dtw_coherent_alphabet(env, text.data()) && *weight < GOOD_MEAN * length
+            && worst < GOOD_WORST)
+            return 0; // it reads well
+        counted = copy;
+    }
+    const LetterCounts c1 = count_letters(counted), c2 = count_letters(text);
+    if (c2.capitals + c2.smalls < 2 || c2.capitals + c2.smalls < c2.digits
+        || (c1.smalls < c1.capitals + c1.digits && c2.smalls < c2.capitals + c2.digits
+            && vek_dtw_coherent_alphabet(env, text.data())))
+        return 0;
+    *weight += (lexweight + 2) / 4;
+    return 1;
+}
+
+// The word-pattern sets a word is matched against: the upright pair, or the italic one (and
+// the word sheared upright) when the word slants enough.
+struct PatternChoice {
+    stt_wpat* A = nullptr;
+    stt_wpat* B = nullptr;
+    int bound2 = BOUND2_LARGE;
+    int italic = 0; // the shear that sets the word upright, 0 for none
+};
+
+int choose_patterns(const VekError* error, const stt_lexenv* env, stt_nn* nn, int colour, const uint8_t* top,
+    int stride, const word& W, PatternChoice& out)
+{
+    const int xh = W.iwf_yc - W.iwf_yt, h = W.rect.y1 - W.rect.y0;
+    const int slant = vek_sg_slant_get(error, colour, top, h, stride, W.rect.x0, W.rect.x1);
+    if (slant < -1)
+        return dtw_fail(error, CODE_SLANT);
+    int pair = 0;
+    if (slant >= ITALIC_ALWAYS) {
+        pair = 2, out.italic = ITALIC_SHEAR;
+    } else if (slant >= ITALIC_FROM) {
+        if (!vek_language_is_greek(vek_lex_master_language(env)))
+            pair = 2, out.italic = ITALIC_SHEAR;
+    }
+    const int sets = vek_dtw_get_dico_nwpat(nn);
+    if (sets < 0)
+        return dtw_fail(error, CODE_SETS);
+    if (sets < MIN_SETS)
+        return -1;
+    if (vek_dtw_get_dico_wpat(nn, pair, &out.A) != 0 || vek_dtw_get_dico_wpat(nn, pair + 1, &out.B) != 0)
+        return dtw_fail(error, CODE_SET);
+    if (vek_dtw_get_wpat_hsmall(out.A) >= xh) {
+        out.B = out.A;
+        out.bound2 = BOUND1;
+    }
+    return 0;
+}
+
+// The word's pixels as the matcher reads them: cut out of the page, sheared upright when
+// italic, and its strokes thickened when the patterns were drawn much smaller than the word.
+struct WordPicture {
+    Owned<uint8_t> original; // as cut out, for the rebuild
+    int originalStride = 0;
+    Owned<uint8_t> decoded; // sheared or thickened, when either was done
+    const uint8_t* image = nullptr;
+    int width = 0, stride = 0;
+};
+
+// 1 with the picture made, 0 when sheared upright the word is too narrow to match, -1 on failure.
+int word_picture(const VekError* error, int colour, const uint8_t* top, int stride, const word& W,
+    const PatternChoice& patterns, WordPicture& out)
+{
+    const int xh = W.iwf_yc - W.iwf_yt, w = W.rect.x1 - W.rect.x0, h = W.rect.y1 - W.rect.y0;
+    uint8_t* raw = nullptr;
+    if (vek_dtw_xtract(error, colour, top, h, stride, W.rect.x0, w, &raw, &out.originalStride) != 0)
+        return dtw_fail(error, CODE_EXTRACT);
+    out.original.reset(raw);
+    out.image = out.original.get();
+    out.width = w, out.stride = out.originalStride;
+    if (patterns.italic) {
+        uint8_t* sheared = nullptr;
+        int w2 = 0;
+        if (vek_sg_slant_do(error, ITALIC_SHEAR, out.original.get(), h, w, out.originalStride, &sheared, &w2) != 0)
+            return dtw_fail(error, CODE_SHEAR);
+        out.decoded.reset(sheared);
+        out.image = sheared;
+        out.width = w2;
+        out.stride = (w2 + 31) / 32 * 4;
+        if (xh > 2 * w2) {
+            dtw_trace(error, "</DTW_WORD Ret=\"Check fail: iwf_yc - iwf_yt\">\n");
+            return 0;
+        }
+    }
+    if (3 * vek_dtw_get_wpat_hsmall(patterns.A) < 2 * xh) {
+        if (!out.decoded) {
+            const size_t bytes = size_t(h) * size_t(out.originalStride);
+            out.decoded.reset(static_cast<uint8_t*>(malloc_with_hook(bytes)));
+            if (!out.decoded)
+                return dtw_no_memory(error, CODE_FRESH);
+            std::memcpy(out.decoded.get(), out.original.get(), bytes);
+            out.image = out.decoded.get();
+        }
+        vek_dtw_stroke_thicker_vert(out.decoded.get(), h, 0, out.width, out.stride);
+        vek_dtw_stroke_thicker_horiz(out.decoded.get(), h, out.stride);
+    }
+    return 1;
+}
+
 } // namespace
 
 int vek_dtw_coherent_alphabet(const stt_lexenv* env, const uint16_t* text)
@@ -265,71 +415,23 @@ int vek_dtw_word(const VekError* error, int (*callback)(void*, int), void* conte
                  int* nchanged, DtwBudget* budget)
 {
     const word& W = words[wordIndex];
-    const int xh = W.iwf_yc - W.iwf_yt, w = W.rect.x1 - W.rect.x0, h = W.rect.y1 - W.rect.y0;
-    if (pitch != 0 || xh < MIN_XHEIGHT || 32 * xh < w || 2 * w < xh || h <= 0)
+    if (!matcher_reads(W, blobs, pitch))
         return 0;
-    if (W.nb_blobs != 0) {
-        if (W.leftmost_blob < 0)
-            return 0;
-        bool allUnderlined = true;
-        int guard = blobs.slots();
-        for (int b = W.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
-            allUnderlined = allUnderlined && (blobs[b].style & BLOB_UNDERLINED);
-        if (allUnderlined)
-            return 0;
-    }
     std::vector<uint16_t> s;
-    if (text_of(error, W, blobs, s) != 0)
-        return dtw_fail(error, CODE_TEXT);
-    uint8_t lexweight = NOT_FOUND;
-    if (lexicon_weight(error, env, s, &lexweight) != 0)
-        return dtw_fail(error, CODE_LOOKUP);
-    const int length = dtw_strlen(s.data());
     int weight = 0;
-    std::vector<uint16_t> counted = s;
-    if (std::find(s.begin(), s.end() - 1, DTW_REJECT_CODE) != s.end() - 1) {
-        weight = 255 * length;
-    } else {
-        int worst = 0;
-        if (vek_dtw_stringweight(error, shapes, nn, env, charset, &W, blobs, &weight, &worst) != 0)
-            return -1;
-        std::vector<uint16_t> copy = s;
-        if (vek_dtw_word_wlex_ce(error, env, copy.data()) != 0)
-            return -1;
-        if (copy == s && vek_dtw_word_wlex_nn_rm(error, env, copy.data()) != 0)
-            return -1;
-        if (copy == s && vek_dtw_coherent_alphabet(env, s.data()) && weight < GOOD_MEAN * length &&
-            worst < GOOD_WORST)
-            return 0; // it reads well
-        counted = copy;
-    }
-    auto count = [](const std::vector<uint16_t>& t, int& C, int& S, int& D) {
-        C = S = D = 0;
-        for (uint16_t u : t) {
-            if (!u)
-                break;
-            if (dec_is_capital(u))
-                ++C;
-            else if (dec_is_small(u))
-                ++S;
-            else if (dec_is_digit(u))
-                ++D;
-        }
-    };
-    int C1, S1, D1, C2, S2, D2;
-    count(counted, C1, S1, D1);
-    count(s, C2, S2, D2);
-    if (C2 + S2 < 2 || C2 + S2 < D2 || (S1 < C1 + D1 && S2 < C2 + D2 && vek_dtw_coherent_alphabet(env, s.data())))
-        return 0;
-    weight += (lexweight + 2) / 4;
+    const int asked = own_reading(error, shapes, nn, env, charset, W, blobs, s, &weight);
+    if (asked <= 0)
+        return asked;
     if (dtw_tracing(error)) {
-        dtw_trace(error, "<DTW_WORD ID=\"" + std::to_string(wordIndex) + "\" Weight=\"" + std::to_string(weight) +
-                             "\" SolOrigin=\"" + utf8(s.data()) + "\">\n");
+        dtw_trace(error,
+            "<DTW_WORD ID=\"" + std::to_string(wordIndex) + "\" Weight=\"" + std::to_string(weight) + "\" SolOrigin=\""
+                + common::encode_utf8(s.data()) + "\">\n");
     }
     if (callback && callback(context, *nwords) == 0) {
         dtw_trace(error, "</DTW_WORD Ret=\"Callback stop!\">\n");
         return 1;
     }
+    const int xh = W.iwf_yc - W.iwf_yt, w = W.rect.x1 - W.rect.x0, h = W.rect.y1 - W.rect.y0;
     if (budget) {
         const int64_t cost = vek_dtw_word_cost(w, xh);
         if (cost > budget->left) {
@@ -341,70 +443,21 @@ int vek_dtw_word(const VekError* error, int (*callback)(void*, int), void* conte
     }
     const int colour = lines[lineIndex].inverted ? 1 : 0;
     const uint8_t* top = page + size_t(W.rect.y0) * size_t(stride);
-    const int slant = vek_sg_slant_get(error, colour, top, h, stride, W.rect.x0, W.rect.x1);
-    if (slant < -1)
-        return dtw_fail(error, CODE_SLANT);
-    int pair = 0, italic = 0;
-    if (slant >= ITALIC_ALWAYS) {
-        pair = 2, italic = ITALIC_SHEAR;
-    } else if (slant >= ITALIC_FROM) {
-        if (!vek_language_is_greek(vek_lex_master_language(env)))
-            pair = 2, italic = ITALIC_SHEAR;
-    }
-    const int sets = vek_dtw_get_dico_nwpat(nn);
-    if (sets < 0)
-        return dtw_fail(error, CODE_SETS);
-    if (sets < MIN_SETS)
+    PatternChoice patterns;
+    if (choose_patterns(error, env, nn, colour, top, stride, W, patterns) != 0)
         return -1;
-    stt_wpat *A = nullptr, *B = nullptr;
-    if (vek_dtw_get_dico_wpat(nn, pair, &A) != 0 || vek_dtw_get_dico_wpat(nn, pair + 1, &B) != 0)
-        return dtw_fail(error, CODE_SET);
-    int bound2 = BOUND2_LARGE;
-    if (vek_dtw_get_wpat_hsmall(A) >= xh) {
-        B = A;
-        bound2 = BOUND1;
-    }
-    uint8_t* raw = nullptr;
-    int rawStride = 0;
-    if (vek_dtw_xtract(error, colour, top, h, stride, W.rect.x0, w, &raw, &rawStride) != 0)
-        return dtw_fail(error, CODE_EXTRACT);
-    Owned<uint8_t> original(raw);
-    Owned<uint8_t> decoded;
-    const uint8_t* image = original.get();
-    int decodedWidth = w, decodedStride = rawStride;
-    if (italic) {
-        uint8_t* sheared = nullptr;
-        int w2 = 0;
-        if (vek_sg_slant_do(error, ITALIC_SHEAR, original.get(), h, w, rawStride, &sheared, &w2) != 0)
-            return dtw_fail(error, CODE_SHEAR);
-        decoded.reset(sheared);
-        image = sheared;
-        decodedWidth = w2;
-        decodedStride = (w2 + 31) / 32 * 4;
-        if (xh > 2 * w2) {
-            dtw_trace(error, "</DTW_WORD Ret=\"Check fail: iwf_yc - iwf_yt\">\n");
-            return 0;
-        }
-    }
-    if (3 * vek_dtw_get_wpat_hsmall(A) < 2 * xh) {
-        if (!decoded) {
-            decoded.reset(static_cast<uint8_t*>(malloc_with_hook(size_t(h) * size_t(rawStride))));
-            if (!decoded)
-                return dtw_no_memory(error, CODE_FRESH);
-            std::memcpy(decoded.get(), original.get(), size_t(h) * size_t(rawStride));
-            image = decoded.get();
-        }
-        vek_dtw_stroke_thicker_vert(decoded.get(), h, 0, decodedWidth, decodedStride);
-        vek_dtw_stroke_thicker_horiz(decoded.get(), h, decodedStride);
-    }
+    WordPicture picture;
+    const int made = word_picture(error, colour, top, stride, W, patterns, picture);
+    if (made <= 0)
+        return made;
     dtw_trace(error, "[x0=" + std::to_string(W.rect.x0) + ", x1=" + std::to_string(W.rect.x1) + ", y0=" +
                          std::to_string(W.rect.y0) + ", y1=" + std::to_string(W.rect.y1) + "]\n");
     int language = 0, score = DTW_REJECT, lexlevel = 0;
     stt_lobjects* segments = nullptr;
     const int status = vek_dtw_decode(error, charset, const_cast<stt_lexenv*>(env), vek_dtw_word_in_lexicon,
-                                      vek_dtw_next_in_word, vek_dtw_digram, vek_dtw_digrami, 0, A, B, BOUND1, bound2,
-                                      PARAM, PARAM, image, decodedStride, decodedWidth, h, W.iwf_yt - W.rect.y0,
-                                      W.iwf_yc - W.rect.y0, &language, &score, &lexlevel, &segments);
+        vek_dtw_next_in_word, vek_dtw_digram, vek_dtw_digrami, 0, patterns.A, patterns.B, BOUND1, patterns.bound2,
+        PARAM, PARAM, picture.image, picture.stride, picture.width, h, W.iwf_yt - W.rect.y0, W.iwf_yc - W.rect.y0,
+        &language, &score, &lexlevel, &segments);
     std::unique_ptr<stt_lobjects, int (*)(stt_lobjects*)> ownedSegments(segments, vek_upset_object);
     if (status != 0)
         return dtw_fail(error, CODE_DECODE);
@@ -413,13 +466,15 @@ int vek_dtw_word(const VekError* error, int (*callback)(void*, int), void* conte
         Owned<uint16_t> read(vek_dtw_segment_get_word(error, segments));
         if (!read)
             return -1;
-        dtw_trace(error, "\nnwords=" + std::to_string(*nwords) + "\nword id=" + five(wordIndex) + ", weight=" +
-                             five(weight) + ", dtw score=" + five(score) + ", \"" + utf8(read.get()) + "\"\n");
+        dtw_trace(error,
+            "\nnwords=" + std::to_string(*nwords) + "\nword id=" + five(wordIndex) + ", weight=" + five(weight)
+                + ", dtw score=" + five(score) + ", \"" + common::encode_utf8(read.get()) + "\"\n");
     }
     if (score != DTW_REJECT && score < weight && segments) {
         dtw_trace(error, "This result is preferred\n");
-        if (vek_dtw_chars(error, shapes, italic, lineIndex, lines, wordIndex, words, blobs, original.get(), rawStride,
-                          decodedWidth, language, lexlevel, segments) != 0)
+        if (vek_dtw_chars(error, shapes, patterns.italic, lineIndex, lines, wordIndex, words, blobs,
+                picture.original.get(), picture.originalStride, picture.width, language, lexlevel, segments)
+            != 0)
             return dtw_fail(error, CODE_REBUILD);
         ++*nchanged;
     }

@@ -59,6 +59,13 @@ private:
     // Passes.
     int pass(int level);
     int style_pass(int level, ParagPool& pool);
+    // The steps of a pass's ends, over one zone's lines in order, and its grouping.
+    bool line_rule_ends(const std::vector<int>& lines, size_t i) const;
+    void end_at_broken_alignment(const std::vector<int>& lines);
+    void end_by_room_of_runs(const std::vector<int>& lines);
+    void end_before_widening_gaps(const std::vector<int>& lines);
+    void end_tabbed_lines(const std::vector<int>& lines);
+    void group_lines();
     // The steps of a style pass, over the running pass's descriptions.
     int two_column_tabs();
     int align(Description& d);
@@ -399,132 +406,140 @@ void Paragraphs::rotate(bool back)
             turn(pools_.lists[l].rect);
 }
 
-// The ends of one level's groups, then the groups themselves with their styles.
-int Paragraphs::pass(int level)
+// Line rules: whether line i of a zone ends its paragraph; the first rule that fires ends it.
+bool Paragraphs::line_rule_ends(const std::vector<int>& lines, size_t i) const
 {
-    level_ = level;
-    for (int l : members(p_.lines)) {
-        if (level)
-            next_in_fparag_[size_t(l)] = -1;
-        else
-            p_.lines[l].next_in_parag = -1;
+    const size_t n = lines.size();
+    const int L = lines[i], N = lines[i + 1];
+    bool stop = item_of(N).type != 0;
+    if (!stop && level_ == 0) {
+        const line &a = p_.lines[L], &b = p_.lines[N];
+        stop = b.frame_left > a.frame_left + 128 || b.frame_right < a.frame_right - 128;
     }
-    for (size_t zi = 0; zi < zones_.size(); ++zi) {
-        const auto& lines = zone_lines_[zi];
-        const size_t n = lines.size();
-        // Line rules: the first that fires ends the line.
-        for (size_t i = 0; i + 1 < n; ++i) {
-            const int L = lines[i], N = lines[i + 1];
-            if (ended(L))
+    if (!stop)
+        stop = eop(L, room(N), room(L)) == 1;
+    if (!stop && std::abs(indent(L) - indent(N)) >= 13) {
+        auto edge = [&](int l) { return level_ ? indent(l) : p_.lines[l].rect.x0; };
+        if (has_words(L) && ends_sentence(L) && capital(N))
+            stop = true;
+        const int P = previous_line(L);
+        if (!stop && P >= 0 && !ended(P)) {
+            const int Q = previous_line(P);
+            stop = std::abs(edge(L) - edge(P)) <= 12 && Q >= 0 && std::abs(edge(P) - edge(Q)) < 13;
+        }
+        if (!stop && i + 4 < n) {
+            const int A = lines[i + 2], B = lines[i + 3], C = lines[i + 4];
+            stop = std::abs(edge(N) - edge(A)) > 12 && std::abs(edge(B) - edge(A)) <= 12
+                && std::abs(edge(C) - edge(B)) <= 12;
+        }
+    }
+    if (!stop && has_words(L) && first_char(L) == '-') {
+        const int P = previous_line(L);
+        stop = (P >= 0 && has_words(P) && first_char(P) == '-') || (has_words(N) && first_char(N) == '-');
+    }
+    if (!stop) {
+        const int a = height(L), b = height(N);
+        stop = 3 * std::min(a, b) < 2 * std::max(a, b);
+    }
+    if (!stop && has_words(N)) {
+        const auto blobs = first_subword_blobs(p_, p_.lines[N].leftmost_word());
+        stop = !blobs.empty() && (p_.blobs[blobs.front()].style & BLOB_DROPCAP);
+    }
+    return stop;
+}
+
+// A line that breaks a run of aligned lines ends the paragraph before it.
+void Paragraphs::end_at_broken_alignment(const std::vector<int>& lines)
+{
+    for (size_t i = 1, counter = 0; i < lines.size(); ++i) {
+        const int l = lines[i];
+        if (std::abs(indent(l) - indent(lines[i - 1])) < 12) {
+            ++counter;
+        } else if (counter > 1) {
+            end(l);
+            counter = 0;
+            continue;
+        }
+        if (ended(l))
+            counter = 0;
+    }
+}
+
+// Room refinement within each run of lines up to its end: the room of the run's fullest line
+// is the reference.
+void Paragraphs::end_by_room_of_runs(const std::vector<int>& lines)
+{
+    const size_t n = lines.size();
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        while (j + 1 < n && !ended(lines[j]))
+            ++j;
+        int R = INT_MAX;
+        for (size_t k = i; k <= j; ++k)
+            R = std::min(R, room(lines[k]));
+        for (size_t k = i; k <= j; ++k)
+            if (!ended(lines[k]) && eop(lines[k], R, room(lines[k])) == 1)
+                end(lines[k]);
+        i = j + 1;
+    }
+}
+
+// Line gaps: a widening gap ends the line before it.
+void Paragraphs::end_before_widening_gaps(const std::vector<int>& lines)
+{
+    const size_t n = lines.size();
+    for (size_t i = 0; i < n; ++i) {
+        line& ln = p_.lines[lines[i]];
+        ln.gap = i == 0 ? 0 : int16_t(std::max(1, ln.origin_y - p_.lines[lines[i - 1]].origin_y));
+    }
+    if (n > 2)
+        for (size_t i = 1; i + 1 < n; ++i)
+            if (p_.lines[lines[i + 1]].gap > p_.lines[lines[i]].gap + 8)
+                end(lines[i]);
+}
+
+// Tabbed lines stand alone unless the lines below align under one of their tabs.
+void Paragraphs::end_tabbed_lines(const std::vector<int>& lines)
+{
+    const size_t n = lines.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int l = lines[i];
+        if (p_.lines[l].endpar || !has_words(l))
+            continue;
+        const auto words = line_words(p_, l);
+        size_t first = words.size();
+        for (size_t k = 0; k < words.size(); ++k)
+            if (tabbed_word(words[k])) {
+                first = k;
+                break;
+            }
+        if (first == words.size())
+            continue;
+        p_.lines[l].endpar = p_.lines[l].fendpar = 1;
+        for (size_t k = first + 1; k + 1 < words.size(); ++k) {
+            if (!tabbed_word(words[k]))
                 continue;
-            bool stop = item_of(N).type != 0;
-            if (!stop && level == 0) {
-                const line &a = p_.lines[L], &b = p_.lines[N];
-                stop = b.frame_left > a.frame_left + 128 || b.frame_right < a.frame_right - 128;
-            }
-            if (!stop)
-                stop = eop(L, room(N), room(L)) == 1;
-            if (!stop && std::abs(indent(L) - indent(N)) >= 13) {
-                auto edge = [&](int l) { return level ? indent(l) : p_.lines[l].rect.x0; };
-                if (has_words(L) && ends_sentence(L) && capital(N))
-                    stop = true;
-                const int P = previous_line(L);
-                if (!stop && P >= 0 && !ended(P)) {
-                    const int Q = previous_line(P);
-                    stop = std::abs(edge(L) - edge(P)) <= 12 && Q >= 0 && std::abs(edge(P) - edge(Q)) < 13;
-                }
-                if (!stop && i + 4 < n) {
-                    const int A = lines[i + 2], B = lines[i + 3], C = lines[i + 4];
-                    stop = std::abs(edge(N) - edge(A)) > 12 && std::abs(edge(B) - edge(A)) <= 12 &&
-                           std::abs(edge(C) - edge(B)) <= 12;
-                }
-            }
-            if (!stop && has_words(L) && first_char(L) == '-') {
-                const int P = previous_line(L);
-                stop = (P >= 0 && has_words(P) && first_char(P) == '-') || (has_words(N) && first_char(N) == '-');
-            }
-            if (!stop) {
-                const int a = height(L), b = height(N);
-                stop = 3 * std::min(a, b) < 2 * std::max(a, b);
-            }
-            if (!stop && has_words(N)) {
-                const auto blobs = first_subword_blobs(p_, p_.lines[N].leftmost_word());
-                stop = !blobs.empty() && (p_.blobs[blobs.front()].style & BLOB_DROPCAP);
-            }
-            if (stop)
-                end(L);
-        }
-        // A line that breaks a run of aligned lines.
-        for (size_t i = 1, counter = 0; i < n; ++i) {
-            const int l = lines[i];
-            if (std::abs(indent(l) - indent(lines[i - 1])) < 12) {
-                ++counter;
-            } else if (counter > 1) {
-                end(l);
-                counter = 0;
-                continue;
-            }
-            if (ended(l))
-                counter = 0;
-        }
-        // Room refinement within each run of lines up to its end.
-        for (size_t i = 0; i < n;) {
-            size_t j = i;
-            while (j + 1 < n && !ended(lines[j]))
-                ++j;
-            int R = INT_MAX;
-            for (size_t k = i; k <= j; ++k)
-                R = std::min(R, room(lines[k]));
-            for (size_t k = i; k <= j; ++k)
-                if (!ended(lines[k]) && eop(lines[k], R, room(lines[k])) == 1)
-                    end(lines[k]);
-            i = j + 1;
-        }
-        // Line gaps: a widening gap ends the line before it.
-        for (size_t i = 0; i < n; ++i) {
-            line& ln = p_.lines[lines[i]];
-            ln.gap = i == 0 ? 0 : int16_t(std::max(1, ln.origin_y - p_.lines[lines[i - 1]].origin_y));
-        }
-        if (n > 2)
-            for (size_t i = 1; i + 1 < n; ++i)
-                if (p_.lines[lines[i + 1]].gap > p_.lines[lines[i]].gap + 8)
-                    end(lines[i]);
-        // Tabbed lines stand alone unless the lines below align under one of their tabs.
-        for (size_t i = 0; i < n; ++i) {
-            const int l = lines[i];
-            if (p_.lines[l].endpar || !has_words(l))
-                continue;
-            const auto words = line_words(p_, l);
-            size_t first = words.size();
-            for (size_t k = 0; k < words.size(); ++k)
-                if (tabbed_word(words[k])) {
-                    first = k;
+            p_.lines[l].endpar = p_.lines[l].fendpar = 0;
+            const int x = p_.words[words[k]].rect.x0;
+            bool aligned = true;
+            for (size_t m = i + 1; m < n; ++m) {
+                if (std::abs(p_.lines[lines[m]].rect.x0 - x) > 12) {
+                    aligned = false;
                     break;
                 }
-            if (first == words.size())
-                continue;
+                if (p_.lines[lines[m]].endpar)
+                    break;
+            }
+            if (aligned)
+                break;
             p_.lines[l].endpar = p_.lines[l].fendpar = 1;
-            for (size_t k = first + 1; k + 1 < words.size(); ++k) {
-                if (!tabbed_word(words[k]))
-                    continue;
-                p_.lines[l].endpar = p_.lines[l].fendpar = 0;
-                const int x = p_.words[words[k]].rect.x0;
-                bool aligned = true;
-                for (size_t m = i + 1; m < n; ++m) {
-                    if (std::abs(p_.lines[lines[m]].rect.x0 - x) > 12) {
-                        aligned = false;
-                        break;
-                    }
-                    if (p_.lines[lines[m]].endpar)
-                        break;
-                }
-                if (aligned)
-                    break;
-                p_.lines[l].endpar = p_.lines[l].fendpar = 1;
-            }
         }
     }
-    // Grouping.
+}
+
+// Grouping: each run of lines up to an end is one description, its lines chained.
+void Paragraphs::group_lines()
+{
     descs_.clear();
     std::fill(desc_of_.begin(), desc_of_.end(), -1);
     for (size_t zi = 0; zi < zones_.size(); ++zi) {
@@ -545,7 +560,7 @@ int Paragraphs::pass(int level)
                 descs_.push_back(std::move(d));
             } else {
                 const int previous = descs_.back().lines.back();
-                if (level)
+                if (level_)
                     next_in_fparag_[size_t(previous)] = l;
                 else
                     p_.lines[previous].next_in_parag = l;
@@ -554,6 +569,29 @@ int Paragraphs::pass(int level)
             desc_of_[size_t(l)] = int(descs_.size()) - 1;
         }
     }
+}
+
+// The ends of one level's groups, then the groups themselves with their styles.
+int Paragraphs::pass(int level)
+{
+    level_ = level;
+    for (int l : members(p_.lines)) {
+        if (level)
+            next_in_fparag_[size_t(l)] = -1;
+        else
+            p_.lines[l].next_in_parag = -1;
+    }
+    for (size_t zi = 0; zi < zones_.size(); ++zi) {
+        const auto& lines = zone_lines_[zi];
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            if (!ended(lines[i]) && line_rule_ends(lines, i))
+                end(lines[i]);
+        end_at_broken_alignment(lines);
+        end_by_room_of_runs(lines);
+        end_before_widening_gaps(lines);
+        end_tabbed_lines(lines);
+    }
+    group_lines();
     return style_pass(level, level ? pools_.fparags : pools_.parags);
 }
 

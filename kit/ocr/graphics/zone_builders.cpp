@@ -146,6 +146,223 @@ void shape_corners(const stt_block& b, vek_point out[4])
     out[2] = vek_point{b.x0, b.y1}, out[3] = vek_point{b.x1, b.y1};
 }
 
+// The masks of one graphics pass, each the size of the page's graphics mask.
+struct GraphicMasks {
+    stt_image* others = nullptr; // the zones the other steps made
+    stt_image* working = nullptr; // the working zone
+    stt_image* found = nullptr; // the graphics found
+    stt_image* scratch = nullptr;
+};
+
+int last_column(const stt_image* I, int x1) { return x1 < I->width ? x1 : I->width - 1; }
+int last_row(const stt_image* I, int y1) { return y1 < I->height ? y1 : I->height - 1; }
+
+// The other steps' zones into one mask, the working zone into another.
+int mask_zones(VekError* e, stt_param* param, const stt_zone* Z, const SideList& zone_sides, ZoneList& zones,
+    const SideList& sides, const GraphicMasks& m)
+{
+    const int rows = m.others->height, bpl = m.others->bytes_per_row;
+    if (each_zone(zones,
+            [&](int z) {
+                if (zones[z].source == ZONE_BY_GRAPHICS)
+                    return 0;
+                return vek_gr_fill_one(e, param, &zones[z], sides, m.others->data, rows, bpl) < 0 ? gr::fail(e, 564)
+                                                                                                  : 0;
+            })
+        < 0)
+        return -1;
+    return vek_gr_fill_one(e, param, Z, zone_sides, m.working->data, rows, bpl) < 0 ? gr::fail(e, 564) : 0;
+}
+
+// On a dark zone, the dark ground outside the other zones is graphics too: it is added to the
+// page mask, eroded of thin parts and opened.
+int add_dark_ground(VekError* e, stt_param* param, int R, stt_image* I, const GraphicMasks& m)
+{
+    const int rows = I->height, bpl = I->bytes_per_row, all = 8 * bpl;
+    Holder h;
+    stt_image* ground = like(e, I, h);
+    if (!ground)
+        return -1;
+    std::memcpy(ground->data, m.working->data, size_t(rows) * bpl);
+    vek_gr_and_not(ground->data, m.others->data, rows, bpl);
+    const int er = vek_gr_u(param, 32) / R, op = std::min(vek_gr_u(param, 256) / R, rows);
+    if (vek_gr_eroding_x(e, er, ground->data, bpl, 0, all, 0, rows) < 0)
+        return gr::fail(e, 612);
+    if (vek_gr_eroding_y(e, er, ground->data, bpl, 0, all, 0, rows) < 0)
+        return gr::fail(e, 613);
+    if (vek_gr_opening_x(e, op, ground->data, bpl, 0, all, 0, rows) < 0)
+        return gr::fail(e, 597);
+    if (vek_gr_opening_y(e, op, ground->data, bpl, 0, all, 0, rows) < 0)
+        return gr::fail(e, 598);
+    vek_gr_or(I->data, ground->data, rows, bpl);
+    return 0;
+}
+
+// The rectangles of the page mask's regions inside the working zone and outside the others,
+// smoothed so that only what meets the mask's ink stays. 1 with regions found, 0 with none.
+int region_mask(VekError* e, stt_param* param, const stt_image* I, const GraphicMasks& m)
+{
+    const int rows = I->height, bpl = I->bytes_per_row, all = 8 * bpl;
+    CBoxList regions;
+    if (vek_gr_components(e, nullptr, I->data, bpl, 0, all, 0, rows, regions) < 0)
+        return gr::fail(e, 536);
+    if (regions.count == 0)
+        return 0;
+    int guard = regions.slots();
+    for (int k = regions.first; regions.live(k) && guard-- > 0; k = regions.next(k))
+        vek_gr_fill(e, param, m.found->data, bpl, regions[k].x0, last_column(I, regions[k].x1), regions[k].y0,
+            last_row(I, regions[k].y1));
+    vek_gr_and(m.found->data, m.working->data, rows, bpl);
+    vek_gr_and_not(m.found->data, m.others->data, rows, bpl);
+    if (vek_gr_smooth(e, m.found->data, I->data, bpl, 0, all, 0, rows) < 0
+        || vek_gr_smooth2(e, m.found->data, I->data, bpl, 0, all, 0, rows) < 0)
+        return gr::fail(e, 565);
+    return 1;
+}
+
+// Each region of the mask closed on its own, so that a closing never joins two of them.
+int close_each_region(VekError* e, stt_param* param, int R, const GraphicMasks& m)
+{
+    const stt_image* F = m.found;
+    const int rows = F->height, bpl = F->bytes_per_row, all = 8 * bpl;
+    CBoxList parts;
+    VekListT<stt_run> runs;
+    if (vek_gr_components(e, nullptr, F->data, bpl, 0, all, 0, rows, parts, &runs) < 0)
+        return gr::fail(e, 536);
+    const auto draw = vek_stages().vek_zn_box2bmp;
+    if (parts.count > 0 && !draw)
+        return gr::fail(e, 536);
+    const int n = vek_gr_u(param, 128) / R;
+    int g = parts.slots();
+    for (int k = parts.first; parts.live(k) && g-- > 0; k = parts.next(k)) {
+        const stt_cbox& p = parts[k];
+        clear(m.scratch);
+        draw(0, m.scratch->data, bpl, p.first_run, runs);
+        if (vek_gr_close_rows_columns(
+                e, n, n, m.scratch->data, bpl, p.x0, last_column(F, p.x1), p.y0, last_row(F, p.y1))
+            < 0)
+            return -1;
+        vek_gr_or(m.found->data, m.scratch->data, rows, bpl);
+    }
+    return 0;
+}
+
+// Large holes of the mask are cut open along the row of their top side, and the outlines
+// traced again; small ones stay filled.
+int cut_large_holes(VekError* e, stt_param* param, int R, stt_image* F, GhsideList& list)
+{
+    const int rows = F->height, bpl = F->bytes_per_row, all = 8 * bpl;
+    const long a = (R - 1 + vek_gr_u(param, 256)) / R;
+    std::vector<gr_outline_side> outline;
+    for (int restarts = 0;; ++restarts) {
+        bool again = false;
+        int g = list.slots();
+        for (int s = list.first; list.live(s) && g-- > 0 && !again; s = list.next(s)) {
+            if (list[s].mark != -1)
+                continue;
+            if (vek_gr_hside_outline(list, s, s, outline) < 0)
+                return gr::fail(e, 566);
+            if (list[s].bottom != 1)
+                continue;
+            int lo = 32767, hi = -32768;
+            for (const gr_outline_side& q : outline)
+                lo = std::min({ lo, q.x_start, q.x_end }), hi = std::max({ hi, q.x_start, q.x_end });
+            const long w = hi - lo, h = outline.back().y - outline.front().y;
+            if (w * h <= a * a || restarts > list.slots())
+                continue;
+            const ghside& top = list[s];
+            uint8_t* row = F->data + size_t(top.y / R) * bpl;
+            const bool left = cut_run(row, all, top.x_left / R - 1, -1);
+            const bool right = cut_run(row, all, top.x_right / R, +1);
+            if (!left && !right)
+                continue; // nothing to cut: the hole stays filled
+            list.clear();
+            if (vek_gr_hside(e, R, F->data, bpl, 0, all, 0, rows, list) < 0)
+                return -1;
+            again = true;
+        }
+        if (!again)
+            return 0;
+    }
+}
+
+// Every outer outline becomes a graphic zone; the outlines of the holes left go.
+int outlines_to_zones(VekError* e, GhsideList& list, ZoneList& zones, SideList& sides)
+{
+    {
+        int g = list.slots();
+        for (int s = list.first; list.live(s) && g-- > 0; s = list.next(s))
+            list[s].mark = -1;
+    }
+    std::vector<gr_outline_side> outline;
+    int g = list.slots();
+    for (int s = list.first; list.live(s) && g-- > 0;) {
+        if (list[s].mark != -1) {
+            s = list.next(s);
+            continue;
+        }
+        if (list[s].bottom == 0) {
+            const int z = new_zone(e, zones);
+            if (z < 0)
+                return -1;
+            zones[z].type = ZONE_GRAPHIC;
+            zones[z].source = ZONE_BY_GRAPHICS;
+            zones[z].rect = vek_rect { list[s].x_left, list[s].x_right, list[s].y, list[s].y };
+            if (add_outline(e, list, s, z, zones, sides, z) < 0)
+                return -1;
+            int gz = sides.slots();
+            for (int d = zones[z].first_side; sides.live(d) && gz-- > 0; d = sides[d].next_in_zone) {
+                vek_rect& r = zones[z].rect;
+                r.x0 = std::min({ r.x0, sides[d].x0, sides[d].x1 });
+                r.x1 = std::max({ r.x1, sides[d].x0, sides[d].x1 });
+                r.y1 = std::max(r.y1, sides[d].y);
+            }
+            s = list.next(s);
+        } else {
+            if (vek_gr_hside_outline(list, s, s, outline) < 0)
+                return gr::fail(e, 566);
+            s = list.next(s);
+        }
+    }
+    return 0;
+}
+
+// The graphic zones of one working zone: the page mask's regions inside it and outside the
+// other zones, closed, their holes cut or filled, their outlines made zones with sorted sides.
+int trace_graphic_zones(VekError* e, stt_param* param, int inverted, stt_image* I, const stt_zone* Z,
+    const SideList& zone_sides, ZoneList& zones, SideList& sides, const GraphicMasks& m)
+{
+    const int R = vek_gr_reduction(param);
+    const int rows = I->height, bpl = I->bytes_per_row, all = 8 * bpl;
+    if (mask_zones(e, param, Z, zone_sides, zones, sides, m) < 0)
+        return -1;
+    if (inverted && add_dark_ground(e, param, R, I, m) < 0)
+        return -1;
+    const int found = region_mask(e, param, I, m);
+    if (found <= 0)
+        return found;
+    if (close_each_region(e, param, R, m) < 0)
+        return -1;
+    const int z32 = vek_gr_u(param, 32) / R;
+    if (vek_gr_close_rows_columns(e, z32, z32, m.found->data, bpl, 0, all, 0, rows) < 0)
+        return -1;
+    GhsideList list;
+    if (vek_gr_hside(e, R, m.found->data, bpl, 0, all, 0, rows, list) < 0)
+        return -1;
+    if (cut_large_holes(e, param, R, m.found, list) < 0 || outlines_to_zones(e, list, zones, sides) < 0)
+        return -1;
+    if (each_zone(zones,
+            [&](int z) {
+                return zones[z].source == ZONE_BY_GRAPHICS && has_sides(zones[z]) && sort_sides(e, zones, sides, z) < 0
+                    ? gr::fail(e, 340)
+                    : 0;
+            })
+        < 0)
+        return -1;
+    return each_zone(zones,
+        [&](int z) { return has_sides(zones[z]) && sort_sides(e, zones, sides, z, false) < 0 ? gr::fail(e, 340) : 0; });
+}
+
 } // namespace
 
 int vek_gr_sides_t(VekError* e, const stt_param* param, int source, const stt_image* G, ZoneList& zones,
@@ -276,172 +493,17 @@ int vek_gr_graphic_sides(VekError* e, stt_param* param, int inverted, int orient
         return 0;
     if (!I || !I->data || !Z)
         return -1;
-    const int R = vek_gr_reduction(param);
-    const int rows = I->height, bpl = I->bytes_per_row, all = 8 * bpl;
-    Holder h1, h2, h3, h4, ht;
-    stt_image* M1 = like(e, I, h1);
-    stt_image* M2 = M1 ? like(e, I, h2) : nullptr;
-    stt_image* M4 = M2 ? like(e, I, h4) : nullptr;
-    stt_image* T = M4 ? like(e, I, ht) : nullptr;
-    if (!T)
+    Holder h1, h2, h4, ht;
+    GraphicMasks m;
+    m.others = like(e, I, h1);
+    m.working = m.others ? like(e, I, h2) : nullptr;
+    m.found = m.working ? like(e, I, h4) : nullptr;
+    m.scratch = m.found ? like(e, I, ht) : nullptr;
+    if (!m.scratch)
         return gr::fail(e, 563);
-
-    auto body = [&]() -> int {
-        // 2. Other steps' zones, and the working zone.
-        if (each_zone(zones, [&](int z) {
-                if (zones[z].source == ZONE_BY_GRAPHICS)
-                    return 0;
-                return vek_gr_fill_one(e, param, &zones[z], sides, M1->data, rows, bpl) < 0 ? gr::fail(e, 564) : 0;
-            }) < 0)
-            return -1;
-        if (vek_gr_fill_one(e, param, Z, zone_sides, M2->data, rows, bpl) < 0)
-            return gr::fail(e, 564);
-        // 3. On a dark zone, the dark ground outside the other zones is graphics too.
-        if (inverted) {
-            stt_image* M3 = like(e, I, h3);
-            if (!M3)
-                return -1;
-            std::memcpy(M3->data, M2->data, size_t(rows) * bpl);
-            vek_gr_and_not(M3->data, M1->data, rows, bpl);
-            const int er = vek_gr_u(param, 32) / R, op = std::min(vek_gr_u(param, 256) / R, rows);
-            if (vek_gr_eroding_x(e, er, M3->data, bpl, 0, all, 0, rows) < 0)
-                return gr::fail(e, 612);
-            if (vek_gr_eroding_y(e, er, M3->data, bpl, 0, all, 0, rows) < 0)
-                return gr::fail(e, 613);
-            if (vek_gr_opening_x(e, op, M3->data, bpl, 0, all, 0, rows) < 0)
-                return gr::fail(e, 597);
-            if (vek_gr_opening_y(e, op, M3->data, bpl, 0, all, 0, rows) < 0)
-                return gr::fail(e, 598);
-            vek_gr_or(I->data, M3->data, rows, bpl);
-        }
-        // 4 and 5. The mask's regions inside the working zone and outside the others.
-        CBoxList regions;
-        if (vek_gr_components(e, nullptr, I->data, bpl, 0, all, 0, rows, regions) < 0)
-            return gr::fail(e, 536);
-        if (regions.count == 0)
-            return 0;
-        auto clip_x = [&](int x1) { return x1 < I->width ? x1 : I->width - 1; };
-        auto clip_y = [&](int y1) { return y1 < I->height ? y1 : I->height - 1; };
-        int guard = regions.slots();
-        for (int k = regions.first; regions.live(k) && guard-- > 0; k = regions.next(k))
-            vek_gr_fill(e, param, M4->data, bpl, regions[k].x0, clip_x(regions[k].x1), regions[k].y0,
-                        clip_y(regions[k].y1));
-        vek_gr_and(M4->data, M2->data, rows, bpl);
-        vek_gr_and_not(M4->data, M1->data, rows, bpl);
-        // 6. Only what meets the mask's ink stays.
-        if (vek_gr_smooth(e, M4->data, I->data, bpl, 0, all, 0, rows) < 0 ||
-            vek_gr_smooth2(e, M4->data, I->data, bpl, 0, all, 0, rows) < 0)
-            return gr::fail(e, 565);
-        // 7. Each region closed on its own.
-        {
-            CBoxList parts;
-            VekListT<stt_run> runs;
-            if (vek_gr_components(e, nullptr, M4->data, bpl, 0, all, 0, rows, parts, &runs) < 0)
-                return gr::fail(e, 536);
-            const auto draw = vek_stages().vek_zn_box2bmp;
-            if (parts.count > 0 && !draw)
-                return gr::fail(e, 536);
-            const int n = vek_gr_u(param, 128) / R;
-            int g = parts.slots();
-            for (int k = parts.first; parts.live(k) && g-- > 0; k = parts.next(k)) {
-                const stt_cbox& p = parts[k];
-                clear(T);
-                draw(0, T->data, bpl, p.first_run, runs);
-                if (vek_gr_close_rows_columns(e, n, n, T->data, bpl, p.x0, clip_x(p.x1), p.y0, clip_y(p.y1)) < 0)
-                    return -1;
-                vek_gr_or(M4->data, T->data, rows, bpl);
-            }
-        }
-        // 8 and 9.
-        const int z32 = vek_gr_u(param, 32) / R;
-        if (vek_gr_close_rows_columns(e, z32, z32, M4->data, bpl, 0, all, 0, rows) < 0)
-            return -1;
-        GhsideList list;
-        if (vek_gr_hside(e, R, M4->data, bpl, 0, all, 0, rows, list) < 0)
-            return -1;
-        // 10. Large holes are cut open along the row of their top side; small ones are filled.
-        const long a = (R - 1 + vek_gr_u(param, 256)) / R;
-        std::vector<gr_outline_side> outline;
-        for (int restarts = 0;; ++restarts) {
-            bool again = false;
-            int g = list.slots();
-            for (int s = list.first; list.live(s) && g-- > 0 && !again; s = list.next(s)) {
-                if (list[s].mark != -1)
-                    continue;
-                if (vek_gr_hside_outline(list, s, s, outline) < 0)
-                    return gr::fail(e, 566);
-                if (list[s].bottom != 1)
-                    continue;
-                int lo = 32767, hi = -32768;
-                for (const gr_outline_side& q : outline)
-                    lo = std::min({lo, q.x_start, q.x_end}), hi = std::max({hi, q.x_start, q.x_end});
-                const long w = hi - lo, h = outline.back().y - outline.front().y;
-                if (w * h <= a * a || restarts > list.slots())
-                    continue;
-                const ghside& top = list[s];
-                uint8_t* row = M4->data + size_t(top.y / R) * bpl;
-                const bool left = cut_run(row, all, top.x_left / R - 1, -1);
-                const bool right = cut_run(row, all, top.x_right / R, +1);
-                if (!left && !right)
-                    continue; // nothing to cut: the hole stays filled
-                list.clear();
-                if (vek_gr_hside(e, R, M4->data, bpl, 0, all, 0, rows, list) < 0)
-                    return -1;
-                again = true;
-            }
-            if (!again)
-                break;
-        }
-        // 11. Every outer outline becomes a graphic zone; the outlines of small holes go.
-        {
-            int g = list.slots();
-            for (int s = list.first; list.live(s) && g-- > 0; s = list.next(s))
-                list[s].mark = -1;
-        }
-        int g = list.slots();
-        for (int s = list.first; list.live(s) && g-- > 0;) {
-            if (list[s].mark != -1) {
-                s = list.next(s);
-                continue;
-            }
-            if (list[s].bottom == 0) {
-                const int z = new_zone(e, zones);
-                if (z < 0)
-                    return -1;
-                zones[z].type = ZONE_GRAPHIC;
-                zones[z].source = ZONE_BY_GRAPHICS;
-                zones[z].rect = vek_rect{list[s].x_left, list[s].x_right, list[s].y, list[s].y};
-                if (add_outline(e, list, s, z, zones, sides, z) < 0)
-                    return -1;
-                int gz = sides.slots();
-                for (int d = zones[z].first_side; sides.live(d) && gz-- > 0; d = sides[d].next_in_zone) {
-                    vek_rect& r = zones[z].rect;
-                    r.x0 = std::min({r.x0, sides[d].x0, sides[d].x1});
-                    r.x1 = std::max({r.x1, sides[d].x0, sides[d].x1});
-                    r.y1 = std::max(r.y1, sides[d].y);
-                }
-                s = list.next(s);
-            } else {
-                if (vek_gr_hside_outline(list, s, s, outline) < 0)
-                    return gr::fail(e, 566);
-                s = list.next(s);
-            }
-        }
-        // 12.
-        if (each_zone(zones, [&](int z) {
-                return zones[z].source == ZONE_BY_GRAPHICS && has_sides(zones[z]) &&
-                               sort_sides(e, zones, sides, z) < 0
-                           ? gr::fail(e, 340)
-                           : 0;
-            }) < 0)
-            return -1;
-        return each_zone(zones, [&](int z) {
-            return has_sides(zones[z]) && sort_sides(e, zones, sides, z, false) < 0 ? gr::fail(e, 340) : 0;
-        });
-    };
-    if (body() < 0)
+    if (trace_graphic_zones(e, param, inverted, I, Z, zone_sides, zones, sides, m) < 0)
         return gr::fail(e, 563);
-    // 13. Every graphic zone carries this zone's polarity and orientation.
+    // Every graphic zone carries this zone's polarity and orientation.
     each_zone(zones, [&](int z) {
         stt_zone& zone = zones[z];
         if (zone.type != ZONE_GRAPHIC)

@@ -1,5 +1,7 @@
 #include "vek_logger.h"
 
+#include "base/Utf8.h"
+
 #include <cstdio>
 #include <new>
 
@@ -106,26 +108,6 @@ int VekLogger::preDefXML(char16_t c, char* out)
     return 1;
 }
 
-int VekLogger::encode_utf8(char16_t c, char* out)
-{
-    if (c < 0x80) {
-        out[0] = char(c);
-        out[1] = 0;
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | (c >> 6));
-        out[1] = char(0x80 | (c & 0x3F));
-        out[2] = 0;
-        return 2;
-    }
-    out[0] = char(0xE0 | (c >> 12));
-    out[1] = char(0x80 | ((c >> 6) & 0x3F));
-    out[2] = char(0x80 | (c & 0x3F));
-    out[3] = 0;
-    return 3;
-}
-
 int VekLogger::decode_utf8(const unsigned char* b, char16_t* out)
 {
     if (b[0] < 0x80) {
@@ -167,7 +149,7 @@ int VekLogger::logUnicode(const char16_t* text)
     char b[8];
     for (size_t i = 0; i < n; ++i) {
         char16_t c = text[i] == 1 ? u'|' : text[i] == 31 ? u'~' : text[i];
-        if (preDefXML(c, b) || encode_utf8(c, b))
+        if (preDefXML(c, b) || common::encode_utf8(wchar_t(c), b))
             out += b;
     }
     text_stream << out;

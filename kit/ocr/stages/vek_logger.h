@@ -51,7 +51,6 @@ public:
     static void toXML(int owner, int severity, int code, std::string& text);
     int logUnicode(const char16_t* text);
     static int preDefXML(char16_t c, char* out);
-    static int encode_utf8(char16_t c, char* out);
     static int decode_utf8(const unsigned char* bytes, char16_t* out);
 
     // Bitmap dumps into the text stream, flushed with owner 0, severity 140, code 0.

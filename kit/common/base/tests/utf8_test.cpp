@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 using namespace common;
 
 namespace {
@@ -38,6 +41,35 @@ TEST(Utf8, EncodesTheBoundariesOfEachLength)
         EXPECT_EQ(buf[c.expected.size()], 0);
     }
     EXPECT_EQ(decode_utf8(bytes({ 0xED, 0xA0, 0x80 })), std::wstring(1, 0xD800));
+}
+
+TEST(Utf8, SixteenBitTextEncodesAsUtf8LikeItsWideText)
+{
+    struct Case {
+        std::vector<unsigned short> codes; // zero-terminated
+        std::string expected;
+    } cases[] = {
+        { { 0 }, "" }, // empty
+        { { 'a', 'b', 0 }, "ab" },
+        { { 0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0 },
+            bytes({ 0x7F, 0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF }) },
+        { { 'x', 0, 'y', 0 }, "x" }, // stops at the first zero
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(encode_utf8(c.codes.data()), c.expected);
+    EXPECT_EQ(encode_utf8(static_cast<const unsigned short*>(nullptr)), "");
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<unsigned short> codes(random() % 20);
+        std::wstring wide;
+        for (auto& u : codes) {
+            u = static_cast<unsigned short>(1 + random() % 0xFFFF);
+            wide.push_back(static_cast<wchar_t>(u));
+        }
+        codes.push_back(0);
+        EXPECT_EQ(encode_utf8(codes.data()), encode_utf8(wide));
+    }
 }
 
 TEST(Utf8, StringDecoderRefusesMalformedInputAndKeepsWhatCameBefore)
