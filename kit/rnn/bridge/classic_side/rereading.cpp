@@ -1836,7 +1836,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         else
             counts_.wordsRead += s.classicWords;
     }
-    if (status != 0 || !reading.has_line || !take_reading(s, reading, ox, oy))
+    if (status != 0 || !reading.has_line || !take_reading(s, reading, ox, oy, &img))
         return;
     std::lock_guard<std::mutex> lock(countsMutex_);
     rereadLines_.insert(s.line);
@@ -1846,7 +1846,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         counts_.wordsReplaced += s.classicWords;
 }
 
-bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy)
+bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image)
 {
     fold_look_alikes(reading);
     {
@@ -1868,7 +1868,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(s.classic, s.classic));
         in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
     }
-    if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
+    const bool accepted = !same_text(in.classic, in.recurrent) && accept_rereading(in);
+    if (debug_ && image && !s.debugFolder.empty())
+        debug_->print_reading(s.debugFolder, *image, in, accepted);
+    if (!accepted)
         return false;
     keep_dropped_classic_letters(reading, classic_word_boxes(s.first, s.stop, ox, oy));
     {
@@ -2283,7 +2286,7 @@ void PosprocessWithROVIV::choose_zone_readings()
             fold_look_alikes(model[m].reading);
             if (cut_from_classic_text(s.classic, model[m].reading.text))
                 continue;
-            if (take_reading(s, model[m].reading, 0, 0)) {
+            if (take_reading(s, model[m].reading, 0, 0, nullptr)) {
                 // The line's box is the model's: its segmentor found the line on a straightened
                 // zone, where the classic box of a turned line runs over its neighbours' rows.
                 {

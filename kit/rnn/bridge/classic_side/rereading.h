@@ -662,8 +662,9 @@ private:
     // false when the line has no word.
     bool whole_line_span(int l, Span& s);
     // A reading of span `s` (its boxes from `originX/Y`) written into the lists in the classic
-    // reading's place when the acceptance test finds it more probable; whether it was.
-    bool take_reading(const Span& s, RnnReading& reading, int originX, int originY);
+    // reading's place when the acceptance test finds it more probable; whether it was. With the
+    // debug output on, the picture read (null: none) and the decision are written.
+    bool take_reading(const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.
