@@ -45,6 +45,9 @@ constexpr int UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES = 16;
 constexpr double DOUBT_WEIGHT = 50;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
+// A reading of a doubtful line whose words the lexicon knows where it knew the classic ones
+// little, likely enough on the mean to be read at all.
+constexpr double LEXICON_SETTLES_MEAN = 0.75;
 // A reading that only spells in Latin letters the words a Greek or Cyrillic page's templates
 // could not read, confident on the mean.
 constexpr double LATIN_WORDS_MEAN = 0.8;
@@ -1288,7 +1291,12 @@ bool accept_rereading(const AcceptanceInput& in)
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
     // The least character of a short group must be likely, unless the lexicon already settles
     // it: an accented letter the reader is unsure of ("Após" for "Ap6s") is then still taken.
-    const double least = in.classicWords > 3 ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
+    // A doubtful classic reading whose words the lexicon mostly does not know, against one whose
+    // words it mostly knows: the lexicon beam chose the reader's unsure letter (a faint one, or
+    // one whose mark the classic lines set apart), so its least character is not asked.
+    const bool lexiconSettlesLine = in.averageWeight > DOUBT_WEIGHT && moreProbableByLexicon
+        && mostly_unknown(in.classicLex) && !mostly_unknown(in.recurrentLex) && in.mean_proba >= LEXICON_SETTLES_MEAN;
+    const double least = in.classicWords > 3 || lexiconSettlesLine ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
     if (in.min_proba < least) // a minimum that is not a number passes
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))

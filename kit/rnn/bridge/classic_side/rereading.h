@@ -326,7 +326,8 @@ bool doubles_a_character(const std::u16string& classic, const std::u16string& re
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
-// 0.2 when the lexicon prefers the recurrent text), pass the short-reading rule, not only lose
+// 0.2 when the lexicon prefers the recurrent text, none when it knows most of the recurrent
+// words and few of the doubtful classic ones), pass the short-reading rule, not only lose
 // edge characters of the classic text, spell no more words apart (unless it knows more words),
 // and not be less probable by the lexicon: the recurrent text must have at least as many known
 // words as the classic one, more of them, or as many with a confident reading (mean

@@ -190,6 +190,20 @@ TEST(RereadingRules, Acceptance)
         {u"Ap6s as", u"Ap\u00f3s as", 60, 0.9, 0.19, 2, {1, 2}, {2, 2}, false, "but not a guessed one"},
         {u"Ap6s as", u"Ap\u00f3s xq zz", 60, 0.9, 0.45, 2, {1, 2}, {2, 4}, false, "more known and more unknown"},
         {u"c4t sat x y", u"cat sat x y", 60, 0.9, 0.1, 4, {1, 2}, {2, 2}, true, "four words need no least"},
+        // A doubtful line whose word the lexicon did not know; the reader unsure of one letter (a
+        // breve the classic lines set apart) that the lexicon beam settled.
+        {u"'1,1\u0412\u0449\u0438", u"\u043f\u043b\u0430\u0432\u0430\u044e\u0449\u0435\u0439", 554, 0.885, 0.028, 1, {0, 1},
+         {1, 1}, true, "in doubt, the lexicon knows the reading and not the classic words"},
+        {u"\u03c0\u03a1\u039f \u00b0 1:\u03b9\u03ae11(1", u"\u03a0\u03a1\u039f\u0395 \u03c4\u03bf \u03bc\u03b1",
+         276, 0.878, 0.13, 3, {0, 2}, {2, 3}, true, "in doubt, the lexicon knows most of the reading's words"},
+        {u"'1,1\u0412\u0449\u0438", u"\u043f\u043b\u0430\u0432\u0430\u044e\u0449\u0435\u0439", 40, 0.885, 0.028, 1, {0, 1},
+         {1, 1}, false, "not in doubt: the least character's floor holds"},
+        {u"'1,1\u0412\u0449\u0438", u"\u043f\u043b\u0430\u0432\u0430\u044e\u0449\u0435\u0439", 554, 0.7, 0.028, 1, {0, 1},
+         {1, 1}, false, "in doubt, but the reading unlikely on the mean"},
+        {u"Ap6s as", u"Ap\u00f3s as", 554, 0.9, 0.028, 2, {1, 2}, {2, 2}, false,
+         "in doubt, but the lexicon knew half the classic words"},
+        {u"c4t s4t q", u"cat sxt qq", 554, 0.9, 0.028, 3, {0, 2}, {1, 3}, false,
+         "in doubt, but the lexicon knows few of the reading's words"},
         {u"the sat", u"tho sat", 60, 0.99, 0.9, 2, {2, 2}, {1, 2}, false, "fewer known words"},
         {u"WhatKids", u"W/bat Kils", 60, 0.99, 0.9, 1, {0, 1}, {0, 2}, false, "more unknown words"},
         // A doubtful classic line that lost words to pieces and marks.
