@@ -8,6 +8,7 @@
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
 #include "dec_special.h"
+#include "nn_casemap.h"
 #include "base/quick_sort.h"
 #include "dtw.h"
 #include "text/ProgressMonitor.h"
@@ -657,6 +658,58 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                     insert_letter(w, at, candidate[at]);
                 }
                 changed += n;
+                cursor = j + 1;
+                break;
+            }
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// The two letters are one another's case twin of one shape (и И, с С, o O).
+bool same_shape_case_twins(char16_t a, char16_t b)
+{
+    if (common::alphabet_of(a) == common::UNKNOWN_ALPHABET || common::alphabet_of(b) == common::UNKNOWN_ALPHABET)
+        return false;
+    const int twin = nn_case_entry(a);
+    return twin != 0 && (twin < 0 ? -twin : twin) == b && nn_case_type(a) == 1 && nn_case_type(b) == 1;
+}
+
+// `classic` is `word` with some of its capitals small letters of the same shape, and nothing else
+// read otherwise.
+bool differs_by_small_twins(const std::u16string& word, const std::u16string& classic)
+{
+    if (word.size() != classic.size() || word == classic)
+        return false;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (word[k] != classic[k] && !(same_shape_case_twins(word[k], classic[k]) && nn_case_entry(classic[k]) < 0))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int keep_classic_case(RnnReading& reading, const std::u16string& classic)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+            if (classicWords[j] == text) {
+                cursor = j + 1;
+                break;
+            }
+            if (differs_by_small_twins(text, classicWords[j])) {
+                set_letters(w, classicWords[j]);
+                ++changed;
                 cursor = j + 1;
                 break;
             }
@@ -1862,6 +1915,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         settle_lookalikes_by_lexicon(reading, param_ && param_->context ? param_->context->lexicon_set : nullptr,
                                   param_ && param_->context ? param_->context->allowed : nullptr);
     }
+    keep_classic_case(reading, s.classic);
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;

@@ -392,6 +392,14 @@ bool reads_latin_words_whole(const std::u16string& classic, const std::u16string
 int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                        const std::function<bool(const std::u16string&)>& known,
                        const std::u16string& following = {});
+// Each word of the reading that is a classic word but for capitals the classic engine read as
+// small letters of the same shape (и И, с С, o O) takes the classic word's small letters: the
+// reader, scaling the line to its rows, loses the letters' size ("ИЛИ" for "или" beside
+// capitals), which the classic engine measures against the line's baseline. Its capitals of such
+// letters are not taken: its decision makes them capitals beside capitals ("AUto", "SOURCES").
+// Classic words matched in order, each once, a few on at most. Its text follows. Returns how many
+// words changed.
+int keep_classic_case(RnnReading& reading, const std::u16string& classic);
 // The letter without its diacritic (é: e, Ç: C); any other character is itself.
 char16_t bare_letter(char16_t c);
 

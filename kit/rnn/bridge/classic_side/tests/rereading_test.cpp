@@ -2108,3 +2108,40 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
     in.mean_proba = 0.915, in.classicLex = { 2, 3, 0 }, in.recurrentLex = { 1, 2, 0 };
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
+
+TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape)
+{
+    struct Case {
+        const char16_t *classic, *recurrent, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        {u"«Р:1:РЕ», или", u"«PIPE», ИЛИ", u"«PIPE», или", 1}, // small letters beside capitals
+        {u"Если значение", u"ЕСЛИ значение", u"Если значение", 1},
+        {u"если значение", u"ЕСЛИ значение", u"ЕСЛИ значение", 0}, // е and Е are two shapes
+        {u"СОК сок", u"СОК СОК", u"СОК сок", 1},
+        {u"СОРОК сорок", u"СОРОК СОРОК", u"СОРОК СОРОК", 0}, // р descends: another shape than Р
+        {u"СОРОК x", u"сорок x", u"сорок x", 0},               // the classic capitals are not taken
+        {u"SOURCES vers", u"SOURCEs vers", u"SOURCEs vers", 0}, // its capitals beside capitals are not taken
+        {u"«AUtoRemover»", u"«AutoRemover»", u"«AutoRemover»", 0},
+        {u"x или", u"ИДИ", u"ИДИ", 0},                         // another letter besides
+        {u"a b c или", u"ИЛИ", u"ИЛИ", 0},                     // too far on
+        {u"x или y или", u"ИЛИ ИЛИ", u"или или", 2},           // each classic word once, in order
+        {u"cow", u"COW", u"cow", 1},                           // Latin twins of one shape
+        {u"сор", u"COP", u"COP", 0},          // Cyrillic small letters are no Latin capitals' twins
+        {u"o0", u"OO", u"OO", 0},                              // a digit is no letter's twin
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        EXPECT_EQ(keep_classic_case(r, c.classic), c.changed) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << "the characters follow";
+    }
+}
