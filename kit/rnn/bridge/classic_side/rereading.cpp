@@ -1255,6 +1255,16 @@ std::u16string letters_in(const std::u16string& text, common::AlphabetE line)
     return out;
 }
 
+// Every character of `part` in `whole`, in order.
+bool is_subsequence(const std::u16string& part, const std::u16string& whole)
+{
+    size_t at = 0;
+    for (char16_t c : whole)
+        if (at < part.size() && part[at] == c)
+            ++at;
+    return at == part.size();
+}
+
 std::u16string joined(const std::vector<std::u16string>& words, size_t from, size_t to)
 {
     std::u16string out;
@@ -1270,13 +1280,23 @@ std::u16string joined(const std::vector<std::u16string>& words, size_t from, siz
 bool reads_latin_stretch(const std::u16string& classic, const std::u16string& recurrent, common::AlphabetE line)
 {
     const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
-    if (c.empty() || r.empty() || !std::all_of(r.begin(), r.end(), spelled_in_latin)
-        || common::major_letter_alphabet(recurrent, true) != common::LATIN_ALPHABET)
+    if (c.empty() || r.empty() || !std::all_of(r.begin(), r.end(), spelled_in_latin))
         return false;
-    if (std::any_of(c.begin(), c.end(), [&](const std::u16string& w) { return !spelled_in(w, line); }))
-        return true;
+    const bool noWordOfLine
+        = std::any_of(c.begin(), c.end(), [&](const std::u16string& w) { return !spelled_in(w, line); });
     const std::u16string kept = letters_in(common::fold_to(recurrent, line), line);
-    return !kept.empty() && kept == letters_in(classic, line);
+    const std::u16string classicLetters = letters_in(classic, line);
+    if (common::major_letter_alphabet(recurrent, true) != common::LATIN_ALPHABET) {
+        // Latin capitals that all have twins in the line's alphabet ("PIPE": Р, І, Р, Е) tell no
+        // alphabet; the classic words in their place tell it where the templates kept the twins
+        // they hold and lost one they do not ("Р:1:РЕ"): the line's own word of twins they
+        // would have read whole ("Т:ЕМА" is ТЕМА with a speck).
+        return std::none_of(c.begin(), c.end(), [&](const std::u16string& w) { return spelled_in(w, line); })
+            && classicLetters.size() < kept.size() && is_subsequence(classicLetters, kept);
+    }
+    if (noWordOfLine)
+        return true;
+    return !kept.empty() && kept == classicLetters;
 }
 
 } // namespace

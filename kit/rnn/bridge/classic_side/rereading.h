@@ -361,7 +361,9 @@ bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& 
 // text has the classic one's words but for stretches it reads as Latin words, each stretch with a
 // letter the line's alphabet has no form of, in the place of classic words that are no words of
 // that alphabet (digits or marks among the letters: "1:)γ ε5." for "bytes.", "Ьа5епс" for
-// "basenc") or that are the Latin words' look-alikes alone ("ТЕМ," for "TERM,"). The templates of
+// "basenc") or that are the Latin words' look-alikes alone ("ТЕМ," for "TERM,"); a stretch of
+// Latin twins alone ("PIPE") where the classic words are no words and their letters the twins
+// with one lost ("Р:1:РЕ"). The templates of
 // such a page hold no Latin letter. accept_rereading takes it when the reader is confident on
 // the mean and the lexicon knows no fewer words. A real word of the line ("ТЕМА", "η" read "n")
 // is no such stretch.

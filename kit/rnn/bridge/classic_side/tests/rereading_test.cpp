@@ -2068,6 +2068,9 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
         { u"ТЕМ, если не", u"TERM, если не", true }, // the look-alikes kept, R lost
         { u"παρακαλώ δώσε ΕΟ.", u"παρακαλώ δώσε EOF.", true },
         { u"ТЕМА письма", u"TEMA письма", false }, // look-alikes alone: no Latin letter
+        { u"«Р:1:РЕ», или", u"«PIPE», или", true }, // twins alone; the templates lost the I
+        { u"«Р:1:ТЕ», или", u"«PIPE», или", false }, // twins alone, a classic letter read otherwise
+        { u"«Р:1:РЕ», иди", u"«PIPE», или", false }, // a word of the line read otherwise
         { u"Т:ЕМА письма", u"TEMA письма", false },
         { u"ТЕМА1 письма", u"TEMA1 письма", false },
         { u"ТЕМА письма", u"TEMR письма", false }, // a real word read otherwise
