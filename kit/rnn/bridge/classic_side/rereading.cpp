@@ -59,6 +59,9 @@ constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
 // (kept clear of the neighbouring lines' ink: camsim's page and Pango pages photographed at 720p
 // read 2.9 and 18.8, 29.3 % wrong with a third of the height, 2.4 and 17.0, 29.7 % with all of it).
 constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
+// The paper a doubtful line's picture gets above and below its words when the reading of the
+// picture cut to them was refused, in hundredths of their height.
+constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
 
 std::u16string without_spaces(const std::u16string& t)
 {
@@ -1732,7 +1735,7 @@ std::vector<ClassicWordBox> PosprocessWithROVIV::classic_word_boxes(int first, i
     return out;
 }
 
-bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy)
+bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
     const int first = s.first, stop = s.stop;
@@ -1769,11 +1772,12 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     const int pad = side_margin(H);
     x0 -= pad;
     const int W = inkW + 2 * pad;
-    // On a camera's picture the line also gets paper above and below: the recognizer reads
-    // letters a few pixels high better with some of the page around them, as its training lines
-    // were cut (the neighbouring lines' ink stays out, the line's ink being its words' blobs).
+    // On a camera's picture the line always gets paper above and below (others as asked): the
+    // recognizer reads letters a few pixels high better with some of the page around them, as
+    // its training lines were cut (the neighbouring lines' ink stays out, the line's ink being
+    // its words' blobs).
     const bool camera = param_ && param_->context && param_->context->camera_picture;
-    const int above = camera ? H * CAMERA_LINE_PAPER_PERCENT / 100 : 0;
+    const int above = H * (camera ? CAMERA_LINE_PAPER_PERCENT : paperPercent) / 100;
     const int top = y0 - above, rows = H + 2 * above;
     ox = x0, oy = top;
     img.width = W, img.height = rows, img.bytes_per_row = (W + 7) / 8;
@@ -1892,13 +1896,11 @@ void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& cla
                             utf8_of(recurrent));
 }
 
-void PosprocessWithROVIV::reread_span(const Span& s)
+int PosprocessWithROVIV::read_span(const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox,
+                                   int& oy)
 {
-    LineImage img;
-    int ox = 0, oy = 0;
-    if (!make_image(s, img, ox, oy))
-        return;
-    RnnReading reading;
+    if (!make_image(s, img, ox, oy, paperPercent))
+        return -1;
     LineReader* reader = take_reader();
     int status;
     try {
@@ -1910,6 +1912,15 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         throw;
     }
     give_back(reader);
+    return status == 0 && reading.has_line ? 0 : -1;
+}
+
+void PosprocessWithROVIV::reread_span(const Span& s)
+{
+    LineImage img;
+    RnnReading reading;
+    int ox = 0, oy = 0;
+    const bool read = read_span(s, 0, img, reading, ox, oy) == 0;
     {
         std::lock_guard<std::mutex> lock(countsMutex_);
         if (s.isLine)
@@ -1917,7 +1928,19 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         else
             counts_.wordsRead += s.classicWords;
     }
-    if (status != 0 || !reading.has_line || !take_reading(s, reading, ox, oy, &img))
+    bool taken = read && take_reading(s, reading, ox, oy, &img);
+    // The picture is cut to the line's ink rows; a line of capitals with a descender, or of small
+    // letters alone, fills them otherwise than the reader's training lines did, and it misreads
+    // the letters' size or shape. A doubtful line whose reading was refused is read once more
+    // with paper above and below it.
+    const bool camera = param_ && param_->context && param_->context->camera_picture;
+    if (!taken && !camera && s.averageWeight > DOUBT_WEIGHT) {
+        img = LineImage();
+        reading = RnnReading();
+        taken = read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy) == 0
+            && take_reading(s, reading, ox, oy, &img);
+    }
+    if (!taken)
         return;
     std::lock_guard<std::mutex> lock(countsMutex_);
     rereadLines_.insert(s.line);

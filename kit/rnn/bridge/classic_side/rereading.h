@@ -685,7 +685,11 @@ private:
                        bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
-    bool make_image(const Span& s, LineImage& image, int& originX, int& originY);
+    // The span's picture; `paperPercent` of its height as paper above and below (a camera's
+    // picture gets its own).
+    bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent);
+    // The span's picture and its reading: 0, or -1 when there is no picture or no reading.
+    int read_span(const Span& s, int paperPercent, LineImage& image, RnnReading& reading, int& originX, int& originY);
     // The ink of the page rectangle x0..x1, y0..y1 that no text line's classic blob holds, in
     // pieces the size of a letter that cross the rectangle's middle row, put into the image
     // (whose top left is the page's originX, originY).

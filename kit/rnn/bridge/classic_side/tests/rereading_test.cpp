@@ -2148,3 +2148,57 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
         EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << "the characters follow";
     }
 }
+
+// A doubtful line whose reading of the picture cut to its words was refused is read once more
+// with paper above and below it (a quarter of its height); a line not in doubt, or a camera's
+// (whose picture has paper already), is read once.
+TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
+{
+    // Confident only where the picture's top row is paper.
+    class PaperReader : public LineReader
+    {
+    public:
+        bool neverConfident = false;
+        std::vector<int> heights;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            heights.push_back(image.height);
+            bool paperOnTop = true;
+            for (int x = 0; x < image.width; ++x)
+                paperOnTop = paperOnTop && !(image.bits[size_t(x / 8)] & (0x80 >> (x % 8)));
+            out = reading_of(image, paperOnTop && !neverConfident ? 0.99 : 0.3);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char* what;
+        int weight;
+        bool camera, neverConfident;
+        std::vector<int> heights; // of the pictures read
+        int replaced;
+    };
+    const int H = 20, paper = H / 4;
+    const Case cases[] = {
+        {"in doubt: read again with paper, taken", 200, false, false, {H, H + 2 * paper}, 1},
+        {"in doubt, refused both times", 200, false, true, {H, H + 2 * paper}, 0},
+        {"not in doubt: read once", 20, false, false, {H}, 0},
+        {"a camera's picture has its paper already", 200, true, false, {3 * H}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p;
+        p.context.camera_picture = c.camera ? 1 : 0;
+        const int l = p.add_line();
+        p.add_word(l, 40, 30, u"qzx", c.weight);
+        p.add_word(l, 100, 30, u"vvkq", c.weight);
+        PaperReader reader;
+        reader.neverConfident = c.neverConfident;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(reader.heights, c.heights);
+        EXPECT_EQ(n.linesRead, 1);
+        EXPECT_EQ(n.linesReplaced, c.replaced);
+        p.check_links();
+    }
+}
