@@ -451,11 +451,24 @@ char16_t bare_letter(char16_t c)
 
 namespace {
 
+// A Greek capital (Ά … Ϋ) or a Russian one (Ѐ … Я); the small letters of both.
+bool is_greek_or_cyrillic_capital(char16_t c)
+{
+    return c == 0x386 || (c >= 0x388 && c <= 0x38F && c != 0x38B && c != 0x38D) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        || (c >= 0x400 && c <= 0x42F);
+}
+bool is_greek_or_cyrillic_small(char16_t c)
+{
+    return c == 0x390 || (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F);
+}
+
 bool begins_with_capital(const std::u16string& w)
 {
     for (char16_t c : w) {
         if (c == u'"' || c == u'\'' || c == u'(' || c == 0x00AB || c == 0x201C || c == 0x00BF || c == 0x00A1)
             continue;
+        if (is_greek_or_cyrillic_capital(c))
+            return true;
         return c != bare_letter(c) ? bare_letter(c) >= u'A' && bare_letter(c) <= u'Z' : (c >= u'A' && c <= u'Z');
     }
     return false;
@@ -495,7 +508,7 @@ bool begins_with_small(const std::u16string& w)
         if (c == u'"' || c == u'\'' || c == u'(' || c == 0x00AB || c == 0x201C)
             continue;
         const char16_t b = bare_letter(c);
-        return b >= u'a' && b <= u'z';
+        return (b >= u'a' && b <= u'z') || is_greek_or_cyrillic_small(c);
     }
     return false;
 }

@@ -545,6 +545,12 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
     const Case cases[] = {
         {u"archivos. Parece", u"archivos, Parece", u"archivos. Parece"},     // a sentence ends
         {u"archivos. parece", u"archivos, parece", u"archivos, parece"},     // no capital after it
+        {u"αριθμών. Αυτό", u"αριθμών, Αυτό", u"αριθμών. Αυτό"},             // Greek and Russian
+        {u"αριθμών. αυτό", u"αριθμών, αυτό", u"αριθμών, αυτό"},             // sentences end alike
+        {u"числа. Это", u"числа, Это", u"числа. Это"},
+        {u"ίι. Χ')σιμ", u"it, Χρησιμ", u"it. Χρησιμ"},                      // a word read otherwise
+        {u"числа, это", u"числа. это", u"числа, это"},                      // no sentence ends before a small letter
+        {u"числа, Это", u"числа. Это", u"числа. Это"},
         {u"x. Y", u"x; Y", u"x; Y"},                                         // only a comma for a period
         {u"1 \u00c8 necessario", u"1 E necessario", u"1 \u00c8 necessario"}, // È at a sentence's start
         {u"e distribu\u00ed-lo", u"e distribui-lo", u"e distribu\u00ed-lo"}, // neither known: the mark stays
