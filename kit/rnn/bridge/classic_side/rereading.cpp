@@ -454,8 +454,8 @@ namespace {
 // A Greek capital (Ά … Ϋ) or a Russian one (Ѐ … Я); the small letters of both.
 bool is_greek_or_cyrillic_capital(char16_t c)
 {
-    return c == 0x386 || (c >= 0x388 && c <= 0x38F && c != 0x38B && c != 0x38D) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
-        || (c >= 0x400 && c <= 0x42F);
+    return c == 0x386 || (c >= 0x388 && c <= 0x38F && c != 0x38B && c != 0x38D)
+        || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x400 && c <= 0x42F);
 }
 bool is_greek_or_cyrillic_small(char16_t c)
 {
@@ -1909,8 +1909,8 @@ void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& cla
                             utf8_of(recurrent));
 }
 
-int PosprocessWithROVIV::read_span(const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox,
-                                   int& oy)
+int PosprocessWithROVIV::read_span(
+    const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox, int& oy)
 {
     if (!make_image(s, img, ox, oy, paperPercent))
         return -1;
