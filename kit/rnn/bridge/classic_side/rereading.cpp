@@ -8,6 +8,7 @@
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
 #include "dec_special.h"
+#include "nn_casemap.h"
 #include "base/quick_sort.h"
 #include "dtw.h"
 #include "text/ProgressMonitor.h"
@@ -42,6 +43,9 @@ constexpr double SPLIT_LETTERS_MEAN = 0.9;
 constexpr double DOUBT_WEIGHT = 50;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
+// A reading of a doubtful line whose words the lexicon knows where it knew the classic ones
+// little, likely enough on the mean to be read at all.
+constexpr double LEXICON_SETTLES_MEAN = 0.75;
 // A reading that only spells in Latin letters the words a Greek or Cyrillic page's templates
 // could not read, confident on the mean.
 constexpr double LATIN_WORDS_MEAN = 0.8;
@@ -52,6 +56,9 @@ constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
 // (kept clear of the neighbouring lines' ink: camsim's page and Pango pages photographed at 720p
 // read 2.9 and 18.8, 29.3 % wrong with a third of the height, 2.4 and 17.0, 29.7 % with all of it).
 constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
+// The paper a doubtful line's picture gets above and below its words when the reading of the
+// picture cut to them was refused, in hundredths of their height.
+constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
 
 std::u16string without_spaces(const std::u16string& t)
 {
@@ -441,11 +448,24 @@ char16_t bare_letter(char16_t c)
 
 namespace {
 
+// A Greek capital (Ά … Ϋ) or a Russian one (Ѐ … Я); the small letters of both.
+bool is_greek_or_cyrillic_capital(char16_t c)
+{
+    return c == 0x386 || (c >= 0x388 && c <= 0x38F && c != 0x38B && c != 0x38D)
+        || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x400 && c <= 0x42F);
+}
+bool is_greek_or_cyrillic_small(char16_t c)
+{
+    return c == 0x390 || (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F);
+}
+
 bool begins_with_capital(const std::u16string& w)
 {
     for (char16_t c : w) {
         if (c == u'"' || c == u'\'' || c == u'(' || c == 0x00AB || c == 0x201C || c == 0x00BF || c == 0x00A1)
             continue;
+        if (is_greek_or_cyrillic_capital(c))
+            return true;
         return c != bare_letter(c) ? bare_letter(c) >= u'A' && bare_letter(c) <= u'Z' : (c >= u'A' && c <= u'Z');
     }
     return false;
@@ -485,7 +505,7 @@ bool begins_with_small(const std::u16string& w)
         if (c == u'"' || c == u'\'' || c == u'(' || c == 0x00AB || c == 0x201C)
             continue;
         const char16_t b = bare_letter(c);
-        return b >= u'a' && b <= u'z';
+        return (b >= u'a' && b <= u'z') || is_greek_or_cyrillic_small(c);
     }
     return false;
 }
@@ -651,6 +671,58 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                     insert_letter(w, at, candidate[at]);
                 }
                 changed += n;
+                cursor = j + 1;
+                break;
+            }
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// The two letters are one another's case twin of one shape (и И, с С, o O).
+bool same_shape_case_twins(char16_t a, char16_t b)
+{
+    if (common::alphabet_of(a) == common::UNKNOWN_ALPHABET || common::alphabet_of(b) == common::UNKNOWN_ALPHABET)
+        return false;
+    const int twin = nn_case_entry(a);
+    return twin != 0 && (twin < 0 ? -twin : twin) == b && nn_case_type(a) == 1 && nn_case_type(b) == 1;
+}
+
+// `classic` is `word` with some of its capitals small letters of the same shape, and nothing else
+// read otherwise.
+bool differs_by_small_twins(const std::u16string& word, const std::u16string& classic)
+{
+    if (word.size() != classic.size() || word == classic)
+        return false;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (word[k] != classic[k] && !(same_shape_case_twins(word[k], classic[k]) && nn_case_entry(classic[k]) < 0))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int keep_classic_case(RnnReading& reading, const std::u16string& classic)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+            if (classicWords[j] == text) {
+                cursor = j + 1;
+                break;
+            }
+            if (differs_by_small_twins(text, classicWords[j])) {
+                set_letters(w, classicWords[j]);
+                ++changed;
                 cursor = j + 1;
                 break;
             }
@@ -1196,6 +1268,16 @@ std::u16string letters_in(const std::u16string& text, common::AlphabetE line)
     return out;
 }
 
+// Every character of `part` in `whole`, in order.
+bool is_subsequence(const std::u16string& part, const std::u16string& whole)
+{
+    size_t at = 0;
+    for (char16_t c : whole)
+        if (at < part.size() && part[at] == c)
+            ++at;
+    return at == part.size();
+}
+
 std::u16string joined(const std::vector<std::u16string>& words, size_t from, size_t to)
 {
     std::u16string out;
@@ -1211,13 +1293,23 @@ std::u16string joined(const std::vector<std::u16string>& words, size_t from, siz
 bool reads_latin_stretch(const std::u16string& classic, const std::u16string& recurrent, common::AlphabetE line)
 {
     const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
-    if (c.empty() || r.empty() || !std::all_of(r.begin(), r.end(), spelled_in_latin)
-        || common::major_letter_alphabet(recurrent, true) != common::LATIN_ALPHABET)
+    if (c.empty() || r.empty() || !std::all_of(r.begin(), r.end(), spelled_in_latin))
         return false;
-    if (std::any_of(c.begin(), c.end(), [&](const std::u16string& w) { return !spelled_in(w, line); }))
-        return true;
+    const bool noWordOfLine
+        = std::any_of(c.begin(), c.end(), [&](const std::u16string& w) { return !spelled_in(w, line); });
     const std::u16string kept = letters_in(common::fold_to(recurrent, line), line);
-    return !kept.empty() && kept == letters_in(classic, line);
+    const std::u16string classicLetters = letters_in(classic, line);
+    if (common::major_letter_alphabet(recurrent, true) != common::LATIN_ALPHABET) {
+        // Latin capitals that all have twins in the line's alphabet ("PIPE": Р, І, Р, Е) tell no
+        // alphabet; the classic words in their place tell it where the templates kept the twins
+        // they hold and lost one they do not ("Р:1:РЕ"): the line's own word of twins they
+        // would have read whole ("Т:ЕМА" is ТЕМА with a speck).
+        return std::none_of(c.begin(), c.end(), [&](const std::u16string& w) { return spelled_in(w, line); })
+            && classicLetters.size() < kept.size() && is_subsequence(classicLetters, kept);
+    }
+    if (noWordOfLine)
+        return true;
+    return !kept.empty() && kept == classicLetters;
 }
 
 } // namespace
@@ -1285,7 +1377,12 @@ bool accept_rereading(const AcceptanceInput& in)
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
     // The least character of a short group must be likely, unless the lexicon already settles
     // it: an accented letter the reader is unsure of ("Após" for "Ap6s") is then still taken.
-    const double least = in.classicWords > 3 ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
+    // A doubtful classic reading whose words the lexicon mostly does not know, against one whose
+    // words it mostly knows: the lexicon beam chose the reader's unsure letter (a faint one, or
+    // one whose mark the classic lines set apart), so its least character is not asked.
+    const bool lexiconSettlesLine = in.averageWeight > DOUBT_WEIGHT && moreProbableByLexicon
+        && mostly_unknown(in.classicLex) && !mostly_unknown(in.recurrentLex) && in.mean_proba >= LEXICON_SETTLES_MEAN;
+    const double least = in.classicWords > 3 || lexiconSettlesLine ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
     if (in.min_proba < least) // a minimum that is not a number passes
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
@@ -1656,7 +1753,7 @@ std::vector<ClassicWordBox> PosprocessWithROVIV::classic_word_boxes(int first, i
     return out;
 }
 
-bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy)
+bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
     const int first = s.first, stop = s.stop;
@@ -1696,11 +1793,12 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     const int pad = side_margin(H);
     x0 -= pad;
     const int W = inkW + 2 * pad;
-    // On a camera's picture the line also gets paper above and below: the recognizer reads
-    // letters a few pixels high better with some of the page around them, as its training lines
-    // were cut (the neighbouring lines' ink stays out, the line's ink being its words' blobs).
+    // On a camera's picture the line always gets paper above and below (others as asked): the
+    // recognizer reads letters a few pixels high better with some of the page around them, as
+    // its training lines were cut (the neighbouring lines' ink stays out, the line's ink being
+    // its words' blobs).
     const bool camera = param_ && param_->context && param_->context->camera_picture;
-    const int above = camera ? H * CAMERA_LINE_PAPER_PERCENT / 100 : 0;
+    const int above = H * (camera ? CAMERA_LINE_PAPER_PERCENT : paperPercent) / 100;
     const int top = y0 - above, rows = H + 2 * above;
     ox = x0, oy = top;
     img.width = W, img.height = rows, img.bytes_per_row = (W + 7) / 8;
@@ -1790,13 +1888,11 @@ void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& cla
                             utf8_of(recurrent));
 }
 
-void PosprocessWithROVIV::reread_span(const Span& s)
+int PosprocessWithROVIV::read_span(
+    const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox, int& oy)
 {
-    LineImage img;
-    int ox = 0, oy = 0;
-    if (!make_image(s, img, ox, oy))
-        return;
-    RnnReading reading;
+    if (!make_image(s, img, ox, oy, paperPercent))
+        return -1;
     LineReader* reader = take_reader();
     int status;
     try {
@@ -1808,6 +1904,15 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         throw;
     }
     give_back(reader);
+    return status == 0 && reading.has_line ? 0 : -1;
+}
+
+void PosprocessWithROVIV::reread_span(const Span& s)
+{
+    LineImage img;
+    RnnReading reading;
+    int ox = 0, oy = 0;
+    const bool read = read_span(s, 0, img, reading, ox, oy) == 0;
     {
         std::lock_guard<std::mutex> lock(countsMutex_);
         if (s.isLine)
@@ -1815,7 +1920,19 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         else
             counts_.wordsRead += s.classicWords;
     }
-    if (status != 0 || !reading.has_line || !take_reading(s, reading, ox, oy))
+    bool taken = read && take_reading(s, reading, ox, oy, &img);
+    // The picture is cut to the line's ink rows; a line of capitals with a descender, or of small
+    // letters alone, fills them otherwise than the reader's training lines did, and it misreads
+    // the letters' size or shape. A doubtful line whose reading was refused is read once more
+    // with paper above and below it.
+    const bool camera = param_ && param_->context && param_->context->camera_picture;
+    if (!taken && !camera && s.averageWeight > DOUBT_WEIGHT) {
+        img = LineImage();
+        reading = RnnReading();
+        taken = read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy) == 0
+            && take_reading(s, reading, ox, oy, &img);
+    }
+    if (!taken)
         return;
     std::lock_guard<std::mutex> lock(countsMutex_);
     rereadLines_.insert(s.line);
@@ -1825,7 +1942,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         counts_.wordsReplaced += s.classicWords;
 }
 
-bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy)
+bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image)
 {
     fold_look_alikes(reading);
     {
@@ -1833,6 +1950,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         settle_lookalikes_by_lexicon(reading, param_ && param_->context ? param_->context->lexicon_set : nullptr,
                                   param_ && param_->context ? param_->context->allowed : nullptr);
     }
+    keep_classic_case(reading, s.classic);
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;
@@ -1847,7 +1965,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(s.classic, s.classic));
         in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
     }
-    if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
+    const bool accepted = !same_text(in.classic, in.recurrent) && accept_rereading(in);
+    if (debug_ && image && !s.debugFolder.empty())
+        debug_->print_reading(s.debugFolder, *image, in, accepted);
+    if (!accepted)
         return false;
     keep_dropped_classic_letters(reading, classic_word_boxes(s.first, s.stop, ox, oy));
     {
@@ -2262,7 +2383,7 @@ void PosprocessWithROVIV::choose_zone_readings()
             fold_look_alikes(model[m].reading);
             if (cut_from_classic_text(s.classic, model[m].reading.text))
                 continue;
-            if (take_reading(s, model[m].reading, 0, 0)) {
+            if (take_reading(s, model[m].reading, 0, 0, nullptr)) {
                 // The line's box is the model's: its segmentor found the line on a straightened
                 // zone, where the classic box of a turned line runs over its neighbours' rows.
                 {

@@ -326,7 +326,8 @@ bool doubles_a_character(const std::u16string& classic, const std::u16string& re
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
-// 0.2 when the lexicon prefers the recurrent text), pass the short-reading rule, not only lose
+// 0.2 when the lexicon prefers the recurrent text, none when it knows most of the recurrent
+// words and few of the doubtful classic ones), pass the short-reading rule, not only lose
 // edge characters of the classic text, spell no more words apart (unless it knows more words),
 // and not be less probable by the lexicon: the recurrent text must have at least as many known
 // words as the classic one, more of them, or as many with a confident reading (mean
@@ -360,7 +361,9 @@ bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& 
 // text has the classic one's words but for stretches it reads as Latin words, each stretch with a
 // letter the line's alphabet has no form of, in the place of classic words that are no words of
 // that alphabet (digits or marks among the letters: "1:)γ ε5." for "bytes.", "Ьа5епс" for
-// "basenc") or that are the Latin words' look-alikes alone ("ТЕМ," for "TERM,"). The templates of
+// "basenc") or that are the Latin words' look-alikes alone ("ТЕМ," for "TERM,"); a stretch of
+// Latin twins alone ("PIPE") where the classic words are no words and their letters the twins
+// with one lost ("Р:1:РЕ"). The templates of
 // such a page hold no Latin letter. accept_rereading takes it when the reader is confident on
 // the mean and the lexicon knows no fewer words. A real word of the line ("ТЕМА", "η" read "n")
 // is no such stretch.
@@ -391,6 +394,14 @@ bool reads_latin_words_whole(const std::u16string& classic, const std::u16string
 int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                        const std::function<bool(const std::u16string&)>& known,
                        const std::u16string& following = {});
+// Each word of the reading that is a classic word but for capitals the classic engine read as
+// small letters of the same shape (и И, с С, o O) takes the classic word's small letters: the
+// reader, scaling the line to its rows, loses the letters' size ("ИЛИ" for "или" beside
+// capitals), which the classic engine measures against the line's baseline. Its capitals of such
+// letters are not taken: its decision makes them capitals beside capitals ("AUto", "SOURCES").
+// Classic words matched in order, each once, a few on at most. Its text follows. Returns how many
+// words changed.
+int keep_classic_case(RnnReading& reading, const std::u16string& classic);
 // The letter without its diacritic (é: e, Ç: C); any other character is itself.
 char16_t bare_letter(char16_t c);
 
@@ -682,8 +693,9 @@ private:
     // false when the line has no word.
     bool whole_line_span(int l, Span& s);
     // A reading of span `s` (its boxes from `originX/Y`) written into the lists in the classic
-    // reading's place when the acceptance test finds it more probable; whether it was.
-    bool take_reading(const Span& s, RnnReading& reading, int originX, int originY);
+    // reading's place when the acceptance test finds it more probable; whether it was. With the
+    // debug output on, the picture read (null: none) and the decision are written.
+    bool take_reading(const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.
@@ -693,7 +705,11 @@ private:
                        bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
-    bool make_image(const Span& s, LineImage& image, int& originX, int& originY);
+    // The span's picture; `paperPercent` of its height as paper above and below (a camera's
+    // picture gets its own).
+    bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent);
+    // The span's picture and its reading: 0, or -1 when there is no picture or no reading.
+    int read_span(const Span& s, int paperPercent, LineImage& image, RnnReading& reading, int& originX, int& originY);
     // The ink of the page rectangle x0..x1, y0..y1 that no text line's classic blob holds, in
     // pieces the size of a letter that cross the rectangle's middle row, put into the image
     // (whose top left is the page's originX, originY).

@@ -88,6 +88,15 @@ RereadingDebug::RereadingDebug(const fs::path& runDebugFolder, const VekError* e
     wordsLog_ = open_debug_file(dir_ / "logWordsReplaced.txt");
 }
 
+void RereadingDebug::check_written(std::ofstream& out, const fs::path& path)
+{
+    out.flush();
+    if (out)
+        return;
+    std::lock_guard<std::mutex> lock(logMutex_);
+    report_write_failure(path);
+}
+
 void RereadingDebug::report_write_failure(const fs::path& path)
 {
     if (reported_)
@@ -126,10 +135,7 @@ void RereadingDebug::write_records(const char* name, const Records& records)
     const fs::path path = dir_ / name;
     std::ofstream out = open_debug_file(path);
     put_text_infos_to_stream(records, out);
-    if (!out) {
-        std::lock_guard<std::mutex> lock(logMutex_);
-        report_write_failure(path);
-    }
+    check_written(out, path);
 }
 
 void RereadingDebug::print_debug_information_about_lines(const std::vector<RecordPtr>& records)
@@ -180,11 +186,42 @@ void RereadingDebug::print_vek_solution_in_current_debug_dir(const std::u16strin
     const fs::path path = folder / "vek_solution.txt";
     std::ofstream out = open_debug_file(path);
     out << utf8_of(classic);
-    out.flush();
-    if (!out) {
-        std::lock_guard<std::mutex> lock(logMutex_);
-        report_write_failure(path);
+    check_written(out, path);
+}
+
+namespace
+{
+std::string lexicon_text(const LexiconCount& n)
+{
+    return std::to_string(n.known) + " known of " + std::to_string(n.words) + " words, " + std::to_string(n.spelled)
+        + " spelled apart";
+}
+} // namespace
+
+void RereadingDebug::print_reading(
+    const fs::path& folder, const LineImage& image, const AcceptanceInput& in, bool accepted)
+{
+    const fs::path picture = folder / "line.pgm";
+    {
+        std::ofstream out = open_debug_file(picture);
+        const bool grey = image.grey.size() == size_t(image.width) * size_t(image.height);
+        out << "P5\n" << image.width << ' ' << image.height << "\n255\n";
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const size_t at = size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8);
+                const bool ink = at < image.bits.size() && (image.bits[at] & (0x80 >> (x % 8)));
+                out.put(char(grey ? image.grey[size_t(y) * size_t(image.width) + size_t(x)] : ink ? 0 : 255));
+            }
+        check_written(out, picture);
     }
+    const fs::path path = folder / "rnn_reading.txt";
+    std::ofstream out = open_debug_file(path);
+    out << "rnn: " << utf8_of(in.recurrent) << "\nmean " << in.mean_proba << " least " << in.min_proba
+        << "\nclassic weight " << in.averageWeight << ", " << in.classicWords << " words"
+        << "\nclassic lexicon: " << lexicon_text(in.classicLex) << "\nrnn lexicon: " << lexicon_text(in.recurrentLex)
+        << "\n"
+        << (accepted ? "accepted" : "refused") << "\n";
+    check_written(out, path);
 }
 
 } // namespace rereading

@@ -49,12 +49,18 @@ public:
     // Points the reader's engine at `folder` and writes the classic text there.
     void print_vek_solution_in_current_debug_dir(const std::u16string& classic, const boost::filesystem::path& folder,
                                                  LineReader& reader);
+    // In the element's folder: the picture read (line.pgm, the grey copy where there is one, else
+    // the bits), and the recurrent reading with the measures the acceptance test weighed.
+    void print_reading(
+        const boost::filesystem::path& folder, const LineImage& image, const AcceptanceInput& in, bool accepted);
 
 private:
     // One file of the records seen, a failed write reported once.
     template <class Records> void write_records(const char* name, const Records& records);
     void write_entry(std::ofstream& log, const boost::filesystem::path& path, const std::string& entry);
     void report_write_failure(const boost::filesystem::path& path);
+    // Flushes `out`, a failed write reported (under the log lock).
+    void check_written(std::ofstream& out, const boost::filesystem::path& path);
 
     boost::filesystem::path dir_;
     const VekError* error_;

@@ -148,6 +148,21 @@ TEST(RereadingDebug, ReplacedLinesAreLoggedAndEachLineReadHasItsFolder)
         EXPECT_NE(std::find(seen.begin(), seen.end(), folder.string()), seen.end());
     }
     EXPECT_EQ(contents(dir / ("line_id_" + std::to_string(l0)) / "vek_solution.txt"), "q\xC3\xA9x");
+    // The picture read, as a grey map whose size is the picture's, and the decision with its measures.
+    const fs::path folder0 = dir / ("line_id_" + std::to_string(l0));
+    const std::string picture = contents(folder0 / "line.pgm");
+    std::istringstream header(picture);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    header >> magic >> width >> height >> maxValue;
+    EXPECT_EQ(magic, "P5");
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(maxValue, 255);
+    EXPECT_EQ(picture.size() - size_t(header.tellg()) - 1, size_t(width) * size_t(height));
+    const std::string decision = contents(folder0 / "rnn_reading.txt");
+    EXPECT_EQ(decision.find("rnn: kkk\nmean 0.99 least 0.99\n"), 0u) << decision;
+    EXPECT_NE(decision.find("\naccepted\n"), std::string::npos) << decision;
     for (const char* f : {"logLinesReplaced.txt", "lines_seen_by_roviv.txt"})
         EXPECT_TRUE(valid_utf8(dir / f)) << f;
     EXPECT_TRUE(valid_utf8(dir / ("line_id_" + std::to_string(l1)) / "vek_solution.txt"));

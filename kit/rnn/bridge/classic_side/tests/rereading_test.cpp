@@ -190,6 +190,20 @@ TEST(RereadingRules, Acceptance)
         {u"Ap6s as", u"Ap\u00f3s as", 60, 0.9, 0.19, 2, {1, 2}, {2, 2}, false, "but not a guessed one"},
         {u"Ap6s as", u"Ap\u00f3s xq zz", 60, 0.9, 0.45, 2, {1, 2}, {2, 4}, false, "more known and more unknown"},
         {u"c4t sat x y", u"cat sat x y", 60, 0.9, 0.1, 4, {1, 2}, {2, 2}, true, "four words need no least"},
+        // A doubtful line whose word the lexicon did not know; the reader unsure of one letter (a
+        // breve the classic lines set apart) that the lexicon beam settled.
+        {u"'1,1\u0412\u0449\u0438", u"\u043f\u043b\u0430\u0432\u0430\u044e\u0449\u0435\u0439", 554, 0.885, 0.028, 1, {0, 1},
+         {1, 1}, true, "in doubt, the lexicon knows the reading and not the classic words"},
+        {u"\u03c0\u03a1\u039f \u00b0 1:\u03b9\u03ae11(1", u"\u03a0\u03a1\u039f\u0395 \u03c4\u03bf \u03bc\u03b1",
+         276, 0.878, 0.13, 3, {0, 2}, {2, 3}, true, "in doubt, the lexicon knows most of the reading's words"},
+        {u"'1,1\u0412\u0449\u0438", u"\u043f\u043b\u0430\u0432\u0430\u044e\u0449\u0435\u0439", 40, 0.885, 0.028, 1, {0, 1},
+         {1, 1}, false, "not in doubt: the least character's floor holds"},
+        {u"'1,1\u0412\u0449\u0438", u"\u043f\u043b\u0430\u0432\u0430\u044e\u0449\u0435\u0439", 554, 0.7, 0.028, 1, {0, 1},
+         {1, 1}, false, "in doubt, but the reading unlikely on the mean"},
+        {u"Ap6s as", u"Ap\u00f3s as", 554, 0.9, 0.028, 2, {1, 2}, {2, 2}, false,
+         "in doubt, but the lexicon knew half the classic words"},
+        {u"c4t s4t q", u"cat sxt qq", 554, 0.9, 0.028, 3, {0, 2}, {1, 3}, false,
+         "in doubt, but the lexicon knows few of the reading's words"},
         {u"the sat", u"tho sat", 60, 0.99, 0.9, 2, {2, 2}, {1, 2}, false, "fewer known words"},
         {u"WhatKids", u"W/bat Kils", 60, 0.99, 0.9, 1, {0, 1}, {0, 2}, false, "more unknown words"},
         // A doubtful classic line that lost words to pieces and marks.
@@ -538,6 +552,12 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
     const Case cases[] = {
         {u"archivos. Parece", u"archivos, Parece", u"archivos. Parece"},     // a sentence ends
         {u"archivos. parece", u"archivos, parece", u"archivos, parece"},     // no capital after it
+        {u"αριθμών. Αυτό", u"αριθμών, Αυτό", u"αριθμών. Αυτό"},             // Greek and Russian
+        {u"αριθμών. αυτό", u"αριθμών, αυτό", u"αριθμών, αυτό"},             // sentences end alike
+        {u"числа. Это", u"числа, Это", u"числа. Это"},
+        {u"ίι. Χ')σιμ", u"it, Χρησιμ", u"it. Χρησιμ"},                      // a word read otherwise
+        {u"числа, это", u"числа. это", u"числа, это"},                      // no sentence ends before a small letter
+        {u"числа, Это", u"числа. Это", u"числа. Это"},
         {u"x. Y", u"x; Y", u"x; Y"},                                         // only a comma for a period
         {u"1 \u00c8 necessario", u"1 E necessario", u"1 \u00c8 necessario"}, // È at a sentence's start
         {u"e distribu\u00ed-lo", u"e distribui-lo", u"e distribu\u00ed-lo"}, // neither known: the mark stays
@@ -2120,6 +2140,9 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
         { u"ТЕМ, если не", u"TERM, если не", true }, // the look-alikes kept, R lost
         { u"παρακαλώ δώσε ΕΟ.", u"παρακαλώ δώσε EOF.", true },
         { u"ТЕМА письма", u"TEMA письма", false }, // look-alikes alone: no Latin letter
+        { u"«Р:1:РЕ», или", u"«PIPE», или", true }, // twins alone; the templates lost the I
+        { u"«Р:1:ТЕ», или", u"«PIPE», или", false }, // twins alone, a classic letter read otherwise
+        { u"«Р:1:РЕ», иди", u"«PIPE», или", false }, // a word of the line read otherwise
         { u"Т:ЕМА письма", u"TEMA письма", false },
         { u"ТЕМА1 письма", u"TEMA1 письма", false },
         { u"ТЕМА письма", u"TEMR письма", false }, // a real word read otherwise
@@ -2159,4 +2182,95 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
     in.classic = u"ТЕМ, если не", in.recurrent = u"TERM, если не";
     in.mean_proba = 0.915, in.classicLex = { 2, 3, 0 }, in.recurrentLex = { 1, 2, 0 };
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+}
+
+TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape)
+{
+    struct Case {
+        const char16_t *classic, *recurrent, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        {u"«Р:1:РЕ», или", u"«PIPE», ИЛИ", u"«PIPE», или", 1}, // small letters beside capitals
+        {u"Если значение", u"ЕСЛИ значение", u"Если значение", 1},
+        {u"если значение", u"ЕСЛИ значение", u"ЕСЛИ значение", 0}, // е and Е are two shapes
+        {u"СОК сок", u"СОК СОК", u"СОК сок", 1},
+        {u"СОРОК сорок", u"СОРОК СОРОК", u"СОРОК СОРОК", 0}, // р descends: another shape than Р
+        {u"СОРОК x", u"сорок x", u"сорок x", 0},               // the classic capitals are not taken
+        {u"SOURCES vers", u"SOURCEs vers", u"SOURCEs vers", 0}, // its capitals beside capitals are not taken
+        {u"«AUtoRemover»", u"«AutoRemover»", u"«AutoRemover»", 0},
+        {u"x или", u"ИДИ", u"ИДИ", 0},                         // another letter besides
+        {u"a b c или", u"ИЛИ", u"ИЛИ", 0},                     // too far on
+        {u"x или y или", u"ИЛИ ИЛИ", u"или или", 2},           // each classic word once, in order
+        {u"cow", u"COW", u"cow", 1},                           // Latin twins of one shape
+        {u"сор", u"COP", u"COP", 0},          // Cyrillic small letters are no Latin capitals' twins
+        {u"o0", u"OO", u"OO", 0},                              // a digit is no letter's twin
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        EXPECT_EQ(keep_classic_case(r, c.classic), c.changed) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << "the characters follow";
+    }
+}
+
+// A doubtful line whose reading of the picture cut to its words was refused is read once more
+// with paper above and below it (a quarter of its height); a line not in doubt, or a camera's
+// (whose picture has paper already), is read once.
+TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
+{
+    // Confident only where the picture's top row is paper.
+    class PaperReader : public LineReader
+    {
+    public:
+        bool neverConfident = false;
+        std::vector<int> heights;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            heights.push_back(image.height);
+            bool paperOnTop = true;
+            for (int x = 0; x < image.width; ++x)
+                paperOnTop = paperOnTop && !(image.bits[size_t(x / 8)] & (0x80 >> (x % 8)));
+            out = reading_of(image, paperOnTop && !neverConfident ? 0.99 : 0.3);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char* what;
+        int weight;
+        bool camera, neverConfident;
+        std::vector<int> heights; // of the pictures read
+        int replaced;
+    };
+    const int H = 20, paper = H / 4;
+    const Case cases[] = {
+        {"in doubt: read again with paper, taken", 200, false, false, {H, H + 2 * paper}, 1},
+        {"in doubt, refused both times", 200, false, true, {H, H + 2 * paper}, 0},
+        {"not in doubt: read once", 20, false, false, {H}, 0},
+        {"a camera's picture has its paper already", 200, true, false, {3 * H}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p;
+        p.context.camera_picture = c.camera ? 1 : 0;
+        const int l = p.add_line();
+        p.add_word(l, 40, 30, u"qzx", c.weight);
+        p.add_word(l, 100, 30, u"vvkq", c.weight);
+        PaperReader reader;
+        reader.neverConfident = c.neverConfident;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(reader.heights, c.heights);
+        EXPECT_EQ(n.linesRead, 1);
+        EXPECT_EQ(n.linesReplaced, c.replaced);
+        p.check_links();
+    }
 }
