@@ -1828,7 +1828,9 @@ TEST(RereadingStep, UnclaimedLettersPastALinesWordsWidenItsImage)
         ImageRecorder reader;
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
                     100, nullptr, 1);
-        ASSERT_EQ(reader.images.size(), 1u);
+        // A refused reading of this doubtful line is read once more with paper above and below:
+        // the first picture is the one widened.
+        ASSERT_GE(reader.images.size(), 1u);
         const LineImage& im = reader.images[0];
         ASSERT_EQ(im.height, 20);
         EXPECT_EQ(im.width, c.right - c.left + 2 * side_margin(im.height));
