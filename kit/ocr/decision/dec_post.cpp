@@ -357,6 +357,56 @@ int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
     return found;
 }
 
+// A zero is narrower than the O of its font: in print its box is 0.6 to 0.8 as wide as tall,
+// the O's about as wide as tall. Narrower than that, the box is no round letter at all.
+constexpr int ZERO_MIN_ASPECT_PERCENT = 55, ZERO_MAX_ASPECT_PERCENT = 82;
+// Where the lines show the font's round and square capitals, a zero is a tenth or more narrower
+// than they are (a monospaced font draws both as wide as every other letter: no cue there).
+constexpr int ZERO_OF_CAPITALS_PERCENT = 90;
+// A zero is as tall as the digits, well above the small letters.
+constexpr int ZERO_OF_XHEIGHT_PERCENT = 120;
+// The capitals as wide as an O in a proportional font, in the three alphabets.
+constexpr std::u16string_view WIDE_CAPITALS = u"ODHNUQ\u039F\u0397\u039D\u041E\u041D";
+
+// The widths of the wide capitals read inside words of two or more letters on line l.
+void wide_capital_widths(
+    const WordList& words, const BlobList& blobs, const LineList& lines, int l, std::vector<int>& widths)
+{
+    if (!lines.live(l))
+        return;
+    int guard = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+        if (words[w].nb_blobs < 2)
+            continue;
+        int inner = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && inner-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            if (t.size() == 1 && WIDE_CAPITALS.find(t[0]) != std::u16string_view::npos && blobs[b].rect.valid())
+                widths.push_back(blobs[b].rect.x1 - blobs[b].rect.x0);
+        }
+    }
+}
+
+// Whether blob b of line l, read O, is drawn as a zero: narrower than the wide capitals of its
+// line and the lines beside it where they hold any, else by its own proportions.
+bool shaped_as_zero(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int b)
+{
+    const vek_rect& r = blobs[b].rect;
+    const int width = r.x1 - r.x0, height = r.y1 - r.y0;
+    if (!r.valid() || width * 100 < height * ZERO_MIN_ASPECT_PERCENT)
+        return false;
+    const ::line& L = lines[l];
+    if (L.xheight > 0 && height * 100 < L.xheight * ZERO_OF_XHEIGHT_PERCENT)
+        return false;
+    std::vector<int> capitals;
+    for (int k : { l, L.prev_in_parent, L.next_in_parent })
+        wide_capital_widths(words, blobs, lines, k, capitals);
+    if (capitals.empty())
+        return width * 100 <= height * ZERO_MAX_ASPECT_PERCENT;
+    std::nth_element(capitals.begin(), capitals.begin() + ptrdiff_t(capitals.size() / 2), capitals.end());
+    return width * 100 <= capitals[capitals.size() / 2] * ZERO_OF_CAPITALS_PERCENT;
+}
+
 } // namespace
 
 std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& blobs)
@@ -420,7 +470,10 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         const std::u16string next = word_text_of(words, blobs, W.right_in_line);
         const bool numbersASentence = c == u'I' && (previous.empty() || ends_sentence(previous)) &&
                                       !next.empty() && dec_is_capital(next[0]);
-        if (!numbersASentence && !amongNumbers)
+        // A zero's shape tells it where no number does; an initial (O.) keeps its letter.
+        const std::u16string text = word_text_of(words, blobs, w);
+        const bool zeroShaped = c == u'O' && text.back() != u'.' && shaped_as_zero(words, blobs, lines, l, b);
+        if (!numbersASentence && !amongNumbers && !zeroShaped)
             return 0;
         if (c == u'I') {
             if (englishI == 0)

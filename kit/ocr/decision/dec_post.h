@@ -44,7 +44,11 @@ int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, Word
 // before or after ("today l can't", "l wish"); I and O need such a number (as the word decision
 // read them), or for I, a sentence it begins before a capital (a note's number: "impresión. 1
 // Un"); they stay letters where they are words: I in such English (the pronoun; other lexicons
-// hold I as a letter or a numeral), O at a sentence's start (the Portuguese article).
+// hold I as a letter or a numeral), O at a sentence's start (the Portuguese article). An O
+// inside a sentence is a zero without a number where it is drawn as one: narrower than the
+// round and square capitals (O, D, H, N) of its line and the lines beside it, or with none
+// there, narrower than tall as no O of a proportional font is ("status is 0 if"); followed by a
+// period (an initial), it stays.
 int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
                                       const uint8_t* charset, const std::vector<bool>& numbersRead);

@@ -696,6 +696,52 @@ TEST_F(PostProcess, ALoneLookAlikeOfADigitAmongNumbersIsTheDigit)
     }
 }
 
+TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
+{
+    // Each blob 30 rows high; the lone O given `width`, the wide capitals of the other words
+    // (O, D, H, N) `capitals` (0: the fixture's own, 10), the line's x-height `xheight` (0: unknown).
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int width, capitals, xheight;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "narrower than tall, no capital about", { u"Exit status is O if" }, 22, 0, 0, "Exit status is 0 if/" },
+        { "as wide as tall: the letter", { u"Exit status is O if" }, 30, 0, 0, "Exit status is O if/" },
+        { "too narrow for a round letter", { u"Exit status is O if" }, 12, 0, 0, "Exit status is O if/" },
+        { "narrower than the line's capitals", { u"Si MODE est O" }, 24, 30, 0, "Si MODE est 0/" },
+        { "as wide as the capitals: a monospaced O", { u"Si MODE est O" }, 24, 25, 0, "Si MODE est O/" },
+        { "round for a zero but narrower than the capitals", { u"Si MODE est O" }, 26, 30, 0, "Si MODE est 0/" },
+        { "narrower than the capitals of the line before", { u"the MODE", u"is O if" }, 24, 30, 0,
+            "the MODE/is 0 if/" },
+        { "the capitals of a word of one letter are no measure", { u"D is O if" }, 22, 24, 0, "D is 0 if/" },
+        { "an initial keeps its letter", { u"by O. Henry" }, 22, 0, 0, "by O. Henry/" },
+        { "starting a sentence: the article", { u"iguais. O estado" }, 22, 0, 0, "iguais. O estado/" },
+        { "well above the small letters", { u"Exit status is O if" }, 22, 0, 20, "Exit status is 0 if/" },
+        { "no taller than the small letters", { u"Exit status is O if" }, 22, 0, 27, "Exit status is O if/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+            p.lines[l].xheight = int16_t(c.xheight);
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    const bool lone = p.words[w].nb_blobs == 1 && B.alternatives[0] == u'O';
+                    const bool capital
+                        = std::u16string_view(u"ODHN").find(char16_t(B.alternatives[0])) != std::u16string_view::npos;
+                    if (lone || (capital && c.capitals > 0))
+                        B.rect.x1 = int16_t(B.rect.x0 + (lone ? c.width : c.capitals));
+                }
+        }
+        ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, nullptr, p.words, p.blobs, p.lines, p.cells, p.zones,
+                      nullptr, vek_dec_number_words(p.words, p.blobs)),
+            0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, ALoneDigitMadeALetterStillCountsAsANumberOfItsLine)
 {
     // "0 ... 1" both made letters between letters by the single-blob rule: each is the other's number.
