@@ -668,6 +668,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
     const std::vector<bool> numbersRead = vek_dec_number_words(*words, *blobs);
     if (vek_dec_single_blob(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0 ||
         vek_dec_lone_digits_among_numbers(error, env, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0 ||
+        vek_dec_zeros_in_codes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0 ||
         vek_dec_sentence_start_Il(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0 ||
         vek_dec_capitals_lost_mark(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0 ||
         vek_dec_inverted_exclamation(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0 ||

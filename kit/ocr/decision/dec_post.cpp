@@ -360,17 +360,20 @@ int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
 // A zero is narrower than the O of its font: in print its box is 0.6 to 0.8 as wide as tall,
 // the O's about as wide as tall. Narrower than that, the box is no round letter at all.
 constexpr int ZERO_MIN_ASPECT_PERCENT = 55, ZERO_MAX_ASPECT_PERCENT = 82;
-// Where the lines show the font's round and square capitals, a zero is a tenth or more narrower
-// than they are (a monospaced font draws both as wide as every other letter: no cue there).
-constexpr int ZERO_OF_CAPITALS_PERCENT = 90;
+// Measured against the font's own O a zero is 0.63 to 0.86 as wide; against its square capitals
+// (D, H, N, U) 0.62 to 0.85, where the O is 0.86 or more as wide as they are. A monospaced font
+// draws all of them as wide as each other: no cue there, and the O stays.
+constexpr int ZERO_OF_O_PERCENT = 90, ZERO_OF_SQUARE_PERCENT = 84;
 // A zero is as tall as the digits, well above the small letters.
 constexpr int ZERO_OF_XHEIGHT_PERCENT = 120;
-// The capitals as wide as an O in a proportional font, in the three alphabets.
-constexpr std::u16string_view WIDE_CAPITALS = u"ODHNUQ\u039F\u0397\u039D\u041E\u041D";
+// The capital O and the square capitals of the three alphabets.
+constexpr std::u16string_view CAPITAL_OS = u"O\u039F\u041E";
+constexpr std::u16string_view SQUARE_CAPITALS = u"DHNU\u0397\u039D\u041D";
 
-// The widths of the wide capitals read inside words of two or more letters on line l.
-void wide_capital_widths(
-    const WordList& words, const BlobList& blobs, const LineList& lines, int l, std::vector<int>& widths)
+// The widths of the capitals among `capitals` read inside words of two or more letters on line
+// l, blob `except` aside.
+void capital_widths(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int except,
+    std::u16string_view capitals, std::vector<int>& widths)
 {
     if (!lines.live(l))
         return;
@@ -381,30 +384,43 @@ void wide_capital_widths(
         int inner = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && inner-- > 0; b = blobs[b].right_in_word) {
             const std::u16string t = vek_dec_blob_text(blobs[b]);
-            if (t.size() == 1 && WIDE_CAPITALS.find(t[0]) != std::u16string_view::npos && blobs[b].rect.valid())
+            if (b != except && t.size() == 1 && capitals.find(t[0]) != std::u16string_view::npos
+                && blobs[b].rect.valid())
                 widths.push_back(blobs[b].rect.x1 - blobs[b].rect.x0);
         }
     }
 }
 
-// Whether blob b of line l, read O, is drawn as a zero: narrower than the wide capitals of its
-// line and the lines beside it where they hold any, else by its own proportions.
+// The median width of the capitals among `capitals` on line l and the lines beside it, blob
+// `except` aside; 0 when they hold none.
+int median_capital_width(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int except,
+    std::u16string_view capitals)
+{
+    std::vector<int> widths;
+    for (int k : { l, lines[l].prev_in_parent, lines[l].next_in_parent })
+        capital_widths(words, blobs, lines, k, except, capitals, widths);
+    if (widths.empty())
+        return 0;
+    std::nth_element(widths.begin(), widths.begin() + ptrdiff_t(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
+// Whether blob b of line l, read O (in any alphabet), is drawn as a zero: narrower than the O
+// read in words of its line and the lines beside it, else than their square capitals, else by
+// its own proportions.
 bool shaped_as_zero(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int b)
 {
     const vek_rect& r = blobs[b].rect;
     const int width = r.x1 - r.x0, height = r.y1 - r.y0;
     if (!r.valid() || width * 100 < height * ZERO_MIN_ASPECT_PERCENT)
         return false;
-    const ::line& L = lines[l];
-    if (L.xheight > 0 && height * 100 < L.xheight * ZERO_OF_XHEIGHT_PERCENT)
+    if (lines[l].xheight > 0 && height * 100 < lines[l].xheight * ZERO_OF_XHEIGHT_PERCENT)
         return false;
-    std::vector<int> capitals;
-    for (int k : { l, L.prev_in_parent, L.next_in_parent })
-        wide_capital_widths(words, blobs, lines, k, capitals);
-    if (capitals.empty())
-        return width * 100 <= height * ZERO_MAX_ASPECT_PERCENT;
-    std::nth_element(capitals.begin(), capitals.begin() + ptrdiff_t(capitals.size() / 2), capitals.end());
-    return width * 100 <= capitals[capitals.size() / 2] * ZERO_OF_CAPITALS_PERCENT;
+    if (const int o = median_capital_width(words, blobs, lines, l, b, CAPITAL_OS))
+        return width * 100 <= o * ZERO_OF_O_PERCENT;
+    if (const int square = median_capital_width(words, blobs, lines, l, b, SQUARE_CAPITALS))
+        return width * 100 <= square * ZERO_OF_SQUARE_PERCENT;
+    return width * 100 <= height * ZERO_MAX_ASPECT_PERCENT;
 }
 
 } // namespace
@@ -496,6 +512,46 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         if (words.live(B.word) && ch.digit != u'I')
             words[B.word].lexicon = DEC_NUMB;
     }
+    return 0;
+}
+
+namespace
+{
+
+bool reads_digit(const BlobList& blobs, int b)
+{
+    if (!blobs.live(b))
+        return false;
+    const std::u16string t = vek_dec_blob_text(blobs[b]);
+    return t.size() == 1 && t[0] >= u'0' && t[0] <= u'9';
+}
+
+} // namespace
+
+int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    if (!dec_permitted(charset, u'0'))
+        return 0;
+    std::vector<int> zeros; // decided on the readings as they were
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        bool letter = false;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            const bool o = t.size() == 1 && CAPITAL_OS.find(t[0]) != std::u16string_view::npos;
+            if (o && letter && (reads_digit(blobs, blobs[b].left_in_word) || reads_digit(blobs, blobs[b].right_in_word))
+                && shaped_as_zero(words, blobs, lines, l, b))
+                zeros.push_back(b);
+            letter = letter
+                || std::any_of(t.begin(), t.end(), [](char16_t c) { return dec_is_letter(c) && !dec_is_digit(c); });
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (int b : zeros)
+        vek_dec_pproc_update_blob(u"0", "ZeroInCode", blobs[b], error);
     return 0;
 }
 

@@ -45,13 +45,20 @@ int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, Word
 // read them), or for I, a sentence it begins before a capital (a note's number: "impresión. 1
 // Un"); they stay letters where they are words: I in such English (the pronoun; other lexicons
 // hold I as a letter or a numeral), O at a sentence's start (the Portuguese article). An O
-// inside a sentence is a zero without a number where it is drawn as one: narrower than the
-// round and square capitals (O, D, H, N) of its line and the lines beside it, or with none
-// there, narrower than tall as no O of a proportional font is ("status is 0 if"); followed by a
-// period (an initial), it stays.
+// inside a sentence is a zero without a number where it is drawn as one: narrower than the O
+// read in words of its line and the lines beside it, else than their square capitals (D, H, N,
+// U), or with none there, narrower than tall as no O of a proportional font is ("status is 0
+// if"); followed by a period (an initial), it stays.
 int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
                                       const uint8_t* charset, const std::vector<bool>& numbersRead);
+
+// An O (Latin, Greek or Cyrillic) after a letter of its word and beside a digit, drawn as a
+// zero (as a lone O is, by the capitals of its lines or its own proportions), is the zero of a
+// code ("XX01" read "XXO1"); an O as wide as an O stays a letter of the word ("CO2", "ΑΡΧΕΙΟ1").
+int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+
 // Which words (by slot) read as numbers: digits and no letter.
 std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& blobs);
 // A word read "li" or "ll" that begins a sentence (after a word ending in . ! or ?, on its line or

@@ -716,6 +716,8 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
         { "narrower than the capitals of the line before", { u"the MODE", u"is O if" }, 24, 30, 0,
             "the MODE/is 0 if/" },
         { "the capitals of a word of one letter are no measure", { u"D is O if" }, 22, 24, 0, "D is 0 if/" },
+        { "narrower than the square capitals", { u"HAND is O if" }, 24, 30, 0, "HAND is 0 if/" },
+        { "as wide as the H of a serif font", { u"HAND is O if" }, 26, 29, 0, "HAND is O if/" },
         { "an initial keeps its letter", { u"by O. Henry" }, 22, 0, 0, "by O. Henry/" },
         { "starting a sentence: the article", { u"iguais. O estado" }, 22, 0, 0, "iguais. O estado/" },
         { "well above the small letters", { u"Exit status is O if" }, 22, 0, 20, "Exit status is 0 if/" },
@@ -739,6 +741,60 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
                       nullptr, vek_dec_number_words(p.words, p.blobs)),
             0);
         EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
+TEST_F(PostProcess, AnOBesideADigitOfACodeIsAZeroWhereItIsDrawnAsOne)
+{
+    // Each blob 30 rows high; every O given `width`, the wide capitals D, H and N `capitals`
+    // (0: the fixture's own, 10).
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int width, capitals;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a code's zero", {u"files XXO1 and"}, 20, 0, "files XX01 and/"},
+        {"before a letter of the code", {u"files XXO1a and"}, 20, 0, "files XX01a and/"},
+        {"an O as wide as tall", {u"files XXO1 and"}, 30, 0, "files XXO1 and/"},
+        {"a chemical's O", {u"the CO2 gas"}, 30, 0, "the CO2 gas/"},
+        {"no letter before it: a code's first letter", {u"the O2 gas"}, 20, 0, "the O2 gas/"},
+        {"no digit beside it", {u"the XOX gas"}, 20, 0, "the XOX gas/"},
+        {"narrower than the capitals about", {u"HAND XXO1"}, 24, 30, "HAND XX01/"},
+        {"as wide as the capitals about: monospaced", {u"HAND XXO1"}, 26, 26, "HAND XXO1/"},
+        {"as wide as the H of a serif font", {u"FICHEIRO1 e"}, 26, 29, "FICHEIRO1 e/"},
+        {"narrower than the O of another word", {u"FICHEIRO1 Os"}, 26, 0, "FICHEIRO1 Os/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    if (B.alternatives[0] == u'O')
+                        B.rect.x1 = int16_t(B.rect.x0 + c.width);
+                    else if (c.capitals > 0 && std::u16string_view(u"DHN").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
+                        B.rect.x1 = int16_t(B.rect.x0 + c.capitals);
+                }
+        ASSERT_EQ(vek_dec_zeros_in_codes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // A Cyrillic code's O, left a letter where the page holds no zero.
+    std::vector<uint8_t> noZero(DEC_CHARSET_EXTENT, 1);
+    noZero[u'0'] = 0;
+    for (const bool zeroPermitted : {true, false}) {
+        Page p = page_of({u"\u0444\u0430\u0439\u043B\u044B \u0425\u0425\u041E1"});
+        int o = -1;
+        for (int b = p.words[p.words_of()[1]].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            if (p.blobs[b].alternatives[0] == u'\u041E')
+                o = b;
+        ASSERT_GE(o, 0);
+        p.blobs[o].rect.x1 = int16_t(p.blobs[o].rect.x0 + 20);
+        ASSERT_EQ(vek_dec_zeros_in_codes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones,
+                      zeroPermitted ? nullptr : noZero.data()),
+            0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[o]), zeroPermitted ? u"0" : u"\u041E");
     }
 }
 
