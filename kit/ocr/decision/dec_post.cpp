@@ -330,6 +330,11 @@ bool line_has_number(const WordList& words, const std::vector<bool>& numbers, co
     return false;
 }
 
+// The capital O of the three alphabets.
+constexpr std::u16string_view CAPITAL_OS = u"O\u039F\u041E";
+
+bool is_capital_o(char16_t c) { return CAPITAL_OS.find(c) != std::u16string_view::npos; }
+
 // The blob of a word that reads one look-alike of a digit, with at most an opening parenthesis
 // or quotation mark before it and closing punctuation after it; -1 when the word is not such.
 int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
@@ -345,7 +350,7 @@ int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
         if (t.size() != 1)
             return -1;
         const char16_t c = t[0];
-        if (found < 0 && (c == u'O' || c == u'I' || c == u'l')) {
+        if (found < 0 && (is_capital_o(c) || c == u'I' || c == u'l')) {
             found = b;
             after = true;
             continue;
@@ -366,8 +371,7 @@ constexpr int ZERO_MIN_ASPECT_PERCENT = 55, ZERO_MAX_ASPECT_PERCENT = 82;
 constexpr int ZERO_OF_O_PERCENT = 90, ZERO_OF_SQUARE_PERCENT = 84;
 // A zero is as tall as the digits, well above the small letters.
 constexpr int ZERO_OF_XHEIGHT_PERCENT = 120;
-// The capital O and the square capitals of the three alphabets.
-constexpr std::u16string_view CAPITAL_OS = u"O\u039F\u041E";
+// The square capitals of the three alphabets.
 constexpr std::u16string_view SQUARE_CAPITALS = u"DHNU\u0397\u039D\u041D";
 
 // The widths of the capitals among `capitals` read inside words of two or more letters on line
@@ -463,7 +467,7 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         if (b < 0)
             return 0;
         const char16_t c = vek_dec_blob_text(blobs[b])[0];
-        const char16_t digit = c == u'O' ? u'0' : u'1';
+        const char16_t digit = is_capital_o(c) ? u'0' : u'1';
         if (!dec_permitted(charset, digit))
             return 0;
         const word& W = words[w];
@@ -488,7 +492,7 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
                                       !next.empty() && dec_is_capital(next[0]);
         // A zero's shape tells it where no number does; an initial (O.) keeps its letter.
         const std::u16string text = word_text_of(words, blobs, w);
-        const bool zeroShaped = c == u'O' && text.back() != u'.' && shaped_as_zero(words, blobs, lines, l, b);
+        const bool zeroShaped = is_capital_o(c) && text.back() != u'.' && shaped_as_zero(words, blobs, lines, l, b);
         if (!numbersASentence && !amongNumbers && !zeroShaped)
             return 0;
         if (c == u'I') {
@@ -539,7 +543,7 @@ int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blo
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const std::u16string t = vek_dec_blob_text(blobs[b]);
-            const bool o = t.size() == 1 && CAPITAL_OS.find(t[0]) != std::u16string_view::npos;
+            const bool o = t.size() == 1 && is_capital_o(t[0]);
             if (o && letter && (reads_digit(blobs, blobs[b].left_in_word) || reads_digit(blobs, blobs[b].right_in_word))
                 && shaped_as_zero(words, blobs, lines, l, b))
                 zeros.push_back(b);

@@ -36,9 +36,9 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 // next line's letters, and stays.
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones);
-// A word that is one look-alike of a digit (O, I or l, a parenthesis or an opening quotation mark
-// before it and . , ; : ) _ after it aside) among numbers is the digit: the lists, exit statuses
-// and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin
+// A word that is one look-alike of a digit (the O of the three alphabets, I or l, a parenthesis or
+// an opening quotation mark before it and . , ; : ) _ after it aside) among numbers is the digit:
+// the lists, exit statuses and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin
 // alphabets is, becomes 1 unless a number stands before it (5 l), and where the master language
 // is English and its lexicon knows I, the pronoun I unless a number is on its line or the line
 // before or after ("today l can't", "l wish"); I and O need such a number (as the word decision

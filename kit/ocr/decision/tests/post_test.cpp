@@ -742,6 +742,26 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
             0);
         EXPECT_EQ(joined(p), c.expected) << c.name;
     }
+    // The O of the Greek and Cyrillic alphabets alike; the article starting a sentence stays.
+    struct Lone {
+        std::u16string before, after;
+        bool zero;
+    };
+    const Lone lones[] = {
+        { u"\u03AD\u03BE\u03BF\u03B4\u03BF\u03C2 \u03B5\u03AF\u03BD\u03B1\u03B9", u"\u03B1\u03BD", true },
+        { u"\u03C3\u03C6\u03AC\u03BB\u03BC\u03B1\u03C4\u03B1.", u"\u03B4\u03B9\u03B1", false },
+    };
+    for (const char16_t o : { u'\u039F', u'\u041E' })
+        for (const Lone& c : lones) {
+            Page p = page_of({ c.before + u' ' + o + u' ' + c.after });
+            const int b = p.words[p.words_of()[c.before.find(u' ') == std::u16string::npos ? 1 : 2]].leftmost_blob;
+            ASSERT_EQ(p.blobs[b].alternatives[0], o);
+            p.blobs[b].rect.x1 = int16_t(p.blobs[b].rect.x0 + 22);
+            ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, nullptr, p.words, p.blobs, p.lines, p.cells, p.zones,
+                          nullptr, vek_dec_number_words(p.words, p.blobs)),
+                0);
+            EXPECT_EQ(vek_dec_blob_text(p.blobs[b]), c.zero ? u"0" : std::u16string(1, o)) << int(o) << " " << c.zero;
+        }
 }
 
 TEST_F(PostProcess, AnOBesideADigitOfACodeIsAZeroWhereItIsDrawnAsOne)
