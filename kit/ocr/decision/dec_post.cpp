@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <sstream>
 #include <vector>
@@ -335,9 +336,12 @@ constexpr std::u16string_view CAPITAL_OS = u"O\u039F\u041E";
 
 bool is_capital_o(char16_t c) { return CAPITAL_OS.find(c) != std::u16string_view::npos; }
 
-// The blob of a word that reads one look-alike of a digit, with at most an opening parenthesis
-// or quotation mark before it and closing punctuation after it; -1 when the word is not such.
-int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
+// The blob of a word that reads one of `sought` (by default a look-alike of a digit: an O, I or
+// l), with at most an opening parenthesis or quotation mark before it and closing punctuation
+// after it; -1 when the word is not such.
+int lone_lookalike_blob(
+    const WordList& words, const BlobList& blobs, int w,
+    const std::function<bool(char16_t)>& sought = [](char16_t c) { return is_capital_o(c) || c == u'I' || c == u'l'; })
 {
     int found = -1;
     bool after = false;
@@ -350,7 +354,7 @@ int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
         if (t.size() != 1)
             return -1;
         const char16_t c = t[0];
-        if (found < 0 && (is_capital_o(c) || c == u'I' || c == u'l')) {
+        if (found < 0 && sought(c)) {
             found = b;
             after = true;
             continue;
@@ -369,6 +373,9 @@ constexpr int ZERO_MIN_ASPECT_PERCENT = 55, ZERO_MAX_ASPECT_PERCENT = 82;
 // (D, H, N, U) 0.62 to 0.85, where the O is 0.86 or more as wide as they are. A monospaced font
 // draws all of them as wide as each other: no cue there, and the O stays.
 constexpr int ZERO_OF_O_PERCENT = 90, ZERO_OF_SQUARE_PERCENT = 84;
+// A box at least nine tenths as wide as the same measures, or as tall, is an O whatever it was
+// read: the zeros of the text faces are at most 0.87 as wide as tall (a bold Bookman's aside).
+constexpr int O_OF_O_PERCENT = 90;
 // A zero is as tall as the digits, well above the small letters.
 constexpr int ZERO_OF_XHEIGHT_PERCENT = 120;
 // The square capitals of the three alphabets.
@@ -425,6 +432,21 @@ bool shaped_as_zero(const WordList& words, const BlobList& blobs, const LineList
     if (const int square = median_capital_width(words, blobs, lines, l, b, SQUARE_CAPITALS))
         return width * 100 <= square * ZERO_OF_SQUARE_PERCENT;
     return width * 100 <= height * ZERO_MAX_ASPECT_PERCENT;
+}
+
+// Whether blob b of line l, read 0, is drawn as an O beyond doubt: about as wide as the O read in
+// words of its lines, else as their square capitals, or with none there, as tall.
+bool shaped_as_o(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int b)
+{
+    const vek_rect& r = blobs[b].rect;
+    const int width = r.x1 - r.x0, height = r.y1 - r.y0;
+    if (!r.valid())
+        return false;
+    if (const int o = median_capital_width(words, blobs, lines, l, b, CAPITAL_OS))
+        return width * 100 >= o * O_OF_O_PERCENT;
+    if (const int square = median_capital_width(words, blobs, lines, l, b, SQUARE_CAPITALS))
+        return width * 100 >= square * O_OF_O_PERCENT;
+    return width * 100 >= height * O_OF_O_PERCENT;
 }
 
 } // namespace
@@ -531,6 +553,34 @@ bool reads_digit(const BlobList& blobs, int b)
 }
 
 } // namespace
+
+int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead)
+{
+    if (!dec_permitted(charset, u'O'))
+        return 0;
+    std::vector<int> os; // decided on the readings as they were
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int b = lone_lookalike_blob(words, blobs, w, [](char16_t c) { return c == u'0'; });
+        if (b < 0 || neighbour_score(words, blobs, words[w].left_in_line, true) <= 0)
+            return 0;
+        const ::line& L = lines[l];
+        const bool amongNumbers = line_has_number(words, numbersRead, lines, l, w)
+            || line_has_number(words, numbersRead, lines, L.prev_in_parent, -1)
+            || line_has_number(words, numbersRead, lines, L.next_in_parent, -1);
+        if (!amongNumbers && shaped_as_o(words, blobs, lines, l, b))
+            os.push_back(b);
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (int b : os) {
+        vek_dec_pproc_update_blob(u"O", "LoneZeroDrawnAsO", blobs[b], error);
+        if (words.live(blobs[b].word))
+            words[blobs[b].word].lexicon = 0;
+    }
+    return 0;
+}
 
 int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, const uint8_t* charset)

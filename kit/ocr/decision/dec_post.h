@@ -53,6 +53,12 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
                                       const uint8_t* charset, const std::vector<bool>& numbersRead);
 
+// A word that is a lone 0 after a word of letters, with no number on its line or the lines beside
+// it, drawn as an O beyond doubt (as wide as the O or the square capitals read on those lines,
+// or without them as wide as tall) is the letter O ("o O per").
+int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead);
+
 // An O (Latin, Greek or Cyrillic) after a letter of its word and beside a digit, drawn as a
 // zero (as a lone O is, by the capitals of its lines or its own proportions), is the zero of a
 // code ("XX01" read "XXO1"); an O as wide as an O stays a letter of the word ("CO2", "ΑΡΧΕΙΟ1").

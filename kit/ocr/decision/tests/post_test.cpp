@@ -764,6 +764,45 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
         }
 }
 
+TEST_F(PostProcess, ALoneZeroAmongWordsDrawnAsAnOIsTheLetter)
+{
+    // Each blob 30 rows high; the lone 0 given `width`, the capitals O, D, H, N of the other words
+    // `capitals` (0: the fixture's own, 10).
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int width, capitals;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"as wide as tall", {u"se definite, o 0 per"}, 30, 0, "se definite, o O per/"},
+        {"narrower than tall: a zero", {u"se definite, o 0 per"}, 26, 0, "se definite, o 0 per/"},
+        {"a number on the line", {u"se definite, o 0 per 2"}, 30, 0, "se definite, o 0 per 2/"},
+        {"a number on the next line", {u"se definite, o 0 per", u"e 2 se"}, 30, 0, "se definite, o 0 per/e 2 se/"},
+        {"after no word of letters", {u"0 per"}, 30, 0, "0 per/"},
+        {"as wide as the line's O", {u"ODIO o 0 per"}, 29, 30, "ODIO o O per/"},
+        {"narrower than the line's O", {u"ODIO o 0 per"}, 26, 30, "ODIO o 0 per/"},
+        {"in parentheses", {u"o (0) per"}, 30, 0, "o (O) per/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    if (B.alternatives[0] == u'0')
+                        B.rect.x1 = int16_t(B.rect.x0 + c.width);
+                    else if (c.capitals > 0
+                        && std::u16string_view(u"ODHN").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
+                        B.rect.x1 = int16_t(B.rect.x0 + c.capitals);
+                }
+        ASSERT_EQ(vek_dec_lone_zeros_drawn_as_o(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr,
+                      vek_dec_number_words(p.words, p.blobs)),
+            0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, AnOBesideADigitOfACodeIsAZeroWhereItIsDrawnAsOne)
 {
     // Each blob 30 rows high; every O given `width`, the wide capitals D, H and N `capitals`
