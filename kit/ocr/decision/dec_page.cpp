@@ -666,17 +666,20 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
     if (vek_dec_marks_of_the_line_below(error, *lines, *words, *blobs, *cells, *zones) < 0)
         return -1;
     const std::vector<bool> numbersRead = vek_dec_number_words(*words, *blobs);
-    if (vek_dec_single_blob(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0 ||
-        vek_dec_lone_digits_among_numbers(error, env, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0 ||
-        vek_dec_sentence_start_Il(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0 ||
-        vek_dec_capitals_lost_mark(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0 ||
-        vek_dec_inverted_exclamation(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0 ||
-        vek_dec_convert_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0 ||
-        vek_dec_convert_double_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0 ||
-        vek_dec_convert_guillemets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0 ||
-        vek_dec_dots_on_the_base_line(charset, error, *lines, *words, *blobs, *cells, *zones) < 0 ||
-        vek_dec_pair_low_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0 ||
-        vek_dec_post_sscript(charset, error, *words, *blobs, *cells, *lines, *zones) < 0)
+    if (vek_dec_single_blob(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
+        || vek_dec_lone_digits_among_numbers(error, env, *words, *blobs, *lines, *cells, *zones, charset, numbersRead)
+            < 0
+        || vek_dec_lone_zeros_drawn_as_o(error, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0
+        || vek_dec_zeros_in_codes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_sentence_start_Il(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_capitals_lost_mark(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_inverted_exclamation(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_convert_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0
+        || vek_dec_convert_double_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
+        || vek_dec_convert_guillemets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
+        || vek_dec_dots_on_the_base_line(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
+        || vek_dec_pair_low_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0
+        || vek_dec_post_sscript(charset, error, *words, *blobs, *cells, *lines, *zones) < 0)
         return -1;
     if (flags & DEC_FLAG_SPACES) {
         dump(error, DEC_LOG_POST, "<DEC_MERGE_WORD Descrption=\"Logging vek_dec_merge_word() result\">\n");

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <sstream>
 #include <vector>
@@ -330,9 +331,17 @@ bool line_has_number(const WordList& words, const std::vector<bool>& numbers, co
     return false;
 }
 
-// The blob of a word that reads one look-alike of a digit, with at most an opening parenthesis
-// or quotation mark before it and closing punctuation after it; -1 when the word is not such.
-int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
+// The capital O of the three alphabets.
+constexpr std::u16string_view CAPITAL_OS = u"O\u039F\u041E";
+
+bool is_capital_o(char16_t c) { return CAPITAL_OS.find(c) != std::u16string_view::npos; }
+
+// The blob of a word that reads one of `sought` (by default a look-alike of a digit: an O, I or
+// l), with at most an opening parenthesis or quotation mark before it and closing punctuation
+// after it; -1 when the word is not such.
+int lone_lookalike_blob(
+    const WordList& words, const BlobList& blobs, int w,
+    const std::function<bool(char16_t)>& sought = [](char16_t c) { return is_capital_o(c) || c == u'I' || c == u'l'; })
 {
     int found = -1;
     bool after = false;
@@ -345,7 +354,7 @@ int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
         if (t.size() != 1)
             return -1;
         const char16_t c = t[0];
-        if (found < 0 && (c == u'O' || c == u'I' || c == u'l')) {
+        if (found < 0 && sought(c)) {
             found = b;
             after = true;
             continue;
@@ -355,6 +364,89 @@ int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
             return -1;
     }
     return found;
+}
+
+// A zero is narrower than the O of its font: in print its box is 0.6 to 0.8 as wide as tall,
+// the O's about as wide as tall. Narrower than that, the box is no round letter at all.
+constexpr int ZERO_MIN_ASPECT_PERCENT = 55, ZERO_MAX_ASPECT_PERCENT = 82;
+// Measured against the font's own O a zero is 0.63 to 0.86 as wide; against its square capitals
+// (D, H, N, U) 0.62 to 0.85, where the O is 0.86 or more as wide as they are. A monospaced font
+// draws all of them as wide as each other: no cue there, and the O stays.
+constexpr int ZERO_OF_O_PERCENT = 90, ZERO_OF_SQUARE_PERCENT = 84;
+// A box at least nine tenths as wide as the same measures, or as tall, is an O whatever it was
+// read: the zeros of the text faces are at most 0.87 as wide as tall (a bold Bookman's aside).
+constexpr int O_OF_O_PERCENT = 90;
+// A zero is as tall as the digits, well above the small letters.
+constexpr int ZERO_OF_XHEIGHT_PERCENT = 120;
+// The square capitals of the three alphabets.
+constexpr std::u16string_view SQUARE_CAPITALS = u"DHNU\u0397\u039D\u041D";
+
+// The widths of the capitals among `capitals` read inside words of two or more letters on line
+// l, blob `except` aside.
+void capital_widths(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int except,
+    std::u16string_view capitals, std::vector<int>& widths)
+{
+    if (!lines.live(l))
+        return;
+    int guard = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+        if (words[w].nb_blobs < 2)
+            continue;
+        int inner = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && inner-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            if (b != except && t.size() == 1 && capitals.find(t[0]) != std::u16string_view::npos
+                && blobs[b].rect.valid())
+                widths.push_back(blobs[b].rect.x1 - blobs[b].rect.x0);
+        }
+    }
+}
+
+// The median width of the capitals among `capitals` on line l and the lines beside it, blob
+// `except` aside; 0 when they hold none.
+int median_capital_width(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int except,
+    std::u16string_view capitals)
+{
+    std::vector<int> widths;
+    for (int k : { l, lines[l].prev_in_parent, lines[l].next_in_parent })
+        capital_widths(words, blobs, lines, k, except, capitals, widths);
+    if (widths.empty())
+        return 0;
+    std::nth_element(widths.begin(), widths.begin() + ptrdiff_t(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
+// Whether blob b of line l, read O (in any alphabet), is drawn as a zero: narrower than the O
+// read in words of its line and the lines beside it, else than their square capitals, else by
+// its own proportions.
+bool shaped_as_zero(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int b)
+{
+    const vek_rect& r = blobs[b].rect;
+    const int width = r.x1 - r.x0, height = r.y1 - r.y0;
+    if (!r.valid() || width * 100 < height * ZERO_MIN_ASPECT_PERCENT)
+        return false;
+    if (lines[l].xheight > 0 && height * 100 < lines[l].xheight * ZERO_OF_XHEIGHT_PERCENT)
+        return false;
+    if (const int o = median_capital_width(words, blobs, lines, l, b, CAPITAL_OS))
+        return width * 100 <= o * ZERO_OF_O_PERCENT;
+    if (const int square = median_capital_width(words, blobs, lines, l, b, SQUARE_CAPITALS))
+        return width * 100 <= square * ZERO_OF_SQUARE_PERCENT;
+    return width * 100 <= height * ZERO_MAX_ASPECT_PERCENT;
+}
+
+// Whether blob b of line l, read 0, is drawn as an O beyond doubt: about as wide as the O read in
+// words of its lines, else as their square capitals, or with none there, as tall.
+bool shaped_as_o(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int b)
+{
+    const vek_rect& r = blobs[b].rect;
+    const int width = r.x1 - r.x0, height = r.y1 - r.y0;
+    if (!r.valid())
+        return false;
+    if (const int o = median_capital_width(words, blobs, lines, l, b, CAPITAL_OS))
+        return width * 100 >= o * O_OF_O_PERCENT;
+    if (const int square = median_capital_width(words, blobs, lines, l, b, SQUARE_CAPITALS))
+        return width * 100 >= square * O_OF_O_PERCENT;
+    return width * 100 >= height * O_OF_O_PERCENT;
 }
 
 } // namespace
@@ -397,7 +489,7 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         if (b < 0)
             return 0;
         const char16_t c = vek_dec_blob_text(blobs[b])[0];
-        const char16_t digit = c == u'O' ? u'0' : u'1';
+        const char16_t digit = is_capital_o(c) ? u'0' : u'1';
         if (!dec_permitted(charset, digit))
             return 0;
         const word& W = words[w];
@@ -420,7 +512,10 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         const std::u16string next = word_text_of(words, blobs, W.right_in_line);
         const bool numbersASentence = c == u'I' && (previous.empty() || ends_sentence(previous)) &&
                                       !next.empty() && dec_is_capital(next[0]);
-        if (!numbersASentence && !amongNumbers)
+        // A zero's shape tells it where no number does; an initial (O.) keeps its letter.
+        const std::u16string text = word_text_of(words, blobs, w);
+        const bool zeroShaped = is_capital_o(c) && text.back() != u'.' && shaped_as_zero(words, blobs, lines, l, b);
+        if (!numbersASentence && !amongNumbers && !zeroShaped)
             return 0;
         if (c == u'I') {
             if (englishI == 0)
@@ -443,6 +538,74 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         if (words.live(B.word) && ch.digit != u'I')
             words[B.word].lexicon = DEC_NUMB;
     }
+    return 0;
+}
+
+namespace
+{
+
+bool reads_digit(const BlobList& blobs, int b)
+{
+    if (!blobs.live(b))
+        return false;
+    const std::u16string t = vek_dec_blob_text(blobs[b]);
+    return t.size() == 1 && t[0] >= u'0' && t[0] <= u'9';
+}
+
+} // namespace
+
+int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead)
+{
+    if (!dec_permitted(charset, u'O'))
+        return 0;
+    std::vector<int> os; // decided on the readings as they were
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int b = lone_lookalike_blob(words, blobs, w, [](char16_t c) { return c == u'0'; });
+        if (b < 0 || neighbour_score(words, blobs, words[w].left_in_line, true) <= 0)
+            return 0;
+        const ::line& L = lines[l];
+        const bool amongNumbers = line_has_number(words, numbersRead, lines, l, w)
+            || line_has_number(words, numbersRead, lines, L.prev_in_parent, -1)
+            || line_has_number(words, numbersRead, lines, L.next_in_parent, -1);
+        if (!amongNumbers && shaped_as_o(words, blobs, lines, l, b))
+            os.push_back(b);
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (int b : os) {
+        vek_dec_pproc_update_blob(u"O", "LoneZeroDrawnAsO", blobs[b], error);
+        if (words.live(blobs[b].word))
+            words[blobs[b].word].lexicon = 0;
+    }
+    return 0;
+}
+
+int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    if (!dec_permitted(charset, u'0'))
+        return 0;
+    std::vector<int> zeros; // decided on the readings as they were
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        bool letter = false;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            const bool o = t.size() == 1 && is_capital_o(t[0]);
+            if (o && letter && (reads_digit(blobs, blobs[b].left_in_word) || reads_digit(blobs, blobs[b].right_in_word))
+                && shaped_as_zero(words, blobs, lines, l, b))
+                zeros.push_back(b);
+            letter = letter
+                || std::any_of(t.begin(), t.end(), [](char16_t c) { return dec_is_letter(c) && !dec_is_digit(c); });
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (int b : zeros)
+        vek_dec_pproc_update_blob(u"0", "ZeroInCode", blobs[b], error);
     return 0;
 }
 

@@ -36,18 +36,35 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 // next line's letters, and stays.
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones);
-// A word that is one look-alike of a digit (O, I or l, a parenthesis or an opening quotation mark
-// before it and . , ; : ) _ after it aside) among numbers is the digit: the lists, exit statuses
-// and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin
+// A word that is one look-alike of a digit (the O of the three alphabets, I or l, a parenthesis or
+// an opening quotation mark before it and . , ; : ) _ after it aside) among numbers is the digit:
+// the lists, exit statuses and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin
 // alphabets is, becomes 1 unless a number stands before it (5 l), and where the master language
 // is English and its lexicon knows I, the pronoun I unless a number is on its line or the line
 // before or after ("today l can't", "l wish"); I and O need such a number (as the word decision
 // read them), or for I, a sentence it begins before a capital (a note's number: "impresión. 1
 // Un"); they stay letters where they are words: I in such English (the pronoun; other lexicons
-// hold I as a letter or a numeral), O at a sentence's start (the Portuguese article).
+// hold I as a letter or a numeral), O at a sentence's start (the Portuguese article). An O
+// inside a sentence is a zero without a number where it is drawn as one: narrower than the O
+// read in words of its line and the lines beside it, else than their square capitals (D, H, N,
+// U), or with none there, narrower than tall as no O of a proportional font is ("status is 0
+// if"); followed by a period (an initial), it stays.
 int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
                                       const uint8_t* charset, const std::vector<bool>& numbersRead);
+
+// A word that is a lone 0 after a word of letters, with no number on its line or the lines beside
+// it, drawn as an O beyond doubt (as wide as the O or the square capitals read on those lines,
+// or without them as wide as tall) is the letter O ("o O per").
+int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead);
+
+// An O (Latin, Greek or Cyrillic) after a letter of its word and beside a digit, drawn as a
+// zero (as a lone O is, by the capitals of its lines or its own proportions), is the zero of a
+// code ("XX01" read "XXO1"); an O as wide as an O stays a letter of the word ("CO2", "ΑΡΧΕΙΟ1").
+int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+
 // Which words (by slot) read as numbers: digits and no letter.
 std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& blobs);
 // A word read "li" or "ll" that begins a sentence (after a word ending in . ! or ?, on its line or

@@ -696,6 +696,167 @@ TEST_F(PostProcess, ALoneLookAlikeOfADigitAmongNumbersIsTheDigit)
     }
 }
 
+TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
+{
+    // Each blob 30 rows high; the lone O given `width`, the wide capitals of the other words
+    // (O, D, H, N) `capitals` (0: the fixture's own, 10), the line's x-height `xheight` (0: unknown).
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int width, capitals, xheight;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "narrower than tall, no capital about", { u"Exit status is O if" }, 22, 0, 0, "Exit status is 0 if/" },
+        { "as wide as tall: the letter", { u"Exit status is O if" }, 30, 0, 0, "Exit status is O if/" },
+        { "too narrow for a round letter", { u"Exit status is O if" }, 12, 0, 0, "Exit status is O if/" },
+        { "narrower than the line's capitals", { u"Si MODE est O" }, 24, 30, 0, "Si MODE est 0/" },
+        { "as wide as the capitals: a monospaced O", { u"Si MODE est O" }, 24, 25, 0, "Si MODE est O/" },
+        { "round for a zero but narrower than the capitals", { u"Si MODE est O" }, 26, 30, 0, "Si MODE est 0/" },
+        { "narrower than the capitals of the line before", { u"the MODE", u"is O if" }, 24, 30, 0,
+            "the MODE/is 0 if/" },
+        { "the capitals of a word of one letter are no measure", { u"D is O if" }, 22, 24, 0, "D is 0 if/" },
+        { "narrower than the square capitals", { u"HAND is O if" }, 24, 30, 0, "HAND is 0 if/" },
+        { "as wide as the H of a serif font", { u"HAND is O if" }, 26, 29, 0, "HAND is O if/" },
+        { "an initial keeps its letter", { u"by O. Henry" }, 22, 0, 0, "by O. Henry/" },
+        { "starting a sentence: the article", { u"iguais. O estado" }, 22, 0, 0, "iguais. O estado/" },
+        { "well above the small letters", { u"Exit status is O if" }, 22, 0, 20, "Exit status is 0 if/" },
+        { "no taller than the small letters", { u"Exit status is O if" }, 22, 0, 27, "Exit status is O if/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+            p.lines[l].xheight = int16_t(c.xheight);
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    const bool lone = p.words[w].nb_blobs == 1 && B.alternatives[0] == u'O';
+                    const bool capital
+                        = std::u16string_view(u"ODHN").find(char16_t(B.alternatives[0])) != std::u16string_view::npos;
+                    if (lone || (capital && c.capitals > 0))
+                        B.rect.x1 = int16_t(B.rect.x0 + (lone ? c.width : c.capitals));
+                }
+        }
+        ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, nullptr, p.words, p.blobs, p.lines, p.cells, p.zones,
+                      nullptr, vek_dec_number_words(p.words, p.blobs)),
+            0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // The O of the Greek and Cyrillic alphabets alike; the article starting a sentence stays.
+    struct Lone {
+        std::u16string before, after;
+        bool zero;
+    };
+    const Lone lones[] = {
+        { u"\u03AD\u03BE\u03BF\u03B4\u03BF\u03C2 \u03B5\u03AF\u03BD\u03B1\u03B9", u"\u03B1\u03BD", true },
+        { u"\u03C3\u03C6\u03AC\u03BB\u03BC\u03B1\u03C4\u03B1.", u"\u03B4\u03B9\u03B1", false },
+    };
+    for (const char16_t o : { u'\u039F', u'\u041E' })
+        for (const Lone& c : lones) {
+            Page p = page_of({ c.before + u' ' + o + u' ' + c.after });
+            const int b = p.words[p.words_of()[c.before.find(u' ') == std::u16string::npos ? 1 : 2]].leftmost_blob;
+            ASSERT_EQ(p.blobs[b].alternatives[0], o);
+            p.blobs[b].rect.x1 = int16_t(p.blobs[b].rect.x0 + 22);
+            ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, nullptr, p.words, p.blobs, p.lines, p.cells, p.zones,
+                          nullptr, vek_dec_number_words(p.words, p.blobs)),
+                0);
+            EXPECT_EQ(vek_dec_blob_text(p.blobs[b]), c.zero ? u"0" : std::u16string(1, o)) << int(o) << " " << c.zero;
+        }
+}
+
+TEST_F(PostProcess, ALoneZeroAmongWordsDrawnAsAnOIsTheLetter)
+{
+    // Each blob 30 rows high; the lone 0 given `width`, the capitals O, D, H, N of the other words
+    // `capitals` (0: the fixture's own, 10).
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int width, capitals;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"as wide as tall", {u"se definite, o 0 per"}, 30, 0, "se definite, o O per/"},
+        {"narrower than tall: a zero", {u"se definite, o 0 per"}, 26, 0, "se definite, o 0 per/"},
+        {"a number on the line", {u"se definite, o 0 per 2"}, 30, 0, "se definite, o 0 per 2/"},
+        {"a number on the next line", {u"se definite, o 0 per", u"e 2 se"}, 30, 0, "se definite, o 0 per/e 2 se/"},
+        {"after no word of letters", {u"0 per"}, 30, 0, "0 per/"},
+        {"as wide as the line's O", {u"ODIO o 0 per"}, 29, 30, "ODIO o O per/"},
+        {"narrower than the line's O", {u"ODIO o 0 per"}, 26, 30, "ODIO o 0 per/"},
+        {"in parentheses", {u"o (0) per"}, 30, 0, "o (O) per/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    if (B.alternatives[0] == u'0')
+                        B.rect.x1 = int16_t(B.rect.x0 + c.width);
+                    else if (c.capitals > 0
+                        && std::u16string_view(u"ODHN").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
+                        B.rect.x1 = int16_t(B.rect.x0 + c.capitals);
+                }
+        ASSERT_EQ(vek_dec_lone_zeros_drawn_as_o(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr,
+                      vek_dec_number_words(p.words, p.blobs)),
+            0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
+TEST_F(PostProcess, AnOBesideADigitOfACodeIsAZeroWhereItIsDrawnAsOne)
+{
+    // Each blob 30 rows high; every O given `width`, the wide capitals D, H and N `capitals`
+    // (0: the fixture's own, 10).
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int width, capitals;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a code's zero", {u"files XXO1 and"}, 20, 0, "files XX01 and/"},
+        {"before a letter of the code", {u"files XXO1a and"}, 20, 0, "files XX01a and/"},
+        {"an O as wide as tall", {u"files XXO1 and"}, 30, 0, "files XXO1 and/"},
+        {"a chemical's O", {u"the CO2 gas"}, 30, 0, "the CO2 gas/"},
+        {"no letter before it: a code's first letter", {u"the O2 gas"}, 20, 0, "the O2 gas/"},
+        {"no digit beside it", {u"the XOX gas"}, 20, 0, "the XOX gas/"},
+        {"narrower than the capitals about", {u"HAND XXO1"}, 24, 30, "HAND XX01/"},
+        {"as wide as the capitals about: monospaced", {u"HAND XXO1"}, 26, 26, "HAND XXO1/"},
+        {"as wide as the H of a serif font", {u"FICHEIRO1 e"}, 26, 29, "FICHEIRO1 e/"},
+        {"narrower than the O of another word", {u"FICHEIRO1 Os"}, 26, 0, "FICHEIRO1 Os/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    if (B.alternatives[0] == u'O')
+                        B.rect.x1 = int16_t(B.rect.x0 + c.width);
+                    else if (c.capitals > 0 && std::u16string_view(u"DHN").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
+                        B.rect.x1 = int16_t(B.rect.x0 + c.capitals);
+                }
+        ASSERT_EQ(vek_dec_zeros_in_codes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // A Cyrillic code's O, left a letter where the page holds no zero.
+    std::vector<uint8_t> noZero(DEC_CHARSET_EXTENT, 1);
+    noZero[u'0'] = 0;
+    for (const bool zeroPermitted : {true, false}) {
+        Page p = page_of({u"\u0444\u0430\u0439\u043B\u044B \u0425\u0425\u041E1"});
+        int o = -1;
+        for (int b = p.words[p.words_of()[1]].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            if (p.blobs[b].alternatives[0] == u'\u041E')
+                o = b;
+        ASSERT_GE(o, 0);
+        p.blobs[o].rect.x1 = int16_t(p.blobs[o].rect.x0 + 20);
+        ASSERT_EQ(vek_dec_zeros_in_codes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones,
+                      zeroPermitted ? nullptr : noZero.data()),
+            0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[o]), zeroPermitted ? u"0" : u"\u041E");
+    }
+}
+
 TEST_F(PostProcess, ALoneDigitMadeALetterStillCountsAsANumberOfItsLine)
 {
     // "0 ... 1" both made letters between letters by the single-blob rule: each is the other's number.

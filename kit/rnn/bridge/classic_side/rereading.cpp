@@ -1286,15 +1286,47 @@ std::u16string joined(const std::vector<std::u16string>& words, size_t from, siz
     return out;
 }
 
+int digits_in(const std::u16string& text)
+{
+    return int(std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }));
+}
+
+// The letters of `text`, its look-alikes made Latin and the Latin capitals small.
+std::u16string small_latin_letters(const std::u16string& text)
+{
+    std::u16string out;
+    for (char16_t c : common::fold_to(text, common::LATIN_ALPHABET))
+        if (common::alphabet_of(c) != common::UNKNOWN_ALPHABET)
+            out += c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    return out;
+}
+
+// The reader's words are a code of small letters and digits ("xx00") where the classic words hold
+// its letters alone, in either case and any alphabet that draws them so, and fewer of its
+// digits: the templates read the digits as marks ("ХХ◊◊"). A word of look-alikes that keeps its
+// digits ("ТЕМА1") is no such code, nor is one of capitals alone: the line's own placeholders
+// are written so ("ΑΡΧΕΙΟ1"), and the letters cannot tell its alphabet.
+bool reads_code_of_lost_digits(const std::u16string& classic, const std::u16string& recurrent,
+                               const std::vector<std::u16string>& r)
+{
+    const bool smallLetter
+        = std::any_of(recurrent.begin(), recurrent.end(), [](char16_t c) { return c >= u'a' && c <= u'z'; });
+    return smallLetter && std::any_of(r.begin(), r.end(), mixes_letters_and_digits)
+        && digits_in(classic) < digits_in(recurrent) && small_latin_letters(classic) == small_latin_letters(recurrent);
+}
+
 // One stretch of classic words read otherwise (`classic`) and the reader's words in its place
 // (`recurrent`): Latin words, one with a letter the line's alphabet has no form of, where the
 // classic words are no words of that alphabet, or are the Latin ones without those letters
-// ("ТЕМ" for TERM: the templates keep the look-alikes and lose the rest).
+// ("ТЕМ" for TERM: the templates keep the look-alikes and lose the rest); or a Latin code whose
+// digits the classic words lost.
 bool reads_latin_stretch(const std::u16string& classic, const std::u16string& recurrent, common::AlphabetE line)
 {
     const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
     if (c.empty() || r.empty() || !std::all_of(r.begin(), r.end(), spelled_in_latin))
         return false;
+    if (reads_code_of_lost_digits(classic, recurrent, r))
+        return true;
     const bool noWordOfLine
         = std::any_of(c.begin(), c.end(), [&](const std::u16string& w) { return !spelled_in(w, line); });
     const std::u16string kept = letters_in(common::fold_to(recurrent, line), line);

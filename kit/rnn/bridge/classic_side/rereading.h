@@ -366,7 +366,9 @@ bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& 
 // with one lost ("Р:1:РЕ"). The templates of
 // such a page hold no Latin letter. accept_rereading takes it when the reader is confident on
 // the mean and the lexicon knows no fewer words. A real word of the line ("ТЕМА", "η" read "n")
-// is no such stretch.
+// is no such stretch. So is a stretch the reader reads as a code of Latin letters and digits
+// whose letters the classic words hold, in either case, without its digits ("«ХХ◊◊»," for
+// "«xx00»,"); a code whose digits the classic words kept ("ТЕМА1") has no alphabet to tell.
 bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent);
 
 // The classic reading's marks kept in an accepted recurrent reading, word by word where the two

@@ -2147,6 +2147,14 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
         { u"«Р:1:РЕ», иди", u"«PIPE», или", false }, // a word of the line read otherwise
         { u"Т:ЕМА письма", u"TEMA письма", false },
         { u"ТЕМА1 письма", u"TEMA1 письма", false },
+        { u"в файлы «ХХ◊◊»,", u"в файлы «xx00»,", true }, // a code's digits read as marks
+        { u"в файлы «хх◊◊»,", u"в файлы «xx00»,", true },
+        { u"в файлы «ХХ1◊»,", u"в файлы «xx10»,", true }, // one of its digits lost
+        { u"в файлы «ХХ01»,", u"в файлы «xx01»,", false }, // its digits kept: the alphabet untold
+        { u"в файлы «ХХ◊◊»,", u"в файлы «yy00»,", false }, // other letters
+        { u"в файлы «ХЖ◊◊»,", u"в файлы «xy00»,", false }, // a letter read otherwise
+        { u"в файлы «ХХ◊◊»,", u"в файлы «xx»,", false }, // no code
+        { u"των ΑΡΧΕΙΟ: και", u"των APXEIO1 και", false }, // capitals alone: the line's placeholder
         { u"ТЕМА письма", u"TEMR письма", false }, // a real word read otherwise
         { u"και η μέρα", u"και n μέρα", false }, // a Greek letter read Latin
         { u"ρ:Ι:'1οίο να", u"photo vα", false }, // a word read half Greek
@@ -2178,6 +2186,10 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
     EXPECT_TRUE(accept_rereading(in));
     in.mean_proba = 0.75;
     EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    in.classic = u"в файлы «ХХ◊◊»,", in.recurrent = u"в файлы «xx00»,";
+    in.averageWeight = 22.8, in.mean_proba = 0.925, in.min_proba = 0.565, in.classicWords = 3;
+    in.classicLex = { 1, 2, 0 }, in.recurrentLex = { 1, 2, 0 };
+    EXPECT_TRUE(accept_rereading(in)) << "a code whose digits the templates read as marks";
     in.classic = u"ρ:Ι:'1οίο ΙΙ) να", in.recurrent = u"photo ID va";
     in.mean_proba = 0.915, in.classicLex = { 1, 3, 0 }, in.recurrentLex = { 0, 0, 0 };
     EXPECT_FALSE(accept_rereading(in)) << "a Greek word the lexicon knows read in Latin letters";
