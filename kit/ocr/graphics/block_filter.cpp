@@ -18,6 +18,14 @@ namespace
 
 long area(const stt_block& b) { return long(b.x1 - b.x0) * (b.y1 - b.y0); }
 
+// A dash or hyphen set apart from its words ("zu   -" in justified type, "- Vom" as a list's mark)
+// is one piece too flat for a text block of its own, but no speck: a solid bar, twice as wide as
+// it is tall and more, its ink filling half of its box and more, and as wide as a small letter
+// (6 pixels at 300 dpi). Grain clumps round or scatters; it seldom lines up into such a bar. It
+// reaches eight of its widths to the letter beside it (a justified line's widest spaces and a list
+// mark's indent; the type's size, as the dash's is).
+constexpr int BAR_ELONGATION = 2, BAR_FILL_SHARE = 2, BAR_MIN_WIDTH = 6, BAR_REACH = 8, BAR_TOP_SHARE = 4;
+
 // Both gaps at most 0: the rectangles overlap or touch.
 bool meets(const stt_block& a, const stt_block& b)
 {
@@ -273,14 +281,46 @@ private:
         // The block's four statistics (runs, splits, pixels, edges) follow its boxes.
         K.hlength += F.hlength, K.vlength += F.vlength, K.crossings += F.crossings, K.counter += F.counter;
         K.npix += F.npix;
+        K.x0 = std::min(K.x0, F.x0), K.x1 = std::max(K.x1, F.x1), K.y0 = std::min(K.y0, F.y0), K.y1 = std::max(K.y1, F.y1);
         F.first_child = F.last_child = -1;
         F.child_count = 0;
         vek_gr_free_block(from, blocks_, boxes_);
     }
 
+    bool dash(const stt_block& b) const
+    {
+        const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+        return b.child_count == 1 && w >= BAR_ELONGATION * h && w >= u(BAR_MIN_WIDTH) &&
+               BAR_FILL_SHARE * long(b.npix) >= long(w) * h;
+    }
+
+    // The text block a dash (block i) belongs to, or -1: that of the nearest piece of text beside
+    // it, within its reach and a dash's width over or under it, when the dash lies as a dash does
+    // beside a letter: within the letter's rows, under their top quarter (grain above the letters'
+    // middle is no dash; nor is a dash between quote marks set above and below it).
+    int dash_holder(int i) const
+    {
+        const stt_block& b = blocks_[i];
+        const int w = b.x1 - b.x0;
+        int nearest = -1, nearest_gap = BAR_REACH * w + 1;
+        for (int j : text_blocks(blocks_)) {
+            if (j == i || blocks_[j].child_count < 2)
+                continue; // specks and other dashes are nobody's text
+            for (int k : chain(blocks_, boxes_, j)) {
+                const stt_cbox& c = boxes_[k];
+                const int gap = std::max(c.x0 - b.x1, b.x0 - c.x1);
+                if (gap < 0 || gap >= nearest_gap || c.y0 >= b.y1 + w || b.y0 - w >= c.y1)
+                    continue;
+                nearest_gap = gap;
+                nearest = BAR_TOP_SHARE * (b.y0 - c.y0) >= c.y1 - c.y0 && b.y1 <= c.y1 ? j : -1;
+            }
+        }
+        return nearest;
+    }
+
     // Text blocks too small, or made of specks. A small one of several pieces inside a larger
     // text block's rectangle is a mark set apart on that block's lines (the dots of a widely set
-    // colon) and joins it instead; a lone speck there is still noise.
+    // colon) and joins it instead, and so does a dash beside a letter; a lone speck is still noise.
     void drop_small_text_blocks()
     {
         const int N = blocks_.count, minw = std::min(u(11), vek_gr_min_text_width(param_));
@@ -294,7 +334,7 @@ private:
                     : b.npix < min_pixels       ? " not enough pixels "
                                                 : nullptr;
                 if (why) {
-                    const int holder = b.child_count >= 2 ? holder_of(i) : -1;
+                    const int holder = b.child_count >= 2 ? holder_of(i) : dash(b) ? dash_holder(i) : -1;
                     if (holder >= 0) {
                         move_into(i, holder);
                         continue;

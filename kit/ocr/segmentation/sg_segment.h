@@ -52,6 +52,9 @@ int vek_sg_find_break(int resolution, LineList& lines, int l, BlobList& blobs);
 // Whether a line's blobs (in line order, their gaps to the blob before in spacing[0]) are the
 // letters of one word spread out to fill a justified line, where every gap exceeds `threshold`.
 bool vek_sg_spread_letters(const BlobList& blobs, const std::vector<int>& chain, int threshold);
+// Whether a word break stands between two neighbour blobs of a fixed-pitch line (`next` with its
+// gap to `previous` in spacing[0]), given the line's pitch and break threshold.
+bool vek_sg_fixed_pitch_break(const sblob& previous, const sblob& next, int pitch, int threshold);
 int vek_sg_dec_corr_dx(uint16_t p, uint16_t q, int py0, int py1, int ny0, int ny1);
 int vek_sg_correction_2(uint16_t a, uint16_t b, int py0, int py1, int ny0, int ny1, int* out);
 int vek_sg_correction_3(uint16_t a, uint16_t b, int py0, int py1, int* out);

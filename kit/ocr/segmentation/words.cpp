@@ -24,6 +24,12 @@ constexpr uint16_t VERTICAL_STROKE = 1;
 constexpr int SPACING_FIXED = 0, SPACING_AUTO = 2;
 constexpr int PAGE_SCRIPT_NO_TOPOLOGY = 1;
 constexpr int WORD_LOG_BIT = 1;
+// In a fixed-pitch face a narrow mark leaves most of its cell blank ("::" in "Acquire::ftp"): the
+// ink gap beside it can pass the break threshold though the next letter stands in the next cell.
+// A word break there also takes a cell: the centres of the blobs on either side stand two cells
+// apart, one without; the break needs them over five quarters of a cell apart (room for a pitch
+// measured a little too wide).
+constexpr int CELL_STEP_NUM = 5, CELL_STEP_DEN = 4;
 
 std::vector<int> line_blobs(const BlobList& blobs, int first)
 {
@@ -281,6 +287,12 @@ bool vek_sg_spread_letters(const BlobList& blobs, const std::vector<int>& chain,
     return 4 * gap_max <= 5 * gap_min + 4 || 4 * step_max <= 5 * step_min + 4;
 }
 
+bool vek_sg_fixed_pitch_break(const sblob& previous, const sblob& next, int pitch, int threshold)
+{
+    const int step = (next.rect.x0 + next.rect.x1 - previous.rect.x0 - previous.rect.x1) / 2;
+    return next.spacing[0] > threshold && CELL_STEP_DEN * step > CELL_STEP_NUM * pitch;
+}
+
 namespace {
 
 int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineList& lines, int l, WordList& words,
@@ -339,7 +351,7 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
         const int gap = B.spacing[0];
         bool split;
         if (fixed) {
-            split = gap > threshold;
+            split = vek_sg_fixed_pitch_break(blobs[P], B, pitch, threshold);
         } else {
             const int Y = pair_correction(param, blobs, i >= 2 ? chain[i - 2] : -1, P, N);
             B.spacing[1] = sg::s16(std::max(0, gap - Y));
@@ -361,8 +373,6 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
             ++W.nb_blobs;
             W.rect.x1 = std::max(W.rect.x1, B.rect.x1), W.rect.y1 = std::max(W.rect.y1, B.rect.y1);
             W.rect.y0 = std::min(W.rect.y0, B.rect.y0);
-            if (fixed && gap > L.break_value && gap > threshold)
-                L.break_value = sg::s16(threshold);
         }
         B.word = w, B.right_in_word = -1, B.word_mark = 0;
     }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int PEAK_SHARE_NUM = 8, PEAK_SHARE_DEN = 10; // a band holds the rows of 80 % of the peak
 constexpr int DOTTED_MIN_BOXES = 8;
+constexpr int MARKS_PER_LETTERS = 4, MARK_RISE_SHARE = 3; // marks hanging from a line in large type
 
 class BlockLines {
 public:
@@ -267,11 +268,18 @@ int BlockLines::small_lines()
         }
         ++i;
     }
-    // A small line below a larger one joins it.
+    // A small line below a larger one joins it: small by the page's measure, or in large type
+    // the marks that hang from its base line (the commas of a low quote, „xx“,): under the band
+    // of its letters, no taller than half of the line, none of them taller than half of its
+    // tallest letter, few beside its letters, and rising over its bottom by a third of their
+    // height (the line after it starts under it).
     for (size_t i = 1; i < chain_.size();) {
         const int A = chain_[i - 1], B = chain_[i];
-        if (2 * L(A).rect.y1 < L(B).band_top + L(B).band_bottom && height(A) > u(10) && height(B) <= u(10) &&
-            L(B).rect.y0 - L(A).rect.y1 < u(5)) {
+        const bool marks = L(B).rect.y0 >= L(A).band_bottom && 2 * height(B) <= height(A)
+            && 2 * L(B).max_box_height <= L(A).max_box_height && MARKS_PER_LETTERS * L(B).nb_items <= L(A).nb_items
+            && MARK_RISE_SHARE * (L(A).rect.y1 - L(B).rect.y0) > height(B);
+        const bool small = (2 * L(A).rect.y1 < L(B).band_top + L(B).band_bottom && height(B) <= u(10)) || marks;
+        if (height(A) > u(10) && small && L(B).rect.y0 - L(A).rect.y1 < u(5)) {
             if (pour(A, B) < 0)
                 return -1;
             continue;

@@ -567,6 +567,50 @@ TEST_F(Filter, SmallBlockInsideATextBlockJoinsIt)
     EXPECT_EQ(blocks[line].last_child, last);
 }
 
+// A dash set apart from its words (at a justified line's end, or as a list's mark before them) is
+// a one-piece block too flat for text; beside a letter, under the top quarter of its rows, it joins
+// the letter's block, whose rectangle grows over it. Specks, bars that are not solid, dashes too far
+// away, bars off the letters' middle and a dash after a quote mark set low are still removed. The
+// line's block: two words, 0..300 by 0..30 (300 dpi).
+TEST_F(Filter, DashBesideALinesBlockJoinsIt)
+{
+    struct Case {
+        const char* name;
+        std::array<int, 5> piece; // x0, x1, y0, y1, ink pixels
+        bool joins;
+        bool low_quote = false; // a low quote mark's two commas before the piece („-“)
+    };
+    const Case cases[] = {
+        {"a dash after a justified line's wide space", {400, 422, 12, 17, 100}, true},
+        {"a list's dash before the words", {-60, -42, 12, 16, 66}, true},
+        {"a hyphen close to its word", {305, 315, 14, 17, 28}, true},
+        {"a round speck", {320, 325, 12, 16, 18}, false},
+        {"a hairline frame, not solid", {400, 440, 10, 18, 90}, false},
+        {"a dash over eight of its widths away", {400, 410, 12, 15, 28}, false},
+        {"a dash between lines", {400, 422, 40, 45, 100}, false},
+        {"grain as flat as a dash, above the letters' middle", {400, 422, 3, 8, 100}, false},
+        {"a dash after a quote mark set low", {330, 342, 12, 16, 44}, false, true},
+        {"a dash too short for a letter's", {400, 405, 14, 16, 10}, false},
+    };
+    settings.graphics_filter = 1;
+    for (const Case& c : cases) {
+        blocks.clear(), boxes.clear(), graphics.clear();
+        constexpr int LEFT = 70; // room on the page for a mark before the words
+        std::array<int, 5> piece = c.piece;
+        piece[0] += LEFT, piece[1] += LEFT;
+        const int line = add_block(BLOCK_TEXT, {{LEFT, LEFT + 120, 0, 30, 1500}, {LEFT + 180, LEFT + 300, 0, 30, 1500}});
+        const int dash = add_block(BLOCK_TEXT, {piece});
+        if (c.low_quote)
+            add_block(BLOCK_TEXT, {{LEFT + 310, LEFT + 315, 24, 34, 40}, {LEFT + 318, LEFT + 323, 24, 34, 40}});
+        ASSERT_EQ(filter(), 0) << c.name;
+        EXPECT_FALSE(blocks.live(dash)) << c.name;
+        ASSERT_TRUE(blocks.live(line)) << c.name;
+        EXPECT_EQ(blocks[line].child_count, c.joins ? 3 : 2) << c.name;
+        EXPECT_EQ(blocks[line].x0, c.joins ? std::min(LEFT, piece[0]) : LEFT) << c.name;
+        EXPECT_EQ(blocks[line].x1, c.joins ? std::max(LEFT + 300, piece[1]) : LEFT + 300) << c.name;
+    }
+}
+
 TEST_F(Filter, OneBlockIsOnlyConsidered)
 {
     settings.graphics_filter = 1;

@@ -479,6 +479,35 @@ TEST(Words, LettersSpreadOverALineAreOneWord)
     }
 }
 
+// In a fixed-pitch line (cells of 30 columns, break threshold 22), which neighbour blobs a word
+// break parts: a break takes a cell, however narrow the marks beside it.
+TEST(Words, AFixedPitchBreakTakesACell)
+{
+    struct Case {
+        const char* name;
+        std::pair<int, int> previous, next; // x0, x1
+        bool split;
+    };
+    const Case cases[] = {
+        {"two letters in neighbour cells", {3, 27}, {32, 57}, false},
+        {"the two dots of '::' in neighbour cells", {12, 18}, {42, 48}, false},
+        {"a period in the cell after a colon's", {12, 18}, {43, 47}, false},
+        {"a space after a colon", {12, 18}, {63, 87}, true},
+        {"a space between letters", {3, 27}, {63, 87}, true},
+        {"letters run together over two cells, then a letter", {3, 57}, {62, 87}, false},
+        {"letters run together over two cells, then a space", {3, 57}, {93, 117}, true},
+    };
+    constexpr int PITCH = 30, THRESHOLD = 22;
+    for (const Case& c : cases) {
+        sblob a{}, b{};
+        a.rect.x0 = int16_t(c.previous.first), a.rect.x1 = int16_t(c.previous.second);
+        b.rect.x0 = int16_t(c.next.first), b.rect.x1 = int16_t(c.next.second);
+        a.rect.y1 = b.rect.y1 = 40;
+        b.spacing[0] = int16_t(c.next.first - c.previous.second);
+        EXPECT_EQ(vek_sg_fixed_pitch_break(a, b, PITCH, THRESHOLD), c.split) << c.name;
+    }
+}
+
 namespace {
 
 // A text zone for the speck rules, filled line by line with boxes given as their width, ink

@@ -1,0 +1,55 @@
+// Marks the engine used to lose or split on lines set by another renderer (Pango): a dash set
+// apart from its words, and the colons of a code in a fixed-pitch face. Each line is drawn by
+// pango_line.py and read by qune-ocr as its users run it; the reading must hold the text as set.
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qune_ocr_test::quote;
+using qune_ocr_test::Result;
+
+struct Case {
+    const char* name;
+    const char* font;
+    int points;
+    int dpi;
+    const char* text;
+    const char* expected; // what the reading holds
+};
+
+const Case CASES[] = {
+    {"a dash after a wide space at the line's end", "Linux Libertine Mono O", 14, 300, "Argument zu    -",
+     "zu -"},
+    {"a list's dash before the words", "Gentium Basic", 12, 400, "-      Vom HTTP-Server wurde eine",
+     "- Vom HTTP-Server"},
+    {"the colons of a code in a fixed-pitch face", "Liberation Mono", 12, 200,
+     "kein Login-Skript, Acquire::ftp::ProxyLogin ist leer", "Acquire::ftp::ProxyLogin"},
+};
+
+TEST(QuneOcrMarks, DrawnLinesKeepTheirDashesAndColons)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qune-ocr-marks-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const Case& c : CASES) {
+        const fs::path picture = dir / "line.png";
+        const std::string draw = "/usr/bin/python3 " + quote(PANGO_LINE) + " " + quote(picture.string()) + " " +
+                                 quote(c.font) + " " + std::to_string(c.points) + " " + std::to_string(c.dpi) + " " +
+                                 quote(c.text);
+        ASSERT_EQ(std::system(draw.c_str()), 0) << c.name << ": " << draw;
+        const Result r = qune_ocr_test::run_program(
+            QUNE_OCR, "--lang deu --dpi " + std::to_string(c.dpi) + " " + quote(picture.string()), dir);
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.name << ": read \"" << r.out << "\"";
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace
