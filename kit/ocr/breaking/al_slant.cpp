@@ -121,18 +121,11 @@ int vek_al_slant_get(const VekError* error, const LineImage& line, int x0, int x
     const int w = x1 - x0;
     if (w <= 0 || line.rows <= 0)
         return report(error, OWNER, CODE_BUFFER);
-    // The line's columns [x0, x1) that lie inside it, a word of 32 columns at a time: the
-    // word's bytes stand last to first in the row, its first column in the top bit.
+    // The line's columns [x0, x1) that lie inside it, a word of 32 columns at a time.
     const int from = std::max(x0, 0), to = std::min(x1, line.width());
     return estimate(line.rows, w, [&](int y, std::vector<int>& xs) {
-        const uint8_t* row = line.bits + size_t(y) * 4 * size_t(line.words);
         for (int i = from / 32; 32 * i < to; ++i) {
-            const uint8_t* b = row + 4 * size_t(line.words - 1 - i);
-            uint32_t v = uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
-            if (32 * i < from)
-                v &= ~0u >> (from - 32 * i);
-            if (32 * i + 32 > to)
-                v &= ~(~0u >> (to - 32 * i));
+            uint32_t v = line.word(y, i, from, to);
             while (v) {
                 const int lead = __builtin_clz(v);
                 xs.push_back(32 * i + lead - x0);

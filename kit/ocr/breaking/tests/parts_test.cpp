@@ -185,6 +185,38 @@ TEST(Slant, EstimatorSameAngleAsThePlainReading)
     EXPECT_GT(slanted, 40); // leaning strokes were among the draws
 }
 
+TEST(LineImage, InkRunsAsThePixelByPixelReading)
+{
+    std::mt19937 rng(4127);
+    for (int round = 0; round < 600; ++round) {
+        const int words = 1 + int(rng() % 4), width = 32 * words;
+        // Runs of every length, across word ends, up to whole rows of ink.
+        std::vector<std::string> p(3, std::string(size_t(width), '.'));
+        const int fill = int(rng() % 101);
+        for (auto& row : p)
+            for (int x = 0; x < width;) {
+                const int n = 1 + int(rng() % 40);
+                const char c = int(rng() % 100) < fill ? '#' : '.';
+                for (int k = 0; k < n && x < width; ++k)
+                    row[size_t(x++)] = c;
+            }
+        const Picture picture(p, words);
+        const al::LineImage line = picture.line();
+        const int y = int(rng() % 5) - 1, x0 = int(rng() % size_t(width + 10)) - 5;
+        const int x1 = x0 + int(rng() % size_t(width + 10)) - 3;
+        std::vector<std::pair<int, int>> want;
+        for (int x = x0; x < x1; ++x)
+            if (line.ink(x, y)) {
+                if (!want.empty() && want.back().second == x)
+                    ++want.back().second;
+                else
+                    want.emplace_back(x, x + 1);
+            }
+        EXPECT_EQ(al::ink_runs(line, y, x0, x1), want)
+            << "round " << round << " row " << y << " [" << x0 << ", " << x1 << ")";
+    }
+}
+
 TEST(Slant, ShearsStandTheStrokesUpright)
 {
     // A bar leaning right by one column a row, sheared at 45 degrees: upright at column 0.
