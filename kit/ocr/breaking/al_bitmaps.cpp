@@ -225,4 +225,28 @@ int vek_al_part_w(const BreakPool& breaks, int start, int end)
     return widest;
 }
 
+std::vector<std::pair<int, int>> ink_runs(const LineImage& line, int y, int x0, int x1)
+{
+    std::vector<std::pair<int, int>> runs;
+    if (y < 0 || y >= line.rows)
+        return runs;
+    const int from = std::max(x0, 0), to = std::min(x1, line.width());
+    for (int i = from / 32; 32 * i < to; ++i) {
+        uint32_t v = line.word(y, i, from, to);
+        while (v) {
+            const int lead = __builtin_clz(v);
+            const uint32_t from_lead = ~(v << lead);
+            const int ones = from_lead ? __builtin_clz(from_lead) : 32;
+            const int a = 32 * i + lead, b = a + ones;
+            // A run reaching the word's last column goes on where the next word's begins.
+            if (!runs.empty() && runs.back().second == a)
+                runs.back().second = b;
+            else
+                runs.emplace_back(a, b);
+            v = lead + ones >= 32 ? 0 : v & (~0u >> (lead + ones));
+        }
+    }
+    return runs;
+}
+
 } // namespace al

@@ -8,6 +8,7 @@
 #include "al_records.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace al {
@@ -24,7 +25,22 @@ struct LineImage {
         const uint8_t b = bits[size_t(y) * 4 * size_t(words) + size_t(4 * words - 1 - x / 8)];
         return (b >> (7 - x % 8)) & 1;
     }
+    // Columns 32 i to 32 i + 31 of row y that lie in [from, to), the first in the top bit (the
+    // four bytes of a row's word i stand last to first); 0 <= from, to <= width(), 32 i < to.
+    uint32_t word(int y, int i, int from, int to) const
+    {
+        const uint8_t* b = bits + size_t(y) * 4 * size_t(words) + 4 * size_t(words - 1 - i);
+        uint32_t v = uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+        if (32 * i < from)
+            v &= ~0u >> (from - 32 * i);
+        if (32 * i + 32 > to)
+            v &= ~(~0u >> (to - 32 * i));
+        return v;
+    }
 };
+
+// The ink runs [a, b) of row y of a line between columns x0 and x1, left to right.
+std::vector<std::pair<int, int>> ink_runs(const LineImage& line, int y, int x0, int x1);
 
 // A bitmap in the forward layout.
 struct Bits {

@@ -173,23 +173,6 @@ void join_fragments(PiecePool& pieces, int H)
     regap(pieces);
 }
 
-// Ink runs [a, b) of a row between its columns.
-std::vector<std::pair<int, int>> row_runs(const LineImage& line, int y, int x0, int x1)
-{
-    std::vector<std::pair<int, int>> runs;
-    for (int x = x0; x < x1;) {
-        if (!line.ink(x, y)) {
-            ++x;
-            continue;
-        }
-        const int a = x;
-        while (x < x1 && line.ink(x, y))
-            ++x;
-        runs.emplace_back(a, x);
-    }
-    return runs;
-}
-
 } // namespace
 
 void vek_al_drop_specks(PiecePool& pieces, std::vector<AlPiece>* dropped)
@@ -234,7 +217,7 @@ int vek_al_pieces(const VekError*, int, const LineImage& line, int start, int wi
     size_t prevBegin = 0, prevEnd = 0;
     for (int y = 0; y < rows; ++y) {
         const size_t begin = runs.size();
-        for (const auto& [a, b] : row_runs(line, y, x0, x1)) {
+        for (const auto& [a, b] : ink_runs(line, y, x0, x1)) {
             const int id = int(parent.size());
             parent.push_back(id);
             runs.push_back({y, a, b, id});
@@ -514,8 +497,8 @@ namespace {
 // the row's ink when `other` lies outside [lo, hi).
 int free_ink(const LineImage& line, int y, int other, int lo, int hi, int x0, int x1)
 {
-    const auto runs = row_runs(line, y, x0, x1);
-    const auto near = other >= lo && other < hi ? row_runs(line, other, x0, x1) : std::vector<std::pair<int, int>>{};
+    const auto runs = ink_runs(line, y, x0, x1);
+    const auto near = other >= lo && other < hi ? ink_runs(line, other, x0, x1) : std::vector<std::pair<int, int>> {};
     int total = 0;
     for (const auto& run : runs) {
         // Plain copies: clang 14 cannot capture structured bindings.
@@ -556,7 +539,7 @@ int vek_al_baseline(const LineImage& line, WordPool& words)
             continue;
         std::vector<int> P(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r)
-            for (auto [a, b] : row_runs(line, y0 + r, W.x0, W.x1))
+            for (auto [a, b] : ink_runs(line, y0 + r, W.x0, W.x1))
                 P[size_t(r)] += b - a;
         // Ink ends below the base line and starts at the mean line.
         const int base = first_peak(n / 2, n, n - 1, [&](int r) { return r + 1 < n ? P[size_t(r)] - P[size_t(r + 1)] : P[size_t(r)]; });

@@ -30,33 +30,31 @@ int report(const VekError* error, int owner, int code)
     return -1;
 }
 
-// The estimator over rows whose ink `ink(x, y)` tells for x in [0, w): the leading rows without
-// ink are skipped, then every ink pixel adds to the six sheared column profiles; the profile whose
-// strokes line up is the most peaked.
-template <class Ink>
-int estimate(int rows, int w, Ink ink)
+// The estimator over rows whose ink `row_ink(y, xs)` lists (the columns x in [0, w) with ink,
+// into xs): the leading rows without ink are skipped, then every ink pixel adds to the six
+// sheared column profiles; the profile whose strokes line up is the most peaked.
+template <class RowInk> int estimate(int rows, int w, RowInk row_ink)
 {
     const int L = 11 * ((rows + 39) / 40) + w + 1;
     std::array<std::vector<long>, ANGLES.size()> profile;
     for (auto& p : profile)
         p.assign(size_t(L), 0);
+    std::vector<int> xs;
+    xs.reserve(size_t(w));
     int t = -1;
     for (int y = 0; y < rows; ++y) {
-        if (t < 0) {
-            bool any = false;
-            for (int x = 0; x < w && !any; ++x)
-                any = ink(x, y);
-            if (!any)
-                continue;
-        }
+        xs.clear();
+        row_ink(y, xs);
+        if (t < 0 && xs.empty())
+            continue;
         ++t;
-        for (int x = 0; x < w; ++x)
-            if (ink(x, y))
-                for (size_t k = 0; k < ANGLES.size(); ++k) {
-                    const int at = x + slant_shift(ANGLES[k], t);
-                    if (at < L)
-                        ++profile[k][size_t(at)];
-                }
+        for (size_t k = 0; k < ANGLES.size(); ++k) {
+            const int shift = slant_shift(ANGLES[k], t);
+            long* column = profile[k].data();
+            for (const int x : xs)
+                if (x + shift < L)
+                    ++column[x + shift];
+        }
     }
     std::array<long, ANGLES.size()> S{};
     long best = 0;
@@ -110,8 +108,11 @@ int vek_sg_slant_get(const VekError* error, int colour, const uint8_t* rows, int
     const int w = x1 - x0;
     if (!rows || count <= 0 || w <= 0 || x0 < 0 || stride <= 0 || (x1 + 7) / 8 > stride)
         return report(error, DECISION_OWNER, CODE_DECISION_MEMORY);
-    return estimate(count, w, [&](int x, int y) {
-        return byte_ink(rows + size_t(y) * size_t(stride), x0 + x) != (colour != 0);
+    return estimate(count, w, [&](int y, std::vector<int>& xs) {
+        const uint8_t* row = rows + size_t(y) * size_t(stride);
+        for (int x = 0; x < w; ++x)
+            if (byte_ink(row, x0 + x) != (colour != 0))
+                xs.push_back(x);
     });
 }
 
@@ -120,7 +121,18 @@ int vek_al_slant_get(const VekError* error, const LineImage& line, int x0, int x
     const int w = x1 - x0;
     if (w <= 0 || line.rows <= 0)
         return report(error, OWNER, CODE_BUFFER);
-    return estimate(line.rows, w, [&](int x, int y) { return line.ink(x0 + x, y); });
+    // The line's columns [x0, x1) that lie inside it, a word of 32 columns at a time.
+    const int from = std::max(x0, 0), to = std::min(x1, line.width());
+    return estimate(line.rows, w, [&](int y, std::vector<int>& xs) {
+        for (int i = from / 32; 32 * i < to; ++i) {
+            uint32_t v = line.word(y, i, from, to);
+            while (v) {
+                const int lead = __builtin_clz(v);
+                xs.push_back(32 * i + lead - x0);
+                v &= ~(0x80000000u >> lead);
+            }
+        }
+    });
 }
 
 int vek_sg_slant_do(const VekError* error, int degrees, const uint8_t* image, int rows, int width, int stride,

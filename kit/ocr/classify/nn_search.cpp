@@ -13,6 +13,10 @@
 #include <string>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int OWNER = vek::OWNER_TEMPLATES;
@@ -139,20 +143,49 @@ void nn_sure_costs(const uint32_t* planes, int rows, int width, uint16_t* costs)
 {
     // Row by row, every entry of the four segments written (no clearing first, no division a
     // pixel): the black segments cost where the sample is black, the white ones where it is not.
+    // Eight pixels at a time in 16-bit lanes, the byte of the row's word that holds them spread
+    // over the lanes; the pixels past the last eight one by one.
     constexpr uint16_t SURE = 4, LIKELY = 1;
+    static_assert(NN_MAX_WIDTH <= 32, "a row's pixels are the bits of one word");
     const size_t c = size_t(rows) * size_t(width);
     uint16_t *white = costs, *black = costs + c, *whiteSure = costs + 2 * c, *blackSure = costs + 3 * c;
+#if defined(__SSE2__)
+    constexpr int LANES = 8;
+    const __m128i lane = _mm_setr_epi16(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+    const __m128i sure = _mm_set1_epi16(SURE), likely = _mm_set1_epi16(LIKELY);
+    const auto set = [&](uint32_t word, int x) {
+        const __m128i spread = _mm_and_si128(_mm_set1_epi16(short((word >> (24 - x)) & 0xFF)), lane);
+        return _mm_cmpeq_epi16(spread, lane);
+    };
+    const auto store = [](uint16_t*& to, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        to += LANES;
+    };
+#endif
     for (int y = 0; y < rows; ++y) {
         const uint32_t ink = planes[y], n2 = planes[2 * rows + y], n3 = planes[3 * rows + y];
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + LANES <= width; x += LANES) {
+            const __m128i isBlack = set(ink, x), in2 = set(n2, x), in3 = set(n3, x);
+            const __m128i cost
+                = _mm_or_si128(_mm_and_si128(in2, sure), _mm_and_si128(_mm_andnot_si128(in2, in3), likely));
+            const __m128i sureCost = _mm_and_si128(in2, likely);
+            store(white, _mm_andnot_si128(isBlack, cost));
+            store(black, _mm_and_si128(isBlack, cost));
+            store(whiteSure, _mm_andnot_si128(isBlack, sureCost));
+            store(blackSure, _mm_and_si128(isBlack, sureCost));
+        }
+#endif
+        for (; x < width; ++x) {
             const uint32_t bit = 0x80000000u >> x;
             const uint16_t cost = (n2 & bit) ? SURE : (n3 & bit) ? LIKELY : 0;
-            const uint16_t sure = (n2 & bit) ? LIKELY : 0;
+            const uint16_t sureCost = (n2 & bit) ? LIKELY : 0;
             const bool isBlack = ink & bit;
             *white++ = isBlack ? 0 : cost;
             *black++ = isBlack ? cost : 0;
-            *whiteSure++ = isBlack ? 0 : sure;
-            *blackSure++ = isBlack ? sure : 0;
+            *whiteSure++ = isBlack ? 0 : sureCost;
+            *blackSure++ = isBlack ? sureCost : 0;
         }
     }
 }

@@ -263,6 +263,28 @@ int vek_gr_mask_boxes(int limit, uint8_t* mask, int rows, int, int bpl, const CB
     return 0;
 }
 
+CrossingBoxes::CrossingBoxes(const CBoxList& boxes, std::vector<int> members)
+    : boxes_(boxes)
+    , by_top_(std::move(members))
+{
+    std::stable_sort(by_top_.begin(), by_top_.end(), [&](int p, int q) { return boxes_[p].y0 < boxes_[q].y0; });
+}
+
+const std::vector<int>& CrossingBoxes::at(int y)
+{
+    if (y < row_) {
+        entered_ = 0;
+        active_.clear();
+    }
+    row_ = y;
+    active_.erase(
+        std::remove_if(active_.begin(), active_.end(), [&](int i) { return boxes_[i].y1 <= y; }), active_.end());
+    for (; entered_ < by_top_.size() && boxes_[by_top_[entered_]].y0 <= y; ++entered_)
+        if (y < boxes_[by_top_[entered_]].y1)
+            active_.push_back(by_top_[entered_]);
+    return active_;
+}
+
 int vek_gr_nontext(VekError* e, const stt_param* param, int v, const stt_image* page, const stt_zone* zone,
                    const SideList& sides, CBoxList& boxes, stt_image* mask)
 {
@@ -337,16 +359,14 @@ int vek_gr_nontext(VekError* e, const stt_param* param, int v, const stt_image* 
         std::vector<int> all;
         for (int i = next_box; boxes.live(i) && guard-- > 0; i = boxes.next(i))
             all.push_back(i);
+        CrossingBoxes crossing(boxes, std::move(all));
         const int r = rows.each([&](int y, int a, int b) {
             if (y != current) {
                 flush();
                 current = y;
                 std::fill(work.begin(), work.end(), 0);
                 k_lo = bpl, k_hi = 0;
-                active.clear();
-                for (int i : all)
-                    if (boxes[i].y0 <= y && y < boxes[i].y1)
-                        active.push_back(i);
+                active = crossing.at(y);
             }
             a = std::max(a, 0), b = std::min(b, 8 * bpl);
             if (y < 0 || y >= page->height || a >= b)

@@ -6,6 +6,9 @@
 #include "masks.h"
 #include "vek_page_records.h"
 
+#include <climits>
+#include <vector>
+
 // A zeroed mask at 1 / f of the page (f 4 or 8; anything else gives null without a report).
 stt_image* vek_gr_create(VekError* e, int f, int rows, int width, int bpl, int resolution,
                          boost::shared_ptr<stt_image>& out);
@@ -23,3 +26,21 @@ int vek_gr_framv_hmean(VekError* e, int colour, const uint8_t* page, int bpl, in
 int vek_gr_mask_boxes(int limit, uint8_t* mask, int rows, int width, int bpl, const CBoxList& boxes);
 // The largest character height of the settings (32767 when none is set).
 int vek_gr_max_char_height(const stt_param* param);
+
+// The boxes among `members` (slots of a box list) that cross a row, for rows met top to bottom:
+// boxes enter as the rows reach their first row and leave after their last, instead of every
+// box being tested at every row. A row above the one before starts the sweep again.
+class CrossingBoxes
+{
+public:
+    CrossingBoxes(const CBoxList& boxes, std::vector<int> members);
+    // The boxes crossing row y, in no particular order.
+    const std::vector<int>& at(int y);
+
+private:
+    const CBoxList& boxes_;
+    std::vector<int> by_top_; // members by first row
+    size_t entered_ = 0;
+    int row_ = INT_MIN;
+    std::vector<int> active_;
+};

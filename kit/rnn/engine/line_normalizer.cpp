@@ -180,45 +180,98 @@ constexpr double kInkQuantile = 0.02; // its ink, a few of the darkest pixels
 constexpr int kLeastInkContrast = 24; // between the two, or the stretch of line holds no ink
 constexpr int kGreyLevels = 256;
 
-using Histogram = std::array<int, kGreyLevels>;
-
-int quantile_of(const Histogram& histogram, int count, double q)
+// A histogram of grey levels with the sum of every run of kRun levels beside it: a quantile or
+// a count up to a level reads the sums and one run's levels instead of all 256. The counts are
+// never negative, so the first run whose sum passes a rank holds the quantile.
+class Levels
 {
-    const int64_t rank = int64_t(q * count);
-    int64_t below = 0;
-    for (int v = 0; v < kGreyLevels; ++v) {
-        below += histogram[size_t(v)];
-        if (below > rank)
-            return v;
+public:
+    void add(unsigned char g, int sign)
+    {
+        level_[g] += sign;
+        run_[g / kRun] += sign;
     }
-    return kGreyLevels - 1;
-}
+    // The lowest level whose count with the levels below it passes q times `count`.
+    int quantile(int count, double q) const
+    {
+        const int64_t rank = int64_t(q * count);
+        int64_t below = 0;
+        for (int r = 0; r < kRuns; ++r) {
+            if (below + run_[size_t(r)] <= rank) {
+                below += run_[size_t(r)];
+                continue;
+            }
+            for (int v = r * kRun; v < kGreyLevels; ++v) {
+                below += level_[size_t(v)];
+                if (below > rank)
+                    return v;
+            }
+            break;
+        }
+        return kGreyLevels - 1;
+    }
+    // The pixels at or below a grey level.
+    int at_most(int level) const
+    {
+        if (level < 0)
+            return 0;
+        level = std::min(level, kGreyLevels - 1);
+        int n = 0;
+        const int r = level / kRun;
+        for (int k = 0; k < r; ++k)
+            n += run_[size_t(k)];
+        for (int v = r * kRun; v <= level; ++v)
+            n += level_[size_t(v)];
+        return n;
+    }
 
-// The pixels of a histogram at or below a grey level.
-int count_at_most(const Histogram& histogram, int level)
-{
-    int n = 0;
-    for (int v = 0; v <= level; ++v)
-        n += histogram[size_t(v)];
-    return n;
-}
+private:
+    static constexpr int kRun = 16;
+    static constexpr int kRuns = kGreyLevels / kRun;
+    static_assert(kRuns * kRun == kGreyLevels);
+    std::array<int, kGreyLevels> level_ {};
+    std::array<int, kRuns> run_ {};
+};
 
 // Whether the given ink of a stretch of line is a fixed level's cut of the grey: it leaves out
 // few pixels as dark as its median.
-bool is_cut(const Histogram& all, const Histogram& under_given_ink, int given_ink)
+bool is_cut(const Levels& all, const Levels& under_given_ink, int given_ink)
 {
     if (given_ink <= 0)
         return false;
-    const int median = quantile_of(under_given_ink, given_ink, 0.5);
-    const int as_dark = count_at_most(all, median), as_dark_given = count_at_most(under_given_ink, median);
+    const int median = under_given_ink.quantile(given_ink, 0.5);
+    const int as_dark = all.at_most(median), as_dark_given = under_given_ink.at_most(median);
     return as_dark - as_dark_given <= kMostDarkLeftOut * as_dark_given;
 }
 
 // Whether the given ink of a stretch of line holds less than a share of its darkest pixels:
 // those at or below `core`.
-bool lost_dark_ink(const Histogram& all, const Histogram& under_given_ink, int core)
+bool lost_dark_ink(const Levels& all, const Levels& under_given_ink, int core)
 {
-    return count_at_most(under_given_ink, core) < kLeastDarkHeld * count_at_most(all, core);
+    return under_given_ink.at_most(core) < kLeastDarkHeld * all.at_most(core);
+}
+
+// The grey and the given ink (1 where it marks a pixel) of a line column after column, each
+// column's pixels from top to bottom: the window of levels takes a column in one run of bytes.
+struct Columns {
+    std::vector<unsigned char> grey, ink;
+};
+
+Columns columns_of(const BasicImage& grey, const BasicImage& given)
+{
+    const int W = grey.width(), H = grey.height();
+    Columns c { std::vector<unsigned char>(size_t(W) * size_t(H)), std::vector<unsigned char>(size_t(W) * size_t(H)) };
+    const bool bits = given.type() == common::IMAGE_TYPE_BINARY;
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* g = grey.get_nth_line(y);
+        const unsigned char* b = bits ? given.get_nth_line(y) : nullptr;
+        for (int x = 0; x < W; ++x) {
+            const size_t at = size_t(x) * size_t(H) + size_t(y);
+            c.grey[at] = g[x];
+            c.ink[at] = b ? bit(b, x) : is_black(given, x, y);
+        }
+    }
+    return c;
 }
 
 // `cut_before`, when given, marks the columns of the line `scale` times narrower where the
@@ -235,17 +288,21 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     const int reach = std::max(1, H);
     constexpr int kNoInk = -1, kGiven = -2; // levels that say where the ink comes from instead
     std::vector<int> level(static_cast<size_t>(W), kNoInk);
-    Histogram all {}, under_given_ink {};
+    const Columns columns = columns_of(grey, given);
+    Levels all, under_given_ink;
     int count = 0, given_ink = 0;
     auto add_column = [&](int x, int sign) {
+        const unsigned char* g = columns.grey.data() + size_t(x) * size_t(H);
+        const unsigned char* inked = columns.ink.data() + size_t(x) * size_t(H);
+        int marked = 0;
         for (int y = 0; y < H; ++y) {
-            const unsigned char g = grey.get_nth_line(y)[x];
-            all[g] += sign;
-            if (is_black(given, x, y)) {
-                under_given_ink[g] += sign;
-                given_ink += sign;
+            all.add(g[y], sign);
+            if (inked[y]) {
+                under_given_ink.add(g[y], sign);
+                ++marked;
             }
         }
+        given_ink += sign * marked;
         count += sign * H;
     };
     // A stretch where the given ink marks nothing is a cut where the whole line's given ink is.
@@ -263,13 +320,11 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
             add_column(end, 1);
         for (; first < x - reach; ++first)
             add_column(first, -1);
-        const int paper = quantile_of(all, count, kPaperQuantile);
-        const int ink = quantile_of(all, count, kInkQuantile);
+        const int paper = all.quantile(count, kPaperQuantile);
+        const int ink = all.quantile(count, kInkQuantile);
         const bool contrast = paper - ink >= kLeastInkContrast;
         const int middle = (paper + ink) / 2;
-        int pale = 0;
-        for (int v = middle + 1; v < kGreyLevels; ++v)
-            pale += under_given_ink[size_t(v)];
+        const int pale = given_ink - under_given_ink.at_most(middle);
         bool a_cut = line_cut;
         if (cut_before)
             a_cut = (*cut_before)[size_t(x / scale)] != 0;
@@ -285,10 +340,12 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     }
     BasicImage out(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, grey.x_resolution(), grey.y_resolution());
     out.set_all_pixels_to_white();
-    for (int y = 0; y < H; ++y) {
-        const unsigned char* g = grey.get_nth_line(y);
-        for (int x = 0; x < W; ++x)
-            if (level[size_t(x)] == kGiven ? is_black(given, x, y) : int(g[x]) <= level[size_t(x)])
+    for (int x = 0; x < W; ++x) {
+        const unsigned char* g = columns.grey.data() + size_t(x) * size_t(H);
+        const unsigned char* inked = columns.ink.data() + size_t(x) * size_t(H);
+        const int at = level[size_t(x)];
+        for (int y = 0; y < H; ++y)
+            if (at == kGiven ? inked[y] != 0 : int(g[y]) <= at)
                 out.set_pixel(x, y, 1);
     }
     return out;

@@ -108,8 +108,15 @@ protected:
                 for (int k = 0; k < inner_num_; ++k)
                     if (b[j * inner_num_ + k] > scale[k])
                         scale[k] = b[j * inner_num_ + k];
-            caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, channels, inner_num_, 1, Dtype(-1),
-                sum_multiplier_.cpu_data(), scale, Dtype(1), t);
+            // Each value less its position's largest, as the product of a column of ones with
+            // the largest values would add -(0 + largest) to it, without a product's set-up
+            // for every step of a line.
+            for (int k = 0; k < inner_num_; ++k) {
+                const Dtype largest = Dtype(0) + scale[k];
+                Dtype* v = t + k;
+                for (int j = 0; j < channels; ++j, v += inner_num_)
+                    *v = *v - largest;
+            }
             exponentiate(t, dim);
             // One sum per inner position, accumulated in channel order.
             for (int k = 0; k < inner_num_; ++k) {

@@ -94,6 +94,129 @@ TEST(Slant, RowShiftsAndTheEstimator)
     EXPECT_EQ(al::vek_sg_slant_get(nullptr, 0, bytes.data(), 18, 3, 5, 5), -1);
 }
 
+// The estimator written out plainly: every pixel of the window read through `ink`, every ink
+// pixel's six shifts worked out where it is met.
+template <class Ink> int reference_slant(int rows, int w, Ink ink)
+{
+    const int angles[6] = { 0, 3, 6, 9, 12, 15 };
+    const int L = 11 * ((rows + 39) / 40) + w + 1;
+    std::vector<std::vector<long>> profile(6, std::vector<long>(size_t(L), 0));
+    int t = -1;
+    for (int y = 0; y < rows; ++y) {
+        bool any = false;
+        for (int x = 0; x < w; ++x)
+            any = any || ink(x, y);
+        if (t < 0 && !any)
+            continue;
+        ++t;
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 6; ++k)
+                if (ink(x, y) && x + al::slant_shift(angles[k], t) < L)
+                    ++profile[size_t(k)][size_t(x + al::slant_shift(angles[k], t))];
+    }
+    long S[6] = {}, best = 0;
+    for (int k = 0; k < 6; ++k) {
+        for (long v : profile[size_t(k)])
+            S[k] += v * v;
+        best = std::max(best, S[k]);
+    }
+    if (best == 0)
+        return -1;
+    if (64 * (best - S[0]) < best)
+        return 0;
+    for (int k = 0; k < 6; ++k)
+        if (S[k] == best)
+            return angles[k];
+    return 0;
+}
+
+TEST(Slant, EstimatorSameAngleAsThePlainReading)
+{
+    std::mt19937 rng(1931);
+    int slanted = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int rows = 1 + int(rng() % 70), words = 1 + int(rng() % 6);
+        const int width = 32 * words;
+        // Strokes leaning by a random step, over speckle, below some blank rows.
+        std::vector<std::string> p(size_t(rows), std::string(size_t(width), '.'));
+        const int blank = int(rng() % 5), lean = int(rng() % 4), density = 1 + int(rng() % 30);
+        // Every fourth picture one pixel alone, the window starting or ending at it: a column
+        // lost or gained at a window's edge changes the reading.
+        const bool sparse = round % 4 == 0;
+        for (int y = blank; y < rows; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int u = x + (lean ? (y - blank) / lean : 0);
+                if (!sparse && (u % 9 < 2 || int(rng() % 100) < density / 6))
+                    p[size_t(y)][size_t(x)] = '#';
+            }
+        const int pick = int(rng() % size_t(width));
+        p[size_t(rows - 1)][size_t(pick)] = '#';
+        const Picture picture(p, words);
+        const al::LineImage line = picture.line();
+        int x0 = int(rng() % size_t(width + 8)) - 4, x1 = x0 + 1 + int(rng() % size_t(width + 8));
+        if (sparse && rng() % 2) {
+            x0 = pick;
+            x1 = std::max(x1, x0 + 1);
+        } else if (sparse) {
+            x1 = pick + 1;
+            x0 = std::min(x0, pick);
+        }
+        SCOPED_TRACE(
+            testing::Message() << "round " << round << " " << rows << "x" << width << " [" << x0 << ", " << x1 << ")");
+        const int want = reference_slant(rows, x1 - x0, [&](int x, int y) { return line.ink(x0 + x, y); });
+        ASSERT_EQ(al::vek_al_slant_get(nullptr, line, x0, x1), want);
+        slanted += want > 0;
+        // The same pixels as byte rows, ink as set bits and as clear bits.
+        std::vector<uint8_t> bytes(size_t(rows) * size_t(words) * 4, 0), inverse(bytes.size(), 0xFF);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x)
+                if (line.ink(x, y)) {
+                    bytes[size_t(y) * 4 * size_t(words) + size_t(x / 8)] |= uint8_t(0x80u >> (x % 8));
+                    inverse[size_t(y) * 4 * size_t(words) + size_t(x / 8)] &= uint8_t(~(0x80u >> (x % 8)));
+                }
+        const int a = std::max(x0, 0), b = std::min(x1, width);
+        if (a < b) {
+            const int stride = 4 * words;
+            const int expected = reference_slant(rows, b - a, [&](int x, int y) { return line.ink(a + x, y); });
+            EXPECT_EQ(al::vek_sg_slant_get(nullptr, 0, bytes.data(), rows, stride, a, b), expected);
+            EXPECT_EQ(al::vek_sg_slant_get(nullptr, 1, inverse.data(), rows, stride, a, b), expected);
+        }
+    }
+    EXPECT_GT(slanted, 40); // leaning strokes were among the draws
+}
+
+TEST(LineImage, InkRunsAsThePixelByPixelReading)
+{
+    std::mt19937 rng(4127);
+    for (int round = 0; round < 600; ++round) {
+        const int words = 1 + int(rng() % 4), width = 32 * words;
+        // Runs of every length, across word ends, up to whole rows of ink.
+        std::vector<std::string> p(3, std::string(size_t(width), '.'));
+        const int fill = int(rng() % 101);
+        for (auto& row : p)
+            for (int x = 0; x < width;) {
+                const int n = 1 + int(rng() % 40);
+                const char c = int(rng() % 100) < fill ? '#' : '.';
+                for (int k = 0; k < n && x < width; ++k)
+                    row[size_t(x++)] = c;
+            }
+        const Picture picture(p, words);
+        const al::LineImage line = picture.line();
+        const int y = int(rng() % 5) - 1, x0 = int(rng() % size_t(width + 10)) - 5;
+        const int x1 = x0 + int(rng() % size_t(width + 10)) - 3;
+        std::vector<std::pair<int, int>> want;
+        for (int x = x0; x < x1; ++x)
+            if (line.ink(x, y)) {
+                if (!want.empty() && want.back().second == x)
+                    ++want.back().second;
+                else
+                    want.emplace_back(x, x + 1);
+            }
+        EXPECT_EQ(al::ink_runs(line, y, x0, x1), want)
+            << "round " << round << " row " << y << " [" << x0 << ", " << x1 << ")";
+    }
+}
+
 TEST(Slant, ShearsStandTheStrokesUpright)
 {
     // A bar leaning right by one column a row, sheared at 45 degrees: upright at column 0.

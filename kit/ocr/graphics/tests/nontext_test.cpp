@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -172,4 +174,34 @@ TEST(NonText, CharacterHeightLimitIsTheStoredOne)
         EXPECT_EQ(vek_gr_max_char_height(&param), c.expected) << c.resolution << " dpi, stored " << c.stored;
     }
     EXPECT_EQ(vek_gr_max_char_height(nullptr), 32767);
+}
+
+TEST(NonText, CrossingBoxesAsEveryBoxTestedAtEveryRow)
+{
+    std::mt19937 rng(613);
+    for (int round = 0; round < 200; ++round) {
+        CBoxList boxes;
+        const int count = int(rng() % 40);
+        for (int k = 0; k < count; ++k) {
+            const int y0 = int(rng() % 120) - 10, h = int(rng() % 30);
+            add_box(boxes, 0, 8, y0, y0 + h, BOX_TEXT); // some empty, some above the first row
+        }
+        std::vector<int> members;
+        for (int i = boxes.first; i >= 0; i = boxes.next(i))
+            if (rng() % 5 != 0)
+                members.push_back(i);
+        CrossingBoxes crossing(boxes, members);
+        // Rows down the page with steps and jumps, now and then back up.
+        for (int y = int(rng() % 20) - 15, n = 0; n < 60 && y < 140; ++n) {
+            std::vector<int> want;
+            for (int i : members)
+                if (boxes[i].y0 <= y && y < boxes[i].y1)
+                    want.push_back(i);
+            std::vector<int> got = crossing.at(y);
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+            ASSERT_EQ(got, want) << "round " << round << " row " << y;
+            y += rng() % 8 == 0 ? -int(rng() % 30) : int(rng() % 6);
+        }
+    }
 }

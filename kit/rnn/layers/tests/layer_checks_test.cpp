@@ -5,11 +5,13 @@
 #include "softmax_layer.h"
 #include "test_util.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -262,6 +264,75 @@ TEST(FastActivations, SoftmaxExponentialStaysMonotoneBelowMinus256)
     alignas(16) float minus_one[4] = { -1.f, -1.f, -1.f, -1.f };
     caffe::exp_all_elements_sse(minus_one, 4);
     EXPECT_NEAR(minus_one[0], 0.36715966f, 1e-7f);
+}
+
+// The softmax of every position as written out plainly: the largest value over the channels,
+// each value less it, exponentiated (the fast curve a line of a sample at a time, as the layer
+// takes it), summed in channel order and divided by the sum.
+std::vector<float> reference_softmax(const std::vector<float>& b, int outer, int channels, int inner, bool exact)
+{
+    const int dim = channels * inner;
+    std::vector<float> t(b.size());
+    for (int i = 0; i < outer; ++i) {
+        const float* in = b.data() + i * dim;
+        float* out = t.data() + i * dim;
+        for (int k = 0; k < inner; ++k) {
+            float largest = in[k];
+            for (int j = 1; j < channels; ++j)
+                largest = std::max(largest, in[j * inner + k]);
+            for (int j = 0; j < channels; ++j)
+                out[j * inner + k] = in[j * inner + k] - largest;
+        }
+        if (exact)
+            for (int n = 0; n < dim; ++n)
+                out[n] = std::exp(out[n]);
+        else
+            caffe::exp_all_elements_sse(out, dim);
+        for (int k = 0; k < inner; ++k) {
+            float sum = 0;
+            for (int j = 0; j < channels; ++j)
+                sum = out[j * inner + k] + sum;
+            for (int j = 0; j < channels; ++j)
+                out[j * inner + k] /= sum;
+        }
+    }
+    return t;
+}
+
+TEST(SoftmaxEquivalence, SameFloatsAsThePlainFormula)
+{
+    std::mt19937 gen(29);
+    std::normal_distribution<float> value(0.f, 8.f);
+    struct Case {
+        int outer, channels, inner;
+    } cases[] = { { 1, 1, 1 }, { 3, 308, 1 }, { 5, 7, 3 }, { 2, 13, 4 }, { 40, 97, 1 }, { 1, 2, 17 } };
+    const bool was_exact = caffe::Caffe::exact_activations();
+    for (const bool exact : { true, false })
+        for (const Case& c : cases) {
+            SCOPED_TRACE(
+                testing::Message() << c.outer << "x" << c.channels << "x" << c.inner << (exact ? " exact" : " fast"));
+            caffe::Caffe::set_exact_activations(exact);
+            caffe::LayerParameter p;
+            p.set_type("Softmax");
+            auto layer = caffe::LayerRegistry<float>::CreateLayer(p);
+            caffe::Blob<float> x(std::vector<int> { c.outer, c.channels, c.inner }), y;
+            std::vector<float> in(size_t(x.count()));
+            for (float& v : in) {
+                // Ties, zeros of both signs and values far below the rest among the draws.
+                const unsigned kind = gen() % 8;
+                v = kind == 0 ? 0.f : kind == 1 ? -0.f : kind == 2 ? 3.f : kind == 3 ? -400.f : value(gen);
+            }
+            std::copy(in.begin(), in.end(), x.mutable_cpu_data());
+            std::vector<caffe::Blob<float>*> bottom { &x }, top { &y };
+            layer->SetUp(bottom, top);
+            layer->Forward(bottom, top);
+            const std::vector<float> want = reference_softmax(in, c.outer, c.channels, c.inner, exact);
+            // The fast curve takes unaligned heads exactly: both buffers must start alike.
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(y.cpu_data()) % 16, reinterpret_cast<uintptr_t>(want.data()) % 16);
+            for (int n = 0; n < y.count(); ++n)
+                ASSERT_EQ(y.cpu_data()[n], want[size_t(n)]) << "at " << n;
+        }
+    caffe::Caffe::set_exact_activations(was_exact);
 }
 
 TEST(FastActivations, LstmFastPassKeepsExactGatesOnLeftoverUnits)
