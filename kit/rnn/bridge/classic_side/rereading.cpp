@@ -1356,7 +1356,7 @@ void confidence_of(const RnnReading& reading, size_t from, size_t to, double& me
 // letter the line's alphabet has no form of, in the place of classic words none of which is a
 // word of that alphabet, read confidently on their own characters.
 bool stands_alone_as_latin(const std::vector<std::u16string>& c, const std::vector<std::u16string>& r,
-    const RnnReading& reading, const WordStretch& s, common::AlphabetE line)
+    const RnnReading& reading, const WordStretch& s, const std::function<bool(const std::u16string&)>& noWord)
 {
     if (s.classicFrom == s.classicTo || s.readFrom == s.readTo)
         return false;
@@ -1364,7 +1364,7 @@ bool stands_alone_as_latin(const std::vector<std::u16string>& c, const std::vect
         if (!spelled_in_latin(r[k]))
             return false;
     for (size_t k = s.classicFrom; k < s.classicTo; ++k)
-        if (spelled_in(c[k], line))
+        if (!noWord(c[k]))
             return false;
     if (common::major_letter_alphabet(joined(r, s.readFrom, s.readTo), true) != common::LATIN_ALPHABET)
         return false;
@@ -1387,11 +1387,14 @@ bool reads_latin_words_whole(const std::u16string& classic, const std::u16string
     });
 }
 
-std::vector<WordStretch> latin_stretches_alone(const std::u16string& classic, const RnnReading& reading)
+std::vector<WordStretch> latin_stretches_alone(
+    const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
     const common::AlphabetE line = common::major_letter_alphabet(classic, true);
     if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
         return {};
+    // Digits or marks among the letters, or the line's letters the lexicon knows as no word.
+    const auto noWord = [&](const std::u16string& w) { return !spelled_in(w, line) || !known(w); };
     std::vector<std::u16string> r;
     for (const RnnWord& w : reading.words)
         r.push_back(text_of(w));
@@ -1402,19 +1405,18 @@ std::vector<WordStretch> latin_stretches_alone(const std::u16string& classic, co
         // non-words are judged apart (the reader's other misreadings beside them not taken).
         const size_t n = s.classicTo - s.classicFrom;
         if (n == s.readTo - s.readFrom) {
-            const auto latinPair = [&](size_t k) {
-                return spelled_in_latin(r[s.readFrom + k]) && !spelled_in(c[s.classicFrom + k], line);
-            };
+            const auto latinPair
+                = [&](size_t k) { return spelled_in_latin(r[s.readFrom + k]) && noWord(c[s.classicFrom + k]); };
             for (size_t k = 0; k < n;) {
                 size_t end = k;
                 while (end < n && latinPair(end))
                     ++end;
                 const WordStretch run { s.classicFrom + k, s.classicFrom + end, s.readFrom + k, s.readFrom + end };
-                if (end > k && stands_alone_as_latin(c, r, reading, run, line))
+                if (end > k && stands_alone_as_latin(c, r, reading, run, noWord))
                     out.push_back(run);
                 k = std::max(end, k + 1);
             }
-        } else if (stands_alone_as_latin(c, r, reading, s, line)) {
+        } else if (stands_alone_as_latin(c, r, reading, s, noWord)) {
             out.push_back(s);
         }
     }
@@ -2030,7 +2032,15 @@ void PosprocessWithROVIV::reread_span(const Span& s)
 
 int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& reading, int ox, int oy)
 {
-    const std::vector<WordStretch> stretches = latin_stretches_alone(s.classic, reading);
+    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+    const auto inLexicon = [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; };
+    // Without a lexicon, every word spelled in the line's letters is one.
+    const auto known = [&](const std::u16string& word) { return !lexicon || inLexicon(word); };
+    std::vector<WordStretch> stretches;
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        stretches = latin_stretches_alone(s.classic, reading, known);
+    }
     if (stretches.empty())
         return 0;
     // The span's classic words, as the classic text spells them.
@@ -2047,7 +2057,6 @@ int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& r
             if (word_text(ids[k]) != classic[k])
                 return 0;
     }
-    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
     int replaced = 0;
     for (const WordStretch& st : stretches) {
         RnnReading part;
@@ -2059,9 +2068,7 @@ int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& r
         const std::u16string following = st.classicTo < classic.size() ? classic[st.classicTo] : s.following;
         {
             std::lock_guard<std::mutex> lock(lexiconMutex_);
-            keep_classic_marks(
-                part, under, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; },
-                following);
+            keep_classic_marks(part, under, inLexicon, following);
         }
         if (loses_edge_characters(under, part.text) || doubles_a_character(under, part.text))
             continue;

@@ -375,11 +375,13 @@ struct WordStretch {
 // The stretches of a reading of a Greek or Cyrillic span, refused as a whole, that are taken
 // alone in the classic words' place: where the reading has as many words as the classic stretch
 // it reads otherwise, word for word each run of Latin words over classic ones, else the stretch
-// whole; each Latin words with a letter
-// the line's alphabet has no form of, none of the classic words under it a word of that alphabet
-// (a real word is kept), and the reader confident on the stretch's own characters (on the mean,
-// and each better than a guess), whatever it read elsewhere on the line.
-std::vector<WordStretch> latin_stretches_alone(const std::u16string& classic, const RnnReading& reading);
+// whole; each Latin words with a letter the line's alphabet has no form of, none of the classic
+// words under it a word of that alphabet (digits or marks among its letters, or letters of the
+// alphabet that `known`, the page's lexicon, does not know: "ρι." for "apt."), and the reader
+// confident on the stretch's own characters (on the mean, and each better than a guess),
+// whatever it read elsewhere on the line.
+std::vector<WordStretch> latin_stretches_alone(
+    const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // The classic reading's marks kept in an accepted recurrent reading, word by word where the two
 // readings hold the same word (classic words matched in order, each once):

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -2189,6 +2190,14 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
 // The stretches taken alone, "classic=reader" each, apart by '|'.
 std::u16string stretches_taken(const std::u16string& classic, const RnnReading& r)
 {
+    // The words of the cases' lines a lexicon would know.
+    const std::set<std::u16string> lexicon = { u"μια", u"σε", u"ένα", u"δώσε", u"τύπου", u"Δεν", u"Είναι", u"να",
+        u"και", u"η", u"μέρα", u"το", u"ρε", u"ТЕМ", u"если", u"не", u"Программа", u"или" };
+    const auto known = [&](std::u16string w) {
+        while (!w.empty() && (w.back() == u'.' || w.back() == u','))
+            w.pop_back();
+        return lexicon.count(w) > 0;
+    };
     const std::vector<std::u16string> c = [&] {
         std::vector<std::u16string> out(1);
         for (char16_t ch : classic)
@@ -2211,7 +2220,7 @@ std::u16string stretches_taken(const std::u16string& classic, const RnnReading& 
             read.back() += ch.text;
     }
     std::u16string out;
-    for (const WordStretch& s : latin_stretches_alone(classic, r))
+    for (const WordStretch& s : latin_stretches_alone(classic, r, known))
         out += (out.empty() ? u"" : u"|") + words(c, s.classicFrom, s.classicTo) + u"="
             + words(read, s.readFrom, s.readTo);
     return out;
@@ -2230,7 +2239,7 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
         { u"μια ρ1ιοιο 10 σε ένα", u"μια photo ID οε ένα", 0.95, u"ρ1ιοιο 10=photo ID" }, // side by side: one
         { u"παρα1<αλώ δώσε Ε'ΌΡ.", u"παρακαλώ δώσε EOF.", 0.95, u"Ε'ΌΡ.=EOF." },
         { u"τύπου ΡΡ2 • Δεν", u"τύπου PGP2. Δεν", 0.95, u"ΡΡ2 •=PGP2." }, // two classic words for one
-        { u"τύπου Ρ (;Ρ2. Δεν", u"τύπου PGP2. Δεν", 0.95, u"" }, // a Greek letter's word under it
+        { u"τύπου Ρ (;Ρ2. Δεν", u"τύπου PGP2. Δεν", 0.95, u"Ρ (;Ρ2.=PGP2." }, // a lone letter, no word
         { u"τυαία γιε5. Είναι", u"τυχαία bytes. Είναι", 0.95, u"γιε5.=bytes." },
         { u"ένα υ5ΡΓ 1:0 του Ρί;·Ρ 2.χ.", u"ένα user ID τον PGP 2.x.", 0.95, u"υ5ΡΓ 1:0=user ID|Ρί;·Ρ 2.χ.=PGP 2.x." },
         { u"- Программа Ьа5епс иди", u"- Програма basenc или", 0.95, u"Ьа5епс=basenc" },
@@ -2241,7 +2250,9 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
         { u"«Р:1:РЕ», иди", u"«PIPE», или", 0.95, u"" }, // Latin twins alone tell no alphabet
         { u"the 1ine is", u"the line is", 0.95, u"" }, // a Latin line
         { u"1:)γε5. καλή", u"байты. калн", 0.95, u"" }, // not Latin
-        { u"ρ1ιοιο 10", u"ρ1ιοιο 10", 0.95, u"" }, // nothing read otherwise
+        { u"ρ1ιοιο 10", u"ρ1ιοιο 10", 0.95, u"" },
+        { u"το ρι.", u"το apt.", 0.95, u"ρι.=apt." }, // the line's letters, no word the lexicon knows
+        { u"το ρε.", u"το apt.", 0.95, u"" }, // a word it knows // nothing read otherwise
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
