@@ -1356,7 +1356,8 @@ void confidence_of(const RnnReading& reading, size_t from, size_t to, double& me
 // letter the line's alphabet has no form of, in the place of classic words none of which is a
 // word of that alphabet, read confidently on their own characters.
 bool stands_alone_as_latin(const std::vector<std::u16string>& c, const std::vector<std::u16string>& r,
-    const RnnReading& reading, const WordStretch& s, const std::function<bool(const std::u16string&)>& noWord)
+    const RnnReading& reading, const WordStretch& s, common::AlphabetE line,
+    const std::function<bool(const std::u16string&)>& noWord)
 {
     if (s.classicFrom == s.classicTo || s.readFrom == s.readTo)
         return false;
@@ -1366,7 +1367,13 @@ bool stands_alone_as_latin(const std::vector<std::u16string>& c, const std::vect
     for (size_t k = s.classicFrom; k < s.classicTo; ++k)
         if (!noWord(c[k]))
             return false;
-    if (common::major_letter_alphabet(joined(r, s.readFrom, s.readTo), true) != common::LATIN_ALPHABET)
+    // A Latin letter the line's alphabet has no form of ("c" in a Greek line, though Cyrillic
+    // has one): the templates could not have read it.
+    const std::u16string read = joined(r, s.readFrom, s.readTo), folded = common::fold_to(read, line);
+    bool untwinned = false;
+    for (size_t k = 0; k < read.size() && !untwinned; ++k)
+        untwinned = common::alphabet_of(read[k]) == common::LATIN_ALPHABET && common::alphabet_of(folded[k]) != line;
+    if (!untwinned)
         return false;
     double mean = 0, least = 0;
     confidence_of(reading, s.readFrom, s.readTo, mean, least);
@@ -1412,11 +1419,11 @@ std::vector<WordStretch> latin_stretches_alone(
                 while (end < n && latinPair(end))
                     ++end;
                 const WordStretch run { s.classicFrom + k, s.classicFrom + end, s.readFrom + k, s.readFrom + end };
-                if (end > k && stands_alone_as_latin(c, r, reading, run, noWord))
+                if (end > k && stands_alone_as_latin(c, r, reading, run, line, noWord))
                     out.push_back(run);
                 k = std::max(end, k + 1);
             }
-        } else if (stands_alone_as_latin(c, r, reading, s, noWord)) {
+        } else if (stands_alone_as_latin(c, r, reading, s, line, noWord)) {
             out.push_back(s);
         }
     }

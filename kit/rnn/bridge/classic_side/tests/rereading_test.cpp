@@ -2253,6 +2253,8 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
         { u"ρ1ιοιο 10", u"ρ1ιοιο 10", 0.95, u"" },
         { u"το ρι.", u"το apt.", 0.95, u"ρι.=apt." }, // the line's letters, no word the lexicon knows
         { u"το ρε.", u"το apt.", 0.95, u"" }, // a word it knows // nothing read otherwise
+        { u"περίπτωση, η ρ", u"περίπτωση, η cp", 0.95, u"ρ=cp" }, // c: Cyrillic draws it, Greek does not
+        { u"случае ·ср", u"случае cp", 0.95, u"" }, // both letters Cyrillic twins
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
