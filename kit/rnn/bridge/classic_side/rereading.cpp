@@ -49,6 +49,8 @@ constexpr double LEXICON_SETTLES_MEAN = 0.75;
 // A reading that only spells in Latin letters the words a Greek or Cyrillic page's templates
 // could not read, confident on the mean.
 constexpr double LATIN_WORDS_MEAN = 0.8;
+// A Latin stretch taken alone from a refused reading: each of its characters better than a guess.
+constexpr double LATIN_STRETCH_LEAST = 0.2;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
 // are at least this likely on the mean.
 constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
@@ -1377,7 +1379,7 @@ bool stands_alone_as_latin(const std::vector<std::u16string>& c, const std::vect
         return false;
     double mean = 0, least = 0;
     confidence_of(reading, s.readFrom, s.readTo, mean, least);
-    return mean >= LATIN_WORDS_MEAN && least >= LEXICON_LEAST;
+    return mean >= LATIN_WORDS_MEAN && least >= LATIN_STRETCH_LEAST;
 }
 
 } // namespace
@@ -1400,7 +1402,7 @@ std::vector<WordStretch> latin_stretches_alone(
     const common::AlphabetE line = common::major_letter_alphabet(classic, true);
     if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
         return {};
-    // Digits or marks among the letters, or the line's letters the lexicon knows as no word.
+    // Digits or marks among the letters, or the line's letters in a word the lexicon does not know.
     const auto noWord = [&](const std::u16string& w) { return !spelled_in(w, line) || !known(w); };
     std::vector<std::u16string> r;
     for (const RnnWord& w : reading.words)
