@@ -49,6 +49,8 @@ constexpr double LEXICON_SETTLES_MEAN = 0.75;
 // A reading that only spells in Latin letters the words a Greek or Cyrillic page's templates
 // could not read, confident on the mean.
 constexpr double LATIN_WORDS_MEAN = 0.8;
+// A Latin stretch taken alone from a refused reading: each of its characters better than a guess.
+constexpr double LATIN_STRETCH_LEAST = 0.2;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
 // are at least this likely on the mean.
 constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
@@ -1344,23 +1346,18 @@ bool reads_latin_stretch(const std::u16string& classic, const std::u16string& re
     return !kept.empty() && kept == classicLetters;
 }
 
-} // namespace
-
-bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent)
+// The stretches between the words both readings hold, in order (the longest such sequence):
+// the words read otherwise.
+std::vector<WordStretch> stretches_read_otherwise(
+    const std::vector<std::u16string>& c, const std::vector<std::u16string>& r)
 {
-    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
-    if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
-        return false;
-    // The words both readings hold, in order (the longest such sequence); the stretches between
-    // them are the words read otherwise.
-    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
     const size_t n = c.size(), m = r.size();
     std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
     for (size_t i = n; i-- > 0;)
         for (size_t j = m; j-- > 0;)
             common[i][j] = c[i] == r[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    std::vector<WordStretch> out;
     size_t i = 0, j = 0, ci = 0, rj = 0;
-    bool mended = false;
     while (i <= n && j <= m) {
         const bool end = i == n || j == m;
         if (!end && c[i] != r[j]) {
@@ -1369,14 +1366,102 @@ bool reads_latin_words_whole(const std::u16string& classic, const std::u16string
         }
         if (end)
             i = n, j = m;
-        if (i > ci || j > rj) {
-            if (!reads_latin_stretch(joined(c, ci, i), joined(r, rj, j), line))
-                return false;
-            mended = true;
-        }
+        if (i > ci || j > rj)
+            out.push_back({ ci, i, rj, j });
         ci = ++i, rj = ++j;
     }
-    return mended;
+    return out;
+}
+
+// The reader's words of `reading` [from, to): each character's probability, on the mean and the
+// least.
+void confidence_of(const RnnReading& reading, size_t from, size_t to, double& mean, double& least)
+{
+    double sum = 0;
+    size_t n = 0;
+    least = 1;
+    for (size_t k = from; k < to; ++k)
+        for (const RnnChar& ch : reading.words[k].chars)
+            sum += ch.proba, ++n, least = std::min(least, ch.proba);
+    mean = n ? sum / double(n) : 0;
+}
+
+// The reader's words [r0, r1) stand alone for the classic words [c0, c1): Latin words with a
+// letter the line's alphabet has no form of, in the place of classic words none of which is a
+// word of that alphabet, read confidently on their own characters.
+bool stands_alone_as_latin(const std::vector<std::u16string>& c, const std::vector<std::u16string>& r,
+    const RnnReading& reading, const WordStretch& s, common::AlphabetE line,
+    const std::function<bool(const std::u16string&)>& noWord)
+{
+    if (s.classicFrom == s.classicTo || s.readFrom == s.readTo)
+        return false;
+    for (size_t k = s.readFrom; k < s.readTo; ++k)
+        if (!spelled_in_latin(r[k]))
+            return false;
+    for (size_t k = s.classicFrom; k < s.classicTo; ++k)
+        if (!noWord(c[k]))
+            return false;
+    // A Latin letter the line's alphabet has no form of ("c" in a Greek line, though Cyrillic
+    // has one): the templates could not have read it.
+    const std::u16string read = joined(r, s.readFrom, s.readTo), folded = common::fold_to(read, line);
+    bool untwinned = false;
+    for (size_t k = 0; k < read.size() && !untwinned; ++k)
+        untwinned = common::alphabet_of(read[k]) == common::LATIN_ALPHABET && common::alphabet_of(folded[k]) != line;
+    if (!untwinned)
+        return false;
+    double mean = 0, least = 0;
+    confidence_of(reading, s.readFrom, s.readTo, mean, least);
+    return mean >= LATIN_WORDS_MEAN && least >= LATIN_STRETCH_LEAST;
+}
+
+} // namespace
+
+bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
+        return false;
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    const std::vector<WordStretch> stretches = stretches_read_otherwise(c, r);
+    return !stretches.empty() && std::all_of(stretches.begin(), stretches.end(), [&](const WordStretch& s) {
+        return reads_latin_stretch(joined(c, s.classicFrom, s.classicTo), joined(r, s.readFrom, s.readTo), line);
+    });
+}
+
+std::vector<WordStretch> latin_stretches_alone(
+    const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
+        return {};
+    // Digits or marks among the letters, or the line's letters in a word the lexicon does not know.
+    const auto noWord = [&](const std::u16string& w) { return !spelled_in(w, line) || !known(w); };
+    std::vector<std::u16string> r;
+    for (const RnnWord& w : reading.words)
+        r.push_back(text_of(w));
+    const std::vector<std::u16string> c = split_words(classic);
+    std::vector<WordStretch> out;
+    for (const WordStretch& s : stretches_read_otherwise(c, r)) {
+        // As many words on both sides: word for word, the runs of Latin words over classic
+        // non-words are judged apart (the reader's other misreadings beside them not taken).
+        const size_t n = s.classicTo - s.classicFrom;
+        if (n == s.readTo - s.readFrom) {
+            const auto latinPair
+                = [&](size_t k) { return spelled_in_latin(r[s.readFrom + k]) && noWord(c[s.classicFrom + k]); };
+            for (size_t k = 0; k < n;) {
+                size_t end = k;
+                while (end < n && latinPair(end))
+                    ++end;
+                const WordStretch run { s.classicFrom + k, s.classicFrom + end, s.readFrom + k, s.readFrom + end };
+                if (end > k && stands_alone_as_latin(c, r, reading, run, line, noWord))
+                    out.push_back(run);
+                k = std::max(end, k + 1);
+            }
+        } else if (stands_alone_as_latin(c, r, reading, s, line, noWord)) {
+            out.push_back(s);
+        }
+    }
+    return out;
 }
 
 bool accept_rereading(const AcceptanceInput& in)
@@ -1953,6 +2038,11 @@ void PosprocessWithROVIV::reread_span(const Span& s)
             counts_.wordsRead += s.classicWords;
     }
     bool taken = read && take_reading(s, reading, ox, oy, &img);
+    RnnReading refused;
+    const int refusedX = ox, refusedY = oy;
+    if (read && !taken)
+        refused = std::move(reading);
+    bool readAgain = false;
     // The picture is cut to the line's ink rows; a line of capitals with a descender, or of small
     // letters alone, fills them otherwise than the reader's training lines did, and it misreads
     // the letters' size or shape. A doubtful line whose reading was refused is read once more
@@ -1961,17 +2051,84 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     if (!taken && !camera && s.averageWeight > DOUBT_WEIGHT) {
         img = LineImage();
         reading = RnnReading();
-        taken = read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy) == 0
-            && take_reading(s, reading, ox, oy, &img);
+        readAgain = read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy) == 0;
+        taken = readAgain && take_reading(s, reading, ox, oy, &img);
     }
-    if (!taken)
+    // Refused whole, a reading may still hold Latin words the page's templates could not read;
+    // they are taken alone, from the first reading, else from the one with paper.
+    int stretchWords = read && !taken ? take_latin_stretches(s, refused, refusedX, refusedY) : 0;
+    if (!taken && stretchWords == 0 && readAgain)
+        stretchWords = take_latin_stretches(s, reading, ox, oy);
+    if (!taken && stretchWords == 0)
         return;
     std::lock_guard<std::mutex> lock(countsMutex_);
     rereadLines_.insert(s.line);
-    if (s.isLine)
+    if (!taken)
+        counts_.wordsReplaced += stretchWords;
+    else if (s.isLine)
         ++counts_.linesReplaced;
     else
         counts_.wordsReplaced += s.classicWords;
+}
+
+int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& reading, int ox, int oy)
+{
+    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+    const auto inLexicon = [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; };
+    // Without a lexicon, every word spelled in the line's letters is one.
+    const auto known = [&](const std::u16string& word) { return !lexicon || inLexicon(word); };
+    std::vector<WordStretch> stretches;
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        stretches = latin_stretches_alone(s.classic, reading, known);
+    }
+    if (stretches.empty())
+        return 0;
+    // The span's classic words, as the classic text spells them.
+    const std::vector<std::u16string> classic = split_words(s.classic);
+    std::vector<int> ids;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        int guard = words_.slots() + 1;
+        for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line)
+            ids.push_back(w);
+        if (ids.size() != classic.size())
+            return 0;
+        for (size_t k = 0; k < ids.size(); ++k)
+            if (word_text(ids[k]) != classic[k])
+                return 0;
+    }
+    int replaced = 0;
+    for (const WordStretch& st : stretches) {
+        RnnReading part;
+        part.has_line = true;
+        part.language = reading.language;
+        part.words.assign(reading.words.begin() + long(st.readFrom), reading.words.begin() + long(st.readTo));
+        spell_from_words(part);
+        const std::u16string under = joined(classic, st.classicFrom, st.classicTo);
+        const std::u16string following = st.classicTo < classic.size() ? classic[st.classicTo] : s.following;
+        {
+            std::lock_guard<std::mutex> lock(lexiconMutex_);
+            keep_classic_marks(part, under, inLexicon, following);
+        }
+        if (loses_edge_characters(under, part.text) || doubles_a_character(under, part.text))
+            continue;
+        const int before = st.classicFrom == 0 ? s.before : ids[st.classicFrom - 1];
+        const int after = st.classicTo == ids.size() ? s.after : ids[st.classicTo];
+        int first;
+        {
+            std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+            first = link_reading_into_line(
+                { lines_, words_, blobs_ }, *map_, part, ox, oy, before, after, s.line, s.reverse, &made_);
+        }
+        if (first < 0)
+            continue;
+        if (debug_)
+            debug_->print_replaced_words(s.line, first, under, part.text);
+        log_replacement(false, under, part.text);
+        replaced += int(st.classicTo - st.classicFrom);
+    }
+    return replaced;
 }
 
 bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image)

@@ -370,6 +370,20 @@ bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& 
 // whose letters the classic words hold, in either case, without its digits ("«ХХ◊◊»," for
 // "«xx00»,"); a code whose digits the classic words kept ("ТЕМА1") has no alphabet to tell.
 bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent);
+// Classic words [classicFrom, classicTo) of a span read as the reader's words [readFrom, readTo).
+struct WordStretch {
+    size_t classicFrom = 0, classicTo = 0, readFrom = 0, readTo = 0;
+};
+// The stretches of a reading of a Greek or Cyrillic span, refused as a whole, that are taken
+// alone in the classic words' place: where the reading has as many words as the classic stretch
+// it reads otherwise, word for word each run of Latin words over classic ones, else the stretch
+// whole; each Latin words with a letter the line's alphabet has no form of, none of the classic
+// words under it a word of that alphabet (digits or marks among its letters, or letters of the
+// alphabet that `known`, the page's lexicon, does not know: "ρι." for "apt."), and the reader
+// confident on the stretch's own characters (on the mean, and each better than a guess),
+// whatever it read elsewhere on the line.
+std::vector<WordStretch> latin_stretches_alone(
+    const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // The classic reading's marks kept in an accepted recurrent reading, word by word where the two
 // readings hold the same word (classic words matched in order, each once):
@@ -698,6 +712,10 @@ private:
     // reading's place when the acceptance test finds it more probable; whether it was. With the
     // debug output on, the picture read (null: none) and the decision are written.
     bool take_reading(const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image);
+    // The stretches of a refused reading of span `s` that are taken alone (latin_stretches_alone)
+    // written into the lists in the classic words' place, the classic words around them kept;
+    // how many classic words they replaced.
+    int take_latin_stretches(const Span& s, const RnnReading& reading, int originX, int originY);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.

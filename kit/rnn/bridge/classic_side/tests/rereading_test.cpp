@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -2198,6 +2199,93 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+// The stretches taken alone, "classic=reader" each, apart by '|'.
+std::u16string stretches_taken(const std::u16string& classic, const RnnReading& r)
+{
+    // The words of the cases' lines a lexicon would know.
+    const std::set<std::u16string> lexicon = { u"μια", u"σε", u"ένα", u"δώσε", u"τύπου", u"Δεν", u"Είναι", u"να",
+        u"και", u"η", u"μέρα", u"το", u"ρε", u"ТЕМ", u"если", u"не", u"Программа", u"или" };
+    const auto known = [&](std::u16string w) {
+        while (!w.empty() && (w.back() == u'.' || w.back() == u','))
+            w.pop_back();
+        return lexicon.count(w) > 0;
+    };
+    const std::vector<std::u16string> c = [&] {
+        std::vector<std::u16string> out(1);
+        for (char16_t ch : classic)
+            if (ch != u' ')
+                out.back() += ch;
+            else if (!out.back().empty())
+                out.emplace_back();
+        return out;
+    }();
+    const auto words = [](const std::vector<std::u16string>& w, size_t from, size_t to) {
+        std::u16string out;
+        for (size_t k = from; k < to; ++k)
+            out += (k > from ? u" " : u"") + w[k];
+        return out;
+    };
+    std::vector<std::u16string> read;
+    for (const RnnWord& w : r.words) {
+        read.emplace_back();
+        for (const RnnChar& ch : w.chars)
+            read.back() += ch.text;
+    }
+    std::u16string out;
+    for (const WordStretch& s : latin_stretches_alone(classic, r, known))
+        out += (out.empty() ? u"" : u"|") + words(c, s.classicFrom, s.classicTo) + u"="
+            + words(read, s.readFrom, s.readTo);
+    return out;
+}
+
+TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
+{
+    // The reader's other misreadings on the line ("οε" for "σε") refuse its reading whole; its
+    // Latin words still stand for the classic non-words under them.
+    struct Case {
+        const char16_t *classic, *recurrent;
+        double proba; // each of the reader's characters
+        const char16_t* taken;
+    };
+    const Case cases[] = {
+        { u"μια ρ1ιοιο 10 σε ένα", u"μια photo ID οε ένα", 0.95, u"ρ1ιοιο 10=photo ID" }, // side by side: one
+        { u"παρα1<αλώ δώσε Ε'ΌΡ.", u"παρακαλώ δώσε EOF.", 0.95, u"Ε'ΌΡ.=EOF." },
+        { u"τύπου ΡΡ2 • Δεν", u"τύπου PGP2. Δεν", 0.95, u"ΡΡ2 •=PGP2." }, // two classic words for one
+        { u"τύπου Ρ (;Ρ2. Δεν", u"τύπου PGP2. Δεν", 0.95, u"Ρ (;Ρ2.=PGP2." }, // a lone letter, no word
+        { u"τυαία γιε5. Είναι", u"τυχαία bytes. Είναι", 0.95, u"γιε5.=bytes." },
+        { u"ένα υ5ΡΓ 1:0 του Ρί;·Ρ 2.χ.", u"ένα user ID τον PGP 2.x.", 0.95, u"υ5ΡΓ 1:0=user ID|Ρί;·Ρ 2.χ.=PGP 2.x." },
+        { u"- Программа Ьа5епс иди", u"- Програма basenc или", 0.95, u"Ьа5епс=basenc" },
+        { u"μια ρ1ιοιο 10 σε", u"μια photo ID οε", 0.7, u"" }, // the reader unsure of the stretch
+        { u"ТЕМ, если не", u"TERM, есл не", 0.95, u"" }, // a word of the line's letters is kept
+        { u"ρ1ιοιο να", u"photo vα", 0.95, u"ρ1ιοιο=photo" }, // a word read half Greek is not taken
+        { u"και η μέρα", u"και n μερα", 0.95, u"" }, // a Greek word read Latin
+        { u"«Р:1:РЕ», иди", u"«PIPE», или", 0.95, u"" }, // Latin twins alone tell no alphabet
+        { u"the 1ine is", u"the line is", 0.95, u"" }, // a Latin line
+        { u"1:)γε5. καλή", u"байты. калн", 0.95, u"" }, // not Latin
+        { u"ρ1ιοιο 10", u"ρ1ιοιο 10", 0.95, u"" },
+        { u"το ρι.", u"το apt.", 0.95, u"ρι.=apt." }, // the line's letters, no word the lexicon knows
+        { u"το ρε.", u"το apt.", 0.95, u"" }, // a word it knows // nothing read otherwise
+        { u"περίπτωση, η ρ", u"περίπτωση, η cp", 0.95, u"ρ=cp" }, // c: Cyrillic draws it, Greek does not
+        { u"случае ·ср", u"случае cp", 0.95, u"" }, // both letters Cyrillic twins
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                ch.proba = c.proba;
+        EXPECT_EQ(utf8_of(stretches_taken(c.classic, r)), utf8_of(c.taken)) << utf8_of(c.recurrent);
+    }
+    // Likely on the mean, but with a character no better than a guess.
+    RnnReading r = spelled_reading(u"τυχαία b|y|t|e|s|.");
+    for (RnnWord& w : r.words)
+        for (RnnChar& ch : w.chars)
+            ch.proba = 0.99;
+    r.words[1].chars[2].proba = 0.1;
+    EXPECT_EQ(utf8_of(stretches_taken(u"τυαία γιε5.", r)), "");
+    r.words[1].chars[2].proba = 0.5;
+    EXPECT_EQ(utf8_of(stretches_taken(u"τυαία γιε5.", r)), "γιε5.=bytes.");
+}
+
 TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape)
 {
     struct Case {
@@ -2285,6 +2373,66 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
         EXPECT_EQ(reader.heights, c.heights);
         EXPECT_EQ(n.linesRead, 1);
         EXPECT_EQ(n.linesReplaced, c.replaced);
+        p.check_links();
+    }
+}
+
+// A Greek line whose reading is refused whole (a Greek word read otherwise, the reader not sure
+// enough for a tie) keeps its classic words but for the Latin words the reader read confidently
+// in the place of classic non-words.
+TEST(RereadingStep, LatinWordsOfARefusedLineAreTakenAlone)
+{
+    // The words of the picture as inked runs, spelled as told.
+    class SpellingReader : public LineReader
+    {
+    public:
+        std::vector<std::u16string> spellings;
+        double proba = 0.9;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            out = reading_of(image, proba);
+            if (out.words.size() != spellings.size())
+                return -1;
+            for (size_t k = 0; k < out.words.size(); ++k) {
+                RnnWord& w = out.words[k];
+                RnnChar ch = w.chars.front();
+                ch.text = spellings[k];
+                ch.box.right = w.chars.back().box.right;
+                w.chars = { ch };
+            }
+            spell_from_words(out);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> spellings;
+        double proba;
+        const char16_t* line; // after the re-reading
+        int replaced; // classic words
+    };
+    const Case cases[] = {
+        { "the Latin words taken", { u"μια", u"photo", u"ID", u"οε" }, 0.9, u"μια photo ID σε", 2 },
+        { "the reader unsure", { u"μια", u"photo", u"ID", u"οε" }, 0.6, u"μια ρ1ιοιο 10 σε", 0 },
+        { "no Latin word", { u"μια", u"ρλιοιο", u"10", u"οε" }, 0.9, u"μια ρ1ιοιο 10 σε", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p;
+        const int l = p.add_line();
+        p.add_word(l, 40, 30, u"μια", 200);
+        p.add_word(l, 100, 30, u"ρ1ιοιο", 200);
+        p.add_word(l, 200, 30, u"10", 200);
+        p.add_word(l, 260, 30, u"σε", 200);
+        SpellingReader reader;
+        reader.spellings = c.spellings;
+        reader.proba = c.proba;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+            &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.line));
+        EXPECT_EQ(n.linesReplaced, 0);
+        EXPECT_EQ(n.wordsReplaced, c.replaced);
         p.check_links();
     }
 }
