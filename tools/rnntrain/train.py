@@ -4,11 +4,13 @@
 usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--lr LR]
                 [--schedule constant|cosine|step --decay-steps N --lr-min LR]
                 [--repeat-from K --repeat N] [--init-from MODEL_DIR --init-name NAME --init-step N]
+                [--save-steps N] [--keep N]
 
 --data     folder of train-*.npz shards (read again as new shards appear) and val-00000.npz
 --run      checkpoint folder (default /work/rnntrain-run/ckpt): last.pt after every save,
            best.pt whenever the validation character error rate is the lowest so far,
-           train.log with the losses and the validation figures
+           step-N.pt (the last --keep of them; 0 keeps every one), train.log with the losses
+           and the validation figures
 --resume   continue from RUN/last.pt (weights, optimizer, step, data order)
 --schedule the learning rate from this run's step on: constant at --lr; cosine from --lr down to
            --lr-min over --decay-steps steps, then --lr-min; step halves it every --decay-steps
@@ -316,8 +318,9 @@ def worker(rank, a):
                 if cer == best:
                     save(os.path.join(a.run, "best.pt"), state)
                 save(os.path.join(a.run, "step-%07d.pt" % step), state)
-                for old in sorted(glob.glob(os.path.join(a.run, "step-*.pt")))[:-6]:
-                    os.remove(old)
+                if a.keep:
+                    for old in sorted(glob.glob(os.path.join(a.run, "step-*.pt")))[:-a.keep]:
+                        os.remove(old)
                 say("saved step %d validation CER %.4f (best %.4f)" % (step, cer, best))
             if world > 1:
                 dist.barrier()
@@ -347,6 +350,8 @@ def main():
                    help="shards numbered from this on are read --repeat times an epoch (new kinds of lines)")
     p.add_argument("--repeat", type=int, default=1)
     p.add_argument("--save-steps", type=int, default=150)
+    p.add_argument("--keep", type=int, default=6,
+                   help="the last this many step-N.pt files are kept (0: every one, to choose among them later)")
     p.add_argument("--max-width", type=int, default=0,
                    help="train on lines of at most this many columns only (a short first stage gets CTC past "
                         "its all-blank start sooner)")

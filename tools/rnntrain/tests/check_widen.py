@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""widen.py's rules: a widened network computes in the kit what the network computed (small random
+networks widened in their maps, their units or both, one layer and two; the committed model widened
+reads the fixed lines as it does), its new maps and units are reached by the gradient (they would
+never learn otherwise), and narrower sizes or a missing model are refused with exit status 2 and
+nothing written.
+
+usage: check_widen.py QUNE_NN RNNMODEL RNNFEATURES LINES_DIR WORKDIR
+Exit 0 on success, 1 on a failure, 77 when torch, numpy or protobuf is missing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+try:
+    import numpy
+    import torch
+    import google.protobuf  # noqa: F401
+except ImportError as e:
+    print("skipped: %s" % e)
+    sys.exit(77)
+
+QUNE_NN, RNNMODEL, RNNFEATURES, LINES, WORK = sys.argv[1:6]
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.dirname(HERE)
+sys.path.insert(0, TOOLS)
+import alphabet as alpha  # noqa: E402
+import export  # noqa: E402
+import netdef  # noqa: E402
+import widen  # noqa: E402
+
+MODEL_DIR = os.path.normpath(os.path.join(TOOLS, "..", "..", "resources", "kit", "rnn"))
+LABELS = alpha.blank("lgc") + 1
+# The old units add the new ones' zero weights to their sums: the kit's probabilities may move by
+# rounding only, never by what a new unit computes. The fast activations of a unit computed in a
+# vector block or alone (the width's remainder) differ in their last bits.
+SAME_TOL = {True: 1e-6, False: 2e-5}
+failures = []
+
+
+def check(ok, text):
+    print(("ok    " if ok else "FAIL  ") + text)
+    if not ok:
+        failures.append(text)
+
+
+def write_kit(pb, net, folder):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "m_net.prototxt"), "w") as f:
+        f.write(export.net_text("m", net.config))
+    with open(os.path.join(folder, "m.caffemodel"), "wb") as f:
+        f.write(export.weights_bytes(pb, "m", net.config, export.kit_blobs(net)))
+    return os.path.join(folder, "m_net.prototxt"), os.path.join(folder, "m.caffemodel")
+
+
+def kit_forward(files, blob, out, exact):
+    subprocess.run([QUNE_NN, "forward", files[0], files[1], "--input", "data=" + blob, "--output", "prob=" + out]
+                   + (["--exact"] if exact else []), check=True, stdout=subprocess.DEVNULL)
+    prob = numpy.load(out)
+    return prob.reshape(-1, prob.shape[-1])
+
+
+def small_net(seed, maps, hidden, layers):
+    torch.manual_seed(seed)
+    net = netdef.LineNet(32, LABELS, maps, hidden, layers)
+    with torch.no_grad():  # biases away from zero, so that a lost or misplaced bias shows
+        for name, p in net.named_parameters():
+            if "bias" in name:
+                p.uniform_(-1, 1)
+    net.eval()
+    return net
+
+
+def preserved(pb):
+    """Each case: (name, maps, hidden, layers, wider maps, wider units)."""
+    cases = [("units, one layer", 4, 6, 1, 4, 9),
+             ("maps, two layers", 4, 6, 2, 7, 6),
+             ("maps and units, two layers", 8, 16, 2, 12, 20),
+             ("the same sizes", 4, 6, 2, 4, 6)]
+    rng = numpy.random.default_rng(11)
+    for k, (case, maps, hidden, layers, wide_maps, wide_hidden) in enumerate(cases):
+        net = small_net(k, maps, hidden, layers)
+        wide = widen.widen(net, wide_maps, wide_hidden, scale=1.0, seed=k)
+        check(wide.config["maps"] == wide_maps and wide.config["hidden"] == wide_hidden,
+              "%s: the network has %d maps and %d units" % (case, wide.config["maps"], wide.config["hidden"]))
+        folder = os.path.join(WORK, "case-%d" % k)
+        before, after = write_kit(pb, net, os.path.join(folder, "before")), write_kit(pb, wide, os.path.join(folder, "after"))
+        for width in (3, 40):
+            x = rng.uniform(-1, 1, (32, width)).astype(numpy.float32)
+            blob = os.path.join(folder, "in-%d.npy" % width)
+            numpy.save(blob, x[None, None])
+            for exact in (True, False):
+                mode = "exact" if exact else "fast"
+                a = kit_forward(before, blob, os.path.join(folder, "a-%d-%s.npy" % (width, mode)), exact)
+                b = kit_forward(after, blob, os.path.join(folder, "b-%d-%s.npy" % (width, mode)), exact)
+                diff = float(numpy.abs(a - b).max()) if a.shape == b.shape else float("inf")
+                check(diff <= SAME_TOL[exact], "%s, %d columns, %s pass: the kit computes what it computed "
+                      "(largest difference %.3g)" % (case, width, mode, diff))
+
+
+def new_units_learn():
+    """The CTC gradient reaches the new maps' and units' outgoing weights, and one step of it
+    changes what the network reads."""
+    net = small_net(5, 4, 6, 2)
+    wide = widen.widen(net, 7, 9, scale=1.0, seed=5)
+    wide.train()
+    x = torch.from_numpy(numpy.random.default_rng(2).uniform(-1, 1, (2, 32, 30)).astype(numpy.float32))
+    logits, n = wide(x, [30, 22])
+    targets = torch.tensor([3, 4, 5, 6, 7, 8], dtype=torch.long)
+    loss = torch.nn.CTCLoss(blank=LABELS - 1)(logits.log_softmax(-1), targets, n, torch.tensor([3, 3]))
+    loss.backward()
+    grads = {
+        "the first layer's weights from the new maps": wide.forwards[0].weight_ih_l0.grad[:, 4:],
+        "the output's weights from the new forward units": wide.out.weight.grad[:, 6:9],
+        "the output's weights from the new backward units": wide.out.weight.grad[:, 15:18],
+        "the second layer's weights from the first's new units": wide.backwards[1].weight_ih_l0.grad[:, 6:9],
+        "the recurrent weights from the new units": wide.forwards[1].weight_hh_l0.grad[:, 6:9],
+    }
+    for what, g in grads.items():
+        check(float(g.abs().max()) > 0.0, "the gradient reaches %s (largest %.3g)" % (what, float(g.abs().max())))
+
+
+def refusals():
+    cases = [("fewer maps", MODEL_DIR, ["--maps", "32", "--hidden", "128"]),
+             ("fewer units", MODEL_DIR, ["--maps", "64", "--hidden", "100"]),
+             ("a folder without a model", os.path.join(WORK, "none"), ["--maps", "64", "--hidden", "128"])]
+    for case, model, sizes in cases:
+        out = os.path.join(WORK, "refused")
+        shutil.rmtree(out, ignore_errors=True)
+        r = subprocess.run([sys.executable, os.path.join(TOOLS, "widen.py"), model, out, "--rnnmodel", RNNMODEL]
+                           + sizes, capture_output=True, text=True)
+        check(r.returncode == 2 and r.stderr.strip() and not os.path.exists(out),
+              "%s is refused with exit status 2 and nothing written (status %d: %s)" % (
+                  case, r.returncode, r.stderr.strip()[-200:]))
+
+
+def committed_model_widened():
+    """The committed model widened reads the fixed lines as the committed model reads them."""
+    out = os.path.join(WORK, "wide")
+    shutil.rmtree(out, ignore_errors=True)
+    r = subprocess.run([sys.executable, os.path.join(TOOLS, "widen.py"), MODEL_DIR, out, "--rnnmodel", RNNMODEL,
+                        "--maps", "96", "--hidden", "136"], capture_output=True, text=True)
+    check(r.returncode == 0 and os.path.exists(os.path.join(out, "lgc.rnn")),
+          "the committed model is widened to 96 maps and 136 units: %s" % (r.stderr.strip()[-300:]))
+    if r.returncode != 0:
+        return
+    pngs = sorted(f for f in os.listdir(LINES) if f.endswith(".png"))
+    args = [RNNFEATURES]
+    for f in pngs:
+        args += [os.path.join(LINES, f), os.path.join(WORK, f[:-4] + ".npy")]
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+    committed = (os.path.join(MODEL_DIR, "lgc_net.prototxt"), os.path.join(MODEL_DIR, "lgc.caffemodel"))
+    wide = (os.path.join(out, "lgc_net.prototxt"), os.path.join(out, "lgc.caffemodel"))
+    worst, same = 0.0, 0
+    for f in pngs:
+        x = numpy.load(os.path.join(WORK, f[:-4] + ".npy"))
+        blob = os.path.join(WORK, f[:-4] + ".in.npy")
+        numpy.save(blob, numpy.ascontiguousarray(x.T[None, None].astype(numpy.float32)))
+        a = kit_forward(committed, blob, os.path.join(WORK, "committed.npy"), False)
+        b = kit_forward(wide, blob, os.path.join(WORK, "wide.npy"), False)
+        if a.shape == b.shape:
+            worst = max(worst, float(numpy.abs(a - b).max()))
+            same += bool((a.argmax(1) == b.argmax(1)).all())
+        else:
+            worst = float("inf")
+    check(same == len(pngs) and worst <= SAME_TOL[False],
+          "the widened model reads the %d fixed lines as the committed one (%d alike, largest difference %.3g)"
+          % (len(pngs), same, worst))
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    pb = export.schema(export.DEFAULT_PROTO)
+    preserved(pb)
+    new_units_learn()
+    refusals()
+    committed_model_widened()
+    if failures:
+        print("%d checks failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
