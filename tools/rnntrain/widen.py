@@ -45,6 +45,34 @@ def layer_columns(old, new):
     return numpy.concatenate([numpy.arange(old), new + numpy.arange(old)])
 
 
+def carried(old_config, config):
+    """Parameter name -> bool tensor of the entries of a network of config that widen() carries
+    over from a network of old_config (the rest are the new maps' and units' weights)."""
+    old_maps, old_hidden, hidden = old_config["maps"], old_config["hidden"], config["hidden"]
+    if config["maps"] < old_maps or hidden < old_hidden:
+        raise ValueError("a network of %d maps and %d units is not a widening of one of %d and %d" % (
+            config["maps"], hidden, old_maps, old_hidden))
+    if any(config[k] != old_config[k] for k in ("features", "labels", "layers")):
+        raise ValueError("the networks differ in more than their maps and units")
+    shapes = {k: v.shape for k, v in netdef.build(config).state_dict().items()}
+    masks = {k: torch.zeros(v, dtype=torch.bool) for k, v in shapes.items()}
+    rows = torch.as_tensor(gate_rows(old_hidden, hidden))
+    masks["conv.weight"][:old_maps] = True
+    masks["conv.bias"][:old_maps] = True
+    inputs = torch.arange(old_maps)
+    for k in range(config["layers"]):
+        for prefix in ("forwards", "backwards"):
+            p = "%s.%d." % (prefix, k)
+            masks[p + "weight_ih_l0"][rows.unsqueeze(1), inputs.unsqueeze(0)] = True
+            masks[p + "weight_hh_l0"][rows.unsqueeze(1), torch.arange(old_hidden).unsqueeze(0)] = True
+            for b in ("bias_ih_l0", "bias_hh_l0"):
+                masks[p + b][rows] = True
+        inputs = torch.as_tensor(layer_columns(old_hidden, hidden))
+    masks["out.weight"][:, inputs] = True
+    masks["out.bias"][:] = True
+    return masks
+
+
 def widen(net, maps, hidden, scale=1.0, seed=0):
     """A netdef.LineNet of maps and hidden units that computes what net computes."""
     config = dict(net.config)

@@ -2,7 +2,8 @@
 """widen.py's rules: a widened network computes in the kit what the network computed (small random
 networks widened in their maps, their units or both, one layer and two; the committed model widened
 reads the fixed lines as it does), its new maps and units are reached by the gradient (they would
-never learn otherwise), and narrower sizes or a missing model are refused with exit status 2 and
+never learn otherwise), the entries it carries over are known (train.py --carried-rate 0 keeps
+them, and on resuming), and narrower sizes or a missing model are refused with exit status 2 and
 nothing written.
 
 usage: check_widen.py QUNE_NN RNNMODEL RNNFEATURES LINES_DIR WORKDIR
@@ -121,6 +122,50 @@ def new_units_learn():
         check(float(g.abs().max()) > 0.0, "the gradient reaches %s (largest %.3g)" % (what, float(g.abs().max())))
 
 
+def carried_entries():
+    """widen.carried marks exactly the entries widen() copied from the network, in their order;
+    a run with --carried-rate 0 keeps them while the new entries learn, and resumes so."""
+    net = small_net(9, 4, 6, 2)
+    wide = widen.widen(net, 7, 9, scale=1.0, seed=9)
+    masks = widen.carried(net.config, wide.config)
+    old, new = net.state_dict(), wide.state_dict()
+    for name, mask in masks.items():
+        ok = int(mask.sum()) == old[name].numel() and torch.equal(new[name][mask], old[name].flatten())
+        check(ok, "the carried entries of %s are the network's %d" % (name, old[name].numel()))
+
+    import json
+    pb = export.schema(export.DEFAULT_PROTO)
+    source, start = os.path.join(WORK, "carried-source"), os.path.join(WORK, "carried-start")
+    write_kit(pb, net, source)
+    write_kit(pb, wide, start)
+    shards = os.path.join(WORK, "carried-shards")
+    os.makedirs(shards, exist_ok=True)
+    rng = numpy.random.default_rng(4)
+    numpy.savez(os.path.join(shards, "train-00000.npz"), grey=rng.integers(0, 256, (240, 32), dtype=numpy.uint8),
+                lengths=numpy.array([60, 60, 60, 60], numpy.int32),
+                meta=numpy.array(json.dumps([{"text": t} for t in ("ab", "cde", "fg h", "ijk")])))
+    run = os.path.join(WORK, "carried-run")
+    shutil.rmtree(run, ignore_errors=True)
+    common = [sys.executable, os.path.join(TOOLS, "train.py"), "--data", shards, "--run", run, "--workers", "1",
+              "--save-steps", "2", "--max-columns", "120"]
+    r = subprocess.run(common + ["--init-from", start, "--init-name", "m", "--init-step", "10", "--steps", "12",
+                                 "--carried-from", source, "--carried-rate", "0", "--lr", "0.01"],
+                       capture_output=True, text=True)
+    r2 = subprocess.run(common + ["--resume", "--steps", "14"], capture_output=True, text=True)
+    for step, result in ((12, r), (14, r2)):
+        saved = os.path.join(run, "step-%07d.pt" % step)
+        if not os.path.exists(saved):
+            check(False, "train.py --carried-rate 0 saved step %d: %s" % (step, result.stderr[-500:]))
+            continue
+        trained = torch.load(saved)["net"]
+        start_net = export.read_kit(pb, os.path.join(start, "m_net.prototxt"), os.path.join(start, "m.caffemodel"))[0]
+        began = start_net.state_dict()
+        kept = all(torch.equal(trained[k][m], began[k][m]) for k, m in masks.items())
+        moved = any(not torch.equal(trained[k][~m], began[k][~m]) for k, m in masks.items())
+        check(kept and moved, "step %d of a run with --carried-rate 0: the carried entries kept (%s), the new "
+              "ones moved (%s)" % (step, kept, moved))
+
+
 def refusals():
     cases = [("fewer maps", MODEL_DIR, ["--maps", "32", "--hidden", "128"]),
              ("fewer units", MODEL_DIR, ["--maps", "64", "--hidden", "100"]),
@@ -174,6 +219,7 @@ def main():
     pb = export.schema(export.DEFAULT_PROTO)
     preserved(pb)
     new_units_learn()
+    carried_entries()
     refusals()
     committed_model_widened()
     if failures:
