@@ -167,9 +167,9 @@ def carried_entries():
 
 
 def refusals():
-    cases = [("fewer maps", MODEL_DIR, ["--maps", "32", "--hidden", "128"]),
-             ("fewer units", MODEL_DIR, ["--maps", "64", "--hidden", "100"]),
-             ("a folder without a model", os.path.join(WORK, "none"), ["--maps", "64", "--hidden", "128"])]
+    cases = [("fewer maps", MODEL_DIR, ["--maps", "32", "--hidden", "512"]),
+             ("fewer units", MODEL_DIR, ["--maps", "512", "--hidden", "100"]),
+             ("a folder without a model", os.path.join(WORK, "none"), ["--maps", "512", "--hidden", "512"])]
     for case, model, sizes in cases:
         out = os.path.join(WORK, "refused")
         shutil.rmtree(out, ignore_errors=True)
@@ -184,10 +184,13 @@ def committed_model_widened():
     """The committed model widened reads the fixed lines as the committed model reads them."""
     out = os.path.join(WORK, "wide")
     shutil.rmtree(out, ignore_errors=True)
+    pb = export.schema(export.DEFAULT_PROTO)
+    _, config = export.read_kit(pb, os.path.join(MODEL_DIR, "lgc_net.prototxt"), os.path.join(MODEL_DIR, "lgc.caffemodel"))
+    maps, hidden = config["maps"] + 32, config["hidden"] + 8
     r = subprocess.run([sys.executable, os.path.join(TOOLS, "widen.py"), MODEL_DIR, out, "--rnnmodel", RNNMODEL,
-                        "--maps", "96", "--hidden", "136"], capture_output=True, text=True)
+                        "--maps", str(maps), "--hidden", str(hidden)], capture_output=True, text=True)
     check(r.returncode == 0 and os.path.exists(os.path.join(out, "lgc.rnn")),
-          "the committed model is widened to 96 maps and 136 units: %s" % (r.stderr.strip()[-300:]))
+          "the committed model is widened to %d maps and %d units: %s" % (maps, hidden, r.stderr.strip()[-300:]))
     if r.returncode != 0:
         return
     pngs = sorted(f for f in os.listdir(LINES) if f.endswith(".png"))
