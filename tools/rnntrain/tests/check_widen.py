@@ -14,6 +14,10 @@ import shutil
 import subprocess
 import sys
 
+# One thread, as the trainer's workers: under OMP_THREAD_LIMIT=1 (as ctest runs the unit tests)
+# torch's own pool of threads waits on threads it cannot have.
+os.environ["OMP_NUM_THREADS"] = "1"
+os.environ["OPENBLAS_NUM_THREADS"] = "1"
 try:
     import numpy
     import torch
@@ -218,6 +222,7 @@ def committed_model_widened():
 
 
 def main():
+    torch.set_num_threads(1)
     os.makedirs(WORK, exist_ok=True)
     pb = export.schema(export.DEFAULT_PROTO)
     preserved(pb)
