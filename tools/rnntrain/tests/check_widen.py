@@ -50,13 +50,13 @@ def check(ok, text):
         failures.append(text)
 
 
-def write_kit(pb, net, folder):
+def write_kit(pb, net, folder, name="m"):
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "m_net.prototxt"), "w") as f:
-        f.write(export.net_text("m", net.config))
-    with open(os.path.join(folder, "m.caffemodel"), "wb") as f:
-        f.write(export.weights_bytes(pb, "m", net.config, export.kit_blobs(net)))
-    return os.path.join(folder, "m_net.prototxt"), os.path.join(folder, "m.caffemodel")
+    with open(os.path.join(folder, name + "_net.prototxt"), "w") as f:
+        f.write(export.net_text(name, net.config))
+    with open(os.path.join(folder, name + ".caffemodel"), "wb") as f:
+        f.write(export.weights_bytes(pb, name, net.config, export.kit_blobs(net)))
+    return os.path.join(folder, name + "_net.prototxt"), os.path.join(folder, name + ".caffemodel")
 
 
 def kit_forward(files, blob, out, exact):
@@ -185,7 +185,8 @@ def refusals():
 
 
 def committed_model_widened():
-    """The committed model widened reads the fixed lines as the committed model reads them."""
+    """The committed model widened reads the fixed lines as the committed model reads them, and
+    same_readings.py says so (and tells another model apart)."""
     out = os.path.join(WORK, "wide")
     shutil.rmtree(out, ignore_errors=True)
     pb = export.schema(export.DEFAULT_PROTO)
@@ -219,6 +220,29 @@ def committed_model_widened():
     check(same == len(pngs) and worst <= SAME_TOL[False],
           "the widened model reads the %d fixed lines as the committed one (%d alike, largest difference %.3g)"
           % (len(pngs), same, worst))
+
+    # same_readings.py on a shard of the fixed lines: the widened model reads them alike; a model
+    # whose output prefers another label somewhere does not, and is reported with exit status 1.
+    import json
+    shard_dir = os.path.join(WORK, "shard")
+    os.makedirs(shard_dir, exist_ok=True)
+    greys = [numpy.clip(numpy.rint((1.0 - numpy.load(os.path.join(WORK, f[:-4] + ".npy"))) * 128.0), 0, 255)
+             .astype(numpy.uint8) for f in pngs]
+    texts = [open(os.path.join(LINES, f[:-4] + ".gt.txt"), encoding="utf-8").read().strip() for f in pngs]
+    numpy.savez(os.path.join(shard_dir, "val-00000.npz"), grey=numpy.concatenate(greys, axis=0),
+                lengths=numpy.array([g.shape[0] for g in greys], numpy.int32),
+                meta=numpy.array(json.dumps([{"text": t} for t in texts])))
+    net, config = export.read_kit(pb, *committed)
+    with torch.no_grad():
+        net.out.bias[alpha.blank("lgc") - 1] += 30.0  # the label before the blank wins every frame
+    other = os.path.join(WORK, "other")
+    write_kit(pb, net, other, "lgc")
+    for case, folder, status in (("the widened model", out, 0), ("a model of another output", other, 1)):
+        r = subprocess.run([sys.executable, os.path.join(TOOLS, "same_readings.py"), "--data", shard_dir, "--shards",
+                            "val-00000", "--qune-nn", QUNE_NN, "--procs", "1", MODEL_DIR, folder],
+                           capture_output=True, text=True)
+        check(r.returncode == status, "same_readings.py on %s: exit status %d (%s)" % (
+            case, r.returncode, (r.stdout + r.stderr).strip().splitlines()[0] if (r.stdout + r.stderr).strip() else ""))
 
 
 def main():
