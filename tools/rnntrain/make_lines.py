@@ -167,6 +167,15 @@ LATIN_LANGUAGES = ["eng", "fra", "deu", "spa", "ita", "por", "nld", "swe"]
 # faces of books) weighed most, and the focus mix.
 FIRST_REHEARSAL_SHARD = 256
 REHEARSAL_MIX = [(50, 0.25), (80, 0.05), (170, 0.2), (190, 0.35), (250, 0.15)]
+# Training shards from FIRST_WEAK_SHARD on weigh what a fine-tune of the model reads worse than
+# the rest: old-book faces in every language (as the validation shard of old-book lines draws
+# them), Fraktur with its scan-like looks, camera lines at 720p, clean running text of the Latin
+# languages (their marks), number lines; a quarter of their lines rehearse the earlier mixes as
+# the rehearsal shards draw them.
+FIRST_WEAK_SHARD = 340
+WEAK_MIX = [("oldbook", 0.25), ("fraktur", 0.2), ("camera720", 0.15), ("clean-latin", 0.15), ("numbers", 0.05),
+            ("other", 0.2)]
+WEAK_REHEARSAL = 0.25
 FOCUS_LONG_S = 0.6
 FOCUS_LIGATURES = 0.8
 NUMBER_TEST_LOOKS = ["clean", "camera720", "degraded"]
@@ -1181,7 +1190,8 @@ def make_line(split, shard, number, tmp=None):
         language = LANGUAGES[number % len(LANGUAGES)]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["test"])
     whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
-    if split == "train" and shard >= FIRST_REHEARSAL_SHARD:
+    if split == "train" and shard >= FIRST_REHEARSAL_SHARD and (
+            shard < FIRST_WEAK_SHARD or rng.random() < WEAK_REHEARSAL):
         shard = rng.choices([k for k, _ in REHEARSAL_MIX], [w for _, w in REHEARSAL_MIX])[0]
     if split == "fraktur":
         return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["test"])
@@ -1191,8 +1201,9 @@ def make_line(split, shard, number, tmp=None):
     if split in ("cam720", "numbers"):
         kind = "camera720" if split == "cam720" else "numbers"
     if split == "train" and shard >= FIRST_FRAKTUR_SHARD:
-        mix = (FOCUS_MIX if shard >= FIRST_FOCUS_SHARD else CAMERA_MIX if shard >= FIRST_CAMERA_SHARD
-               else CLEAN_MIX if shard >= FIRST_CLEAN_SHARD else FRAKTUR_MIX)
+        mix = (WEAK_MIX if shard >= FIRST_WEAK_SHARD else FOCUS_MIX if shard >= FIRST_FOCUS_SHARD
+               else CAMERA_MIX if shard >= FIRST_CAMERA_SHARD else CLEAN_MIX if shard >= FIRST_CLEAN_SHARD
+               else FRAKTUR_MIX)
         kind = rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
         if kind == "oldbook-deu":
             return make_old_book_line(split, number, rng, "deu", corpus("deu", CACHE)["train"],

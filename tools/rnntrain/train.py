@@ -4,11 +4,13 @@
 usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--lr LR]
                 [--schedule constant|cosine|step --decay-steps N --lr-min LR]
                 [--repeat-from K --repeat N] [--init-from MODEL_DIR --init-name NAME --init-step N]
+                [--save-steps N] [--keep N] [--carried-from MODEL_DIR --carried-rate F]
 
 --data     folder of train-*.npz shards (read again as new shards appear) and val-00000.npz
 --run      checkpoint folder (default /work/rnntrain-run/ckpt): last.pt after every save,
            best.pt whenever the validation character error rate is the lowest so far,
-           train.log with the losses and the validation figures
+           step-N.pt (the last --keep of them; 0 keeps every one), train.log with the losses
+           and the validation figures
 --resume   continue from RUN/last.pt (weights, optimizer, step, data order)
 --schedule the learning rate from this run's step on: constant at --lr; cosine from --lr down to
            --lr-min over --decay-steps steps, then --lr-min; step halves it every --decay-steps
@@ -22,6 +24,10 @@ usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--l
 --init-from a run without RUN/last.pt starts from the weights of a model the kit reads
            (MODEL_DIR/NAME_net.prototxt and NAME.caffemodel, as export.py writes them), counting
            its steps on from --init-step; the optimizer starts afresh
+--carried-from MODEL_DIR --carried-rate F
+           a run from a model that widen.py widened from MODEL_DIR moves the weights carried over
+           from it at F times the rate (0 keeps them: only the new maps and units learn, and what
+           the model read is not lost while they do); kept in the checkpoints
 
 The network is netdef.LineNet; its labels are alphabet.ALPHABETS[--model] then the blank.
 """
@@ -48,6 +54,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import alphabet as alpha  # noqa: E402
 import export  # noqa: E402
 import netdef  # noqa: E402
+import widen  # noqa: E402
 
 
 class Shards:
@@ -193,6 +200,27 @@ def init_net(a):
     return net, config
 
 
+def carried_rates(a, net, stored):
+    """Parameter name -> (the entries carried over from --carried-from, the factor of their
+    updates), and the setting to keep in the checkpoints."""
+    setting = stored
+    if setting is None and a.carried_from:
+        pb = export.schema(export.DEFAULT_PROTO)
+        try:
+            _, config = export.read_kit(pb, os.path.join(a.carried_from, a.init_name + "_net.prototxt"),
+                                        os.path.join(a.carried_from, a.init_name + ".caffemodel"))
+        except (OSError, ValueError) as e:
+            sys.exit("--carried-from: %s" % e)
+        setting = dict(config=config, rate=a.carried_rate)
+    if setting is None:
+        return {}, None
+    try:
+        masks = widen.carried(setting["config"], net.config)
+    except ValueError as e:
+        sys.exit("--carried-from: %s" % e)
+    return {name: (mask, float(setting["rate"])) for name, mask in masks.items()}, setting
+
+
 def save(path, state):
     tmp = path + ".tmp"
     torch.save(state, tmp)
@@ -230,7 +258,7 @@ def worker(rank, a):
     torch.manual_seed(a.seed)
     net = netdef.LineNet(32, labels, a.maps, a.hidden, a.layers)
     optimizer = torch.optim.Adam(net.parameters(), lr=1e-3)
-    step, best, stored = 0, float("inf"), None
+    step, best, stored, stored_carried = 0, float("inf"), None, None
     last = os.path.join(a.run, "last.pt")
     if a.resume and os.path.exists(last):
         state = torch.load(last)
@@ -239,6 +267,7 @@ def worker(rank, a):
         optimizer = torch.optim.Adam(net.parameters(), lr=1e-3)
         optimizer.load_state_dict(state["optimizer"])
         step, best, stored = state["step"], state["best"], state.get("schedule")
+        stored_carried = state.get("carried")
         say("resumed at step %d (best validation CER %.4f)" % (step, best))
     elif a.init_from:
         net, _ = init_net(a)
@@ -247,6 +276,11 @@ def worker(rank, a):
         step = a.init_step
         say("started from the model %s in %s at step %d" % (a.init_name, a.init_from, step))
     schedule = schedule_of(a, step, stored)
+    rates, carried = carried_rates(a, net, stored_carried)
+    if carried:
+        say("weights carried over from a %d-map, %d-unit network move at %g times the rate" % (
+            carried["config"]["maps"], carried["config"]["hidden"], carried["rate"]))
+    params = dict(net.named_parameters())
     say("learning rate: %s" % json.dumps(schedule, sort_keys=True))
 
     def set_lr():
@@ -296,7 +330,12 @@ def worker(rank, a):
                 offset += q.numel()
         nn.utils.clip_grad_norm_(net.parameters(), 5.0)
         lr = set_lr()
+        before = {name: params[name].detach().clone() for name in rates}
         optimizer.step()
+        with torch.no_grad():
+            for name, (mask, rate) in rates.items():
+                q = params[name]
+                q.copy_(torch.where(mask, before[name] + (q - before[name]) * rate, q))
         step += 1
         running = float(loss) if running is None else 0.98 * running + 0.02 * float(loss)
         if step % 25 == 0:
@@ -311,13 +350,14 @@ def worker(rank, a):
                     best = cer
                 state = dict(config=net.config, model=a.model, net=net.state_dict(),
                              optimizer=optimizer.state_dict(), step=step, best=best, val_cer=cer,
-                             schedule=schedule)
+                             schedule=schedule, carried=carried)
                 save(last, state)
                 if cer == best:
                     save(os.path.join(a.run, "best.pt"), state)
                 save(os.path.join(a.run, "step-%07d.pt" % step), state)
-                for old in sorted(glob.glob(os.path.join(a.run, "step-*.pt")))[:-6]:
-                    os.remove(old)
+                if a.keep:
+                    for old in sorted(glob.glob(os.path.join(a.run, "step-*.pt")))[:-a.keep]:
+                        os.remove(old)
                 say("saved step %d validation CER %.4f (best %.4f)" % (step, cer, best))
             if world > 1:
                 dist.barrier()
@@ -347,6 +387,8 @@ def main():
                    help="shards numbered from this on are read --repeat times an epoch (new kinds of lines)")
     p.add_argument("--repeat", type=int, default=1)
     p.add_argument("--save-steps", type=int, default=150)
+    p.add_argument("--keep", type=int, default=6,
+                   help="the last this many step-N.pt files are kept (0: every one, to choose among them later)")
     p.add_argument("--max-width", type=int, default=0,
                    help="train on lines of at most this many columns only (a short first stage gets CTC past "
                         "its all-blank start sooner)")
@@ -358,6 +400,9 @@ def main():
                    help="a folder with a model export.py wrote: a new run starts from its weights")
     p.add_argument("--init-name", default="lgc")
     p.add_argument("--init-step", type=int, default=0, help="the step the model of --init-from was taken at")
+    p.add_argument("--carried-from", default=None,
+                   help="the model widen.py widened into --init-from: its weights move at --carried-rate")
+    p.add_argument("--carried-rate", type=float, default=1.0)
     a = p.parse_args()
     if a.workers > 6:
         sys.exit("at most 6 workers")
