@@ -232,22 +232,41 @@ bool sits_on(const stt_box& mark, const stt_box& letter, LetterSize size)
         && MARK_GAP_SHARE * vertical_gap(mark.rect, letter.rect) < size.height;
 }
 
-// The line of `lines` other than `own` whose letters every box of `marks` sits on; -1 when none.
+// The rows between a mark and the nearest letter of `letters` it sits on; -1 when it sits on none.
+int gap_to_letters(const stt_box& mark, const std::vector<int>& letters, const BoxList& boxes, LetterSize size)
+{
+    int nearest = -1;
+    for (int b : letters)
+        if (sits_on(mark, boxes[b], size)) {
+            const int gap = vertical_gap(mark.rect, boxes[b].rect);
+            nearest = nearest < 0 ? gap : std::min(nearest, gap);
+        }
+    return nearest;
+}
+
+// The line of `lines` other than `own` whose letters every box of `marks` sits on, the nearest of
+// them where leading is tight enough for two (an accent over one line, a cedilla under the one
+// above); -1 when none.
 int line_under_marks(int own, const std::vector<int>& marks, const std::vector<int>& lines, const LineList& all,
     const BoxList& boxes, LetterSize size)
 {
+    int best = -1;
+    long bestGaps = 0;
     for (int l : lines) {
         if (l == own)
             continue;
         const std::vector<int> letters = chain_of(all[l], boxes);
-        const bool all_on = std::all_of(marks.begin(), marks.end(), [&](int m) {
-            return std::any_of(
-                letters.begin(), letters.end(), [&](int b) { return sits_on(boxes[m], boxes[b], size); });
-        });
-        if (all_on)
-            return l;
+        long gaps = 0;
+        bool all_on = true;
+        for (int m : marks) {
+            const int gap = gap_to_letters(boxes[m], letters, boxes, size);
+            all_on = all_on && gap >= 0;
+            gaps += gap;
+        }
+        if (all_on && (best < 0 || gaps < bestGaps))
+            best = l, bestGaps = gaps;
     }
-    return -1;
+    return best;
 }
 
 // The boxes go into the line's chain in their places from the left, and widen its rectangle.
