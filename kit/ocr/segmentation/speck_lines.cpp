@@ -1,6 +1,7 @@
-// Lines made of specks, and dots at the ends of lines. Noise on a grey page (scanner grain, dust)
-// binarizes into small dots that the line finder gathers into lines of their own, or hangs at the
-// ends of text lines; read, they become rows of punctuation. Their size is judged against the
+// Lines made of specks, lines of marks set apart from their letters, and dots at the ends of
+// lines. Noise on a grey page (scanner grain, dust) binarizes into small dots that the line finder
+// gathers into lines of their own, or hangs at the ends of text lines; read, they become rows of
+// punctuation. A tall accent over a line's letters may make a line of its own as well. Their size is judged against the
 // page's own letters, not in pixels: an enlarged 150-dpi page turns a one-pixel dot into a blob of
 // several pixels, larger than any fixed speck size. No state of its own: the segmentation driver
 // calls these steps for one zone at a time, before its lines are read.
@@ -207,6 +208,108 @@ int drop_end_dots(line& L, BoxList& boxes, int letter)
     return int(begin + chain.size() - end);
 }
 
+// A mark (an accent, a breve, a dot) under two thirds of a letter's height tall (a bold breve is
+// half of it), holding less ink than a letter; heavy print makes a breve nearly as inky as a
+// letter, so its height is what tells it.
+constexpr int MARK_HEIGHT_NUM = 3, MARK_HEIGHT_DEN = 2;
+// A mark belongs to the letter whose ink it nears within half a letter's height, above or below:
+// the line finder, keeping a line's band to its letters' middle rows, sets a tall accent on a line
+// of its own. The marks of type's own lines (an ellipsis, a leader, asterisks) stand a line's
+// spacing from the letters over and under them.
+constexpr int MARK_GAP_SHARE = 2;
+
+bool mark_sized(const stt_box& B, LetterSize letter)
+{
+    return MARK_HEIGHT_NUM * (B.rect.y1 - B.rect.y0) < MARK_HEIGHT_DEN * letter.height && B.stats[2] < letter.ink;
+}
+
+// The rows between two boxes (0 when they share one).
+int vertical_gap(const vek_rect& a, const vek_rect& b) { return std::max({ 0, b.y0 - a.y1, a.y0 - b.y1 }); }
+
+bool sits_on(const stt_box& mark, const stt_box& letter, LetterSize size)
+{
+    return mark.rect.x0 < letter.rect.x1 && letter.rect.x0 < mark.rect.x1 && !mark_sized(letter, size)
+        && MARK_GAP_SHARE * vertical_gap(mark.rect, letter.rect) < size.height;
+}
+
+// The rows between a mark and the nearest letter of `letters` it sits on; -1 when it sits on none.
+int gap_to_letters(const stt_box& mark, const std::vector<int>& letters, const BoxList& boxes, LetterSize size)
+{
+    int nearest = -1;
+    for (int b : letters)
+        if (sits_on(mark, boxes[b], size)) {
+            const int gap = vertical_gap(mark.rect, boxes[b].rect);
+            nearest = nearest < 0 ? gap : std::min(nearest, gap);
+        }
+    return nearest;
+}
+
+// The line of `lines` other than `own` whose letters every box of `marks` sits on, the nearest of
+// them where leading is tight enough for two (an accent over one line, a cedilla under the one
+// above); -1 when none.
+int line_under_marks(int own, const std::vector<int>& marks, const std::vector<int>& lines, const LineList& all,
+    const BoxList& boxes, LetterSize size)
+{
+    int best = -1;
+    long bestGaps = 0;
+    for (int l : lines) {
+        if (l == own)
+            continue;
+        const std::vector<int> letters = chain_of(all[l], boxes);
+        long gaps = 0;
+        bool all_on = true;
+        for (int m : marks) {
+            const int gap = gap_to_letters(boxes[m], letters, boxes, size);
+            all_on = all_on && gap >= 0;
+            gaps += gap;
+        }
+        if (all_on && (best < 0 || gaps < bestGaps))
+            best = l, bestGaps = gaps;
+    }
+    return best;
+}
+
+// The boxes go into the line's chain in their places from the left, and widen its rectangle.
+void add_to_line(int l, const std::vector<int>& marks, LineList& lines, BoxList& boxes)
+{
+    line& L = lines[l];
+    std::vector<int> chain = chain_of(L, boxes);
+    for (int m : marks) {
+        const auto at
+            = std::find_if(chain.begin(), chain.end(), [&](int b) { return boxes[b].rect.x0 > boxes[m].rect.x0; });
+        chain.insert(at, m);
+        boxes[m].line = l;
+        vek_rect& r = L.rect;
+        const vek_rect& s = boxes[m].rect;
+        r.x0 = std::min(r.x0, s.x0), r.x1 = std::max(r.x1, s.x1);
+        r.y0 = std::min(r.y0, s.y0), r.y1 = std::max(r.y1, s.y1);
+    }
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        boxes[chain[i]].next_in_line = chain[i + 1];
+    boxes[chain.back()].next_in_line = -1;
+    L.first_box = chain.front();
+    L.last_box = chain.back();
+}
+
+// Lines made only of marks that sit on another line's letters give their boxes to that line.
+int join_mark_lines(const std::vector<int>& chain, LineList& lines, BoxList& boxes, LetterSize size)
+{
+    int joined = 0;
+    for (int l : chain) {
+        const std::vector<int> marks = chain_of(lines[l], boxes);
+        if (marks.empty()
+            || !std::all_of(marks.begin(), marks.end(), [&](int m) { return mark_sized(boxes[m], size); }))
+            continue;
+        const int target = line_under_marks(l, marks, chain, lines, boxes, size);
+        if (target < 0)
+            continue;
+        add_to_line(target, marks, lines, boxes);
+        lines[l].first_box = lines[l].last_box = -1;
+        ++joined;
+    }
+    return joined;
+}
+
 } // namespace
 
 int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes)
@@ -227,6 +330,23 @@ int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, 
             each(cells[c].first_line);
     }
     return dropped;
+}
+
+int vek_sg_zone_join_mark_lines(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes)
+{
+    const LetterSize letter = page_letter(boxes, lines);
+    if (letter.ink <= 0)
+        return 0;
+    // The line that gave its boxes stays in the zone without them, as a line of specks does.
+    if (zone.type == ZONE_TEXT)
+        return join_mark_lines(zn_chain_lines(zone.first_child, lines), lines, boxes, letter);
+    int joined = 0;
+    if (zone.type == ZONE_TABLE) {
+        int guard = cells.slots();
+        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
+            joined += join_mark_lines(zn_chain_lines(cells[c].first_line, lines), lines, boxes, letter);
+    }
+    return joined;
 }
 
 int vek_sg_zone_drop_speck_lines(stt_zone& zone, CellList& cells, LineList& lines, const BoxList& boxes)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -554,6 +555,38 @@ struct SpeckZone {
         ++Z->nb_lines;
         return l;
     }
+    // A line of boxes where they are given, of the given ink; its rectangle holds them.
+    struct Placed {
+        vek_rect rect;
+        int ink;
+    };
+    int add_boxes(const std::vector<Placed>& placed)
+    {
+        const int l = add_line(std::vector<int> {});
+        int last = -1;
+        for (const Placed& p : placed) {
+            const int b = boxes.insert(-2);
+            boxes[b] = stt_box {};
+            boxes[b].rect = p.rect, boxes[b].stats[2] = p.ink, boxes[b].line = l;
+            if (last < 0)
+                lines[l].first_box = b, lines[l].rect = p.rect;
+            else
+                boxes[last].next_in_line = b;
+            lines[l].last_box = last = b;
+            vek_rect& r = lines[l].rect;
+            r.x0 = std::min(r.x0, p.rect.x0), r.x1 = std::max(r.x1, p.rect.x1);
+            r.y0 = std::min(r.y0, p.rect.y0), r.y1 = std::max(r.y1, p.rect.y1);
+        }
+        return l;
+    }
+    std::vector<int> chain(int l) const
+    {
+        std::vector<int> out;
+        for (int b = lines[l].first_box; boxes.live(b) && out.size() <= size_t(boxes.slots());
+             b = boxes[b].next_in_line)
+            out.push_back(b);
+        return out;
+    }
     // Boxes of letter width 10 and the given ink.
     int add_line(const std::vector<int>& ink)
     {
@@ -758,6 +791,91 @@ TEST(SpeckLines, LettersRunTogetherStillMeasureAsLetters)
     const int figures = add_line({{12, 110}, {3, 10}, {12, 110}}, l);
     EXPECT_EQ(vek_sg_zone_drop_speck_lines(*zone.Z, zone.cells, zone.lines, zone.boxes), 0);
     EXPECT_GE(zone.lines[figures].first_box, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// A body line of letters (20 rows tall, 10 wide, 120 ink pixels, rows 100 to 120) and a line of
+// marks near it: which mark lines give their boxes to the body line.
+TEST(MarkLines, MarksOverOrUnderALinesLettersJoinThatLine)
+{
+    struct Case {
+        const char* name;
+        std::vector<SpeckZone::Placed> marks;
+        bool joined;
+    };
+    const Case cases[] = {
+        { "a bold breve over a letter, touching it", { { { 42, 50, 92, 100 }, 100 } }, true },
+        { "the two dots of a diaeresis just over a letter", { { { 41, 44, 94, 97 }, 9 }, { { 46, 49, 94, 97 }, 9 } },
+            true },
+        { "a cedilla under a letter", { { { 63, 67, 121, 126 }, 20 } }, true },
+        { "an ellipsis a line's spacing under the letters",
+            { { { 40, 43, 146, 149 }, 9 }, { { 46, 49, 146, 149 }, 9 } }, false },
+        { "asterisks a line's spacing over the letters", { { { 40, 50, 60, 70 }, 60 }, { { 60, 70, 60, 70 }, 60 } },
+            false },
+        { "a mark beside the letters, over none of them", { { { 412, 420, 92, 100 }, 60 } }, false },
+        { "a letter-tall piece is no mark", { { { 42, 50, 84, 100 }, 100 } }, false },
+        { "one mark over a letter, one far from any", { { { 42, 50, 92, 100 }, 60 }, { { 44, 50, 40, 48 }, 60 } },
+            false },
+    };
+    constexpr int LETTERS = 20, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120;
+    std::vector<SpeckZone::Placed> letters;
+    for (int k = 0; k < LETTERS; ++k)
+        letters.push_back(
+            { { int16_t(k * LETTER_STEP), int16_t(k * LETTER_STEP + LETTER_WIDTH), 100, 120 }, LETTER_INK });
+    for (const Case& c : cases) {
+        SpeckZone zone;
+        const int body = zone.add_boxes(letters);
+        const int marks = zone.add_boxes(c.marks);
+        const std::vector<int> own = zone.chain(marks);
+        std::vector<int> expected = zone.chain(body);
+        EXPECT_EQ(vek_sg_zone_join_mark_lines(*zone.Z, zone.cells, zone.lines, zone.boxes), c.joined ? 1 : 0) << c.name;
+        if (c.joined) {
+            expected.insert(expected.end(), own.begin(), own.end());
+            std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+                return std::pair(zone.boxes[a].rect.x0, a) < std::pair(zone.boxes[b].rect.x0, b);
+            });
+        }
+        EXPECT_EQ(zone.chain(body), expected) << c.name;
+        EXPECT_EQ(zone.lines[marks].first_box < 0, c.joined) << c.name;
+        for (int b : own)
+            EXPECT_EQ(zone.boxes[b].line, c.joined ? body : marks) << c.name;
+        const vek_rect& r = zone.lines[body].rect;
+        EXPECT_EQ(r.y0 <= zone.boxes[own.front()].rect.y0 && r.y1 >= zone.boxes[own.front()].rect.y1, c.joined)
+            << c.name << ": the line's rectangle takes in its marks";
+    }
+}
+
+// Two lines of letters set close (rows 100 to 120 and 128 to 148): a mark between them goes to the
+// nearer one, an accent down to the lower line's letters, a cedilla up to the upper's.
+TEST(MarkLines, AMarkBetweenTwoLinesSetCloseJoinsTheNearerOne)
+{
+    struct Case {
+        const char* name;
+        int16_t y0, y1;
+        bool lower;
+    };
+    const Case cases[] = {
+        { "an accent nearer the lower line", 123, 127, true },
+        { "a cedilla nearer the upper line", 121, 124, false },
+    };
+    std::vector<SpeckZone::Placed> top, bottom;
+    for (int16_t x = 0; x < 200; x += 20) {
+        top.push_back({ { x, int16_t(x + 10), 100, 120 }, 120 });
+        bottom.push_back({ { x, int16_t(x + 10), 128, 148 }, 120 });
+    }
+    for (const Case& c : cases) {
+        SpeckZone zone;
+        const int upper = zone.add_boxes(top);
+        const int lower = zone.add_boxes(bottom);
+        const int marks = zone.add_boxes({ { { 42, 50, c.y0, c.y1 }, 30 } });
+        const int mark = zone.lines[marks].first_box;
+        EXPECT_EQ(vek_sg_zone_join_mark_lines(*zone.Z, zone.cells, zone.lines, zone.boxes), 1) << c.name;
+        EXPECT_EQ(zone.boxes[mark].line, c.lower ? lower : upper) << c.name;
+    }
 }
 
 } // namespace

@@ -41,6 +41,8 @@ constexpr double TIE_LEAST = 0.5;
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
 // The classic weight a character above which a reading doubts itself.
 constexpr double DOUBT_WEIGHT = 50;
+// Ink half a line's height tall is letters (small letters are over half of it), not marks.
+constexpr int LETTER_HEIGHT_IN_LINE = 2;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
 // A reading of a doubtful line whose words the lexicon knows where it knew the classic ones
@@ -1113,6 +1115,15 @@ bool reads_as_fragments(const std::u16string& text)
     return letters < marks;
 }
 
+bool marks_of_letter_height(const std::u16string& text, int lineHeight, int pageLineHeight)
+{
+    int letters = 0, marks = 0;
+    for (char16_t c : text)
+        if (c != u' ')
+            ++(is_letter(c) || (c >= u'0' && c <= u'9') ? letters : marks);
+    return marks > letters && pageLineHeight > 0 && LETTER_HEIGHT_IN_LINE * lineHeight >= pageLineHeight;
+}
+
 bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent)
 {
     // Spaces aside, and a comma read for an apostrophe (the elision's d, read "cl,").
@@ -1468,7 +1479,8 @@ bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
         return false;
-    if (!(in.averageWeight > DOUBT_WEIGHT || in.mean_proba > 0.8))
+    const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
+    if (!(doubted || in.mean_proba > 0.8))
         return false;
     // On a camera's picture the classic templates read letters a few pixels high as dots,
     // quotes and strokes: such a reading holds no text to keep, and a reading mostly of letters
@@ -1497,8 +1509,8 @@ bool accept_rereading(const AcceptanceInput& in)
     // A doubtful classic reading whose words the lexicon mostly does not know, against one whose
     // words it mostly knows: the lexicon beam chose the reader's unsure letter (a faint one, or
     // one whose mark the classic lines set apart), so its least character is not asked.
-    const bool lexiconSettlesLine = in.averageWeight > DOUBT_WEIGHT && moreProbableByLexicon
-        && mostly_unknown(in.classicLex) && !mostly_unknown(in.recurrentLex) && in.mean_proba >= LEXICON_SETTLES_MEAN;
+    const bool lexiconSettlesLine = doubted && moreProbableByLexicon && mostly_unknown(in.classicLex)
+        && !mostly_unknown(in.recurrentLex) && in.mean_proba >= LEXICON_SETTLES_MEAN;
     const double least = in.classicWords > 3 || lexiconSettlesLine ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
     if (in.min_proba < least) // a minimum that is not a number passes
         return false;
@@ -1525,9 +1537,8 @@ bool accept_rereading(const AcceptanceInput& in)
     // A classic line in doubt that read fewer words than its picture holds (letters lost to
     // pieces and marks): a reading confident throughout that knows more of its words, and a
     // larger share of them, wins though it has more words unknown.
-    if (in.averageWeight > DOUBT_WEIGHT && in.mean_proba > TIE_MEAN && in.min_proba >= TIE_LEAST &&
-        in.recurrentLex.known > in.classicLex.known &&
-        long(in.recurrentLex.known) * in.classicLex.words > long(in.classicLex.known) * in.recurrentLex.words)
+    if (doubted && in.mean_proba > TIE_MEAN && in.min_proba >= TIE_LEAST && in.recurrentLex.known > in.classicLex.known
+        && long(in.recurrentLex.known) * in.classicLex.words > long(in.classicLex.known) * in.recurrentLex.words)
         return true;
     if (in.recurrentLex.known < in.classicLex.known || recurrentUnknown > classicUnknown)
         return false;
@@ -1801,6 +1812,21 @@ std::u16string PosprocessWithROVIV::first_word_after_line(int l) const
     return it == firstWords_.end() ? std::u16string() : it->second;
 }
 
+int PosprocessWithROVIV::median_line_height()
+{
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    std::vector<int> heights;
+    lines_of_text_zones([&](int, int l) {
+        if (lines_[l].leftmost_word() != -1)
+            heights.push_back(line_height(l));
+    });
+    if (heights.empty())
+        return 0;
+    const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    return *middle;
+}
+
 bool PosprocessWithROVIV::score_line(int l, double& r1, double& r2, double& average, std::u16string& text,
                                      int& nwords)
 {
@@ -2048,7 +2074,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     // the letters' size or shape. A doubtful line whose reading was refused is read once more
     // with paper above and below it.
     const bool camera = param_ && param_->context && param_->context->camera_picture;
-    if (!taken && !camera && s.averageWeight > DOUBT_WEIGHT) {
+    if (!taken && !camera && (s.averageWeight > DOUBT_WEIGHT || s.marksOfLetters)) {
         img = LineImage();
         reading = RnnReading();
         readAgain = read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy) == 0;
@@ -2144,6 +2170,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     in.classic = s.classic;
     in.recurrent = reading.text;
     in.averageWeight = s.averageWeight;
+    in.marksOfLetters = s.marksOfLetters;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
     in.classicWords = s.classicWords;
@@ -2199,13 +2226,25 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     // weights and the depth: the classic weights can be confident about a line read wrong
     // throughout (letters of another alphabet, a face the dictionary never saw), and the
     // acceptance test still keeps the classic reading unless the recurrent one is more probable.
-    std::unordered_set<int> unknownLines;
+    // So are lines read as marks whose ink is as tall as letters, and they are in doubt.
+    std::unordered_set<int> unknownLines, marksLines;
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+    const int pageLineHeight = median_line_height();
     lines_of_text_zones([&](int z, int l) {
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
         int n = 0;
         bool candidate = score_line(l, r1, r2, average, text, n);
+        int height = 0;
+        {
+            std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+            height = line_height(l);
+        }
+        if (marks_of_letter_height(text, height, pageLineHeight)) {
+            unknownLines.insert(l);
+            marksLines.insert(l);
+            candidate = true;
+        }
         if (lexicon) {
             LexiconCount lex;
             {
@@ -2253,6 +2292,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
             s.classic = R.vekString;
             s.following = first_word_after_line(s.line);
             s.averageWeight = R.averageWeight;
+            s.marksOfLetters = marksLines.count(R.order) > 0;
             s.classicWords = std::max(1, wordsOf[R.order]);
             s.isLine = true;
             if (debug_) {

@@ -261,6 +261,12 @@ bool marks_between_letters(const std::u16string& text);
 // Spaces aside, fewer letters than other characters: the classic templates' dots, quotes and
 // strokes for letters a few pixels high.
 bool reads_as_fragments(const std::u16string& text);
+// A line read as marks (spaces aside, more characters neither letters nor digits than letters and
+// digits) whose ink is as tall as letters: half the page's median line height or more. The
+// classic templates, sure of each piece, read a word broken into pieces so ("[.···,.,11.··'," for
+// a word); type's own lines of marks (an ellipsis, asterisks, a rule of dots) are a fraction of a
+// line's height. Doubtful, whatever its weights.
+bool marks_of_letter_height(const std::u16string& text, int lineHeight, int pageLineHeight);
 // A Latin letter with a diacritic (à … ɏ): in a word the lexicon does not know, the classic
 // engine has likely taken one accent for another (â for å, ô for õ), confident about the letter.
 bool has_latin_diacritic(const std::u16string& text);
@@ -338,6 +344,7 @@ struct AcceptanceInput {
     std::u16string classic;
     std::u16string recurrent;
     double averageWeight = 0; // the classic weight per character
+    bool marksOfLetters = false; // read as marks of letters' height: in doubt whatever its weight
     double mean_proba = 0, min_proba = 1;
     int classicWords = 1; // words of the classic span
     LexiconCount classicLex, recurrentLex;
@@ -687,6 +694,7 @@ private:
         std::u16string classic;
         std::u16string following; // the classic word after the image's range (the next line's first)
         double averageWeight = 0;
+        bool marksOfLetters = false; // see marks_of_letter_height
         int classicWords = 1;
         bool isLine = false;
         std::string debugFolder; // the element's debug folder when the debug output is on
@@ -703,6 +711,8 @@ private:
     void build_blob_properties();
     void note_joined_ink();
     void lines_of_text_zones(const std::function<void(int zone, int line)>& f);
+    // The median line_height of the text lines that hold words.
+    int median_line_height();
     bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);
     void choose_zone_readings();
     // The classic line `l` whole as a span, its text, weight and words from the classic scores;

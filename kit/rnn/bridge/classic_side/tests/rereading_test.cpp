@@ -2436,3 +2436,47 @@ TEST(RereadingStep, LatinWordsOfARefusedLineAreTakenAlone)
         p.check_links();
     }
 }
+
+namespace
+{
+
+// Lines read as marks: in doubt when their ink is as tall as letters (the page's lines 40 rows).
+TEST(RereadingRules, ALineReadAsMarksOfLettersHeightIsInDoubt)
+{
+    struct Case {
+        const char16_t* text;
+        int height;
+        bool doubted;
+    };
+    const Case cases[] = {
+        { u"[.\u00b7\u00b7\u00b7,.,11.\u00b7\u00b7',", 29, true }, // a word read as its pieces
+        { u"\u00b7 ' , .", 20, true }, // half the line's height
+        { u"\u00b7 ' , .", 19, false }, // under it: marks
+        { u". . . . . .", 6, false }, // an ellipsis or a rule of dots
+        { u"* * *", 14, false }, // asterisks
+        { u"4,9", 36, false }, // figures
+        { u"1 .", 36, false }, // as many digits as marks
+        { u"\u0438\u043b\u0438", 29, false }, // letters
+        { u"", 29, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(marks_of_letter_height(c.text, c.height, 40), c.doubted) << utf8_of(c.text) << " " << c.height;
+    EXPECT_FALSE(marks_of_letter_height(u"[.,.',", 29, 0)) << "no line measured";
+}
+
+// A line in doubt for reading as marks of letters' height is in doubt for the acceptance as a
+// heavy classic weight would make it: a reading of known words above an even chance is taken.
+TEST(RereadingRules, ALineReadAsMarksOfLettersHeightIsAcceptedAsADoubtfulOne)
+{
+    AcceptanceInput in;
+    in.classic = u"[.\u00b7\u00b7\u00b7,.,11.\u00b7\u00b7',";
+    in.recurrent = u"\u0438\u043b\u0438";
+    in.averageWeight = 42.7;
+    in.mean_proba = 0.7, in.min_proba = 0.65;
+    in.classicLex = { 0, 0 }, in.recurrentLex = { 1, 1 };
+    EXPECT_FALSE(accept_rereading(in)) << "by its weight alone, the line is not in doubt";
+    in.marksOfLetters = true;
+    EXPECT_TRUE(accept_rereading(in));
+}
+
+} // namespace
