@@ -32,13 +32,7 @@ import netdef  # noqa: E402
 
 MODEL_DIR = os.path.normpath(os.path.join(TOOLS, "..", "..", "resources", "kit", "rnn"))
 LABELS = alpha.blank("lgc") + 1
-failures = []
-
-
-def check(ok, text):
-    print(("ok    " if ok else "FAIL  ") + text)
-    if not ok:
-        failures.append(text)
+from checks import check, exit_status  # noqa: E402
 
 
 def run_average(out, sources, *extra):
@@ -173,10 +167,7 @@ def main():
     self_average()
     weighted_average()
     refusals()
-    if failures:
-        print("%d checks failed" % len(failures))
-        return 1
-    return 0
+    return exit_status()
 
 
 if __name__ == "__main__":

@@ -16,13 +16,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 import error_kinds as ek  # noqa: E402
 
 WORK = sys.argv[1]
-failures = []
-
-
-def check(ok, text):
-    print(("ok    " if ok else "FAIL  ") + text)
-    if not ok:
-        failures.append(text)
+from checks import check, exit_status  # noqa: E402
 
 
 # (truth, read, the kinds of its edits)
@@ -95,5 +89,4 @@ for name, content, reader in [("not-json", "{", None), ("not-rows", "{\"a\": 1}"
                        capture_output=True, text=True)
     check(r.returncode != 0 and r.stderr.strip() and "Traceback" not in r.stderr,
           "%s is refused with a message: %r" % (name, r.stderr.strip()[-200:]))
-print("%d failures" % len(failures))
-sys.exit(1 if failures else 0)
+sys.exit(exit_status())

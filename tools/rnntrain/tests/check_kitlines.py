@@ -31,13 +31,7 @@ for f in [good] + [c[0][5] for c in cases if len(c[0]) > 5]:
 jobs = "".join("\t".join(fields) + "\n" for fields, _, _ in cases)
 r = subprocess.run([KITLINES], input=jobs, capture_output=True, text=True, timeout=120)
 answers = r.stdout.splitlines()
-failures = []
-
-
-def check(ok, text):
-    print(("ok    " if ok else "FAIL  ") + text)
-    if not ok:
-        failures.append(text)
+from checks import check, exit_status  # noqa: E402
 
 
 check(len(answers) == len(cases), "one answer a job (%d for %d)" % (len(answers), len(cases)))
@@ -50,4 +44,4 @@ for (fields, expected, text), answer in zip(cases, answers):
         t = subprocess.run(["tesseract", fields[5], "stdout", "--psm", "7", "--oem", "1", "-l", "eng"],
                            capture_output=True, text=True, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
         check(t.stdout.strip() == text, "Tesseract reads %r as %r" % (text, t.stdout.strip()))
-sys.exit(1 if failures else 0)
+sys.exit(exit_status())

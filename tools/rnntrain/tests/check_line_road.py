@@ -30,13 +30,7 @@ except ImportError as e:
 QUNE_OCR, RNNFEATURES, RESOURCES, LINES, WORK = sys.argv[1:6]
 LANGUAGE = {"test-00005": "por", "test-00008": "ell", "test-00009": "rus", "test-00013": "spa",
             "test-00019": "rus", "test-00021": "fra", "test-00026": "nld", "test-00029": "rus"}
-failures = []
-
-
-def check(ok, text):
-    print(("ok    " if ok else "FAIL  ") + text)
-    if not ok:
-        failures.append(text)
+from checks import check, exit_status  # noqa: E402
 
 
 def dumping_resources(dump):
@@ -128,10 +122,7 @@ def main():
             detail += ", %d pixels differ" % int((a != b).sum())
         check(same, "%s: the engine's normalized line is the training tool's (%s)" % (name, detail))
     faint_line(res, kit)
-    if failures:
-        print("%d checks failed" % len(failures))
-        return 1
-    return 0
+    return exit_status()
 
 
 if __name__ == "__main__":

@@ -25,13 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 import make_lines as m  # noqa: E402
 
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL: " + what)
+from checks import check, exit_status  # noqa: E402
 
 
 # The long s: wherever an s is followed by a letter of the same word; a capital S, an s ending a
@@ -478,5 +472,4 @@ for split, shard, number, digest in recorded:
         got = hashlib.sha1(("%s|%dx%d|" % (line["text"], p.width, p.height)).encode() + p.tobytes()).hexdigest()
     check(got == digest, "%s %s line %s is not drawn as it was recorded" % (split, shard, number))
 
-print("%d failures" % len(failures))
-sys.exit(1 if failures else 0)
+sys.exit(exit_status())

@@ -42,13 +42,7 @@ import netdef  # noqa: E402
 
 EXACT_TOL = 1e-4  # probabilities, exact activations in single precision against torch
 FAST_CER_MARGIN = 0.02
-failures = []
-
-
-def check(ok, text):
-    print(("ok    " if ok else "FAIL  ") + text)
-    if not ok:
-        failures.append(text)
+from checks import check, exit_status  # noqa: E402
 
 
 def document(path):
@@ -70,8 +64,7 @@ def torch_net(pb, net_path, weights_path):
         net, config = export.read_kit(pb, net_path, weights_path)
     except ValueError as e:
         check(False, "the model is a network of the training's form: %s" % e)
-        print("%d checks failed" % len(failures))
-        sys.exit(1)
+        sys.exit(exit_status())
     check(True, "the model is a network of the training's form (time mapping, both directions, layers)")
     return net, config
 
@@ -170,10 +163,7 @@ def main():
         check(sorted(expected) == sorted(texts), "the fixed lines are those recorded")
         for name in sorted(texts):
             check(texts[name] == expected.get(name), "%s reads %r as recorded" % (name, texts[name]))
-    if failures:
-        print("%d checks failed" % len(failures))
-        return 1
-    return 0
+    return exit_status()
 
 
 if __name__ == "__main__":

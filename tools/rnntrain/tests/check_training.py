@@ -30,13 +30,7 @@ import export  # noqa: E402
 import netdef  # noqa: E402
 import train  # noqa: E402
 
-failures = []
-
-
-def check(ok, text):
-    print(("ok    " if ok else "FAIL  ") + text)
-    if not ok:
-        failures.append(text)
+from checks import check, exit_status  # noqa: E402
 
 
 def alphabet_rules():
@@ -235,10 +229,7 @@ def main():
     # 6 units leave two for the fast pass's one-at-a-time path; widths 2 and 3 give one frame.
     parity("one layer, 6 units", 4, 6, 1, [2, 3, 7, 40])
     parity("two layers, 16 units", 8, 16, 2, [5, 64])
-    if failures:
-        print("%d checks failed" % len(failures))
-        return 1
-    return 0
+    return exit_status()
 
 
 if __name__ == "__main__":

@@ -41,13 +41,7 @@ LABELS = alpha.blank("lgc") + 1
 # rounding only, never by what a new unit computes. The fast activations of a unit computed in a
 # vector block or alone (the width's remainder) differ in their last bits.
 SAME_TOL = {True: 1e-6, False: 2e-5}
-failures = []
-
-
-def check(ok, text):
-    print(("ok    " if ok else "FAIL  ") + text)
-    if not ok:
-        failures.append(text)
+from checks import check, exit_status  # noqa: E402
 
 
 def write_kit(pb, net, folder, name="m"):
@@ -254,10 +248,7 @@ def main():
     carried_entries()
     refusals()
     committed_model_widened()
-    if failures:
-        print("%d checks failed" % len(failures))
-        return 1
-    return 0
+    return exit_status()
 
 
 if __name__ == "__main__":
