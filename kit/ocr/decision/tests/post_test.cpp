@@ -764,6 +764,21 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
         }
 }
 
+// Every blob of the page read `shape` made `width` wide, and those read one of `capitals` made
+// `capitalsWidth` wide (0: left as the fixture drew them).
+void set_widths(Page& p, char16_t shape, int width, std::u16string_view capitals, int capitalsWidth)
+{
+    for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+        for (int w : p.words_of(l))
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                if (B.alternatives[0] == shape)
+                    B.rect.x1 = int16_t(B.rect.x0 + width);
+                else if (capitalsWidth > 0 && capitals.find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
+                    B.rect.x1 = int16_t(B.rect.x0 + capitalsWidth);
+            }
+}
+
 TEST_F(PostProcess, ALoneZeroAmongWordsDrawnAsAnOIsTheLetter)
 {
     // Each blob 30 rows high; the lone 0 given `width`, the capitals O, D, H, N of the other words
@@ -786,16 +801,7 @@ TEST_F(PostProcess, ALoneZeroAmongWordsDrawnAsAnOIsTheLetter)
     };
     for (const Case& c : cases) {
         Page p = page_of(c.lines);
-        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
-            for (int w : p.words_of(l))
-                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
-                    sblob& B = p.blobs[b];
-                    if (B.alternatives[0] == u'0')
-                        B.rect.x1 = int16_t(B.rect.x0 + c.width);
-                    else if (c.capitals > 0
-                        && std::u16string_view(u"ODHN").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
-                        B.rect.x1 = int16_t(B.rect.x0 + c.capitals);
-                }
+        set_widths(p, u'0', c.width, u"ODHN", c.capitals);
         ASSERT_EQ(vek_dec_lone_zeros_drawn_as_o(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr,
                       vek_dec_number_words(p.words, p.blobs)),
             0);
@@ -827,15 +833,7 @@ TEST_F(PostProcess, AnOBesideADigitOfACodeIsAZeroWhereItIsDrawnAsOne)
     };
     for (const Case& c : cases) {
         Page p = page_of(c.lines);
-        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
-            for (int w : p.words_of(l))
-                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
-                    sblob& B = p.blobs[b];
-                    if (B.alternatives[0] == u'O')
-                        B.rect.x1 = int16_t(B.rect.x0 + c.width);
-                    else if (c.capitals > 0 && std::u16string_view(u"DHN").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
-                        B.rect.x1 = int16_t(B.rect.x0 + c.capitals);
-                }
+        set_widths(p, u'O', c.width, u"DHN", c.capitals);
         ASSERT_EQ(vek_dec_zeros_in_codes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
         EXPECT_EQ(joined(p), c.expected) << c.name;
     }
