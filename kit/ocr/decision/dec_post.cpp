@@ -416,9 +416,24 @@ int median_capital_width(const WordList& words, const BlobList& blobs, const Lin
     return widths[widths.size() / 2];
 }
 
-// Whether blob b of line l, read O (in any alphabet), is drawn as a zero: narrower than the O
-// read in words of its line and the lines beside it, else than their square capitals, else by
-// its own proportions.
+// What blob b of line l is measured against: the median width of the O read in words of its line
+// and the lines beside it, else of their square capitals, else its own height; with the share of
+// it a zero's width reaches at most.
+struct RoundMeasure {
+    int width, zeroPercent;
+};
+
+RoundMeasure round_measure(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int b)
+{
+    if (const int o = median_capital_width(words, blobs, lines, l, b, CAPITAL_OS))
+        return { o, ZERO_OF_O_PERCENT };
+    if (const int square = median_capital_width(words, blobs, lines, l, b, SQUARE_CAPITALS))
+        return { square, ZERO_OF_SQUARE_PERCENT };
+    return { blobs[b].rect.y1 - blobs[b].rect.y0, ZERO_MAX_ASPECT_PERCENT };
+}
+
+// Whether blob b of line l, read O (in any alphabet), is drawn as a zero: narrower than its round
+// measure allows an O.
 bool shaped_as_zero(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int b)
 {
     const vek_rect& r = blobs[b].rect;
@@ -427,26 +442,18 @@ bool shaped_as_zero(const WordList& words, const BlobList& blobs, const LineList
         return false;
     if (lines[l].xheight > 0 && height * 100 < lines[l].xheight * ZERO_OF_XHEIGHT_PERCENT)
         return false;
-    if (const int o = median_capital_width(words, blobs, lines, l, b, CAPITAL_OS))
-        return width * 100 <= o * ZERO_OF_O_PERCENT;
-    if (const int square = median_capital_width(words, blobs, lines, l, b, SQUARE_CAPITALS))
-        return width * 100 <= square * ZERO_OF_SQUARE_PERCENT;
-    return width * 100 <= height * ZERO_MAX_ASPECT_PERCENT;
+    const RoundMeasure m = round_measure(words, blobs, lines, l, b);
+    return width * 100 <= m.width * m.zeroPercent;
 }
 
-// Whether blob b of line l, read 0, is drawn as an O beyond doubt: about as wide as the O read in
-// words of its lines, else as their square capitals, or with none there, as tall.
+// Whether blob b of line l, read 0, is drawn as an O beyond doubt: about as wide as its round
+// measure.
 bool shaped_as_o(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int b)
 {
     const vek_rect& r = blobs[b].rect;
-    const int width = r.x1 - r.x0, height = r.y1 - r.y0;
     if (!r.valid())
         return false;
-    if (const int o = median_capital_width(words, blobs, lines, l, b, CAPITAL_OS))
-        return width * 100 >= o * O_OF_O_PERCENT;
-    if (const int square = median_capital_width(words, blobs, lines, l, b, SQUARE_CAPITALS))
-        return width * 100 >= square * O_OF_O_PERCENT;
-    return width * 100 >= height * O_OF_O_PERCENT;
+    return (r.x1 - r.x0) * 100 >= round_measure(words, blobs, lines, l, b).width * O_OF_O_PERCENT;
 }
 
 } // namespace
