@@ -247,36 +247,10 @@ int ngognitb(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
         return 0;
     }
     const int step = (width + f - 1) / f;
-    std::vector<uint32_t> cut(size_t(rows) * size_t(words(width)) + 1, 0);
-    uint16_t first = 0;
-    for (int i = 0; i < f; ++i) {
-        const int x0 = i * step, x1 = std::min((i + 1) * step, width);
-        int top = 0, end = 0, w = 0;
-        const uint32_t* p = x0 < x1 ? nnsegmt3(x0, x1, bitmap, rows, width, cut.data(), &top, &end, &w) : nullptr;
-        if (!p) {
-            *out = stt_nnblob{};
-            return 0;
-        }
-        stt_nnblob part;
-        if (nnognitn(error, nn, charset, NN_MODE_PIECE, oper, a, b, p, end - top, w, &part) != 0) {
-            errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_NESTED);
-            return -1;
-        }
-        const uint16_t lead = part.nb_sol > 0 ? part.text[part.offset[0]] : 0;
-        if (part.nb_sol == 0 || lead == 'm' || (i > 0 && lead != first)) {
-            *out = stt_nnblob{};
-            return 0;
-        }
-        if (i == 0) {
-            *out = part;
-            first = lead;
-        } else {
-            out->nb_sol = 1;
-            out->weight[0] += part.weight[0];
-        }
-    }
-    out->weight[0] /= f;
-    return 0;
+    std::vector<std::pair<int, int>> pieces;
+    for (int i = 0; i < f; ++i)
+        pieces.emplace_back(i * step, std::min((i + 1) * step, width));
+    return nn_read_equal_pieces(error, nn, charset, oper, a, b, bitmap, rows, width, pieces, out);
 }
 
 int ngognita(const VekError* error, stt_nn* nn, const uint8_t* charset, const stt_oper* oper, int a, int b,

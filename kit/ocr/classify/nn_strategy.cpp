@@ -164,18 +164,27 @@ int nnognitb(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
         return 0;
     }
     const int step = cols / f;
+    std::vector<std::pair<int, int>> pieces;
+    for (int i = 0; i < f; ++i)
+        pieces.emplace_back(i * step, i + 1 == f ? cols : (i + 1) * step);
+    return nn_read_equal_pieces(error, nn, charset, oper, h, w, bitmap, rows, cols, pieces, out);
+}
+
+int nn_read_equal_pieces(const VekError* error, stt_nn* nn, const uint8_t* charset, const stt_oper* oper, int H, int W,
+    const uint32_t* bitmap, int rows, int cols, const std::vector<std::pair<int, int>>& pieces, stt_nnblob* out)
+{
     std::vector<uint32_t> cut(size_t(rows) * size_t(words(cols)) + 1, 0);
     uint16_t first = 0;
-    for (int i = 0; i < f; ++i) {
-        const int x0 = i * step, x1 = i + 1 == f ? cols : (i + 1) * step;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto [x0, x1] = pieces[i];
         int top = 0, end = 0, width = 0;
-        const uint32_t* p = nnsegmt3(x0, x1, bitmap, rows, cols, cut.data(), &top, &end, &width);
+        const uint32_t* p = x0 < x1 ? nnsegmt3(x0, x1, bitmap, rows, cols, cut.data(), &top, &end, &width) : nullptr;
         if (!p) {
             *out = stt_nnblob{};
             return 0;
         }
         stt_nnblob part;
-        if (nnognitn(error, nn, charset, NN_MODE_PIECE, oper, h, w, p, end - top, width, &part) != 0) {
+        if (nnognitn(error, nn, charset, NN_MODE_PIECE, oper, H, W, p, end - top, width, &part) != 0) {
             errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_NESTED);
             return -1;
         }
@@ -192,7 +201,7 @@ int nnognitb(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
             out->weight[0] += part.weight[0];
         }
     }
-    out->weight[0] /= f;
+    out->weight[0] /= int(pieces.size());
     return 0;
 }
 
