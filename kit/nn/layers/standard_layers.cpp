@@ -331,10 +331,29 @@ private:
     std::vector<unsigned> slice_point_;
 };
 
-template <typename Dtype> class ReshapeLayer : public Layer<Dtype>
+// A layer whose one output is its one input in another shape: data and gradients are shared, so
+// neither pass computes anything.
+template <typename Dtype> class ViewLayer : public Layer<Dtype>
 {
 public:
     using Layer<Dtype>::Layer;
+    int ExactNumBottomBlobs() const override { return 1; }
+    int ExactNumTopBlobs() const override { return 1; }
+
+protected:
+    static void share(Blob<Dtype>& top, Blob<Dtype>& bottom)
+    {
+        top.ShareData(bottom);
+        top.ShareDiff(bottom);
+    }
+    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
+    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override { }
+};
+
+template <typename Dtype> class ReshapeLayer : public ViewLayer<Dtype>
+{
+public:
+    using ViewLayer<Dtype>::ViewLayer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         NN_CHECK_NE(top[0], bottom[0], this->type() << " Layer does not allow in-place computation.");
@@ -393,26 +412,19 @@ public:
         }
         top[0]->Reshape(top_shape);
         NN_CHECK_EQ(top[0]->count(), bottom[0]->count(), "output count must match input count");
-        top[0]->ShareData(*bottom[0]);
-        top[0]->ShareDiff(*bottom[0]);
+        this->share(*top[0], *bottom[0]);
     }
     const char* type() const override { return "Reshape"; }
-    int ExactNumBottomBlobs() const override { return 1; }
-    int ExactNumTopBlobs() const override { return 1; }
-
-protected:
-    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
-    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override { }
 
 private:
     std::vector<int> copy_axes_;
     int inferred_axis_ = -1;
 };
 
-template <typename Dtype> class FlattenLayer : public Layer<Dtype>
+template <typename Dtype> class FlattenLayer : public ViewLayer<Dtype>
 {
 public:
-    using Layer<Dtype>::Layer;
+    using ViewLayer<Dtype>::ViewLayer;
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         NN_CHECK_NE(top[0], bottom[0], this->type() << " Layer does not allow in-place computation.");
@@ -425,16 +437,9 @@ public:
         for (int i = end + 1; i < bottom[0]->num_axes(); ++i)
             top_shape.push_back(bottom[0]->shape(i));
         top[0]->Reshape(top_shape);
-        top[0]->ShareData(*bottom[0]);
-        top[0]->ShareDiff(*bottom[0]);
+        this->share(*top[0], *bottom[0]);
     }
     const char* type() const override { return "Flatten"; }
-    int ExactNumBottomBlobs() const override { return 1; }
-    int ExactNumTopBlobs() const override { return 1; }
-
-protected:
-    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
-    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override { }
 };
 
 template <typename Dtype> class EltwiseLayer : public Layer<Dtype>
