@@ -56,21 +56,8 @@ public:
         const int axis = bottom[0]->CanonicalAxisIndex(p.axis());
         K_ = bottom[0]->count(axis);
         const std::vector<int> wshape = transpose_ ? std::vector<int> { K_, N_ } : std::vector<int> { N_, K_ };
-        std::vector<std::vector<int>> shapes { wshape };
-        if (bias_term_)
-            shapes.push_back({ N_ });
-        if (!this->blobs_.empty()) {
-            this->CheckParamShapes(shapes);
+        if (this->SetUpWeights(wshape, p.weight_filler(), bias_term_, N_, p.bias_filler()))
             log_info("Skipping parameter initialization");
-        } else {
-            this->blobs_.push_back(std::make_shared<Blob<Dtype>>(wshape));
-            GetFiller<Dtype>(p.weight_filler())->Fill(this->blobs_[0].get());
-            if (bias_term_) {
-                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int> { N_ }));
-                GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[1].get());
-            }
-        }
-        this->param_propagate_down_.assign(this->blobs_.size(), true);
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
@@ -904,19 +891,7 @@ public:
         K_ = int(p.input_dim());
         NN_CHECK_GT(K_, 0, "EmbedLayer input_dim must be positive.");
         bias_term_ = p.bias_term();
-        std::vector<std::vector<int>> shapes { { K_, N_ } };
-        if (bias_term_)
-            shapes.push_back({ N_ });
-        if (!this->blobs_.empty()) {
-            this->CheckParamShapes(shapes);
-        } else {
-            for (size_t i = 0; i < shapes.size(); ++i)
-                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(shapes[i]));
-            GetFiller<Dtype>(p.weight_filler())->Fill(this->blobs_[0].get());
-            if (bias_term_)
-                GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[1].get());
-        }
-        this->param_propagate_down_.assign(this->blobs_.size(), true);
+        this->SetUpWeights({ K_, N_ }, p.weight_filler(), bias_term_, N_, p.bias_filler());
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
