@@ -51,6 +51,23 @@ void setOuterFromBox(MyWBObj& o, float minX, float minY, float maxX, float maxY)
     o.pt_Outer4 = {maxX, minY};
 }
 
+// The four apexes of a box-shaped object at its outer corners.
+void apexesAtOuter(MyWBObj& o)
+{
+    o.pt_Apex1 = o.pt_Outer1;
+    o.pt_Apex2 = o.pt_Outer2;
+    o.pt_Apex3 = o.pt_Outer3;
+    o.pt_Apex4 = o.pt_Outer4;
+}
+
+// A new object put at the end of one of a page's lists as the object the mouse is making.
+void startObject(std::vector<std::shared_ptr<MyWBObj>>& list, const std::shared_ptr<MyWBObj>& o)
+{
+    list.push_back(o);
+    gv().setIndexOfWBObjProcess_beforeMouseUp(int64_t(list.size()) - 1);
+    gv().setMyWBObj(o);
+}
+
 void outerFromApexes(MyWBObj& o, int count)
 {
     const std::array<CGPoint*, 4> a = o.apexes();
@@ -567,10 +584,7 @@ void WhiteBoardViewController::mouseUp(CGPoint p)
             maxY = std::max(maxY, float(q.y));
         }
         setOuterFromBox(*obj, minX, minY, maxX, maxY);
-        obj->pt_Apex1 = obj->pt_Outer1;
-        obj->pt_Apex2 = obj->pt_Outer2;
-        obj->pt_Apex3 = obj->pt_Outer3;
-        obj->pt_Apex4 = obj->pt_Outer4;
+        apexesAtOuter(*obj);
         if (obj->arrayPenObjs.size() > 3) {
             if (obj->nObjType == WBDisappearInk)
                 isDisappearInkObjs_UpdateDataDone_ = true;
@@ -591,10 +605,7 @@ void WhiteBoardViewController::shapePress(CGPoint p)
     o->objColor = colour_;
     o->nObjThickness = gv().nWB_BSideSelected_Thickness();
     o->pt_mouseDown = p;
-    auto page = currentPage();
-    page->arrayWBObjs.push_back(o);
-    gv().setIndexOfWBObjProcess_beforeMouseUp(int64_t(page->arrayWBObjs.size()) - 1);
-    gv().setMyWBObj(o);
+    startObject(currentPage()->arrayWBObjs, o);
 }
 
 void WhiteBoardViewController::shapeDrag(CGPoint p)
@@ -607,10 +618,7 @@ void WhiteBoardViewController::shapeDrag(CGPoint p)
     const float minY = float(std::min(o->pt_mouseDown.y, p.y)), maxY = float(std::max(o->pt_mouseDown.y, p.y));
     setOuterFromBox(*o, minX, minY, maxX, maxY);
     if (isWBFourCorner(o->nObjType)) {
-        o->pt_Apex1 = o->pt_Outer1;
-        o->pt_Apex2 = o->pt_Outer2;
-        o->pt_Apex3 = o->pt_Outer3;
-        o->pt_Apex4 = o->pt_Outer4;
+        apexesAtOuter(*o);
     } else if (isWBTriangle(o->nObjType)) {
         o->pt_Apex1 = {minX, minY};
         o->pt_Apex2 = {double(minX + (maxX - minX) * 0.5f), maxY};
@@ -638,18 +646,15 @@ void WhiteBoardViewController::penPress(CGPoint p)
     o->arrayPenObjs.push_back({int32_t(p.x), int32_t(p.y)});
     auto page = currentPage();
     if (regular) {
-        page->arrayWBObjs.push_back(o);
-        gv().setIndexOfWBObjProcess_beforeMouseUp(int64_t(page->arrayWBObjs.size()) - 1);
+        startObject(page->arrayWBObjs, o);
     } else {
         o->nObjType = WBDisappearInk;
         isDisappearInkObjs_UpdateDataDone_ = false;
         o->fDisappearInk_AlphaValue = float(colour_.alpha);
         o->fDisappearInk_AlphaInterval = float(double(o->fDisappearInk_AlphaValue) /
                                                inkTicksFor(gv().nWB_BSideSelected_DisappearInk()));
-        page->arrayDisappearInkObjs.push_back(o);
-        gv().setIndexOfWBObjProcess_beforeMouseUp(int64_t(page->arrayDisappearInkObjs.size()) - 1);
+        startObject(page->arrayDisappearInkObjs, o);
     }
-    gv().setMyWBObj(o);
 }
 
 bool WhiteBoardViewController::isMouseLocationInTextObject(CGPoint p)
@@ -678,10 +683,7 @@ void WhiteBoardViewController::textPress(CGPoint p)
     const CGRect& f = o->rect_textFieldObj;
     setOuterFromBox(*o, float(f.origin.x - kTextOuterMargin), float(f.origin.y - kTextOuterMargin),
                     float(f.origin.x + f.size.width + kTextOuterMargin), float(f.origin.y + f.size.height + kTextOuterMargin));
-    auto page = currentPage();
-    page->arrayWBObjs.push_back(o);
-    gv().setIndexOfWBObjProcess_beforeMouseUp(int64_t(page->arrayWBObjs.size()) - 1);
-    gv().setMyWBObj(o);
+    startObject(currentPage()->arrayWBObjs, o);
     view_.createTextField(*o);
 }
 
