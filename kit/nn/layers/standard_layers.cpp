@@ -15,6 +15,21 @@ namespace caffe
 namespace
 {
 
+// The blocks of parts that lie side by side along an axis of a whole (Concat's inputs, Slice's
+// outputs): for each part i and each of the `num` outer blocks, copy(i, the block's offset in the
+// part, its offset in the whole, its count).
+template <typename Dtype, class Copy>
+void for_each_part_block(const BV<Dtype>& parts, int axis, int whole_axis, int num, int inner, Copy copy)
+{
+    int offset = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const int ax = parts[i]->shape(axis);
+        for (int n = 0; n < num; ++n)
+            copy(i, n * ax * inner, (n * whole_axis + offset) * inner, ax * inner);
+        offset += ax;
+    }
+}
+
 template <typename Dtype> class InputLayer : public Layer<Dtype>
 {
 public:
@@ -161,30 +176,21 @@ protected:
         if (bottom.size() == 1)
             return;
         Dtype* out = top[0]->mutable_cpu_data();
-        const int top_axis = top[0]->shape(axis_);
-        int offset = 0;
-        for (Blob<Dtype>* b : bottom) {
-            const int ax = b->shape(axis_);
-            for (int n = 0; n < num_; ++n)
-                caffe_copy(ax * inner_, b->cpu_data() + n * ax * inner_, out + (n * top_axis + offset) * inner_);
-            offset += ax;
-        }
+        for_each_part_block(
+            bottom, axis_, top[0]->shape(axis_), num_, inner_, [&](size_t i, int part, int whole, int count) {
+                caffe_copy(count, bottom[i]->cpu_data() + part, out + whole);
+            });
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
         if (bottom.size() == 1)
             return;
         const Dtype* in = top[0]->cpu_diff();
-        const int top_axis = top[0]->shape(axis_);
-        int offset = 0;
-        for (size_t i = 0; i < bottom.size(); ++i) {
-            const int ax = bottom[i]->shape(axis_);
-            if (propagate_down[i])
-                for (int n = 0; n < num_; ++n)
-                    caffe_copy(ax * inner_, in + (n * top_axis + offset) * inner_,
-                        bottom[i]->mutable_cpu_diff() + n * ax * inner_);
-            offset += ax;
-        }
+        for_each_part_block(
+            bottom, axis_, top[0]->shape(axis_), num_, inner_, [&](size_t i, int part, int whole, int count) {
+                if (propagate_down[i])
+                    caffe_copy(count, in + whole, bottom[i]->mutable_cpu_diff() + part);
+            });
     }
 
 private:
@@ -286,29 +292,19 @@ protected:
     {
         if (top.size() == 1)
             return;
-        const int bottom_axis = bottom[0]->shape(axis_);
-        int offset = 0;
-        for (Blob<Dtype>* t : top) {
-            const int ax = t->shape(axis_);
-            for (int n = 0; n < num_; ++n)
-                caffe_copy(ax * inner_, bottom[0]->cpu_data() + (n * bottom_axis + offset) * inner_,
-                    t->mutable_cpu_data() + n * ax * inner_);
-            offset += ax;
-        }
+        for_each_part_block(
+            top, axis_, bottom[0]->shape(axis_), num_, inner_, [&](size_t i, int part, int whole, int count) {
+                caffe_copy(count, bottom[0]->cpu_data() + whole, top[i]->mutable_cpu_data() + part);
+            });
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
         if (!propagate_down[0] || top.size() == 1)
             return;
-        const int bottom_axis = bottom[0]->shape(axis_);
-        int offset = 0;
-        for (Blob<Dtype>* t : top) {
-            const int ax = t->shape(axis_);
-            for (int n = 0; n < num_; ++n)
-                caffe_copy(ax * inner_, t->cpu_diff() + n * ax * inner_,
-                    bottom[0]->mutable_cpu_diff() + (n * bottom_axis + offset) * inner_);
-            offset += ax;
-        }
+        for_each_part_block(
+            top, axis_, bottom[0]->shape(axis_), num_, inner_, [&](size_t i, int part, int whole, int count) {
+                caffe_copy(count, top[i]->cpu_diff() + part, bottom[0]->mutable_cpu_diff() + whole);
+            });
     }
 
 private:
