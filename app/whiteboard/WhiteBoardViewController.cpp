@@ -60,6 +60,16 @@ void apexesAtOuter(MyWBObj& o)
     o.pt_Apex4 = o.pt_Outer4;
 }
 
+// A new object of a type, in a colour and the chosen thickness.
+std::shared_ptr<MyWBObj> newObject(int64_t type, const drawing::RGBA& colour)
+{
+    auto o = std::make_shared<MyWBObj>();
+    o->nObjType = type;
+    o->objColor = colour;
+    o->nObjThickness = gv().nWB_BSideSelected_Thickness();
+    return o;
+}
+
 // A new object put at the end of one of a page's lists as the object the mouse is making.
 void startObject(std::vector<std::shared_ptr<MyWBObj>>& list, const std::shared_ptr<MyWBObj>& o)
 {
@@ -600,10 +610,7 @@ void WhiteBoardViewController::shapePress(CGPoint p)
     if (isMouseDown_Shape_)
         return;
     isMouseDown_Shape_ = true;
-    auto o = std::make_shared<MyWBObj>();
-    o->nObjType = findObjType_fromShapes(gv().nWB_BSideSelected_Shape());
-    o->objColor = colour_;
-    o->nObjThickness = gv().nWB_BSideSelected_Thickness();
+    auto o = newObject(findObjType_fromShapes(gv().nWB_BSideSelected_Shape()), colour_);
     o->pt_mouseDown = p;
     startObject(currentPage()->arrayWBObjs, o);
 }
@@ -635,14 +642,11 @@ void WhiteBoardViewController::penPress(CGPoint p)
     if (isMouseDown_Pen_)
         return;
     isMouseDown_Pen_ = true;
-    auto o = std::make_shared<MyWBObj>();
-    o->nObjType = findObjType_fromPen(gv().nWB_BSideSelected_Pen());
+    auto o = newObject(findObjType_fromPen(gv().nWB_BSideSelected_Pen()), colour_);
     const bool regular = o->nObjType == WBSmoothPen || o->nObjType == WBHighlighterPen;
-    o->objColor = colour_;
     // The highlighter shows what lies beneath it.
     if (o->nObjType == WBHighlighterPen)
         o->objColor.alpha = 0.5;
-    o->nObjThickness = gv().nWB_BSideSelected_Thickness();
     o->arrayPenObjs.push_back({int32_t(p.x), int32_t(p.y)});
     auto page = currentPage();
     if (regular) {
@@ -674,11 +678,8 @@ void WhiteBoardViewController::textPress(CGPoint p)
 {
     if (isMouseLocationInTextObject(p))
         return;
-    auto o = std::make_shared<MyWBObj>();
-    o->nObjType = WBText;
-    o->objColor = {0, 0, 0, 1};
+    auto o = newObject(WBText, { 0, 0, 0, 1 });
     o->textColor = colour_;
-    o->nObjThickness = gv().nWB_BSideSelected_Thickness();
     o->rect_textFieldObj = {{p.x, p.y - kTextFieldDrop}, {kTextFieldStart, kTextFieldStart}};
     const CGRect& f = o->rect_textFieldObj;
     setOuterFromBox(*o, float(f.origin.x - kTextOuterMargin), float(f.origin.y - kTextOuterMargin),
