@@ -51,6 +51,33 @@ void setOuterFromBox(MyWBObj& o, float minX, float minY, float maxX, float maxY)
     o.pt_Outer4 = {maxX, minY};
 }
 
+// The four apexes of a box-shaped object at its outer corners.
+void apexesAtOuter(MyWBObj& o)
+{
+    o.pt_Apex1 = o.pt_Outer1;
+    o.pt_Apex2 = o.pt_Outer2;
+    o.pt_Apex3 = o.pt_Outer3;
+    o.pt_Apex4 = o.pt_Outer4;
+}
+
+// A new object of a type, in a colour and the chosen thickness.
+std::shared_ptr<MyWBObj> newObject(int64_t type, const drawing::RGBA& colour)
+{
+    auto o = std::make_shared<MyWBObj>();
+    o->nObjType = type;
+    o->objColor = colour;
+    o->nObjThickness = gv().nWB_BSideSelected_Thickness();
+    return o;
+}
+
+// A new object put at the end of one of a page's lists as the object the mouse is making.
+void startObject(std::vector<std::shared_ptr<MyWBObj>>& list, const std::shared_ptr<MyWBObj>& o)
+{
+    list.push_back(o);
+    gv().setIndexOfWBObjProcess_beforeMouseUp(int64_t(list.size()) - 1);
+    gv().setMyWBObj(o);
+}
+
 void outerFromApexes(MyWBObj& o, int count)
 {
     const std::array<CGPoint*, 4> a = o.apexes();
@@ -567,10 +594,7 @@ void WhiteBoardViewController::mouseUp(CGPoint p)
             maxY = std::max(maxY, float(q.y));
         }
         setOuterFromBox(*obj, minX, minY, maxX, maxY);
-        obj->pt_Apex1 = obj->pt_Outer1;
-        obj->pt_Apex2 = obj->pt_Outer2;
-        obj->pt_Apex3 = obj->pt_Outer3;
-        obj->pt_Apex4 = obj->pt_Outer4;
+        apexesAtOuter(*obj);
         if (obj->arrayPenObjs.size() > 3) {
             if (obj->nObjType == WBDisappearInk)
                 isDisappearInkObjs_UpdateDataDone_ = true;
@@ -586,15 +610,9 @@ void WhiteBoardViewController::shapePress(CGPoint p)
     if (isMouseDown_Shape_)
         return;
     isMouseDown_Shape_ = true;
-    auto o = std::make_shared<MyWBObj>();
-    o->nObjType = findObjType_fromShapes(gv().nWB_BSideSelected_Shape());
-    o->objColor = colour_;
-    o->nObjThickness = gv().nWB_BSideSelected_Thickness();
+    auto o = newObject(findObjType_fromShapes(gv().nWB_BSideSelected_Shape()), colour_);
     o->pt_mouseDown = p;
-    auto page = currentPage();
-    page->arrayWBObjs.push_back(o);
-    gv().setIndexOfWBObjProcess_beforeMouseUp(int64_t(page->arrayWBObjs.size()) - 1);
-    gv().setMyWBObj(o);
+    startObject(currentPage()->arrayWBObjs, o);
 }
 
 void WhiteBoardViewController::shapeDrag(CGPoint p)
@@ -607,10 +625,7 @@ void WhiteBoardViewController::shapeDrag(CGPoint p)
     const float minY = float(std::min(o->pt_mouseDown.y, p.y)), maxY = float(std::max(o->pt_mouseDown.y, p.y));
     setOuterFromBox(*o, minX, minY, maxX, maxY);
     if (isWBFourCorner(o->nObjType)) {
-        o->pt_Apex1 = o->pt_Outer1;
-        o->pt_Apex2 = o->pt_Outer2;
-        o->pt_Apex3 = o->pt_Outer3;
-        o->pt_Apex4 = o->pt_Outer4;
+        apexesAtOuter(*o);
     } else if (isWBTriangle(o->nObjType)) {
         o->pt_Apex1 = {minX, minY};
         o->pt_Apex2 = {double(minX + (maxX - minX) * 0.5f), maxY};
@@ -627,29 +642,23 @@ void WhiteBoardViewController::penPress(CGPoint p)
     if (isMouseDown_Pen_)
         return;
     isMouseDown_Pen_ = true;
-    auto o = std::make_shared<MyWBObj>();
-    o->nObjType = findObjType_fromPen(gv().nWB_BSideSelected_Pen());
+    auto o = newObject(findObjType_fromPen(gv().nWB_BSideSelected_Pen()), colour_);
     const bool regular = o->nObjType == WBSmoothPen || o->nObjType == WBHighlighterPen;
-    o->objColor = colour_;
     // The highlighter shows what lies beneath it.
     if (o->nObjType == WBHighlighterPen)
         o->objColor.alpha = 0.5;
-    o->nObjThickness = gv().nWB_BSideSelected_Thickness();
     o->arrayPenObjs.push_back({int32_t(p.x), int32_t(p.y)});
     auto page = currentPage();
     if (regular) {
-        page->arrayWBObjs.push_back(o);
-        gv().setIndexOfWBObjProcess_beforeMouseUp(int64_t(page->arrayWBObjs.size()) - 1);
+        startObject(page->arrayWBObjs, o);
     } else {
         o->nObjType = WBDisappearInk;
         isDisappearInkObjs_UpdateDataDone_ = false;
         o->fDisappearInk_AlphaValue = float(colour_.alpha);
         o->fDisappearInk_AlphaInterval = float(double(o->fDisappearInk_AlphaValue) /
                                                inkTicksFor(gv().nWB_BSideSelected_DisappearInk()));
-        page->arrayDisappearInkObjs.push_back(o);
-        gv().setIndexOfWBObjProcess_beforeMouseUp(int64_t(page->arrayDisappearInkObjs.size()) - 1);
+        startObject(page->arrayDisappearInkObjs, o);
     }
-    gv().setMyWBObj(o);
 }
 
 bool WhiteBoardViewController::isMouseLocationInTextObject(CGPoint p)
@@ -669,19 +678,13 @@ void WhiteBoardViewController::textPress(CGPoint p)
 {
     if (isMouseLocationInTextObject(p))
         return;
-    auto o = std::make_shared<MyWBObj>();
-    o->nObjType = WBText;
-    o->objColor = {0, 0, 0, 1};
+    auto o = newObject(WBText, { 0, 0, 0, 1 });
     o->textColor = colour_;
-    o->nObjThickness = gv().nWB_BSideSelected_Thickness();
     o->rect_textFieldObj = {{p.x, p.y - kTextFieldDrop}, {kTextFieldStart, kTextFieldStart}};
     const CGRect& f = o->rect_textFieldObj;
     setOuterFromBox(*o, float(f.origin.x - kTextOuterMargin), float(f.origin.y - kTextOuterMargin),
                     float(f.origin.x + f.size.width + kTextOuterMargin), float(f.origin.y + f.size.height + kTextOuterMargin));
-    auto page = currentPage();
-    page->arrayWBObjs.push_back(o);
-    gv().setIndexOfWBObjProcess_beforeMouseUp(int64_t(page->arrayWBObjs.size()) - 1);
-    gv().setMyWBObj(o);
+    startObject(currentPage()->arrayWBObjs, o);
     view_.createTextField(*o);
 }
 

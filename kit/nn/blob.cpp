@@ -12,6 +12,15 @@ namespace caffe
 namespace
 {
 std::atomic<int64_t> g_max_blob_count { INT_MAX };
+
+// The sum of the absolute values of v[0 .. n - 1], in index order.
+template <typename Dtype> Dtype absolute_sum(const Dtype* v, int n)
+{
+    Dtype s = 0;
+    for (int i = 0; i < n; ++i)
+        s += v[i] < Dtype(0) ? Dtype(0) - v[i] : v[i];
+    return s;
+}
 }
 
 int64_t max_blob_count() { return g_max_blob_count.load(); }
@@ -250,21 +259,11 @@ template <typename Dtype> void Blob<Dtype>::Update()
 
 template <typename Dtype> Dtype Blob<Dtype>::asum_data() const
 {
-    Dtype s = 0;
-    for (int i = 0; i < count_; ++i) {
-        const Dtype v = cpu_data()[i];
-        s += v < Dtype(0) ? Dtype(0) - v : v;
-    }
-    return s;
+    return count_ > 0 ? absolute_sum(cpu_data(), count_) : Dtype(0);
 }
 template <typename Dtype> Dtype Blob<Dtype>::asum_diff() const
 {
-    Dtype s = 0;
-    for (int i = 0; i < count_; ++i) {
-        const Dtype v = cpu_diff()[i];
-        s += v < Dtype(0) ? Dtype(0) - v : v;
-    }
-    return s;
+    return count_ > 0 ? absolute_sum(cpu_diff(), count_) : Dtype(0);
 }
 template <typename Dtype> Dtype Blob<Dtype>::sumsq_data() const
 {

@@ -1,4 +1,5 @@
 #include "layer.h"
+#include "filler.h"
 
 namespace caffe
 {
@@ -118,6 +119,28 @@ template <typename Dtype> void Layer<Dtype>::CheckParamShapes(const std::vector<
         NN_CHECK(blobs_[i]->shape() == expected[i],
             "Layer " << layer_param_.name() << " parameter blob " << i << " has shape "
                      << shape_text(blobs_[i]->shape()) << ", expected " << shape_text(expected[i]));
+}
+
+template <typename Dtype>
+bool Layer<Dtype>::SetUpWeights(const std::vector<int>& weight_shape, const FillerParameter& weight_filler,
+    bool bias_term, int bias_size, const FillerParameter& bias_filler)
+{
+    const bool carried = !blobs_.empty();
+    if (carried) {
+        std::vector<std::vector<int>> shapes { weight_shape };
+        if (bias_term)
+            shapes.push_back({ bias_size });
+        CheckParamShapes(shapes);
+    } else {
+        blobs_.push_back(std::make_shared<Blob<Dtype>>(weight_shape));
+        GetFiller<Dtype>(weight_filler)->Fill(blobs_[0].get());
+        if (bias_term) {
+            blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int> { bias_size }));
+            GetFiller<Dtype>(bias_filler)->Fill(blobs_[1].get());
+        }
+    }
+    param_propagate_down_.assign(blobs_.size(), true);
+    return carried;
 }
 
 template <typename Dtype>

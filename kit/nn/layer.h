@@ -87,6 +87,10 @@ public:
 protected:
     // Parameter blobs carried in by the description must have the shapes the layer would create.
     void CheckParamShapes(const std::vector<std::vector<int>>& expected) const;
+    // The weights, and a bias of bias_size when bias_term: checked against those the description
+    // carried in (true), else made and filled (false); learnt either way.
+    bool SetUpWeights(const std::vector<int>& weight_shape, const FillerParameter& weight_filler, bool bias_term,
+        int bias_size, const FillerParameter& bias_filler);
     void SetLossWeights(const std::vector<Blob<Dtype>*>& top);
 
     LayerParameter layer_param_;

@@ -1,6 +1,7 @@
 // The program's discovery and HTTP control against the simulated camera over real loopback
 // sockets.
 #include "../../platform/tests/CamsimProcess.h"
+#include "DeviceLinkTestSupport.h"
 #include "FinderTestSupport.h"
 
 #include "devices/DeviceConfig.h"
@@ -17,25 +18,6 @@
 using namespace devices;
 
 namespace {
-
-class ConfigGuard {
-public:
-    ConfigGuard() : saved_(deviceLinkConfig()) {}
-    ~ConfigGuard() { setDeviceLinkConfig(saved_); }
-
-private:
-    DeviceLinkConfig saved_;
-};
-
-DeviceLinkConfig loopbackConfig(const CamsimProcess& cam)
-{
-    DeviceLinkConfig c = deviceLinkConfig();
-    c.broadcastAddresses = {"127.0.0.1"};
-    c.discoveryPort = uint16_t(cam.discoveryPort());
-    c.discoveryLocalPort = 0;
-    c.httpPort = uint16_t(cam.httpPort());
-    return c;
-}
 
 MyWiFiDevice2Ptr discover(FindMyDevice2& finder)
 {
@@ -58,7 +40,7 @@ TEST(CamsimEndToEnd, DiscoveredAndEveryControlRoundTrips)
 {
     CamsimProcess cam({"--no-audio", "--name", "Loopback Desk Cam"});
     ASSERT_TRUE(cam.ok()) << cam.ready();
-    ConfigGuard guard;
+    DeviceLinkConfigGuard guard;
     setDeviceLinkConfig(loopbackConfig(cam));
 
     FindMyDevice2 finder;
@@ -135,7 +117,7 @@ TEST(CamsimEndToEnd, HalvyCamerasAnswerTheAccessPointCheckWithTwo)
 {
     CamsimProcess cam({"--no-audio", "--model", "Halvy"});
     ASSERT_TRUE(cam.ok()) << cam.ready();
-    ConfigGuard guard;
+    DeviceLinkConfigGuard guard;
     setDeviceLinkConfig(loopbackConfig(cam));
     KestalCOM k;
     k.setStr_ip_address("127.0.0.1");
@@ -160,7 +142,7 @@ TEST(CamsimEndToEnd, ASilentCameraEndsEveryWaitWithTheFailureValues)
     socklen_t len = sizeof a;
     getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
 
-    ConfigGuard guard;
+    DeviceLinkConfigGuard guard;
     DeviceLinkConfig c = deviceLinkConfig();
     c.httpPort = ntohs(a.sin_port);
     c.httpTimeout = std::chrono::milliseconds(300);
@@ -198,7 +180,7 @@ TEST(CamsimEndToEnd, WithoutACameraDiscoveryFindsNothing)
     getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
     close(probe);
 
-    ConfigGuard guard;
+    DeviceLinkConfigGuard guard;
     DeviceLinkConfig c = deviceLinkConfig();
     c.broadcastAddresses = {"127.0.0.1"};
     c.discoveryPort = ntohs(a.sin_port);
@@ -217,7 +199,7 @@ TEST(CamsimEndToEnd, TheFinderListsTheCameraAndTheAutomaticLoginTakesIt)
     GlobalVarScope scope;
     CamsimProcess cam({"--no-audio", "--name", "Finder Cam"});
     ASSERT_TRUE(cam.ok()) << cam.ready();
-    ConfigGuard guard;
+    DeviceLinkConfigGuard guard;
     setDeviceLinkConfig(loopbackConfig(cam));
     auto finder = std::make_shared<FindMyDevice2>(std::make_shared<FakeCapture>());
     GlobalVar::sharedInstance().setMyDevices2(finder);

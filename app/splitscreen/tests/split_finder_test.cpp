@@ -3,6 +3,7 @@
 // chosen for it, the connection chooser starting a new search, and the window's controls in each
 // outcome. Wi-Fi cameras are camsim on loopback, found by the program's discovery and checked by
 // its command channel.
+#include "../../devices/tests/DeviceLinkTestSupport.h"
 #include "../../platform/tests/CamsimProcess.h"
 #include "FakeCaptureSource.h"
 #include "WaitUntil.h"
@@ -115,15 +116,6 @@ struct SplitFinder : ::testing::Test {
         GlobalVar::sharedInstance().setNConnectionType(kConnectionUSB);
         fs::remove_all(dir);
     }
-};
-
-class ConfigGuard {
-public:
-    ConfigGuard() : saved_(devices::deviceLinkConfig()) {}
-    ~ConfigGuard() { devices::setDeviceLinkConfig(saved_); }
-
-private:
-    devices::DeviceLinkConfig saved_;
 };
 
 } // namespace
@@ -294,12 +286,8 @@ TEST_F(SplitFinder, CamsimFoundCheckedStreamedAndConnectionChanged)
     CamsimProcess cam({"--size=320x240", "--fps=10", "--no-audio", "--name", "Loopback SS Cam"});
     ASSERT_FALSE(cam.url().empty());
     ASSERT_GT(cam.discoveryPort(), 0);
-    ConfigGuard guard;
-    devices::DeviceLinkConfig config = devices::deviceLinkConfig();
-    config.broadcastAddresses = {"127.0.0.1"};
-    config.discoveryPort = uint16_t(cam.discoveryPort());
-    config.discoveryLocalPort = 0;
-    config.httpPort = uint16_t(cam.httpPort());
+    DeviceLinkConfigGuard guard;
+    const devices::DeviceLinkConfig config = loopbackConfig(cam);
     devices::setDeviceLinkConfig(config);
 
     FindMyDevice2 finder;

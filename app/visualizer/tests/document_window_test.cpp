@@ -2,8 +2,9 @@
 // window finds the page in the live picture, and the user's Capture writes a straightened page
 // whose corners lie within 1 % of the page's diagonal from the truth, marked 300 dpi, in every
 // colour mode. The straightened page is matched to the page camsim printed.
-#include "character_error_rate.h"
+#include "../../devices/tests/DeviceLinkTestSupport.h"
 #include "../../platform/tests/CamsimProcess.h"
+#include "character_error_rate.h"
 #include "core/GlobalVar.h"
 #include "core/VisualizerHooks.h"
 #include "core/WorkingFolders.h"
@@ -48,19 +49,6 @@ bool pumpFor(int milliseconds, const std::function<bool()>& done)
 struct HooksGuard {
     VisualizerHooks saved = VisualizerHooks::shared();
     ~HooksGuard() { VisualizerHooks::shared() = saved; }
-};
-
-class DeviceConfigGuard
-{
-public:
-    DeviceConfigGuard()
-        : saved_(devices::deviceLinkConfig())
-    {
-    }
-    ~DeviceConfigGuard() { devices::setDeviceLinkConfig(saved_); }
-
-private:
-    devices::DeviceLinkConfig saved_;
 };
 
 // Largest distance of the capture's corners from the page's, as a share of the page diagonal:
@@ -129,13 +117,8 @@ TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
 
     CamsimProcess camsim({ "--size=1280x720", "--fps=10", "--no-audio", "--pattern=document", "--name", "Page Cam" });
     ASSERT_TRUE(camsim.ok()) << camsim.ready();
-    DeviceConfigGuard guard;
-    auto config = devices::deviceLinkConfig();
-    config.broadcastAddresses = { "127.0.0.1" };
-    config.discoveryPort = uint16_t(camsim.discoveryPort());
-    config.discoveryLocalPort = 0;
-    config.httpPort = uint16_t(camsim.httpPort());
-    devices::setDeviceLinkConfig(config);
+    DeviceLinkConfigGuard guard;
+    devices::setDeviceLinkConfig(loopbackConfig(camsim));
     const camsim::DocumentScene truth = camsim::renderDocumentScene(1280, 720);
 
     installDeviceHooks(VisualizerHooks::shared());
@@ -282,13 +265,8 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
 
     CamsimProcess camsim({ "--size=3840x2160", "--fps=5", "--no-audio", "--pattern=document", "--name", "Page Cam" });
     ASSERT_TRUE(camsim.ok()) << camsim.ready();
-    DeviceConfigGuard guard;
-    auto config = devices::deviceLinkConfig();
-    config.broadcastAddresses = { "127.0.0.1" };
-    config.discoveryPort = uint16_t(camsim.discoveryPort());
-    config.discoveryLocalPort = 0;
-    config.httpPort = uint16_t(camsim.httpPort());
-    devices::setDeviceLinkConfig(config);
+    DeviceLinkConfigGuard guard;
+    devices::setDeviceLinkConfig(loopbackConfig(camsim));
 
     installDeviceHooks(VisualizerHooks::shared());
     installPreviewHooks(VisualizerHooks::shared());
@@ -426,13 +404,8 @@ void searchablePdfAt(const CameraSize& c)
         CamsimProcess camsim({ "--size=" + std::to_string(c.width) + "x" + std::to_string(c.height), "--fps=10", "--no-audio",
             "--pattern=document", "--name", "Page Cam" });
         ASSERT_TRUE(camsim.ok()) << camsim.ready();
-        DeviceConfigGuard guard;
-        auto config = devices::deviceLinkConfig();
-        config.broadcastAddresses = { "127.0.0.1" };
-        config.discoveryPort = uint16_t(camsim.discoveryPort());
-        config.discoveryLocalPort = 0;
-        config.httpPort = uint16_t(camsim.httpPort());
-        devices::setDeviceLinkConfig(config);
+        DeviceLinkConfigGuard guard;
+        devices::setDeviceLinkConfig(loopbackConfig(camsim));
         installDeviceHooks(VisualizerHooks::shared());
         installPreviewHooks(VisualizerHooks::shared());
         {

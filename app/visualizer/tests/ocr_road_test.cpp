@@ -271,6 +271,32 @@ std::string python(const std::string& script, const fs::path& path)
     return r.out;
 }
 
+// A document output format (its settings value and file extension) and how its text is read back.
+struct FormatCase {
+    const char* format;
+    const char* extension;
+    std::function<std::string(const fs::path&)> read;
+};
+
+// Text, Word and Excel, read back by python3-docx and python3-openpyxl.
+std::vector<FormatCase> textFormats()
+{
+    return {
+        { "4", ".txt", [](const fs::path& p) { return readAll(p); } },
+        { "6", ".docx",
+            [](const fs::path& p) {
+                return python("import sys, docx\nfor q in docx.Document(sys.argv[1]).paragraphs: print(q.text)\n", p);
+            } },
+        { "5", ".xlsx",
+            [](const fs::path& p) {
+                return python("import sys, openpyxl\nfor ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                              "  for row in ws.iter_rows(values_only=True): print(' '.join(str(v) for v in row if v is "
+                              "not None))\n",
+                    p);
+            } },
+    };
+}
+
 } // namespace
 
 TEST(OcrRoad, SearchablePdfOfTheCapturedScene)
@@ -339,23 +365,8 @@ TEST(OcrRoad, CapturesStraightenedALittleLargerReadTheirText)
 TEST(OcrRoad, WordExcelAndTextOfTheCapturedSceneReadBack)
 {
     const cv::Mat page = capturedScenePage();
-    struct Case {
-        const char* format;
-        const char* extension;
-        std::function<std::string(const fs::path&)> read;
-    };
-    const std::vector<Case> cases = {
-        {"4", ".txt", [](const fs::path& p) { return readAll(p); }},
-        {"6", ".docx",
-         [](const fs::path& p) { return python("import sys, docx\nfor q in docx.Document(sys.argv[1]).paragraphs: print(q.text)\n", p); }},
-        {"5", ".xlsx",
-         [](const fs::path& p) {
-             return python("import sys, openpyxl\nfor ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
-                           "  for row in ws.iter_rows(values_only=True): print(' '.join(str(v) for v in row if v is not None))\n",
-                           p);
-         }},
-    };
-    for (const Case& c : cases) {
+    const std::vector<FormatCase> cases = textFormats();
+    for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.extension);
         RoadRig rig(c.format);
         const DocumentWriteResult r = saveDocumentOutput(page, rig.settings);
@@ -511,27 +522,16 @@ TEST(OcrRoad, PrintedPageInEveryRecognizedFormat)
 {
     const Printed page = printedPage("eng");
     ASSERT_FALSE(page.picture.empty());
-    struct Case {
-        const char* format;
-        const char* extension;
-        std::function<std::string(const fs::path&)> read;
+    std::vector<FormatCase> cases = {
+        { "2", ".pdf",
+            [](const fs::path& p) {
+                EXPECT_EQ(runTool({ "qpdf", "--check", p.string() }).exitCode, 0);
+                return runTool({ "pdftotext", "-q", p.string(), "-" }).out;
+            } },
     };
-    const std::vector<Case> cases = {
-        {"2", ".pdf", [](const fs::path& p) {
-             EXPECT_EQ(runTool({"qpdf", "--check", p.string()}).exitCode, 0);
-             return runTool({"pdftotext", "-q", p.string(), "-"}).out;
-         }},
-        {"4", ".txt", [](const fs::path& p) { return readAll(p); }},
-        {"6", ".docx",
-         [](const fs::path& p) { return python("import sys, docx\nfor q in docx.Document(sys.argv[1]).paragraphs: print(q.text)\n", p); }},
-        {"5", ".xlsx",
-         [](const fs::path& p) {
-             return python("import sys, openpyxl\nfor ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
-                           "  for row in ws.iter_rows(values_only=True): print(' '.join(str(v) for v in row if v is not None))\n",
-                           p);
-         }},
-    };
-    for (const Case& c : cases) {
+    const std::vector<FormatCase> text = textFormats();
+    cases.insert(cases.end(), text.begin(), text.end());
+    for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.extension);
         RoadRig rig(c.format);
         const DocumentWriteResult r = saveDocumentOutput(page.picture, rig.settings);

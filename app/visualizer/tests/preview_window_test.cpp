@@ -1,6 +1,7 @@
 // The Visualizer window with the simulated Wi-Fi camera (tools/camsim) on loopback: the
 // program's own discovery finds the camera, the device wait starts the Wi-Fi preview, and the
 // camera's live picture reaches "ImageView_RenderPreview_Visualizer".
+#include "../../devices/tests/DeviceLinkTestSupport.h"
 #include "../../platform/tests/CamsimProcess.h"
 #include "../../preview/tests/FakeCaptureSource.h"
 #include "core/GlobalVar.h"
@@ -81,15 +82,6 @@ struct HooksGuard {
     ~HooksGuard() { VisualizerHooks::shared() = saved; }
 };
 
-class DeviceConfigGuard {
-public:
-    DeviceConfigGuard() : saved_(devices::deviceLinkConfig()) {}
-    ~DeviceConfigGuard() { devices::setDeviceLinkConfig(saved_); }
-
-private:
-    devices::DeviceLinkConfig saved_;
-};
-
 } // namespace
 
 TEST(PreviewWindow, SimulatedWiFiCameraReachesThePreviewView)
@@ -105,13 +97,8 @@ TEST(PreviewWindow, SimulatedWiFiCameraReachesThePreviewView)
 
     CamsimProcess camsim({"--size=1024x768", "--fps=10", "--no-audio", "--name", "Preview Cam"});
     ASSERT_TRUE(camsim.ok()) << camsim.ready();
-    DeviceConfigGuard guard;
-    auto config = devices::deviceLinkConfig();
-    config.broadcastAddresses = {"127.0.0.1"};
-    config.discoveryPort = uint16_t(camsim.discoveryPort());
-    config.discoveryLocalPort = 0;
-    config.httpPort = uint16_t(camsim.httpPort());
-    devices::setDeviceLinkConfig(config);
+    DeviceLinkConfigGuard guard;
+    devices::setDeviceLinkConfig(loopbackConfig(camsim));
 
     installDeviceHooks(VisualizerHooks::shared());
     installPreviewHooks(VisualizerHooks::shared());

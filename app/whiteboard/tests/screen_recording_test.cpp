@@ -36,6 +36,23 @@ namespace {
 
 constexpr int kRecordMilliseconds = 5000;
 
+// The screen is read from an X server: these tests run under xvfb-run with QT_QPA_PLATFORM=xcb.
+constexpr const char* kNeedsXServer = "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+bool onXServer()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform != nullptr && std::string(platform) == "xcb";
+}
+
+// The recordings of these tests: output format 1, with the microphone, files named (way 1) by `prefix`.
+void recordWithMicrophone(GlobalVar& gv, const char* prefix)
+{
+    gv.setStrSettings_Recording_OutputFormat_Current("1");
+    gv.setStrSettings_Recording_EnableMicrophone_Current("1");
+    gv.setStrSettings_Recording_FileNameSettings_Prefix_Current(prefix);
+    gv.setStrSettings_Recording_FileNameSettings_NamedBy_Current("1");
+}
+
 std::string probe(const fs::path& file, const char* stream, const char* entries)
 {
     return runTool({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries, "-of", "csv=p=0",
@@ -47,8 +64,8 @@ std::string probe(const fs::path& file, const char* stream, const char* entries)
 
 TEST(ScreenRecording, FiveSecondsWithTheToneAndTheCameraInset)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
-        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    if (!onXServer())
+        GTEST_SKIP() << kNeedsXServer;
     platform::testApplication();
     capture_test::TempFolder soundFolder;
     capture_test::SoundServer sound(soundFolder.path());
@@ -57,10 +74,7 @@ TEST(ScreenRecording, FiveSecondsWithTheToneAndTheCameraInset)
     capture_test::TempFolder out;
     auto& gv = GlobalVar::sharedInstance();
     gv.setStringOfPath_Output(out.path());
-    gv.setStrSettings_Recording_OutputFormat_Current("1");
-    gv.setStrSettings_Recording_EnableMicrophone_Current("1");
-    gv.setStrSettings_Recording_FileNameSettings_Prefix_Current("Rec");
-    gv.setStrSettings_Recording_FileNameSettings_NamedBy_Current("1");
+    recordWithMicrophone(gv, "Rec");
 
     WhiteBoardWindow w;
     w.microphoneSource = [] { return std::string("wbtone"); };
@@ -145,8 +159,8 @@ double meanVolume(const fs::path& file, std::vector<std::string> seek)
 // goes on and its sound comes from the new microphone from then on.
 TEST(ScreenRecording, AMicrophoneChosenDuringTheRecordingIsHeardFromThen)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
-        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    if (!onXServer())
+        GTEST_SKIP() << kNeedsXServer;
     platform::testApplication();
     capture_test::TempFolder soundFolder;
     capture_test::SoundServer sound(soundFolder.path());
@@ -155,10 +169,7 @@ TEST(ScreenRecording, AMicrophoneChosenDuringTheRecordingIsHeardFromThen)
     capture_test::TempFolder out;
     auto& gv = GlobalVar::sharedInstance();
     gv.setStringOfPath_Output(out.path());
-    gv.setStrSettings_Recording_OutputFormat_Current("1");
-    gv.setStrSettings_Recording_EnableMicrophone_Current("1");
-    gv.setStrSettings_Recording_FileNameSettings_Prefix_Current("Mic");
-    gv.setStrSettings_Recording_FileNameSettings_NamedBy_Current("1");
+    recordWithMicrophone(gv, "Mic");
 
     // A source of silence that keeps sending (an idle sink's monitor sends nothing at all).
     ASSERT_EQ(runTool({"pactl", "load-module", "module-null-source", "source_name=wbquiet"}).exitCode, 0);
@@ -217,8 +228,8 @@ TEST(ScreenRecording, AScreenThatCannotBeReadIsToldNotRecordedBlack)
 // bus of the test's own); whatever keeps the recording from starting is told in the window.
 TEST(ScreenRecordingOnWayland, WhatTheDesktopAnswersIsToldInTheWindow)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
-        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    if (!onXServer())
+        GTEST_SKIP() << kNeedsXServer;
     platform::testApplication();
     struct Case {
         const char* portal; // empty: no portal on the bus
@@ -279,8 +290,8 @@ TEST(ScreenRecordingOnWayland, WhatTheDesktopAnswersIsToldInTheWindow)
 // connection the shared screen cannot be read, which the window tells.
 TEST(ScreenRecordingOnWayland, TheWindowGoesOnWhileTheDesktopAsks)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
-        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    if (!onXServer())
+        GTEST_SKIP() << kNeedsXServer;
     platform::testApplication();
     struct Case {
         bool desktopPaint; // else the Rec button
@@ -348,8 +359,8 @@ TEST(ScreenRecordingOnWayland, TheWindowGoesOnWhileTheDesktopAsks)
 // question at the portal and returns: the worker is not left waiting for the user.
 TEST(ScreenRecordingOnWayland, ClosingTheWindowWithdrawsTheQuestion)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
-        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    if (!onXServer())
+        GTEST_SKIP() << kNeedsXServer;
     platform::testApplication();
     const char* savedBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string keepBus = savedBus ? savedBus : "";
@@ -394,8 +405,8 @@ TEST(ScreenRecordingOnWayland, ClosingTheWindowWithdrawsTheQuestion)
 
 TEST(DesktopPaint, TheDesktopPictureLiesUnderThePage)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
-        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    if (!onXServer())
+        GTEST_SKIP() << kNeedsXServer;
     platform::testApplication();
     resetWhiteboardState();
     GlobalVar::sharedInstance().setNsImage_FullScreenCapture(QImage());

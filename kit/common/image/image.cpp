@@ -38,6 +38,28 @@ int count_bits(const unsigned char* row, int64_t first, int64_t count)
 }
 
 inline int bit_at(const unsigned char* row, int64_t pos) { return (row[pos >> 3] >> (7 - (pos & 7))) & 1; }
+
+// The width of a table of values (its first row's); a shorter row is refused.
+template <class T> int table_width(const std::vector<std::vector<T>>& rows)
+{
+    const int w = rows.empty() ? 0 : int(rows[0].size());
+    for (const auto& r : rows)
+        if (int(r.size()) < w)
+            throw common::KitError("error while constructing image, rows of different lengths");
+    return w;
+}
+
+// The least and the greatest value of a table's first w columns.
+template <class T> std::pair<T, T> table_range(const std::vector<std::vector<T>>& rows, int w)
+{
+    T lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::lowest();
+    for (const auto& r : rows)
+        for (int x = 0; x < w; ++x) {
+            lo = std::min(lo, r[x]);
+            hi = std::max(hi, r[x]);
+        }
+    return { lo, hi };
+}
 } // namespace
 
 int64_t row_bytes(ImageType type, int64_t width)
@@ -257,18 +279,10 @@ BasicImage::~BasicImage() { release(); }
 BasicImage::BasicImage(const std::vector<std::vector<double>>& rows)
 {
     const int h = int(rows.size());
-    const int w = h ? int(rows[0].size()) : 0;
-    for (const auto& r : rows)
-        if (int(r.size()) < w)
-            throw common::KitError("error while constructing image, rows of different lengths");
+    const int w = table_width(rows);
     set_geometry({ w, h }, IMAGE_TYPE_GREY);
     allocate(int64_t(h) * w, ERR_CONSTRUCT);
-    double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            lo = std::min(lo, rows[y][x]);
-            hi = std::max(hi, rows[y][x]);
-        }
+    const auto [lo, hi] = table_range(rows, w);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int v = 0;
@@ -281,18 +295,10 @@ BasicImage::BasicImage(const std::vector<std::vector<double>>& rows)
 BasicImage::BasicImage(const std::vector<std::vector<int>>& rows)
 {
     const int h = int(rows.size());
-    const int w = h ? int(rows[0].size()) : 0;
-    for (const auto& r : rows)
-        if (int(r.size()) < w)
-            throw common::KitError("error while constructing image, rows of different lengths");
+    const int w = table_width(rows);
     set_geometry({ w, h }, IMAGE_TYPE_GREY);
     allocate(int64_t(h) * w, ERR_CONSTRUCT);
-    int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            lo = std::min(lo, rows[y][x]);
-            hi = std::max(hi, rows[y][x]);
-        }
+    const auto [lo, hi] = table_range(rows, w);
     int64_t range = h && w && hi > lo ? int64_t(hi) - lo : 1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)

@@ -483,6 +483,7 @@ private:
     template <class F>
     void for_each_line(bool with_table_cells, F&& visit);
     std::vector<common::ID<Word>> word_chain(common::ID<Line> line) const;
+    std::vector<common::ID<Line>> line_chain(common::ID<TextZone> zone) const;
     int32_t& alternate_link(common::ID<Word> w) { return word(w).first_alternate.id; }
     int32_t& alternate_link(common::ID<Blob> b) { return blob(b).first_alternate.id; }
     int32_t& next_link(common::ID<Word> w) { return word(w).next_word.id; }

@@ -50,6 +50,17 @@ std::vector<ID<Word>> BasicOCRResult::word_chain(ID<Line> l) const
     return chain;
 }
 
+std::vector<ID<Line>> BasicOCRResult::line_chain(ID<TextZone> z) const
+{
+    std::vector<ID<Line>> chain;
+    for (ID<Line> l = get_first_line(z); !l.is_null(); l = get_next_line(l)) {
+        if (chain.size() >= lines.size())
+            throw common::KitError("cyclic line chain in result");
+        chain.push_back(l);
+    }
+    return chain;
+}
+
 // ---- small accessors -------------------------------------------------------------------------
 
 FontFamilyValue BasicOCRResult::get_font_family(ID<Blob> b) const
@@ -326,12 +337,7 @@ bool BasicOCRResult::merge_all_lines(ID<TextZone> z)
 
 bool BasicOCRResult::merge_all_lines_forward(ID<TextZone> z)
 {
-    std::vector<ID<Line>> zone_lines;
-    for (ID<Line> l = get_first_line(z); !l.is_null(); l = get_next_line(l)) {
-        if (zone_lines.size() >= lines.size())
-            throw common::KitError("cyclic line chain in result");
-        zone_lines.push_back(l);
-    }
+    const std::vector<ID<Line>> zone_lines = line_chain(z);
     if (zone_lines.size() < 2)
         return false;
     const ID<Line> first = zone_lines.front();
@@ -356,12 +362,7 @@ bool BasicOCRResult::merge_all_lines_forward(ID<TextZone> z)
 
 bool BasicOCRResult::merge_all_lines_backwards(ID<TextZone> z)
 {
-    std::vector<ID<Line>> zone_lines;
-    for (ID<Line> l = get_first_line(z); !l.is_null(); l = get_next_line(l)) {
-        if (zone_lines.size() >= lines.size())
-            throw common::KitError("cyclic line chain in result");
-        zone_lines.push_back(l);
-    }
+    const std::vector<ID<Line>> zone_lines = line_chain(z);
     if (zone_lines.size() < 2)
         return false;
     const ID<Line> first = zone_lines.front();

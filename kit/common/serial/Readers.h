@@ -41,25 +41,9 @@ protected:
 
 // What both readers share: the pointer protocols, the loader table and the nesting guard.
 template <class Reader>
-class ZelkSerializeReaderCommon : public ZelkSerializeReaderBase {
+class ZelkSerializeReaderCommon : public ZelkSerializeReaderBase, public zelk_serialization::LoaderTable<Reader>
+{
 public:
-    using Loader = zelk_serialization::VirtualLoader<Reader>;
-
-    template <class Base, class Derived>
-    void register_classes(Base& base, Derived& derived)
-    {
-        loaders_[zelk_serialization::ClassNames(derived.name(), base.Base::name())]
-            = boost::make_shared<zelk_serialization::LoaderImpl<Base, Derived, Reader>>();
-    }
-
-    boost::shared_ptr<Loader> get_appropriated_loader(const zelk_serialization::ClassNames& names)
-    {
-        auto it = loaders_.find(names);
-        if (it == loaders_.end())
-            self().throw_unregistered(names);
-        return it->second;
-    }
-
     template <class T>
     void serialize_pointer(T*& pointer)
     {
@@ -124,9 +108,6 @@ protected:
         ~DepthGuard() { --depth; }
     };
     int depth_ = 0;
-
-    std::unordered_map<zelk_serialization::ClassNames, boost::shared_ptr<Loader>, zelk_serialization::ClassNamesHash>
-        loaders_;
 
 private:
     Reader& self() { return static_cast<Reader&>(*this); }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <boost/filesystem/path.hpp>
+#include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <map>
@@ -183,6 +184,31 @@ public:
     LoaderImpl() : VirtualLoader<Archive>(typeid(Base)) {}
     void serializer(Archive& ar, void*& pointer, unsigned version) override;
     void serializer_shared_ptr(Archive& ar, boost::shared_ptr<void>& pointer, unsigned version) override;
+};
+
+// The classes an archive reads or writes through a base pointer: a loader for each registered
+// (derived, base) name pair. The archive gives throw_unregistered(names) for a pair it lacks.
+template <class Archive> class LoaderTable
+{
+public:
+    using Loader = VirtualLoader<Archive>;
+
+    template <class Base, class Derived> void register_classes(Base& base, Derived& derived)
+    {
+        loaders_[ClassNames(derived.name(), base.Base::name())]
+            = boost::make_shared<LoaderImpl<Base, Derived, Archive>>();
+    }
+
+    boost::shared_ptr<Loader> get_appropriated_loader(const ClassNames& names)
+    {
+        auto it = loaders_.find(names);
+        if (it == loaders_.end())
+            static_cast<Archive&>(*this).throw_unregistered(names);
+        return it->second;
+    }
+
+protected:
+    std::unordered_map<ClassNames, boost::shared_ptr<Loader>, ClassNamesHash> loaders_;
 };
 
 // ---- content of one value, shared by every archive ----------------------------------------

@@ -47,25 +47,9 @@ void check_wide_text(const std::wstring& text);
 } // namespace serial_detail
 
 template <class Writer>
-class ZelkSerializeWriterCommon : public ZelkSerializeWriterBase {
+class ZelkSerializeWriterCommon : public ZelkSerializeWriterBase, public zelk_serialization::LoaderTable<Writer>
+{
 public:
-    using Loader = zelk_serialization::VirtualLoader<Writer>;
-
-    template <class Base, class Derived>
-    void register_classes(Base& base, Derived& derived)
-    {
-        loaders_[zelk_serialization::ClassNames(derived.name(), base.Base::name())]
-            = boost::make_shared<zelk_serialization::LoaderImpl<Base, Derived, Writer>>();
-    }
-
-    boost::shared_ptr<Loader> get_appropriated_loader(const zelk_serialization::ClassNames& names)
-    {
-        auto it = loaders_.find(names);
-        if (it == loaders_.end())
-            self().throw_unregistered(names);
-        return it->second;
-    }
-
     template <class T>
     void serialize_pointer(T*& pointer)
     {
@@ -93,10 +77,6 @@ public:
     }
 
     void check_count(unsigned) const {}
-
-protected:
-    std::unordered_map<zelk_serialization::ClassNames, boost::shared_ptr<Loader>, zelk_serialization::ClassNamesHash>
-        loaders_;
 
 private:
     Writer& self() { return static_cast<Writer&>(*this); }

@@ -10,8 +10,6 @@
 namespace caffe
 {
 
-template <typename T> using BV = std::vector<Blob<T>*>;
-
 namespace
 {
 

@@ -1,4 +1,5 @@
-// Creators of every registered layer type, one per class, for the registry's table.
+// Creators of every registered layer type, one per class, for the registry's table, and the blob
+// list type the layers' passes share.
 #pragma once
 
 #include "layer.h"
@@ -11,6 +12,9 @@
 
 namespace caffe
 {
+
+// The blobs a layer's passes take or give.
+template <typename T> using BV = std::vector<Blob<T>*>;
 
 NN_DECLARE_CREATOR(Creator_InputLayer)
 NN_DECLARE_CREATOR(Creator_InnerProductLayer)

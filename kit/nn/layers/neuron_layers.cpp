@@ -7,8 +7,6 @@
 namespace caffe
 {
 
-template <typename T> using BV = std::vector<Blob<T>*>;
-
 namespace
 {
 

@@ -11,8 +11,6 @@
 namespace caffe
 {
 
-template <typename T> using BV = std::vector<Blob<T>*>;
-
 namespace
 {
 

@@ -181,4 +181,70 @@ void RecurrentLayer<Dtype>::Backward_cpu(
 
 INSTANTIATE_CLASS(RecurrentLayer);
 
+UnrolledLayerKinds unrolled_layer_kinds(const RecurrentParameter& rp, int width)
+{
+    UnrolledLayerKinds kinds;
+    kinds.hidden.set_type("InnerProduct");
+    kinds.hidden.mutable_inner_product_param()->set_num_output(uint32_t(width));
+    kinds.hidden.mutable_inner_product_param()->set_bias_term(false);
+    kinds.hidden.mutable_inner_product_param()->set_axis(2);
+    kinds.hidden.mutable_inner_product_param()->mutable_weight_filler()->CopyFrom(rp.weight_filler());
+    kinds.biased = kinds.hidden;
+    kinds.biased.mutable_inner_product_param()->set_bias_term(true);
+    kinds.biased.mutable_inner_product_param()->mutable_bias_filler()->CopyFrom(rp.bias_filler());
+    kinds.sum.set_type("Eltwise");
+    kinds.sum.mutable_eltwise_param()->set_operation(EltwiseParameter_EltwiseOp_SUM);
+    kinds.scale.set_type("Scale");
+    kinds.scale.mutable_scale_param()->set_axis(0);
+    kinds.slice.set_type("Slice");
+    kinds.slice.mutable_slice_param()->set_axis(0);
+    return kinds;
+}
+
+LayerParameter* add_unrolled_layer(NetParameter* net_param, const LayerParameter& proto, const std::string& name,
+    std::initializer_list<std::string> bottoms, std::initializer_list<std::string> tops)
+{
+    LayerParameter* layer = net_param->add_layer();
+    layer->CopyFrom(proto);
+    layer->set_name(name);
+    for (const std::string& bottom : bottoms)
+        layer->add_bottom(bottom);
+    for (const std::string& top : tops)
+        layer->add_top(top);
+    return layer;
+}
+
+UnrolledSlices add_input_transform(NetParameter* net_param, const UnrolledLayerKinds& kinds, const std::string& weight,
+    const std::string& bias, int width, bool static_input)
+{
+    UnrolledSlices slices;
+    slices.cont = add_unrolled_layer(net_param, kinds.slice, "cont_slice", { "cont" }, {});
+
+    LayerParameter* x_transform
+        = add_unrolled_layer(net_param, kinds.biased, "x_transform", { "x" }, { weight + "_x" });
+    x_transform->add_param()->set_name(weight);
+    x_transform->add_param()->set_name(bias);
+    x_transform->add_propagate_down(true);
+
+    if (static_input) {
+        LayerParameter* xs = add_unrolled_layer(
+            net_param, kinds.hidden, weight + "_x_static", { "x_static" }, { weight + "_x_static_preshape" });
+        xs->mutable_inner_product_param()->set_axis(1);
+        xs->add_param()->set_name(weight + "_static");
+        xs->add_propagate_down(true);
+        LayerParameter* reshape = net_param->add_layer();
+        reshape->set_type("Reshape");
+        reshape->set_name(weight + "_x_static_reshape");
+        BlobShape* shape = reshape->mutable_reshape_param()->mutable_shape();
+        shape->add_dim(1);
+        shape->add_dim(-1);
+        shape->add_dim(width);
+        reshape->add_bottom(weight + "_x_static_preshape");
+        reshape->add_top(weight + "_x_static");
+    }
+
+    slices.transformed_x = add_unrolled_layer(net_param, kinds.slice, weight + "_x_slice", { weight + "_x" }, {});
+    return slices;
+}
+
 } // namespace caffe

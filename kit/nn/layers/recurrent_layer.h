@@ -67,4 +67,29 @@ protected:
     Blob<Dtype>* cont_input_blob_ = nullptr;
 };
 
+// The layer kinds an unrolled net is made of: inner products over `width` outputs without and
+// with bias, the sum of a step's inputs, the scale by cont and the slice into time steps.
+struct UnrolledLayerKinds {
+    LayerParameter hidden;
+    LayerParameter biased;
+    LayerParameter sum;
+    LayerParameter scale;
+    LayerParameter slice;
+};
+UnrolledLayerKinds unrolled_layer_kinds(const RecurrentParameter& rp, int width);
+
+// Adds a layer of the kind `proto` with its name, inputs and outputs.
+LayerParameter* add_unrolled_layer(NetParameter* net_param, const LayerParameter& proto, const std::string& name,
+    std::initializer_list<std::string> bottoms, std::initializer_list<std::string> tops);
+
+// The slices over time whose outputs the caller names, one per step.
+struct UnrolledSlices {
+    LayerParameter* cont;
+    LayerParameter* transformed_x;
+};
+// Adds the slice of cont, the input transform `weight` x + `bias` (to the blob `weight`_x), the
+// static input's transform when there is one (`weight`_x_static) and the transform's slice.
+UnrolledSlices add_input_transform(NetParameter* net_param, const UnrolledLayerKinds& kinds, const std::string& weight,
+    const std::string& bias, int width, bool static_input);
+
 } // namespace caffe

@@ -12,10 +12,23 @@
 namespace caffe
 {
 
-template <typename T> using BV = std::vector<Blob<T>*>;
-
 namespace
 {
+
+// The blocks of parts that lie side by side along an axis of a whole (Concat's inputs, Slice's
+// outputs): for each part i and each of the `num` outer blocks, copy(i, the block's offset in the
+// part, its offset in the whole, its count).
+template <typename Dtype, class Copy>
+void for_each_part_block(const BV<Dtype>& parts, int axis, int whole_axis, int num, int inner, Copy copy)
+{
+    int offset = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const int ax = parts[i]->shape(axis);
+        for (int n = 0; n < num; ++n)
+            copy(i, n * ax * inner, (n * whole_axis + offset) * inner, ax * inner);
+        offset += ax;
+    }
+}
 
 template <typename Dtype> class InputLayer : public Layer<Dtype>
 {
@@ -56,21 +69,8 @@ public:
         const int axis = bottom[0]->CanonicalAxisIndex(p.axis());
         K_ = bottom[0]->count(axis);
         const std::vector<int> wshape = transpose_ ? std::vector<int> { K_, N_ } : std::vector<int> { N_, K_ };
-        std::vector<std::vector<int>> shapes { wshape };
-        if (bias_term_)
-            shapes.push_back({ N_ });
-        if (!this->blobs_.empty()) {
-            this->CheckParamShapes(shapes);
+        if (this->SetUpWeights(wshape, p.weight_filler(), bias_term_, N_, p.bias_filler()))
             log_info("Skipping parameter initialization");
-        } else {
-            this->blobs_.push_back(std::make_shared<Blob<Dtype>>(wshape));
-            GetFiller<Dtype>(p.weight_filler())->Fill(this->blobs_[0].get());
-            if (bias_term_) {
-                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int> { N_ }));
-                GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[1].get());
-            }
-        }
-        this->param_propagate_down_.assign(this->blobs_.size(), true);
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
@@ -176,30 +176,21 @@ protected:
         if (bottom.size() == 1)
             return;
         Dtype* out = top[0]->mutable_cpu_data();
-        const int top_axis = top[0]->shape(axis_);
-        int offset = 0;
-        for (Blob<Dtype>* b : bottom) {
-            const int ax = b->shape(axis_);
-            for (int n = 0; n < num_; ++n)
-                caffe_copy(ax * inner_, b->cpu_data() + n * ax * inner_, out + (n * top_axis + offset) * inner_);
-            offset += ax;
-        }
+        for_each_part_block(
+            bottom, axis_, top[0]->shape(axis_), num_, inner_, [&](size_t i, int part, int whole, int count) {
+                caffe_copy(count, bottom[i]->cpu_data() + part, out + whole);
+            });
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
         if (bottom.size() == 1)
             return;
         const Dtype* in = top[0]->cpu_diff();
-        const int top_axis = top[0]->shape(axis_);
-        int offset = 0;
-        for (size_t i = 0; i < bottom.size(); ++i) {
-            const int ax = bottom[i]->shape(axis_);
-            if (propagate_down[i])
-                for (int n = 0; n < num_; ++n)
-                    caffe_copy(ax * inner_, in + (n * top_axis + offset) * inner_,
-                        bottom[i]->mutable_cpu_diff() + n * ax * inner_);
-            offset += ax;
-        }
+        for_each_part_block(
+            bottom, axis_, top[0]->shape(axis_), num_, inner_, [&](size_t i, int part, int whole, int count) {
+                if (propagate_down[i])
+                    caffe_copy(count, in + whole, bottom[i]->mutable_cpu_diff() + part);
+            });
     }
 
 private:
@@ -301,29 +292,19 @@ protected:
     {
         if (top.size() == 1)
             return;
-        const int bottom_axis = bottom[0]->shape(axis_);
-        int offset = 0;
-        for (Blob<Dtype>* t : top) {
-            const int ax = t->shape(axis_);
-            for (int n = 0; n < num_; ++n)
-                caffe_copy(ax * inner_, bottom[0]->cpu_data() + (n * bottom_axis + offset) * inner_,
-                    t->mutable_cpu_data() + n * ax * inner_);
-            offset += ax;
-        }
+        for_each_part_block(
+            top, axis_, bottom[0]->shape(axis_), num_, inner_, [&](size_t i, int part, int whole, int count) {
+                caffe_copy(count, bottom[0]->cpu_data() + whole, top[i]->mutable_cpu_data() + part);
+            });
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
         if (!propagate_down[0] || top.size() == 1)
             return;
-        const int bottom_axis = bottom[0]->shape(axis_);
-        int offset = 0;
-        for (Blob<Dtype>* t : top) {
-            const int ax = t->shape(axis_);
-            for (int n = 0; n < num_; ++n)
-                caffe_copy(ax * inner_, t->cpu_diff() + n * ax * inner_,
-                    bottom[0]->mutable_cpu_diff() + (n * bottom_axis + offset) * inner_);
-            offset += ax;
-        }
+        for_each_part_block(
+            top, axis_, bottom[0]->shape(axis_), num_, inner_, [&](size_t i, int part, int whole, int count) {
+                caffe_copy(count, top[i]->cpu_diff() + part, bottom[0]->mutable_cpu_diff() + whole);
+            });
     }
 
 private:
@@ -331,10 +312,29 @@ private:
     std::vector<unsigned> slice_point_;
 };
 
-template <typename Dtype> class ReshapeLayer : public Layer<Dtype>
+// A layer whose one output is its one input in another shape: data and gradients are shared, so
+// neither pass computes anything.
+template <typename Dtype> class ViewLayer : public Layer<Dtype>
 {
 public:
     using Layer<Dtype>::Layer;
+    int ExactNumBottomBlobs() const override { return 1; }
+    int ExactNumTopBlobs() const override { return 1; }
+
+protected:
+    static void share(Blob<Dtype>& top, Blob<Dtype>& bottom)
+    {
+        top.ShareData(bottom);
+        top.ShareDiff(bottom);
+    }
+    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
+    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override { }
+};
+
+template <typename Dtype> class ReshapeLayer : public ViewLayer<Dtype>
+{
+public:
+    using ViewLayer<Dtype>::ViewLayer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         NN_CHECK_NE(top[0], bottom[0], this->type() << " Layer does not allow in-place computation.");
@@ -393,26 +393,19 @@ public:
         }
         top[0]->Reshape(top_shape);
         NN_CHECK_EQ(top[0]->count(), bottom[0]->count(), "output count must match input count");
-        top[0]->ShareData(*bottom[0]);
-        top[0]->ShareDiff(*bottom[0]);
+        this->share(*top[0], *bottom[0]);
     }
     const char* type() const override { return "Reshape"; }
-    int ExactNumBottomBlobs() const override { return 1; }
-    int ExactNumTopBlobs() const override { return 1; }
-
-protected:
-    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
-    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override { }
 
 private:
     std::vector<int> copy_axes_;
     int inferred_axis_ = -1;
 };
 
-template <typename Dtype> class FlattenLayer : public Layer<Dtype>
+template <typename Dtype> class FlattenLayer : public ViewLayer<Dtype>
 {
 public:
-    using Layer<Dtype>::Layer;
+    using ViewLayer<Dtype>::ViewLayer;
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         NN_CHECK_NE(top[0], bottom[0], this->type() << " Layer does not allow in-place computation.");
@@ -425,16 +418,9 @@ public:
         for (int i = end + 1; i < bottom[0]->num_axes(); ++i)
             top_shape.push_back(bottom[0]->shape(i));
         top[0]->Reshape(top_shape);
-        top[0]->ShareData(*bottom[0]);
-        top[0]->ShareDiff(*bottom[0]);
+        this->share(*top[0], *bottom[0]);
     }
     const char* type() const override { return "Flatten"; }
-    int ExactNumBottomBlobs() const override { return 1; }
-    int ExactNumTopBlobs() const override { return 1; }
-
-protected:
-    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
-    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override { }
 };
 
 template <typename Dtype> class EltwiseLayer : public Layer<Dtype>
@@ -899,19 +885,7 @@ public:
         K_ = int(p.input_dim());
         NN_CHECK_GT(K_, 0, "EmbedLayer input_dim must be positive.");
         bias_term_ = p.bias_term();
-        std::vector<std::vector<int>> shapes { { K_, N_ } };
-        if (bias_term_)
-            shapes.push_back({ N_ });
-        if (!this->blobs_.empty()) {
-            this->CheckParamShapes(shapes);
-        } else {
-            for (size_t i = 0; i < shapes.size(); ++i)
-                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(shapes[i]));
-            GetFiller<Dtype>(p.weight_filler())->Fill(this->blobs_[0].get());
-            if (bias_term_)
-                GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[1].get());
-        }
-        this->param_propagate_down_.assign(this->blobs_.size(), true);
+        this->SetUpWeights({ K_, N_ }, p.weight_filler(), bias_term_, N_, p.bias_filler());
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {

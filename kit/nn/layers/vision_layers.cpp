@@ -10,8 +10,6 @@
 namespace caffe
 {
 
-template <typename T> using BV = std::vector<Blob<T>*>;
-
 namespace
 {
 
@@ -123,21 +121,8 @@ public:
         NN_CHECK_EQ(channels_ % group_, 0, "");
         NN_CHECK_EQ(num_output_ % group_, 0, "Number of output should be multiples of group.");
         bias_term_ = p.bias_term();
-        const std::vector<int> wshape { num_output_, channels_ / group_, g_.kernel_h, g_.kernel_w };
-        std::vector<std::vector<int>> shapes { wshape };
-        if (bias_term_)
-            shapes.push_back({ num_output_ });
-        if (!this->blobs_.empty()) {
-            this->CheckParamShapes(shapes);
-        } else {
-            this->blobs_.push_back(std::make_shared<Blob<Dtype>>(wshape));
-            GetFiller<Dtype>(p.weight_filler())->Fill(this->blobs_[0].get());
-            if (bias_term_) {
-                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int> { num_output_ }));
-                GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[1].get());
-            }
-        }
-        this->param_propagate_down_.assign(this->blobs_.size(), true);
+        this->SetUpWeights({ num_output_, channels_ / group_, g_.kernel_h, g_.kernel_w }, p.weight_filler(), bias_term_,
+            num_output_, p.bias_filler());
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
@@ -440,21 +425,8 @@ public:
         NN_CHECK_EQ(channels_ % group_, 0, "");
         NN_CHECK_EQ(num_output_ % group_, 0, "Number of output should be multiples of group.");
         bias_term_ = p.bias_term();
-        const std::vector<int> wshape { channels_, num_output_ / group_, g_.kernel_h, g_.kernel_w };
-        std::vector<std::vector<int>> shapes { wshape };
-        if (bias_term_)
-            shapes.push_back({ num_output_ });
-        if (!this->blobs_.empty()) {
-            this->CheckParamShapes(shapes);
-        } else {
-            this->blobs_.push_back(std::make_shared<Blob<Dtype>>(wshape));
-            GetFiller<Dtype>(p.weight_filler())->Fill(this->blobs_[0].get());
-            if (bias_term_) {
-                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int> { num_output_ }));
-                GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[1].get());
-            }
-        }
-        this->param_propagate_down_.assign(this->blobs_.size(), true);
+        this->SetUpWeights({ channels_, num_output_ / group_, g_.kernel_h, g_.kernel_w }, p.weight_filler(), bias_term_,
+            num_output_, p.bias_filler());
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {

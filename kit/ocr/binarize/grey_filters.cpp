@@ -169,30 +169,13 @@ int bi_smooth_dir(int w, const uint8_t* src, int rows, int cols, uint8_t* dst)
     return 0;
 }
 
-int bi_smooth_bilateral(double sigma, const uint8_t* src, int rows, int cols, uint8_t* dst)
+namespace
 {
-    if (too_small(src, rows, cols, dst, 2))
-        return 0;
-    copy_frame(src, rows, cols, dst);
-    auto weight = bilateral_weights(sigma);
-    static constexpr int dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
-    static constexpr int dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
-    for (int y = 1; y < rows - 1; ++y)
-        for (int x = 1; x < cols - 1; ++x) {
-            int C = src[size_t(y) * cols + x];
-            long long sw = 0, s = 0;
-            for (int i = 0; i < 8; ++i) {
-                int n = src[size_t(y + dy[i]) * cols + x + dx[i]];
-                int wn = weight[C - n + 255];
-                sw += wn;
-                s += 1LL * wn * n;
-            }
-            dst[size_t(y) * cols + x] = uint8_t((s / sw + C) / 2);
-        }
-    return 0;
-}
 
-int bi_smooth_bilateral2(double sigma, const uint8_t* src, const uint8_t* guide, int rows, int cols, uint8_t* dst)
+// Each inner pixel from the mean of its eight neighbours in src, weighted by their likeness to it in
+// `guide`: `out`(mean, pixel) gives the result. The frame is copied.
+template <class Out>
+int bilateral(double sigma, const uint8_t* src, const uint8_t* guide, int rows, int cols, uint8_t* dst, Out out)
 {
     if (too_small(src, rows, cols, dst, 2))
         return 0;
@@ -210,9 +193,23 @@ int bi_smooth_bilateral2(double sigma, const uint8_t* src, const uint8_t* guide,
                 sw += wn;
                 s += 1LL * wn * src[at];
             }
-            dst[size_t(y) * cols + x] = uint8_t(s / sw);
+            dst[size_t(y) * cols + x] = out(s / sw, src[size_t(y) * cols + x]);
         }
     return 0;
+}
+
+} // namespace
+
+int bi_smooth_bilateral(double sigma, const uint8_t* src, int rows, int cols, uint8_t* dst)
+{
+    // Halfway between the pixel and its neighbours' mean.
+    return bilateral(
+        sigma, src, src, rows, cols, dst, [](long long mean, int pixel) { return uint8_t((mean + pixel) / 2); });
+}
+
+int bi_smooth_bilateral2(double sigma, const uint8_t* src, const uint8_t* guide, int rows, int cols, uint8_t* dst)
+{
+    return bilateral(sigma, src, guide, rows, cols, dst, [](long long mean, int) { return uint8_t(mean); });
 }
 
 int bi_deltamax_return_when_greater_than(const uint8_t* grey, int rows, int cols, int limit)

@@ -14,6 +14,7 @@
 #include "nn_solutions.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 struct stt_nn;
@@ -87,6 +88,10 @@ int nnognita(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
              const uint32_t* bitmap, int rows, int cols, stt_nnblob* out);
 int nnognitb(const VekError* error, stt_nn* nn, const uint8_t* charset, const stt_oper* oper, int H, int W,
              const uint32_t* bitmap, int rows, int cols, stt_nnblob* out);
+// A wide blob read as pieces side by side (columns [first, end) each) that must all read as the
+// same character, not 'm': that character with the pieces' mean weight, else no solution.
+int nn_read_equal_pieces(const VekError* error, stt_nn* nn, const uint8_t* charset, const stt_oper* oper, int H, int W,
+    const uint32_t* bitmap, int rows, int cols, const std::vector<std::pair<int, int>>& pieces, stt_nnblob* out);
 
 // The grey family: one pass with doubtful pixels left out of the distances, the second reading
 // without light border rows, the light reading, the accent row from grey ink, and the strategy.

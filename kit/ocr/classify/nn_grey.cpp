@@ -8,6 +8,7 @@
 #include "nn_dictionary.h"
 #include "nn_normalise.h"
 #include "nn_planes.h"
+#include "nn_strategy_steps.h"
 #include "nn_strokes.h"
 #include "vek_logger.h"
 
@@ -247,36 +248,10 @@ int ngognitb(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
         return 0;
     }
     const int step = (width + f - 1) / f;
-    std::vector<uint32_t> cut(size_t(rows) * size_t(words(width)) + 1, 0);
-    uint16_t first = 0;
-    for (int i = 0; i < f; ++i) {
-        const int x0 = i * step, x1 = std::min((i + 1) * step, width);
-        int top = 0, end = 0, w = 0;
-        const uint32_t* p = x0 < x1 ? nnsegmt3(x0, x1, bitmap, rows, width, cut.data(), &top, &end, &w) : nullptr;
-        if (!p) {
-            *out = stt_nnblob{};
-            return 0;
-        }
-        stt_nnblob part;
-        if (nnognitn(error, nn, charset, NN_MODE_PIECE, oper, a, b, p, end - top, w, &part) != 0) {
-            errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_NESTED);
-            return -1;
-        }
-        const uint16_t lead = part.nb_sol > 0 ? part.text[part.offset[0]] : 0;
-        if (part.nb_sol == 0 || lead == 'm' || (i > 0 && lead != first)) {
-            *out = stt_nnblob{};
-            return 0;
-        }
-        if (i == 0) {
-            *out = part;
-            first = lead;
-        } else {
-            out->nb_sol = 1;
-            out->weight[0] += part.weight[0];
-        }
-    }
-    out->weight[0] /= f;
-    return 0;
+    std::vector<std::pair<int, int>> pieces;
+    for (int i = 0; i < f; ++i)
+        pieces.emplace_back(i * step, std::min((i + 1) * step, width));
+    return nn_read_equal_pieces(error, nn, charset, oper, a, b, bitmap, rows, width, pieces, out);
 }
 
 int ngognita(const VekError* error, stt_nn* nn, const uint8_t* charset, const stt_oper* oper, int a, int b,
@@ -375,23 +350,17 @@ int ngognitm(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
             errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_NESTED);
         return status;
     };
-    if (10 * width > 21 * rows) {
-        if (nested(ngognitn(error, nn, charset, NN_MODE_WIDE, oper, NN_WIDE_ROWS, NN_WIDE_COLUMNS, grey, bitmap, rows,
-                            width, out)))
-            return -1;
-        if (out->nb_sol == 0)
-            return nested(ngognitb(error, nn, charset, oper, NN_PIECE_ROWS, NN_PIECE_COLUMNS, grey, bitmap, rows, width,
-                                   out));
-        if (nn_best_weight(*out) < NN_GOOD_ENOUGH)
-            return 0;
-        stt_nnblob pieces;
-        if (nested(ngognitb(error, nn, charset, oper, NN_PIECE_ROWS, NN_PIECE_COLUMNS, grey, bitmap, rows, width,
-                            &pieces)))
-            return -1;
-        if (pieces.nb_sol > 0)
-            nn_merge_into(out, pieces);
-        return 0;
-    }
+    if (10 * width > 21 * rows)
+        return nn_read_wide_blob(
+            [&](stt_nnblob* into) {
+                return nested(ngognitn(error, nn, charset, NN_MODE_WIDE, oper, NN_WIDE_ROWS, NN_WIDE_COLUMNS, grey,
+                    bitmap, rows, width, into));
+            },
+            [&](stt_nnblob* into) {
+                return nested(ngognitb(
+                    error, nn, charset, oper, NN_PIECE_ROWS, NN_PIECE_COLUMNS, grey, bitmap, rows, width, into));
+            },
+            out);
     // Slant normalisation has no grey form.
     if (oper->options & NN_OPTION_SLANT)
         return -1;
@@ -402,34 +371,10 @@ int ngognitm(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
         }
         return 0;
     };
-    bool done = !(oper->options & NN_OPTION_ACCENTS);
-    if ((oper->options & NN_OPTION_ACCENTS) && width <= rows && nncutacc(bitmap, rows, width)) {
-        if (accent_path(out) != 0)
-            return -1;
-        done = true;
-    }
-    if (out->nb_sol > 0) {
-        if (nn_best_weight(*out) >= NN_GOOD_ENOUGH) {
-            stt_nnblob whole;
-            if (nested(ngognito(error, nn, charset, 0, NN_MODE_WHOLE, oper, a, b, grey, bitmap, rows, width, &whole)))
-                return -1;
-            nn_merge_into(out, whole);
-        }
-    } else {
-        if (nested(ngognito(error, nn, charset, 0, NN_MODE_WHOLE, oper, a, b, grey, bitmap, rows, width, out)))
-            return -1;
-        if (!done) {
-            if (out->nb_sol == 0) {
-                if (accent_path(out) != 0)
-                    return -1;
-            } else if (nn_best_weight(*out) >= NN_GOOD_ENOUGH) {
-                stt_nnblob second;
-                if (accent_path(&second) != 0)
-                    return -1;
-                nn_merge_into(out, second);
-            }
-        }
-    }
-    nnfltsol(charset, oper->dotless, out);
-    return 0;
+    return nn_read_accents_and_whole(
+        charset, oper, bitmap, rows, width,
+        [&](stt_nnblob* into) {
+            return nested(ngognito(error, nn, charset, 0, NN_MODE_WHOLE, oper, a, b, grey, bitmap, rows, width, into));
+        },
+        accent_path, [](const stt_nnblob&) { return false; }, out);
 }

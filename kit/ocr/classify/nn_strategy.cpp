@@ -6,6 +6,7 @@
 #include "nn_classify.h"
 #include "nn_dictionary.h"
 #include "nn_normalise.h"
+#include "nn_strategy_steps.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -164,18 +165,27 @@ int nnognitb(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
         return 0;
     }
     const int step = cols / f;
+    std::vector<std::pair<int, int>> pieces;
+    for (int i = 0; i < f; ++i)
+        pieces.emplace_back(i * step, i + 1 == f ? cols : (i + 1) * step);
+    return nn_read_equal_pieces(error, nn, charset, oper, h, w, bitmap, rows, cols, pieces, out);
+}
+
+int nn_read_equal_pieces(const VekError* error, stt_nn* nn, const uint8_t* charset, const stt_oper* oper, int H, int W,
+    const uint32_t* bitmap, int rows, int cols, const std::vector<std::pair<int, int>>& pieces, stt_nnblob* out)
+{
     std::vector<uint32_t> cut(size_t(rows) * size_t(words(cols)) + 1, 0);
     uint16_t first = 0;
-    for (int i = 0; i < f; ++i) {
-        const int x0 = i * step, x1 = i + 1 == f ? cols : (i + 1) * step;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto [x0, x1] = pieces[i];
         int top = 0, end = 0, width = 0;
-        const uint32_t* p = nnsegmt3(x0, x1, bitmap, rows, cols, cut.data(), &top, &end, &width);
+        const uint32_t* p = x0 < x1 ? nnsegmt3(x0, x1, bitmap, rows, cols, cut.data(), &top, &end, &width) : nullptr;
         if (!p) {
             *out = stt_nnblob{};
             return 0;
         }
         stt_nnblob part;
-        if (nnognitn(error, nn, charset, NN_MODE_PIECE, oper, h, w, p, end - top, width, &part) != 0) {
+        if (nnognitn(error, nn, charset, NN_MODE_PIECE, oper, H, W, p, end - top, width, &part) != 0) {
             errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_NESTED);
             return -1;
         }
@@ -192,7 +202,7 @@ int nnognitb(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
             out->weight[0] += part.weight[0];
         }
     }
-    out->weight[0] /= f;
+    out->weight[0] /= int(pieces.size());
     return 0;
 }
 
@@ -284,20 +294,17 @@ int nnognitm(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
             errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_NESTED);
         return status;
     };
-    if (10 * cols > 21 * rows) {
-        if (nested(nnognitn(error, nn, charset, NN_MODE_WIDE, oper, NN_WIDE_ROWS, NN_WIDE_COLUMNS, bitmap, rows, cols, out)))
-            return -1;
-        if (out->nb_sol == 0)
-            return nested(nnognitb(error, nn, charset, oper, NN_PIECE_ROWS, NN_PIECE_COLUMNS, bitmap, rows, cols, out));
-        if (nn_best_weight(*out) < NN_GOOD_ENOUGH)
-            return 0;
-        stt_nnblob pieces;
-        if (nested(nnognitb(error, nn, charset, oper, NN_PIECE_ROWS, NN_PIECE_COLUMNS, bitmap, rows, cols, &pieces)))
-            return -1;
-        if (pieces.nb_sol > 0)
-            nn_merge_into(out, pieces);
-        return 0;
-    }
+    if (10 * cols > 21 * rows)
+        return nn_read_wide_blob(
+            [&](stt_nnblob* into) {
+                return nested(nnognitn(
+                    error, nn, charset, NN_MODE_WIDE, oper, NN_WIDE_ROWS, NN_WIDE_COLUMNS, bitmap, rows, cols, into));
+            },
+            [&](stt_nnblob* into) {
+                return nested(
+                    nnognitb(error, nn, charset, oper, NN_PIECE_ROWS, NN_PIECE_COLUMNS, bitmap, rows, cols, into));
+            },
+            out);
     std::vector<uint32_t> normalised;
     if (oper->options & NN_OPTION_SLANT) {
         normalised.assign(size_t(rows + 2) * size_t((cols + 33) / 32) + 1, 0);
@@ -305,7 +312,6 @@ int nnognitm(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
         if (nnprepr3(error, bitmap, rows, cols, normalised.data(), &r, &c) == 0 && r > 0 && c > 0)
             bitmap = normalised.data(), rows = r, cols = c;
     }
-    bool tried = !(oper->options & NN_OPTION_ACCENTS);
     auto accent_path = [&](stt_nnblob* into) {
         if (nnognita(error, nn, charset, oper, H, W, bitmap, rows, cols, into) != 0) {
             errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_ACCENT_PATH);
@@ -313,36 +319,15 @@ int nnognitm(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
         }
         return 0;
     };
-    if ((oper->options & NN_OPTION_ACCENTS) && cols <= rows && nncutacc(bitmap, rows, cols)) {
-        if (accent_path(out) != 0)
-            return -1;
-        tried = true;
-    }
-    if (out->nb_sol > 0) {
-        const bool umlaut = out->solution(0) == std::u16string(1, char16_t(U_UMLAUT_SMALL));
-        if (nn_best_weight(*out) >= NN_GOOD_ENOUGH || umlaut) {
-            stt_nnblob whole;
-            if (nested(nnognitn(error, nn, charset, NN_MODE_WHOLE, oper, H, W, bitmap, rows, cols, &whole)))
-                return -1;
-            nn_merge_into(out, whole);
-        }
-    } else {
-        if (nested(nnognitn(error, nn, charset, NN_MODE_WHOLE, oper, H, W, bitmap, rows, cols, out)))
-            return -1;
-        if (!tried) {
-            if (out->nb_sol == 0) {
-                if (accent_path(out) != 0)
-                    return -1;
-            } else if (nn_best_weight(*out) >= NN_GOOD_ENOUGH) {
-                stt_nnblob second;
-                if (accent_path(&second) != 0)
-                    return -1;
-                nn_merge_into(out, second);
-            }
-        }
-    }
-    nnfltsol(charset, oper->dotless, out);
-    return 0;
+    // A u umlaut from the accent split is read whole as well, however good its reading.
+    const auto umlaut
+        = [](const stt_nnblob& read) { return read.solution(0) == std::u16string(1, char16_t(U_UMLAUT_SMALL)); };
+    return nn_read_accents_and_whole(
+        charset, oper, bitmap, rows, cols,
+        [&](stt_nnblob* into) {
+            return nested(nnognitn(error, nn, charset, NN_MODE_WHOLE, oper, H, W, bitmap, rows, cols, into));
+        },
+        accent_path, umlaut, out);
 }
 
 namespace {

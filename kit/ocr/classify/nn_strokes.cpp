@@ -63,6 +63,21 @@ void widen(const Bits& in, Bits& out, int width, int lineLimit, Rule rule)
                 [&](int s, int len) { rule(s, len, in.rows, [&](int y) { out.set(y, x); }); });
 }
 
+// A bitmap of one word a row rewritten in place from a copy of it: -1 for a size out of range,
+// else 0 (a single row is left as it is).
+template <class Rewrite> int rewrite_narrow(uint32_t* bitmap, int rows, int width, Rewrite rewrite)
+{
+    if (rows < 1 || width < 1 || width > ONE_WORD_MAX)
+        return -1;
+    if (rows == 1)
+        return 0;
+    const std::vector<uint32_t> copy(bitmap, bitmap + rows);
+    const Bits in { const_cast<uint32_t*>(copy.data()), rows, 1 };
+    Bits out { bitmap, rows, 1 };
+    rewrite(in, out);
+    return 0;
+}
+
 int popcount_words(const uint32_t* b, size_t n)
 {
     int c = 0;
@@ -77,63 +92,46 @@ int ratio_of(int black, int interior) { return interior < black ? THICK_RATIO * 
 
 int nnstrok1(uint32_t* bitmap, int rows, int width)
 {
-    if (rows < 1 || width < 1 || width > ONE_WORD_MAX)
-        return -1;
-    if (rows == 1)
-        return 0;
-    const std::vector<uint32_t> copy(bitmap, bitmap + rows);
-    const Bits in{const_cast<uint32_t*>(copy.data()), rows, 1};
-    Bits out{bitmap, rows, 1};
-    // A one-pixel run gets the pixel before it, at the first column or row the one after it.
-    widen(in, out, width, width, [](int s, int len, int, auto add) {
-        if (len == 1)
-            add(s == 0 ? 1 : s - 1);
+    return rewrite_narrow(bitmap, rows, width, [&](const Bits& in, Bits& out) {
+        // A one-pixel run gets the pixel before it, at the first column or row the one after it.
+        widen(in, out, width, width, [](int s, int len, int, auto add) {
+            if (len == 1)
+                add(s == 0 ? 1 : s - 1);
+        });
     });
-    return 0;
 }
 
 int nnstrok2(uint32_t* bitmap, int rows, int width)
 {
-    if (rows < 1 || width < 1 || width > ONE_WORD_MAX)
-        return -1;
-    if (rows == 1)
-        return 0;
-    const std::vector<uint32_t> copy(bitmap, bitmap + rows);
-    const Bits in{const_cast<uint32_t*>(copy.data()), rows, 1};
-    Bits out{bitmap, rows, 1};
-    widen(in, out, width, width, [](int s, int len, int n, auto add) {
-        auto inside = [&](int p) {
-            if (p >= 0 && p < n)
-                add(p);
-        };
-        if (len == 1) {
-            if (s == 0)
-                inside(1), inside(2);
-            else if (s == n - 1)
-                inside(n - 2), inside(n - 3);
-            else
-                inside(s - 1), inside(s + 1);
-        } else if (len == 2) {
-            inside(s + 1 == n - 1 ? s - 1 : s + 2);
-        }
+    return rewrite_narrow(bitmap, rows, width, [&](const Bits& in, Bits& out) {
+        widen(in, out, width, width, [](int s, int len, int n, auto add) {
+            auto inside = [&](int p) {
+                if (p >= 0 && p < n)
+                    add(p);
+            };
+            if (len == 1) {
+                if (s == 0)
+                    inside(1), inside(2);
+                else if (s == n - 1)
+                    inside(n - 2), inside(n - 3);
+                else
+                    inside(s - 1), inside(s + 1);
+            } else if (len == 2) {
+                inside(s + 1 == n - 1 ? s - 1 : s + 2);
+            }
+        });
     });
-    return 0;
 }
 
 int nnstrok5(uint32_t* bitmap, int rows, int width)
 {
-    if (rows < 1 || width < 1 || width > ONE_WORD_MAX)
-        return -1;
-    if (rows == 1)
-        return 0;
-    const std::vector<uint32_t> copy(bitmap, bitmap + rows);
-    const Bits in{const_cast<uint32_t*>(copy.data()), rows, 1};
-    Bits out{bitmap, rows, 1};
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < width; ++x)
-            if (in.get(y, x) && ((!in.get(y, x - 1) && !in.get(y, x + 1)) || (!in.get(y - 1, x) && !in.get(y + 1, x))))
-                out.clear(y, x);
-    return 0;
+    return rewrite_narrow(bitmap, rows, width, [&](const Bits& in, Bits& out) {
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x)
+                if (in.get(y, x)
+                    && ((!in.get(y, x - 1) && !in.get(y, x + 1)) || (!in.get(y - 1, x) && !in.get(y + 1, x))))
+                    out.clear(y, x);
+    });
 }
 
 int nnstroke(uint32_t* bitmap, int rows, int width)

@@ -28,6 +28,34 @@ int found(const stt_lexenv* env, const std::u16string& text, int* language = nul
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
+// Each word of a text between spaces, handed over as [start, end) (an empty one after a trailing
+// space); a negative answer stops the walk and is its answer.
+template <class Fn> int for_each_word(const std::u16string& text, Fn&& fn)
+{
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        if (const int r = fn(start, end); r < 0)
+            return r;
+        start = end + 1;
+    }
+    return 0;
+}
+
+// The answer `r` of a search that rewrote `piece`, the text's letters from `at`: a found piece is
+// put back into the text and marks it changed. -1 when the search failed, else 0.
+int put_back_found(int r, const std::u16string& piece, std::u16string& text, size_t at, int& changed)
+{
+    if (r < 0)
+        return -1;
+    if (r > 0) {
+        std::copy(piece.begin(), piece.end(), text.begin() + ptrdiff_t(at));
+        changed = 1;
+    }
+    return 0;
+}
+
 constexpr int LANGUAGE_FRENCH = 3, LANGUAGE_ITALIAN = 5, LANGUAGE_CATALAN = 43;
 
 // The elisions of a language, each ending in an apostrophe.
@@ -160,10 +188,7 @@ int vek_dec_special_convert_Il(const stt_lexenv* env, std::u16string& text, size
 int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env)
 {
     int changed = 0;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find(u' ', start);
-        if (end == std::u16string::npos)
-            end = text.size();
+    const int walked = for_each_word(text, [&](size_t start, size_t end) {
         std::u16string piece = text.substr(start, end - start);
         // A 1 stands for a stroke only among letters: in 10 or 1st it is the digit.
         const auto letter_at = [&](size_t i) { return i < piece.size() && (dec_is_small(piece[i]) || dec_is_capital(piece[i])); };
@@ -179,19 +204,12 @@ int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env)
             const int was = found(env, piece);
             if (was < 0)
                 return -1;
-            if (was == 0) {
-                const int r = found(env, strokes);
-                if (r < 0)
-                    return -1;
-                if (r > 0) {
-                    std::copy(strokes.begin(), strokes.end(), text.begin() + ptrdiff_t(start));
-                    changed = 1;
-                }
-            }
+            if (was == 0)
+                return put_back_found(found(env, strokes), strokes, text, start, changed);
         }
-        start = end + 1;
-    }
-    return changed;
+        return 0;
+    });
+    return walked < 0 ? walked : changed;
 }
 
 namespace {
@@ -250,20 +268,13 @@ int find_with_letters(const stt_lexenv* env, const uint8_t* charset, std::u16str
 template <class Fn>
 int for_each_piece(const std::u16string& text, Fn&& fn)
 {
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find(u' ', start);
-        if (end == std::u16string::npos)
-            end = text.size();
-        size_t a = start, b = end;
+    return for_each_word(text, [&](size_t a, size_t b) {
         while (a < b && !dec_is_letter(text[a]) && !dec_is_digit(text[a]))
             ++a;
         while (b > a && !dec_is_letter(text[b - 1]) && !dec_is_digit(text[b - 1]))
             --b;
-        if (const int r = fn(a, b); r < 0)
-            return r;
-        start = end + 1;
-    }
-    return 0;
+        return fn(a, b);
+    });
 }
 
 } // namespace
@@ -308,12 +319,7 @@ int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const 
                     if (r > 0)
                         piece.replace(0, stem.size(), stem);
                 }
-                if (r < 0)
-                    return -1;
-                if (r > 0) {
-                    std::copy(piece.begin(), piece.end(), text.begin() + ptrdiff_t(a));
-                    changed = 1;
-                }
+                return put_back_found(r, piece, text, a, changed);
             }
         }
         return 0;
@@ -443,15 +449,8 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
             const int was = found(env, piece);
             if (was < 0)
                 return -1;
-            if (was == 0) {
-                const int r = find_with_accents(env, charset, piece, accented, 0);
-                if (r < 0)
-                    return -1;
-                if (r > 0) {
-                    std::copy(piece.begin(), piece.end(), text.begin() + ptrdiff_t(a));
-                    changed = 1;
-                }
-            }
+            if (was == 0)
+                return put_back_found(find_with_accents(env, charset, piece, accented, 0), piece, text, a, changed);
         }
         return 0;
     });
@@ -491,10 +490,7 @@ int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, cons
         return 0;
     constexpr size_t MAX_BRACKETS = 2, MIN_LETTERS = 3;
     int changed = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(u' ', start);
-        if (end == std::u16string::npos)
-            end = text.size();
+    const int walked = for_each_word(text, [&](size_t start, size_t end) {
         size_t a = start, b = end;
         while (a < b && !dec_is_letter(text[a]) && !is_bracket(text[a]))
             ++a;
@@ -511,17 +507,11 @@ int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, cons
         const bool enclosed = b - a >= 2 && (text[a] == u'[' || text[a] == u'{') && (text[b - 1] == u']' || text[b - 1] == u'}');
         if (!brackets.empty() && brackets.size() <= MAX_BRACKETS && letters >= MIN_LETTERS && !enclosed) {
             std::u16string piece = text.substr(a, b - a);
-            const int r = find_with_strokes(env, charset, piece, brackets, 0);
-            if (r < 0)
-                return -1;
-            if (r > 0) {
-                std::copy(piece.begin(), piece.end(), text.begin() + ptrdiff_t(a));
-                changed = 1;
-            }
+            return put_back_found(find_with_strokes(env, charset, piece, brackets, 0), piece, text, a, changed);
         }
-        start = end + 1;
-    }
-    return changed;
+        return 0;
+    });
+    return walked < 0 ? walked : changed;
 }
 
 namespace {
@@ -629,10 +619,7 @@ int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset)
 int vek_dec_special_Il(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
 {
     // By the lexicon, piece by piece between spaces.
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find(u' ', start);
-        if (end == std::u16string::npos)
-            end = text.size();
+    const int walked = for_each_word(text, [&](size_t start, size_t end) {
         std::u16string piece = text.substr(start, end - start);
         for (size_t k = 0; k < piece.size(); ++k) {
             if (piece[k] != DEC_STROKE)
@@ -644,8 +631,10 @@ int vek_dec_special_Il(std::u16string& text, const stt_lexenv* env, const uint8_
                 return -1;
         }
         std::copy(piece.begin(), piece.end(), text.begin() + ptrdiff_t(start));
-        start = end + 1;
-    }
+        return 0;
+    });
+    if (walked < 0)
+        return walked;
     // By the neighbours, over the text without its edge symbols: a stroke in capitals is an I.
     size_t first = 0, last = text.size();
     while (first < last && dec_is_symbol(text[first]) && text[first] != DEC_STROKE)
@@ -707,10 +696,7 @@ int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset)
     if (!permitted(charset, u'I'))
         return 0;
     constexpr size_t MIN_LETTERS = 3; // lm, ln alone are units and symbols
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(u' ', start);
-        if (end == std::u16string::npos)
-            end = text.size();
+    return for_each_word(text, [&](size_t start, size_t end) {
         size_t a = start;
         while (a < end && !dec_is_letter(text[a]) && !dec_is_digit(text[a]))
             ++a;
@@ -724,9 +710,8 @@ int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset)
             if ((capital && letters >= MIN_LETTERS - 1) || ((next == u'n' || next == u'm') && letters >= MIN_LETTERS))
                 text[a] = u'I';
         }
-        start = end + 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset)
@@ -734,10 +719,7 @@ int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset)
     if (!permitted(charset, u'I'))
         return 0;
     constexpr size_t MIN_CAPITALS = 2;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(u' ', start);
-        if (end == std::u16string::npos)
-            end = text.size();
+    return for_each_word(text, [&](size_t start, size_t end) {
         // An i beside an l is the pair of strokes II read as two small letters (ASCil).
         const auto stroke = [&](size_t k) {
             const auto l = [&](size_t j) { return j >= start && j < end && text[j] == u'l'; };
@@ -762,9 +744,8 @@ int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset)
             for (size_t k : at)
                 text[k] = u'I';
         }
-        start = end + 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset)

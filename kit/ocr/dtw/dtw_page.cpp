@@ -8,6 +8,7 @@
 #include "base/Utf8.h"
 #include "dec_chars.h"
 #include "dec_lexenv.h"
+#include "dec_page.h"
 #include "nn_dictionary.h"
 #include "vek_alphabets.h"
 #include "vek_logger.h"
@@ -54,37 +55,6 @@ std::string five(int v)
     return b;
 }
 
-// The lines of the text and table zones, in list order.
-std::vector<int> page_lines(const ZoneList& zones, const CellList& cells, const LineList& lines)
-{
-    std::vector<int> out;
-    const auto add = [&](int first) {
-        int guard = lines.slots();
-        for (int l = first; lines.live(l) && guard-- > 0; l = lines[l].next_in_parent)
-            out.push_back(l);
-    };
-    int guard = zones.slots();
-    for (int z = zones.first; zones.live(z) && guard-- > 0; z = zones.next(z)) {
-        if (zones[z].type == ZONE_TEXT) {
-            add(zones[z].first_child);
-        } else if (zones[z].type == ZONE_TABLE) {
-            int cellGuard = cells.slots();
-            for (int c = zones[z].first_child; cells.live(c) && cellGuard-- > 0; c = cells[c].right_in_zone)
-                add(cells[c].first_line);
-        }
-    }
-    return out;
-}
-
-std::vector<int> line_words(const LineList& lines, const WordList& words, int l)
-{
-    std::vector<int> out;
-    int guard = words.slots();
-    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
-        out.push_back(w);
-    return out;
-}
-
 // The runs of ink of row y between x0 and x1 of the page.
 int row_runs(const uint8_t* page, int stride, int colour, int y, int x0, int x1, std::vector<int>& runs)
 {
@@ -99,7 +69,7 @@ int measure_line(const VekError* error, const uint8_t* page, int stride, int hei
                  WordList& words, int l)
 {
     const line& L = lines[l];
-    const std::vector<int> ws = line_words(lines, words, l);
+    const std::vector<int> ws = vek_dec_line_words(lines, l, words);
     if (ws.empty() || L.rect.y1 <= L.rect.y0)
         return 0; // nothing to size the profile by: the line has no word to measure
     const int colour = L.inverted ? 1 : 0;
@@ -507,11 +477,11 @@ int vek_dtw_lines(const VekError* error, int run, int (*callback)(void*, int), v
     const auto* env = static_cast<const stt_lexenv*>(c->lexicon_set);
     dtw_trace(error, "<DTW_LINES Descrption=\"Logging VEK_DTW_LINES() result\">\n");
     int height = 0;
-    for (int l : page_lines(*zones, *cells, *lines))
+    for (int l : vek_dec_page_lines(*zones, *cells, *lines))
         height = std::max<int>(height, (*lines)[l].rect.y1);
     for (int w = words->first, guard = words->slots(); words->live(w) && guard-- > 0; w = words->next(w))
         height = std::max<int>(height, (*words)[w].rect.y1);
-    const std::vector<int> all = page_lines(*zones, *cells, *lines);
+    const std::vector<int> all = vek_dec_page_lines(*zones, *cells, *lines);
     try {
         for (int l : all)
             if (measure_line(error, page, stride, height, *lines, *words, l) != 0)
@@ -523,7 +493,7 @@ int vek_dtw_lines(const VekError* error, int run, int (*callback)(void*, int), v
     int n = 0, nwords = 0, nchanged = 0;
     int64_t pageWords = 0;
     for (int l : all)
-        pageWords += int64_t(line_words(*lines, *words, l).size());
+        pageWords += int64_t(vek_dec_line_words(*lines, l, *words).size());
     DtwBudget allowance;
     allowance.left = std::max(BUDGET_MIN, BUDGET_PER_WORD * pageWords);
     DtwBudget* budget = callback ? nullptr : &allowance;
@@ -537,7 +507,7 @@ int vek_dtw_lines(const VekError* error, int run, int (*callback)(void*, int), v
         for (int l : all) {
             const line& L = (*lines)[l];
             const int pitch = L.fixed_pitch ? std::max<int>(L.pitch, 1) : 0;
-            for (int w : line_words(*lines, *words, l)) {
+            for (int w : vek_dec_line_words(*lines, l, *words)) {
                 if (!words->live(w))
                     continue;
                 std::vector<uint16_t> s;

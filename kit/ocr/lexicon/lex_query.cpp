@@ -271,14 +271,13 @@ private:
     bool prefixAffix_ = false;
 };
 
-class Prefix final : public QueryVisitor
+// The characters that follow a prefix, over every reading of it, gathered by one collector.
+template <class Followers> class PrefixFollowers final : public QueryVisitor
 {
 public:
-    Prefix(DictionaryInterface& lexicon, const char* rest, uint32_t count, uint32_t capacity, uint16_t* array)
+    PrefixFollowers(DictionaryInterface& lexicon, const char* rest, Followers& followers)
         : QueryVisitor(lexicon, rest)
-        , count(count)
-        , capacity_(capacity)
-        , array_(array)
+        , followers_(followers)
     {
     }
     bool done() const override { return false; }
@@ -288,47 +287,15 @@ public:
         if (!rest)
             return;
         if (*rest) {
-            Prefix fresh(lexicon_, rest, count, capacity_, array_);
-            lexicon_.foreach_next_transition(d.to, fresh);
-            count = fresh.count;
-        } else if (targetHasSuccessor(t)) {
-            FollowingCharacters c(array_, capacity_ - 1, count);
-            lexicon_.browse_all_next_transitions(d.to, c);
-            count = c.count;
-        }
-    }
-    uint32_t count;
-
-private:
-    uint32_t capacity_;
-    uint16_t* array_;
-};
-
-class Prefix_dynamicArray final : public QueryVisitor
-{
-public:
-    Prefix_dynamicArray(DictionaryInterface& lexicon, const char* rest, std::vector<uint16_t>& out)
-        : QueryVisitor(lexicon, rest)
-        , out_(out)
-    {
-    }
-    bool done() const override { return false; }
-    void visit(TransitionDescriptor& d, const Transition40Bits& t) override
-    {
-        const char* rest = take(d, t);
-        if (!rest)
-            return;
-        if (*rest) {
-            Prefix_dynamicArray fresh(lexicon_, rest, out_);
+            PrefixFollowers fresh(lexicon_, rest, followers_);
             lexicon_.foreach_next_transition(d.to, fresh);
         } else if (targetHasSuccessor(t)) {
-            FollowingCharacters_dynamicArray c(out_);
-            lexicon_.browse_all_next_transitions(d.to, c);
+            lexicon_.browse_all_next_transitions(d.to, followers_);
         }
     }
 
 private:
-    std::vector<uint16_t>& out_;
+    Followers& followers_;
 };
 
 // The first node a prefix leads to (when it has successors), or that node's leaves.
@@ -526,10 +493,11 @@ int DictionaryInterface::getFollowingCharactersFromPrefix(const char* prefix, ui
 {
     if (size < 1)
         return 0;
-    Prefix v(*this, prefix, 0, uint32_t(size), array);
+    FollowingCharacters followers(array, uint32_t(size - 1), 0);
+    PrefixFollowers v(*this, prefix, followers);
     foreach_next_transition(getFirstNode(), v);
-    std::sort(array, array + v.count);
-    return Commom::Utility::removeMultipleLetters_unsignedShort(array, int(v.count));
+    std::sort(array, array + followers.count);
+    return Commom::Utility::removeMultipleLetters_unsignedShort(array, int(followers.count));
 }
 
 int DictionaryInterface::getFollowingCharactersFromPrefixUnicode(const wchar_t* prefix, uint16_t* array, int size)
@@ -540,7 +508,8 @@ int DictionaryInterface::getFollowingCharactersFromPrefixUnicode(const wchar_t* 
 
 int DictionaryInterface::getFollowingCharactersFromPrefix_dynamicArray(const char* prefix, std::vector<uint16_t>& out)
 {
-    Prefix_dynamicArray v(*this, prefix, out);
+    FollowingCharacters_dynamicArray followers(out);
+    PrefixFollowers v(*this, prefix, followers);
     foreach_next_transition(getFirstNode(), v);
     std::sort(out.begin(), out.end());
     return Commom::Utility::removeMultipleLetters_unsignedShort_vector(out);

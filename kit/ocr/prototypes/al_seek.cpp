@@ -50,6 +50,31 @@ std::optional<Sample> sample(const uint32_t* bitmap, int rows, int width, int re
     return s;
 }
 
+// The sample of a bitmap into `s` (none for an empty or too large one); -1 after a report when
+// memory runs out, else 0.
+int take_sample(const VekError* error, const uint32_t* bitmap, int rows, int width, int reduction, int limit,
+    std::optional<Sample>& s)
+{
+    try {
+        s = sample(bitmap, rows, width, reduction, limit);
+    } catch (const std::bad_alloc&) {
+        return no_memory(error);
+    }
+    return 0;
+}
+
+// The sample of a bitmap and the number of dictionary blocks: 1 with both, 0 without a sample,
+// -1 after a report.
+int sample_and_blocks(const VekError* error, stt_al* shapes, const uint32_t* bitmap, int rows, int width, int reduction,
+    int limit, std::optional<Sample>& s, int& blocks)
+{
+    if (take_sample(error, bitmap, rows, width, reduction, limit, s) < 0)
+        return -1;
+    if (!s)
+        return 0;
+    return altxdico(error, shapes, &blocks) < 0 ? -1 : 1;
+}
+
 size_t bareWords(const typ_feat& f) { return size_t(f.height) * size_t((f.width + 31) / 32); }
 
 // The plane behind a bare bitmap, by the block's strategy; nothing when it is there already.
@@ -285,16 +310,9 @@ int alprseek(const VekError* error, stt_al* shapes, const uint32_t* bitmap, int 
 {
     *key = -1;
     std::optional<Sample> s;
-    try {
-        s = sample(bitmap, rows, width, reduction, LOOKUP_LIMIT);
-    } catch (const std::bad_alloc&) {
-        return no_memory(error);
-    }
-    if (!s)
-        return 0;
     int blocks = 0;
-    if (altxdico(error, shapes, &blocks) < 0)
-        return -1;
+    if (const int r = sample_and_blocks(error, shapes, bitmap, rows, width, reduction, LOOKUP_LIMIT, s, blocks); r <= 0)
+        return r;
     for (int b = 0; b < blocks && b < MAX_BLOCKS; ++b) {
         int p = -1;
         if (vek_al_seek_prototype(error, shapes, b, s->words.data(), &s->feat, width, &p) < 0)
@@ -331,16 +349,10 @@ int alpradap_read(const VekError* error, stt_al* shapes, const uint32_t* bitmap,
 {
     *key = -1;
     std::optional<Sample> s;
-    try {
-        s = sample(bitmap, rows, width, reduction, ADAPT_LIMIT / 2);
-    } catch (const std::bad_alloc&) {
-        return no_memory(error);
-    }
-    if (!s)
-        return 0;
     int blocks = 0;
-    if (altxdico(error, shapes, &blocks) < 0)
-        return -1;
+    if (const int r = sample_and_blocks(error, shapes, bitmap, rows, width, reduction, ADAPT_LIMIT / 2, s, blocks);
+        r <= 0)
+        return r;
     const int b = std::min(blocks, MAX_BLOCKS) - 1;
     int p = -1;
     if (vek_al_seek_prototype(error, shapes, b, s->words.data(), &s->feat, width, &p) < 0)
@@ -354,18 +366,13 @@ int alpradap_write(const VekError* error, boost::shared_mutex* lock, int exchang
                    const uint32_t* bitmap, int rows, int width, int reduction, stt_alblob* solution, int* key)
 {
     std::optional<Sample> s;
-    try {
-        s = sample(bitmap, rows, width, reduction, ADAPT_LIMIT / 2);
-    } catch (const std::bad_alloc&) {
-        return no_memory(error);
-    }
-    if (!s) {
-        *key = -1;
-        return 0;
-    }
     int blocks = 0;
-    if (altxdico(error, shapes, &blocks) < 0)
-        return -1;
+    if (const int r = sample_and_blocks(error, shapes, bitmap, rows, width, reduction, ADAPT_LIMIT / 2, s, blocks);
+        r <= 0) {
+        if (r == 0)
+            *key = -1;
+        return r;
+    }
     int B = std::min(blocks, MAX_BLOCKS) - 1;
     const int refWidth = solution && solution->width > 0 ? solution->width : width;
     stt_alblob none;
@@ -534,11 +541,8 @@ int alprseek_after_decision(const VekError* error, stt_al* shapes, const uint32_
     *key = -1;
     *alternative = -1;
     std::optional<Sample> s;
-    try {
-        s = sample(bitmap, rows, width, reduction, LOOKUP_LIMIT);
-    } catch (const std::bad_alloc&) {
-        return no_memory(error);
-    }
+    if (take_sample(error, bitmap, rows, width, reduction, LOOKUP_LIMIT, s) < 0)
+        return -1;
     if (!s || !solution || solution->count <= 0)
         return 0;
     const std::vector<uint16_t> wanted = alternativeText(*solution, 0);
@@ -570,16 +574,10 @@ int vek_al_add_prototype_without_adaptation(const VekError* error, stt_al* shape
 {
     *key = -1;
     std::optional<Sample> s;
-    try {
-        s = sample(bitmap, rows, width, reduction, ADAPT_LIMIT / 2);
-    } catch (const std::bad_alloc&) {
-        return no_memory(error);
-    }
-    if (!s)
-        return 0;
     int blocks = 0;
-    if (altxdico(error, shapes, &blocks) < 0)
-        return -1;
+    if (const int r = sample_and_blocks(error, shapes, bitmap, rows, width, reduction, ADAPT_LIMIT / 2, s, blocks);
+        r <= 0)
+        return r;
     int B = std::min(blocks, MAX_BLOCKS) - 1;
     // The base block is never written here: the first page block takes what the decision stores.
     if (B == 0 || alusfull(shapes, B)) {

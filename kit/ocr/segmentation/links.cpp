@@ -5,6 +5,7 @@
 #include "sg_segment.h"
 
 #include "sg_base.h"
+#include "zn_lines.h"
 
 namespace {
 
@@ -18,31 +19,8 @@ constexpr int NO_WEIGHT = 255;
 
 void drop_empty_lines(ZoneList& zones, CellList& cells, LineList& lines)
 {
-    auto prune = [&](int32_t& first, int32_t* last, int32_t& count) {
-        for (int l : sg::zone_lines(lines, first)) {
-            if (lines[l].leftmost_word() >= 0)
-                continue;
-            const int p = lines[l].prev_in_parent, n = lines[l].next_in_parent;
-            if (lines.live(p))
-                lines[p].next_in_parent = n;
-            else
-                first = n;
-            if (lines.live(n))
-                lines[n].prev_in_parent = p;
-            else if (last)
-                *last = p;
-            lines.remove(l);
-            --count;
-        }
-    };
-    for (int z : sg::members(zones)) {
-        stt_zone& Z = zones[z];
-        if (Z.type == ZONE_TEXT)
-            prune(Z.first_child, nullptr, Z.nb_lines);
-        else if (Z.type == ZONE_TABLE)
-            for (int c : sg::chain(cells, Z.first_child, [](const cell& k) { return k.right_in_zone; }))
-                prune(cells[c].first_line, &cells[c].last_line, cells[c].nb_lines);
-    }
+    for (int z : sg::members(zones))
+        zn_drop_zone_lines(zones[z], cells, lines, [](const line& l) { return l.leftmost_word() < 0; });
 }
 
 // Every line holds one blob chain (right links) from its leftmost field; blobs carry word marks.

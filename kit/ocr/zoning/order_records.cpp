@@ -76,7 +76,7 @@ const Side& Zone::topmost_side() const { return sides[size_t(side_index.at(sorte
 
 // ---- Delimiter chains ---------------------------------------------------------------------------------
 
-ZoneVerticalDelimiters::ZoneVerticalDelimiters(const std::vector<OrderBox>& b) : boxes(b)
+ZoneVerticalDelimiters::ZoneVerticalDelimiters(const std::vector<OrderBox>& b) : DelimiterChain(b)
 {
     common::quick_sort(boxes.begin(), boxes.end(), boxYCenterLowerThan);
 }
@@ -84,11 +84,6 @@ ZoneVerticalDelimiters::ZoneVerticalDelimiters(const std::vector<OrderBox>& b) :
 bool ZoneVerticalDelimiters::operator<(const ZoneVerticalDelimiters& o) const
 {
     return y_centre(boxes.front()) < y_centre(o.boxes.front());
-}
-
-bool ZoneVerticalDelimiters::operator==(const ZoneVerticalDelimiters& o) const
-{
-    return boxes == o.boxes && zone_ids == o.zone_ids;
 }
 
 bool ZoneVerticalDelimiters::is_right_delimiter_of_zone(int y, int x) const
@@ -106,17 +101,14 @@ bool ZoneVerticalDelimiters::is_left_delimiter_of_zone(int y, int x) const
 ZoneVerticalDelimiters ZoneVerticalDelimiters::get_merged_delimiters(const ZoneVerticalDelimiters& a,
                                                                      const ZoneVerticalDelimiters& b)
 {
-    ZoneVerticalDelimiters m = a;
     const OrderBox& last = a.boxes.back();
     const OrderBox& first = b.boxes.front();
-    m.boxes.back() = OrderBox(std::min(last.right(), first.right()), std::max(last.bottom(), first.bottom()),
-                              std::max(last.left(), first.left()), std::min(last.top(), first.top()));
-    m.boxes.insert(m.boxes.end(), b.boxes.begin() + 1, b.boxes.end());
-    m.zone_ids.insert(m.zone_ids.end(), b.zone_ids.begin(), b.zone_ids.end());
-    return m;
+    return joined(a, b,
+        OrderBox(std::min(last.right(), first.right()), std::max(last.bottom(), first.bottom()),
+            std::max(last.left(), first.left()), std::min(last.top(), first.top())));
 }
 
-ZoneHorizontalDelimiters::ZoneHorizontalDelimiters(const std::vector<OrderBox>& b) : boxes(b)
+ZoneHorizontalDelimiters::ZoneHorizontalDelimiters(const std::vector<OrderBox>& b) : DelimiterChain(b)
 {
     common::quick_sort(boxes.begin(), boxes.end(), boxXCenterLowerThan);
 }
@@ -124,11 +116,6 @@ ZoneHorizontalDelimiters::ZoneHorizontalDelimiters(const std::vector<OrderBox>& 
 bool ZoneHorizontalDelimiters::operator<(const ZoneHorizontalDelimiters& o) const
 {
     return x_centre(boxes.front()) < x_centre(o.boxes.front());
-}
-
-bool ZoneHorizontalDelimiters::operator==(const ZoneHorizontalDelimiters& o) const
-{
-    return boxes == o.boxes && zone_ids == o.zone_ids;
 }
 
 bool ZoneHorizontalDelimiters::is_top_delimiter_of_zone(int y, int x) const
@@ -146,14 +133,11 @@ bool ZoneHorizontalDelimiters::is_bottom_delimiter_of_zone(int y, int x) const
 ZoneHorizontalDelimiters ZoneHorizontalDelimiters::get_merged_delimiters(const ZoneHorizontalDelimiters& a,
                                                                          const ZoneHorizontalDelimiters& b)
 {
-    ZoneHorizontalDelimiters m = a;
     const OrderBox& last = a.boxes.back();
     const OrderBox& first = b.boxes.front();
-    m.boxes.back() = OrderBox(std::max(last.right(), first.right()), std::min(last.bottom(), first.bottom()),
-                              std::min(last.left(), first.left()), std::max(last.top(), first.top()));
-    m.boxes.insert(m.boxes.end(), b.boxes.begin() + 1, b.boxes.end());
-    m.zone_ids.insert(m.zone_ids.end(), b.zone_ids.begin(), b.zone_ids.end());
-    return m;
+    return joined(a, b,
+        OrderBox(std::max(last.right(), first.right()), std::min(last.bottom(), first.bottom()),
+            std::min(last.left(), first.left()), std::max(last.top(), first.top())));
 }
 
 // ---- The comparison ---------------------------------------------------------------------------------------

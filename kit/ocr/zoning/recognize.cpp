@@ -178,30 +178,7 @@ int vek_sg_zone_speckle(const VekError* e, const uint8_t* bitmap, const uint8_t*
 
 int vek_sg_zone_remove_empty_lines(stt_zone& zone, CellList& cells, LineList& lines)
 {
-    auto prune = [&](int32_t& first, int32_t* last, int32_t& count) {
-        for (int l : zn_chain_lines(first, lines)) {
-            if (lines[l].nb_items != 0)
-                continue;
-            const int p = lines[l].prev_in_parent, n = lines[l].next_in_parent;
-            if (lines.live(p))
-                lines[p].next_in_parent = n;
-            else
-                first = n;
-            if (lines.live(n))
-                lines[n].prev_in_parent = p;
-            else if (last)
-                *last = p;
-            lines.remove(l);
-            --count;
-        }
-    };
-    if (zone.type == ZONE_TEXT) {
-        prune(zone.first_child, nullptr, zone.nb_lines);
-    } else if (zone.type == ZONE_TABLE) {
-        int guard = cells.slots();
-        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
-            prune(cells[c].first_line, &cells[c].last_line, cells[c].nb_lines);
-    }
+    zn_drop_zone_lines(zone, cells, lines, [](const line& l) { return l.nb_items == 0; });
     return 0;
 }
 

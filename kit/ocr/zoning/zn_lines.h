@@ -9,6 +9,8 @@
 
 #include "zn_base.h"
 
+#include <functional>
+
 // ---- Line services ---------------------------------------------------------------------------------
 // A new line at the end of the list: empty rectangle, no box, owned by `owner`; -1 after the memory
 // report.
@@ -26,6 +28,10 @@ int vek_zn_copy_boxes_in_line(const VekError* e, LineList& lines, int line, CBox
 std::vector<int> zn_chain_boxes(int first, const CBoxList& boxes);
 // The lines of a block (or a cell, or a zone) in chain order.
 std::vector<int> zn_chain_lines(int first, const LineList& lines);
+// Takes the lines `empty` tells out of a zone (a table's out of its cells), unlinked from their
+// neighbours, removed from the list and counted off their parent.
+void zn_drop_zone_lines(
+    stt_zone& zone, CellList& cells, LineList& lines, const std::function<bool(const line&)>& empty);
 // Makes `chain` the block's line chain: links, first and last child, count, owner.
 void zn_relink_block_lines(BlockList& blocks, int block, LineList& lines, const std::vector<int>& chain);
 // Takes a line out of the list with its boxes (they leave the box list).

@@ -64,37 +64,55 @@ public:
     bool arabic = false;
 };
 
+// A chain of white boxes between zones, and the zones it separates.
+template <class Chain> class DelimiterChain
+{
+public:
+    bool operator==(const Chain& o) const { return boxes == o.boxes && zone_ids == o.zone_ids; }
+    void add_zone_id(int id) { zone_ids.push_back(id); }
+
+    std::vector<OrderBox> boxes;
+    std::vector<int32_t> zone_ids;
+
+protected:
+    DelimiterChain() = default;
+    explicit DelimiterChain(const std::vector<OrderBox>& b) : boxes(b) {}
+
+    // Chain a followed by chain b, a's last box and b's first made one `joint`.
+    static Chain joined(const Chain& a, const Chain& b, const OrderBox& joint)
+    {
+        Chain m = a;
+        m.boxes.back() = joint;
+        m.boxes.insert(m.boxes.end(), b.boxes.begin() + 1, b.boxes.end());
+        m.zone_ids.insert(m.zone_ids.end(), b.zone_ids.begin(), b.zone_ids.end());
+        return m;
+    }
+};
+
 // A chain of white boxes that separates zones left from right (boxes top to bottom).
-class ZoneVerticalDelimiters {
+class ZoneVerticalDelimiters : public DelimiterChain<ZoneVerticalDelimiters>
+{
 public:
     ZoneVerticalDelimiters() = default;
     explicit ZoneVerticalDelimiters(const std::vector<OrderBox>& boxes);
     bool operator<(const ZoneVerticalDelimiters& o) const;
-    bool operator==(const ZoneVerticalDelimiters& o) const;
     bool is_right_delimiter_of_zone(int y, int x) const;
     bool is_left_delimiter_of_zone(int y, int x) const;
-    void add_zone_id(int id) { zone_ids.push_back(id); }
-    static ZoneVerticalDelimiters get_merged_delimiters(const ZoneVerticalDelimiters& a, const ZoneVerticalDelimiters& b);
-
-    std::vector<OrderBox> boxes;
-    std::vector<int32_t> zone_ids;
+    static ZoneVerticalDelimiters get_merged_delimiters(
+        const ZoneVerticalDelimiters& a, const ZoneVerticalDelimiters& b);
 };
 
 // A chain of white boxes that separates zones above from below (boxes left to right).
-class ZoneHorizontalDelimiters {
+class ZoneHorizontalDelimiters : public DelimiterChain<ZoneHorizontalDelimiters>
+{
 public:
     ZoneHorizontalDelimiters() = default;
     explicit ZoneHorizontalDelimiters(const std::vector<OrderBox>& boxes);
     bool operator<(const ZoneHorizontalDelimiters& o) const;
-    bool operator==(const ZoneHorizontalDelimiters& o) const;
     bool is_top_delimiter_of_zone(int y, int x) const;
     bool is_bottom_delimiter_of_zone(int y, int x) const;
-    void add_zone_id(int id) { zone_ids.push_back(id); }
-    static ZoneHorizontalDelimiters get_merged_delimiters(const ZoneHorizontalDelimiters& a,
-                                                          const ZoneHorizontalDelimiters& b);
-
-    std::vector<OrderBox> boxes;
-    std::vector<int32_t> zone_ids;
+    static ZoneHorizontalDelimiters get_merged_delimiters(
+        const ZoneHorizontalDelimiters& a, const ZoneHorizontalDelimiters& b);
 };
 
 template <class Chain> struct DelimiterHash {

@@ -51,17 +51,24 @@ void put_box(const ocr::Box& box, roviv_box* out)
     out->bottom = box.bottom();
 }
 
-template <class Id> int get_box(roviv_ocr_result* holder, int id, roviv_box* out)
+// Calls on the result that fill *out: ROVIV_READ_FAILED without `out` or when the call refuses.
+template <class Out, class Put> int read_into(roviv_ocr_result* holder, Out* out, Put&& put)
 {
     if (!out)
         return ocr::ROVIV_READ_FAILED;
     return walk(
         holder,
         [&](const ocr::OCRResult& r) {
-            put_box(r.get_global_coordinates(common::ID<Id>(id)), out);
+            put(r, *out);
             return 0;
         },
         ocr::ROVIV_READ_FAILED);
+}
+
+template <class Id> int get_box(roviv_ocr_result* holder, int id, roviv_box* out)
+{
+    return read_into(holder, out,
+        [&](const ocr::OCRResult& r, roviv_box& box) { put_box(r.get_global_coordinates(common::ID<Id>(id)), &box); });
 }
 
 class CallbackMonitor : public common::ProgressMonitor
@@ -452,28 +459,14 @@ ROVIV_EXPORT int roviv_get_blob_value(roviv_ocr_result* holder, int blob, wchar_
 
 ROVIV_EXPORT int roviv_get_blob_local_proba(roviv_ocr_result* holder, int blob, double* out)
 {
-    if (!out)
-        return ocr::ROVIV_READ_FAILED;
-    return walk(
-        holder,
-        [&](const OCRResult& r) {
-            *out = r.get_local_proba(common::ID<ocr::Blob>(blob));
-            return 0;
-        },
-        ocr::ROVIV_READ_FAILED);
+    return read_into(holder, out,
+        [&](const OCRResult& r, double& proba) { proba = r.get_local_proba(common::ID<ocr::Blob>(blob)); });
 }
 
 ROVIV_EXPORT int roviv_get_blob_global_proba(roviv_ocr_result* holder, int blob, double* out)
 {
-    if (!out)
-        return ocr::ROVIV_READ_FAILED;
-    return walk(
-        holder,
-        [&](const OCRResult& r) {
-            *out = r.get_global_proba(common::ID<ocr::Blob>(blob));
-            return 0;
-        },
-        ocr::ROVIV_READ_FAILED);
+    return read_into(holder, out,
+        [&](const OCRResult& r, double& proba) { proba = r.get_global_proba(common::ID<ocr::Blob>(blob)); });
 }
 
 #define ROVIV_BLOB_INT(NAME, EXPR)                                                                                     \

@@ -40,25 +40,9 @@ public:
         const int H = int(rp.num_output());
         const int T = this->T_;
 
-        LayerParameter hidden;
-        hidden.set_type("InnerProduct");
-        hidden.set_phase(this->phase_);
-        hidden.mutable_inner_product_param()->set_num_output(uint32_t(4 * H));
-        hidden.mutable_inner_product_param()->set_bias_term(false);
-        hidden.mutable_inner_product_param()->set_axis(2);
-        hidden.mutable_inner_product_param()->mutable_weight_filler()->CopyFrom(rp.weight_filler());
-        LayerParameter biased_hidden = hidden;
-        biased_hidden.mutable_inner_product_param()->set_bias_term(true);
-        biased_hidden.mutable_inner_product_param()->mutable_bias_filler()->CopyFrom(rp.bias_filler());
-        LayerParameter sum;
-        sum.set_type("Eltwise");
-        sum.mutable_eltwise_param()->set_operation(EltwiseParameter_EltwiseOp_SUM);
-        LayerParameter scale;
-        scale.set_type("Scale");
-        scale.mutable_scale_param()->set_axis(0);
-        LayerParameter slice;
-        slice.set_type("Slice");
-        slice.mutable_slice_param()->set_axis(0);
+        UnrolledLayerKinds kinds = unrolled_layer_kinds(rp, 4 * H);
+        kinds.hidden.set_phase(this->phase_);
+        kinds.biased.set_phase(this->phase_);
         LayerParameter split;
         split.set_type("Split");
 
@@ -81,44 +65,7 @@ public:
         input->mutable_input_param()->add_shape()->CopyFrom(input_shapes[0]);
         input->mutable_input_param()->add_shape()->CopyFrom(input_shapes[1]);
 
-        LayerParameter* cont_slice = net_param->add_layer();
-        cont_slice->CopyFrom(slice);
-        cont_slice->set_name("cont_slice");
-        cont_slice->add_bottom("cont");
-
-        LayerParameter* x_transform = net_param->add_layer();
-        x_transform->CopyFrom(biased_hidden);
-        x_transform->set_name("x_transform");
-        x_transform->add_param()->set_name("W_xc");
-        x_transform->add_param()->set_name("b_c");
-        x_transform->add_bottom("x");
-        x_transform->add_top("W_xc_x");
-        x_transform->add_propagate_down(true);
-
-        if (this->static_input_) {
-            LayerParameter* xs = net_param->add_layer();
-            xs->CopyFrom(hidden);
-            xs->mutable_inner_product_param()->set_axis(1);
-            xs->set_name("W_xc_x_static");
-            xs->add_param()->set_name("W_xc_static");
-            xs->add_bottom("x_static");
-            xs->add_top("W_xc_x_static_preshape");
-            xs->add_propagate_down(true);
-            LayerParameter* reshape = net_param->add_layer();
-            reshape->set_type("Reshape");
-            reshape->set_name("W_xc_x_static_reshape");
-            BlobShape* shape = reshape->mutable_reshape_param()->mutable_shape();
-            shape->add_dim(1);
-            shape->add_dim(-1);
-            shape->add_dim(4 * H);
-            reshape->add_bottom("W_xc_x_static_preshape");
-            reshape->add_top("W_xc_x_static");
-        }
-
-        LayerParameter* x_slice = net_param->add_layer();
-        x_slice->CopyFrom(slice);
-        x_slice->set_name("W_xc_x_slice");
-        x_slice->add_bottom("W_xc_x");
+        const UnrolledSlices slices = add_input_transform(net_param, kinds, "W_xc", "b_c", 4 * H, this->static_input_);
 
         LayerParameter concat;
         concat.set_type("Concat");
@@ -128,33 +75,22 @@ public:
 
         for (int j = first_index; j < first_index + T; ++j) {
             const std::string js = format_int(j);
-            cont_slice->add_top("cont_" + js);
-            x_slice->add_top("W_xc_x_" + js);
+            slices.cont->add_top("cont_" + js);
+            slices.transformed_x->add_top("W_xc_x_" + js);
             concat.add_bottom("h_" + js);
         }
         for (int k = 0; k < T; ++k) {
             const int t = direction == 1 ? 1 + k : T - 1 - k;
             const int p = t - direction;
             const std::string tsr = format_int(t), ps = format_int(p);
-            LayerParameter* cont_h = net_param->add_layer();
-            cont_h->CopyFrom(scale);
-            cont_h->set_name("h_conted_" + ps);
-            cont_h->add_bottom("h_" + ps);
-            cont_h->add_bottom("cont_" + tsr);
-            cont_h->add_top("h_conted_" + ps);
+            add_unrolled_layer(
+                net_param, kinds.scale, "h_conted_" + ps, { "h_" + ps, "cont_" + tsr }, { "h_conted_" + ps });
+            add_unrolled_layer(net_param, kinds.hidden, "transform_" + tsr, { "h_conted_" + ps }, { "W_hc_h_" + ps })
+                ->add_param()
+                ->set_name("W_hc");
 
-            LayerParameter* w_hc = net_param->add_layer();
-            w_hc->CopyFrom(hidden);
-            w_hc->set_name("transform_" + tsr);
-            w_hc->add_param()->set_name("W_hc");
-            w_hc->add_bottom("h_conted_" + ps);
-            w_hc->add_top("W_hc_h_" + ps);
-
-            LayerParameter* gate_input = net_param->add_layer();
-            gate_input->CopyFrom(sum);
-            gate_input->set_name("gate_input_" + tsr);
-            gate_input->add_bottom("W_hc_h_" + ps);
-            gate_input->add_bottom("W_xc_x_" + tsr);
+            LayerParameter* gate_input = add_unrolled_layer(
+                net_param, kinds.sum, "gate_input_" + tsr, { "W_hc_h_" + ps, "W_xc_x_" + tsr }, {});
             if (this->static_input_)
                 gate_input->add_bottom("W_xc_x_static");
             gate_input->add_top("gate_input_" + tsr);

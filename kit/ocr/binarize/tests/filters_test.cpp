@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -24,6 +28,47 @@ TEST(Smooth, FlatBufferIsUnchangedByEverySmoothing)
     EXPECT_EQ(dst, src);
     bi_smooth_bilateral2(20, src.data(), src.data(), 7, 9, dst.data());
     EXPECT_EQ(dst, src);
+}
+
+// The guided filter written out pixel by pixel: the eight neighbours' mean in src, each weighted
+// by 32768 exp(-d^2 / sigma^2) (at least 1) of its grey difference d to the pixel in the guide.
+Grey reference_bilateral2(double sigma, const Grey& src, const Grey& guide, int rows, int cols)
+{
+    Grey out = src;
+    for (int y = 1; y < rows - 1; ++y)
+        for (int x = 1; x < cols - 1; ++x) {
+            long long sw = 0, s = 0;
+            for (int ny = y - 1; ny <= y + 1; ++ny)
+                for (int nx = x - 1; nx <= x + 1; ++nx) {
+                    if (ny == y && nx == x)
+                        continue;
+                    const int d = guide[size_t(y * cols + x)] - guide[size_t(ny * cols + nx)];
+                    const int w = std::max(1, int(32768.0 * std::exp(-double(d) * d / (sigma * sigma))));
+                    sw += w;
+                    s += 1LL * w * src[size_t(ny * cols + nx)];
+                }
+            out[size_t(y * cols + x)] = uint8_t(s / sw);
+        }
+    return out;
+}
+
+// The guided filter against the reference, and the plain one halfway between each pixel and the
+// filter guided by the picture itself, on random pictures.
+TEST(Smooth, BilateralFiltersMatchTheirReference)
+{
+    std::mt19937 random(7);
+    for (const auto& [rows, cols, sigma] : { std::tuple { 7, 9, 20.0 }, { 12, 5, 3.5 }, { 3, 3, 60.0 } }) {
+        Grey src(size_t(rows * cols)), guide(src.size()), plain(src.size()), guided(src.size()), self(src.size());
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = uint8_t(random()), guide[i] = uint8_t(random());
+        bi_smooth_bilateral2(sigma, src.data(), guide.data(), rows, cols, guided.data());
+        EXPECT_EQ(guided, reference_bilateral2(sigma, src, guide, rows, cols)) << rows << "x" << cols;
+        bi_smooth_bilateral(sigma, src.data(), rows, cols, plain.data());
+        Grey halfway = reference_bilateral2(sigma, src, src, rows, cols);
+        for (size_t i = 0; i < src.size(); ++i)
+            halfway[i] = uint8_t((halfway[i] + src[i]) / 2);
+        EXPECT_EQ(plain, halfway) << rows << "x" << cols;
+    }
 }
 
 TEST(Smooth, SingleBlackPixelUnderTypeEight)

@@ -681,6 +681,42 @@ Path best(const al::Recognizers& rec, const al::BreakPool& breaks, const al::Par
 
 } // namespace reference
 
+// How a random word graph is drawn: a part over more than one gap is left out one time in
+// `skipLongOneIn`, a part is unread one time in `unreadOneIn`, else it has 1 to `mostReadings`
+// readings of weight `weightStep` times 0 .. `weightSteps` - 1.
+struct GraphDraw {
+    int skipLongOneIn, unreadOneIn, mostReadings, weightStep, weightSteps;
+};
+
+// A word graph of 3 to 10 breaks 10 columns apart, some gaps white, parts over one to three gaps
+// with readings among short texts, marks, the raised "o" and digits.
+Chain random_word_graph(std::mt19937& random, const GraphDraw& draw)
+{
+    static const std::vector<std::u16string> texts { u"a", u"m", u"rn", u"o", u"1", u".", u",", u"'", u"ff", u"ion",
+        u"W" };
+    const int n = 3 + int(random() % 8);
+    std::vector<int> columns;
+    for (int i = 0; i < n; ++i)
+        columns.push_back(10 * i);
+    Chain c(columns, std::vector<int>(size_t(n), 0));
+    for (int i = 1; i + 1 < n; ++i)
+        if (random() % 3 == 0)
+            c.breaks[c.at[size_t(i)]].x_right = int16_t(c.breaks[c.at[size_t(i)]].x_left + 3);
+    for (int from = 0; from + 1 < n; ++from)
+        for (int span = 1; span <= 3 && from + span < n; ++span) {
+            if (span > 1 && random() % unsigned(draw.skipLongOneIn) == 0)
+                continue;
+            std::vector<std::pair<std::u16string, int>> readings;
+            const int count
+                = random() % unsigned(draw.unreadOneIn) == 0 ? 0 : 1 + int(random() % unsigned(draw.mostReadings));
+            for (int k = 0; k < count; ++k)
+                readings.push_back(
+                    { texts[random() % texts.size()], draw.weightStep * int(random() % unsigned(draw.weightSteps)) });
+            c.part(from, from + span, readings);
+        }
+    return c;
+}
+
 } // namespace
 
 TEST(ShortestPath, TheBeamThatDropsChainsEarlyChoosesAsTheFullBeam)
@@ -688,35 +724,17 @@ TEST(ShortestPath, TheBeamThatDropsChainsEarlyChoosesAsTheFullBeam)
     // Random word graphs of up to ten breaks, parts over one to three gaps, each with up to five
     // readings of coarse weights (many ties) among short texts, marks, the raised "o" and
     // digits, some parts unread and some gaps white: far more chains a layer than the beam keeps.
-    const std::vector<std::u16string> texts{u"a", u"m", u"rn", u"o", u"1", u".", u",", u"'", u"ff", u"ion", u"W"};
     std::mt19937 random(51);
     const al::Recognizers rec;
     for (int trial = 0; trial < 400; ++trial) {
-        const int n = 3 + int(random() % 8);
-        std::vector<int> columns;
-        for (int i = 0; i < n; ++i)
-            columns.push_back(10 * i);
-        Chain c(columns, std::vector<int>(size_t(n), 0));
-        for (int i = 1; i + 1 < n; ++i)
-            if (random() % 3 == 0)
-                c.breaks[c.at[size_t(i)]].x_right = int16_t(c.breaks[c.at[size_t(i)]].x_left + 3);
-        for (int from = 0; from + 1 < n; ++from)
-            for (int span = 1; span <= 3 && from + span < n; ++span) {
-                if (span > 1 && random() % 3 == 0)
-                    continue;
-                std::vector<std::pair<std::u16string, int>> readings;
-                const int count = random() % 7 == 0 ? 0 : 1 + int(random() % 5);
-                for (int k = 0; k < count; ++k)
-                    readings.push_back({texts[random() % texts.size()], 10 * int(random() % 12)});
-                c.part(from, from + span, readings);
-            }
+        Chain c = random_word_graph(random, { 3, 7, 5, 10, 12 });
         const reference::Path want = reference::best(rec, c.breaks, c.parts, c.at[0]);
         stt_score score;
         ASSERT_EQ(al::vek_al_shortest_path(nullptr, rec, c.breaks, c.at[0], c.parts, score), 0);
         EXPECT_EQ(score.weight, want.weight) << trial;
         // The chosen path, break by break, and each part's text cut from the best reading.
         std::vector<int> path{c.at[0]};
-        for (int b = c.at[0]; c.breaks[b].next_on_path >= 0 && path.size() <= columns.size();)
+        for (int b = c.at[0]; c.breaks[b].next_on_path >= 0 && path.size() <= c.at.size();)
             path.push_back(b = c.breaks[b].next_on_path);
         std::vector<int> wantPath{c.at[0]};
         for (int p : want.parts)
@@ -742,29 +760,11 @@ TEST(ShortestPath, EveryLayerKeepsTheListsOfTheFullBeam)
     // too eager changes a kept list long before it changes the best path. Random word graphs
     // with fine weights (ties and near-ties among the beam's last entries and a list's ninth):
     // every layer's chains, their weights, order and readings as the full beam keeps them.
-    const std::vector<std::u16string> texts { u"a", u"m", u"rn", u"o", u"1", u".", u",", u"'", u"ff", u"ion", u"W" };
     std::mt19937 random(87);
     const al::Recognizers rec;
     int fullLists = 0, fullBeams = 0;
     for (int trial = 0; trial < 400; ++trial) {
-        const int n = 3 + int(random() % 8);
-        std::vector<int> columns;
-        for (int i = 0; i < n; ++i)
-            columns.push_back(10 * i);
-        Chain c(columns, std::vector<int>(size_t(n), 0));
-        for (int i = 1; i + 1 < n; ++i)
-            if (random() % 3 == 0)
-                c.breaks[c.at[size_t(i)]].x_right = int16_t(c.breaks[c.at[size_t(i)]].x_left + 3);
-        for (int from = 0; from + 1 < n; ++from)
-            for (int span = 1; span <= 3 && from + span < n; ++span) {
-                if (span > 1 && random() % 4 == 0)
-                    continue;
-                std::vector<std::pair<std::u16string, int>> readings;
-                const int count = random() % 9 == 0 ? 0 : 1 + int(random() % 6);
-                for (int k = 0; k < count; ++k)
-                    readings.push_back({ texts[random() % texts.size()], int(random() % 24) });
-                c.part(from, from + span, readings);
-            }
+        Chain c = random_word_graph(random, { 4, 9, 6, 1, 24 });
         const std::vector<std::vector<reference::Path>> want = reference::layers(rec, c.breaks, c.parts, c.at[0]);
         const std::vector<std::vector<al::PathEntry>> got
             = al::vek_al_shortest_path_layers(rec, c.breaks, c.at[0], c.parts);

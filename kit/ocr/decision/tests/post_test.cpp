@@ -588,6 +588,23 @@ std::string joined(const Page& p)
     return out;
 }
 
+// A page of lines and its text after a rule (as joined gives it).
+struct LinesCase {
+    const char* name;
+    std::vector<std::u16string> lines;
+    std::string expected;
+};
+
+// Each case's page through `rule` (which answers 0), then its text.
+template <class Rule> void expect_texts_after(const std::vector<LinesCase>& cases, Rule&& rule)
+{
+    for (const LinesCase& c : cases) {
+        Page p = page_of(c.lines);
+        ASSERT_EQ(rule(p), 0) << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 // Lines 30 rows high, 40 apart; letters 10 columns wide. The mark is the first blob reading "_"
 // of the first line (its text made `markText` when given); the letter under its middle on the
 // next line begins at `letterTop` (40: where the fixture draws it).
@@ -658,42 +675,33 @@ TEST_F(PostProcess, AnUnderscoreThatIsAMarkOfTheLineBelowIsDropped)
 
 TEST_F(PostProcess, ALoneLookAlikeOfADigitAmongNumbersIsTheDigit)
 {
-    struct Case {
-        const char* name;
-        std::vector<std::u16string> lines;
-        std::string expected;
+    const std::vector<LinesCase> cases = {
+        { "statuses on the line", { u"saida O se iguais, 1 se" }, "saida 0 se iguais, 1 se/" },
+        { "a speck after it", { u"nem O_, 1 se" }, "nem 0_, 1 se/" },
+        { "a number on the next line", { u"saida e O se", u"nem 2 se" }, "saida e 0 se/nem 2 se/" },
+        { "a number on the line before", { u"de 2 se", u"saida e O." }, "de 2 se/saida e 0./" },
+        { "O starting a sentence stays", { u"iguais. O estado 2" }, "iguais. O estado 2/" },
+        { "O starting the line after a sentence", { u"fim 2.", u"O estado" }, "fim 2./O estado/" },
+        { "O without a number stays", { u"disponiveis, ou O", u"para usar" }, "disponiveis, ou O/para usar/" },
+        { "a number two lines away is too far", { u"de 2 se", u"casa", u"e O se" }, "de 2 se/casa/e O se/" },
+        { "I among numbers", { u"iguais, I se 2" }, "iguais, 1 se 2/" },
+        { "I without a number stays", { u"iguais, I se" }, "iguais, I se/" },
+        { "I numbering a sentence", { u"impresion. I Un simple" }, "impresion. 1 Un simple/" },
+        { "I first on its line before a capital", { u"I Avviso: e" }, "1 Avviso: e/" },
+        { "I inside a sentence before a capital", { u"de I Un" }, "de I Un/" },
+        { "O numbering a sentence stays", { u"fin. O Un" }, "fin. O Un/" },
+        { "a lone l", { u"than l allows" }, "than 1 allows/" },
+        { "a list number l.", { u"allowed.", u"l. Please" }, "allowed./1. Please/" },
+        { "(l) in parentheses", { u"see (l) here" }, "see (1) here/" },
+        { "l after a number: a unit", { u"add 5 l water" }, "add 5 l water/" },
+        { "an option -l stays", { u"essere -l STRINGA" }, "essere -l STRINGA/" },
+        { "an elision l' stays", { u"l'arte e 2" }, "l'arte e 2/" },
+        { "a word is no look-alike", { u"Il 2 lO" }, "Il 2 lO/" },
     };
-    const Case cases[] = {
-        {"statuses on the line", {u"saida O se iguais, 1 se"}, "saida 0 se iguais, 1 se/"},
-        {"a speck after it", {u"nem O_, 1 se"}, "nem 0_, 1 se/"},
-        {"a number on the next line", {u"saida e O se", u"nem 2 se"}, "saida e 0 se/nem 2 se/"},
-        {"a number on the line before", {u"de 2 se", u"saida e O."}, "de 2 se/saida e 0./"},
-        {"O starting a sentence stays", {u"iguais. O estado 2"}, "iguais. O estado 2/"},
-        {"O starting the line after a sentence", {u"fim 2.", u"O estado"}, "fim 2./O estado/"},
-        {"O without a number stays", {u"disponiveis, ou O", u"para usar"}, "disponiveis, ou O/para usar/"},
-        {"a number two lines away is too far", {u"de 2 se", u"casa", u"e O se"}, "de 2 se/casa/e O se/"},
-        {"I among numbers", {u"iguais, I se 2"}, "iguais, 1 se 2/"},
-        {"I without a number stays", {u"iguais, I se"}, "iguais, I se/"},
-        {"I numbering a sentence", {u"impresion. I Un simple"}, "impresion. 1 Un simple/"},
-        {"I first on its line before a capital", {u"I Avviso: e"}, "1 Avviso: e/"},
-        {"I inside a sentence before a capital", {u"de I Un"}, "de I Un/"},
-        {"O numbering a sentence stays", {u"fin. O Un"}, "fin. O Un/"},
-        {"a lone l", {u"than l allows"}, "than 1 allows/"},
-        {"a list number l.", {u"allowed.", u"l. Please"}, "allowed./1. Please/"},
-        {"(l) in parentheses", {u"see (l) here"}, "see (1) here/"},
-        {"l after a number: a unit", {u"add 5 l water"}, "add 5 l water/"},
-        {"an option -l stays", {u"essere -l STRINGA"}, "essere -l STRINGA/"},
-        {"an elision l' stays", {u"l'arte e 2"}, "l'arte e 2/"},
-        {"a word is no look-alike", {u"Il 2 lO"}, "Il 2 lO/"},
-    };
-    for (const Case& c : cases) {
-        Page p = page_of(c.lines);
-        const std::vector<bool> numbers = vek_dec_number_words(p.words, p.blobs);
-        ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, nullptr, p.words, p.blobs, p.lines, p.cells, p.zones,
-                                                    nullptr, numbers),
-                  0);
-        EXPECT_EQ(joined(p), c.expected) << c.name;
-    }
+    expect_texts_after(cases, [](Page& p) {
+        return vek_dec_lone_digits_among_numbers(nullptr, nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr,
+            vek_dec_number_words(p.words, p.blobs));
+    });
 }
 
 TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
@@ -903,29 +911,21 @@ TEST_F(PostProcess, ALoneLInEnglishIsThePronounUnlessNumbersStandAboutIt)
 {
     Lexicon english({"I", "have", "wish", "today", "can't"}, 1);
     const Env env(vek_lex_set_env(english.get()));
-    struct Case {
-        const char* name;
-        std::vector<std::u16string> lines;
-        std::string expected;
+    const std::vector<LinesCase> cases = {
+        { "inside a sentence", { u"but today l can't" }, "but today I can't/" },
+        { "after an opening quotation mark", { u"saying, \"l wish" }, "saying, \"I wish/" },
+        { "first on its line", { u"deeply", u"l felt." }, "deeply/I felt./" },
+        { "a number on the line", { u"than l allows 2" }, "than 1 allows 2/" },
+        { "a number on the next line", { u"than l allows", u"at 2 most" }, "than 1 allows/at 2 most/" },
+        { "numbering a sentence", { u"done. l As" }, "done. 1 As/" },
+        { "a list number l.", { u"allowed.", u"l. Please" }, "allowed./1. Please/" },
+        { "after a number: a unit", { u"add 5 l water" }, "add 5 l water/" },
+        { "a quoted number among numbers", { u"say \"l 2" }, "say \"1 2/" },
     };
-    const Case cases[] = {
-        {"inside a sentence", {u"but today l can't"}, "but today I can't/"},
-        {"after an opening quotation mark", {u"saying, \"l wish"}, "saying, \"I wish/"},
-        {"first on its line", {u"deeply", u"l felt."}, "deeply/I felt./"},
-        {"a number on the line", {u"than l allows 2"}, "than 1 allows 2/"},
-        {"a number on the next line", {u"than l allows", u"at 2 most"}, "than 1 allows/at 2 most/"},
-        {"numbering a sentence", {u"done. l As"}, "done. 1 As/"},
-        {"a list number l.", {u"allowed.", u"l. Please"}, "allowed./1. Please/"},
-        {"after a number: a unit", {u"add 5 l water"}, "add 5 l water/"},
-        {"a quoted number among numbers", {u"say \"l 2"}, "say \"1 2/"},
-    };
-    for (const Case& c : cases) {
-        Page p = page_of(c.lines);
-        ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones,
-                                                    nullptr, vek_dec_number_words(p.words, p.blobs)),
-                  0);
-        EXPECT_EQ(joined(p), c.expected) << c.name;
-    }
+    expect_texts_after(cases, [&](Page& p) {
+        return vek_dec_lone_digits_among_numbers(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones,
+            nullptr, vek_dec_number_words(p.words, p.blobs));
+    });
     // An opening quotation mark still read as two apostrophes on one blob.
     Page q = page_of({u"saying, 'l wish"});
     const int quoted = q.words_of()[1];
@@ -949,25 +949,18 @@ TEST_F(PostProcess, LiBeginningASentenceIsIlWhereTheLexiconKnowsIt)
 {
     Lexicon italian({"il", "li", "database", "sistema", "vedo"}, 5);
     const Env env(vek_lex_set_env(italian.get()));
-    struct Case {
-        const char* name;
-        std::vector<std::u16string> lines;
-        std::string expected;
+    const std::vector<LinesCase> cases = {
+        { "after a period", { u"compressione. li database" }, "compressione. Il database/" },
+        { "ll after a question mark", { u"vero? ll sistema" }, "vero? Il sistema/" },
+        { "first on the line after a sentence", { u"ovvio.", u"li sistema" }, "ovvio./Il sistema/" },
+        { "first on the zone's first line", { u"li database" }, "Il database/" },
+        { "inside a sentence: the pronoun", { u"non li vedo" }, "non li vedo/" },
+        { "on a line that goes on a sentence", { u"non", u"li vedo" }, "non/li vedo/" },
+        { "after a comma", { u"ecco, li vedo" }, "ecco, li vedo/" },
     };
-    const Case cases[] = {
-        {"after a period", {u"compressione. li database"}, "compressione. Il database/"},
-        {"ll after a question mark", {u"vero? ll sistema"}, "vero? Il sistema/"},
-        {"first on the line after a sentence", {u"ovvio.", u"li sistema"}, "ovvio./Il sistema/"},
-        {"first on the zone's first line", {u"li database"}, "Il database/"},
-        {"inside a sentence: the pronoun", {u"non li vedo"}, "non li vedo/"},
-        {"on a line that goes on a sentence", {u"non", u"li vedo"}, "non/li vedo/"},
-        {"after a comma", {u"ecco, li vedo"}, "ecco, li vedo/"},
-    };
-    for (const Case& c : cases) {
-        Page p = page_of(c.lines);
-        ASSERT_EQ(vek_dec_sentence_start_Il(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
-        EXPECT_EQ(joined(p), c.expected) << c.name;
-    }
+    expect_texts_after(cases, [&](Page& p) {
+        return vek_dec_sentence_start_Il(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr);
+    });
     // One blob read as the pair.
     Page one({{u"fine.", 0}, {u"x", 25}});
     sblob& pair = one.blobs[one.words[one.words_of()[1]].leftmost_blob];
@@ -1055,25 +1048,17 @@ TEST_F(PostProcess, ALoneIBeginningASpanishSentenceIsTheInvertedExclamationMark)
 {
     Lexicon spanish({"esta", "clave", "es", "su", "y"}, 4);
     const Env env(vek_lex_set_env(spanish.get()));
-    struct Case {
-        const char* name;
-        std::vector<std::u16string> lines;
-        std::string expected;
+    const std::vector<LinesCase> cases = {
+        { "after a period", { u"segura. i Esta clave" }, "segura. \xA1 Esta clave/" },
+        { "first on the zone's first line", { u"i su clave" }, "\xA1 su clave/" },
+        { "first on a line after a sentence", { u"segura.", u"i Esta clave" }, "segura./\xA1 Esta clave/" },
+        { "inside a sentence", { u"clave i es" }, "clave i es/" },
+        { "before no letter", { u"segura. i 2" }, "segura. i 2/" },
+        { "last on its line", { u"segura. i" }, "segura. i/" },
     };
-    const Case cases[] = {
-        {"after a period", {u"segura. i Esta clave"}, "segura. \xA1 Esta clave/"},
-        {"first on the zone's first line", {u"i su clave"}, "\xA1 su clave/"},
-        {"first on a line after a sentence", {u"segura.", u"i Esta clave"}, "segura./\xA1 Esta clave/"},
-        {"inside a sentence", {u"clave i es"}, "clave i es/"},
-        {"before no letter", {u"segura. i 2"}, "segura. i 2/"},
-        {"last on its line", {u"segura. i"}, "segura. i/"},
-    };
-    for (const Case& c : cases) {
-        Page p = page_of(c.lines);
-        ASSERT_EQ(vek_dec_inverted_exclamation(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr),
-                  0);
-        EXPECT_EQ(joined(p), c.expected) << c.name;
-    }
+    expect_texts_after(cases, [&](Page& p) {
+        return vek_dec_inverted_exclamation(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr);
+    });
     // Another language, or a lexicon that knows the word i (Catalan's and), keeps it.
     Lexicon french({"esta"}, 3);
     const Env fr(vek_lex_set_env(french.get()));

@@ -143,34 +143,30 @@ TEST(LinePicture, WholeReadingAcceptance)
         {"an empty reading", u"the good", u"", 0.99, lex(2, 2), lex(0, 0), false},
     };
     // The same cases over a classic line its weights doubt, and what changes there.
-    struct Doubt {
-        const char* what;
-        std::u16string classic, recurrent;
-        double mean;
-        LexiconCount classicLex, recurrentLex;
-        bool accepted;
+    const std::vector<Case> doubtful = {
+        { "as many known words, a fair line", u"Tlie Vnivcrfitie", u"The Vniverfitie", 0.65, lex(1, 2), lex(1, 2),
+            true },
+        { "as many known words, an unlikely line", u"Tlie Vnivcrfitie", u"Tl1e Vuiverfiti", 0.5, lex(1, 2), lex(1, 2),
+            false },
+        { "a known word fewer, a confident line", u"the c:(e1::)", u"tho debian.com", 0.95, lex(1, 2), lex(0, 2),
+            true },
+        { "a known word fewer, a fair line", u"the c:(e1::)", u"tho debian.com", 0.8, lex(1, 2), lex(0, 2), false },
     };
-    const std::vector<Doubt> doubtful = {
-        {"as many known words, a fair line", u"Tlie Vnivcrfitie", u"The Vniverfitie", 0.65, lex(1, 2), lex(1, 2), true},
-        {"as many known words, an unlikely line", u"Tlie Vnivcrfitie", u"Tl1e Vuiverfiti", 0.5, lex(1, 2), lex(1, 2), false},
-        {"a known word fewer, a confident line", u"the c:(e1::)", u"tho debian.com", 0.95, lex(1, 2), lex(0, 2), true},
-        {"a known word fewer, a fair line", u"the c:(e1::)", u"tho debian.com", 0.8, lex(1, 2), lex(0, 2), false},
-    };
-    for (const Doubt& c : doubtful) {
+    const auto input = [](const Case& c) {
         AcceptanceInput in;
         in.classic = c.classic, in.recurrent = c.recurrent, in.mean_proba = c.mean, in.min_proba = c.mean;
         in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
+        return in;
+    };
+    for (const Case& c : doubtful) {
+        AcceptanceInput in = input(c);
         in.averageWeight = 120;
         EXPECT_EQ(accept_line_picture_reading(in), c.accepted) << c.what;
         in.averageWeight = 20;
         EXPECT_FALSE(accept_line_picture_reading(in)) << c.what << ", over a confident classic line";
     }
-    for (const Case& c : cases) {
-        AcceptanceInput in;
-        in.classic = c.classic, in.recurrent = c.recurrent, in.mean_proba = c.mean, in.min_proba = c.mean;
-        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
-        EXPECT_EQ(accept_line_picture_reading(in), c.accepted) << c.what;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(accept_line_picture_reading(input(c)), c.accepted) << c.what;
 }
 
 TEST(LinePicture, LookAlikeLettersTakeTheWordsAlphabet)

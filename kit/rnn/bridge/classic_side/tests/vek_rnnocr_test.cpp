@@ -38,6 +38,21 @@ namespace
 
 using roviv_test::text_of;
 
+// The classic engine's records with one zone over `rect`, for a reading to be put in.
+struct OneZone {
+    explicit OneZone(const vek_rect& rect)
+    {
+        z = zones.insert(-2);
+        zones[z] = stt_zone {};
+        zones[z].rect = rect;
+    }
+    ZoneList zones;
+    LineList lines;
+    WordList words;
+    BlobList blobs;
+    int z = -1;
+};
+
 // A page with the tiny model's bars, in the given format: rows of `row_bytes` bytes, followed
 // by nothing (so that a read past a row's end is seen by the address checker).
 struct Page {
@@ -430,13 +445,8 @@ TEST_F(Wrappers, ArabicReadingsBecomeTheZonesLinesWordsAndCharacters)
         SCOPED_TRACE(c.what);
         auto logger = std::make_shared<VekLoggerFomrString>(160, 0, 1);
         VekError error(logger);
-        ZoneList zones;
-        LineList lines;
-        WordList words;
-        BlobList blobs;
-        const int z = zones.insert(-2);
-        zones[z] = stt_zone {};
-        zones[z].rect = c.zone;
+        OneZone zone(c.zone);
+        auto& [zones, lines, words, blobs, z] = zone;
         EXPECT_EQ(vek_arabicocr_get(&error, nullptr, 0, result, 0, 1, 100, 50, z, zones, lines, words, blobs),
             c.answer);
         EXPECT_NE(logger->get_last_line().find(c.logged), std::string::npos) << logger->get_last_line();
@@ -472,13 +482,8 @@ TEST_F(Wrappers, ArabicReadingsBecomeTheZonesLinesWordsAndCharacters)
     }
     // An empty result adds nothing.
     roviv_ocr_result* empty = roviv_create_ocr_result();
-    ZoneList zones;
-    LineList lines;
-    WordList words;
-    BlobList blobs;
-    const int z = zones.insert(-2);
-    zones[z] = stt_zone {};
-    zones[z].rect = { 0, 1000, 0, 1000 };
+    OneZone zone(vek_rect { 0, 1000, 0, 1000 });
+    auto& [zones, lines, words, blobs, z] = zone;
     EXPECT_EQ(vek_arabicocr_get(nullptr, nullptr, 0, empty, 0, 0, 0, 0, z, zones, lines, words, blobs), 0);
     EXPECT_EQ(lines.count, 0);
     roviv_delete_ocr_result(empty);
@@ -513,13 +518,8 @@ TEST_F(Wrappers, ArabicLinesComeInReadingOrderIntoTheClassicLists)
         ASSERT_EQ(vek_arabicocr_do(engine, p.bytes.data(), p.height, p.row_bytes, 0, p.width, read), 0)
             << roviv_get_last_error(engine);
         EXPECT_EQ(text_of(read), std::wstring(3, c.ink));
-        ZoneList zones;
-        LineList lines;
-        WordList words;
-        BlobList blobs;
-        const int z = zones.insert(-2);
-        zones[z] = stt_zone {};
-        zones[z].rect = { 0, int16_t(p.width), 0, int16_t(p.height) };
+        OneZone zone(vek_rect { 0, int16_t(p.width), 0, int16_t(p.height) });
+        auto& [zones, lines, words, blobs, z] = zone;
         ASSERT_EQ(vek_arabicocr_get(nullptr, nullptr, 0, read, 0, 0, 0, 0, z, zones, lines, words, blobs), 0);
         ASSERT_EQ(zones[z].nb_lines, 1);
         const int l = zones[z].first_child;
@@ -543,13 +543,8 @@ TEST_F(Wrappers, ArabicLinesComeInReadingOrderIntoTheClassicLists)
     roviv_ocr_result* none = roviv_create_ocr_result();
     vek_arabicocr_do(engine, paper.data(), p.height, p.row_bytes, 0, p.width, none);
     EXPECT_EQ(text_of(none), L"");
-    ZoneList zones;
-    LineList lines;
-    WordList words;
-    BlobList blobs;
-    const int z = zones.insert(-2);
-    zones[z] = stt_zone {};
-    zones[z].rect = { 0, int16_t(p.width), 0, int16_t(p.height) };
+    OneZone zone(vek_rect { 0, int16_t(p.width), 0, int16_t(p.height) });
+    auto& [zones, lines, words, blobs, z] = zone;
     EXPECT_EQ(vek_arabicocr_get(nullptr, nullptr, 0, none, 0, 0, 0, 0, z, zones, lines, words, blobs), 0);
     EXPECT_EQ(lines.count, 0);
     EXPECT_EQ(zones[z].first_child, -1);
@@ -609,13 +604,8 @@ TEST(ArabicElements, BoxesMustLieInsideTheirParents)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ZoneList zones;
-        LineList lines;
-        WordList words;
-        BlobList blobs;
-        const int z = zones.insert(-2);
-        zones[z] = stt_zone {};
-        zones[z].rect = { 10, 50, 10, 40 };
+        OneZone zone(vek_rect { 10, 50, 10, 40 });
+        auto& [zones, lines, words, blobs, z] = zone;
         const int l = vek_sg_arab_add_line(nullptr, lines, zones, z, c.left, c.right, c.top, c.bottom, 1, 0);
         EXPECT_EQ(l >= 0, c.added);
         // The word and the character below a line and a word of the zone's whole box.
