@@ -9,6 +9,7 @@
 #include "model_files.h"
 #include "point_size.h"
 #include "segmented_text.h"
+#include "sentence_ends.h"
 #include "viterbi.h"
 
 #include "base/Utf8.h"
@@ -780,6 +781,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     if (lexicons_.empty()) {
         std::vector<LabelAndDico> path;
         create_best_path_from_activations_no_decision(matrix, path, reject);
+        read_periods_before_capitals(path, matrix, defaultWalphabet);
         if (print_activation_image && !dir.empty() && (boost::filesystem::create_directories(dir) || true))
             print_best_label_seq_activations(network_offset, network_stride, matrix, path, defaultWalphabet,
                 *normalized, true, &normalizer, dir / ("activations." + std::to_string(debug_number) + ".png"));

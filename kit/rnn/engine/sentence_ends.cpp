@@ -1,0 +1,100 @@
+#include "sentence_ends.h"
+
+#include "lex_text.h"
+
+#include "base/basic_exception.h"
+
+#include <algorithm>
+
+namespace ocr
+{
+
+namespace
+{
+
+// A capital, or a small letter, of the Latin, Greek and Cyrillic alphabets: a letter with a form
+// of the other case.
+bool is_capital(wchar_t c)
+{
+    const auto code = uint32_t(c);
+    return code < Commom::uppercase_to_lowercase.size() && Commom::uppercase_to_lowercase[code] != code;
+}
+
+bool is_small_letter(wchar_t c)
+{
+    const auto code = uint32_t(c);
+    return code < Commom::lowercase_to_uppercase.size() && Commom::lowercase_to_uppercase[code] != code;
+}
+
+int label_of(const std::wstring& alphabet, wchar_t c)
+{
+    const size_t k = alphabet.find(c);
+    return k == std::wstring::npos ? -1 : int(k);
+}
+
+// The peak probability of `label` in frames [begin, end), clipped to the line.
+float peak(const ActivationMatrix& activations, int label, int64_t begin, int64_t end)
+{
+    float best = 0.0f;
+    for (int64_t t = std::max<int64_t>(begin, 0); t < std::min<int64_t>(end, activations.frames); ++t)
+        best = std::max(best, activations.at(int(t), label));
+    return best;
+}
+
+// The first frame at or after t that reads neither a blank nor, where `spaces`, a space.
+size_t past(const std::vector<LabelAndDico>& path, size_t t, bool spaces, int space)
+{
+    while (t < path.size() && (path[t].label == -1 || (spaces && path[t].label == space)))
+        ++t;
+    return t;
+}
+
+wchar_t character_at(const std::vector<LabelAndDico>& path, size_t t, const std::wstring& alphabet)
+{
+    const int label = t < path.size() ? path[t].label : -1;
+    return label >= 0 && size_t(label) < alphabet.size() ? alphabet[size_t(label)] : wchar_t(0);
+}
+
+// From frame `from` on, past blanks and at least one space, a word of a capital and small
+// letters: a line or a word in capitals tells nothing of where a sentence begins.
+bool sentence_follows(const std::vector<LabelAndDico>& path, size_t from, const std::wstring& alphabet, int space)
+{
+    const size_t word = past(path, from, true, space);
+    if (word >= path.size() || !is_capital(character_at(path, word, alphabet)))
+        return false;
+    const bool spaced = std::any_of(path.begin() + std::ptrdiff_t(from), path.begin() + std::ptrdiff_t(word),
+        [&](const LabelAndDico& p) { return p.label == space; });
+    size_t second = word;
+    while (second < path.size() && path[second].label == path[word].label)
+        ++second;
+    return spaced && is_small_letter(character_at(path, past(path, second, false, space), alphabet));
+}
+
+} // namespace
+
+void read_periods_before_capitals(
+    std::vector<LabelAndDico>& path, const ActivationMatrix& activations, const std::wstring& alphabet, double share)
+{
+    if (path.size() > size_t(std::max(0, activations.frames)))
+        throw common::KitError("the label path is longer than the activations");
+    const int comma = label_of(alphabet, L','), period = label_of(alphabet, L'.'), space = label_of(alphabet, L' ');
+    if (comma < 0 || period < 0 || space < 0)
+        return;
+    for (size_t k = 0; k < path.size();) {
+        if (path[k].label != comma) {
+            ++k;
+            continue;
+        }
+        size_t end = k + 1;
+        while (end < path.size() && path[end].label == comma)
+            ++end;
+        if (sentence_follows(path, end, alphabet, space)
+            && peak(activations, period, int64_t(k) - 1, int64_t(end) + 1)
+                >= share * peak(activations, comma, int64_t(k), int64_t(end)))
+            for (size_t t = k; t < end; ++t)
+                path[t].label = period;
+        k = end;
+    }
+}
+
+} // namespace ocr
