@@ -1,7 +1,6 @@
 #include "decoding.h"
 
 #include "segmented_text.h"
-#include "sentence_ends.h"
 
 #include "base/basic_exception.h"
 #include "image/connected_components.h"
@@ -410,7 +409,6 @@ common::ID<BasicLine> best_label_seq_no_lexicon(BasicOCRResult& result, bool dro
     check_output_matches_alphabet(activations, alphabet);
     std::vector<LabelAndDico> path;
     create_best_path_from_activations_no_decision(activations, path, -1);
-    read_periods_before_capitals(path, activations, alphabet);
     return calculate_blobs_and_create_result_from_path(network_offset, network_stride, line_image, origin, normalizer,
                                                        result, drop_capital, path, activations, alphabet, -1,
                                                        components);

@@ -775,13 +775,13 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     const auto matrix = ActivationMatrix::from_count(out->mutable_cpu_data(), out->count(), L);
     check_output_matches_alphabet(matrix, defaultWalphabet);
     set_proba_out_of_charset_to_zero_and_renormalize(out->mutable_cpu_data(), matrix.frames, L);
+    hand_commas_before_capitals_to_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
 
     // Label 0 is the reject placeholder in our models: it never becomes a character.
     const int reject = defaultWalphabet[0] == kRejectPlaceholder ? 0 : -1;
     if (lexicons_.empty()) {
         std::vector<LabelAndDico> path;
         create_best_path_from_activations_no_decision(matrix, path, reject);
-        read_periods_before_capitals(path, matrix, defaultWalphabet);
         if (print_activation_image && !dir.empty() && (boost::filesystem::create_directories(dir) || true))
             print_best_label_seq_activations(network_offset, network_stride, matrix, path, defaultWalphabet,
                 *normalized, true, &normalizer, dir / ("activations." + std::to_string(debug_number) + ".png"));

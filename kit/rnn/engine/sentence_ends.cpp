@@ -1,5 +1,7 @@
 #include "sentence_ends.h"
 
+#include "decoding.h"
+
 #include "lex_text.h"
 
 #include "base/basic_exception.h"
@@ -72,14 +74,16 @@ bool sentence_follows(const std::vector<LabelAndDico>& path, size_t from, const 
 
 } // namespace
 
-void read_periods_before_capitals(
-    std::vector<LabelAndDico>& path, const ActivationMatrix& activations, const std::wstring& alphabet, double share)
+void hand_commas_before_capitals_to_periods(
+    float* data, int frames, int labels, const std::wstring& alphabet, double share)
 {
-    if (path.size() > size_t(std::max(0, activations.frames)))
-        throw common::KitError("the label path is longer than the activations");
+    const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
+    check_output_matches_alphabet(activations, alphabet);
     const int comma = label_of(alphabet, L','), period = label_of(alphabet, L'.'), space = label_of(alphabet, L' ');
     if (comma < 0 || period < 0 || space < 0)
         return;
+    std::vector<LabelAndDico> path;
+    create_best_path_from_activations_no_decision(activations, path, -1);
     for (size_t k = 0; k < path.size();) {
         if (path[k].label != comma) {
             ++k;
@@ -91,8 +95,11 @@ void read_periods_before_capitals(
         if (sentence_follows(path, end, alphabet, space)
             && peak(activations, period, int64_t(k) - 1, int64_t(end) + 1)
                 >= share * peak(activations, comma, int64_t(k), int64_t(end)))
-            for (size_t t = k; t < end; ++t)
-                path[t].label = period;
+            for (size_t t = k; t < end; ++t) {
+                float* frame = data + int64_t(t) * labels;
+                frame[period] += frame[comma];
+                frame[comma] = 0.0f;
+            }
         k = end;
     }
 }

@@ -2,10 +2,7 @@
 // comma it reads, before a capitalized word.
 #pragma once
 
-#include "decoding.h"
-
 #include <string>
-#include <vector>
 
 namespace ocr
 {
@@ -17,11 +14,13 @@ namespace ocr
 // period the runner-up. Its commas before a capital (a German noun, a name) give the period far less.
 constexpr double kPeriodBeforeCapitalShare = 0.2;
 
-// Reads a period for each comma of `path` followed, past blanks and at least one space, by a capital and
-// a small letter, where the period's probability (its peak in the comma's frames and one frame either
-// side: the two marks' peaks may fall a frame apart) reaches `share` of the comma's (its peak in the
-// comma's frames). Blanks are -1.
-void read_periods_before_capitals(std::vector<LabelAndDico>& path, const ActivationMatrix& activations,
-    const std::wstring& alphabet, double share = kPeriodBeforeCapitalShare);
+// Hands the comma's probability to the period, in the frames of each comma that the best path of the
+// activations (`frames` rows of `labels`, the alphabet's characters then the blank) reads before a space
+// and a capital followed by a small letter, where the period's probability (its peak in the comma's
+// frames and one frame either side: the two marks' peaks may fall a frame apart) reaches `share` of the
+// comma's (its peak in the comma's frames). Every decoder then reads the period, as sure of it as the
+// network was of the mark.
+void hand_commas_before_capitals_to_periods(
+    float* data, int frames, int labels, const std::wstring& alphabet, double share = kPeriodBeforeCapitalShare);
 
 } // namespace ocr

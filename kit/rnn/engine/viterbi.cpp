@@ -1,7 +1,6 @@
 #include "viterbi.h"
 
 #include "alphabets.h"
-#include "sentence_ends.h"
 
 #include "base/basic_exception.h"
 #include "text/Arabic.h"
@@ -644,7 +643,6 @@ common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, 
         return -1;
     std::vector<LabelAndDico> path;
     chosen->get_best_path(-1, path);
-    read_periods_before_capitals(path, activations, alphabet);
     return calculate_blobs_and_create_result_from_path(network_offset, network_stride, line_image, origin, normalizer,
                                                        result, drop_capital, path, activations, alphabet, -1,
                                                        components);

@@ -618,8 +618,15 @@ TEST(LexiconBeam, PositionsPrintTheirFlags)
     EXPECT_EQ(negative.str(), "-1capitalization ERROR ");
 }
 
-// The comma read where the network holds a period nearly as likely, before a capital: which
-// commas become periods. Each frame of a character is followed by a blank one.
+// The text the best path reads after the commas before capitals are handed to the periods.
+std::wstring handed_text(Frames f)
+{
+    hand_commas_before_capitals_to_periods(f.data.data(), int(f.data.size()) / f.labels(), f.labels(), f.alphabet);
+    return best_path_text(f);
+}
+
+// The comma read where the network holds a period nearly as likely, before a capitalized word:
+// which commas become periods. Each frame of a character is followed by a blank one.
 TEST(SentenceEnds, PeriodsBeforeCapitalsWhereTheNetworkNearlyReadsThem)
 {
     const std::wstring alphabet = L"\uFFFD ,.atTAЖж";
@@ -647,17 +654,13 @@ TEST(SentenceEnds, PeriodsBeforeCapitalsWhereTheNetworkNearlyReadsThem)
         { "Cyrillic small letter", { a, near, space, { { L'ж', 0.9f } } }, L"a, ж" },
         { "two spaces", { a, near, space, space, T, a }, L"a.  Ta" },
     };
-    for (const auto& c : cases) {
-        const Frames f = spelled(alphabet, c.frames);
-        std::vector<LabelAndDico> path;
-        create_best_path_from_activations_no_decision(f.matrix(), path, -1);
-        read_periods_before_capitals(path, f.matrix(), alphabet);
-        EXPECT_EQ(collapse_label_path(path, alphabet), c.text) << c.what;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(handed_text(spelled(alphabet, c.frames)), c.text) << c.what;
 }
 
 // The period's probability counts a frame either side of the comma's (the network's peaks of
-// two marks at one place fall a frame apart), not further; a comma held over frames is one mark.
+// two marks at one place fall a frame apart), not further; a comma held over frames is one mark,
+// and each of its frames hands the comma's probability to the period.
 TEST(SentenceEnds, ThePeriodIsLookedForBesideTheComma)
 {
     const std::wstring alphabet = L"\uFFFD ,.aT";
@@ -667,40 +670,45 @@ TEST(SentenceEnds, ThePeriodIsLookedForBesideTheComma)
         int comma_frames;
         std::wstring text;
     };
-    for (const auto& c : std::vector<Case> { { "the next frame", 0, 1, L"a. Ta" },
-             { "two frames on", 1, 1, L"a, Ta" }, { "after a comma of three frames", 0, 3, L"a. Ta" } }) {
+    for (const auto& c : std::vector<Case> { { "the next frame", 0, 1, L"a. Ta" }, { "two frames on", 1, 1, L"a, Ta" },
+             { "after a comma of three frames", 0, 3, L"a. Ta" } }) {
         Frames f { alphabet, {} };
         f.blank().add({ { L'a', 0.9f } }).blank();
         for (int k = 0; k < c.comma_frames; ++k)
-            f.add({ { L',', 0.8f } });
+            f.add({ { L',', 0.7f }, { L'.', 0.05f } });
         for (int k = 0; k < c.gap; ++k)
             f.blank();
         f.add({ { L'.', 0.3f } }).add({ { L' ', 0.9f } }).add({ { L'T', 0.9f } }).blank().add({ { L'a', 0.9f } });
-        std::vector<LabelAndDico> path;
-        create_best_path_from_activations_no_decision(f.matrix(), path, -1);
-        read_periods_before_capitals(path, f.matrix(), alphabet);
-        EXPECT_EQ(collapse_label_path(path, alphabet), c.text) << c.what;
+        EXPECT_EQ(handed_text(f), c.text) << c.what;
+        const bool period = c.text[1] == L'.';
+        hand_commas_before_capitals_to_periods(f.data.data(), int(f.data.size()) / f.labels(), f.labels(), alphabet);
+        for (int k = 0; k < c.comma_frames; ++k) {
+            const ActivationMatrix m = f.matrix();
+            EXPECT_FLOAT_EQ(m.at(3 + k, 2), period ? 0.0f : 0.7f) << c.what;
+            EXPECT_FLOAT_EQ(m.at(3 + k, 3), period ? 0.75f : 0.05f) << c.what;
+        }
     }
-    std::vector<LabelAndDico> too_long(3, LabelAndDico { 2, false });
     Frames one { alphabet, {} };
     one.add({ { L',', 0.9f } });
-    EXPECT_THROW(read_periods_before_capitals(too_long, one.matrix(), alphabet), common::KitError);
+    EXPECT_THROW(hand_commas_before_capitals_to_periods(one.data.data(), 1, one.labels(), L"\uFFFD ,"),
+        common::KitError);
     // An alphabet without the comma, the period or the space has nothing to decide.
     Frames other { L"\uFFFD ab", {} };
     other.add({ { L'a', 0.9f } });
-    std::vector<LabelAndDico> path { { 2, false } };
-    read_periods_before_capitals(path, other.matrix(), other.alphabet);
-    EXPECT_EQ(path[0].label, 2);
+    const std::vector<float> before = other.data;
+    hand_commas_before_capitals_to_periods(other.data.data(), 1, other.labels(), other.alphabet);
+    EXPECT_EQ(other.data, before);
 }
 
-// Both decoders read the period into the line: the lexicon beam and the best path.
+// The lexicon beam reads the period handed to it, into the line, as the best path does.
 TEST(SentenceEnds, TheDecodersReadThePeriodIntoTheLine)
 {
     TestLexicon lexicon({ "cat", "the" });
     ASSERT_TRUE(lexicon.ok());
-    const Frames f = spelled(L"\uFFFD ,.acehtT",
+    Frames f = spelled(L"\uFFFD ,.acehtT",
         { { { L'c', 0.9f } }, { { L'a', 0.9f } }, { { L't', 0.9f } }, { { L',', 0.6f }, { L'.', 0.3f } },
             { { L' ', 0.9f } }, { { L'T', 0.9f } }, { { L'h', 0.9f } }, { { L'e', 0.9f } } });
+    hand_commas_before_capitals_to_periods(f.data.data(), int(f.data.size()) / f.labels(), f.labels(), f.alphabet);
     common::BasicImage line(common::ImageSize { 40, 16 }, common::IMAGE_TYPE_BINARY, 300, 300);
     LineNormalizer normalizer(32, 10000);
     normalizer.set_x_mapping(0, 1.0);
