@@ -14,20 +14,6 @@ namespace ocr
 namespace
 {
 
-// A capital, or a small letter, of the Latin, Greek and Cyrillic alphabets: a letter with a form
-// of the other case.
-bool is_capital(wchar_t c)
-{
-    const auto code = uint32_t(c);
-    return code < Commom::uppercase_to_lowercase.size() && Commom::uppercase_to_lowercase[code] != code;
-}
-
-bool is_small_letter(wchar_t c)
-{
-    const auto code = uint32_t(c);
-    return code < Commom::lowercase_to_uppercase.size() && Commom::lowercase_to_uppercase[code] != code;
-}
-
 int label_of(const std::wstring& alphabet, wchar_t c)
 {
     const size_t k = alphabet.find(c);
@@ -62,14 +48,14 @@ wchar_t character_at(const std::vector<LabelAndDico>& path, size_t t, const std:
 bool sentence_follows(const std::vector<LabelAndDico>& path, size_t from, const std::wstring& alphabet, int space)
 {
     const size_t word = past(path, from, true, space);
-    if (word >= path.size() || !is_capital(character_at(path, word, alphabet)))
+    if (word >= path.size() || !Commom::is_capital(uint32_t(character_at(path, word, alphabet))))
         return false;
     const bool spaced = std::any_of(path.begin() + std::ptrdiff_t(from), path.begin() + std::ptrdiff_t(word),
         [&](const LabelAndDico& p) { return p.label == space; });
     size_t second = word;
     while (second < path.size() && path[second].label == path[word].label)
         ++second;
-    return spaced && is_small_letter(character_at(path, past(path, second, false, space), alphabet));
+    return spaced && Commom::is_small_letter(uint32_t(character_at(path, past(path, second, false, space), alphabet)));
 }
 
 } // namespace
