@@ -1,5 +1,5 @@
-// A decision on the decoded path of a line: the period the network holds for nearly as likely as the
-// comma it reads, before a capitalized word.
+// A decision on a line's activations before they are decoded: the period the network holds for nearly
+// as likely as the comma it reads, before a capitalized word.
 #pragma once
 
 #include <string>
