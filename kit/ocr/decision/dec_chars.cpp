@@ -42,12 +42,12 @@ bool dec_is_digit(uint16_t c) { return c >= '0' && c <= '9'; }
 
 bool dec_is_capital(uint16_t c)
 {
-    return c == DEC_STROKE || (c < CASE_TABLE_END && Commom::uppercase_to_lowercase[c] != c);
+    return c == DEC_STROKE || Commom::is_capital(c);
 }
 
 bool dec_is_small(uint16_t c)
 {
-    return c == DEC_STROKE || c == SHARP_S || (c < CASE_TABLE_END && Commom::lowercase_to_uppercase[c] != c);
+    return c == DEC_STROKE || c == SHARP_S || Commom::is_small_letter(c);
 }
 
 bool dec_is_letter(uint16_t c)

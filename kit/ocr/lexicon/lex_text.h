@@ -82,6 +82,10 @@ inline std::string takeUntil(const std::string& line, size_t& p, const char* sto
 extern const std::array<uint32_t, 0x600> uppercase_to_lowercase;
 extern const std::array<uint32_t, 0x600> lowercase_to_uppercase;
 
+// A capital (a small letter) of the tables: a letter with a small (capital) form of its own.
+inline bool is_capital(uint32_t c) { return c < uppercase_to_lowercase.size() && uppercase_to_lowercase[c] != c; }
+inline bool is_small_letter(uint32_t c) { return c < lowercase_to_uppercase.size() && lowercase_to_uppercase[c] != c; }
+
 } // namespace Commom
 
 namespace zelklex_common

@@ -9,6 +9,7 @@
 #include "model_files.h"
 #include "point_size.h"
 #include "segmented_text.h"
+#include "sentence_ends.h"
 #include "viterbi.h"
 
 #include "base/Utf8.h"
@@ -774,6 +775,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     const auto matrix = ActivationMatrix::from_count(out->mutable_cpu_data(), out->count(), L);
     check_output_matches_alphabet(matrix, defaultWalphabet);
     set_proba_out_of_charset_to_zero_and_renormalize(out->mutable_cpu_data(), matrix.frames, L);
+    hand_commas_before_capitals_to_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
 
     // Label 0 is the reject placeholder in our models: it never becomes a character.
     const int reject = defaultWalphabet[0] == kRejectPlaceholder ? 0 : -1;

@@ -1,4 +1,5 @@
 #include "alphabets.h"
+#include "sentence_ends.h"
 #include "viterbi.h"
 
 #include "base/basic_exception.h"
@@ -615,6 +616,116 @@ TEST(LexiconBeam, PositionsPrintTheirFlags)
     n.state = 0x3FFFFF | (3u << 23);
     negative << n;
     EXPECT_EQ(negative.str(), "-1capitalization ERROR ");
+}
+
+// The text the best path reads after the commas before capitals are handed to the periods.
+std::wstring handed_text(Frames f)
+{
+    hand_commas_before_capitals_to_periods(f.data.data(), int(f.data.size()) / f.labels(), f.labels(), f.alphabet);
+    return best_path_text(f);
+}
+
+// The comma read where the network holds a period nearly as likely, before a capitalized word:
+// which commas become periods. Each frame of a character is followed by a blank one.
+TEST(SentenceEnds, PeriodsBeforeCapitalsWhereTheNetworkNearlyReadsThem)
+{
+    const std::wstring alphabet = L"\uFFFD ,.atTAЖж";
+    using Frame = std::map<wchar_t, float>;
+    const Frame near { { L',', 0.6f }, { L'.', 0.3f } }; // the period at half the comma's probability
+    const Frame a { { L'a', 0.9f } }, t { { L't', 0.9f } }, T { { L'T', 0.9f } }, A { { L'A', 0.9f } },
+        space { { L' ', 0.9f } };
+    struct Case {
+        const char* what;
+        std::vector<Frame> frames;
+        std::wstring text;
+    };
+    const std::vector<Case> cases = {
+        { "period runner-up before a capital", { a, near, space, T, a }, L"a. Ta" },
+        { "period far behind the comma", { a, { { L',', 0.8f }, { L'.', 0.1f } }, space, T, a }, L"a, Ta" },
+        { "period at the share exactly", { a, { { L',', 0.5f }, { L'.', 0.1f } }, space, T, a }, L"a. Ta" },
+        { "small letter after", { a, near, space, t, a }, L"a, ta" },
+        { "no space before the capital", { a, near, T, a }, L"a,Ta" },
+        { "the line's end", { a, near }, L"a," },
+        { "a mark, not a letter, after", { a, near, space, { { L',', 0.9f } } }, L"a, ," },
+        { "a word in capitals after", { a, near, space, T, A }, L"a, TA" },
+        { "a capital alone after", { a, near, space, A, space, T, a }, L"a, A Ta" },
+        { "a capital at the line's end", { a, near, space, T }, L"a, T" },
+        { "Cyrillic capital", { a, near, space, { { L'Ж', 0.9f } }, { { L'ж', 0.9f } } }, L"a. Жж" },
+        { "Cyrillic small letter", { a, near, space, { { L'ж', 0.9f } } }, L"a, ж" },
+        { "two spaces", { a, near, space, space, T, a }, L"a.  Ta" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(handed_text(spelled(alphabet, c.frames)), c.text) << c.what;
+}
+
+// The period's probability counts a frame either side of the comma's (the network's peaks of
+// two marks at one place fall a frame apart), not further; a comma held over frames is one mark,
+// and each of its frames hands the comma's probability to the period.
+TEST(SentenceEnds, ThePeriodIsLookedForBesideTheComma)
+{
+    const std::wstring alphabet = L"\uFFFD ,.aT";
+    struct Case {
+        const char* what;
+        int gap; // blank frames between the comma's last frame and the period's
+        int comma_frames;
+        std::wstring text;
+    };
+    for (const auto& c : std::vector<Case> { { "the next frame", 0, 1, L"a. Ta" }, { "two frames on", 1, 1, L"a, Ta" },
+             { "after a comma of three frames", 0, 3, L"a. Ta" } }) {
+        Frames f { alphabet, {} };
+        f.blank().add({ { L'a', 0.9f } }).blank();
+        for (int k = 0; k < c.comma_frames; ++k)
+            f.add({ { L',', 0.7f }, { L'.', 0.05f } });
+        for (int k = 0; k < c.gap; ++k)
+            f.blank();
+        f.add({ { L'.', 0.3f } }).add({ { L' ', 0.9f } }).add({ { L'T', 0.9f } }).blank().add({ { L'a', 0.9f } });
+        EXPECT_EQ(handed_text(f), c.text) << c.what;
+        const bool period = c.text[1] == L'.';
+        hand_commas_before_capitals_to_periods(f.data.data(), int(f.data.size()) / f.labels(), f.labels(), alphabet);
+        for (int k = 0; k < c.comma_frames; ++k) {
+            const ActivationMatrix m = f.matrix();
+            EXPECT_FLOAT_EQ(m.at(3 + k, 2), period ? 0.0f : 0.7f) << c.what;
+            EXPECT_FLOAT_EQ(m.at(3 + k, 3), period ? 0.75f : 0.05f) << c.what;
+        }
+    }
+    Frames one { alphabet, {} };
+    one.add({ { L',', 0.9f } });
+    EXPECT_THROW(hand_commas_before_capitals_to_periods(one.data.data(), 1, one.labels(), L"\uFFFD ,"),
+        common::KitError);
+    // An alphabet without the comma, the period or the space has nothing to decide.
+    Frames other { L"\uFFFD ab", {} };
+    other.add({ { L'a', 0.9f } });
+    const std::vector<float> before = other.data;
+    hand_commas_before_capitals_to_periods(other.data.data(), 1, other.labels(), other.alphabet);
+    EXPECT_EQ(other.data, before);
+}
+
+// The lexicon beam reads the period handed to it, into the line, as the best path does.
+TEST(SentenceEnds, TheDecodersReadThePeriodIntoTheLine)
+{
+    TestLexicon lexicon({ "cat", "the" });
+    ASSERT_TRUE(lexicon.ok());
+    Frames f = spelled(L"\uFFFD ,.acehtT",
+        { { { L'c', 0.9f } }, { { L'a', 0.9f } }, { { L't', 0.9f } }, { { L',', 0.6f }, { L'.', 0.3f } },
+            { { L' ', 0.9f } }, { { L'T', 0.9f } }, { { L'h', 0.9f } }, { { L'e', 0.9f } } });
+    hand_commas_before_capitals_to_periods(f.data.data(), int(f.data.size()) / f.labels(), f.labels(), f.alphabet);
+    common::BasicImage line(common::ImageSize { 40, 16 }, common::IMAGE_TYPE_BINARY, 300, 300);
+    LineNormalizer normalizer(32, 10000);
+    normalizer.set_x_mapping(0, 1.0);
+    for (const bool beam : { true, false }) {
+        BasicOCRResult result;
+        std::vector<BoxPlusIsConnected> components;
+        const auto id = beam ? best_label_seq(result, false, f.matrix(), { lexicon.get() }, f.alphabet, line, { 0, 0 },
+                                   normalizer, components, 0, 1, 30)
+                             : best_label_seq_no_lexicon(
+                                   result, false, f.matrix(), f.alphabet, line, { 0, 0 }, normalizer, components, 0, 1);
+        ASSERT_FALSE(id.is_null()) << beam;
+        const auto first = result.get_first_word(common::ID<Line>(id));
+        EXPECT_EQ(result.get_value(first), L"cat.") << beam;
+        const auto second = result.get_next_word(first);
+        ASSERT_FALSE(second.is_null()) << beam;
+        EXPECT_EQ(result.get_value(second), L"The") << beam;
+    }
 }
 
 } // namespace
