@@ -1914,14 +1914,9 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     }
     if (!any || !image_.data)
         return false;
-    auto page_bit = [&](int x, int y) -> bool {
-        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height)
-            return false;
-        const bool ink = image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8));
-        return reverse ? !ink : ink;
-    };
-    // Ink joined to another line through the leading: the picture is the line's band, all its ink
-    // whatever blob holds it (a joined blob's other half stays out, its neighbour's letters in).
+    auto page_bit = [&](int x, int y) { return page_ink(x, y, reverse); };
+    // Ink joined to another line through the leading: the picture is cut to the line's band (a
+    // joined blob's other half stays out, its neighbour's letters in).
     vek_rect box{int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1)};
     const bool byRows = joined_line_box(joinedInk_, s.line, box);
     if (byRows)
@@ -1954,8 +1949,11 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
                     img.bits[size_t(y - top) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
                         uint8_t(0x80 >> ((x - x0) % 8));
     };
+    // Cut to the band, the line's own blobs and the neighbours' joined ones that reach into it:
+    // on a skewed page the band's rows hold pieces of the lines above and below too.
     if (byRows)
-        ink_rect(x0 + pad, x1, y0, y1);
+        for (const vek_rect& r : joined_blobs_into(joinedInk_, s.line, box))
+            ink_rect(r.x0, r.x1, r.y0, r.y1);
     std::vector<int> heights;
     std::vector<std::pair<long, int>> byArea;
     guard = words_.slots() + 1;
@@ -1968,12 +1966,10 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
             const int h = B.rect.y1 - B.rect.y0;
             heights.push_back(h);
             byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
-            if (!byRows)
-                ink_rect(B.rect.x0, B.rect.x1, B.rect.y0, B.rect.y1);
+            ink_rect(B.rect.x0, B.rect.x1, B.rect.y0, B.rect.y1);
         }
     }
-    if (!byRows)
-        add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
+    add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
     // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others (a
     // blob joined to another line is cut to the band instead).
     std::stable_sort(byArea.begin(), byArea.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -1999,6 +1995,36 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
             }
     }
     return true;
+}
+
+bool PosprocessWithROVIV::page_ink(int x, int y, bool reverse) const
+{
+    if (!image_.data || x < 0 || y < 0 || x >= image_.width || y >= image_.height)
+        return false;
+    const bool ink = image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8));
+    return reverse ? !ink : ink;
+}
+
+bool PosprocessWithROVIV::holds_lost_ink(int l)
+{
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    vek_rect box {};
+    bool any = false;
+    int guard = words_.slots() + 1;
+    for (int w = lines_[l].leftmost_word(); w != -1 && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        const vek_rect& r = words_[w].rect;
+        box = any ? vek_rect { std::min(box.x0, r.x0), std::max(box.x1, r.x1), std::min(box.y0, r.y0),
+                      std::max(box.y1, r.y1) }
+                  : r;
+        any = true;
+    }
+    if (!any)
+        return false;
+    vek_rect band = box;
+    if (joined_line_box(joinedInk_, l, band))
+        return true;
+    const bool reverse = lines_[l].inverted == 1;
+    return !unclaimed_pieces([&](int x, int y) { return page_ink(x, y, reverse); }, claimed_, box).empty();
 }
 
 void PosprocessWithROVIV::add_unclaimed_ink(LineImage& img, int px0, int px1, int py0, int py1, int originX,
@@ -2243,6 +2269,13 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         if (marks_of_letter_height(text, height, pageLineHeight)) {
             unknownLines.insert(l);
             marksLines.insert(l);
+            candidate = true;
+        }
+        // Letters the classic engine set in no line, or ink joined to a neighbour line, inside
+        // the line's words: those letters are missing from its reading ("[s riva" for "(skriva",
+        // the k joined to a g above), however sure its weights are of the rest.
+        if (holds_lost_ink(l)) {
+            unknownLines.insert(l);
             candidate = true;
         }
         if (lexicon) {

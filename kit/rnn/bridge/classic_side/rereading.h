@@ -584,6 +584,9 @@ JoinedInk find_joined_ink(const std::vector<LineBlobs>& lines);
 // its columns, the line's band for its rows. False, `box` untouched, when no joined blob is the
 // line's or reaches into the picture.
 bool joined_line_box(const JoinedInk& ink, int line, vek_rect& box);
+// The joined blobs of other lines than `line` that reach into `box` (a picture of the line cut
+// to its band, joined_line_box): the pieces of its letters that a neighbour's blob holds.
+std::vector<vek_rect> joined_blobs_into(const JoinedInk& ink, int line, const vek_rect& box);
 
 // ---- Ink that no line's blob holds -------------------------------------------------------------
 
@@ -745,6 +748,11 @@ private:
     // (whose top left is the page's originX, originY).
     void add_unclaimed_ink(LineImage& image, int x0, int x1, int y0, int y1, int originX, int originY,
                            const std::function<bool(int, int)>& page_bit) const;
+    // The page's ink at (x, y), paper outside it; reversed for a line in reverse video.
+    bool page_ink(int x, int y, bool reverse) const;
+    // Line `l`'s words hold ink of another line joined to it, or letter-sized ink no text line's
+    // classic blob holds (see unclaimed_pieces).
+    bool holds_lost_ink(int l);
     // The columns a line's ink may take: its zone's, its cell's in a table; the page's when that
     // has no box.
     std::pair<int, int> line_bounds(int line) const;

@@ -1749,6 +1749,49 @@ TEST(RereadingStep, InkJoinedThroughTheLeadingIsReadByTheLineItStandsIn)
     }
 }
 
+// On a skewed page a line's band holds pieces of its neighbours' letters besides the joined ink:
+// the picture of a joined line takes its own blobs and the joined ones, cut to its band, and no
+// neighbour's letter reaching into the band.
+TEST(RereadingStep, AJoinedLinesPictureLeavesOutItsNeighboursLetters)
+{
+    Page p;
+    const int upper = p.add_line();
+    p.add_word(upper, 40, 30, u"qzx", 200);
+    const int w = p.add_word(upper, 100, 30, u"vvkq", 200);
+    const int tall = p.blobs[p.words[w].leftmost_blob].right_in_word; // x 112..122
+    p.blobs[tall].rect.y1 = 74;
+    p.words[w].rect.y1 = 74;
+    p.ink(p.blobs[tall].rect);
+    // The upper line's last letter, lower on the skewed page: rows 40..60 reach into the lower band.
+    const int last = p.add_word(upper, 160, 40, u"q", 200);
+    const vek_rect skewed = p.blobs[p.words[last].leftmost_blob].rect;
+    const int lower = p.add_line();
+    p.add_word(lower, 40, 54, u"qzx", 200);
+    p.add_word(lower, 100, 54, u"v", 200);
+    p.add_word(lower, 124, 54, u"kq", 200);
+    p.add_word(lower, 172, 54, u"zq", 200);
+    ImageRecorder reader;
+    reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
+                nullptr, 1);
+    // The lower line's picture: its band's rows, from its first word (x 40) less the margin.
+    const LineImage* picture = nullptr;
+    for (const LineImage& im : reader.images)
+        if (im.height == 20 && im.width == 194 - 40 + 2 * side_margin(20))
+            picture = &im;
+    ASSERT_NE(picture, nullptr);
+    const int left = 40 - side_margin(20);
+    const auto inked = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = x0 - left; x < x1 - left; ++x)
+                n += (picture->bits[size_t(y) * picture->bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+        return n;
+    };
+    EXPECT_EQ(inked(112, 122), 10 * 20) << "the joined blob, cut to the band";
+    EXPECT_EQ(inked(skewed.x0, skewed.x1), 0) << "the neighbour's letter";
+    EXPECT_EQ(inked(124, 146), 2 * 10 * 20) << "the line's own letters";
+}
+
 // Ink in a line's box that no line's blob holds: a letter the classic engine set in no line is
 // put in the line's image; a speck, and a piece that reaches in from the box's edge without
 // crossing the line's middle (a neighbour's), stay out.
@@ -1784,6 +1827,45 @@ TEST(RereadingStep, UnclaimedLettersOfALineAreInItsImage)
             for (int x = c.unclaimed.x0 - left; x < c.unclaimed.x1 - left; ++x)
                 inked += (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
         EXPECT_EQ(inked, c.inImage ? (c.unclaimed.x1 - c.unclaimed.x0) * (c.unclaimed.y1 - c.unclaimed.y0) : 0);
+    }
+}
+
+// A line the classic weights are sure of, whose words hold a letter the classic engine set in no
+// line, is read again whole whatever the depth; a speck there changes nothing.
+TEST(RereadingStep, ALineMissingALetterSetInNoLineIsReadAgainPastTheDepth)
+{
+    struct Case {
+        const char* name;
+        vek_rect unclaimed; // inked, in no blob; the lines' letters are 20 rows high
+        bool readWhole;
+    };
+    const Case cases[] = {
+        {"nothing lost", {}, false},
+        {"a letter in no line", {112, 122, 0, 20}, true},
+        {"a speck", {114, 117, 8, 11}, false},
+    };
+    constexpr int LINES = 5, LOST = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        for (int i = 0; i < LINES; ++i) {
+            const int l = p.add_line();
+            const int y = 10 + 36 * i;
+            // The line with the lost letter is the one the weights trust most.
+            const int weight = i == LOST ? 1 : 3;
+            for (const auto& [x, text] : {std::pair{40, u"qzx"}, {100, u"v"}, {124, u"kq"}, {170, u"zz"}, {220, u"qq"}})
+                p.add_word(l, x, y, text, weight);
+            if (i == LOST && c.unclaimed.x1 > c.unclaimed.x0)
+                p.ink({c.unclaimed.x0, c.unclaimed.x1, int16_t(y + c.unclaimed.y0), int16_t(y + c.unclaimed.y1)});
+        }
+        ImageRecorder reader;
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    1, nullptr, 1);
+        const int wholeWidth = 242 - 40 + 2 * side_margin(20);
+        int wholeLines = 0;
+        for (const LineImage& im : reader.images)
+            wholeLines += im.width == wholeWidth && im.height == 20;
+        EXPECT_EQ(wholeLines, c.readWhole ? 1 : 0);
     }
 }
 
