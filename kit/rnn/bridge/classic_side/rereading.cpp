@@ -352,6 +352,22 @@ void insert_letter(RnnWord& w, size_t at, char16_t letter)
     w.chars.insert(first ? w.chars.begin() : w.chars.end(), added);
 }
 
+// The word's letter `at` taken out of its character; a character left without letters goes.
+void remove_letter(RnnWord& w, size_t at)
+{
+    size_t start = 0;
+    for (size_t k = 0; k < w.chars.size(); ++k) {
+        std::u16string& t = w.chars[k].text;
+        if (at < start + t.size()) {
+            t.erase(at - start, 1);
+            if (t.empty())
+                w.chars.erase(w.chars.begin() + ptrdiff_t(k));
+            return;
+        }
+        start += t.size();
+    }
+}
+
 // The letters that old-style figures look like: the reader, trained on lining figures, reads the
 // small 0 of a book's number as an o, the 5 whose bowl hangs below the line as an s, the 1 as an l
 // or a t, the 2 as a z, the 9 as a g. Not the capitals S and I of codes (ISO read "1S0"), nor the
@@ -569,6 +585,13 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
 {
     if (word.empty() || word == classic)
         return 0;
+    // A letter doubled in a word the lexicon then does not know, where the classic word it
+    // doubles is known ("äär" for "är"): the reader's steps read a wide letter twice.
+    if (classic.size() + 1 == word.size() && doubles_a_letter(classic, word) && known(without_end_marks(classic))
+        && !known(without_end_marks(word))) {
+        word = classic;
+        return 1;
+    }
     if (word.size() + 1 == classic.size()) {
         // One marked letter more, and nothing else otherwise: the reader left the letter out
         // where the classic shapes saw its mark. Only a word the lexicon knows, of two letters at
@@ -667,6 +690,12 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
             if (n > 0) {
                 if (candidate.size() == text.size()) {
                     set_letters(w, candidate);
+                } else if (candidate.size() < text.size()) {
+                    // The one letter the reader read twice, where the two words part.
+                    size_t at = 0;
+                    while (at < candidate.size() && text[at] == candidate[at])
+                        ++at;
+                    remove_letter(w, at);
                 } else {
                     // The one letter or mark the reader left out, where the two words part.
                     size_t at = 0;
@@ -790,6 +819,66 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
     if (kept > 0)
         spell_from_words(reading);
     return kept;
+}
+
+int keep_classic_periods(
+    RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following)
+{
+    const auto word_char = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
+    int kept = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        if (w.chars.empty() || w.box.right <= w.box.left || w.chars.back().text.empty()
+            || !word_char(w.chars.back().text.back()))
+            continue;
+        const std::u16string next = k + 1 < reading.words.size() ? text_of(reading.words[k + 1]) : following;
+        if (!begins_with_capital(next))
+            continue;
+        const char16_t last = w.chars.back().text.back();
+        for (const ClassicWordBox& c : classic) {
+            // The classic word ends in the reader's last letter and a period: where the classic
+            // letter differs, the "period" may be a piece of the letter it misread ("hé." for "há").
+            const size_t n = c.text.size();
+            if (n < 2 || c.text[n - 1] != u'.' || c.text[n - 2] != last)
+                continue;
+            // The two words end together, within half the classic word's height (a period and
+            // the room before it); the classic word lies over the reader's word's end.
+            const int slack = (c.box.bottom - c.box.top) / 2;
+            if (c.box.left >= w.box.right || c.box.right < w.box.left || std::abs(c.box.right - w.box.right) > slack)
+                continue;
+            RnnChar period = w.chars.back();
+            period.text = u".";
+            period.box.left = std::min(period.box.right, c.box.right);
+            period.box.right = std::max(period.box.right, c.box.right);
+            period.proba = reading.min_proba;
+            w.chars.push_back(period);
+            w.box.right = std::max(w.box.right, c.box.right);
+            ++kept;
+            break;
+        }
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
+int drop_doubled_periods(RnnReading& reading, const std::u16string& classic)
+{
+    if (classic.find(u"..") != std::u16string::npos)
+        return 0;
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string t = text_of(w);
+        const size_t n = t.size();
+        if (n < 3 || t[n - 1] != u'.' || t[n - 2] != u'.' || t[n - 3] == u'.'
+            || std::none_of(t.begin(), t.end(), [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); }))
+            continue;
+        remove_letter(w, n - 1);
+        ++dropped;
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
 }
 
 int longest_lone_letter_run(const std::u16string& text)
@@ -1078,19 +1167,32 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
     return false;
 }
 
-bool doubles_a_character(const std::u16string& classic, const std::u16string& recurrent)
+namespace
 {
-    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+
+// Where the recurrent text, spaces aside, is the classic one with one character put in beside
+// the same character: that place in the recurrent text (no spaces), else npos.
+size_t repeated_addition(const std::u16string& c, const std::u16string& r)
+{
     if (r.size() != c.size() + 1)
-        return false;
+        return std::u16string::npos;
     size_t k = 0;
     while (k < c.size() && r[k] == c[k])
         ++k;
     // r[k] is the added character; a run of it may have had any of its places.
     if (r.compare(k + 1, std::u16string::npos, c, k, std::u16string::npos) != 0)
-        return false;
+        return std::u16string::npos;
     const bool repeated = (k > 0 && r[k - 1] == r[k]) || (k + 1 < r.size() && r[k + 1] == r[k]);
-    if (!repeated)
+    return repeated ? k : std::u16string::npos;
+}
+
+} // namespace
+
+bool doubles_a_character(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string r = without_spaces(recurrent);
+    const size_t k = repeated_addition(without_spaces(classic), r);
+    if (k == std::u16string::npos)
         return false;
     const bool mark = !is_letter(r[k]) && !(r[k] >= u'0' && r[k] <= u'9');
     size_t first = k, last = k;
@@ -1099,6 +1201,13 @@ bool doubles_a_character(const std::u16string& classic, const std::u16string& re
     while (last + 1 < r.size() && r[last + 1] == r[k])
         ++last;
     return mark || first == 0 || last + 1 == r.size();
+}
+
+bool doubles_a_letter(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string r = without_spaces(recurrent);
+    const size_t k = repeated_addition(without_spaces(classic), r);
+    return k != std::u16string::npos && is_letter(r[k]);
 }
 
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
@@ -1547,6 +1656,10 @@ bool accept_rereading(const AcceptanceInput& in)
     // As many known words but fewer unknown ones: the classic reading cut a word into pieces
     // ("a, nvä, nd,'lf" for "användar"), and the lexicon settles a doubtful character as it
     // does with more known words.
+    // A tie whose only change doubles a letter the classic weights were sure of ("späärrnyckel"
+    // for "spärrnyckel"): the reader's steps read a wide letter twice, the lexicon knows neither.
+    if (!doubted && recurrentUnknown == classicUnknown && doubles_a_letter(in.classic, in.recurrent))
+        return false;
     const double tieLeast = recurrentUnknown < classicUnknown ? LEXICON_LEAST : TIE_LEAST;
     return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
 }
@@ -2212,7 +2325,9 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         debug_->print_reading(s.debugFolder, *image, in, accepted);
     if (!accepted)
         return false;
-    keep_dropped_classic_letters(reading, classic_word_boxes(s.first, s.stop, ox, oy));
+    const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
+    keep_dropped_classic_letters(reading, classicBoxes);
+    keep_classic_periods(reading, classicBoxes, s.following);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
@@ -2220,11 +2335,14 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
+    // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
+    drop_doubled_periods(reading, s.classic);
     // The text the line would take, the classic marks and letters put back, is judged as the
     // reading was: the reader's other readings of marks ("traitement," for "traitement.") hid
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
-    // a character.
-    if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text))
+    // a character. Mended back to the classic text, it has nothing to give.
+    if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
+        || same_text(s.classic, reading.text))
         return false;
     int first;
     {

@@ -326,6 +326,9 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
 // anywhere ("success.." for "success.", "writing,," for "writing,"), or the first or last
 // character. The lexicon cannot tell a doubled mark, and an edge's ink read twice gains nothing.
 bool doubles_a_character(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text, spaces aside, is the classic one with a letter doubled anywhere
+// ("späärrnyckel" for "spärrnyckel", "xarggs" for "xargs").
+bool doubles_a_letter(const std::u16string& classic, const std::u16string& recurrent);
 
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.
@@ -447,6 +450,19 @@ struct ClassicWordBox {
 // image's end) put back in their place, in the reading's words and text. A reading whose words
 // have no boxes is left as it is. Returns how many were put back.
 int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// A sentence's period the reader left out, put back from the classic word that ends where the
+// reader's word ends, in the same letter and a period ("t." over the end of "korrekt"): in heavy
+// print set close the period runs into the letter before it, and the reader at its line's scale
+// passes over it, where the classic segmentation cut it off. Only before a word that begins with
+// a capital (the reading's next word, or `following` after its last), and only after a letter or
+// digit. A reading whose words have no boxes is left as it is. Returns how many were put back.
+int keep_classic_periods(
+    RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following);
+// The second of two periods ending a word of letters or digits dropped ("output.." for "output."):
+// the reader's last steps over a period read it twice, and print has no such mark (an ellipsis
+// has three). Nothing changes where the classic text has two periods in a row. Returns how many
+// were dropped.
+int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 

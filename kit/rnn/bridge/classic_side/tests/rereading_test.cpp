@@ -221,6 +221,13 @@ TEST(RereadingRules, Acceptance)
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.6, 1, {0, 1}, {0, 1}, true, "a tie read confidently"},
         {u"Zigl4r", u"Ziglar", 60, 0.94, 0.6, 1, {0, 1}, {0, 1}, false, "a tie read without confidence"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.4, 1, {0, 1}, {0, 1}, false, "a tie with a doubtful character"},
+        // A tie whose only change doubles a letter of a word the lexicon does not know.
+        {u"en sp\u00e4rrnyckel f\u00f6r", u"en sp\u00e4\u00e4rrnyckel f\u00f6r", 4, 0.96, 0.77, 1, {2, 3}, {2, 3}, false,
+         "a confident classic word with a letter read twice"},
+        {u"en sp\u00e4rrnyckel f\u00f6r", u"en sp\u00e4\u00e4rrnyckel f\u00f6r", 60, 0.96, 0.77, 1, {2, 3}, {2, 3}, true,
+         "a classic word in doubt: the tie's floors decide"},
+        {u"en spirrnyckel f\u00f6r", u"en sp\u00e4rrnyckel f\u00f6r", 4, 0.96, 0.77, 1, {2, 3}, {2, 3}, true,
+         "another letter, not one read twice"},
         // A word the classic reading cut into pieces at inserted commas, read whole.
         {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.96, 0.46,
          7, {3, 6}, {3, 5}, true, "as many known words, fewer unknown: the lexicon settles a doubtful character"},
@@ -304,7 +311,7 @@ TEST(RereadingRules, ReadingsThatOnlyDoubleAMarkOrAnEdgeCharacterAreFound)
         { u"de 0,", u"de 0,,", true }, // the last mark
         { u"Pas de nouveau", u"PPas de nouveau", true }, // the first letter
         { u"de nouveau", u"de nouveauu", true }, // the last letter
-        { u"xargs", u"xarggs", false }, // a letter inside a word: the lexicon judges it
+        { u"xargs", u"xarggs", false }, // a letter inside a word: the lexicon judges it (doubles_a_letter)
         { u"wil be", u"will be", false },
         { u"1 2", u"1 22", true }, // the last character, a digit
         { u"success. Exit", u"success., Exit", false }, // another mark, not the same one again
@@ -316,6 +323,28 @@ TEST(RereadingRules, ReadingsThatOnlyDoubleAMarkOrAnEdgeCharacterAreFound)
     for (const Case& c : cases)
         EXPECT_EQ(doubles_a_character(c.classic, c.recurrent), c.doubles)
             << std::string(c.recurrent, c.recurrent + std::char_traits<char16_t>::length(c.recurrent));
+}
+
+TEST(RereadingRules, ReadingsThatOnlyDoubleALetterAreFound)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool doubles;
+    };
+    const Case cases[] = {
+        { u"en sp\u00e4rrnyckel f\u00f6r", u"en sp\u00e4\u00e4rrnyckel f\u00f6r", true },
+        { u"xargs", u"xarggs", true },
+        { u"Pas", u"PPas", true }, // at an edge too
+        { u"wil be", u"will be", true },
+        { u"success.", u"success..", false }, // a mark
+        { u"1 2", u"1 22", false },           // a digit
+        { u"xargs", u"xargss x", false },     // more besides
+        { u"sp\u00e2rrbar", u"sp\u00e4\u00e4rrbar", false }, // another letter besides
+        { u"xargs", u"xarhgs", false },       // a letter, not the one beside it
+        { u"", u"a", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(doubles_a_letter(c.classic, c.recurrent), c.doubles) << utf8_of(c.recurrent);
 }
 
 TEST(RereadingRules, WordsOfAnotherAlphabetThanTheClassicReadingsAreLeftToNoLexicon)
@@ -543,7 +572,8 @@ TEST(RereadingRules, OldStyleFiguresReadAsLettersInANumberAreDigits)
 
 TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
 {
-    const std::vector<std::u16string> lexicon = {u"distribu\u00ed", u"pode", u"ser", u"N\u00e3o", u"est\u00e1"};
+    const std::vector<std::u16string> lexicon
+        = {u"distribu\u00ed", u"pode", u"ser", u"N\u00e3o", u"est\u00e1", u"\u00e4r", u"Det"};
     const auto known = [&](const std::u16string& w) {
         return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
     };
@@ -579,6 +609,13 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
         {u"les CHA\u00ceNES vers", u"les CHAINEs vers", u"les CHA\u00ceNEs vers"},
         {u"les CHA\u00ceNES vers", u"les CHAINES vers", u"les CHA\u00ceNES vers"},
         {u"les CHA\u00ceNEX vers", u"les CHAINEs vers", u"les CHAINEs vers"}, // another letter
+        // A letter the reader read twice in a known classic word.
+        {u"Det \u00e4r", u"Det \u00e4\u00e4r", u"Det \u00e4r"},
+        {u"Det \u00e4r.", u"Det \u00e4\u00e4r.", u"Det \u00e4r."},
+        {u"Det \u00e4rx", u"Det \u00e4\u00e4rx", u"Det \u00e4\u00e4rx"}, // the classic word unknown
+        {u"Det pode", u"Det ppode", u"Det pode"},
+        {u"Det ser", u"Det seer", u"Det ser"},
+        {u"Det ser", u"Det sser", u"Det ser"}, // a word's first letter
     };
     for (const Case& c : cases) {
         RnnReading r;
@@ -1082,6 +1119,86 @@ TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
     // Words without boxes: nothing is put back.
     RnnReading none = reading({{u"ATTENZIONE:", {0, 0}}, {u"seguenti", {0, 0}}});
     EXPECT_EQ(keep_dropped_classic_letters(none, {{u"i", {318, 322, 0, 30}}}), 0);
+}
+
+TEST(RereadingRules, ASentencesPeriodTheReaderPassedOverIsPutBackFromTheClassicWord)
+{
+    // Words at (left, right) in the image's pixels, 30 rows tall.
+    const auto reading = [](const std::vector<std::pair<std::u16string, std::pair<int, int>>>& words) {
+        RnnReading r;
+        r.has_line = true;
+        for (const auto& [text, at] : words) {
+            RnnWord w;
+            w.box = {at.first, at.second, 0, 30};
+            for (char16_t c : text)
+                w.chars.push_back(RnnChar{std::u16string(1, c), w.box, 0.9});
+            r.words.push_back(w);
+            if (!r.text.empty())
+                r.text += u' ';
+            r.text += text;
+        }
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::u16string, std::pair<int, int>>> read;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* following;
+        const char16_t* expected;
+    };
+    const std::vector<std::pair<std::u16string, std::pair<int, int>>> korrekt
+        = {{u"korrekt", {0, 200}}, {u"Denna", {230, 350}}};
+    const Case cases[] = {
+        {"the classic word's period", korrekt, {{u"t.", {180, 208, 0, 30}}}, u"", u"korrekt. Denna"},
+        {"a classic word of the reader's letters", korrekt, {{u"korrekt.", {0, 206, 0, 30}}}, u"", u"korrekt. Denna"},
+        {"before a small letter", {{u"korrekt", {0, 200}}, {u"denna", {230, 350}}}, {{u"t.", {180, 208, 0, 30}}},
+         u"", u"korrekt denna"},
+        {"another letter before the period", korrekt, {{u"\u00e9.", {180, 208, 0, 30}}}, u"", u"korrekt Denna"},
+        {"the classic word ends elsewhere", korrekt, {{u"t.", {180, 240, 0, 30}}}, u"", u"korrekt Denna"},
+        {"the classic word is the next one's", korrekt, {{u"a.", {330, 352, 0, 30}}}, u"", u"korrekt Denna"},
+        {"a word with its mark already", {{u"korrekt,", {0, 200}}, {u"Denna", {230, 350}}},
+         {{u",.", {180, 208, 0, 30}}}, u"", u"korrekt, Denna"},
+        {"no period in the classic word", korrekt, {{u"t", {180, 200, 0, 30}}}, u"", u"korrekt Denna"},
+        {"the last word before the next line's capital", {{u"ut", {0, 60}}}, {{u"u.t.", {0, 68, 0, 30}}},
+         u"Konvertera", u"ut."},
+        {"the last word, nothing after it", {{u"ut", {0, 60}}}, {{u"u.t.", {0, 68, 0, 30}}}, u"", u"ut"},
+        {"words without boxes", {{u"korrekt", {0, 0}}, {u"Denna", {0, 0}}}, {{u"t.", {180, 208, 0, 30}}}, u"",
+         u"korrekt Denna"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = reading(c.read);
+        keep_classic_periods(r, c.classic, c.following);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << c.name;
+    }
+}
+
+TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        {u"standard output.. Convert", u"standard output. Convert", u"standard output. Convert"},
+        {u"angiven FIL..", u"8tt 1 bort 8 :FIL.", u"angiven FIL."},
+        {u"see 2..", u"see 2.", u"see 2."},
+        {u"and so on...", u"and so on...", u"and so on..."}, // an ellipsis
+        {u"wait.. what", u"wait.. what", u"wait.. what"},   // as the classic text has it
+        {u"cd ..", u"cd ..", u"cd .."},                     // no letter: a path
+        {u"x.. y..", u"x. y.", u"x. y."},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        drop_doubled_periods(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
 }
 
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
