@@ -7,6 +7,7 @@
 
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
+#include "dec_post.h"
 #include "dec_special.h"
 #include "nn_casemap.h"
 #include "base/quick_sort.h"
@@ -860,6 +861,64 @@ int keep_classic_periods(
     if (kept > 0)
         spell_from_words(reading);
     return kept;
+}
+
+namespace
+{
+
+constexpr char16_t LEFT_DOUBLE_QUOTE = u'\u201C', RIGHT_DOUBLE_QUOTE = u'\u201D', LOW_DOUBLE_QUOTE = u'\u201E';
+
+bool is_curly_double_quote(char16_t c)
+{
+    return c == LEFT_DOUBLE_QUOTE || c == RIGHT_DOUBLE_QUOTE || c == LOW_DOUBLE_QUOTE;
+}
+
+// The marks that may follow a closing quotation mark in its word.
+bool follows_quotation(char16_t c) { return std::u16string_view(u",.;:!?)").find(c) != std::u16string_view::npos; }
+
+// The place of the word's closing mark: its last character before the marks that may follow one.
+size_t closing_place(const std::u16string& w)
+{
+    size_t k = w.size();
+    while (k > 0 && follows_quotation(w[k - 1]))
+        --k;
+    return k == 0 ? std::u16string::npos : k - 1;
+}
+
+} // namespace
+
+int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    int changed = 0;
+    // The classic word whose edge stands where the reader's word's does, and reads a curly mark there.
+    const auto classic_curly = [&](const RnnWord& w, bool start) {
+        for (const ClassicWordBox& c : classic) {
+            const int slack = (c.box.bottom - c.box.top) / 2;
+            if (c.text.empty() || std::abs(start ? c.box.left - w.box.left : c.box.right - w.box.right) > slack)
+                continue;
+            const size_t at = start ? 0 : closing_place(c.text);
+            if (at != std::u16string::npos && is_curly_double_quote(c.text[at]))
+                return true;
+        }
+        return false;
+    };
+    for (RnnWord& w : reading.words) {
+        std::u16string t = text_of(w);
+        for (char16_t& c : t)
+            if (c == LEFT_DOUBLE_QUOTE)
+                c = RIGHT_DOUBLE_QUOTE, ++changed;
+        if (w.box.right > w.box.left && !t.empty()) {
+            if (t.front() == u'"' && classic_curly(w, true))
+                t.front() = RIGHT_DOUBLE_QUOTE, ++changed;
+            const size_t end = closing_place(t);
+            if (end != std::u16string::npos && end > 0 && t[end] == u'"' && classic_curly(w, false))
+                t[end] = RIGHT_DOUBLE_QUOTE, ++changed;
+        }
+        set_letters(w, t);
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 int drop_doubled_periods(RnnReading& reading, const std::u16string& classic)
@@ -2110,6 +2169,12 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     return true;
 }
 
+bool PosprocessWithROVIV::right_quotation_marks() const
+{
+    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+    return lexicon && vek_dec_has_right_quotation_marks(vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon)));
+}
+
 bool PosprocessWithROVIV::page_ink(int x, int y, bool reverse) const
 {
     if (!image_.data || x < 0 || y < 0 || x >= image_.width || y >= image_.height)
@@ -2337,6 +2402,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
+    if (right_quotation_marks())
+        settle_right_quotation_marks(reading, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the
     // reading was: the reader's other readings of marks ("traitement," for "traitement.") hid
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled

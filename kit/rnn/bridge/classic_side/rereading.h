@@ -458,6 +458,12 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
 // digit. A reading whose words have no boxes is left as it is. Returns how many were put back.
 int keep_classic_periods(
     RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following);
+// In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading
+// made ”, and each straight " at a word's start or end (marks after it aside) made ” where the
+// classic word at that edge of the image (its box within half its height of the reader's word's)
+// read a curly double mark there: the reader, trained mostly on straight quotes, reads a curly
+// one straight, and the classic shapes tell the two apart. Returns how many marks changed.
+int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // The second of two periods ending a word of letters or digits dropped ("output.." for "output."):
 // the reader's last steps over a period read it twice, and print has no such mark (an ellipsis
 // has three). Nothing changes where the classic text has two periods in a row. Returns how many
@@ -764,6 +770,8 @@ private:
     // (whose top left is the page's originX, originY).
     void add_unclaimed_ink(LineImage& image, int x0, int x1, int y0, int y1, int originX, int originY,
                            const std::function<bool(int, int)>& page_bit) const;
+    // The page's master language opens and closes quotations with ” (vek_dec_has_right_quotation_marks).
+    bool right_quotation_marks() const;
     // The page's ink at (x, y), paper outside it; reversed for a line in reverse video.
     bool page_ink(int x, int y, bool reverse) const;
     // Line `l`'s words hold ink of another line joined to it, or letter-sized ink no text line's

@@ -1180,6 +1180,38 @@ TEST(RereadingRules, ASentencesPeriodTheReaderPassedOverIsPutBackFromTheClassicW
     }
 }
 
+TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
+{
+    struct Case {
+        const char* name;
+        const char16_t* read; // one word at 100..130 in the image's pixels
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"straight marks the classic word reads curly", u"\"s\"", {{u"\u201C8\u201C", {100, 132, 0, 30}}},
+         u"\u201Ds\u201D"},
+        {"a mark after the closing one", u"\"s\",", {{u"\u201Cs\u201C,", {100, 131, 0, 30}}}, u"\u201Ds\u201D,"},
+        {"the reader's left mark", u"\u201Ch\u201D", {}, u"\u201Dh\u201D"},
+        {"straight in the classic word too", u"\"s\"", {{u"\"s\"", {100, 130, 0, 30}}}, u"\"s\""},
+        {"the classic word elsewhere", u"\"s\"", {{u"\u201Cs\u201C", {300, 330, 0, 30}}}, u"\"s\""},
+        {"a curly mark at the start alone", u"\"s\"", {{u"\u201Cs", {100, 122, 0, 30}}}, u"\u201Ds\""},
+        {"a lone mark is no word's end", u"\"", {{u"\u201C", {100, 108, 0, 30}}}, u"\u201D"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        w.box = {100, 130, 0, 30};
+        for (const char16_t* x = c.read; *x; ++x)
+            w.chars.push_back(RnnChar{std::u16string(1, *x), w.box, 0.9});
+        r.words.push_back(w);
+        r.text = c.read;
+        settle_right_quotation_marks(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
 TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
 {
     struct Case {
