@@ -1072,6 +1072,25 @@ constexpr std::array<std::u16string_view, 2> kSplitD = {u"cl", u"cj"};
 
 } // namespace
 
+bool has_period_split_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    if (!lexicon)
+        return false;
+    // The word without the marks around it, as the lexicon holds words.
+    size_t a = 0, b = word.size();
+    while (a < b && !is_letter(word[a]))
+        ++a;
+    while (b > a && !is_letter(word[b - 1]))
+        --b;
+    const std::u16string w = word.substr(a, b - a);
+    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
+    for (size_t k = 1; k + 1 < w.size(); ++k)
+        if (w[k] == u'.' && small(w[k - 1]) && small(w[k + 1]) && !in_lexicon(error, lexicon, w)
+            && in_lexicon(error, lexicon, w.substr(0, k) + w.substr(k + 1)))
+            return true;
+    return false;
+}
+
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
     // Each run of letters of the word, as the lexicon holds words ("cl,accécler": "accécler").
@@ -2606,6 +2625,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     if (lexicon) {
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text) ||
+               has_period_split_twin(error_, lexicon, text) ||
                has_swapped_accent_twin(error_, lexicon, text) ||
                (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
     }

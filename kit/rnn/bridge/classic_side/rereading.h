@@ -292,6 +292,10 @@ bool has_comma_split_twin(
 // apart: the word is no lexicon word, or with those pieces read as d it is one too ("clans" for
 // "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// The word (punctuation around it aside) holds a period between two small letters, and without it
+// is a lexicon word that with it is none ("th.e" for "the"): a speck or a letter's piece on a
+// worn or compressed page that the classic engine read as a period. `lexicon` may be null: none is.
+bool has_period_split_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // The word (punctuation around it aside) with an á read for an é or the other way (à è, â ê), or an
 // å for an ä, is a lexicon word: the classic shapes take the two for each other in small print
 // ("esté" for "está", "läst" for "låst"), and both are words as often as not. `lexicon` may be null: no word has one.

@@ -853,6 +853,20 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
     for (const TwinCase& c : twins)
         EXPECT_EQ(has_split_letter_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
     EXPECT_FALSE(has_split_letter_twin(nullptr, nullptr, u"Founclation"));
+    // A period read between two small letters of a word.
+    const TwinCase innerPeriods[] = {
+        {u"th.e", true},
+        {u"(th.e", true},    // punctuation around the word aside
+        {u"co.mmand", true},
+        {u"e.g.", false},    // an abbreviation: "eg" is no word
+        {u"the.", false},    // a word's own period
+        {u"TH.E", false},    // capitals: an abbreviation's
+        {u"th.x", false},    // no word without it either
+        {u"the", false},
+    };
+    for (const TwinCase& c : innerPeriods)
+        EXPECT_EQ(has_period_split_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_period_split_twin(nullptr, nullptr, u"th.e"));
     // Guillemets read as two angle marks.
     struct MarkCase {
         const char16_t* word;
