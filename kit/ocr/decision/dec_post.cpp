@@ -946,12 +946,22 @@ int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env,
     // The language's own mark, whatever the page's character set: the classic sets hold “ alone.
     if (!vek_dec_has_right_quotation_marks(vek_lex_master_language(env)))
         return 0;
-    const std::u16string left(1, char16_t(HIGH_QUOTE)), right(1, char16_t(RIGHT_QUOTE));
+    const std::u16string left(1, char16_t(HIGH_QUOTE)), right(1, char16_t(RIGHT_QUOTE)), low(1, char16_t(LOW_QUOTE));
     return each_word(error, zones, cells, lines, words, [&](int, int w) {
         int guard = blobs.slots();
-        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
-            if (vek_dec_blob_text(blobs[b]) == left && vek_dec_pproc_update_blob(right, "RightQuotation", blobs[b], error) < 0)
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const std::u16string text = vek_dec_blob_text(B);
+            // Two commas in one blob (or the low mark) before a word's letters or after them:
+            // the mark's two strokes, which the language sets high.
+            const bool commas = text == u",," || text == low;
+            const bool opens = commas && !blobs.live(B.left_in_word) && blobs.live(B.right_in_word)
+                && !all_symbols(vek_dec_blob_text(blobs[B.right_in_word]));
+            const bool closes = commas && !blobs.live(B.right_in_word) && blobs.live(B.left_in_word)
+                && !ends_in_symbol(vek_dec_blob_text(blobs[B.left_in_word]));
+            if ((text == left || opens || closes) && vek_dec_pproc_update_blob(right, "RightQuotation", blobs[b], error) < 0)
                 return -1;
+        }
         return 0;
     });
 }

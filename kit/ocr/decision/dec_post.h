@@ -105,7 +105,8 @@ int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, co
                                const ZoneList& zones);
 // In a master language whose quotations open and close with ” (U+201D), a blob read as “ (U+201C)
 // becomes ”: the templates tell the two by the small turn of their strokes alone, and the
-// language has no “.
+// language has no “. So does a blob read as two commas or as „ first in its word before a
+// letter, or last after one: the mark's two strokes, which the language sets high.
 int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env,
                             const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                             const ZoneList& zones);
