@@ -789,6 +789,53 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
     return changed;
 }
 
+int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // The letters a ligature sets after an f.
+    constexpr std::u16string_view LIGATURE_SECONDS = u"li";
+    // Fewer letters tell no word: an option's letter ("-f"), an abbreviation.
+    constexpr size_t MIN_LETTERS = 3;
+    int mended = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        // Each run of letters of the word, from its end so that a letter put in leaves the
+        // places before it as they were.
+        std::vector<std::pair<size_t, size_t>> runs;
+        for (size_t i = 0; i < text.size();) {
+            while (i < text.size() && !is_letter(text[i]))
+                ++i;
+            size_t j = i;
+            while (j < text.size() && is_letter(text[j]))
+                ++j;
+            if (j > i)
+                runs.push_back({ i, j });
+            i = j;
+        }
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const std::u16string letters = text.substr(run->first, run->second - run->first);
+            if (letters.size() < MIN_LETTERS || letters.find_first_of(u"fF") == std::u16string::npos || known(letters))
+                continue;
+            size_t at = std::u16string::npos;
+            char16_t second = 0;
+            int twins = 0;
+            for (size_t k = 0; k < letters.size(); ++k) {
+                if (letters[k] != u'f' && letters[k] != u'F')
+                    continue;
+                for (char16_t c : LIGATURE_SECONDS)
+                    if (known(letters.substr(0, k + 1) + c + letters.substr(k + 1)))
+                        at = run->first + k + 1, second = c, ++twins;
+            }
+            if (twins != 1)
+                continue;
+            insert_letter(w, at, second);
+            ++mended;
+        }
+    }
+    if (mended > 0)
+        spell_from_words(reading);
+    return mended;
+}
+
 int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     // The vowels that are words alone (i, e, o, a, y, è, à, é): a speck is read l, ' or . rather.
@@ -2418,6 +2465,12 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         keep_classic_marks(
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
+    }
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        if (lexicon)
+            mend_f_ligatures(reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);

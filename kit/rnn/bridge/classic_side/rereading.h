@@ -442,6 +442,12 @@ char16_t bare_letter(char16_t c);
 // vek_dec_numbered_by_one). `lexicon` may be null: nothing changes. Returns how many words
 // changed.
 int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset);
+// The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
+// the letter after each f put back where that makes the word (each run of its letters apart,
+// "backup-faggorna") one the lexicon knows, and only one letter does ("fera" for "flera",
+// "fyttal" for "flyttal"). The reader's training lines were drawn without ligatures; print sets
+// them in most book faces. `known` judges a run of letters. Returns how many letters were put back.
+int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // A classic word of a span, its box in the pixels of the span's image.
 struct ClassicWordBox {

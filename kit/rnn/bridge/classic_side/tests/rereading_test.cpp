@@ -1226,6 +1226,48 @@ TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
     }
 }
 
+TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = {u"flera", u"flyttal", u"fil", u"backup", u"flaggor", u"fel", u"file",
+                                                 u"fila", u"flag", u"Filer", u"fi"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        {u"eller fera KATALOG", u"eller flera KATALOG"},
+        {u"ett fyttal,", u"ett flyttal,"},
+        {u"backup-faggor", u"backup-flaggor"}, // each run of letters alone
+        {u"Fer", u"Fer"},                      // one letter put back, not two ("Filer")
+        {u"fel", u"fel"},                      // a known word stays
+        {u"fle", u"file"},
+        {u"fa", u"fa"},                        // no twin known
+        {u"fag", u"flag"},
+        {u"fila", u"fila"},
+        {u"-f.", u"-f."}, // an option's letter: "fi" is a word, yet no word is read
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        mend_f_ligatures(r, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        std::u16string fromChars;
+        for (const RnnWord& w : r.words) {
+            if (!fromChars.empty())
+                fromChars += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromChars += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+    // Two twins known: the reading cannot tell which ligature it was.
+    const auto both = [](const std::u16string& w) { return w == u"flat" || w == u"fiat"; };
+    RnnReading r = spelled_reading(u"fat,");
+    EXPECT_EQ(mend_f_ligatures(r, both), 0);
+    EXPECT_EQ(utf8_of(r.text), "fat,");
+}
+
 TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
 {
     struct Case {
