@@ -31,7 +31,7 @@ constexpr std::array<int, 28> LOW_QUOTATION_LANGUAGES = {2,  8,  9,  10, 15, 18,
                                                          33, 34, 35, 36, 38, 39, 40, 41, 42, 79, 155, 166, 167, 168};
 
 // Languages (lexicon numbers) whose quotations open and close with the high mark ”: Swedish, Finnish.
-constexpr std::array<int, 2> RIGHT_QUOTATION_LANGUAGES = {7, 29};
+constexpr std::array<int, 2> RIGHT_QUOTATION_LANGUAGES = { 7, 29 };
 constexpr uint16_t RIGHT_QUOTE = 0x201D;
 
 bool ends_in_symbol(const std::u16string& t) { return !t.empty() && dec_is_symbol(t.back()); }
@@ -939,9 +939,8 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
     });
 }
 
-int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env,
-                            const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
-                            const ZoneList& zones)
+int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
 {
     // The language's own mark, whatever the page's character set: the classic sets hold “ alone.
     if (!vek_dec_has_right_quotation_marks(vek_lex_master_language(env)))
@@ -959,7 +958,8 @@ int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env,
                 && !all_symbols(vek_dec_blob_text(blobs[B.right_in_word]));
             const bool closes = commas && !blobs.live(B.right_in_word) && blobs.live(B.left_in_word)
                 && !ends_in_symbol(vek_dec_blob_text(blobs[B.left_in_word]));
-            if ((text == left || opens || closes) && vek_dec_pproc_update_blob(right, "RightQuotation", blobs[b], error) < 0)
+            if ((text == left || opens || closes)
+                && vek_dec_pproc_update_blob(right, "RightQuotation", blobs[b], error) < 0)
                 return -1;
         }
         return 0;

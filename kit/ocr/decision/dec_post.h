@@ -107,9 +107,8 @@ int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, co
 // becomes ”: the templates tell the two by the small turn of their strokes alone, and the
 // language has no “. So does a blob read as two commas or as „ first in its word before a
 // letter, or last after one: the mark's two strokes, which the language sets high.
-int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env,
-                            const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
-                            const ZoneList& zones);
+int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A blob read as two apostrophes (straight or curly) is one double quotation mark, when that is
 // permitted: one shape of two strokes, which no word spells as two marks.
 int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,

@@ -315,7 +315,8 @@ TEST_F(PostProcess, SwedishQuotationsOpenAndCloseWithTheRightMark)
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
                 if (p.blobs[b].alternatives[0] == u'%')
-                    p.blobs[b].alternatives[0] = u',', p.blobs[b].alternatives[1] = u',', p.blobs[b].alternatives[2] = 0;
+                    p.blobs[b].alternatives[0] = u',', p.blobs[b].alternatives[1] = u',',
+                    p.blobs[b].alternatives[2] = 0;
         ASSERT_EQ(vek_dec_right_quotation(nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
         std::u16string read;

@@ -2238,7 +2238,8 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
 bool PosprocessWithROVIV::right_quotation_marks() const
 {
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-    return lexicon && vek_dec_has_right_quotation_marks(vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon)));
+    return lexicon
+        && vek_dec_has_right_quotation_marks(vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon)));
 }
 
 bool PosprocessWithROVIV::page_ink(int x, int y, bool reverse) const
@@ -2257,9 +2258,10 @@ bool PosprocessWithROVIV::holds_lost_ink(int l)
     int guard = words_.slots() + 1;
     for (int w = lines_[l].leftmost_word(); w != -1 && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
         const vek_rect& r = words_[w].rect;
-        box = any ? vek_rect { std::min(box.x0, r.x0), std::max(box.x1, r.x1), std::min(box.y0, r.y0),
-                      std::max(box.y1, r.y1) }
-                  : r;
+        if (any)
+            box = { std::min(box.x0, r.x0), std::max(box.x1, r.x1), std::min(box.y0, r.y0), std::max(box.y1, r.y1) };
+        else
+            box = r;
         any = true;
     }
     if (!any)
@@ -2677,10 +2679,9 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     bool twin = false;
     if (lexicon) {
         std::lock_guard<std::mutex> lx(lexiconMutex_);
-        twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text) ||
-               has_period_split_twin(error_, lexicon, text) ||
-               has_swapped_accent_twin(error_, lexicon, text) ||
-               (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
+        twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text)
+            || has_period_split_twin(error_, lexicon, text) || has_swapped_accent_twin(error_, lexicon, text)
+            || (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
     }
     // The word after it, on its line or first on the next one.
     std::u16string next;
