@@ -869,6 +869,12 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
     return kept;
 }
 
+namespace
+{
+// The digit and the letter it is read for in print (below, with the digits' look-alike rules).
+bool is_digit_lookalike(char16_t digit, char16_t letter);
+} // namespace
+
 int keep_classic_periods(
     RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following)
 {
@@ -884,10 +890,11 @@ int keep_classic_periods(
             continue;
         const char16_t last = w.chars.back().text.back();
         for (const ClassicWordBox& c : classic) {
-            // The classic word ends in the reader's last letter and a period: where the classic
-            // letter differs, the "period" may be a piece of the letter it misread ("hé." for "há").
+            // The classic word ends in the reader's last letter (or the digit it looks like) and a
+            // period: where the classic letter differs, the "period" may be a piece of the letter
+            // it misread ("hé." for "há").
             const size_t n = c.text.size();
-            if (n < 2 || c.text[n - 1] != u'.' || c.text[n - 2] != last)
+            if (n < 2 || c.text[n - 1] != u'.' || (c.text[n - 2] != last && !is_digit_lookalike(c.text[n - 2], last)))
                 continue;
             // The two words end together, within half the classic word's height (a period and
             // the room before it); the classic word lies over the reader's word's end.

@@ -1168,6 +1168,8 @@ TEST(RereadingRules, ASentencesPeriodTheReaderPassedOverIsPutBackFromTheClassicW
         {"before a small letter", {{u"korrekt", {0, 200}}, {u"denna", {230, 350}}}, {{u"t.", {180, 208, 0, 30}}},
          u"", u"korrekt denna"},
         {"another letter before the period", korrekt, {{u"\u00e9.", {180, 208, 0, 30}}}, u"", u"korrekt Denna"},
+        {"the digit the last letter looks like", {{u"fil", {0, 60}}, {u"Denna", {90, 210}}}, {{u"61.", {0, 68, 0, 30}}},
+         u"", u"fil. Denna"},
         {"the classic word ends elsewhere", korrekt, {{u"t.", {180, 240, 0, 30}}}, u"", u"korrekt Denna"},
         {"the classic word is the next one's", korrekt, {{u"a.", {330, 352, 0, 30}}}, u"", u"korrekt Denna"},
         {"a word with its mark already", {{u"korrekt,", {0, 200}}, {u"Denna", {230, 350}}},
