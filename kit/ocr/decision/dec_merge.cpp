@@ -297,14 +297,14 @@ private:
         bool endsDigit = ends_with_digit(first);
         for (int guard = words_.slots(); words_.live(n) && guard-- > 0; n = words_[n].right_in_line) {
             const int space = words_[n].rect.x0 - words_[last].rect.x1;
-            if (space >= 2 * u)
-                return 0;
-            widest = std::max(widest, space);
             const int i = appended + 1;
             const bool single = words_[n].nb_blobs == 1;
+            const std::u16string t = text(n);
+            if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)))
+                return 0;
+            widest = std::max(widest, space);
             if (single)
                 limit = std::min(limit + 1, DEC_MERGE_MAX_GROUP);
-            const std::u16string t = text(n);
             bool tested = false;
             if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
                 return 0;
@@ -391,6 +391,15 @@ private:
             return 1;
         }
         return 0;
+    }
+
+    // A closing mark (FORCE_LEFT) at a gap well under the line's word spaces belongs to the word
+    // before it, however wide the gap is against the break value: a fixed-pitch face sets a
+    // period or a comma in the middle of its cell ("2 ." for "2.", "(Voreinstellung) ,").
+    bool closes_at_letter_gap(const std::u16string& t, int space) const
+    {
+        return all_in(t, FORCE_LEFT) && gaps_.count >= MIN_GAPS_FOR_WORD_SPACE
+            && LETTER_GAP_DEN * space < LETTER_GAP_NUM * gaps_.median;
     }
 
     // Moves the blobs of the words after w up to `through` into w and removes those words.

@@ -30,6 +30,10 @@ constexpr int CODE_NO_MEMORY = 145;
 constexpr std::array<int, 28> LOW_QUOTATION_LANGUAGES = {2,  8,  9,  10, 15, 18, 19, 20, 21,  22,  23,  24,  25,  32,
                                                          33, 34, 35, 36, 38, 39, 40, 41, 42, 79, 155, 166, 167, 168};
 
+// Languages (lexicon numbers) whose quotations open and close with the high mark ”: Swedish, Finnish.
+constexpr std::array<int, 2> RIGHT_QUOTATION_LANGUAGES = { 7, 29 };
+constexpr uint16_t RIGHT_QUOTE = 0x201D;
+
 bool ends_in_symbol(const std::u16string& t) { return !t.empty() && dec_is_symbol(t.back()); }
 bool all_symbols(const std::u16string& t)
 {
@@ -209,6 +213,14 @@ int vek_dec_has_quotation_mark_low(int language)
                    LOW_QUOTATION_LANGUAGES.end()
                ? 1
                : 0;
+}
+
+int vek_dec_has_right_quotation_marks(int language)
+{
+    return std::find(RIGHT_QUOTATION_LANGUAGES.begin(), RIGHT_QUOTATION_LANGUAGES.end(), language)
+            != RIGHT_QUOTATION_LANGUAGES.end()
+        ? 1
+        : 0;
 }
 
 int vek_dec_pproc_update_blob(const std::u16string& text, const char* tag, sblob& b, const VekError* error)
@@ -922,6 +934,33 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
             if (next.empty() || all_symbols(next))
                 return 0;
             vek_dec_pproc_update_blob(std::u16string(1, char16_t(mark)), "ConvertQuotationMark", blobs[b], error);
+        }
+        return 0;
+    });
+}
+
+int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    // The language's own mark, whatever the page's character set: the classic sets hold “ alone.
+    if (!vek_dec_has_right_quotation_marks(vek_lex_master_language(env)))
+        return 0;
+    const std::u16string left(1, char16_t(HIGH_QUOTE)), right(1, char16_t(RIGHT_QUOTE)), low(1, char16_t(LOW_QUOTE));
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const std::u16string text = vek_dec_blob_text(B);
+            // Two commas in one blob (or the low mark) before a word's letters or after them:
+            // the mark's two strokes, which the language sets high.
+            const bool commas = text == u",," || text == low;
+            const bool opens = commas && !blobs.live(B.left_in_word) && blobs.live(B.right_in_word)
+                && !all_symbols(vek_dec_blob_text(blobs[B.right_in_word]));
+            const bool closes = commas && !blobs.live(B.right_in_word) && blobs.live(B.left_in_word)
+                && !ends_in_symbol(vek_dec_blob_text(blobs[B.left_in_word]));
+            if ((text == left || opens || closes)
+                && vek_dec_pproc_update_blob(right, "RightQuotation", blobs[b], error) < 0)
+                return -1;
         }
         return 0;
     });

@@ -18,6 +18,9 @@ struct stt_al;
 
 // 1 when the language's texts open quotations with a low mark, else 0.
 int vek_dec_has_quotation_mark_low(int language);
+// 1 when the language's texts open and close quotations with the same high mark ” (Swedish,
+// Finnish), else 0.
+int vek_dec_has_right_quotation_marks(int language);
 
 // Makes `text` the blob's solution: with the weights of the alternative that reads it (else of
 // the current first), the other alternatives sorted behind it and none weighing less than it.
@@ -100,6 +103,12 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
 int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
                                const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                                const ZoneList& zones);
+// In a master language whose quotations open and close with ” (U+201D), a blob read as “ (U+201C)
+// becomes ”: the templates tell the two by the small turn of their strokes alone, and the
+// language has no “. So does a blob read as two commas or as „ first in its word before a
+// letter, or last after one: the mark's two strokes, which the language sets high.
+int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A blob read as two apostrophes (straight or curly) is one double quotation mark, when that is
 // permitted: one shape of two strokes, which no word spells as two marks.
 int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,

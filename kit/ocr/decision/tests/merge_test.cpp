@@ -274,6 +274,39 @@ TEST(WordMerge, LexiconJoinsNoWordsAtTheLinesWordSpace)
     }
 }
 
+// A fixed-pitch face sets a period or a comma in the middle of its cell, wider apart from the word
+// before it than the break value: under two thirds of the line's word space it is that word's.
+TEST(WordMerge, AClosingMarkAtALetterGapOfAFixedPitchLineIsTheWordBefores)
+{
+    Lexicon words({ "or", "is", "so" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int SPACE = 4 * WORD_BREAK; // a fixed-pitch line's word space
+    constexpr int CELL_GAP = 2 * WORD_BREAK + 1; // a period's gap in its cell: past twice the break value
+    const Case cases[] = {
+        { "a period in its cell", { { u"2", 0 }, { u".", CELL_GAP }, { u"or", SPACE }, { u"is", SPACE } },
+            { "2.", "or", "is" } },
+        { "a comma in its cell", { { u"so", 0 }, { u",", CELL_GAP }, { u"or", SPACE }, { u"is", SPACE } },
+            { "so,", "or", "is" } },
+        { "a period at the word space", { { u"2", 0 }, { u".", SPACE }, { u"or", SPACE }, { u"is", SPACE } },
+            { "2", ".", "or", "is" } },
+        { "a spaced ellipsis", { { u"so", 0 }, { u".", SPACE }, { u".", SPACE }, { u".", SPACE } },
+            { "so", ".", ".", "." } },
+        { "too few gaps to tell the word space", { { u"2", 0 }, { u".", CELL_GAP }, { u"or", SPACE } },
+            { "2", ".", "or" } },
+        { "an opening mark stays", { { u"so", 0 }, { u"(", CELL_GAP }, { u"or", SPACE }, { u"is", SPACE } },
+            { "so", "(", "or", "is" } },
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(vek_dec_merge_word(
+                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
+            0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 // Dutch, German or Swedish write a compound as one word, which no word list holds whole: two words
 // of the lexicon at a gap under the break value are one word there, and two words elsewhere.
 TEST(WordMerge, TwoWordsAtALetterGapAreOneCompoundWhereTheLanguageWritesCompounds)

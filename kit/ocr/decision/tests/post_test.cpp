@@ -280,6 +280,56 @@ TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
     }
 }
 
+TEST_F(PostProcess, SwedishQuotationsOpenAndCloseWithTheRightMark)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        int language;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "both marks read as the left one", { u"suffix:", u"\u201Cs\u201C", u"f\u00f6r" }, 7,
+            u"suffix: \u201Ds\u201D f\u00f6r" },
+        { "the right one stays", { u"\u201Dh\u201D" }, 7, u"\u201Dh\u201D" },
+        { "Finnish alike", { u"\u201Cx\u201D" }, 29, u"\u201Dx\u201D" },
+        { "a straight mark stays", { u"\"s\"" }, 7, u"\"s\"" },
+        { "English opens with the left mark", { u"\u201Cs\u201D" }, 1, u"\u201Cs\u201D" },
+        { "German closes with it", { u"\u201Es\u201C" }, 2, u"\u201Es\u201C" },
+        // '%' stands for one blob read as two commas.
+        { "two commas around a word", { u"%dpkg-", u"dev%" }, 7, u"\u201Ddpkg- dev\u201D" },
+        { "the low mark around a word", { u"\u201Ex\u201E" }, 7, u"\u201Dx\u201D" },
+        { "two commas inside a word", { u"a%b" }, 7, u"a%b" },
+        { "two commas alone", { u"x", u"%" }, 7, u"x %" },
+        { "two commas after a mark", { u"x.%" }, 7, u"x.%" },
+        { "German keeps them", { u"%dpkg-", u"dev%" }, 2, u"%dpkg- dev%" },
+    };
+    for (const Case& c : cases) {
+        Lexicon lexicon({ "hus" }, c.language);
+        const Env env(vek_lex_set_env(lexicon.get()));
+        ASSERT_TRUE(env) << c.name;
+        std::vector<std::pair<std::u16string, int>> row;
+        for (const std::u16string& w : c.words)
+            row.push_back({ w, row.empty() ? 0 : 25 });
+        Page p(row);
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == u'%')
+                    p.blobs[b].alternatives[0] = u',', p.blobs[b].alternatives[1] = u',',
+                    p.blobs[b].alternatives[2] = 0;
+        ASSERT_EQ(vek_dec_right_quotation(nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        std::u16string read;
+        for (int w : p.words_of()) {
+            if (!read.empty())
+                read += u' ';
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                read += vek_dec_blob_text(p.blobs[b]) == u",," ? u"%" : vek_dec_blob_text(p.blobs[b]);
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
 {
     // The letters stand 30 rows tall on the line's base line (row 30); '*' is a dot of 4 rows

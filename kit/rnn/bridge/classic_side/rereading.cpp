@@ -7,6 +7,7 @@
 
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
+#include "dec_post.h"
 #include "dec_special.h"
 #include "nn_casemap.h"
 #include "base/quick_sort.h"
@@ -352,6 +353,22 @@ void insert_letter(RnnWord& w, size_t at, char16_t letter)
     w.chars.insert(first ? w.chars.begin() : w.chars.end(), added);
 }
 
+// The word's letter `at` taken out of its character; a character left without letters goes.
+void remove_letter(RnnWord& w, size_t at)
+{
+    size_t start = 0;
+    for (size_t k = 0; k < w.chars.size(); ++k) {
+        std::u16string& t = w.chars[k].text;
+        if (at < start + t.size()) {
+            t.erase(at - start, 1);
+            if (t.empty())
+                w.chars.erase(w.chars.begin() + ptrdiff_t(k));
+            return;
+        }
+        start += t.size();
+    }
+}
+
 // The letters that old-style figures look like: the reader, trained on lining figures, reads the
 // small 0 of a book's number as an o, the 5 whose bowl hangs below the line as an s, the 1 as an l
 // or a t, the 2 as a z, the 9 as a g. Not the capitals S and I of codes (ISO read "1S0"), nor the
@@ -569,6 +586,13 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
 {
     if (word.empty() || word == classic)
         return 0;
+    // A letter doubled in a word the lexicon then does not know, where the classic word it
+    // doubles is known ("äär" for "är"): the reader's steps read a wide letter twice.
+    if (classic.size() + 1 == word.size() && doubles_a_letter(classic, word) && known(without_end_marks(classic))
+        && !known(without_end_marks(word))) {
+        word = classic;
+        return 1;
+    }
     if (word.size() + 1 == classic.size()) {
         // One marked letter more, and nothing else otherwise: the reader left the letter out
         // where the classic shapes saw its mark. Only a word the lexicon knows, of two letters at
@@ -667,6 +691,12 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
             if (n > 0) {
                 if (candidate.size() == text.size()) {
                     set_letters(w, candidate);
+                } else if (candidate.size() < text.size()) {
+                    // The one letter the reader read twice, where the two words part.
+                    size_t at = 0;
+                    while (at < candidate.size() && text[at] == candidate[at])
+                        ++at;
+                    remove_letter(w, at);
                 } else {
                     // The one letter or mark the reader left out, where the two words part.
                     size_t at = 0;
@@ -759,6 +789,53 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
     return changed;
 }
 
+int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // The letters a ligature sets after an f.
+    constexpr std::u16string_view LIGATURE_SECONDS = u"li";
+    // Fewer letters tell no word: an option's letter ("-f"), an abbreviation.
+    constexpr size_t MIN_LETTERS = 3;
+    int mended = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        // Each run of letters of the word, from its end so that a letter put in leaves the
+        // places before it as they were.
+        std::vector<std::pair<size_t, size_t>> runs;
+        for (size_t i = 0; i < text.size();) {
+            while (i < text.size() && !is_letter(text[i]))
+                ++i;
+            size_t j = i;
+            while (j < text.size() && is_letter(text[j]))
+                ++j;
+            if (j > i)
+                runs.push_back({ i, j });
+            i = j;
+        }
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const std::u16string letters = text.substr(run->first, run->second - run->first);
+            if (letters.size() < MIN_LETTERS || letters.find_first_of(u"fF") == std::u16string::npos || known(letters))
+                continue;
+            size_t at = std::u16string::npos;
+            char16_t second = 0;
+            int twins = 0;
+            for (size_t k = 0; k < letters.size(); ++k) {
+                if (letters[k] != u'f' && letters[k] != u'F')
+                    continue;
+                for (char16_t c : LIGATURE_SECONDS)
+                    if (known(letters.substr(0, k + 1) + c + letters.substr(k + 1)))
+                        at = run->first + k + 1, second = c, ++twins;
+            }
+            if (twins != 1)
+                continue;
+            insert_letter(w, at, second);
+            ++mended;
+        }
+    }
+    if (mended > 0)
+        spell_from_words(reading);
+    return mended;
+}
+
 int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     // The vowels that are words alone (i, e, o, a, y, è, à, é): a speck is read l, ' or . rather.
@@ -790,6 +867,131 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
     if (kept > 0)
         spell_from_words(reading);
     return kept;
+}
+
+namespace
+{
+// The digit and the letter it is read for in print (below, with the digits' look-alike rules).
+bool is_digit_lookalike(char16_t digit, char16_t letter);
+} // namespace
+
+int keep_classic_periods(
+    RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following)
+{
+    const auto word_char = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
+    int kept = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        if (w.chars.empty() || w.box.right <= w.box.left || w.chars.back().text.empty()
+            || !word_char(w.chars.back().text.back()))
+            continue;
+        const std::u16string next = k + 1 < reading.words.size() ? text_of(reading.words[k + 1]) : following;
+        if (!begins_with_capital(next))
+            continue;
+        const char16_t last = w.chars.back().text.back();
+        for (const ClassicWordBox& c : classic) {
+            // The classic word ends in the reader's last letter (or the digit it looks like) and a
+            // period: where the classic letter differs, the "period" may be a piece of the letter
+            // it misread ("hé." for "há").
+            const size_t n = c.text.size();
+            if (n < 2 || c.text[n - 1] != u'.' || (c.text[n - 2] != last && !is_digit_lookalike(c.text[n - 2], last)))
+                continue;
+            // The two words end together, within half the classic word's height (a period and
+            // the room before it); the classic word lies over the reader's word's end.
+            const int slack = (c.box.bottom - c.box.top) / 2;
+            if (c.box.left >= w.box.right || c.box.right < w.box.left || std::abs(c.box.right - w.box.right) > slack)
+                continue;
+            RnnChar period = w.chars.back();
+            period.text = u".";
+            period.box.left = std::min(period.box.right, c.box.right);
+            period.box.right = std::max(period.box.right, c.box.right);
+            period.proba = reading.min_proba;
+            w.chars.push_back(period);
+            w.box.right = std::max(w.box.right, c.box.right);
+            ++kept;
+            break;
+        }
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
+namespace
+{
+
+constexpr char16_t LEFT_DOUBLE_QUOTE = u'\u201C', RIGHT_DOUBLE_QUOTE = u'\u201D', LOW_DOUBLE_QUOTE = u'\u201E';
+
+bool is_curly_double_quote(char16_t c)
+{
+    return c == LEFT_DOUBLE_QUOTE || c == RIGHT_DOUBLE_QUOTE || c == LOW_DOUBLE_QUOTE;
+}
+
+// The marks that may follow a closing quotation mark in its word.
+bool follows_quotation(char16_t c) { return std::u16string_view(u",.;:!?)").find(c) != std::u16string_view::npos; }
+
+// The place of the word's closing mark: its last character before the marks that may follow one.
+size_t closing_place(const std::u16string& w)
+{
+    size_t k = w.size();
+    while (k > 0 && follows_quotation(w[k - 1]))
+        --k;
+    return k == 0 ? std::u16string::npos : k - 1;
+}
+
+} // namespace
+
+int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    int changed = 0;
+    // The classic word whose edge stands where the reader's word's does, and reads a curly mark there.
+    const auto classic_curly = [&](const RnnWord& w, bool start) {
+        for (const ClassicWordBox& c : classic) {
+            const int slack = (c.box.bottom - c.box.top) / 2;
+            if (c.text.empty() || std::abs(start ? c.box.left - w.box.left : c.box.right - w.box.right) > slack)
+                continue;
+            const size_t at = start ? 0 : closing_place(c.text);
+            if (at != std::u16string::npos && is_curly_double_quote(c.text[at]))
+                return true;
+        }
+        return false;
+    };
+    for (RnnWord& w : reading.words) {
+        std::u16string t = text_of(w);
+        for (char16_t& c : t)
+            if (c == LEFT_DOUBLE_QUOTE)
+                c = RIGHT_DOUBLE_QUOTE, ++changed;
+        if (w.box.right > w.box.left && !t.empty()) {
+            if (t.front() == u'"' && classic_curly(w, true))
+                t.front() = RIGHT_DOUBLE_QUOTE, ++changed;
+            const size_t end = closing_place(t);
+            if (end != std::u16string::npos && end > 0 && t[end] == u'"' && classic_curly(w, false))
+                t[end] = RIGHT_DOUBLE_QUOTE, ++changed;
+        }
+        set_letters(w, t);
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int drop_doubled_periods(RnnReading& reading, const std::u16string& classic)
+{
+    if (classic.find(u"..") != std::u16string::npos)
+        return 0;
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string t = text_of(w);
+        const size_t n = t.size();
+        if (n < 3 || t[n - 1] != u'.' || t[n - 2] != u'.' || t[n - 3] == u'.'
+            || std::none_of(t.begin(), t.end(), [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); }))
+            continue;
+        remove_letter(w, n - 1);
+        ++dropped;
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
 }
 
 int longest_lone_letter_run(const std::u16string& text)
@@ -923,6 +1125,25 @@ constexpr std::array<char16_t, 2> kStrokeLetters = { u'l', u'I' };
 constexpr std::array<std::u16string_view, 2> kSplitD = {u"cl", u"cj"};
 
 } // namespace
+
+bool has_period_split_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    if (!lexicon)
+        return false;
+    // The word without the marks around it, as the lexicon holds words.
+    size_t a = 0, b = word.size();
+    while (a < b && !is_letter(word[a]))
+        ++a;
+    while (b > a && !is_letter(word[b - 1]))
+        --b;
+    const std::u16string w = word.substr(a, b - a);
+    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
+    for (size_t k = 1; k + 1 < w.size(); ++k)
+        if (w[k] == u'.' && small(w[k - 1]) && small(w[k + 1]) && !in_lexicon(error, lexicon, w)
+            && in_lexicon(error, lexicon, w.substr(0, k) + w.substr(k + 1)))
+            return true;
+    return false;
+}
 
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
@@ -1078,19 +1299,32 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
     return false;
 }
 
-bool doubles_a_character(const std::u16string& classic, const std::u16string& recurrent)
+namespace
 {
-    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+
+// Where the recurrent text, spaces aside, is the classic one with one character put in beside
+// the same character: that place in the recurrent text (no spaces), else npos.
+size_t repeated_addition(const std::u16string& c, const std::u16string& r)
+{
     if (r.size() != c.size() + 1)
-        return false;
+        return std::u16string::npos;
     size_t k = 0;
     while (k < c.size() && r[k] == c[k])
         ++k;
     // r[k] is the added character; a run of it may have had any of its places.
     if (r.compare(k + 1, std::u16string::npos, c, k, std::u16string::npos) != 0)
-        return false;
+        return std::u16string::npos;
     const bool repeated = (k > 0 && r[k - 1] == r[k]) || (k + 1 < r.size() && r[k + 1] == r[k]);
-    if (!repeated)
+    return repeated ? k : std::u16string::npos;
+}
+
+} // namespace
+
+bool doubles_a_character(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string r = without_spaces(recurrent);
+    const size_t k = repeated_addition(without_spaces(classic), r);
+    if (k == std::u16string::npos)
         return false;
     const bool mark = !is_letter(r[k]) && !(r[k] >= u'0' && r[k] <= u'9');
     size_t first = k, last = k;
@@ -1099,6 +1333,13 @@ bool doubles_a_character(const std::u16string& classic, const std::u16string& re
     while (last + 1 < r.size() && r[last + 1] == r[k])
         ++last;
     return mark || first == 0 || last + 1 == r.size();
+}
+
+bool doubles_a_letter(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string r = without_spaces(recurrent);
+    const size_t k = repeated_addition(without_spaces(classic), r);
+    return k != std::u16string::npos && is_letter(r[k]);
 }
 
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
@@ -1547,6 +1788,10 @@ bool accept_rereading(const AcceptanceInput& in)
     // As many known words but fewer unknown ones: the classic reading cut a word into pieces
     // ("a, nvä, nd,'lf" for "användar"), and the lexicon settles a doubtful character as it
     // does with more known words.
+    // A tie whose only change doubles a letter the classic weights were sure of ("späärrnyckel"
+    // for "spärrnyckel"): the reader's steps read a wide letter twice, the lexicon knows neither.
+    if (!doubted && recurrentUnknown == classicUnknown && doubles_a_letter(in.classic, in.recurrent))
+        return false;
     const double tieLeast = recurrentUnknown < classicUnknown ? LEXICON_LEAST : TIE_LEAST;
     return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
 }
@@ -1914,14 +2159,9 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     }
     if (!any || !image_.data)
         return false;
-    auto page_bit = [&](int x, int y) -> bool {
-        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height)
-            return false;
-        const bool ink = image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8));
-        return reverse ? !ink : ink;
-    };
-    // Ink joined to another line through the leading: the picture is the line's band, all its ink
-    // whatever blob holds it (a joined blob's other half stays out, its neighbour's letters in).
+    auto page_bit = [&](int x, int y) { return page_ink(x, y, reverse); };
+    // Ink joined to another line through the leading: the picture is cut to the line's band (a
+    // joined blob's other half stays out, its neighbour's letters in).
     vek_rect box{int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1)};
     const bool byRows = joined_line_box(joinedInk_, s.line, box);
     if (byRows)
@@ -1954,8 +2194,11 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
                     img.bits[size_t(y - top) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
                         uint8_t(0x80 >> ((x - x0) % 8));
     };
+    // Cut to the band, the line's own blobs and the neighbours' joined ones that reach into it:
+    // on a skewed page the band's rows hold pieces of the lines above and below too.
     if (byRows)
-        ink_rect(x0 + pad, x1, y0, y1);
+        for (const vek_rect& r : joined_blobs_into(joinedInk_, s.line, box))
+            ink_rect(r.x0, r.x1, r.y0, r.y1);
     std::vector<int> heights;
     std::vector<std::pair<long, int>> byArea;
     guard = words_.slots() + 1;
@@ -1968,12 +2211,10 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
             const int h = B.rect.y1 - B.rect.y0;
             heights.push_back(h);
             byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
-            if (!byRows)
-                ink_rect(B.rect.x0, B.rect.x1, B.rect.y0, B.rect.y1);
+            ink_rect(B.rect.x0, B.rect.x1, B.rect.y0, B.rect.y1);
         }
     }
-    if (!byRows)
-        add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
+    add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
     // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others (a
     // blob joined to another line is cut to the band instead).
     std::stable_sort(byArea.begin(), byArea.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -1999,6 +2240,44 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
             }
     }
     return true;
+}
+
+bool PosprocessWithROVIV::right_quotation_marks() const
+{
+    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+    return lexicon
+        && vek_dec_has_right_quotation_marks(vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon)));
+}
+
+bool PosprocessWithROVIV::page_ink(int x, int y, bool reverse) const
+{
+    if (!image_.data || x < 0 || y < 0 || x >= image_.width || y >= image_.height)
+        return false;
+    const bool ink = image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8));
+    return reverse ? !ink : ink;
+}
+
+bool PosprocessWithROVIV::holds_lost_ink(int l)
+{
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    vek_rect box {};
+    bool any = false;
+    int guard = words_.slots() + 1;
+    for (int w = lines_[l].leftmost_word(); w != -1 && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        const vek_rect& r = words_[w].rect;
+        if (any)
+            box = { std::min(box.x0, r.x0), std::max(box.x1, r.x1), std::min(box.y0, r.y0), std::max(box.y1, r.y1) };
+        else
+            box = r;
+        any = true;
+    }
+    if (!any)
+        return false;
+    vek_rect band = box;
+    if (joined_line_box(joinedInk_, l, band))
+        return true;
+    const bool reverse = lines_[l].inverted == 1;
+    return !unclaimed_pieces([&](int x, int y) { return page_ink(x, y, reverse); }, claimed_, box).empty();
 }
 
 void PosprocessWithROVIV::add_unclaimed_ink(LineImage& img, int px0, int px1, int py0, int py1, int originX,
@@ -2186,7 +2465,9 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         debug_->print_reading(s.debugFolder, *image, in, accepted);
     if (!accepted)
         return false;
-    keep_dropped_classic_letters(reading, classic_word_boxes(s.first, s.stop, ox, oy));
+    const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
+    keep_dropped_classic_letters(reading, classicBoxes);
+    keep_classic_periods(reading, classicBoxes, s.following);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
@@ -2194,11 +2475,22 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        if (lexicon)
+            mend_f_ligatures(reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
+    }
+    // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
+    drop_doubled_periods(reading, s.classic);
+    if (right_quotation_marks())
+        settle_right_quotation_marks(reading, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the
     // reading was: the reader's other readings of marks ("traitement," for "traitement.") hid
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
-    // a character.
-    if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text))
+    // a character. Mended back to the classic text, it has nothing to give.
+    if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
+        || same_text(s.classic, reading.text))
         return false;
     int first;
     {
@@ -2243,6 +2535,13 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         if (marks_of_letter_height(text, height, pageLineHeight)) {
             unknownLines.insert(l);
             marksLines.insert(l);
+            candidate = true;
+        }
+        // Letters the classic engine set in no line, or ink joined to a neighbour line, inside
+        // the line's words: those letters are missing from its reading ("[s riva" for "(skriva",
+        // the k joined to a g above), however sure its weights are of the rest.
+        if (holds_lost_ink(l)) {
+            unknownLines.insert(l);
             candidate = true;
         }
         if (lexicon) {
@@ -2387,9 +2686,9 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     bool twin = false;
     if (lexicon) {
         std::lock_guard<std::mutex> lx(lexiconMutex_);
-        twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text) ||
-               has_swapped_accent_twin(error_, lexicon, text) ||
-               (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
+        twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text)
+            || has_period_split_twin(error_, lexicon, text) || has_swapped_accent_twin(error_, lexicon, text)
+            || (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
     }
     // The word after it, on its line or first on the next one.
     std::u16string next;

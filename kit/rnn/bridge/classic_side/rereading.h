@@ -292,6 +292,10 @@ bool has_comma_split_twin(
 // apart: the word is no lexicon word, or with those pieces read as d it is one too ("clans" for
 // "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// The word (punctuation around it aside) holds a period between two small letters, and without it
+// is a lexicon word that with it is none ("th.e" for "the"): a speck or a letter's piece on a
+// worn or compressed page that the classic engine read as a period. `lexicon` may be null: none is.
+bool has_period_split_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // The word (punctuation around it aside) with an á read for an é or the other way (à è, â ê), or an
 // å for an ä, is a lexicon word: the classic shapes take the two for each other in small print
 // ("esté" for "está", "läst" for "låst"), and both are words as often as not. `lexicon` may be null: no word has one.
@@ -326,6 +330,9 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
 // anywhere ("success.." for "success.", "writing,," for "writing,"), or the first or last
 // character. The lexicon cannot tell a doubled mark, and an edge's ink read twice gains nothing.
 bool doubles_a_character(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text, spaces aside, is the classic one with a letter doubled anywhere
+// ("späärrnyckel" for "spärrnyckel", "xarggs" for "xargs").
+bool doubles_a_letter(const std::u16string& classic, const std::u16string& recurrent);
 
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.
@@ -435,6 +442,12 @@ char16_t bare_letter(char16_t c);
 // vek_dec_numbered_by_one). `lexicon` may be null: nothing changes. Returns how many words
 // changed.
 int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset);
+// The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
+// the letter after each f put back where that makes the word (each run of its letters apart,
+// "backup-faggorna") one the lexicon knows, and only one letter does ("fera" for "flera",
+// "fyttal" for "flyttal"). The reader's training lines were drawn without ligatures; print sets
+// them in most book faces. `known` judges a run of letters. Returns how many letters were put back.
+int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // A classic word of a span, its box in the pixels of the span's image.
 struct ClassicWordBox {
@@ -447,6 +460,25 @@ struct ClassicWordBox {
 // image's end) put back in their place, in the reading's words and text. A reading whose words
 // have no boxes is left as it is. Returns how many were put back.
 int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// A sentence's period the reader left out, put back from the classic word that ends where the
+// reader's word ends, in the same letter and a period ("t." over the end of "korrekt"): in heavy
+// print set close the period runs into the letter before it, and the reader at its line's scale
+// passes over it, where the classic segmentation cut it off. Only before a word that begins with
+// a capital (the reading's next word, or `following` after its last), and only after a letter or
+// digit. A reading whose words have no boxes is left as it is. Returns how many were put back.
+int keep_classic_periods(
+    RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following);
+// In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading
+// made ”, and each straight " at a word's start or end (marks after it aside) made ” where the
+// classic word at that edge of the image (its box within half its height of the reader's word's)
+// read a curly double mark there: the reader, trained mostly on straight quotes, reads a curly
+// one straight, and the classic shapes tell the two apart. Returns how many marks changed.
+int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// The second of two periods ending a word of letters or digits dropped ("output.." for "output."):
+// the reader's last steps over a period read it twice, and print has no such mark (an ellipsis
+// has three). Nothing changes where the classic text has two periods in a row. Returns how many
+// were dropped.
+int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 
@@ -584,6 +616,9 @@ JoinedInk find_joined_ink(const std::vector<LineBlobs>& lines);
 // its columns, the line's band for its rows. False, `box` untouched, when no joined blob is the
 // line's or reaches into the picture.
 bool joined_line_box(const JoinedInk& ink, int line, vek_rect& box);
+// The joined blobs of other lines than `line` that reach into `box` (a picture of the line cut
+// to its band, joined_line_box): the pieces of its letters that a neighbour's blob holds.
+std::vector<vek_rect> joined_blobs_into(const JoinedInk& ink, int line, const vek_rect& box);
 
 // ---- Ink that no line's blob holds -------------------------------------------------------------
 
@@ -745,6 +780,13 @@ private:
     // (whose top left is the page's originX, originY).
     void add_unclaimed_ink(LineImage& image, int x0, int x1, int y0, int y1, int originX, int originY,
                            const std::function<bool(int, int)>& page_bit) const;
+    // The page's master language opens and closes quotations with ” (vek_dec_has_right_quotation_marks).
+    bool right_quotation_marks() const;
+    // The page's ink at (x, y), paper outside it; reversed for a line in reverse video.
+    bool page_ink(int x, int y, bool reverse) const;
+    // Line `l`'s words hold ink of another line joined to it, or letter-sized ink no text line's
+    // classic blob holds (see unclaimed_pieces).
+    bool holds_lost_ink(int l);
     // The columns a line's ink may take: its zone's, its cell's in a table; the page's when that
     // has no box.
     std::pair<int, int> line_bounds(int line) const;

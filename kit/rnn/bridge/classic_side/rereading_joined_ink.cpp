@@ -1,7 +1,8 @@
 // Lines whose ink touches across the leading. In heavy print set close, a descender runs into
 // the ascenders of the line below; the classic engine keeps the joined piece as one blob of one
 // line, so that line's picture holds a piece of its neighbour, and the neighbour's picture lacks
-// letters of its own. Such a line's picture is cut by rows (its own band) instead of by blobs.
+// letters of its own. Such a line's picture is cut by rows (its own band): its blobs and the
+// joined ones there.
 #include "rereading.h"
 
 #include <algorithm>
@@ -114,6 +115,18 @@ bool joined_line_box(const JoinedInk& ink, int line, vek_rect& box)
             return true;
         }
     return false;
+}
+
+std::vector<vek_rect> joined_blobs_into(const JoinedInk& ink, int line, const vek_rect& box)
+{
+    std::vector<vek_rect> out;
+    const auto it = ink.bands.find(line);
+    if (it == ink.bands.end())
+        return out;
+    for (const JoinedBlob& b : ink.blobs)
+        if (b.line != line && b.zone == it->second.zone && reaches_into(b.rect, box))
+            out.push_back(b.rect);
+    return out;
 }
 
 } // namespace rereading

@@ -221,6 +221,13 @@ TEST(RereadingRules, Acceptance)
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.6, 1, {0, 1}, {0, 1}, true, "a tie read confidently"},
         {u"Zigl4r", u"Ziglar", 60, 0.94, 0.6, 1, {0, 1}, {0, 1}, false, "a tie read without confidence"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.4, 1, {0, 1}, {0, 1}, false, "a tie with a doubtful character"},
+        // A tie whose only change doubles a letter of a word the lexicon does not know.
+        {u"en sp\u00e4rrnyckel f\u00f6r", u"en sp\u00e4\u00e4rrnyckel f\u00f6r", 4, 0.96, 0.77, 1, {2, 3}, {2, 3}, false,
+         "a confident classic word with a letter read twice"},
+        {u"en sp\u00e4rrnyckel f\u00f6r", u"en sp\u00e4\u00e4rrnyckel f\u00f6r", 60, 0.96, 0.77, 1, {2, 3}, {2, 3}, true,
+         "a classic word in doubt: the tie's floors decide"},
+        {u"en spirrnyckel f\u00f6r", u"en sp\u00e4rrnyckel f\u00f6r", 4, 0.96, 0.77, 1, {2, 3}, {2, 3}, true,
+         "another letter, not one read twice"},
         // A word the classic reading cut into pieces at inserted commas, read whole.
         {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.96, 0.46,
          7, {3, 6}, {3, 5}, true, "as many known words, fewer unknown: the lexicon settles a doubtful character"},
@@ -304,7 +311,7 @@ TEST(RereadingRules, ReadingsThatOnlyDoubleAMarkOrAnEdgeCharacterAreFound)
         { u"de 0,", u"de 0,,", true }, // the last mark
         { u"Pas de nouveau", u"PPas de nouveau", true }, // the first letter
         { u"de nouveau", u"de nouveauu", true }, // the last letter
-        { u"xargs", u"xarggs", false }, // a letter inside a word: the lexicon judges it
+        { u"xargs", u"xarggs", false }, // a letter inside a word: the lexicon judges it (doubles_a_letter)
         { u"wil be", u"will be", false },
         { u"1 2", u"1 22", true }, // the last character, a digit
         { u"success. Exit", u"success., Exit", false }, // another mark, not the same one again
@@ -316,6 +323,28 @@ TEST(RereadingRules, ReadingsThatOnlyDoubleAMarkOrAnEdgeCharacterAreFound)
     for (const Case& c : cases)
         EXPECT_EQ(doubles_a_character(c.classic, c.recurrent), c.doubles)
             << std::string(c.recurrent, c.recurrent + std::char_traits<char16_t>::length(c.recurrent));
+}
+
+TEST(RereadingRules, ReadingsThatOnlyDoubleALetterAreFound)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool doubles;
+    };
+    const Case cases[] = {
+        { u"en sp\u00e4rrnyckel f\u00f6r", u"en sp\u00e4\u00e4rrnyckel f\u00f6r", true },
+        { u"xargs", u"xarggs", true },
+        { u"Pas", u"PPas", true }, // at an edge too
+        { u"wil be", u"will be", true },
+        { u"success.", u"success..", false }, // a mark
+        { u"1 2", u"1 22", false },           // a digit
+        { u"xargs", u"xargss x", false },     // more besides
+        { u"sp\u00e2rrbar", u"sp\u00e4\u00e4rrbar", false }, // another letter besides
+        { u"xargs", u"xarhgs", false },       // a letter, not the one beside it
+        { u"", u"a", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(doubles_a_letter(c.classic, c.recurrent), c.doubles) << utf8_of(c.recurrent);
 }
 
 TEST(RereadingRules, WordsOfAnotherAlphabetThanTheClassicReadingsAreLeftToNoLexicon)
@@ -543,7 +572,8 @@ TEST(RereadingRules, OldStyleFiguresReadAsLettersInANumberAreDigits)
 
 TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
 {
-    const std::vector<std::u16string> lexicon = {u"distribu\u00ed", u"pode", u"ser", u"N\u00e3o", u"est\u00e1"};
+    const std::vector<std::u16string> lexicon
+        = {u"distribu\u00ed", u"pode", u"ser", u"N\u00e3o", u"est\u00e1", u"\u00e4r", u"Det"};
     const auto known = [&](const std::u16string& w) {
         return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
     };
@@ -579,6 +609,13 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
         {u"les CHA\u00ceNES vers", u"les CHAINEs vers", u"les CHA\u00ceNEs vers"},
         {u"les CHA\u00ceNES vers", u"les CHAINES vers", u"les CHA\u00ceNES vers"},
         {u"les CHA\u00ceNEX vers", u"les CHAINEs vers", u"les CHAINEs vers"}, // another letter
+        // A letter the reader read twice in a known classic word.
+        {u"Det \u00e4r", u"Det \u00e4\u00e4r", u"Det \u00e4r"},
+        {u"Det \u00e4r.", u"Det \u00e4\u00e4r.", u"Det \u00e4r."},
+        {u"Det \u00e4rx", u"Det \u00e4\u00e4rx", u"Det \u00e4\u00e4rx"}, // the classic word unknown
+        {u"Det pode", u"Det ppode", u"Det pode"},
+        {u"Det ser", u"Det seer", u"Det ser"},
+        {u"Det ser", u"Det sser", u"Det ser"}, // a word's first letter
     };
     for (const Case& c : cases) {
         RnnReading r;
@@ -816,6 +853,20 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
     for (const TwinCase& c : twins)
         EXPECT_EQ(has_split_letter_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
     EXPECT_FALSE(has_split_letter_twin(nullptr, nullptr, u"Founclation"));
+    // A period read between two small letters of a word.
+    const TwinCase innerPeriods[] = {
+        {u"th.e", true},
+        {u"(th.e", true},    // punctuation around the word aside
+        {u"co.mmand", true},
+        {u"e.g.", false},    // an abbreviation: "eg" is no word
+        {u"the.", false},    // a word's own period
+        {u"TH.E", false},    // capitals: an abbreviation's
+        {u"th.x", false},    // no word without it either
+        {u"the", false},
+    };
+    for (const TwinCase& c : innerPeriods)
+        EXPECT_EQ(has_period_split_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_period_split_twin(nullptr, nullptr, u"th.e"));
     // Guillemets read as two angle marks.
     struct MarkCase {
         const char16_t* word;
@@ -1082,6 +1133,162 @@ TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
     // Words without boxes: nothing is put back.
     RnnReading none = reading({{u"ATTENZIONE:", {0, 0}}, {u"seguenti", {0, 0}}});
     EXPECT_EQ(keep_dropped_classic_letters(none, {{u"i", {318, 322, 0, 30}}}), 0);
+}
+
+TEST(RereadingRules, ASentencesPeriodTheReaderPassedOverIsPutBackFromTheClassicWord)
+{
+    // Words at (left, right) in the image's pixels, 30 rows tall.
+    const auto reading = [](const std::vector<std::pair<std::u16string, std::pair<int, int>>>& words) {
+        RnnReading r;
+        r.has_line = true;
+        for (const auto& [text, at] : words) {
+            RnnWord w;
+            w.box = {at.first, at.second, 0, 30};
+            for (char16_t c : text)
+                w.chars.push_back(RnnChar{std::u16string(1, c), w.box, 0.9});
+            r.words.push_back(w);
+            if (!r.text.empty())
+                r.text += u' ';
+            r.text += text;
+        }
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::u16string, std::pair<int, int>>> read;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* following;
+        const char16_t* expected;
+    };
+    const std::vector<std::pair<std::u16string, std::pair<int, int>>> korrekt
+        = {{u"korrekt", {0, 200}}, {u"Denna", {230, 350}}};
+    const Case cases[] = {
+        {"the classic word's period", korrekt, {{u"t.", {180, 208, 0, 30}}}, u"", u"korrekt. Denna"},
+        {"a classic word of the reader's letters", korrekt, {{u"korrekt.", {0, 206, 0, 30}}}, u"", u"korrekt. Denna"},
+        {"before a small letter", {{u"korrekt", {0, 200}}, {u"denna", {230, 350}}}, {{u"t.", {180, 208, 0, 30}}},
+         u"", u"korrekt denna"},
+        {"another letter before the period", korrekt, {{u"\u00e9.", {180, 208, 0, 30}}}, u"", u"korrekt Denna"},
+        {"the digit the last letter looks like", {{u"fil", {0, 60}}, {u"Denna", {90, 210}}}, {{u"61.", {0, 68, 0, 30}}},
+         u"", u"fil. Denna"},
+        {"the classic word ends elsewhere", korrekt, {{u"t.", {180, 240, 0, 30}}}, u"", u"korrekt Denna"},
+        {"the classic word is the next one's", korrekt, {{u"a.", {330, 352, 0, 30}}}, u"", u"korrekt Denna"},
+        {"a word with its mark already", {{u"korrekt,", {0, 200}}, {u"Denna", {230, 350}}},
+         {{u",.", {180, 208, 0, 30}}}, u"", u"korrekt, Denna"},
+        {"no period in the classic word", korrekt, {{u"t", {180, 200, 0, 30}}}, u"", u"korrekt Denna"},
+        {"the last word before the next line's capital", {{u"ut", {0, 60}}}, {{u"u.t.", {0, 68, 0, 30}}},
+         u"Konvertera", u"ut."},
+        {"the last word, nothing after it", {{u"ut", {0, 60}}}, {{u"u.t.", {0, 68, 0, 30}}}, u"", u"ut"},
+        {"words without boxes", {{u"korrekt", {0, 0}}, {u"Denna", {0, 0}}}, {{u"t.", {180, 208, 0, 30}}}, u"",
+         u"korrekt Denna"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = reading(c.read);
+        keep_classic_periods(r, c.classic, c.following);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << c.name;
+    }
+}
+
+TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
+{
+    struct Case {
+        const char* name;
+        const char16_t* read; // one word at 100..130 in the image's pixels
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"straight marks the classic word reads curly", u"\"s\"", {{u"\u201C8\u201C", {100, 132, 0, 30}}},
+         u"\u201Ds\u201D"},
+        {"a mark after the closing one", u"\"s\",", {{u"\u201Cs\u201C,", {100, 131, 0, 30}}}, u"\u201Ds\u201D,"},
+        {"the reader's left mark", u"\u201Ch\u201D", {}, u"\u201Dh\u201D"},
+        {"straight in the classic word too", u"\"s\"", {{u"\"s\"", {100, 130, 0, 30}}}, u"\"s\""},
+        {"the classic word elsewhere", u"\"s\"", {{u"\u201Cs\u201C", {300, 330, 0, 30}}}, u"\"s\""},
+        {"a curly mark at the start alone", u"\"s\"", {{u"\u201Cs", {100, 122, 0, 30}}}, u"\u201Ds\""},
+        {"a lone mark is no word's end", u"\"", {{u"\u201C", {100, 108, 0, 30}}}, u"\u201D"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        w.box = {100, 130, 0, 30};
+        for (const char16_t* x = c.read; *x; ++x)
+            w.chars.push_back(RnnChar{std::u16string(1, *x), w.box, 0.9});
+        r.words.push_back(w);
+        r.text = c.read;
+        settle_right_quotation_marks(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
+TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = {u"flera", u"flyttal", u"fil", u"backup", u"flaggor", u"fel", u"file",
+                                                 u"fila", u"flag", u"Filer", u"fi"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        {u"eller fera KATALOG", u"eller flera KATALOG"},
+        {u"ett fyttal,", u"ett flyttal,"},
+        {u"backup-faggor", u"backup-flaggor"}, // each run of letters alone
+        {u"Fer", u"Fer"},                      // one letter put back, not two ("Filer")
+        {u"fel", u"fel"},                      // a known word stays
+        {u"fle", u"file"},
+        {u"fa", u"fa"},                        // no twin known
+        {u"fag", u"flag"},
+        {u"fila", u"fila"},
+        {u"-f.", u"-f."}, // an option's letter: "fi" is a word, yet no word is read
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        mend_f_ligatures(r, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        std::u16string fromChars;
+        for (const RnnWord& w : r.words) {
+            if (!fromChars.empty())
+                fromChars += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromChars += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+    // Two twins known: the reading cannot tell which ligature it was.
+    const auto both = [](const std::u16string& w) { return w == u"flat" || w == u"fiat"; };
+    RnnReading r = spelled_reading(u"fat,");
+    EXPECT_EQ(mend_f_ligatures(r, both), 0);
+    EXPECT_EQ(utf8_of(r.text), "fat,");
+}
+
+TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        {u"standard output.. Convert", u"standard output. Convert", u"standard output. Convert"},
+        {u"angiven FIL..", u"8tt 1 bort 8 :FIL.", u"angiven FIL."},
+        {u"see 2..", u"see 2.", u"see 2."},
+        {u"and so on...", u"and so on...", u"and so on..."}, // an ellipsis
+        {u"wait.. what", u"wait.. what", u"wait.. what"},   // as the classic text has it
+        {u"cd ..", u"cd ..", u"cd .."},                     // no letter: a path
+        {u"x.. y..", u"x. y.", u"x. y."},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        drop_doubled_periods(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
 }
 
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
@@ -1749,6 +1956,49 @@ TEST(RereadingStep, InkJoinedThroughTheLeadingIsReadByTheLineItStandsIn)
     }
 }
 
+// On a skewed page a line's band holds pieces of its neighbours' letters besides the joined ink:
+// the picture of a joined line takes its own blobs and the joined ones, cut to its band, and no
+// neighbour's letter reaching into the band.
+TEST(RereadingStep, AJoinedLinesPictureLeavesOutItsNeighboursLetters)
+{
+    Page p;
+    const int upper = p.add_line();
+    p.add_word(upper, 40, 30, u"qzx", 200);
+    const int w = p.add_word(upper, 100, 30, u"vvkq", 200);
+    const int tall = p.blobs[p.words[w].leftmost_blob].right_in_word; // x 112..122
+    p.blobs[tall].rect.y1 = 74;
+    p.words[w].rect.y1 = 74;
+    p.ink(p.blobs[tall].rect);
+    // The upper line's last letter, lower on the skewed page: rows 40..60 reach into the lower band.
+    const int last = p.add_word(upper, 160, 40, u"q", 200);
+    const vek_rect skewed = p.blobs[p.words[last].leftmost_blob].rect;
+    const int lower = p.add_line();
+    p.add_word(lower, 40, 54, u"qzx", 200);
+    p.add_word(lower, 100, 54, u"v", 200);
+    p.add_word(lower, 124, 54, u"kq", 200);
+    p.add_word(lower, 172, 54, u"zq", 200);
+    ImageRecorder reader;
+    reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
+                nullptr, 1);
+    // The lower line's picture: its band's rows, from its first word (x 40) less the margin.
+    const LineImage* picture = nullptr;
+    for (const LineImage& im : reader.images)
+        if (im.height == 20 && im.width == 194 - 40 + 2 * side_margin(20))
+            picture = &im;
+    ASSERT_NE(picture, nullptr);
+    const int left = 40 - side_margin(20);
+    const auto inked = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = x0 - left; x < x1 - left; ++x)
+                n += (picture->bits[size_t(y) * picture->bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+        return n;
+    };
+    EXPECT_EQ(inked(112, 122), 10 * 20) << "the joined blob, cut to the band";
+    EXPECT_EQ(inked(skewed.x0, skewed.x1), 0) << "the neighbour's letter";
+    EXPECT_EQ(inked(124, 146), 2 * 10 * 20) << "the line's own letters";
+}
+
 // Ink in a line's box that no line's blob holds: a letter the classic engine set in no line is
 // put in the line's image; a speck, and a piece that reaches in from the box's edge without
 // crossing the line's middle (a neighbour's), stay out.
@@ -1784,6 +2034,45 @@ TEST(RereadingStep, UnclaimedLettersOfALineAreInItsImage)
             for (int x = c.unclaimed.x0 - left; x < c.unclaimed.x1 - left; ++x)
                 inked += (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
         EXPECT_EQ(inked, c.inImage ? (c.unclaimed.x1 - c.unclaimed.x0) * (c.unclaimed.y1 - c.unclaimed.y0) : 0);
+    }
+}
+
+// A line the classic weights are sure of, whose words hold a letter the classic engine set in no
+// line, is read again whole whatever the depth; a speck there changes nothing.
+TEST(RereadingStep, ALineMissingALetterSetInNoLineIsReadAgainPastTheDepth)
+{
+    struct Case {
+        const char* name;
+        vek_rect unclaimed; // inked, in no blob; the lines' letters are 20 rows high
+        bool readWhole;
+    };
+    const Case cases[] = {
+        {"nothing lost", {}, false},
+        {"a letter in no line", {112, 122, 0, 20}, true},
+        {"a speck", {114, 117, 8, 11}, false},
+    };
+    constexpr int LINES = 5, LOST = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        for (int i = 0; i < LINES; ++i) {
+            const int l = p.add_line();
+            const int y = 10 + 36 * i;
+            // The line with the lost letter is the one the weights trust most.
+            const int weight = i == LOST ? 1 : 3;
+            for (const auto& [x, text] : {std::pair{40, u"qzx"}, {100, u"v"}, {124, u"kq"}, {170, u"zz"}, {220, u"qq"}})
+                p.add_word(l, x, y, text, weight);
+            if (i == LOST && c.unclaimed.x1 > c.unclaimed.x0)
+                p.ink({c.unclaimed.x0, c.unclaimed.x1, int16_t(y + c.unclaimed.y0), int16_t(y + c.unclaimed.y1)});
+        }
+        ImageRecorder reader;
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    1, nullptr, 1);
+        const int wholeWidth = 242 - 40 + 2 * side_margin(20);
+        int wholeLines = 0;
+        for (const LineImage& im : reader.images)
+            wholeLines += im.width == wholeWidth && im.height == 20;
+        EXPECT_EQ(wholeLines, c.readWhole ? 1 : 0);
     }
 }
 
