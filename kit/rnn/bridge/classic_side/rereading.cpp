@@ -39,6 +39,9 @@ constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
+// A reading that only spells as lexicon words the classic words spelled as no word is, likely
+// enough on the mean: the floor a doubted classic line asks of any reading.
+constexpr double GARBLED_WORDS_MEAN = 0.6;
 // The classic weight a character above which a reading doubts itself.
 constexpr double DOUBT_WEIGHT = 50;
 // Ink half a line's height tall is letters (small letters are over half of it), not marks.
@@ -697,6 +700,21 @@ bool same_shape_case_twins(char16_t a, char16_t b)
     return twin != 0 && (twin < 0 ? -twin : twin) == b && nn_case_type(a) == 1 && nn_case_type(b) == 1;
 }
 
+// The small letter `small` is the twin of the capital `capital` of one shape, or the look-alike
+// of that twin in its own alphabet (the reader's Latin C over the classic Cyrillic с).
+bool small_twin_of(char16_t capital, char16_t small)
+{
+    if (nn_case_entry(small) >= 0)
+        return false;
+    if (same_shape_case_twins(capital, small))
+        return true;
+    const int twin = nn_case_entry(capital);
+    const common::AlphabetE own = common::alphabet_of(small);
+    return twin > 0 && own != common::UNKNOWN_ALPHABET && common::alphabet_of(capital) != own
+        && same_shape_case_twins(capital, char16_t(twin))
+        && common::fold_to(std::u16string(1, char16_t(twin)), own) == std::u16string(1, small);
+}
+
 // `classic` is `word` with some of its capitals small letters of the same shape, and nothing else
 // read otherwise.
 bool differs_by_small_twins(const std::u16string& word, const std::u16string& classic)
@@ -704,9 +722,25 @@ bool differs_by_small_twins(const std::u16string& word, const std::u16string& cl
     if (word.size() != classic.size() || word == classic)
         return false;
     for (size_t k = 0; k < word.size(); ++k)
-        if (word[k] != classic[k] && !(same_shape_case_twins(word[k], classic[k]) && nn_case_entry(classic[k]) < 0))
+        if (word[k] != classic[k] && !small_twin_of(word[k], classic[k]))
             return false;
     return true;
+}
+
+// The word `word` takes from `classic` (differs_by_small_twins): the classic small letters, in the
+// reader's alphabet where the two read a letter in two (a word's other letters told the reader its
+// alphabet: "COW" read "сош" in a Cyrillic line is Latin). A letter alone as a word has no
+// letters around it to tell: it takes the classic one, the alphabet of the page's templates ("с"
+// read "C"), unless it names an option, spelled in Latin letters as commands are ("-c").
+std::u16string small_letters_taken(const std::u16string& word, const std::u16string& classic)
+{
+    const bool alone = letters_between_marks(word).size() == 1 && !is_option_name(word);
+    std::u16string out = word;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (word[k] != classic[k])
+            out[k]
+                = alone || same_shape_case_twins(word[k], classic[k]) ? classic[k] : char16_t(nn_case_entry(word[k]));
+    return out;
 }
 
 } // namespace
@@ -725,7 +759,7 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic)
                 break;
             }
             if (differs_by_small_twins(text, classicWords[j])) {
-                set_letters(w, classicWords[j]);
+                set_letters(w, small_letters_taken(text, classicWords[j]));
                 ++changed;
                 cursor = j + 1;
                 break;
@@ -1439,6 +1473,57 @@ bool reads_latin_words_whole(const std::u16string& classic, const std::u16string
     });
 }
 
+namespace
+{
+
+// A word's inner characters (the punctuation around it aside) no word is spelled with: a mark
+// other than ' - . among them, or a digit with letters on both sides ("1<λειδί", "ΑΡΧΕ!01",
+// "συμμετρ11<ό"). The classic templates read the pieces of a letter they hold no shape of so; a
+// number before or after a word's letters (3D, FICHERO1) spells a word.
+bool is_garbled_word(const std::u16string& w)
+{
+    const std::u16string inner = inner_word(w);
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto firstLetter = std::find_if(inner.begin(), inner.end(), is_letter);
+    const auto lastLetter = std::find_if(inner.rbegin(), inner.rend(), is_letter).base();
+    if (firstLetter == inner.end())
+        return false;
+    const bool mark = std::any_of(inner.begin(), inner.end(),
+        [&](char16_t c) { return !is_letter(c) && !digit(c) && c != u'\'' && c != u'-' && c != u'.' && c != 0x2019; });
+    return mark || std::any_of(firstLetter, lastLetter, digit);
+}
+
+// The word, a number after its letters aside (ΑΡΧΕΙΟ1: ΑΡΧΕΙΟ), is known.
+bool known_with_its_number(const std::u16string& w, const std::function<bool(const std::u16string&)>& known)
+{
+    if (known(w))
+        return true;
+    const std::u16string inner = inner_word(w);
+    size_t end = inner.size();
+    while (end > 0 && inner[end - 1] >= u'0' && inner[end - 1] <= u'9')
+        --end;
+    return end < inner.size() && end > 0 && known(inner.substr(0, end));
+}
+
+} // namespace
+
+bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size())
+        return false;
+    bool mended = false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        if (!is_garbled_word(c[k]) || is_garbled_word(r[k]) || known(c[k]) || !known_with_its_number(r[k], known))
+            return false;
+        mended = true;
+    }
+    return mended;
+}
+
 std::vector<WordStretch> latin_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
@@ -1479,6 +1564,10 @@ bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
         return false;
+    const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
+        && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
+    if (in.mendsGarbledWords && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
+        return true;
     const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
     if (!(doubted || in.mean_proba > 0.8))
         return false;
@@ -1495,8 +1584,6 @@ bool accept_rereading(const AcceptanceInput& in)
     // So are digits read for the letters they look like inside a word, and an option's letter;
     // and Latin words in a Greek or Cyrillic line, which the page's templates read as the
     // letters, digits and marks they hold: the page's lexicon judges neither spelling.
-    const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
-        && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
     const bool mendsLetters
         = (reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
@@ -2180,6 +2267,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
         in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(s.classic, s.classic));
         in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
+        in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
+            [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     const bool accepted = !same_text(in.classic, in.recurrent) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())

@@ -349,8 +349,19 @@ struct AcceptanceInput {
     int classicWords = 1; // words of the classic span
     LexiconCount classicLex, recurrentLex;
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
+    bool mendsGarbledWords = false; // see mends_garbled_words
 };
 bool accept_rereading(const AcceptanceInput& in);
+// The recurrent text has the classic one's words, each the same or, where the classic word is
+// spelled as no word is (a mark other than ' - . among its letters, or a digit between them:
+// "1<λειδί" for "κλειδί", "ΑΡΧΕ!01" for "ΑΡΧΕΙΟ1") and unknown to `known`, a word `known` knows
+// (a number after its letters aside) spelled as words are. The classic templates read a letter
+// they hold no shape of as its pieces, each as sure as any letter: the classic weights tell
+// nothing there, and the lexicon judges the reader's word. accept_rereading takes such a reading
+// whatever the classic weights when the reader is likely enough on the mean and the lexicon knows
+// no fewer words.
+bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known);
 // The recurrent text is the classic one with a d for one or more of its "cl" or "cj" (a d whose bowl
 // and stem the classic engine cut apart) or an á for its é or the other way (à è, â ê; å ä), spaces
 // aside and a comma read for an apostrophe ("cl,accécler" for "d'accéder"), and nothing else

@@ -1032,6 +1032,62 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTakenByTheLexicon)
+{
+    // The lexicon of these cases: the words as they are spelled, the punctuation around them aside.
+    const std::set<std::u16string> lexicon
+        = { u"κλειδί", u"Το", u"δεν", u"και", u"συμμετρικό", u"ΑΡΧΕΙΟ", u"file", u"ID", u"3D", u"fig" };
+    const auto known = [&](const std::u16string& w) {
+        size_t a = 0, b = w.size();
+        while (a < b && std::u16string_view(u"«(\"").find(w[a]) != std::u16string_view::npos)
+            ++a;
+        while (b > a && std::u16string_view(u".,;:»)\"").find(w[b - 1]) != std::u16string_view::npos)
+            --b;
+        return lexicon.count(w.substr(a, b - a)) > 0;
+    };
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool mends;
+    };
+    const Case cases[] = {
+        { u"Το 1<λειδί δεν", u"Το κλειδί δεν", true }, // a letter's pieces, a digit and a mark
+        { u"1<λειδί.", u"κλειδί.", true }, // the punctuation around it kept
+        { u"συμμετρ11<ό", u"συμμετρικό", true }, // digits between letters
+        { u"ΑΡΧΕ!01 και", u"ΑΡΧΕΙΟ1 και", true }, // a mark among letters; the word's number
+        { u"the f:le", u"the file", true },
+        { u"Το 1<λειδί δεν", u"Το κλειδί δον", false }, // a classic word read otherwise
+        { u"Το 1<λειδί δεν", u"Το κλειδιά δεν", false }, // a word the lexicon does not know
+        { u"Το 1<λειδί δεν", u"Το κλει1δί δεν", false }, // the reading as garbled
+        { u"Το 1<λειδί δεν", u"Το κλειδί", false }, // a word left out
+        { u"the 3D fig", u"the ID fig", false }, // a number before a word's letters spells it
+        { u"the ID fig", u"the 3D fig", false },
+        { u"the Ε'ΌΡ fig", u"the file fig", false }, // an apostrophe spells words
+        { u"Το κλειδί δεν", u"Το κλειδί δεν", false }, // nothing mended
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mends_garbled_words(c.classic, c.recurrent, known), c.mends)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // The figures of readings refused before: the classic weights sure of the pieces, the reader
+    // under the floors of a line not in doubt.
+    AcceptanceInput in;
+    in.classic = u"1<λειδί.", in.recurrent = u"κλειδί.";
+    in.averageWeight = 23, in.mean_proba = 0.614, in.min_proba = 0.132, in.classicWords = 1;
+    in.classicLex = { 0, 1, 0 }, in.recurrentLex = { 1, 1, 0 };
+    in.mendsGarbledWords = true;
+    EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"Το 1<λειδί δεν", in.recurrent = u"Το κλειδί δεν";
+    in.averageWeight = 29.9, in.mean_proba = 0.79, in.min_proba = 0.465;
+    in.classicLex = { 2, 3, 0 }, in.recurrentLex = { 3, 3, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.mendsGarbledWords = false;
+    EXPECT_FALSE(accept_rereading(in)) << "the same figures without the mend";
+    in.mendsGarbledWords = true;
+    in.mean_proba = 0.55;
+    EXPECT_FALSE(accept_rereading(in)) << "not likely enough";
+    in.mean_proba = 0.79, in.recurrentLex = { 1, 3, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+}
+
 TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
 {
     // Words at (left, right) in the image's pixels.
@@ -2293,20 +2349,23 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
         int changed;
     };
     const Case cases[] = {
-        {u"«Р:1:РЕ», или", u"«PIPE», ИЛИ", u"«PIPE», или", 1}, // small letters beside capitals
-        {u"Если значение", u"ЕСЛИ значение", u"Если значение", 1},
-        {u"если значение", u"ЕСЛИ значение", u"ЕСЛИ значение", 0}, // е and Е are two shapes
-        {u"СОК сок", u"СОК СОК", u"СОК сок", 1},
-        {u"СОРОК сорок", u"СОРОК СОРОК", u"СОРОК СОРОК", 0}, // р descends: another shape than Р
-        {u"СОРОК x", u"сорок x", u"сорок x", 0},               // the classic capitals are not taken
-        {u"SOURCES vers", u"SOURCEs vers", u"SOURCEs vers", 0}, // its capitals beside capitals are not taken
-        {u"«AUtoRemover»", u"«AutoRemover»", u"«AutoRemover»", 0},
-        {u"x или", u"ИДИ", u"ИДИ", 0},                         // another letter besides
-        {u"a b c или", u"ИЛИ", u"ИЛИ", 0},                     // too far on
-        {u"x или y или", u"ИЛИ ИЛИ", u"или или", 2},           // each classic word once, in order
-        {u"cow", u"COW", u"cow", 1},                           // Latin twins of one shape
-        {u"сор", u"COP", u"COP", 0},          // Cyrillic small letters are no Latin capitals' twins
-        {u"o0", u"OO", u"OO", 0},                              // a digit is no letter's twin
+        { u"«Р:1:РЕ», или", u"«PIPE», ИЛИ", u"«PIPE», или", 1 }, // small letters beside capitals
+        { u"Если значение", u"ЕСЛИ значение", u"Если значение", 1 },
+        { u"если значение", u"ЕСЛИ значение", u"ЕСЛИ значение", 0 }, // е and Е are two shapes
+        { u"СОК сок", u"СОК СОК", u"СОК сок", 1 },
+        { u"СОРОК сорок", u"СОРОК СОРОК", u"СОРОК СОРОК", 0 }, // р descends: another shape than Р
+        { u"СОРОК x", u"сорок x", u"сорок x", 0 }, // the classic capitals are not taken
+        { u"SOURCES vers", u"SOURCEs vers", u"SOURCEs vers", 0 }, // its capitals beside capitals are not taken
+        { u"«AUtoRemover»", u"«AutoRemover»", u"«AutoRemover»", 0 },
+        { u"x или", u"ИДИ", u"ИДИ", 0 }, // another letter besides
+        { u"a b c или", u"ИЛИ", u"ИЛИ", 0 }, // too far on
+        { u"x или y или", u"ИЛИ ИЛИ", u"или или", 2 }, // each classic word once, in order
+        { u"cow", u"COW", u"cow", 1 }, // Latin twins of one shape
+        { u"сор", u"COP", u"COP", 0 }, // a descending Cyrillic р is no Latin capital's twin
+        { u"записи с", u"записи C", u"записи с", 1 }, // twins in two alphabets: a lone letter the classic one
+        { u"параметры -с", u"параметры -C", u"параметры -c", 1 }, // an option's letter the reader's
+        { u"файл «соо»", u"файл «COO»", u"файл «coo»", 1 }, // a word's letters the reader's alphabet
+        { u"o0", u"OO", u"OO", 0 }, // a digit is no letter's twin
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
