@@ -877,17 +877,37 @@ bool has_latin_diacritic(const std::u16string& t)
 namespace
 {
 
-// The marks Latin alphabets put on a bare vowel: acute, grave, circumflex, tilde.
+// The marks Latin alphabets put on a bare vowel: acute, grave, circumflex, tilde; and the tonos
+// on a Greek small vowel (print sets Greek capitals without it).
 struct AccentedForms {
     char16_t bare;
     std::u16string_view forms;
 };
-constexpr std::array<AccentedForms, 10> kAccentedForms = {{
-    {u'a', u"\u00E1\u00E0\u00E2\u00E3"}, {u'e', u"\u00E9\u00E8\u00EA"}, {u'i', u"\u00ED\u00EC\u00EE"},
-    {u'o', u"\u00F3\u00F2\u00F4\u00F5"}, {u'u', u"\u00FA\u00F9\u00FB"}, {u'A', u"\u00C1\u00C0\u00C2\u00C3"},
-    {u'E', u"\u00C9\u00C8\u00CA"},         {u'I', u"\u00CD\u00CC\u00CE"},         {u'O', u"\u00D3\u00D2\u00D4\u00D5"},
-    {u'U', u"\u00DA\u00D9\u00DB"},
-}};
+constexpr std::array<AccentedForms, 17> kAccentedForms = { {
+    { u'a', u"\u00E1\u00E0\u00E2\u00E3" },
+    { u'e', u"\u00E9\u00E8\u00EA" },
+    { u'i', u"\u00ED\u00EC\u00EE" },
+    { u'o', u"\u00F3\u00F2\u00F4\u00F5" },
+    { u'u', u"\u00FA\u00F9\u00FB" },
+    { u'A', u"\u00C1\u00C0\u00C2\u00C3" },
+    { u'E', u"\u00C9\u00C8\u00CA" },
+    { u'I', u"\u00CD\u00CC\u00CE" },
+    { u'O', u"\u00D3\u00D2\u00D4\u00D5" },
+    { u'U', u"\u00DA\u00D9\u00DB" },
+    { u'\u03B1', u"\u03AC" },
+    { u'\u03B5', u"\u03AD" },
+    { u'\u03B7', u"\u03AE" },
+    { u'\u03B9', u"\u03AF" },
+    { u'\u03BF', u"\u03CC" },
+    { u'\u03C5', u"\u03CD" },
+    { u'\u03C9', u"\u03CE" },
+} };
+
+// A Greek small vowel with a tonos (ά έ ή ί ό ύ ώ, ΐ ΰ with a diaeresis).
+bool is_greek_toned_vowel(char16_t c)
+{
+    return c == u'\u0390' || (c >= u'\u03AC' && c <= u'\u03AF') || c == u'\u03B0' || (c >= u'\u03CC' && c <= u'\u03CE');
+}
 
 bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
 {
@@ -907,10 +927,13 @@ bool has_accented_twin(const VekError* error, const void* lexicon, const std::u1
     std::u16string w = letters_between_marks(word);
     if (w.size() < 3)
         return false;
+    // A Greek word bears one tonos: one that has it lost none (the lexicon's second tonos of an
+    // enclitic's word, "περίπτωσή μου", is no other reading).
+    const bool toned = std::any_of(w.begin(), w.end(), is_greek_toned_vowel);
     for (size_t k = 0; k < w.size(); ++k) {
         const char16_t bare = w[k];
         for (const AccentedForms& f : kAccentedForms) {
-            if (f.bare != bare)
+            if (f.bare != bare || (toned && common::alphabet_of(bare) == common::GREEK_ALPHABET))
                 continue;
             for (char16_t form : f.forms) {
                 w[k] = form;

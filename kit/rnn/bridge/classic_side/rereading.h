@@ -271,10 +271,10 @@ bool marks_of_letter_height(const std::u16string& text, int lineHeight, int page
 // engine has likely taken one accent for another (â for å, ô for õ), confident about the letter.
 bool has_latin_diacritic(const std::u16string& text);
 // The word (punctuation around it aside, three letters or more) is a lexicon word with a mark
-// on one of its bare vowels (está for esta, líneas for lineas, più for piu). The classic shapes
-// lose a small accent more often than they invent one, and with the mark lost the lexicon cannot
-// tell: such a word is doubtful, known or not, and the recurrent reader, which sees the mark,
-// settles it. `lexicon` may be null: no word has one.
+// on one of its bare vowels (está for esta, líneas for lineas, più for piu, σύνδεση for συνδεση).
+// The classic shapes lose a small accent more often than they invent one, and with the mark lost
+// the lexicon cannot tell: such a word is doubtful, known or not, and the recurrent reader, which
+// sees the mark, settles it. `lexicon` may be null: no word has one.
 bool has_accented_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // A word that ends in a period before a word that begins with a small letter (`next`: the word
 // after it on its line, or the first of the next line): a sentence ends before a capital, and the

@@ -159,6 +159,7 @@ std::string text_of_exception(std::exception_ptr e)
 }
 
 using rereading_test::english;
+using rereading_test::greek;
 
 } // namespace
 
@@ -417,6 +418,17 @@ TEST(RereadingRules, WordsTheLexiconKnowsWithAMarkOnABareVowelAreFound)
         EXPECT_EQ(has_accented_twin(nullptr, english(), w), c.twin) << std::string(w.begin(), w.end());
     }
     EXPECT_FALSE(has_accented_twin(nullptr, nullptr, u"cafe"));
+    // A Greek word lost its one tonos; one that bears it lost none.
+    const Case greekCases[] = {
+        { u"συνδεση", true }, // σύνδεση
+        { u"εισοδου,", true }, // εισόδου
+        { u"σύνδεση", false }, // the tonos read
+        { u"περίπτωση,", false }, // the lexicon's enclitic form περίπτωσή is no lost tonos
+        { u"και", false }, // no toned form is a word
+    };
+    ASSERT_NE(greek(), nullptr);
+    for (const Case& c : greekCases)
+        EXPECT_EQ(has_accented_twin(nullptr, greek(), c.word), c.twin) << utf8_of(c.word);
 }
 
 TEST(RereadingRules, LoneLettersInARow)
