@@ -30,6 +30,7 @@ namespace
 {
 
 constexpr int OWNER = 0x1AA0;
+constexpr char16_t CYRILLIC_YO = u'\u0451', CYRILLIC_CAPITAL_YO = u'\u0401';
 constexpr int CODE_TEXT = 2083;
 // Informational lines of the step, one per replacement and one summary (tools read them).
 constexpr int CODE_REPLACED = 2090;
@@ -450,6 +451,15 @@ char16_t bare_letter(char16_t c)
         const char16_t b = LATIN1[c - 0xC0];
         return b == u'*' ? c : b;
     }
+    // The Greek small vowels under a tonos (ά έ ή ί from U+03AC, ό ύ ώ from U+03CC), and ё Ё.
+    static constexpr std::u16string_view TONOS_AT_03AC = u"\u03B1\u03B5\u03B7\u03B9";
+    static constexpr std::u16string_view TONOS_AT_03CC = u"\u03BF\u03C5\u03C9";
+    if (c >= 0x3AC && c < 0x3AC + TONOS_AT_03AC.size())
+        return TONOS_AT_03AC[c - 0x3AC];
+    if (c >= 0x3CC && c < 0x3CC + TONOS_AT_03CC.size())
+        return TONOS_AT_03CC[c - 0x3CC];
+    if (c == CYRILLIC_YO || c == CYRILLIC_CAPITAL_YO)
+        return c == CYRILLIC_YO ? u'\u0435' : u'\u0415';
     return c;
 }
 
@@ -559,7 +569,7 @@ int sentence_marks_from(std::u16string& word, const std::u16string& classic, Nex
 // The classic word without the marks at its end, as the lexicon holds it.
 std::u16string without_end_marks(std::u16string w)
 {
-    while (!w.empty() && !has_letter(std::u16string(1, w.back())))
+    while (!w.empty() && !is_letter(w.back()))
         w.pop_back();
     return w;
 }
@@ -611,7 +621,13 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
             return 0;
         out[i] = c;
     }
-    if (accents > 0) {
+    // Russian word lists spell ё as е, so that the lexicon cannot judge the mark: the classic ё
+    // stays.
+    bool yoAlone = true;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (is_letter(classic[i]) && word[i] != classic[i])
+            yoAlone = yoAlone && (classic[i] == CYRILLIC_YO || classic[i] == CYRILLIC_CAPITAL_YO);
+    if (accents > 0 && !yoAlone) {
         const std::u16string marked = without_end_marks(classic), bare = word.substr(0, marked.size());
         if (!known(marked) && known(bare))
             return 0;

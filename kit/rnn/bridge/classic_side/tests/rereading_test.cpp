@@ -555,7 +555,8 @@ TEST(RereadingRules, OldStyleFiguresReadAsLettersInANumberAreDigits)
 
 TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
 {
-    const std::vector<std::u16string> lexicon = {u"distribu\u00ed", u"pode", u"ser", u"N\u00e3o", u"est\u00e1"};
+    const std::vector<std::u16string> lexicon
+        = { u"distribu\u00ed", u"pode", u"ser", u"N\u00e3o", u"est\u00e1", u"ποτε", u"Создает" };
     const auto known = [&](const std::u16string& w) {
         return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
     };
@@ -563,34 +564,37 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
         const char16_t *classic, *recurrent, *expected;
     };
     const Case cases[] = {
-        {u"archivos. Parece", u"archivos, Parece", u"archivos. Parece"},     // a sentence ends
-        {u"archivos. parece", u"archivos, parece", u"archivos, parece"},     // no capital after it
-        {u"αριθμών. Αυτό", u"αριθμών, Αυτό", u"αριθμών. Αυτό"},             // Greek and Russian
-        {u"αριθμών. αυτό", u"αριθμών, αυτό", u"αριθμών, αυτό"},             // sentences end alike
-        {u"числа. Это", u"числа, Это", u"числа. Это"},
-        {u"ίι. Χ')σιμ", u"it, Χρησιμ", u"it. Χρησιμ"},                      // a word read otherwise
-        {u"числа, это", u"числа. это", u"числа, это"},                      // no sentence ends before a small letter
-        {u"числа, Это", u"числа. Это", u"числа. Это"},
-        {u"x. Y", u"x; Y", u"x; Y"},                                         // only a comma for a period
-        {u"1 \u00c8 necessario", u"1 E necessario", u"1 \u00c8 necessario"}, // È at a sentence's start
-        {u"e distribu\u00ed-lo", u"e distribui-lo", u"e distribu\u00ed-lo"}, // neither known: the mark stays
-        {u"p\u00f3de ser", u"pode ser", u"pode ser"},                        // only the bare word is known
-        {u"cas\u00e9 X", u"casa X", u"casa X"},                             // another letter, not a lost mark
-        {u"txt mucca. ATT", u"mucca, ATT", u"mucca. ATT"},                  // a classic word the reader skipped
-        {u"ecco Il, Inoltre", u"ecco li, Inoltre", u"ecco li, Inoltre"},   // words that differ stay
-        {u"core >>. Attention", u"core \u00bb, Attention", u"core \u00bb. Attention"}, // word for word
-        {u"x core >>. Attention", u"core \u00bb, Attention", u"core \u00bb, Attention"}, // not as many words
+        { u"archivos. Parece", u"archivos, Parece", u"archivos. Parece" }, // a sentence ends
+        { u"archivos. parece", u"archivos, parece", u"archivos, parece" }, // no capital after it
+        { u"αριθμών. Αυτό", u"αριθμών, Αυτό", u"αριθμών. Αυτό" }, // Greek and Russian
+        { u"αριθμών. αυτό", u"αριθμών, αυτό", u"αριθμών, αυτό" }, // sentences end alike
+        { u"числа. Это", u"числа, Это", u"числа. Это" },
+        { u"ίι. Χ')σιμ", u"it, Χρησιμ", u"it. Χρησιμ" }, // a word read otherwise
+        { u"числа, это", u"числа. это", u"числа, это" }, // no sentence ends before a small letter
+        { u"числа, Это", u"числа. Это", u"числа. Это" }, { u"x. Y", u"x; Y", u"x; Y" }, // only a comma for a period
+        { u"1 \u00c8 necessario", u"1 E necessario", u"1 \u00c8 necessario" }, // È at a sentence's start
+        { u"e distribu\u00ed-lo", u"e distribui-lo", u"e distribu\u00ed-lo" }, // neither known: the mark stays
+        { u"p\u00f3de ser", u"pode ser", u"pode ser" }, // only the bare word is known
+        { u"η σύνδεση", u"η συνδεση", u"η σύνδεση" }, // a Greek tonos
+        { u"ποτέ x", u"ποτε x", u"ποτε x" },
+        { u"Создаёт файл", u"Создает файл", u"Создаёт файл" }, // the lexicon spells ё as е: it stays
+        { u"Всё", u"Все", u"Всё" }, { u"Создаёт файл", u"Создаст файл", u"Создаст файл" }, // another letter
+        { u"cas\u00e9 X", u"casa X", u"casa X" }, // another letter, not a lost mark
+        { u"txt mucca. ATT", u"mucca, ATT", u"mucca. ATT" }, // a classic word the reader skipped
+        { u"ecco Il, Inoltre", u"ecco li, Inoltre", u"ecco li, Inoltre" }, // words that differ stay
+        { u"core >>. Attention", u"core \u00bb, Attention", u"core \u00bb. Attention" }, // word for word
+        { u"x core >>. Attention", u"core \u00bb, Attention", u"core \u00bb, Attention" }, // not as many words
         // A marked letter the reader left out of a known word, whatever the word it read.
-        {u"N\u00e3o h\u00e1", u"No h\u00e1", u"N\u00e3o h\u00e1"},
-        {u"x est\u00e1, y", u"x est, y", u"x est\u00e1, y"},                    // at the word's end
-        {u"S\u00e3o h\u00e1", u"So h\u00e1", u"So h\u00e1"},                  // the classic word unknown
-        {u"N\u00e3o h\u00e1", u"Nu h\u00e1", u"Nu h\u00e1"},                  // another letter besides
-        {u"pode ser", u"pde ser", u"pde ser"},                                // a bare letter left out
-        {u"N\u00e3o h\u00e1", u"N h\u00e1", u"N h\u00e1"},                    // two letters left out
+        { u"N\u00e3o h\u00e1", u"No h\u00e1", u"N\u00e3o h\u00e1" },
+        { u"x est\u00e1, y", u"x est, y", u"x est\u00e1, y" }, // at the word's end
+        { u"S\u00e3o h\u00e1", u"So h\u00e1", u"So h\u00e1" }, // the classic word unknown
+        { u"N\u00e3o h\u00e1", u"Nu h\u00e1", u"Nu h\u00e1" }, // another letter besides
+        { u"pode ser", u"pde ser", u"pde ser" }, // a bare letter left out
+        { u"N\u00e3o h\u00e1", u"N h\u00e1", u"N h\u00e1" }, // two letters left out
         // The reader's small plural s after capitals is its own; the classic capital's mark stays.
-        {u"les CHA\u00ceNES vers", u"les CHAINEs vers", u"les CHA\u00ceNEs vers"},
-        {u"les CHA\u00ceNES vers", u"les CHAINES vers", u"les CHA\u00ceNES vers"},
-        {u"les CHA\u00ceNEX vers", u"les CHAINEs vers", u"les CHAINEs vers"}, // another letter
+        { u"les CHA\u00ceNES vers", u"les CHAINEs vers", u"les CHA\u00ceNEs vers" },
+        { u"les CHA\u00ceNES vers", u"les CHAINES vers", u"les CHA\u00ceNES vers" },
+        { u"les CHA\u00ceNEX vers", u"les CHAINEs vers", u"les CHAINEs vers" }, // another letter
     };
     for (const Case& c : cases) {
         RnnReading r;
@@ -623,6 +627,11 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
     EXPECT_EQ(bare_letter(u'\u00c7'), u'C');
     EXPECT_EQ(bare_letter(u'\u00f5'), u'o');
     EXPECT_EQ(bare_letter(u'\u00df'), u'\u00df'); // ß has no bare form
+    EXPECT_EQ(bare_letter(u'\u03ce'), u'\u03c9'); // ώ
+    EXPECT_EQ(bare_letter(u'\u03af'), u'\u03b9'); // ί
+    EXPECT_EQ(bare_letter(u'\u03b0'), u'\u03b0'); // ΰ keeps its diaeresis
+    EXPECT_EQ(bare_letter(u'\u0451'), u'\u0435'); // ё
+    EXPECT_EQ(bare_letter(u'\u0439'), u'\u0439'); // й is a letter of its own
 }
 
 namespace
