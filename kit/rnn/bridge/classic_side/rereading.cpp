@@ -181,6 +181,56 @@ bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, c
     return !(a == b && a.size() <= pieces);
 }
 
+namespace
+{
+
+bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    std::vector<uint16_t> units(w.begin(), w.end());
+    units.push_back(0);
+    uint8_t language = 0, weight = 255;
+    return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0
+        && weight < 255;
+}
+
+// The Greek capital vowels and the same under a tonos (Ά from U+0386 …).
+constexpr std::array<std::pair<char16_t, char16_t>, 7> kGreekCapitalTonos = { {
+    { u'\u0391', u'\u0386' },
+    { u'\u0395', u'\u0388' },
+    { u'\u0397', u'\u0389' },
+    { u'\u0399', u'\u038A' },
+    { u'\u039F', u'\u038C' },
+    { u'\u03A5', u'\u038E' },
+    { u'\u03A9', u'\u038F' },
+} };
+
+// The word is known to the lexicon as it is spelled, or, a word of Greek capitals, with a tonos
+// on one of its vowels: print sets capitals without it, and the lexicon holds its toned words'
+// capitals letter by letter (ΑΡΧΕΊΟ for αρχείο), so that no word in capitals with a tonos in its
+// small letters was known.
+bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    if (in_lexicon(error, lexicon, w))
+        return true;
+    const bool greekCapitals = w.size() >= 2
+        && std::all_of(w.begin(), w.end(), [](char16_t c) { return c >= 0x391 && c <= 0x3A9 && c != 0x3A2; });
+    if (!greekCapitals)
+        return false;
+    std::u16string toned = w;
+    for (size_t k = 0; k < w.size(); ++k)
+        for (auto [bare, accented] : kGreekCapitalTonos) {
+            if (w[k] != bare)
+                continue;
+            toned[k] = accented;
+            if (in_lexicon(error, lexicon, toned))
+                return true;
+            toned[k] = bare;
+        }
+    return false;
+}
+
+} // namespace
+
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
 {
     LexiconCount n;
@@ -220,15 +270,8 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
             // to the lexicon, which knows words in capitals but no case mixed within a word.
             if (is_capitals_plural(w))
                 w.back() = u'S';
-            if (lexicon) {
-                std::vector<uint16_t> units(w.begin(), w.end());
-                units.push_back(0);
-                uint8_t language = 0, weight = 255;
-                if (vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language,
-                                       &weight) == 0 &&
-                    weight < 255)
-                    ++n.known;
-            }
+            if (lexicon && lexicon_knows(error, lexicon, w))
+                ++n.known;
         }
         i = j;
     }
@@ -259,13 +302,8 @@ bool mixes_letters_and_digits(const std::u16string& t)
 
 std::u16string drop_tonos_of_capitals(const std::u16string& word)
 {
-    // The capitals with a tonos (Ά, Έ, Ή, Ί, Ό, Ύ, Ώ from U+0386) and the same without.
-    static constexpr std::array<std::pair<char16_t, char16_t>, 7> kTonos = {{
-        {u'\u0386', u'\u0391'}, {u'\u0388', u'\u0395'}, {u'\u0389', u'\u0397'}, {u'\u038A', u'\u0399'},
-        {u'\u038C', u'\u039F'}, {u'\u038E', u'\u03A5'}, {u'\u038F', u'\u03A9'},
-    }};
     const auto plain = [](char16_t c) {
-        for (auto [accented, bare] : kTonos)
+        for (auto [bare, accented] : kGreekCapitalTonos)
             if (c == accented)
                 return bare;
         return c;
@@ -923,15 +961,6 @@ constexpr std::array<AccentedForms, 17> kAccentedForms = { {
 bool is_greek_toned_vowel(char16_t c)
 {
     return c == u'\u0390' || (c >= u'\u03AC' && c <= u'\u03AF') || c == u'\u03B0' || (c >= u'\u03CC' && c <= u'\u03CE');
-}
-
-bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
-{
-    std::vector<uint16_t> units(w.begin(), w.end());
-    units.push_back(0);
-    uint8_t language = 0, weight = 255;
-    return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0 &&
-           weight < 255;
 }
 
 } // namespace

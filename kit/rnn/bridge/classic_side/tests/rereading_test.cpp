@@ -369,6 +369,18 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
     EXPECT_EQ(lexicon_count(nullptr, nullptr, u"the cat").known, 0);
     EXPECT_EQ(lexicon_count(nullptr, english(), u"the S t a n d a r d cat x y").spelled, 1);
     EXPECT_EQ(lexicon_count(nullptr, english(), u"x y z").spelled, 0);
+    // Print sets Greek capitals without the tonos their small letters bear (ΑΡΧΕΙΟ for αρχείο).
+    const Case greekCases[] = {
+        { u"ΑΡΧΕΙΟ και ΕΝΤΟΛΗ.", 3, 3 }, { u"ΑΡΧΕΊΟ και αρχείο", 3, 3 },
+        { u"ΑΡΧΕΙΟΧ ΑΡΧΕΙΩ", 0, 2 }, // no tonos makes a word of them
+        { u"Αρχειο", 0, 1 }, // a capital alone, the small letters bare: a word misread
+    };
+    ASSERT_NE(greek(), nullptr);
+    for (const Case& c : greekCases) {
+        const LexiconCount n = lexicon_count(nullptr, greek(), c.text);
+        EXPECT_EQ(n.known, c.known) << utf8_of(c.text);
+        EXPECT_EQ(n.words, c.words) << utf8_of(c.text);
+    }
 }
 
 TEST(RereadingRules, APluralOfCapitalsHasAllButItsSmallSInCapitals)
