@@ -462,6 +462,13 @@ std::u16string figures_of_number(const std::u16string& word)
 }
 
 // The reading's words folded so, character by character.
+bool is_lone_letter(const std::u16string& word)
+{
+    return !word.empty() && is_letter(word[0]) && std::all_of(word.begin() + 1, word.end(), [](char16_t c) {
+        return std::u16string_view(u",;:!?").find(c) != std::u16string_view::npos;
+    });
+}
+
 void fold_look_alikes(RnnReading& reading)
 {
     if (reading.words.empty())
@@ -470,7 +477,11 @@ void fold_look_alikes(RnnReading& reading)
     reading.text.clear();
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
-        const std::u16string folded = figures_of_number(drop_tonos_of_capitals(fold_look_alikes(text, line)));
+        // A letter alone as a word has no letters around it to tell its alphabet: the line's.
+        const std::u16string word = is_lone_letter(text) && line != common::UNKNOWN_ALPHABET
+            ? common::fold_to(text, line)
+            : fold_look_alikes(text, line);
+        const std::u16string folded = figures_of_number(drop_tonos_of_capitals(word));
         if (folded != text && folded.size() == text.size())
             set_letters(w, folded);
         if (!reading.text.empty())
@@ -782,18 +793,15 @@ bool differs_by_small_twins(const std::u16string& word, const std::u16string& cl
 }
 
 // The word `word` takes from `classic` (differs_by_small_twins): the classic small letters, in the
-// reader's alphabet where the two read a letter in two (a word's other letters told the reader its
-// alphabet: "COW" read "сош" in a Cyrillic line is Latin). A letter alone as a word has no
-// letters around it to tell: it takes the classic one, the alphabet of the page's templates ("с"
-// read "C"), unless it names an option, spelled in Latin letters as commands are ("-c").
+// reader's alphabet where the two read a letter in two. The reader's alphabet is the word's (its
+// other letters told it, or fold_look_alikes gave a lone letter the line's); the classic one is
+// the page's templates', which hold no other ("-c" read "-с" on a Cyrillic page).
 std::u16string small_letters_taken(const std::u16string& word, const std::u16string& classic)
 {
-    const bool alone = letters_between_marks(word).size() == 1 && !is_option_name(word);
     std::u16string out = word;
     for (size_t k = 0; k < word.size(); ++k)
         if (word[k] != classic[k])
-            out[k]
-                = alone || same_shape_case_twins(word[k], classic[k]) ? classic[k] : char16_t(nn_case_entry(word[k]));
+            out[k] = same_shape_case_twins(word[k], classic[k]) ? classic[k] : char16_t(nn_case_entry(word[k]));
     return out;
 }
 

@@ -431,8 +431,11 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 // Each word of the reading that is a classic word but for capitals the classic engine read as
 // small letters of the same shape (и И, с С, o O) takes the classic word's small letters: the
 // reader, scaling the line to its rows, loses the letters' size ("ИЛИ" for "или" beside
-// capitals), which the classic engine measures against the line's baseline. Its capitals of such
-// letters are not taken: its decision makes them capitals beside capitals ("AUto", "SOURCES").
+// capitals), which the classic engine measures against the line's baseline. So does a capital
+// whose small twin has a look-alike in the classic letter's alphabet (C over с), in the reader's
+// alphabet: the classic templates of a Greek or Cyrillic page hold no Latin letter. Its capitals
+// of such letters are not taken: its decision makes them capitals beside capitals ("AUto",
+// "SOURCES").
 // Classic words matched in order, each once, a few on at most. Its text follows. Returns how many
 // words changed.
 int keep_classic_case(RnnReading& reading, const std::u16string& classic);
@@ -522,7 +525,12 @@ std::u16string drop_tonos_of_capitals(const std::u16string& word);
 // unless they are small look-alikes before a run that is a number without them ("s64", "g1").
 // Capitals before the digits stay ("O2").
 std::u16string figures_of_number(const std::u16string& word);
-// All three over every word of a reading, its characters and its text.
+// A word of one letter, at most a clause's marks after it ("a", "и,"): no quote, bracket or dash
+// about it that would make it a name or an option, no period that would make it an abbreviation
+// (p., v.), which mixed text writes in its other alphabet as often as not.
+bool is_lone_letter(const std::u16string& word);
+// All three over every word of a reading, its characters and its text; a lone letter's look-alike
+// is folded to the line's alphabet (the reader's own gives no alphabet to one letter).
 void fold_look_alikes(RnnReading& reading);
 // Each comma of a reading whose ink in the image read is a round dot on the baseline made a
 // period (the reader loses a comma's tail as easily as it sees one); its text follows. The count

@@ -709,6 +709,27 @@ std::u16string spelling_of(const RnnReading& r)
 
 } // namespace
 
+TEST(RereadingRules, ALoneLetterTakesTheLinesAlphabet)
+{
+    // A letter alone takes the line's alphabet; one in quotes, after a dash or before a period
+    // is a name, an option or an abbreviation, and keeps the reader's.
+    struct LineCase {
+        const char16_t *in, *out;
+    };
+    const LineCase lines[] = {
+        { u"правами u+rw, a каталоги", u"правами u+rw, а каталоги" },
+        { u"нуля). H предполагается", u"нуля). Н предполагается" }, { u"είναι μηδέν). H", u"είναι μηδέν). Η" },
+        { u"равен «X». Фильтрует", u"равен «X». Фильтрует" }, { u"параметры -c", u"параметры -c" },
+        { u"φύρω, dω p. 189.", u"φύρω, dω p. 189." }, { u"the cat sat a", u"the cat sat a" },
+        { u"and а cat", u"and a cat" }, // a Cyrillic а in a Latin line
+    };
+    for (const LineCase& c : lines) {
+        RnnReading line = spelled_reading(c.in);
+        fold_look_alikes(line);
+        EXPECT_EQ(utf8_of(line.text), utf8_of(c.out)) << utf8_of(c.in);
+    }
+}
+
 // The reader's letters on one connected blob make one character of several letters: the rules
 // that compare a reading with the classic one or with the lexicon go letter by letter through
 // them, and each character keeps its letters (and box) but the one a left-out letter goes into.
@@ -2395,7 +2416,7 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
         { u"x или y или", u"ИЛИ ИЛИ", u"или или", 2 }, // each classic word once, in order
         { u"cow", u"COW", u"cow", 1 }, // Latin twins of one shape
         { u"сор", u"COP", u"COP", 0 }, // a descending Cyrillic р is no Latin capital's twin
-        { u"записи с", u"записи C", u"записи с", 1 }, // twins in two alphabets: a lone letter the classic one
+        { u"файл «с»", u"файл «C»", u"файл «c»", 1 }, // twins in two alphabets: the reader's
         { u"параметры -с", u"параметры -C", u"параметры -c", 1 }, // an option's letter the reader's
         { u"файл «соо»", u"файл «COO»", u"файл «coo»", 1 }, // a word's letters the reader's alphabet
         { u"o0", u"OO", u"OO", 0 }, // a digit is no letter's twin
