@@ -1589,13 +1589,19 @@ bool mends_garbled_words(const std::u16string& classic, const std::u16string& re
     const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
     if (c.size() != r.size())
         return false;
+    // A Latin word of a Greek or Cyrillic line, which its templates could not read either, may
+    // stand beside the mended ones.
+    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    const bool latinWords = line == common::GREEK_ALPHABET || line == common::CYRILLIC_ALPHABET;
     bool mended = false;
     for (size_t k = 0; k < c.size(); ++k) {
         if (c[k] == r[k])
             continue;
-        if (!is_garbled_word(c[k]) || is_garbled_word(r[k]) || known(c[k]) || !known_with_its_number(r[k], known))
+        const bool mends
+            = is_garbled_word(c[k]) && !is_garbled_word(r[k]) && !known(c[k]) && known_with_its_number(r[k], known);
+        if (!mends && !(latinWords && reads_latin_stretch(c[k], r[k], line)))
             return false;
-        mended = true;
+        mended = mended || mends;
     }
     return mended;
 }

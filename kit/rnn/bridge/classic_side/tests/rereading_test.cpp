@@ -1090,7 +1090,7 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
 {
     // The lexicon of these cases: the words as they are spelled, the punctuation around them aside.
     const std::set<std::u16string> lexicon
-        = { u"κλειδί", u"Το", u"δεν", u"και", u"συμμετρικό", u"ΑΡΧΕΙΟ", u"file", u"ID", u"3D", u"fig" };
+        = { u"κλειδί", u"Το", u"δεν", u"και", u"συμμετρικό", u"παρακαλώ", u"ΑΡΧΕΙΟ", u"file", u"ID", u"3D", u"fig" };
     const auto known = [&](const std::u16string& w) {
         size_t a = 0, b = w.size();
         while (a < b && std::u16string_view(u"«(\"").find(w[a]) != std::u16string_view::npos)
@@ -1117,6 +1117,9 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
         { u"the ID fig", u"the 3D fig", false },
         { u"the Ε'ΌΡ fig", u"the file fig", false }, // an apostrophe spells words
         { u"Το κλειδί δεν", u"Το κλειδί δεν", false }, // nothing mended
+        { u"παρα1<αλώ δώσε Ε'ΌΡ.", u"παρακαλώ δώσε EOF.", true }, // a Latin word beside
+        { u"Το κλειδί Ε'ΌΡ.", u"Το κλειδί EOF.", false }, // a Latin word alone: no mend
+        { u"the f:le Ε'ΌΡ.", u"the file EOF.", false }, // no Latin word read as Greek in a Latin line
     };
     for (const Case& c : cases)
         EXPECT_EQ(mends_garbled_words(c.classic, c.recurrent, known), c.mends)
