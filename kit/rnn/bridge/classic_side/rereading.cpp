@@ -537,14 +537,6 @@ bool begins_with_capital(const std::u16string& w)
     return false;
 }
 
-bool has_letter(const std::u16string& w)
-{
-    return std::any_of(w.begin(), w.end(), [](char16_t c) {
-        const char16_t b = bare_letter(c);
-        return (b >= u'a' && b <= u'z') || (b >= u'A' && b <= u'Z');
-    });
-}
-
 std::vector<std::u16string> split_words(const std::u16string& text)
 {
     std::vector<std::u16string> out;

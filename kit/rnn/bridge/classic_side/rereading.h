@@ -440,7 +440,8 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 // Classic words matched in order, each once, a few on at most. Its text follows. Returns how many
 // words changed.
 int keep_classic_case(RnnReading& reading, const std::u16string& classic);
-// The letter without its diacritic (é: e, Ç: C); any other character is itself.
+// The letter without its diacritic (é: e, Ç: C; a Greek small vowel without its tonos, ё: е); any
+// other character is itself.
 char16_t bare_letter(char16_t c);
 
 // The look-alikes the recurrent reader writes as the classic shapes do, settled by the classic
