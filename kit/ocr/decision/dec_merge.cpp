@@ -200,6 +200,7 @@ public:
             return spelled < 0 ? -1 : 0;
         if (join_letter_spaced_pieces())
             return 0;
+        join_numbering_period();
         int guard = words_.slots() + 1;
         for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0;) {
             const int r = try_group(w);
@@ -242,6 +243,24 @@ private:
             return r;
         join(line_.leftmost_word(), last, count - 1);
         return 1;
+    }
+
+    // A list's number that begins the line with its period set apart ("1 .": a narrow 1 in its
+    // wide advance, a monospaced face's cells put the gap past the break value): print sets the
+    // period against its number and a space after it, so it is joined when a word follows it
+    // further off than the number stands before it.
+    void join_numbering_period()
+    {
+        const int number = line_.leftmost_word();
+        const int period = words_.live(number) ? words_[number].right_in_line : -1;
+        const int next = words_.live(period) ? words_[period].right_in_line : -1;
+        if (!words_.live(next) || words_[period].nb_blobs != 1 || text(period) != u".")
+            return;
+        const std::u16string digits = text(number);
+        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char16_t c) { return dec_is_digit(c); }))
+            return;
+        if (words_[period].rect.x0 - words_[number].rect.x1 < words_[next].rect.x0 - words_[period].rect.x1)
+            join(number, period, 1);
     }
 
     // A line of a word's pieces in letter-spaced print (justified text stretches a line's only

@@ -54,6 +54,35 @@ TEST(WordMerge, JoinsWhatTheLexiconRulesAndPunctuationCallFor)
     }
 }
 
+// A list's number at a line's start whose period the segmentation set apart: a narrow 1 in a
+// wide advance, or a monospaced face's cells, put the gap before the period past twice the break.
+TEST(WordMerge, AListNumbersPeriodSetApartAtTheLinesStartJoinsIt)
+{
+    Lexicon words({ "house", "cat" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    const int far = 2 * WORD_BREAK + 4;
+    const Case cases[] = {
+        { "the period nearer its number", { { u"1", 0 }, { u".", far }, { u"house", far + 6 } }, { "1.", "house" } },
+        { "a number of two digits", { { u"12", 0 }, { u".", far }, { u"house", far + 1 } }, { "12.", "house" } },
+        { "the period nearer the word", { { u"1", 0 }, { u".", far }, { u"house", far - 1 } }, { "1", ".", "house" } },
+        { "no word after it", { { u"1", 0 }, { u".", far } }, { "1", "." } },
+        { "a word, not a number", { { u"cat", 0 }, { u".", far }, { u"house", far + 6 } }, { "cat", ".", "house" } },
+        { "not at the line's start", { { u"cat", 0 }, { u"1", 25 }, { u".", far }, { u"house", far + 6 } },
+            { "cat", "1", ".", "house" } },
+        { "another mark", { { u"1", 0 }, { u":", far }, { u"house", far + 6 } }, { "1", ":", "house" } },
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(vek_dec_merge_word(
+                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
+            0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
+    }
+}
+
 // Typography by language: an opening inverted mark belongs to the word after it everywhere;
 // French sets : ; ! ? apart from the word before them, other languages join them to it.
 TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)

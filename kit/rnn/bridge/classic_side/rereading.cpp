@@ -31,6 +31,7 @@ namespace
 {
 
 constexpr int OWNER = 0x1AA0;
+constexpr char16_t CYRILLIC_YO = u'\u0451', CYRILLIC_CAPITAL_YO = u'\u0401';
 constexpr int CODE_TEXT = 2083;
 // Informational lines of the step, one per replacement and one summary (tools read them).
 constexpr int CODE_REPLACED = 2090;
@@ -40,6 +41,9 @@ constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
+// A reading that only spells as lexicon words the classic words spelled as no word is, likely
+// enough on the mean: the floor a doubted classic line asks of any reading.
+constexpr double GARBLED_WORDS_MEAN = 0.6;
 // The classic weight a character above which a reading doubts itself.
 constexpr double DOUBT_WEIGHT = 50;
 // Ink half a line's height tall is letters (small letters are over half of it), not marks.
@@ -178,6 +182,56 @@ bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, c
     return !(a == b && a.size() <= pieces);
 }
 
+namespace
+{
+
+bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    std::vector<uint16_t> units(w.begin(), w.end());
+    units.push_back(0);
+    uint8_t language = 0, weight = 255;
+    return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0
+        && weight < 255;
+}
+
+// The Greek capital vowels and the same under a tonos (Ά from U+0386 …).
+constexpr std::array<std::pair<char16_t, char16_t>, 7> kGreekCapitalTonos = { {
+    { u'\u0391', u'\u0386' },
+    { u'\u0395', u'\u0388' },
+    { u'\u0397', u'\u0389' },
+    { u'\u0399', u'\u038A' },
+    { u'\u039F', u'\u038C' },
+    { u'\u03A5', u'\u038E' },
+    { u'\u03A9', u'\u038F' },
+} };
+
+// The word is known to the lexicon as it is spelled, or, a word of Greek capitals, with a tonos
+// on one of its vowels: print sets capitals without it, and the lexicon holds its toned words'
+// capitals letter by letter (ΑΡΧΕΊΟ for αρχείο), so that no word in capitals with a tonos in its
+// small letters was known.
+bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    if (in_lexicon(error, lexicon, w))
+        return true;
+    const bool greekCapitals = w.size() >= 2
+        && std::all_of(w.begin(), w.end(), [](char16_t c) { return c >= 0x391 && c <= 0x3A9 && c != 0x3A2; });
+    if (!greekCapitals)
+        return false;
+    std::u16string toned = w;
+    for (size_t k = 0; k < w.size(); ++k)
+        for (auto [bare, accented] : kGreekCapitalTonos) {
+            if (w[k] != bare)
+                continue;
+            toned[k] = accented;
+            if (in_lexicon(error, lexicon, toned))
+                return true;
+            toned[k] = bare;
+        }
+    return false;
+}
+
+} // namespace
+
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
 {
     LexiconCount n;
@@ -217,15 +271,8 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
             // to the lexicon, which knows words in capitals but no case mixed within a word.
             if (is_capitals_plural(w))
                 w.back() = u'S';
-            if (lexicon) {
-                std::vector<uint16_t> units(w.begin(), w.end());
-                units.push_back(0);
-                uint8_t language = 0, weight = 255;
-                if (vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language,
-                                       &weight) == 0 &&
-                    weight < 255)
-                    ++n.known;
-            }
+            if (lexicon && lexicon_knows(error, lexicon, w))
+                ++n.known;
         }
         i = j;
     }
@@ -256,13 +303,8 @@ bool mixes_letters_and_digits(const std::u16string& t)
 
 std::u16string drop_tonos_of_capitals(const std::u16string& word)
 {
-    // The capitals with a tonos (Ά, Έ, Ή, Ί, Ό, Ύ, Ώ from U+0386) and the same without.
-    static constexpr std::array<std::pair<char16_t, char16_t>, 7> kTonos = {{
-        {u'\u0386', u'\u0391'}, {u'\u0388', u'\u0395'}, {u'\u0389', u'\u0397'}, {u'\u038A', u'\u0399'},
-        {u'\u038C', u'\u039F'}, {u'\u038E', u'\u03A5'}, {u'\u038F', u'\u03A9'},
-    }};
     const auto plain = [](char16_t c) {
-        for (auto [accented, bare] : kTonos)
+        for (auto [bare, accented] : kGreekCapitalTonos)
             if (c == accented)
                 return bare;
         return c;
@@ -437,6 +479,13 @@ std::u16string figures_of_number(const std::u16string& word)
 }
 
 // The reading's words folded so, character by character.
+bool is_lone_letter(const std::u16string& word)
+{
+    return !word.empty() && is_letter(word[0]) && std::all_of(word.begin() + 1, word.end(), [](char16_t c) {
+        return std::u16string_view(u",;:!?").find(c) != std::u16string_view::npos;
+    });
+}
+
 void fold_look_alikes(RnnReading& reading)
 {
     if (reading.words.empty())
@@ -445,7 +494,11 @@ void fold_look_alikes(RnnReading& reading)
     reading.text.clear();
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
-        const std::u16string folded = figures_of_number(drop_tonos_of_capitals(fold_look_alikes(text, line)));
+        // A letter alone as a word has no letters around it to tell its alphabet: the line's.
+        const std::u16string word = is_lone_letter(text) && line != common::UNKNOWN_ALPHABET
+            ? common::fold_to(text, line)
+            : fold_look_alikes(text, line);
+        const std::u16string folded = figures_of_number(drop_tonos_of_capitals(word));
         if (folded != text && folded.size() == text.size())
             set_letters(w, folded);
         if (!reading.text.empty())
@@ -464,6 +517,15 @@ char16_t bare_letter(char16_t c)
         const char16_t b = LATIN1[c - 0xC0];
         return b == u'*' ? c : b;
     }
+    // The Greek small vowels under a tonos (ά έ ή ί from U+03AC, ό ύ ώ from U+03CC), and ё Ё.
+    static constexpr std::u16string_view TONOS_AT_03AC = u"\u03B1\u03B5\u03B7\u03B9";
+    static constexpr std::u16string_view TONOS_AT_03CC = u"\u03BF\u03C5\u03C9";
+    if (c >= 0x3AC && c < 0x3AC + TONOS_AT_03AC.size())
+        return TONOS_AT_03AC[c - 0x3AC];
+    if (c >= 0x3CC && c < 0x3CC + TONOS_AT_03CC.size())
+        return TONOS_AT_03CC[c - 0x3CC];
+    if (c == CYRILLIC_YO || c == CYRILLIC_CAPITAL_YO)
+        return c == CYRILLIC_YO ? u'\u0435' : u'\u0415';
     return c;
 }
 
@@ -490,14 +552,6 @@ bool begins_with_capital(const std::u16string& w)
         return c != bare_letter(c) ? bare_letter(c) >= u'A' && bare_letter(c) <= u'Z' : (c >= u'A' && c <= u'Z');
     }
     return false;
-}
-
-bool has_letter(const std::u16string& w)
-{
-    return std::any_of(w.begin(), w.end(), [](char16_t c) {
-        const char16_t b = bare_letter(c);
-        return (b >= u'a' && b <= u'z') || (b >= u'A' && b <= u'Z');
-    });
 }
 
 std::vector<std::u16string> split_words(const std::u16string& text)
@@ -573,7 +627,7 @@ int sentence_marks_from(std::u16string& word, const std::u16string& classic, Nex
 // The classic word without the marks at its end, as the lexicon holds it.
 std::u16string without_end_marks(std::u16string w)
 {
-    while (!w.empty() && !has_letter(std::u16string(1, w.back())))
+    while (!w.empty() && !is_letter(w.back()))
         w.pop_back();
     return w;
 }
@@ -632,7 +686,13 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
             return 0;
         out[i] = c;
     }
-    if (accents > 0) {
+    // Russian word lists spell ё as е, so that the lexicon cannot judge the mark: the classic ё
+    // stays.
+    bool yoAlone = true;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (is_letter(classic[i]) && word[i] != classic[i])
+            yoAlone = yoAlone && (classic[i] == CYRILLIC_YO || classic[i] == CYRILLIC_CAPITAL_YO);
+    if (accents > 0 && !yoAlone) {
         const std::u16string marked = without_end_marks(classic), bare = word.substr(0, marked.size());
         if (!known(marked) && known(bare))
             return 0;
@@ -727,6 +787,21 @@ bool same_shape_case_twins(char16_t a, char16_t b)
     return twin != 0 && (twin < 0 ? -twin : twin) == b && nn_case_type(a) == 1 && nn_case_type(b) == 1;
 }
 
+// The small letter `small` is the twin of the capital `capital` of one shape, or the look-alike
+// of that twin in its own alphabet (the reader's Latin C over the classic Cyrillic с).
+bool small_twin_of(char16_t capital, char16_t small)
+{
+    if (nn_case_entry(small) >= 0)
+        return false;
+    if (same_shape_case_twins(capital, small))
+        return true;
+    const int twin = nn_case_entry(capital);
+    const common::AlphabetE own = common::alphabet_of(small);
+    return twin > 0 && own != common::UNKNOWN_ALPHABET && common::alphabet_of(capital) != own
+        && same_shape_case_twins(capital, char16_t(twin))
+        && common::fold_to(std::u16string(1, char16_t(twin)), own) == std::u16string(1, small);
+}
+
 // `classic` is `word` with some of its capitals small letters of the same shape, and nothing else
 // read otherwise.
 bool differs_by_small_twins(const std::u16string& word, const std::u16string& classic)
@@ -734,9 +809,22 @@ bool differs_by_small_twins(const std::u16string& word, const std::u16string& cl
     if (word.size() != classic.size() || word == classic)
         return false;
     for (size_t k = 0; k < word.size(); ++k)
-        if (word[k] != classic[k] && !(same_shape_case_twins(word[k], classic[k]) && nn_case_entry(classic[k]) < 0))
+        if (word[k] != classic[k] && !small_twin_of(word[k], classic[k]))
             return false;
     return true;
+}
+
+// The word `word` takes from `classic` (differs_by_small_twins): the classic small letters, in the
+// reader's alphabet where the two read a letter in two. The reader's alphabet is the word's (its
+// other letters told it, or fold_look_alikes gave a lone letter the line's); the classic one is
+// the page's templates', which hold no other ("-c" read "-с" on a Cyrillic page).
+std::u16string small_letters_taken(const std::u16string& word, const std::u16string& classic)
+{
+    std::u16string out = word;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (word[k] != classic[k])
+            out[k] = same_shape_case_twins(word[k], classic[k]) ? classic[k] : char16_t(nn_case_entry(word[k]));
+    return out;
 }
 
 } // namespace
@@ -755,7 +843,7 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic)
                 break;
             }
             if (differs_by_small_twins(text, classicWords[j])) {
-                set_letters(w, classicWords[j]);
+                set_letters(w, small_letters_taken(text, classicWords[j]));
                 ++changed;
                 cursor = j + 1;
                 break;
@@ -1045,25 +1133,36 @@ bool has_latin_diacritic(const std::u16string& t)
 namespace
 {
 
-// The marks Latin alphabets put on a bare vowel: acute, grave, circumflex, tilde.
+// The marks Latin alphabets put on a bare vowel: acute, grave, circumflex, tilde; and the tonos
+// on a Greek small vowel (print sets Greek capitals without it).
 struct AccentedForms {
     char16_t bare;
     std::u16string_view forms;
 };
-constexpr std::array<AccentedForms, 10> kAccentedForms = {{
-    {u'a', u"\u00E1\u00E0\u00E2\u00E3"}, {u'e', u"\u00E9\u00E8\u00EA"}, {u'i', u"\u00ED\u00EC\u00EE"},
-    {u'o', u"\u00F3\u00F2\u00F4\u00F5"}, {u'u', u"\u00FA\u00F9\u00FB"}, {u'A', u"\u00C1\u00C0\u00C2\u00C3"},
-    {u'E', u"\u00C9\u00C8\u00CA"},         {u'I', u"\u00CD\u00CC\u00CE"},         {u'O', u"\u00D3\u00D2\u00D4\u00D5"},
-    {u'U', u"\u00DA\u00D9\u00DB"},
-}};
+constexpr std::array<AccentedForms, 17> kAccentedForms = { {
+    { u'a', u"\u00E1\u00E0\u00E2\u00E3" },
+    { u'e', u"\u00E9\u00E8\u00EA" },
+    { u'i', u"\u00ED\u00EC\u00EE" },
+    { u'o', u"\u00F3\u00F2\u00F4\u00F5" },
+    { u'u', u"\u00FA\u00F9\u00FB" },
+    { u'A', u"\u00C1\u00C0\u00C2\u00C3" },
+    { u'E', u"\u00C9\u00C8\u00CA" },
+    { u'I', u"\u00CD\u00CC\u00CE" },
+    { u'O', u"\u00D3\u00D2\u00D4\u00D5" },
+    { u'U', u"\u00DA\u00D9\u00DB" },
+    { u'\u03B1', u"\u03AC" },
+    { u'\u03B5', u"\u03AD" },
+    { u'\u03B7', u"\u03AE" },
+    { u'\u03B9', u"\u03AF" },
+    { u'\u03BF', u"\u03CC" },
+    { u'\u03C5', u"\u03CD" },
+    { u'\u03C9', u"\u03CE" },
+} };
 
-bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
+// A Greek small vowel with a tonos (ά έ ή ί ό ύ ώ, ΐ ΰ with a diaeresis).
+bool is_greek_toned_vowel(char16_t c)
 {
-    std::vector<uint16_t> units(w.begin(), w.end());
-    units.push_back(0);
-    uint8_t language = 0, weight = 255;
-    return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0 &&
-           weight < 255;
+    return c == u'\u0390' || (c >= u'\u03AC' && c <= u'\u03AF') || c == u'\u03B0' || (c >= u'\u03CC' && c <= u'\u03CE');
 }
 
 } // namespace
@@ -1075,10 +1174,13 @@ bool has_accented_twin(const VekError* error, const void* lexicon, const std::u1
     std::u16string w = letters_between_marks(word);
     if (w.size() < 3)
         return false;
+    // A Greek word bears one tonos: one that has it lost none (the lexicon's second tonos of an
+    // enclitic's word, "περίπτωσή μου", is no other reading).
+    const bool toned = std::any_of(w.begin(), w.end(), is_greek_toned_vowel);
     for (size_t k = 0; k < w.size(); ++k) {
         const char16_t bare = w[k];
         for (const AccentedForms& f : kAccentedForms) {
-            if (f.bare != bare)
+            if (f.bare != bare || (toned && common::alphabet_of(bare) == common::GREEK_ALPHABET))
                 continue;
             for (char16_t form : f.forms) {
                 w[k] = form;
@@ -1680,6 +1782,63 @@ bool reads_latin_words_whole(const std::u16string& classic, const std::u16string
     });
 }
 
+namespace
+{
+
+// A word's inner characters (the punctuation around it aside) no word is spelled with: a mark
+// other than ' - . among them, or a digit with letters on both sides ("1<λειδί", "ΑΡΧΕ!01",
+// "συμμετρ11<ό"). The classic templates read the pieces of a letter they hold no shape of so; a
+// number before or after a word's letters (3D, FICHERO1) spells a word.
+bool is_garbled_word(const std::u16string& w)
+{
+    const std::u16string inner = inner_word(w);
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto firstLetter = std::find_if(inner.begin(), inner.end(), is_letter);
+    const auto lastLetter = std::find_if(inner.rbegin(), inner.rend(), is_letter).base();
+    if (firstLetter == inner.end())
+        return false;
+    const bool mark = std::any_of(inner.begin(), inner.end(),
+        [&](char16_t c) { return !is_letter(c) && !digit(c) && c != u'\'' && c != u'-' && c != u'.' && c != 0x2019; });
+    return mark || std::any_of(firstLetter, lastLetter, digit);
+}
+
+// The word, a number after its letters aside (ΑΡΧΕΙΟ1: ΑΡΧΕΙΟ), is known.
+bool known_with_its_number(const std::u16string& w, const std::function<bool(const std::u16string&)>& known)
+{
+    if (known(w))
+        return true;
+    const std::u16string inner = inner_word(w);
+    size_t end = inner.size();
+    while (end > 0 && inner[end - 1] >= u'0' && inner[end - 1] <= u'9')
+        --end;
+    return end < inner.size() && end > 0 && known(inner.substr(0, end));
+}
+
+} // namespace
+
+bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size())
+        return false;
+    // A Latin word of a Greek or Cyrillic line, which its templates could not read either, may
+    // stand beside the mended ones.
+    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    const bool latinWords = line == common::GREEK_ALPHABET || line == common::CYRILLIC_ALPHABET;
+    bool mended = false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        const bool mends
+            = is_garbled_word(c[k]) && !is_garbled_word(r[k]) && !known(c[k]) && known_with_its_number(r[k], known);
+        if (!mends && !(latinWords && reads_latin_stretch(c[k], r[k], line)))
+            return false;
+        mended = mended || mends;
+    }
+    return mended;
+}
+
 std::vector<WordStretch> latin_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
@@ -1720,6 +1879,10 @@ bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
         return false;
+    const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
+        && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
+    if (in.mendsGarbledWords && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
+        return true;
     const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
     if (!(doubted || in.mean_proba > 0.8))
         return false;
@@ -1736,8 +1899,6 @@ bool accept_rereading(const AcceptanceInput& in)
     // So are digits read for the letters they look like inside a word, and an option's letter;
     // and Latin words in a Greek or Cyrillic line, which the page's templates read as the
     // letters, digits and marks they hold: the page's lexicon judges neither spelling.
-    const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
-        && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
     const bool mendsLetters
         = (reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
@@ -2459,6 +2620,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
         in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(s.classic, s.classic));
         in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
+        in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
+            [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     const bool accepted = !same_text(in.classic, in.recurrent) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())

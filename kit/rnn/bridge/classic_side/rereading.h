@@ -271,10 +271,10 @@ bool marks_of_letter_height(const std::u16string& text, int lineHeight, int page
 // engine has likely taken one accent for another (â for å, ô for õ), confident about the letter.
 bool has_latin_diacritic(const std::u16string& text);
 // The word (punctuation around it aside, three letters or more) is a lexicon word with a mark
-// on one of its bare vowels (está for esta, líneas for lineas, più for piu). The classic shapes
-// lose a small accent more often than they invent one, and with the mark lost the lexicon cannot
-// tell: such a word is doubtful, known or not, and the recurrent reader, which sees the mark,
-// settles it. `lexicon` may be null: no word has one.
+// on one of its bare vowels (está for esta, líneas for lineas, più for piu, σύνδεση for συνδεση).
+// The classic shapes lose a small accent more often than they invent one, and with the mark lost
+// the lexicon cannot tell: such a word is doubtful, known or not, and the recurrent reader, which
+// sees the mark, settles it. `lexicon` may be null: no word has one.
 bool has_accented_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // A word that ends in a period before a word that begins with a small letter (`next`: the word
 // after it on its line, or the first of the next line): a sentence ends before a capital, and the
@@ -356,8 +356,20 @@ struct AcceptanceInput {
     int classicWords = 1; // words of the classic span
     LexiconCount classicLex, recurrentLex;
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
+    bool mendsGarbledWords = false; // see mends_garbled_words
 };
 bool accept_rereading(const AcceptanceInput& in);
+// The recurrent text has the classic one's words, each the same or, where the classic word is
+// spelled as no word is (a mark other than ' - . among its letters, or a digit between them:
+// "1<λειδί" for "κλειδί", "ΑΡΧΕ!01" for "ΑΡΧΕΙΟ1") and unknown to `known`, a word `known` knows
+// (a number after its letters aside) spelled as words are, or a Latin word of a Greek or Cyrillic
+// line as reads_latin_words_whole finds one ("Ε'ΌΡ." for "EOF."). The classic templates read a letter
+// they hold no shape of as its pieces, each as sure as any letter: the classic weights tell
+// nothing there, and the lexicon judges the reader's word. accept_rereading takes such a reading
+// whatever the classic weights when the reader is likely enough on the mean and the lexicon knows
+// no fewer words.
+bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known);
 // The recurrent text is the classic one with a d for one or more of its "cl" or "cj" (a d whose bowl
 // and stem the classic engine cut apart) or an á for its é or the other way (à è, â ê; å ä), spaces
 // aside and a comma read for an apostrophe ("cl,accécler" for "d'accéder"), and nothing else
@@ -427,12 +439,16 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 // Each word of the reading that is a classic word but for capitals the classic engine read as
 // small letters of the same shape (и И, с С, o O) takes the classic word's small letters: the
 // reader, scaling the line to its rows, loses the letters' size ("ИЛИ" for "или" beside
-// capitals), which the classic engine measures against the line's baseline. Its capitals of such
-// letters are not taken: its decision makes them capitals beside capitals ("AUto", "SOURCES").
+// capitals), which the classic engine measures against the line's baseline. So does a capital
+// whose small twin has a look-alike in the classic letter's alphabet (C over с), in the reader's
+// alphabet: the classic templates of a Greek or Cyrillic page hold no Latin letter. Its capitals
+// of such letters are not taken: its decision makes them capitals beside capitals ("AUto",
+// "SOURCES").
 // Classic words matched in order, each once, a few on at most. Its text follows. Returns how many
 // words changed.
 int keep_classic_case(RnnReading& reading, const std::u16string& classic);
-// The letter without its diacritic (é: e, Ç: C); any other character is itself.
+// The letter without its diacritic (é: e, Ç: C; a Greek small vowel without its tonos, ё: е); any
+// other character is itself.
 char16_t bare_letter(char16_t c);
 
 // The look-alikes the recurrent reader writes as the classic shapes do, settled by the classic
@@ -543,7 +559,12 @@ std::u16string drop_tonos_of_capitals(const std::u16string& word);
 // unless they are small look-alikes before a run that is a number without them ("s64", "g1").
 // Capitals before the digits stay ("O2").
 std::u16string figures_of_number(const std::u16string& word);
-// All three over every word of a reading, its characters and its text.
+// A word of one letter, at most a clause's marks after it ("a", "и,"): no quote, bracket or dash
+// about it that would make it a name or an option, no period that would make it an abbreviation
+// (p., v.), which mixed text writes in its other alphabet as often as not.
+bool is_lone_letter(const std::u16string& word);
+// All three over every word of a reading, its characters and its text; a lone letter's look-alike
+// is folded to the line's alphabet (the reader's own gives no alphabet to one letter).
 void fold_look_alikes(RnnReading& reading);
 // Each comma of a reading whose ink in the image read is a round dot on the baseline made a
 // period (the reader loses a comma's tail as easily as it sees one); its text follows. The count

@@ -152,16 +152,27 @@ struct HandPage {
 };
 
 // The shipped English lexicon, loaded once for the whole test program.
+// A lexicon of the build's resources (the file's name); null (a test failure) when it cannot be
+// loaded. The callers below load each once.
+inline stt_lexenv* loaded_lexicon(const char* file)
+{
+    lex_handle h = nullptr;
+    if (!lex_load((std::string(QUNE_LEXICON_DIR "/") + file).c_str(), 0, &h) || !h) {
+        ADD_FAILURE() << lex_getLastError();
+        return nullptr;
+    }
+    return vek_lex_set_env(h);
+}
+
 inline stt_lexenv* english()
 {
-    static stt_lexenv* env = [] {
-        lex_handle h = nullptr;
-        if (!lex_load(QUNE_LEXICON_DIR "/eng.zlex", 0, &h) || !h) {
-            ADD_FAILURE() << lex_getLastError();
-            return static_cast<stt_lexenv*>(nullptr);
-        }
-        return vek_lex_set_env(h);
-    }();
+    static stt_lexenv* env = loaded_lexicon("eng.zlex");
+    return env;
+}
+
+inline stt_lexenv* greek()
+{
+    static stt_lexenv* env = loaded_lexicon("grk.zlex");
     return env;
 }
 

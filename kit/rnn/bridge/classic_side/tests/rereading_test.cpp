@@ -159,6 +159,7 @@ std::string text_of_exception(std::exception_ptr e)
 }
 
 using rereading_test::english;
+using rereading_test::greek;
 
 } // namespace
 
@@ -397,6 +398,18 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
     EXPECT_EQ(lexicon_count(nullptr, nullptr, u"the cat").known, 0);
     EXPECT_EQ(lexicon_count(nullptr, english(), u"the S t a n d a r d cat x y").spelled, 1);
     EXPECT_EQ(lexicon_count(nullptr, english(), u"x y z").spelled, 0);
+    // Print sets Greek capitals without the tonos their small letters bear (ΑΡΧΕΙΟ for αρχείο).
+    const Case greekCases[] = {
+        { u"ΑΡΧΕΙΟ και ΕΝΤΟΛΗ.", 3, 3 }, { u"ΑΡΧΕΊΟ και αρχείο", 3, 3 },
+        { u"ΑΡΧΕΙΟΧ ΑΡΧΕΙΩ", 0, 2 }, // no tonos makes a word of them
+        { u"Αρχειο", 0, 1 }, // a capital alone, the small letters bare: a word misread
+    };
+    ASSERT_NE(greek(), nullptr);
+    for (const Case& c : greekCases) {
+        const LexiconCount n = lexicon_count(nullptr, greek(), c.text);
+        EXPECT_EQ(n.known, c.known) << utf8_of(c.text);
+        EXPECT_EQ(n.words, c.words) << utf8_of(c.text);
+    }
 }
 
 TEST(RereadingRules, APluralOfCapitalsHasAllButItsSmallSInCapitals)
@@ -446,6 +459,17 @@ TEST(RereadingRules, WordsTheLexiconKnowsWithAMarkOnABareVowelAreFound)
         EXPECT_EQ(has_accented_twin(nullptr, english(), w), c.twin) << std::string(w.begin(), w.end());
     }
     EXPECT_FALSE(has_accented_twin(nullptr, nullptr, u"cafe"));
+    // A Greek word lost its one tonos; one that bears it lost none.
+    const Case greekCases[] = {
+        { u"συνδεση", true }, // σύνδεση
+        { u"εισοδου,", true }, // εισόδου
+        { u"σύνδεση", false }, // the tonos read
+        { u"περίπτωση,", false }, // the lexicon's enclitic form περίπτωσή is no lost tonos
+        { u"και", false }, // no toned form is a word
+    };
+    ASSERT_NE(greek(), nullptr);
+    for (const Case& c : greekCases)
+        EXPECT_EQ(has_accented_twin(nullptr, greek(), c.word), c.twin) << utf8_of(c.word);
 }
 
 TEST(RereadingRules, LoneLettersInARow)
@@ -573,7 +597,7 @@ TEST(RereadingRules, OldStyleFiguresReadAsLettersInANumberAreDigits)
 TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
 {
     const std::vector<std::u16string> lexicon
-        = {u"distribu\u00ed", u"pode", u"ser", u"N\u00e3o", u"est\u00e1", u"\u00e4r", u"Det"};
+        = { u"distribu\u00ed", u"pode", u"ser", u"N\u00e3o", u"est\u00e1", u"\u00e4r", u"Det", u"ποτε", u"Создает" };
     const auto known = [&](const std::u16string& w) {
         return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
     };
@@ -581,30 +605,33 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
         const char16_t *classic, *recurrent, *expected;
     };
     const Case cases[] = {
-        {u"archivos. Parece", u"archivos, Parece", u"archivos. Parece"},     // a sentence ends
-        {u"archivos. parece", u"archivos, parece", u"archivos, parece"},     // no capital after it
-        {u"αριθμών. Αυτό", u"αριθμών, Αυτό", u"αριθμών. Αυτό"},             // Greek and Russian
-        {u"αριθμών. αυτό", u"αριθμών, αυτό", u"αριθμών, αυτό"},             // sentences end alike
-        {u"числа. Это", u"числа, Это", u"числа. Это"},
-        {u"ίι. Χ')σιμ", u"it, Χρησιμ", u"it. Χρησιμ"},                      // a word read otherwise
-        {u"числа, это", u"числа. это", u"числа, это"},                      // no sentence ends before a small letter
-        {u"числа, Это", u"числа. Это", u"числа. Это"},
-        {u"x. Y", u"x; Y", u"x; Y"},                                         // only a comma for a period
-        {u"1 \u00c8 necessario", u"1 E necessario", u"1 \u00c8 necessario"}, // È at a sentence's start
-        {u"e distribu\u00ed-lo", u"e distribui-lo", u"e distribu\u00ed-lo"}, // neither known: the mark stays
-        {u"p\u00f3de ser", u"pode ser", u"pode ser"},                        // only the bare word is known
-        {u"cas\u00e9 X", u"casa X", u"casa X"},                             // another letter, not a lost mark
-        {u"txt mucca. ATT", u"mucca, ATT", u"mucca. ATT"},                  // a classic word the reader skipped
-        {u"ecco Il, Inoltre", u"ecco li, Inoltre", u"ecco li, Inoltre"},   // words that differ stay
-        {u"core >>. Attention", u"core \u00bb, Attention", u"core \u00bb. Attention"}, // word for word
-        {u"x core >>. Attention", u"core \u00bb, Attention", u"core \u00bb, Attention"}, // not as many words
+        { u"archivos. Parece", u"archivos, Parece", u"archivos. Parece" }, // a sentence ends
+        { u"archivos. parece", u"archivos, parece", u"archivos, parece" }, // no capital after it
+        { u"αριθμών. Αυτό", u"αριθμών, Αυτό", u"αριθμών. Αυτό" }, // Greek and Russian
+        { u"αριθμών. αυτό", u"αριθμών, αυτό", u"αριθμών, αυτό" }, // sentences end alike
+        { u"числа. Это", u"числа, Это", u"числа. Это" },
+        { u"ίι. Χ')σιμ", u"it, Χρησιμ", u"it. Χρησιμ" }, // a word read otherwise
+        { u"числа, это", u"числа. это", u"числа, это" }, // no sentence ends before a small letter
+        { u"числа, Это", u"числа. Это", u"числа. Это" }, { u"x. Y", u"x; Y", u"x; Y" }, // only a comma for a period
+        { u"1 \u00c8 necessario", u"1 E necessario", u"1 \u00c8 necessario" }, // È at a sentence's start
+        { u"e distribu\u00ed-lo", u"e distribui-lo", u"e distribu\u00ed-lo" }, // neither known: the mark stays
+        { u"p\u00f3de ser", u"pode ser", u"pode ser" }, // only the bare word is known
+        { u"η σύνδεση", u"η συνδεση", u"η σύνδεση" }, // a Greek tonos
+        { u"ποτέ x", u"ποτε x", u"ποτε x" },
+        { u"Создаёт файл", u"Создает файл", u"Создаёт файл" }, // the lexicon spells ё as е: it stays
+        { u"Всё", u"Все", u"Всё" }, { u"Создаёт файл", u"Создаст файл", u"Создаст файл" }, // another letter
+        { u"cas\u00e9 X", u"casa X", u"casa X" }, // another letter, not a lost mark
+        { u"txt mucca. ATT", u"mucca, ATT", u"mucca. ATT" }, // a classic word the reader skipped
+        { u"ecco Il, Inoltre", u"ecco li, Inoltre", u"ecco li, Inoltre" }, // words that differ stay
+        { u"core >>. Attention", u"core \u00bb, Attention", u"core \u00bb. Attention" }, // word for word
+        { u"x core >>. Attention", u"core \u00bb, Attention", u"core \u00bb, Attention" }, // not as many words
         // A marked letter the reader left out of a known word, whatever the word it read.
-        {u"N\u00e3o h\u00e1", u"No h\u00e1", u"N\u00e3o h\u00e1"},
-        {u"x est\u00e1, y", u"x est, y", u"x est\u00e1, y"},                    // at the word's end
-        {u"S\u00e3o h\u00e1", u"So h\u00e1", u"So h\u00e1"},                  // the classic word unknown
-        {u"N\u00e3o h\u00e1", u"Nu h\u00e1", u"Nu h\u00e1"},                  // another letter besides
-        {u"pode ser", u"pde ser", u"pde ser"},                                // a bare letter left out
-        {u"N\u00e3o h\u00e1", u"N h\u00e1", u"N h\u00e1"},                    // two letters left out
+        { u"N\u00e3o h\u00e1", u"No h\u00e1", u"N\u00e3o h\u00e1" },
+        { u"x est\u00e1, y", u"x est, y", u"x est\u00e1, y" }, // at the word's end
+        { u"S\u00e3o h\u00e1", u"So h\u00e1", u"So h\u00e1" }, // the classic word unknown
+        { u"N\u00e3o h\u00e1", u"Nu h\u00e1", u"Nu h\u00e1" }, // another letter besides
+        { u"pode ser", u"pde ser", u"pde ser" }, // a bare letter left out
+        { u"N\u00e3o h\u00e1", u"N h\u00e1", u"N h\u00e1" }, // two letters left out
         // The reader's small plural s after capitals is its own; the classic capital's mark stays.
         {u"les CHA\u00ceNES vers", u"les CHAINEs vers", u"les CHA\u00ceNEs vers"},
         {u"les CHA\u00ceNES vers", u"les CHAINES vers", u"les CHA\u00ceNES vers"},
@@ -648,6 +675,11 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
     EXPECT_EQ(bare_letter(u'\u00c7'), u'C');
     EXPECT_EQ(bare_letter(u'\u00f5'), u'o');
     EXPECT_EQ(bare_letter(u'\u00df'), u'\u00df'); // ß has no bare form
+    EXPECT_EQ(bare_letter(u'\u03ce'), u'\u03c9'); // ώ
+    EXPECT_EQ(bare_letter(u'\u03af'), u'\u03b9'); // ί
+    EXPECT_EQ(bare_letter(u'\u03b0'), u'\u03b0'); // ΰ keeps its diaeresis
+    EXPECT_EQ(bare_letter(u'\u0451'), u'\u0435'); // ё
+    EXPECT_EQ(bare_letter(u'\u0439'), u'\u0439'); // й is a letter of its own
 }
 
 namespace
@@ -712,6 +744,27 @@ std::u16string spelling_of(const RnnReading& r)
 }
 
 } // namespace
+
+TEST(RereadingRules, ALoneLetterTakesTheLinesAlphabet)
+{
+    // A letter alone takes the line's alphabet; one in quotes, after a dash or before a period
+    // is a name, an option or an abbreviation, and keeps the reader's.
+    struct LineCase {
+        const char16_t *in, *out;
+    };
+    const LineCase lines[] = {
+        { u"правами u+rw, a каталоги", u"правами u+rw, а каталоги" },
+        { u"нуля). H предполагается", u"нуля). Н предполагается" }, { u"είναι μηδέν). H", u"είναι μηδέν). Η" },
+        { u"равен «X». Фильтрует", u"равен «X». Фильтрует" }, { u"параметры -c", u"параметры -c" },
+        { u"φύρω, dω p. 189.", u"φύρω, dω p. 189." }, { u"the cat sat a", u"the cat sat a" },
+        { u"and а cat", u"and a cat" }, // a Cyrillic а in a Latin line
+    };
+    for (const LineCase& c : lines) {
+        RnnReading line = spelled_reading(c.in);
+        fold_look_alikes(line);
+        EXPECT_EQ(utf8_of(line.text), utf8_of(c.out)) << utf8_of(c.in);
+    }
+}
 
 // The reader's letters on one connected blob make one character of several letters: the rules
 // that compare a reading with the classic one or with the lexicon go letter by letter through
@@ -1080,6 +1133,65 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
     EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
     in.mean_proba = 0.94;
     in.recurrentLex = {0, 2, 0};
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+}
+
+TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTakenByTheLexicon)
+{
+    // The lexicon of these cases: the words as they are spelled, the punctuation around them aside.
+    const std::set<std::u16string> lexicon
+        = { u"κλειδί", u"Το", u"δεν", u"και", u"συμμετρικό", u"παρακαλώ", u"ΑΡΧΕΙΟ", u"file", u"ID", u"3D", u"fig" };
+    const auto known = [&](const std::u16string& w) {
+        size_t a = 0, b = w.size();
+        while (a < b && std::u16string_view(u"«(\"").find(w[a]) != std::u16string_view::npos)
+            ++a;
+        while (b > a && std::u16string_view(u".,;:»)\"").find(w[b - 1]) != std::u16string_view::npos)
+            --b;
+        return lexicon.count(w.substr(a, b - a)) > 0;
+    };
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool mends;
+    };
+    const Case cases[] = {
+        { u"Το 1<λειδί δεν", u"Το κλειδί δεν", true }, // a letter's pieces, a digit and a mark
+        { u"1<λειδί.", u"κλειδί.", true }, // the punctuation around it kept
+        { u"συμμετρ11<ό", u"συμμετρικό", true }, // digits between letters
+        { u"ΑΡΧΕ!01 και", u"ΑΡΧΕΙΟ1 και", true }, // a mark among letters; the word's number
+        { u"the f:le", u"the file", true },
+        { u"Το 1<λειδί δεν", u"Το κλειδί δον", false }, // a classic word read otherwise
+        { u"Το 1<λειδί δεν", u"Το κλειδιά δεν", false }, // a word the lexicon does not know
+        { u"Το 1<λειδί δεν", u"Το κλει1δί δεν", false }, // the reading as garbled
+        { u"Το 1<λειδί δεν", u"Το κλειδί", false }, // a word left out
+        { u"the 3D fig", u"the ID fig", false }, // a number before a word's letters spells it
+        { u"the ID fig", u"the 3D fig", false },
+        { u"the Ε'ΌΡ fig", u"the file fig", false }, // an apostrophe spells words
+        { u"Το κλειδί δεν", u"Το κλειδί δεν", false }, // nothing mended
+        { u"παρα1<αλώ δώσε Ε'ΌΡ.", u"παρακαλώ δώσε EOF.", true }, // a Latin word beside
+        { u"Το κλειδί Ε'ΌΡ.", u"Το κλειδί EOF.", false }, // a Latin word alone: no mend
+        { u"the f:le Ε'ΌΡ.", u"the file EOF.", false }, // no Latin word read as Greek in a Latin line
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mends_garbled_words(c.classic, c.recurrent, known), c.mends)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // The figures of readings refused before: the classic weights sure of the pieces, the reader
+    // under the floors of a line not in doubt.
+    AcceptanceInput in;
+    in.classic = u"1<λειδί.", in.recurrent = u"κλειδί.";
+    in.averageWeight = 23, in.mean_proba = 0.614, in.min_proba = 0.132, in.classicWords = 1;
+    in.classicLex = { 0, 1, 0 }, in.recurrentLex = { 1, 1, 0 };
+    in.mendsGarbledWords = true;
+    EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"Το 1<λειδί δεν", in.recurrent = u"Το κλειδί δεν";
+    in.averageWeight = 29.9, in.mean_proba = 0.79, in.min_proba = 0.465;
+    in.classicLex = { 2, 3, 0 }, in.recurrentLex = { 3, 3, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.mendsGarbledWords = false;
+    EXPECT_FALSE(accept_rereading(in)) << "the same figures without the mend";
+    in.mendsGarbledWords = true;
+    in.mean_proba = 0.55;
+    EXPECT_FALSE(accept_rereading(in)) << "not likely enough";
+    in.mean_proba = 0.79, in.recurrentLex = { 1, 3, 0 };
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
@@ -2582,20 +2694,23 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
         int changed;
     };
     const Case cases[] = {
-        {u"«Р:1:РЕ», или", u"«PIPE», ИЛИ", u"«PIPE», или", 1}, // small letters beside capitals
-        {u"Если значение", u"ЕСЛИ значение", u"Если значение", 1},
-        {u"если значение", u"ЕСЛИ значение", u"ЕСЛИ значение", 0}, // е and Е are two shapes
-        {u"СОК сок", u"СОК СОК", u"СОК сок", 1},
-        {u"СОРОК сорок", u"СОРОК СОРОК", u"СОРОК СОРОК", 0}, // р descends: another shape than Р
-        {u"СОРОК x", u"сорок x", u"сорок x", 0},               // the classic capitals are not taken
-        {u"SOURCES vers", u"SOURCEs vers", u"SOURCEs vers", 0}, // its capitals beside capitals are not taken
-        {u"«AUtoRemover»", u"«AutoRemover»", u"«AutoRemover»", 0},
-        {u"x или", u"ИДИ", u"ИДИ", 0},                         // another letter besides
-        {u"a b c или", u"ИЛИ", u"ИЛИ", 0},                     // too far on
-        {u"x или y или", u"ИЛИ ИЛИ", u"или или", 2},           // each classic word once, in order
-        {u"cow", u"COW", u"cow", 1},                           // Latin twins of one shape
-        {u"сор", u"COP", u"COP", 0},          // Cyrillic small letters are no Latin capitals' twins
-        {u"o0", u"OO", u"OO", 0},                              // a digit is no letter's twin
+        { u"«Р:1:РЕ», или", u"«PIPE», ИЛИ", u"«PIPE», или", 1 }, // small letters beside capitals
+        { u"Если значение", u"ЕСЛИ значение", u"Если значение", 1 },
+        { u"если значение", u"ЕСЛИ значение", u"ЕСЛИ значение", 0 }, // е and Е are two shapes
+        { u"СОК сок", u"СОК СОК", u"СОК сок", 1 },
+        { u"СОРОК сорок", u"СОРОК СОРОК", u"СОРОК СОРОК", 0 }, // р descends: another shape than Р
+        { u"СОРОК x", u"сорок x", u"сорок x", 0 }, // the classic capitals are not taken
+        { u"SOURCES vers", u"SOURCEs vers", u"SOURCEs vers", 0 }, // its capitals beside capitals are not taken
+        { u"«AUtoRemover»", u"«AutoRemover»", u"«AutoRemover»", 0 },
+        { u"x или", u"ИДИ", u"ИДИ", 0 }, // another letter besides
+        { u"a b c или", u"ИЛИ", u"ИЛИ", 0 }, // too far on
+        { u"x или y или", u"ИЛИ ИЛИ", u"или или", 2 }, // each classic word once, in order
+        { u"cow", u"COW", u"cow", 1 }, // Latin twins of one shape
+        { u"сор", u"COP", u"COP", 0 }, // a descending Cyrillic р is no Latin capital's twin
+        { u"файл «с»", u"файл «C»", u"файл «c»", 1 }, // twins in two alphabets: the reader's
+        { u"параметры -с", u"параметры -C", u"параметры -c", 1 }, // an option's letter the reader's
+        { u"файл «соо»", u"файл «COO»", u"файл «coo»", 1 }, // a word's letters the reader's alphabet
+        { u"o0", u"OO", u"OO", 0 }, // a digit is no letter's twin
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
