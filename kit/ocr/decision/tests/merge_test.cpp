@@ -321,8 +321,9 @@ TEST(WordMerge, AClosingMarkAtALetterGapOfAFixedPitchLineIsTheWordBefores)
             { "2", ".", "or", "is" } },
         { "a spaced ellipsis", { { u"so", 0 }, { u".", SPACE }, { u".", SPACE }, { u".", SPACE } },
             { "so", ".", ".", "." } },
-        { "too few gaps to tell the word space", { { u"2", 0 }, { u".", CELL_GAP }, { u"or", SPACE } },
-            { "2", ".", "or" } },
+        // (not a number: a list's number at a line's start takes its period by another rule)
+        { "too few gaps to tell the word space", { { u"so", 0 }, { u".", CELL_GAP }, { u"or", SPACE } },
+            { "so", ".", "or" } },
         { "an opening mark stays", { { u"so", 0 }, { u"(", CELL_GAP }, { u"or", SPACE }, { u"is", SPACE } },
             { "so", "(", "or", "is" } },
     };
