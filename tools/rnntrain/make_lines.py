@@ -1331,7 +1331,7 @@ def old_print_face(rng, language, clean):
     return face_list[rng.randrange(len(face_list))]
 
 
-def make_old_print_line(split, rng, language, pool, clean=False, whole_ink=False):
+def make_old_print_line(rng, language, pool, clean=False, whole_ink=False):
     """A line of running text as old books print it (old_print_text, old_print_spans,
     old_print_features) in an old face or an onum face, as make_old_book_line cuts and degrades
     its lines; clean: in the training faces, clean or degraded, cut as running text is."""
@@ -1377,7 +1377,7 @@ def make_old_print_kind(split, number, rng, kind, whole_ink):
                                  text_of=old_print_text, spans_of=old_print_spans)
     latin = rng.random() < OLD_PRINT_LATIN
     language = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))] if latin else rng.choice(["ell", "rus"])
-    return make_old_print_line(split, rng, language, pool_of(language), clean=kind == "clean-oldprint",
+    return make_old_print_line(rng, language, pool_of(language), clean=kind == "clean-oldprint",
                                whole_ink=whole_ink)
 
 
