@@ -10,10 +10,10 @@ usage:
   make_lines.py train OUT_DIR --rnnfeatures PATH --kitlines PATH [--shards A:B] [--lines N] [--procs P]
       shard k (A <= k < B) of the training set: OUT_DIR/shard-k.npz with the network input of
       every line (rnnfeatures' grey values as uint8) and its text.
-  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N] [--old-book | --fraktur]
+  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N] [--old-book | --fraktur | --old-print]
       the validation shard: training fonts and texts, its own seed (--old-book: val-00001,
       lines of old books in the training faces of old books; --fraktur: val-00002, German in
-      the training faces of Fraktur).
+      the training faces of Fraktur; --old-print: val-00003, lines as OLD_PRINT_MIX draws them).
   make_lines.py oldbook OUT_DIR [--lines N]
       held-back lines of old books (held-back old faces and texts), beside the test lines.
   make_lines.py fraktur OUT_DIR [--lines N]
@@ -176,6 +176,33 @@ FIRST_WEAK_SHARD = 340
 WEAK_MIX = [("oldbook", 0.25), ("fraktur", 0.2), ("camera720", 0.15), ("clean-latin", 0.15), ("numbers", 0.05),
             ("other", 0.2)]
 WEAK_REHEARSAL = 0.25
+# Training shards from FIRST_OLD_PRINT_SHARD on draw what old printed books show that the earlier
+# shards never did: old-style figures (at x-height, 3 4 5 7 9 descending, 6 8 ascending; the faces
+# that draw them through onum, none of a held-back family), a wide space after a sentence's end,
+# heavy squat stops (. , : ;), the typographic punctuation of books (em dashes with and without
+# spaces, each language's quotation marks, the apostrophe ’), and the gotico-antiqua faces (the
+# incunabula romans and gothics of fonts-gotico-antiqua) for the lines whose characters they draw.
+# "oldprint" sets such text in the faces of old books and the onum faces, "fraktur-oldprint" in
+# Fraktur, "clean-oldprint" in the training faces, clean or degraded; the rest rehearses the earlier
+# mixes (OLD_PRINT_REHEARSAL_MIX).
+FIRST_OLD_PRINT_SHARD = 380
+OLD_PRINT_VAL_SHARD = 3
+OLD_PRINT_MIX = [("oldprint", 0.45), ("fraktur-oldprint", 0.15), ("gotico", 0.05), ("clean-oldprint", 0.1)]
+OLD_PRINT_REHEARSAL = 0.25
+OLD_PRINT_REHEARSAL_MIX = [(50, 0.2), (80, 0.05), (170, 0.15), (190, 0.25), (250, 0.1), (360, 0.25)]
+OLD_PRINT_LOOKS = [("book", 0.35), ("oldpaper", 0.2), ("degraded", 0.2), ("clean", 0.15), ("camera", 0.05),
+                   ("photo", 0.05)]
+ONUM_FAMILIES = ["Cardo", "Junicode Two Beta", "TeX Gyre Termes", "TeX Gyre Bonum", "FreeSerif", "Noto Serif"]
+GOTICO_ANTIQUA = ["Rusch", "Hamlet", "Soufflet Vert", "Sweynheim & Pannartz", "Zainer", "Ptolemy", "Spira",
+                  "Fust & Schoeffer", "Parix", "Rot"]
+OLD_STYLE_FIGURES = 0.8   # of the lines set in an onum face (half of them also pnum)
+OLD_PRINT_NUMBERS = 0.5   # lines with numbers set in
+OLD_PRINT_DASH = 0.3      # lines with an em dash joining two words or standing between them
+SENTENCE_SPACE = (1.5, 2.5)  # the space after a sentence's end, in word spaces
+WORD_SPACE_EM = 0.25
+HEAVY_STOPS = 0.6         # lines whose stops are set heavier (bold or heavy, a little larger)
+HEAVY_STOP_SCALE = (1.0, 1.15)
+OLD_PRINT_LATIN = 0.85    # old-print lines in the Latin languages, the rest Greek and Russian
 FOCUS_LONG_S = 0.6
 FOCUS_LIGATURES = 0.8
 NUMBER_TEST_LOOKS = ["clean", "camera720", "degraded"]
@@ -563,10 +590,24 @@ def covers(path, text):
 # Rendering and looks
 
 
-def render(text, description, points, dpi, ink, paper, features=None, weight=1.0):
+def _attributes(features, spans):
+    """The layout's attributes (a new list for every layout, as a layout takes its list over), or
+    None when there are none."""
+    if not features and not spans:
+        return None
+    attrs = Pango.AttrList()
+    if features:
+        attrs.insert(Pango.attr_font_features_new(features))
+    for attr in spans() if spans else []:
+        attrs.insert(attr)
+    return attrs
+
+
+def render(text, description, points, dpi, ink, paper, features=None, weight=1.0, spans=None):
     """Grey picture (float, 0 black .. 1 white) of one line, cropped to a margin around its
     logical extents; features: OpenType features to turn on (as "dlig=1,hlig=1"); weight: the
-    ink's edge coverage raised to this power (below 1 a little bolder, above 1 a little thinner)."""
+    ink's edge coverage raised to this power (below 1 a little bolder, above 1 a little thinner);
+    spans: a function giving Pango attributes of stretches of the text (see old_print_spans)."""
     fd = Pango.FontDescription.from_string(description)
     fd.set_size(int(points * Pango.SCALE))
     probe = cairo.ImageSurface(cairo.FORMAT_A8, 4, 4)
@@ -574,9 +615,8 @@ def render(text, description, points, dpi, ink, paper, features=None, weight=1.0
     PangoCairo.context_set_resolution(layout.get_context(), dpi)
     layout.set_font_description(fd)
     layout.set_text(text, -1)
-    if features:
-        measure = Pango.AttrList()
-        measure.insert(Pango.attr_font_features_new(features))
+    measure = _attributes(features, spans)
+    if measure:
         layout.set_attributes(measure)
     ink_rect, logical = layout.get_pixel_extents()
     pad = int(logical.height * 0.6) + 4
@@ -594,9 +634,8 @@ def render(text, description, points, dpi, ink, paper, features=None, weight=1.0
     PangoCairo.context_set_font_options(layout2.get_context(), options)
     layout2.set_font_description(fd)
     layout2.set_text(text, -1)
-    if features:
-        attrs = Pango.AttrList()
-        attrs.insert(Pango.attr_font_features_new(features))
+    attrs = _attributes(features, spans)
+    if attrs:
         layout2.set_attributes(attrs)
     ctx.move_to(pad - logical.x, pad - logical.y)
     PangoCairo.show_layout(ctx, layout2)
@@ -1051,14 +1090,17 @@ def book_size(rng):
     return 11, 300
 
 
-def make_fraktur_line(split, number, rng, pool_of, whole_ink=False):
+def make_fraktur_line(split, number, rng, pool_of, whole_ink=False, families=None, german_share=0.85,
+                      text_of=None, spans_of=None):
     """A line of German set in Fraktur or another blackletter: the long s where Fraktur sets it,
     the face's ligatures (ch, ck, tz), a break at the measure with the double hyphen, a tight
     crop, mostly scanned and binarized or grey on browned paper. pool_of(language) gives the
     sentences; the fraktur split takes held-back faces and texts; whole_ink: the crop keeps every
-    inked pixel (see cut)."""
+    inked pixel (see cut). families, german_share, text_of (old_book_text by default) and
+    spans_of (see old_print_spans) draw the old-print kinds."""
     held_back = split == "fraktur"
-    families = FRAKTUR_HELD_BACK if held_back else FRAKTUR_FAMILIES
+    families = families or (FRAKTUR_HELD_BACK if held_back else FRAKTUR_FAMILIES)
+    text_of = text_of or old_book_text
     family = families[rng.randrange(len(families))]
     # Faces whose styles Pango cannot name (Jessen's "Cicero 12" and "Mittel 14") all draw as the
     # family's first: keep one face per description, so that the coverage is checked on the font
@@ -1073,19 +1115,22 @@ def make_fraktur_line(split, number, rng, pool_of, whole_ink=False):
     if held_back:
         language, look = "deu", FRAKTUR_TEST_LOOKS[(number // 50) % len(FRAKTUR_TEST_LOOKS)]
     else:
-        language = "deu" if rng.random() < 0.85 else rng.choice(["eng", "fra", "ita", "spa", "nld", "swe", "por"])
+        language = "deu" if rng.random() < german_share else rng.choice(
+            ["eng", "fra", "ita", "spa", "nld", "swe", "por"])
         look = rng.choices([k for k, _ in FRAKTUR_LOOKS], [w for _, w in FRAKTUR_LOOKS])[0]
     pool = pool_of(language)
     # Only what the face draws: another font's glyph for a missing character would teach nothing.
     # Blackletter is never set in capitals alone.
     for _ in range(30):
-        text = old_book_text(rng, language, pool)
+        text = text_of(rng, language, pool)
         letters = [c for c in text if c.isalpha()]
         if covers(path, text) and sum(c.isupper() for c in letters) <= 0.4 * len(letters):
             break
     else:
         return None
     shown = fraktur_s(text) if language == "deu" and rng.random() < 0.95 else text
+    if not covers(path, shown):  # a face without the long s
+        shown = text
     if rng.random() < 0.25:
         words = text.split(" ")
         last = words[-1]
@@ -1103,7 +1148,8 @@ def make_fraktur_line(split, number, rng, pool_of, whole_ink=False):
         ink, paper = rng.uniform(0.0, 0.15), rng.uniform(0.85, 1.0)
     else:
         ink, paper = rng.uniform(0.1, 0.35), rng.uniform(0.6, 0.85)
-    rendered = render(shown, description, points, dpi, ink, paper, features, weight)
+    spans = spans_of(rng, shown, points, dpi) if spans_of else None
+    rendered = render(shown, description, points, dpi, ink, paper, features, weight, spans)
     if rendered is None:
         return None
     grey, box = rendered
@@ -1112,7 +1158,7 @@ def make_fraktur_line(split, number, rng, pool_of, whole_ink=False):
     grey = tight_crop(rng, grey, box, whole_ink)
     if look in ("book", "photo", "oldpaper"):
         def other():
-            return render(fraktur_s(old_book_text(rng, language, pool)), description, points, dpi, ink, paper,
+            return render(fraktur_s(text_of(rng, language, pool)), description, points, dpi, ink, paper,
                           features, weight)
         grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
     else:
@@ -1168,6 +1214,173 @@ def make_old_book_line(split, number, rng, language, pool, long_s_share=None, li
                 picture=to_image(grey), shown=shown)
 
 
+def old_print_number(rng, language):
+    """A number as old books print it: a year, a page or article, a count, a range, a note."""
+    r = rng.random()
+    if r < 0.3:
+        return str(rng.randint(1450, 1899))
+    if r < 0.5:
+        word = rng.choice([w for w in PAGE_WORDS[language] if _usable(w)])
+        return "%s %d" % (word, rng.randint(1, 999))
+    if r < 0.7:
+        return str(rng.randint(1, 999)) + rng.choice(["", "", ".", ","])
+    if r < 0.85:
+        first = rng.randint(1, 400)
+        return "%d\u2013%d" % (first, first + rng.randint(1, 30))
+    return rng.choice(["(%d)", "%d.", "[%d]", "%d)"]) % rng.randint(1, 99)
+
+
+def run_on(rng, sentences, target):
+    """Words of sentences run on to about target characters, each sentence closed by a stop, so
+    that one may end inside the line."""
+    words = rng.choice(sentences).split()
+    if rng.random() < 0.7:
+        words = words[rng.randrange(len(words)):]
+    while len(" ".join(words)) < target:
+        if words[-1][-1] not in ".!?:;":
+            words[-1] += "."
+        words += rng.choice(sentences).split()
+    out = []
+    for w in words:
+        out.append(w)
+        if len(" ".join(out)) >= target:
+            break
+    return out
+
+
+def old_print_text(rng, language, sentences):
+    """A book's full measure as old books set it: sentences run on, numbers as books hold them,
+    the language's quotation marks, the apostrophe ’, an em dash with or without spaces."""
+    for _ in range(20):
+        words = run_on(rng, sentences, rng.randint(40, 90))
+        if rng.random() < OLD_PRINT_NUMBERS:
+            for _ in range(rng.randint(1, 2)):
+                words.insert(rng.randint(0, len(words)), old_print_number(rng, language))
+        words = punctuate(rng, language, words)
+        if len(words) >= 3 and rng.random() < OLD_PRINT_DASH:
+            i = rng.randint(1, len(words) - 1)
+            if rng.random() < 0.5:
+                words[i - 1:i + 1] = [words[i - 1] + "\u2014" + words[i]]
+            else:
+                words.insert(i, "\u2014")
+        line = _clean(" ".join(words))
+        if len(line) > 90:
+            line = line[:90].rsplit(" ", 1)[0]
+        if line and _usable(line):
+            return line
+    return old_book_text(rng, language, sentences)
+
+
+# A sentence's end: its stop (and a closing mark), the space, then a capital (after an opening mark).
+SENTENCE_END = re.compile("(?<=[.!?])[\u201d\u2019\u00bb\u201c)\"]?( )(?=[\u201e\u201c\u00ab\u2018\"(]?[^\\W\\d_])")
+STOPS = re.compile("[.,:;]")
+
+
+def old_print_spans(rng, text, points, dpi):
+    """Pango attributes of old presswork, as a function that makes them anew for each layout: the
+    space after a sentence's end SENTENCE_SPACE word spaces wide; on HEAVY_STOPS of the lines the
+    stops set heavy and a little larger. None when the line has neither."""
+    em = points * dpi / 72.0
+    spans = []  # (first byte, end byte, make attribute)
+    for m in SENTENCE_END.finditer(text):
+        if not text[m.end(1):].lstrip("\u201e\u201c\u00ab\u2018\"(")[:1].isupper():
+            continue
+        extra = int((rng.uniform(*SENTENCE_SPACE) - 1) * WORD_SPACE_EM * em * Pango.SCALE)
+        spans.append((m.start(1), m.end(1), lambda extra=extra: Pango.attr_letter_spacing_new(extra)))
+    if rng.random() < HEAVY_STOPS:
+        weight = rng.choice([Pango.Weight.BOLD, Pango.Weight.HEAVY])
+        scale = rng.uniform(*HEAVY_STOP_SCALE)
+        for m in STOPS.finditer(text):
+            spans.append((m.start(), m.end(), lambda: Pango.attr_weight_new(weight)))
+            spans.append((m.start(), m.end(), lambda: Pango.attr_scale_new(scale)))
+    if not spans:
+        return None
+    at = [len(text[:i].encode("utf-8")) for i in range(len(text) + 1)]
+
+    def make():
+        out = []
+        for first, end, attr in spans:
+            a = attr()
+            a.start_index, a.end_index = at[first], at[end]
+            out.append(a)
+        return out
+    return make
+
+
+def old_print_features(rng, family, ligatures):
+    """The OpenType features of an old-print line: old-style figures in the faces that draw them
+    (proportional ones on half of those lines), the historical ligatures on ligatures of them."""
+    features = []
+    if family in ONUM_FAMILIES and rng.random() < OLD_STYLE_FIGURES:
+        features.append("onum=1,pnum=1" if rng.random() < 0.5 else "onum=1")
+    if rng.random() < ligatures:
+        features.append("dlig=1,hlig=1")
+    return ",".join(features) or None
+
+
+def old_print_face(rng, language, clean):
+    """The face of an old-print line: a training face (clean), else a family of the old books' or
+    of the onum faces that carries the language's script, drawn first, then one of its faces."""
+    if clean:
+        face_list = train_faces(language, FIRST_OLD_PRINT_SHARD)
+    else:
+        families = old_book_families(language, False)
+        families += [f for f in ONUM_FAMILIES if f not in families and (
+            language not in ("ell", "rus") or f in ("FreeSerif", "Noto Serif"))]
+        face_list = faces([families[rng.randrange(len(families))]])
+    return face_list[rng.randrange(len(face_list))]
+
+
+def make_old_print_line(rng, language, pool, clean=False, whole_ink=False):
+    """A line of running text as old books print it (old_print_text, old_print_spans,
+    old_print_features) in an old face or an onum face, as make_old_book_line cuts and degrades
+    its lines; clean: in the training faces, clean or degraded, cut as running text is."""
+    text = old_print_text(rng, language, pool)
+    family, face, description = old_print_face(rng, language, clean)
+    if clean:
+        look = "clean" if rng.random() < 0.7 else "degraded"
+    else:
+        look = rng.choices([k for k, _ in OLD_PRINT_LOOKS], [w for _, w in OLD_PRINT_LOOKS])[0]
+    shown = long_s(text) if language not in ("ell", "rus") and not clean and rng.random() < 0.15 else text
+    features = old_print_features(rng, family, 0.0 if clean else 0.5)
+    points, dpi = book_size(rng)
+    if rng.random() < 0.7 or look == "book":
+        ink, paper = rng.uniform(0.0, 0.15), rng.uniform(0.85, 1.0)
+    else:  # browned paper, faded ink
+        ink, paper = rng.uniform(0.1, 0.35), rng.uniform(0.6, 0.85)
+    spans = old_print_spans(rng, shown, points, dpi)
+    rendered = render(shown, description, points, dpi, ink, paper, features, spans=spans)
+    if rendered is None:
+        return None
+    grey, box = rendered
+    if box[3] < 4 or box[2] < 4:
+        return None
+    grey = crop(rng, grey, box, whole_ink) if clean else tight_crop(rng, grey, box, whole_ink)
+    if look in ("book", "photo", "oldpaper"):
+        def other():
+            return render(old_print_text(rng, language, pool), description, points, dpi, ink, paper, features)
+        grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
+    else:
+        grey = degrade(rng, grey, look, dpi / 72.0)
+    return dict(text=text, language=language, look=look, family=family, face=face, points=round(points, 1),
+                dpi=dpi, renderer="pango-oldprint", picture=to_image(grey), shown=shown)
+
+
+def make_old_print_kind(split, number, rng, kind, whole_ink):
+    """One line of OLD_PRINT_MIX's kind."""
+    def pool_of(language):
+        return corpus(language, CACHE)["train"]
+    if kind in ("fraktur-oldprint", "gotico"):
+        return make_fraktur_line(split, number, rng, pool_of, whole_ink,
+                                 families=GOTICO_ANTIQUA if kind == "gotico" else None,
+                                 german_share=0.3 if kind == "gotico" else 0.85,
+                                 text_of=old_print_text, spans_of=old_print_spans)
+    latin = rng.random() < OLD_PRINT_LATIN
+    language = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))] if latin else rng.choice(["ell", "rus"])
+    return make_old_print_line(rng, language, pool_of(language), clean=kind == "clean-oldprint",
+                               whole_ink=whole_ink)
+
+
 # A degraded line keeps at least this share of its clean line's ink (later shards).
 LOST_INK = 0.1
 
@@ -1190,9 +1403,18 @@ def make_line(split, shard, number, tmp=None):
         language = LANGUAGES[number % len(LANGUAGES)]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["test"])
     whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
-    if split == "train" and shard >= FIRST_REHEARSAL_SHARD and (
+    if split == "train" and shard >= FIRST_OLD_PRINT_SHARD:
+        if rng.random() < OLD_PRINT_REHEARSAL:
+            shard = rng.choices([k for k, _ in OLD_PRINT_REHEARSAL_MIX], [w for _, w in OLD_PRINT_REHEARSAL_MIX])[0]
+        else:
+            kind = rng.choices([k for k, _ in OLD_PRINT_MIX], [w for _, w in OLD_PRINT_MIX])[0]
+            return make_old_print_kind(split, number, rng, kind, whole_ink)
+    elif split == "train" and shard >= FIRST_REHEARSAL_SHARD and (
             shard < FIRST_WEAK_SHARD or rng.random() < WEAK_REHEARSAL):
         shard = rng.choices([k for k, _ in REHEARSAL_MIX], [w for _, w in REHEARSAL_MIX])[0]
+    if split == "val" and shard == OLD_PRINT_VAL_SHARD:
+        kind = rng.choices([k for k, _ in OLD_PRINT_MIX], [w for _, w in OLD_PRINT_MIX])[0]
+        return make_old_print_kind(split, number, rng, kind, False)
     if split == "fraktur":
         return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["test"])
     if split == "val" and shard == FRAKTUR_VAL_SHARD:
@@ -1384,6 +1606,8 @@ def main():
                    help="val: the validation shard of old-book lines (val-%05d) instead of val-00000" % OLD_BOOK_VAL_SHARD)
     p.add_argument("--fraktur", action="store_true",
                    help="val: the validation shard of Fraktur lines (val-%05d)" % FRAKTUR_VAL_SHARD)
+    p.add_argument("--old-print", action="store_true",
+                   help="val: the validation shard of old-print lines (val-%05d)" % OLD_PRINT_VAL_SHARD)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -1419,7 +1643,8 @@ def main():
     if not a.rnnfeatures:
         sys.exit("--rnnfeatures is needed for training shards")
     if a.split == "val":
-        shard = OLD_BOOK_VAL_SHARD if a.old_book else FRAKTUR_VAL_SHARD if a.fraktur else 0
+        shard = (OLD_BOOK_VAL_SHARD if a.old_book else FRAKTUR_VAL_SHARD if a.fraktur
+                 else OLD_PRINT_VAL_SHARD if a.old_print else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))

@@ -11,6 +11,7 @@ Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy or PIL is missing.
 import collections
 import os
 import random
+import re
 import sys
 
 try:
@@ -471,5 +472,118 @@ for split, shard, number, digest in recorded:
         p = line["picture"]
         got = hashlib.sha1(("%s|%dx%d|" % (line["text"], p.width, p.height)).encode() + p.tobytes()).hexdigest()
     check(got == digest, "%s %s line %s is not drawn as it was recorded" % (split, shard, number))
+
+# Old print (shards from FIRST_OLD_PRINT_SHARD on). Every family listed for old-style figures draws
+# other digits with onum in its upright face (Cardo's bold has none), and none is held back.
+every_held_back = judge_families | held_back | set(m.FRAKTUR_HELD_BACK)
+check(not set(m.ONUM_FAMILIES + m.GOTICO_ANTIQUA) & every_held_back, "old-print faces of held-back families")
+onum_files = {m.face_file(f, face) for f, face, _ in m.faces(m.ONUM_FAMILIES + m.GOTICO_ANTIQUA)}
+check(not onum_files & (judge_files | frak_judge_files), "old-print font files are held back")
+for family in m.ONUM_FAMILIES:
+    description = [d for _, face, d in m.faces([family]) if face in ("Regular", "Book")][0]
+    lining, _ = real_render("1234567890", description, 12, 200, 0.0, 1.0)
+    old_style, _ = real_render("1234567890", description, 12, 200, 0.0, 1.0, "onum=1")
+    check(lining.shape != old_style.shape or not numpy.array_equal(lining, old_style),
+          "%s draws the same digits with onum" % family)
+
+# The wide space after a sentence's end: only where a stop ends a sentence before a capital (not
+# after an abbreviation before a number, nor before a lower-case word), whatever the bytes before.
+SENTENCE_SPACES = [
+    ("Ende. Neue Zeit", 1),
+    ("siehe S. 245 und", 0),
+    ("ja. nein", 0),
+    ("Ende.\u201d Neue", 1),
+    ("Ende! \u201eNeu", 1),
+    ("Schlu\u00df. \u00dcber alles? Ja.", 2),
+    ("one, two: three", 0),
+]
+
+
+class Mid:
+    def uniform(self, low, high):
+        return (low + high) / 2
+
+    def random(self):
+        return 1.0  # never the heavy stops
+
+    def choice(self, seq):
+        return seq[0]
+
+
+plain_face = m.faces(["Cardo"])[0][2]
+for text, widened in SENTENCE_SPACES:
+    spans = m.old_print_spans(Mid(), text, 12, 200)
+    attrs = spans() if spans else []
+    check(len(attrs) == widened, "%r: %d spaces widened, expected %d" % (text, len(attrs), widened))
+    for attr in attrs:
+        start, end = attr.start_index, attr.end_index
+        check(text.encode("utf-8")[start:end] == b" ", "%r: widened bytes %d..%d are not a space" % (text, start, end))
+    if widened:
+        plain, _ = real_render(text, plain_face, 12, 200, 0.0, 1.0)
+        wide, _ = real_render(text, plain_face, 12, 200, 0.0, 1.0, spans=spans)
+        em = 12 * 200 / 72.0
+        grown = (wide.shape[1] - plain.shape[1]) / (widened * m.WORD_SPACE_EM * em)
+        check(0.5 * (sum(m.SENTENCE_SPACE) / 2 - 1) < grown < 2.0 * (sum(m.SENTENCE_SPACE) / 2 - 1),
+              "%r: a sentence's space grew by %.2f word spaces" % (text, grown))
+
+
+class Heavy(Mid):
+    def random(self):
+        return 0.0
+
+
+text = "Ja, so: nein; gut."
+spans = m.old_print_spans(Heavy(), text, 12, 200)
+plain, _ = real_render(text, plain_face, 12, 200, 0.0, 1.0)
+heavy, _ = real_render(text, plain_face, 12, 200, 0.0, 1.0, spans=spans)
+check((heavy < 0.5).sum() > (plain < 0.5).sum(), "the heavy stops have no more ink than the plain ones")
+
+# Old-print lines: within the alphabet, the labels without the long s, the picture showing the
+# label (the long s for the round one, the double hyphen at a break), never in a held-back face;
+# they run sentences on, set numbers and em dashes in, and some take old-style figures. The
+# shard before draws none of them.
+m.corpus = lambda language, cache: CORPUS
+for language in m.LANGUAGES:
+    rng = random.Random("old print " + language)
+    texts = [m.old_print_text(rng, language, CORPUS["train"]) for _ in range(40)]
+    check(all(m._usable(t) for t in texts), "%s: old-print text outside the alphabet" % language)
+    check(any(any(c.isdigit() for c in t) for t in texts), "%s: no number in 40 old-print texts" % language)
+    check(any(re.search("\\w\u2014\\w", t) for t in texts) and any(" \u2014 " in t for t in texts),
+          "%s: no em dash both with and without spaces in 40 old-print texts" % language)
+    check(any(m.SENTENCE_END.search(t) for t in texts), "%s: no sentence ends inside 40 old-print lines" % language)
+features_seen, kinds = collections.Counter(), collections.Counter()
+real_render_spy = m.render
+
+
+def spy_features(text, description, points, dpi, ink, paper, features=None, weight=1.0, spans=None):
+    features_seen[features or ""] += 1
+    return real_render_spy(text, description, points, dpi, ink, paper, features, weight, spans)
+
+
+m.render = spy_features
+for number in range(80):
+    line = m.make_line("train", m.FIRST_OLD_PRINT_SHARD, number)
+    if line is None:
+        continue
+    kinds[line["renderer"]] += 1
+    what = "shard %d line %d" % (m.FIRST_OLD_PRINT_SHARD, number)
+    check(line["family"] not in every_held_back, "%s set in the held-back %r" % (what, line["family"]))
+    check("\u017f" not in line["text"] and m._usable(line["text"]), "%s: label %r" % (what, line["text"]))
+    if line["renderer"] == "pango-fraktur":
+        check_fraktur(line, what, m.FRAKTUR_FAMILIES + m.GOTICO_ANTIQUA)
+    elif line["renderer"] == "pango-oldprint":
+        check(line["shown"].replace("\u017f", "s") == line["text"], "%s: shown %r, label %r" % (
+            what, line["shown"], line["text"]))
+m.render = real_render_spy
+check(kinds["pango-oldprint"] > 0 and kinds["pango-fraktur"] > 0, "old-print shard kinds: %s" % dict(kinds))
+check(any("onum=1" in f for f in features_seen), "no old-style figures in shard %d" % m.FIRST_OLD_PRINT_SHARD)
+for number in range(40):
+    line = m.make_line("train", m.FIRST_OLD_PRINT_SHARD - 1, number)
+    check(line is None or line["renderer"] != "pango-oldprint", "shard %d line %d is an old-print line" % (
+        m.FIRST_OLD_PRINT_SHARD - 1, number))
+for number in range(10):
+    line = m.make_line("val", m.OLD_PRINT_VAL_SHARD, number)
+    check(line is None or line["renderer"] in ("pango-oldprint", "pango-fraktur"),
+          "old-print validation line %d drawn as %r" % (number, line and line["renderer"]))
 
 sys.exit(exit_status())
