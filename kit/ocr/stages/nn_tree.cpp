@@ -40,8 +40,10 @@ int nnodeprz(int node, int value, int* result)
 
 namespace {
 
-// The walk over the test bytes, for any cost table.
-template <typename Cost> void search_bytes(stt_tree* tree, const Cost* costs, int budget, int* result)
+// The walk over the test bytes, for any cost table; with leaves, the budget is theirs once the
+// first is found.
+template <typename Cost>
+void search_bytes(stt_tree* tree, const Cost* costs, int budget, int* result, nn_tree_leaves* leaves = nullptr)
 {
     const auto& nodes = *tree->node;
     const uint8_t* tests = tree->test->data();
@@ -54,6 +56,10 @@ template <typename Cost> void search_bytes(stt_tree* tree, const Cost* costs, in
             continue;
         }
         int remaining = budget - (node.parent >= 0 ? tree->partial[size_t(node.parent)] : 0);
+        if (leaves && remaining < 0) { // the budget fell below the parent's cost
+            d = node.skip;
+            continue;
+        }
         int base = 0;
         bool pruned = false;
         for (const uint8_t* t = tests + node.test_off; *t != TEST_END; ++t) {
@@ -76,6 +82,8 @@ template <typename Cost> void search_bytes(stt_tree* tree, const Cost* costs, in
             d = node.child;
         } else {
             nnodeprz(d, budget - remaining, result);
+            if (leaves && (budget = std::min(budget, leaves->found(result[0] - 1))) < 0)
+                return;
             d = node.skip;
         }
     }
@@ -83,8 +91,11 @@ template <typename Cost> void search_bytes(stt_tree* tree, const Cost* costs, in
 
 // The same walk over the decoded entries. With no negative cost the remainder only falls, so
 // it went below zero within a block of entries exactly when it is below zero after the block:
-// the costs are added eight at a time and tested once. Partial costs are kept by position.
-void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint16_t* costs, int budget, int* result)
+// the costs are added eight at a time and tested once. Partial costs are kept by position. With
+// leaves (Bounded), the budget is theirs once the first is found.
+template <bool Bounded>
+void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint16_t* costs, int budget, int* result,
+                    nn_tree_leaves* leaves)
 {
     constexpr int BLOCK = 8;
     const stt_tree_entries::Node* nodes = decoded.node.data();
@@ -107,6 +118,10 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
             __builtin_prefetch(entries + node.skip_begin + 32);
         }
         int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
+        if (Bounded && remaining < 0) { // the budget fell below the parent's cost
+            d = node.skip;
+            continue;
+        }
         const uint16_t* e = entries + node.begin;
         const uint16_t* const end = entries + node.end;
         const bool tested = e != end;
@@ -132,6 +147,8 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
             d = node.child;
         } else {
             nnodeprz(node.orig, budget - remaining, result);
+            if (Bounded && (budget = std::min(budget, leaves->found(result[0] - 1))) < 0)
+                return;
             d = node.skip;
         }
     }
@@ -166,9 +183,18 @@ void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result)
 {
     tree->partial[size_t(tree->nb_node - 1)] = 0;
     if (const stt_tree_entries* decoded = tree->decoded.get())
-        search_entries(tree, *decoded, costs, budget, result);
+        search_entries<false>(tree, *decoded, costs, budget, result, nullptr);
     else
         search_bytes(tree, costs, budget, result);
+}
+
+void nntredis16_bounded(stt_tree* tree, const uint16_t* costs, int budget, int* result, nn_tree_leaves& leaves)
+{
+    tree->partial[size_t(tree->nb_node - 1)] = 0;
+    if (const stt_tree_entries* decoded = tree->decoded.get())
+        search_entries<true>(tree, *decoded, costs, budget, result, &leaves);
+    else
+        search_bytes(tree, costs, budget, result, &leaves);
 }
 
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -306,6 +307,74 @@ TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
             ASSERT_EQ(a, d) << "round " << round << " budget " << budget;
         }
     }
+}
+
+// Budgets a walk's leaves answer, one for each leaf found, in the order found.
+class ScriptedLeaves : public nn_tree_leaves {
+public:
+    explicit ScriptedLeaves(std::vector<int> answers) : answers_(std::move(answers)) {}
+    int found(int index) override
+    {
+        asked_.push_back(index);
+        return answers_[size_t(index) % answers_.size()];
+    }
+    const std::vector<int>& asked() const { return asked_; }
+
+private:
+    std::vector<int> answers_, asked_;
+};
+
+// The walk whose leaves lower its budget finds, in the walk's order, the leaves of the walk to
+// the first budget whose costs are within the budget of the moment each is reached (the one
+// the leaves found before it left), and stops where a leaf answers below zero: over the decoded
+// entries and over the test bytes, with some subtrees switched off and answers that rise,
+// fall and stop.
+TEST(Tree, TheWalkWhoseLeavesLowerTheBudgetFindsTheWalksLeavesWithinIt)
+{
+    std::mt19937 rng(61);
+    int lowered = 0, stopped = 0;
+    for (int round = 0; round < 60; ++round) {
+        auto bytes = random_tree(rng, 2 + int(rng() % 300), 701, 1 + rng() % 24);
+        auto decoded = nn_tree_clone(nullptr, bytes);
+        decoded->decoded = nn_tree_decode(*decoded);
+        ASSERT_TRUE(decoded->decoded);
+        if (round % 3 == 0)
+            for (size_t i = 0; i + 1 < bytes->enabled.size(); ++i)
+                bytes->enabled[i] = decoded->enabled[i] = uint8_t(rng() % 5 != 0);
+        std::vector<uint16_t> costs(701);
+        for (uint16_t& c : costs)
+            c = uint16_t(rng() % 3 == 0 ? rng() % 6 : 0);
+        const int budget = int(rng() % 40);
+        std::vector<int> answers(1 + rng() % 12);
+        for (int& a : answers)
+            a = int(rng() % (budget + 8)) - (rng() % 25 == 0 ? budget + 8 : 0);
+        std::vector<int> whole(1 + 2 * size_t(bytes->nb_node), -1);
+        whole[0] = 0;
+        nntredis16(bytes.get(), costs.data(), budget, whole.data());
+        std::vector<int> want(whole.size(), -1);
+        want[0] = 0;
+        for (int k = 0, now = budget; k < whole[0] && now >= 0; ++k)
+            if (whole[size_t(2 * k + 2)] <= now) {
+                const int i = want[0]++;
+                want[size_t(2 * i + 1)] = whole[size_t(2 * k + 1)];
+                want[size_t(2 * i + 2)] = whole[size_t(2 * k + 2)];
+                now = std::min(now, answers[size_t(i) % answers.size()]);
+                lowered += now < budget;
+                stopped += now < 0;
+            }
+        for (stt_tree* t : {decoded.get(), bytes.get()}) {
+            std::vector<int> got(whole.size(), -1);
+            got[0] = 0;
+            ScriptedLeaves leaves(answers);
+            nntredis16_bounded(t, costs.data(), budget, got.data(), leaves);
+            ASSERT_EQ(got, want) << "round " << round << (t == bytes.get() ? " bytes" : " entries");
+            std::vector<int> each(static_cast<size_t>(got[0]));
+            std::iota(each.begin(), each.end(), 0);
+            EXPECT_EQ(leaves.asked(), each) << "round " << round;
+        }
+    }
+    EXPECT_GT(lowered, 0);
+    EXPECT_GT(stopped, 0);
 }
 
 // The tree's cost table built row by row reads as the table built pixel by pixel: random
