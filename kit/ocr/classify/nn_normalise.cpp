@@ -83,9 +83,8 @@ ColumnSpan column_span(int from, int to)
 // one to its left (`repeats`: the columns whose block is their left neighbour's). Built a second
 // time for the bit-count instruction, without which every count is a call into the run time.
 __attribute__((always_inline)) inline void scale_blocks(const uint32_t* src, int swpr, uint32_t* dst, int dwpr,
-                                                        int newRows, int newCols, const std::vector<int>& r0,
-                                                        const std::vector<int>& r1, const std::vector<ColumnSpan>& spans,
-                                                        const std::vector<char>& repeats, int threshold)
+    int newRows, int newCols, const std::vector<int>& r0, const std::vector<int>& r1,
+    const std::vector<ColumnSpan>& spans, const std::vector<char>& repeats, int threshold)
 {
     for (int y = 0; y < newRows; ++y) {
         uint32_t* const out = dst + size_t(y) * size_t(dwpr);
@@ -118,10 +117,8 @@ __attribute__((always_inline)) inline void scale_blocks(const uint32_t* src, int
 
 #if defined(__x86_64__)
 __attribute__((target("popcnt"))) void scale_blocks_popcnt(const uint32_t* src, int swpr, uint32_t* dst, int dwpr,
-                                                            int newRows, int newCols, const std::vector<int>& r0,
-                                                            const std::vector<int>& r1,
-                                                            const std::vector<ColumnSpan>& spans,
-                                                            const std::vector<char>& repeats, int threshold)
+    int newRows, int newCols, const std::vector<int>& r0, const std::vector<int>& r1,
+    const std::vector<ColumnSpan>& spans, const std::vector<char>& repeats, int threshold)
 {
     scale_blocks(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, repeats, threshold);
 }

@@ -222,9 +222,13 @@ int chain_candidates(const Search& s, const stt_oper* oper)
 // best. A distance is never negative, so a candidate whose penalty alone reaches the limit can
 // change nothing in this pass nor in the later ones: its total stays at or above the limit, the
 // best and the edge. Its distance is not counted then; the penalty stands for its total.
-class FirstPass {
+class FirstPass
+{
 public:
-    explicit FirstPass(const Search& s) : s_(s) {}
+    explicit FirstPass(const Search& s)
+        : s_(s)
+    {
+    }
 
     // Candidate i, the next in order; false (logged) when its prototype is missing.
     bool take(int i)
@@ -295,7 +299,7 @@ Passes shifted_passes(const Search& s, const FirstPass& first)
             store->cand_dist[size_t(i)] = std::min(store->cand_dist[size_t(i)], total);
         }
     }
-    return {best, bestIndex, edge};
+    return { best, bestIndex, edge };
 }
 
 // Fine distances of every candidate found, in all passes.
@@ -326,9 +330,15 @@ void score_candidates(const Search& s, int edge)
 // pre-distance whose penalty lies below the limit of the moment: the candidates it leaves out
 // are those the first pass would pass over, and the passes find what they find after the walk
 // to the whole budget.
-class MeasuredLeaves : public nn_tree_leaves {
+class MeasuredLeaves : public nn_tree_leaves
+{
 public:
-    MeasuredLeaves(FirstPass& first, int budget, int factor) : first_(first), budget_(budget), factor_(factor) {}
+    MeasuredLeaves(FirstPass& first, int budget, int factor)
+        : first_(first)
+        , budget_(budget)
+        , factor_(factor)
+    {
+    }
 
     int found(int index) override
     {
@@ -530,7 +540,7 @@ int walk_budget(const stt_oper* oper)
 }
 
 int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
-              const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob, int walkBudget, bool bounded)
+    const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob, int walkBudget, bool bounded)
 {
     blob->text[0] = 0;
     if (rows < 1 || rows > NN_MAX_ROWS || width < 1 || width > NN_MAX_WIDTH) {

@@ -154,7 +154,8 @@ void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result);
 // What a bounded walk tells of each leaf it finds, once the leaf is in the result (its index
 // there): the answer is the budget for the rest of the walk (a larger one is not taken; below
 // zero the walk stops).
-class nn_tree_leaves {
+class nn_tree_leaves
+{
 public:
     virtual int found(int index) = 0;
 

@@ -95,7 +95,7 @@ void search_bytes(stt_tree* tree, const Cost* costs, int budget, int* result, nn
 // leaves (Bounded), the budget is theirs once the first is found.
 template <bool Bounded>
 void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint16_t* costs, int budget, int* result,
-                    nn_tree_leaves* leaves)
+    nn_tree_leaves* leaves)
 {
     constexpr int BLOCK = 8;
     const stt_tree_entries::Node* nodes = decoded.node.data();

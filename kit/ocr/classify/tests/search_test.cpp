@@ -310,9 +310,13 @@ TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
 }
 
 // Budgets a walk's leaves answer, one for each leaf found, in the order found.
-class ScriptedLeaves : public nn_tree_leaves {
+class ScriptedLeaves : public nn_tree_leaves
+{
 public:
-    explicit ScriptedLeaves(std::vector<int> answers) : answers_(std::move(answers)) {}
+    explicit ScriptedLeaves(std::vector<int> answers)
+        : answers_(std::move(answers))
+    {
+    }
     int found(int index) override
     {
         asked_.push_back(index);
@@ -362,7 +366,7 @@ TEST(Tree, TheWalkWhoseLeavesLowerTheBudgetFindsTheWalksLeavesWithinIt)
                 lowered += now < budget;
                 stopped += now < 0;
             }
-        for (stt_tree* t : {decoded.get(), bytes.get()}) {
+        for (stt_tree* t : { decoded.get(), bytes.get() }) {
             std::vector<int> got(whole.size(), -1);
             got[0] = 0;
             ScriptedLeaves leaves(answers);
