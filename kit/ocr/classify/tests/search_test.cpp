@@ -1,6 +1,7 @@
 // Prototype stores, the tree walk, the nearest-neighbour search and the solution lists.
 #include "nn_charset_restrict.h"
 #include "nn_dictionary.h"
+#include "nn_distance.h"
 #include "nn_planes.h"
 #include "nn_search.h"
 #include "nn_solutions.h"
@@ -614,6 +615,64 @@ TEST(Search, TheNarrowedTreeWalkReadsAsTheWalkToTheBound)
     EXPECT_GT(compared, 0);
     // The budget is the narrowest that holds: one less loses candidates that count.
     EXPECT_GT(narrowerDiffers, 0);
+}
+
+// The best prototype a printed search gives is the nearest of every candidate of the walk to the
+// bound, by pre-distance weighted four and fine distance, and of their one-pixel displacements
+// (one more): each distance counted in full, the first candidate in the walk's order winning a
+// tie and the plain distance before the displacements, none at a total of 32 or more.
+TEST(Search, TheBestPrototypeIsTheNearestOfEveryCandidateAndDisplacement)
+{
+    constexpr int FACTOR = 4, NONE = 32, WHOLE = 1 << 20;
+    constexpr int SHIFT_NS[9] = { 0, -1, 1, 0, 0, -1, -1, 1, 1 };
+    constexpr int SHIFT_WE[9] = { 0, 0, 0, -1, 1, -1, 1, -1, 1 };
+    std::mt19937 rng(83);
+    const std::vector<Rows> shapes = { bar(), box(), dash() };
+    const char16_t* codes[] = { u"l", u"o", u"-" };
+    int found = 0, displaced = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int count = 2 + int(rng() % 120);
+        std::vector<Proto> protos;
+        for (int i = 0; i + 1 < count; ++i)
+            protos.push_back({ flipped(shapes[rng() % shapes.size()], int(rng() % 12), rng), codes[rng() % 3] });
+        auto store = storeOf(protos, false);
+        auto t = random_tree(rng, count, 4 * N * W, 1 + rng() % 8);
+        t->decoded = nn_tree_decode(*t, 2 * N * W);
+        ASSERT_TRUE(t->decoded);
+        nnputree(store.get(), t);
+        for (int sample = 0; sample < 20; ++sample) {
+            const Rows r = flipped(shapes[rng() % shapes.size()], int(rng() % 10), rng);
+            Rows planes(4 * N, 0);
+            std::copy(r.begin(), r.end(), planes.begin());
+            nnrelia5(r.data(), N, W, planes.data() + 2 * N);
+            nnrelia3(r.data(), N, W, planes.data() + 3 * N);
+            std::vector<uint16_t> costs(4 * N * W);
+            nn_sure_costs(planes.data(), N, W, costs.data());
+            nnreliab(r.data(), N, W, planes.data() + N);
+            std::vector<int> cand(1 + 2 * size_t(count), 0);
+            nntredis16(t.get(), costs.data(), (NONE - 1) / FACTOR, cand.data());
+            const auto total = [&](int i, int shift) {
+                const uint32_t* p = nngetpro(nullptr, store.get(), cand[size_t(2 * i + 1)], nullptr, nullptr);
+                int d = 0;
+                nnbmpdis(planes.data(), p, N, W, SHIFT_NS[shift], SHIFT_WE[shift], WHOLE, &d);
+                return FACTOR * cand[size_t(2 * i + 2)] + (shift ? 1 : 0) + d;
+            };
+            int best = NONE, want = -7;
+            for (int i = 0; i < cand[0]; ++i)
+                if (total(i, 0) < best)
+                    best = total(i, 0), want = cand[size_t(2 * i + 1)];
+            for (int shift = 1; shift <= 8; ++shift) // the samples are no more than twice as wide as tall
+                for (int i = 0; i < cand[0]; ++i)
+                    if (total(i, shift) < best)
+                        best = total(i, shift), want = cand[size_t(2 * i + 1)], ++displaced;
+            int got = -7;
+            search(store.get(), r, 8, &got);
+            EXPECT_EQ(got, want) << "round " << round << " sample " << sample;
+            found += want >= 0;
+        }
+    }
+    EXPECT_GT(found, 0);
+    EXPECT_GT(displaced, 0);
 }
 
 // A search after others on the same store reads as it reads on a fresh one: the scores the
