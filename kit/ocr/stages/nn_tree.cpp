@@ -124,23 +124,24 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
         }
         const uint16_t* e = entries + node.begin;
         const uint16_t* const end = entries + node.end;
-        const bool tested = e != end;
-        while (end - e >= BLOCK) {
-            remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
-                         (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
-            e += BLOCK;
-            if (remaining < 0)
-                break;
-        }
-        if (remaining >= 0)
-            for (; e != end; ++e) {
-                remaining -= costs[*e];
+        if (e != end) { // only tests pass a node over, as over the test bytes
+            while (end - e >= BLOCK) {
+                remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
+                             (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
+                e += BLOCK;
                 if (remaining < 0)
                     break;
             }
-        if (tested && remaining < 0) {
-            d = node.skip;
-            continue;
+            if (remaining >= 0)
+                for (; e != end; ++e) {
+                    remaining -= costs[*e];
+                    if (remaining < 0)
+                        break;
+                }
+            if (remaining < 0) {
+                d = node.skip;
+                continue;
+            }
         }
         partial[d] = int16_t(budget - remaining);
         if (node.child != -1) {
