@@ -118,13 +118,16 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
             __builtin_prefetch(entries + node.skip_begin + 32);
         }
         int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
-        if (Bounded && remaining < 0) { // the budget fell below the parent's cost
-            d = node.skip;
-            continue;
-        }
         const uint16_t* e = entries + node.begin;
         const uint16_t* const end = entries + node.end;
-        if (e != end) { // only tests pass a node over, as over the test bytes
+        // Only tests pass a node over, as over the test bytes; where the budget fell below the
+        // parent's cost (Bounded) the node goes too, its tests from the first block on.
+        if (e == end) {
+            if (Bounded && remaining < 0) {
+                d = node.skip;
+                continue;
+            }
+        } else {
             while (end - e >= BLOCK) {
                 remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
                              (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
