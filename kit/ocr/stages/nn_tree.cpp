@@ -3,6 +3,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -89,6 +90,14 @@ void search_bytes(stt_tree* tree, const Cost* costs, int budget, int* result, nn
     }
 }
 
+// A hint to fetch base[index], reckoned in integers: an index outside the table fetches nothing
+// of use, but is neither a fault nor a pointer outside it.
+template <typename T> void fetch_ahead(const T* base, int64_t index)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) +
+                                                     uintptr_t(index * int64_t(sizeof(T)))));
+}
+
 // The same walk over the decoded entries. With no negative cost the remainder only falls, so
 // it went below zero within a block of entries exactly when it is below zero after the block:
 // the costs are added eight at a time and tested once. Partial costs are kept by position. With
@@ -111,12 +120,10 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
             continue;
         }
         // The child's record and entries follow this node's; the skip's lie further on and are
-        // fetched while this node's are added.
-        if (node.skip >= 0) {
-            __builtin_prefetch(nodes + node.skip);
-            __builtin_prefetch(entries + node.skip_begin);
-            __builtin_prefetch(entries + node.skip_begin + 32);
-        }
+        // fetched while this node's are added (with no skip, whatever lies at -1 and 0).
+        fetch_ahead(nodes, node.skip);
+        fetch_ahead(entries, node.skip_begin);
+        fetch_ahead(entries, node.skip_begin + 32);
         int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
         const uint16_t* e = entries + node.begin;
         const uint16_t* const end = entries + node.end;
