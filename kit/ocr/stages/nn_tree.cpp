@@ -100,8 +100,9 @@ template <typename T> void fetch_ahead(const T* base, int64_t index)
 
 // The same walk over the decoded entries. With no negative cost the remainder only falls, so
 // it went below zero within a block of entries exactly when it is below zero after the block:
-// the costs are added eight at a time and tested once. Partial costs are kept by position. With
-// leaves (Bounded), the budget is theirs once the first is found.
+// the costs are added eight at a time and tested once, then four of the rest, then one by one.
+// Partial costs are kept by position. With leaves (Bounded), the budget is theirs once the first
+// is found.
 template <bool Bounded>
 void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint16_t* costs, int budget, int* result,
     nn_tree_leaves* leaves)
@@ -141,6 +142,10 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
                 e += BLOCK;
                 if (remaining < 0)
                     break;
+            }
+            if (remaining >= 0 && end - e >= BLOCK / 2) {
+                remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]);
+                e += BLOCK / 2;
             }
             if (remaining >= 0)
                 for (; e != end; ++e) {
