@@ -136,13 +136,17 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
                 continue;
             }
         } else {
-            while (end - e >= BLOCK) {
+            const auto block = [&] {
                 remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
                              (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
                 e += BLOCK;
-                if (remaining < 0)
-                    break;
+                return remaining >= 0;
+            };
+            // Two blocks a turn while two are left (one test of what is left for both), then one.
+            while (end - e >= 2 * BLOCK && block() && block()) {
             }
+            if (remaining >= 0 && end - e >= BLOCK)
+                block();
             if (remaining >= 0 && end - e >= BLOCK / 2) {
                 remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]);
                 e += BLOCK / 2;
