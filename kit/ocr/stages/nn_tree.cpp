@@ -100,7 +100,7 @@ template <typename T> void fetch_ahead(const T* base, int64_t index)
 
 // The same walk over the decoded entries. With no negative cost the remainder only falls, so
 // it went below zero within a block of entries exactly when it is below zero after the block:
-// the costs are added eight at a time and tested once, then four of the rest, then one by one.
+// the costs are added eight at a time and tested once, then four, two and one of the rest.
 // Partial costs are kept by position. With leaves (Bounded), the budget is theirs once the first
 // is found.
 template <bool Bounded>
@@ -151,12 +151,12 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
                 remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]);
                 e += BLOCK / 2;
             }
-            if (remaining >= 0)
-                for (; e != end; ++e) {
-                    remaining -= costs[*e];
-                    if (remaining < 0)
-                        break;
-                }
+            if (remaining >= 0 && end - e >= 2) {
+                remaining -= int(costs[e[0]]) + costs[e[1]];
+                e += 2;
+            }
+            if (remaining >= 0 && e != end)
+                remaining -= costs[*e];
             if (remaining < 0) {
                 d = node.skip;
                 continue;
