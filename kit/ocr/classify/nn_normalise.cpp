@@ -78,29 +78,38 @@ ColumnSpan column_span(int from, int to)
 }
 
 // Every target pixel black whose block holds at least `threshold` black source pixels, the
-// block's rows counted a row's word at a time until the threshold is met. Built a second time
-// for the bit-count instruction, without which every count is a call into the run time.
+// block's rows counted a row's word at a time until the threshold is met. An enlarged axis
+// gives runs of target lines over the same source block: a row takes the row above, a pixel the
+// one to its left (`repeats`: the columns whose block is their left neighbour's). Built a second
+// time for the bit-count instruction, without which every count is a call into the run time.
 __attribute__((always_inline)) inline void scale_blocks(const uint32_t* src, int swpr, uint32_t* dst, int dwpr,
-                                                        int newRows, int newCols, const std::vector<int>& r0,
-                                                        const std::vector<int>& r1, const std::vector<ColumnSpan>& spans,
-                                                        int threshold)
+    int newRows, int newCols, const std::vector<int>& r0, const std::vector<int>& r1,
+    const std::vector<ColumnSpan>& spans, const std::vector<char>& repeats, int threshold)
 {
     for (int y = 0; y < newRows; ++y) {
+        uint32_t* const out = dst + size_t(y) * size_t(dwpr);
+        if (y > 0 && r0[size_t(y)] == r0[size_t(y - 1)] && r1[size_t(y)] == r1[size_t(y - 1)]) {
+            std::copy(out - dwpr, out, out);
+            continue;
+        }
         const uint32_t* const top = src + size_t(r0[size_t(y)]) * size_t(swpr);
         const uint32_t* const bottom = src + size_t(r1[size_t(y)]) * size_t(swpr);
-        uint32_t* const out = dst + size_t(y) * size_t(dwpr);
+        bool set = false;
         for (int x = 0; x < newCols; ++x) {
-            const ColumnSpan& c = spans[size_t(x)];
-            int black = 0;
-            for (const uint32_t* row = top; row < bottom && black < threshold; row += swpr) {
-                black += std::popcount(row[c.firstWord] & c.first);
-                if (c.lastWord != c.firstWord) {
-                    for (int k = c.firstWord + 1; k < c.lastWord; ++k)
-                        black += std::popcount(row[k]);
-                    black += std::popcount(row[c.lastWord] & c.last);
+            if (!repeats[size_t(x)]) {
+                const ColumnSpan& c = spans[size_t(x)];
+                int black = 0;
+                for (const uint32_t* row = top; row < bottom && black < threshold; row += swpr) {
+                    black += std::popcount(row[c.firstWord] & c.first);
+                    if (c.lastWord != c.firstWord) {
+                        for (int k = c.firstWord + 1; k < c.lastWord; ++k)
+                            black += std::popcount(row[k]);
+                        black += std::popcount(row[c.lastWord] & c.last);
+                    }
                 }
+                set = black >= threshold;
             }
-            if (black >= threshold)
+            if (set)
                 out[x / 32] |= 0x80000000u >> (x % 32);
         }
     }
@@ -108,11 +117,10 @@ __attribute__((always_inline)) inline void scale_blocks(const uint32_t* src, int
 
 #if defined(__x86_64__)
 __attribute__((target("popcnt"))) void scale_blocks_popcnt(const uint32_t* src, int swpr, uint32_t* dst, int dwpr,
-                                                            int newRows, int newCols, const std::vector<int>& r0,
-                                                            const std::vector<int>& r1,
-                                                            const std::vector<ColumnSpan>& spans, int threshold)
+    int newRows, int newCols, const std::vector<int>& r0, const std::vector<int>& r1,
+    const std::vector<ColumnSpan>& spans, const std::vector<char>& repeats, int threshold)
 {
-    scale_blocks(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, threshold);
+    scale_blocks(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, repeats, threshold);
 }
 #endif
 
@@ -133,15 +141,18 @@ int expnavv(const uint32_t* src, uint16_t rows, uint16_t cols, uint32_t* dst, ui
     const int colFactor = axis_map(cols, newCols, c0, c1);
     const int threshold = std::max((rowFactor + colFactor) / 2, 1);
     std::vector<ColumnSpan> spans(newCols);
-    for (int x = 0; x < newCols; ++x)
+    std::vector<char> repeats(newCols, 0);
+    for (int x = 0; x < newCols; ++x) {
         spans[size_t(x)] = column_span(c0[size_t(x)], c1[size_t(x)]);
+        repeats[size_t(x)] = x > 0 && c0[size_t(x)] == c0[size_t(x - 1)] && c1[size_t(x)] == c1[size_t(x - 1)];
+    }
 #if defined(__x86_64__)
     if (common::DetectSimdRuntime::is_popcnt_available()) {
-        scale_blocks_popcnt(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, threshold);
+        scale_blocks_popcnt(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, repeats, threshold);
         return 0;
     }
 #endif
-    scale_blocks(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, threshold);
+    scale_blocks(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, repeats, threshold);
     return 0;
 }
 

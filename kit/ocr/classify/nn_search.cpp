@@ -217,63 +217,161 @@ int chain_candidates(const Search& s, const stt_oper* oper)
     return 0;
 }
 
-// Fine distances of every candidate, the displacement pass and the Parzen accumulation.
-int nnrecog2(const Search& s, int* bestDistance, int* bestProto)
+// The first pass over the candidates, one at a time in their order: each one's fine distance,
+// the best total and the limit, which starts at LIMIT_START and falls to LIMIT_MARGIN above the
+// best. A distance is never negative, so a candidate whose penalty alone reaches the limit can
+// change nothing in this pass nor in the later ones: its total stays at or above the limit, the
+// best and the edge. Its distance is not counted then; the penalty stands for its total.
+class FirstPass
+{
+public:
+    explicit FirstPass(const Search& s)
+        : s_(s)
+    {
+    }
+
+    // Candidate i, the next in order; false (logged) when its prototype is missing.
+    bool take(int i)
+    {
+        const uint32_t* p = nngetpro(s_.error, s_.store, s_.proto(i), nullptr, nullptr);
+        if (!p) {
+            errorpath(s_.error, OWNER, vek::SEV_ERROR, CODE_NO_RECORD);
+            return false;
+        }
+        protos_.push_back(p);
+        const int penalty = s_.factor * s_.pre(i);
+        if (penalty >= limit_) {
+            s_.store->cand_dist[size_t(i)] = penalty;
+            return true;
+        }
+        const int total = penalty + s_.distance(p, 0, limit_ - penalty);
+        s_.store->cand_dist[size_t(i)] = total;
+        if (total < best_)
+            best_ = total, bestIndex_ = s_.proto(i);
+        limit_ = std::min(limit_, total + LIMIT_MARGIN);
+        return true;
+    }
+
+    int limit() const { return limit_; }
+    int best() const { return best_; }
+    int bestIndex() const { return bestIndex_; }
+    const uint32_t* proto(int i) const { return protos_[size_t(i)]; }
+
+private:
+    const Search& s_;
+    std::vector<const uint32_t*> protos_;
+    int limit_ = LIMIT_START, best_ = LIMIT_START, bestIndex_ = -1;
+};
+
+// What the passes found: the best total, its prototype, and the edge below which a
+// candidate's total is scored.
+struct Passes {
+    int best = LIMIT_START;
+    int bestIndex = -1;
+    int edge = LIMIT_START;
+};
+
+// The displacement passes after the first: the best of the eight one-pixel shifts, and every
+// candidate measured again at the winning one.
+Passes shifted_passes(const Search& s, const FirstPass& first)
 {
     stt_ocrdata* store = s.store;
     const int n = s.count();
-    std::vector<const uint32_t*> protos(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        if (!(protos[size_t(i)] = nngetpro(s.error, store, s.proto(i), nullptr, nullptr))) {
-            errorpath(s.error, OWNER, vek::SEV_ERROR, CODE_NO_RECORD);
-            return -1;
-        }
-    // A distance is never negative, so a candidate whose penalty alone reaches the bound of a
-    // pass can change nothing in it: its total stays at or above the limit, the best and the
-    // edge. Its distance is not counted then; the penalty stands for its total.
-    int limit = LIMIT_START, best = LIMIT_START, bestIndex = -1, winning = 0;
-    for (int i = 0; i < n; ++i) {
-        const int penalty = s.factor * s.pre(i);
-        if (penalty >= limit) {
-            store->cand_dist[size_t(i)] = penalty;
-            continue;
-        }
-        const int total = penalty + s.distance(protos[size_t(i)], 0, limit - penalty);
-        store->cand_dist[size_t(i)] = total;
-        if (total < best)
-            best = total, bestIndex = s.proto(i);
-        limit = std::min(limit, total + LIMIT_MARGIN);
-    }
+    int best = first.best(), bestIndex = first.bestIndex(), winning = 0;
     if (s.width < 2 * s.rows && s.rows < 2 * s.width)
         for (int j = 1; j <= 8; ++j)
             for (int i = 0; i < n; ++i) {
                 const int penalty = s.factor * s.pre(i) + 1;
                 if (penalty >= best)
                     continue;
-                const int total = penalty + s.distance(protos[size_t(i)], j, best - penalty);
+                const int total = penalty + s.distance(first.proto(i), j, best - penalty);
                 if (total < best)
                     best = total, bestIndex = s.proto(i), winning = j;
             }
-    int edge = limit;
+    int edge = first.limit();
     if (winning) {
-        edge = std::min(limit, best + LIMIT_MARGIN);
+        edge = std::min(edge, best + LIMIT_MARGIN);
         for (int i = 0; i < n; ++i) {
             const int penalty = s.factor * s.pre(i) + 1;
             if (penalty >= edge)
                 continue; // its total stays at or above the edge either way
-            const int total = penalty + s.distance(protos[size_t(i)], winning, edge - penalty);
+            const int total = penalty + s.distance(first.proto(i), winning, edge - penalty);
             store->cand_dist[size_t(i)] = std::min(store->cand_dist[size_t(i)], total);
         }
     }
-    for (int i = 0; i < n; ++i) {
+    return { best, bestIndex, edge };
+}
+
+// Fine distances of every candidate found, in all passes.
+int measure_candidates(const Search& s, Passes* out)
+{
+    FirstPass first(s);
+    for (int i = 0; i < s.count(); ++i)
+        if (!first.take(i))
+            return -1;
+    *out = shifted_passes(s, first);
+    return 0;
+}
+
+// The Parzen accumulation of the candidates whose totals lie below the edge.
+void score_candidates(const Search& s, int edge)
+{
+    stt_ocrdata* store = s.store;
+    for (int i = 0; i < s.count(); ++i) {
         const int d = store->cand_dist[size_t(i)];
         const nn_proto_head* head = nnptrpro(store, s.proto(i));
         if (d < edge && d >= 0 && head->klass >= 0)
             add_score(store, head->klass, head->attr, s.table[SCORE_STEP * d], false);
     }
-    *bestDistance = best;
-    if (bestIndex >= 0 && best < LIMIT_START)
-        *bestProto = bestIndex;
+}
+
+// The tree's leaves put through the first pass as the walk finds them. A leaf whose penalty
+// reaches the limit changes nothing in any pass, so the walk goes on only to the largest
+// pre-distance whose penalty lies below the limit of the moment: the candidates it leaves out
+// are those the first pass would pass over, and the passes find what they find after the walk
+// to the whole budget.
+class MeasuredLeaves : public nn_tree_leaves
+{
+public:
+    MeasuredLeaves(FirstPass& first, int budget, int factor)
+        : first_(first)
+        , budget_(budget)
+        , factor_(factor)
+    {
+    }
+
+    int found(int index) override
+    {
+        if (!first_.take(index)) {
+            failed_ = true;
+            return -1;
+        }
+        return std::min(budget_, (first_.limit() - 1) / factor_);
+    }
+    bool failed() const { return failed_; }
+
+private:
+    FirstPass& first_;
+    const int budget_, factor_;
+    bool failed_ = false;
+};
+
+// The tree's candidates to the budget and what the passes over them found; when `bounded`
+// (a pre-distance factor), the first pass measures each leaf as the walk finds it.
+int tree_search(const Search& s, const uint16_t* costs, int budget, bool bounded, Passes* out)
+{
+    stt_ocrdata* store = s.store;
+    store->cand[0] = 0;
+    if (!bounded || s.factor <= 0) {
+        nntredis16(store->tree.get(), costs, budget, store->cand.data());
+        return measure_candidates(s, out);
+    }
+    FirstPass first(s);
+    MeasuredLeaves leaves(first, budget, s.factor);
+    nntredis16_bounded(store->tree.get(), costs, budget, store->cand.data(), leaves);
+    if (leaves.failed())
+        return -1;
+    *out = shifted_passes(s, first);
     return 0;
 }
 
@@ -442,7 +540,7 @@ int walk_budget(const stt_oper* oper)
 }
 
 int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
-              const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob, int walkBudget, bool useMemo)
+    const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob, int walkBudget, bool bounded)
 {
     blob->text[0] = 0;
     if (rows < 1 || rows > NN_MAX_ROWS || width < 1 || width > NN_MAX_WIDTH) {
@@ -451,7 +549,7 @@ int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, c
     }
     // The same sample searched again (the same letter on another line) reads as it read.
     const int wanted = blob->nb_sol;
-    const std::string key = useMemo ? memo_key(store, oper, sample, mask, rows, width, wanted) : std::string();
+    const std::string key = bounded ? memo_key(store, oper, sample, mask, rows, width, wanted) : std::string();
     if (!key.empty()) {
         std::string kept;
         if (store->tree->memo->find(key, kept) && kept.size() == sizeof(MemoValue)) {
@@ -474,32 +572,33 @@ int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, c
         return -1;
     }
     // The ranking writes the rank list up to its count before reading it: only the scores start
-    // again.
+    // again. The candidate list is read up to its count and each candidate's distance is written
+    // before it is read: only the count starts again (the lists are as long as the prototypes,
+    // clearing them took a search's time on its own).
     clear_scores(store);
-    // The candidate list is read up to its count and each candidate's distance is written before
-    // it is read: only the count starts again (the lists are as long as the prototypes, clearing
-    // them took a search's time on its own).
-    if (!store->cand.empty())
-        store->cand[0] = 0;
     const bool hand = oper->hand != 0;
     std::array<uint32_t, PLANES * NN_MAX_ROWS> planes{};
     Search s{error, store, planes.data(), rows, width, hand ? 0 : PRINTED_FACTOR, nn_parzen_table(hand)};
     neighbourhood_planes(sample, mask, rows, width, planes.data());
+    Passes passes;
     if (store->tree) {
         std::array<uint16_t, NN_SURE_COST_SEGMENTS * NN_MAX_ROWS * NN_MAX_WIDTH> costs;
         nn_sure_costs(planes.data(), rows, width, costs.data());
-        nntredis16(store->tree.get(), costs.data(), walkBudget, store->cand.data());
         reliability_plane(mask, rows, width, hand, planes.data());
+        if (tree_search(s, costs.data(), walkBudget, bounded, &passes) != 0)
+            return -1;
     } else {
         reliability_plane(mask, rows, width, hand, planes.data());
         if (chain_candidates(s, oper) != 0)
             return -1;
     }
-    int bestDistance = LIMIT_START;
     int bestProto = -1;
     if (store->tree || !oper->nn_direct) {
-        if (s.count() > 0 && nnrecog2(s, &bestDistance, &bestProto) != 0)
+        if (!store->tree && measure_candidates(s, &passes) != 0)
             return -1;
+        score_candidates(s, passes.edge);
+        if (passes.bestIndex >= 0 && passes.best < LIMIT_START)
+            bestProto = passes.bestIndex;
     } else if (direct_scores(s, &bestProto) != 0) {
         return -1;
     }

@@ -151,6 +151,20 @@ int nntredis(stt_tree* tree, const int* costs, int unused, int budget, int* resu
 // The same walk over a cost table already in 16 bits (every entry the tree names, up to
 // nn_tree_max_entry), as the prototype search builds it: no copy is made.
 void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result);
+// What a bounded walk tells of each leaf it finds, once the leaf is in the result (its index
+// there): the answer is the budget for the rest of the walk (a larger one is not taken; below
+// zero the walk stops).
+class nn_tree_leaves
+{
+public:
+    virtual int found(int index) = 0;
+
+protected:
+    ~nn_tree_leaves() = default;
+};
+// nntredis16 with a budget that falls as leaves are found: every enabled leaf whose cost is at
+// most the budget of the moment the walk reaches it, in the order of the walk.
+void nntredis16_bounded(stt_tree* tree, const uint16_t* costs, int budget, int* result, nn_tree_leaves& leaves);
 int nnodeprz(int node, int value, int* result);
 int nn_tree_max_entry(const stt_tree& tree);
 // The tree's test sequences as entries in walk order (null when an entry does not fit 16 bits

@@ -3,6 +3,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -40,8 +41,10 @@ int nnodeprz(int node, int value, int* result)
 
 namespace {
 
-// The walk over the test bytes, for any cost table.
-template <typename Cost> void search_bytes(stt_tree* tree, const Cost* costs, int budget, int* result)
+// The walk over the test bytes, for any cost table; with leaves, the budget is theirs once the
+// first is found.
+template <typename Cost>
+void search_bytes(stt_tree* tree, const Cost* costs, int budget, int* result, nn_tree_leaves* leaves = nullptr)
 {
     const auto& nodes = *tree->node;
     const uint8_t* tests = tree->test->data();
@@ -54,6 +57,10 @@ template <typename Cost> void search_bytes(stt_tree* tree, const Cost* costs, in
             continue;
         }
         int remaining = budget - (node.parent >= 0 ? tree->partial[size_t(node.parent)] : 0);
+        if (leaves && remaining < 0) { // the budget fell below the parent's cost
+            d = node.skip;
+            continue;
+        }
         int base = 0;
         bool pruned = false;
         for (const uint8_t* t = tests + node.test_off; *t != TEST_END; ++t) {
@@ -76,15 +83,29 @@ template <typename Cost> void search_bytes(stt_tree* tree, const Cost* costs, in
             d = node.child;
         } else {
             nnodeprz(d, budget - remaining, result);
+            if (leaves && (budget = std::min(budget, leaves->found(result[0] - 1))) < 0)
+                return;
             d = node.skip;
         }
     }
 }
 
+// A hint to fetch base[index], reckoned in integers: an index outside the table fetches nothing
+// of use, but is neither a fault nor a pointer outside it.
+template <typename T> void fetch_ahead(const T* base, int64_t index)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) +
+                                                     uintptr_t(index * int64_t(sizeof(T)))));
+}
+
 // The same walk over the decoded entries. With no negative cost the remainder only falls, so
 // it went below zero within a block of entries exactly when it is below zero after the block:
-// the costs are added eight at a time and tested once. Partial costs are kept by position.
-void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint16_t* costs, int budget, int* result)
+// the costs are added eight at a time and tested once, then four, two and one of the rest.
+// Partial costs are kept by position. With leaves (Bounded), the budget is theirs once the first
+// is found.
+template <bool Bounded>
+void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint16_t* costs, int budget, int* result,
+    nn_tree_leaves* leaves)
 {
     constexpr int BLOCK = 8;
     const stt_tree_entries::Node* nodes = decoded.node.data();
@@ -100,38 +121,54 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
             continue;
         }
         // The child's record and entries follow this node's; the skip's lie further on and are
-        // fetched while this node's are added.
-        if (node.skip >= 0) {
-            __builtin_prefetch(nodes + node.skip);
-            __builtin_prefetch(entries + node.skip_begin);
-            __builtin_prefetch(entries + node.skip_begin + 32);
-        }
+        // fetched while this node's are added (with no skip, whatever lies at -1 and 0).
+        fetch_ahead(nodes, node.skip);
+        fetch_ahead(entries, node.skip_begin);
+        fetch_ahead(entries, node.skip_begin + 32);
         int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
         const uint16_t* e = entries + node.begin;
         const uint16_t* const end = entries + node.end;
-        const bool tested = e != end;
-        while (end - e >= BLOCK) {
-            remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
-                         (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
-            e += BLOCK;
-            if (remaining < 0)
-                break;
-        }
-        if (remaining >= 0)
-            for (; e != end; ++e) {
-                remaining -= costs[*e];
-                if (remaining < 0)
-                    break;
+        // Only tests pass a node over, as over the test bytes; where the budget fell below the
+        // parent's cost (Bounded) the node goes too, its tests from the first block on.
+        if (e == end) {
+            if (Bounded && remaining < 0) {
+                d = node.skip;
+                continue;
             }
-        if (tested && remaining < 0) {
-            d = node.skip;
-            continue;
+        } else {
+            const auto block = [&] {
+                remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
+                             (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
+                e += BLOCK;
+                return remaining >= 0;
+            };
+            // Two blocks a turn while two are left (one test of what is left for both), then one.
+            while (end - e >= 2 * BLOCK && block() && block()) {
+            }
+            if (remaining >= 0 && end - e >= BLOCK)
+                block();
+            if (remaining >= 0 && end - e >= BLOCK / 2) {
+                remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]);
+                e += BLOCK / 2;
+            }
+            if (remaining >= 0 && end - e >= 2) {
+                remaining -= int(costs[e[0]]) + costs[e[1]];
+                e += 2;
+            }
+            if (remaining >= 0 && e != end)
+                remaining -= costs[*e];
+            if (remaining < 0) {
+                d = node.skip;
+                continue;
+            }
         }
         partial[d] = int16_t(budget - remaining);
         if (node.child != -1) {
             d = node.child;
         } else {
             nnodeprz(node.orig, budget - remaining, result);
+            if (Bounded && (budget = std::min(budget, leaves->found(result[0] - 1))) < 0)
+                return;
             d = node.skip;
         }
     }
@@ -166,9 +203,18 @@ void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result)
 {
     tree->partial[size_t(tree->nb_node - 1)] = 0;
     if (const stt_tree_entries* decoded = tree->decoded.get())
-        search_entries(tree, *decoded, costs, budget, result);
+        search_entries<false>(tree, *decoded, costs, budget, result, nullptr);
     else
         search_bytes(tree, costs, budget, result);
+}
+
+void nntredis16_bounded(stt_tree* tree, const uint16_t* costs, int budget, int* result, nn_tree_leaves& leaves)
+{
+    tree->partial[size_t(tree->nb_node - 1)] = 0;
+    if (const stt_tree_entries* decoded = tree->decoded.get())
+        search_entries<true>(tree, *decoded, costs, budget, result, &leaves);
+    else
+        search_bytes(tree, costs, budget, result, &leaves);
 }
 
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source)

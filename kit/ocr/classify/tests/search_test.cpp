@@ -1,6 +1,7 @@
 // Prototype stores, the tree walk, the nearest-neighbour search and the solution lists.
 #include "nn_charset_restrict.h"
 #include "nn_dictionary.h"
+#include "nn_distance.h"
 #include "nn_planes.h"
 #include "nn_search.h"
 #include "nn_solutions.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -308,6 +310,78 @@ TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
     }
 }
 
+// Budgets a walk's leaves answer, one for each leaf found, in the order found.
+class ScriptedLeaves : public nn_tree_leaves
+{
+public:
+    explicit ScriptedLeaves(std::vector<int> answers)
+        : answers_(std::move(answers))
+    {
+    }
+    int found(int index) override
+    {
+        asked_.push_back(index);
+        return answers_[size_t(index) % answers_.size()];
+    }
+    const std::vector<int>& asked() const { return asked_; }
+
+private:
+    std::vector<int> answers_, asked_;
+};
+
+// The walk whose leaves lower its budget finds, in the walk's order, the leaves of the walk to
+// the first budget whose costs are within the budget of the moment each is reached (the one
+// the leaves found before it left), and stops where a leaf answers below zero: over the decoded
+// entries and over the test bytes, with some subtrees switched off and answers that rise,
+// fall and stop.
+TEST(Tree, TheWalkWhoseLeavesLowerTheBudgetFindsTheWalksLeavesWithinIt)
+{
+    std::mt19937 rng(61);
+    int lowered = 0, stopped = 0;
+    for (int round = 0; round < 60; ++round) {
+        auto bytes = random_tree(rng, 2 + int(rng() % 300), 701, 1 + rng() % 24);
+        auto decoded = nn_tree_clone(nullptr, bytes);
+        decoded->decoded = nn_tree_decode(*decoded);
+        ASSERT_TRUE(decoded->decoded);
+        if (round % 3 == 0)
+            for (size_t i = 0; i + 1 < bytes->enabled.size(); ++i)
+                bytes->enabled[i] = decoded->enabled[i] = uint8_t(rng() % 5 != 0);
+        std::vector<uint16_t> costs(701);
+        for (uint16_t& c : costs)
+            c = uint16_t(rng() % 3 == 0 ? rng() % 6 : 0);
+        const int budget = int(rng() % 40);
+        std::vector<int> answers(1 + rng() % 12);
+        for (int& a : answers)
+            a = int(rng() % (budget + 8)) - (rng() % 25 == 0 ? budget + 8 : 0);
+        std::vector<int> whole(1 + 2 * size_t(bytes->nb_node), -1);
+        whole[0] = 0;
+        nntredis16(bytes.get(), costs.data(), budget, whole.data());
+        std::vector<int> want(whole.size(), -1);
+        want[0] = 0;
+        for (int k = 0, now = budget; k < whole[0] && now >= 0; ++k)
+            if (whole[size_t(2 * k + 2)] <= now) {
+                const int i = want[0]++;
+                want[size_t(2 * i + 1)] = whole[size_t(2 * k + 1)];
+                want[size_t(2 * i + 2)] = whole[size_t(2 * k + 2)];
+                now = std::min(now, answers[size_t(i) % answers.size()]);
+                lowered += now < budget;
+                stopped += now < 0;
+            }
+        for (stt_tree* t : { decoded.get(), bytes.get() }) {
+            std::vector<int> got(whole.size(), -1);
+            got[0] = 0;
+            ScriptedLeaves leaves(answers);
+            nntredis16_bounded(t, costs.data(), budget, got.data(), leaves);
+            ASSERT_EQ(got, want) << "round " << round << (t == bytes.get() ? " bytes" : " entries");
+            std::vector<int> each(static_cast<size_t>(got[0]));
+            std::iota(each.begin(), each.end(), 0);
+            EXPECT_EQ(leaves.asked(), each) << "round " << round;
+        }
+    }
+    EXPECT_GT(lowered, 0);
+    EXPECT_GT(stopped, 0);
+}
+
 // The tree's cost table built row by row reads as the table built pixel by pixel: random
 // sample planes of every size the search takes.
 TEST(Search, SureCostsAsThePixelByPixelTable)
@@ -541,6 +615,64 @@ TEST(Search, TheNarrowedTreeWalkReadsAsTheWalkToTheBound)
     EXPECT_GT(compared, 0);
     // The budget is the narrowest that holds: one less loses candidates that count.
     EXPECT_GT(narrowerDiffers, 0);
+}
+
+// The best prototype a printed search gives is the nearest of every candidate of the walk to the
+// bound, by pre-distance weighted four and fine distance, and of their one-pixel displacements
+// (one more): each distance counted in full, the first candidate in the walk's order winning a
+// tie and the plain distance before the displacements, none at a total of 32 or more.
+TEST(Search, TheBestPrototypeIsTheNearestOfEveryCandidateAndDisplacement)
+{
+    constexpr int FACTOR = 4, NONE = 32, WHOLE = 1 << 20;
+    constexpr int SHIFT_NS[9] = { 0, -1, 1, 0, 0, -1, -1, 1, 1 };
+    constexpr int SHIFT_WE[9] = { 0, 0, 0, -1, 1, -1, 1, -1, 1 };
+    std::mt19937 rng(83);
+    const std::vector<Rows> shapes = { bar(), box(), dash() };
+    const char16_t* codes[] = { u"l", u"o", u"-" };
+    int found = 0, displaced = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int count = 2 + int(rng() % 120);
+        std::vector<Proto> protos;
+        for (int i = 0; i + 1 < count; ++i)
+            protos.push_back({ flipped(shapes[rng() % shapes.size()], int(rng() % 12), rng), codes[rng() % 3] });
+        auto store = storeOf(protos, false);
+        auto t = random_tree(rng, count, 4 * N * W, 1 + rng() % 8);
+        t->decoded = nn_tree_decode(*t, 2 * N * W);
+        ASSERT_TRUE(t->decoded);
+        nnputree(store.get(), t);
+        for (int sample = 0; sample < 20; ++sample) {
+            const Rows r = flipped(shapes[rng() % shapes.size()], int(rng() % 10), rng);
+            Rows planes(4 * N, 0);
+            std::copy(r.begin(), r.end(), planes.begin());
+            nnrelia5(r.data(), N, W, planes.data() + 2 * N);
+            nnrelia3(r.data(), N, W, planes.data() + 3 * N);
+            std::vector<uint16_t> costs(4 * N * W);
+            nn_sure_costs(planes.data(), N, W, costs.data());
+            nnreliab(r.data(), N, W, planes.data() + N);
+            std::vector<int> cand(1 + 2 * size_t(count), 0);
+            nntredis16(t.get(), costs.data(), (NONE - 1) / FACTOR, cand.data());
+            const auto total = [&](int i, int shift) {
+                const uint32_t* p = nngetpro(nullptr, store.get(), cand[size_t(2 * i + 1)], nullptr, nullptr);
+                int d = 0;
+                nnbmpdis(planes.data(), p, N, W, SHIFT_NS[shift], SHIFT_WE[shift], WHOLE, &d);
+                return FACTOR * cand[size_t(2 * i + 2)] + (shift ? 1 : 0) + d;
+            };
+            int best = NONE, want = -7;
+            for (int i = 0; i < cand[0]; ++i)
+                if (total(i, 0) < best)
+                    best = total(i, 0), want = cand[size_t(2 * i + 1)];
+            for (int shift = 1; shift <= 8; ++shift) // the samples are no more than twice as wide as tall
+                for (int i = 0; i < cand[0]; ++i)
+                    if (total(i, shift) < best)
+                        best = total(i, shift), want = cand[size_t(2 * i + 1)], ++displaced;
+            int got = -7;
+            search(store.get(), r, 8, &got);
+            EXPECT_EQ(got, want) << "round " << round << " sample " << sample;
+            found += want >= 0;
+        }
+    }
+    EXPECT_GT(found, 0);
+    EXPECT_GT(displaced, 0);
 }
 
 // A search after others on the same store reads as it reads on a fresh one: the scores the
