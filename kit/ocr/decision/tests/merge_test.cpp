@@ -23,6 +23,12 @@ struct Case {
     std::vector<std::string> expected;
 };
 
+// The word merge over the page's one line with the default flags; its status.
+int merge_line(const Env& env, Page& p)
+{
+    return vek_dec_merge_word(env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT);
+}
+
 TEST(WordMerge, JoinsWhatTheLexiconRulesAndPunctuationCallFor)
 {
     Lexicon words({"cat", "in", "to", "into", "word", "house"});
@@ -45,9 +51,7 @@ TEST(WordMerge, JoinsWhatTheLexiconRulesAndPunctuationCallFor)
     };
     for (const Case& c : cases) {
         Page p(c.line);
-        ASSERT_EQ(vek_dec_merge_word(env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones,
-                                     DEC_FLAGS_DEFAULT),
-                  0)
+        ASSERT_EQ(merge_line(env, p), 0)
             << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
         EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
@@ -74,9 +78,7 @@ TEST(WordMerge, AListNumbersPeriodSetApartAtTheLinesStartJoinsIt)
     };
     for (const Case& c : cases) {
         Page p(c.line);
-        ASSERT_EQ(vek_dec_merge_word(
-                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
-            0)
+        ASSERT_EQ(merge_line(env, p), 0)
             << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
         EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
@@ -117,9 +119,7 @@ TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)
         Page p(c.line);
         if (c.commaInDashBlob)
             p.blobs[p.words[p.words_of()[1]].leftmost_blob].alternatives[1] = u',';
-        ASSERT_EQ(vek_dec_merge_word(c.env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones,
-                                     DEC_FLAGS_DEFAULT),
-                  0)
+        ASSERT_EQ(merge_line(c.env, p), 0)
             << c.name;
         std::vector<std::u16string> got;
         for (int w : p.words_of())
@@ -160,9 +160,7 @@ TEST(WordMerge, NumberSplitAtItsWideDigitGapsIsJoinedWithItsDigits)
             b.nb_alternatives = 3;
             b.weight_ocr[0] = 0, b.weight_ocr[1] = 24, b.weight_ocr[2] = uint16_t(c.digit_margin);
         }
-        ASSERT_EQ(vek_dec_merge_word(env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones,
-                                     DEC_FLAGS_DEFAULT),
-                  0)
+        ASSERT_EQ(merge_line(env, p), 0)
             << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
@@ -173,9 +171,7 @@ TEST(WordMerge, JoinedWordHoldsEveryBlobOnce)
     Lexicon words({"cat"});
     const Env env(vek_lex_set_env(words.get()));
     Page p({{u"ca", 0}, {u"t", 12}, {u"x", 30}});
-    ASSERT_EQ(vek_dec_merge_word(env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones,
-                                 DEC_FLAGS_DEFAULT),
-              0);
+    ASSERT_EQ(merge_line(env, p), 0);
     const int w = p.lines[p.line_index].leftmost_word();
     EXPECT_EQ(p.words[w].nb_blobs, 3);
     EXPECT_EQ(p.words[w].rect.x1, 42);
@@ -253,9 +249,7 @@ TEST(WordMerge, NameInCapitalsNumberedByADigitAtANarrowGapIsJoined)
     for (const NameCase& c : cases) {
         Page p(c.line);
         p.lines[p.line_index].break_value = 9;
-        ASSERT_EQ(vek_dec_merge_word(
-                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
-            0)
+        ASSERT_EQ(merge_line(env, p), 0)
             << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
@@ -295,9 +289,7 @@ TEST(WordMerge, LexiconJoinsNoWordsAtTheLinesWordSpace)
     };
     for (const Case& c : cases) {
         Page p(c.line);
-        ASSERT_EQ(vek_dec_merge_word(
-                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
-            0)
+        ASSERT_EQ(merge_line(env, p), 0)
             << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
@@ -329,9 +321,7 @@ TEST(WordMerge, AClosingMarkAtALetterGapOfAFixedPitchLineIsTheWordBefores)
     };
     for (const Case& c : cases) {
         Page p(c.line);
-        ASSERT_EQ(vek_dec_merge_word(
-                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
-            0)
+        ASSERT_EQ(merge_line(env, p), 0)
             << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
@@ -365,9 +355,7 @@ TEST(WordMerge, TwoWordsAtALetterGapAreOneCompoundWhereTheLanguageWritesCompound
     };
     for (const CompoundCase& c : cases) {
         Page p(c.line);
-        ASSERT_EQ(vek_dec_merge_word(
-                      c.env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
-            0)
+        ASSERT_EQ(merge_line(c.env, p), 0)
             << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
@@ -392,9 +380,7 @@ TEST(WordMerge, ALineOfLettersSpacedEvenlyIsTheWordTheLexiconKnows)
     };
     for (const Case& c : cases) {
         Page p(c.line);
-        ASSERT_EQ(vek_dec_merge_word(
-                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
-            0)
+        ASSERT_EQ(merge_line(env, p), 0)
             << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
         EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
@@ -443,9 +429,7 @@ TEST(WordMerge, ALineOfPiecesAtTheirOwnLetterGapsIsOneWord)
             x -= c.inside;
             W.rect.x1 = int16_t(x);
         }
-        ASSERT_EQ(vek_dec_merge_word(
-                      env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT),
-            0)
+        ASSERT_EQ(merge_line(env, p), 0)
             << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }

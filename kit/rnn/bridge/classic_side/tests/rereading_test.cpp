@@ -1195,25 +1195,43 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+namespace
+{
+// A reading of the words at (left, right) in the image's pixels, 30 rows tall.
+RnnReading boxed_reading(const std::vector<std::pair<std::u16string, std::pair<int, int>>>& words)
+{
+    RnnReading r;
+    r.has_line = true;
+    for (const auto& [text, at] : words) {
+        RnnWord w;
+        w.box = {at.first, at.second, 0, 30};
+        for (char16_t c : text)
+            w.chars.push_back(RnnChar{std::u16string(1, c), w.box, 0.9});
+        r.words.push_back(w);
+        if (!r.text.empty())
+            r.text += u' ';
+        r.text += text;
+    }
+    return r;
+}
+
+// The words' characters, a space between words: what the reading's text must agree with.
+std::u16string text_of_words(const RnnReading& r)
+{
+    std::u16string text;
+    for (const RnnWord& w : r.words) {
+        if (!text.empty())
+            text += u' ';
+        for (const RnnChar& ch : w.chars)
+            text += ch.text;
+    }
+    return text;
+}
+} // namespace
+
 TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
 {
-    // Words at (left, right) in the image's pixels.
-    const auto reading = [](const std::vector<std::pair<std::u16string, std::pair<int, int>>>& words) {
-        RnnReading r;
-        r.has_line = true;
-        for (const auto& [text, at] : words) {
-            RnnWord w;
-            w.box = {at.first, at.second, 0, 30};
-            for (char16_t c : text)
-                w.chars.push_back(RnnChar{std::u16string(1, c), w.box, 0.9});
-            r.words.push_back(w);
-            if (!r.text.empty())
-                r.text += u' ';
-            r.text += text;
-        }
-        return r;
-    };
-    const RnnReading read = reading({{u"ATTENZIONE:", {0, 300}}, {u"seguenti", {340, 520}}});
+    const RnnReading read = boxed_reading({{u"ATTENZIONE:", {0, 300}}, {u"seguenti", {340, 520}}});
     struct Case {
         const char* name;
         std::vector<ClassicWordBox> classic;
@@ -1233,38 +1251,15 @@ TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
         RnnReading r = read;
         keep_dropped_classic_letters(r, c.classic);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
-        std::u16string fromWords;
-        for (const RnnWord& w : r.words) {
-            if (!fromWords.empty())
-                fromWords += u' ';
-            for (const RnnChar& ch : w.chars)
-                fromWords += ch.text;
-        }
-        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
     // Words without boxes: nothing is put back.
-    RnnReading none = reading({{u"ATTENZIONE:", {0, 0}}, {u"seguenti", {0, 0}}});
+    RnnReading none = boxed_reading({{u"ATTENZIONE:", {0, 0}}, {u"seguenti", {0, 0}}});
     EXPECT_EQ(keep_dropped_classic_letters(none, {{u"i", {318, 322, 0, 30}}}), 0);
 }
 
 TEST(RereadingRules, ASentencesPeriodTheReaderPassedOverIsPutBackFromTheClassicWord)
 {
-    // Words at (left, right) in the image's pixels, 30 rows tall.
-    const auto reading = [](const std::vector<std::pair<std::u16string, std::pair<int, int>>>& words) {
-        RnnReading r;
-        r.has_line = true;
-        for (const auto& [text, at] : words) {
-            RnnWord w;
-            w.box = {at.first, at.second, 0, 30};
-            for (char16_t c : text)
-                w.chars.push_back(RnnChar{std::u16string(1, c), w.box, 0.9});
-            r.words.push_back(w);
-            if (!r.text.empty())
-                r.text += u' ';
-            r.text += text;
-        }
-        return r;
-    };
     struct Case {
         const char* name;
         std::vector<std::pair<std::u16string, std::pair<int, int>>> read;
@@ -1294,17 +1289,10 @@ TEST(RereadingRules, ASentencesPeriodTheReaderPassedOverIsPutBackFromTheClassicW
          u"korrekt Denna"},
     };
     for (const Case& c : cases) {
-        RnnReading r = reading(c.read);
+        RnnReading r = boxed_reading(c.read);
         keep_classic_periods(r, c.classic, c.following);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
-        std::u16string fromWords;
-        for (const RnnWord& w : r.words) {
-            if (!fromWords.empty())
-                fromWords += u' ';
-            for (const RnnChar& ch : w.chars)
-                fromWords += ch.text;
-        }
-        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
