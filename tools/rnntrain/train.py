@@ -187,14 +187,20 @@ def lr_at(schedule, step):
     return s["lr"]
 
 
-def init_net(a):
-    """The network of the model in --init-from, checked against the alphabet of --model."""
+def read_model_folder(folder, name, option):
+    """The network and its configuration from the model files NAME_net.prototxt and
+    NAME.caffemodel in FOLDER; the process ends with the error, named by OPTION, when they cannot
+    be read."""
     pb = export.schema(export.DEFAULT_PROTO)
     try:
-        net, config = export.read_kit(pb, os.path.join(a.init_from, a.init_name + "_net.prototxt"),
-                                      os.path.join(a.init_from, a.init_name + ".caffemodel"))
+        return export.read_kit(pb, os.path.join(folder, name + "_net.prototxt"), os.path.join(folder, name + ".caffemodel"))
     except (OSError, ValueError) as e:
-        sys.exit("--init-from: %s" % e)
+        sys.exit("%s: %s" % (option, e))
+
+
+def init_net(a):
+    """The network of the model in --init-from, checked against the alphabet of --model."""
+    net, config = read_model_folder(a.init_from, a.init_name, "--init-from")
     if config["labels"] != alpha.blank(a.model) + 1:
         sys.exit("--init-from: the model's %d outputs do not match the %s alphabet" % (config["labels"], a.model))
     return net, config
@@ -205,12 +211,7 @@ def carried_rates(a, net, stored):
     updates), and the setting to keep in the checkpoints."""
     setting = stored
     if setting is None and a.carried_from:
-        pb = export.schema(export.DEFAULT_PROTO)
-        try:
-            _, config = export.read_kit(pb, os.path.join(a.carried_from, a.init_name + "_net.prototxt"),
-                                        os.path.join(a.carried_from, a.init_name + ".caffemodel"))
-        except (OSError, ValueError) as e:
-            sys.exit("--carried-from: %s" % e)
+        _, config = read_model_folder(a.carried_from, a.init_name, "--carried-from")
         setting = dict(config=config, rate=a.carried_rate)
     if setting is None:
         return {}, None
