@@ -124,11 +124,14 @@ constexpr int EXIT_RECOGNITION = 1, EXIT_USAGE = 2, EXIT_PICTURE = 3, EXIT_RESOU
 constexpr int SEVERITY_ERROR = 192;
 constexpr int OWNER_FORMATTING = 0x1AA0, CODE_FONT_METRICS = 0x620; // the formatter's "font metrics unusable"
 constexpr int OWNER_API = 0x1800, CODE_SHAPES_FAILED = 1106;          // "Fail to load shape dictionary."
-constexpr int SEVERITY_WARNING = 180;
+constexpr int SEVERITY_WARNING = 180, SEVERITY_INFO = 160;
 constexpr int OWNER_REREADING = 0x1AA0, CODE_REPLACED = 2090, CODE_SUMMARY = 2091; // the re-reading step's lines
 constexpr int DEFAULT_DPI = 300;
 constexpr int ENGINE_STOPPED = 1; // a status of the engine: its status callback asked it to stop
 constexpr int TEXT_BUFFER = 1 << 16;
+constexpr int CHARSET_MISSING = -2; // the engine's answer: no character set for a language
+// The engine's accuracy settings: none, the best-accuracy pass over the lines, the zone road.
+constexpr int ACCURACY_FAST = 0, ACCURACY_LINES = 1, ACCURACY_ZONES = 2;
 constexpr int ZONE_TEXT = 0, ZONE_TABLE = 2;
 constexpr int CORNER_SEARCH_MODE = 6;              // binary, edge, then line steps
 constexpr int64_t MAX_PAGE_PIXELS = 32767LL * 32767; // the engine's coordinates are 16-bit
@@ -1441,52 +1444,67 @@ bool read_line_picture_first(const Options& o, const Engine& e, const Picture& p
     return true;
 }
 
-int run(const Options& o)
-{
-    if (o.lines)
-        return print_lines(o);
-    if (o.rnn)
-        return run_rnn(o);
-    if (o.detect_orientation)
-        return print_orientation(o);
-    StepClock clock;
-    const fs::path folder = resource_folder(o);
-    const std::string dictionary_file = dictionary_name(o.languages);
-    const fs::path dictionary = folder / dictionary_file;
-    if (!fs::exists(dictionary))
-        throw Failure{EXIT_RESOURCES, "no OCR dictionary " + dictionary.string() +
-                                          " (build the resources, or give --resources DIR)"};
+// What a page is read with: the OCR dictionary of the languages and their lexicons, each found
+// before the picture is read.
+struct Resources {
+    fs::path folder, dictionary;
     std::vector<fs::path> lexicons;
+};
+
+Resources find_resources(const Options& o)
+{
+    Resources r;
+    r.folder = resource_folder(o);
+    r.dictionary = r.folder / dictionary_name(o.languages);
+    if (!fs::exists(r.dictionary))
+        throw Failure{EXIT_RESOURCES, "no OCR dictionary " + r.dictionary.string() +
+                                          " (build the resources, or give --resources DIR)"};
     for (const std::string& l : o.languages)
-        lexicons.push_back(lexicon_path(folder, languages().at(l).lexicon));
-    Picture picture = load_picture(o);
+        r.lexicons.push_back(lexicon_path(r.folder, languages().at(l).lexicon));
+    return r;
+}
+
+// The picture as loaded (its page found, its resolution fitted), which the hOCR boxes are given
+// in, and the picture the engine reads, enlarged by `factor` when its letters are small.
+struct Pictures {
+    Picture loaded, read;
+    double factor = 1.0;
+};
+
+Pictures prepare_pictures(const Options& o, StepClock& clock)
+{
+    Pictures p;
+    p.loaded = load_picture(o);
     clock.mark(Step::Load);
     if (o.find_page)
-        picture = find_page(o, std::move(picture), clock);
+        p.loaded = find_page(o, std::move(p.loaded), clock);
     else if (o.camera)
-        picture.camera_picture = true; // as the program's document capture hands its pages on
-    const int letters = fit_resolution(o, picture);
+        p.loaded.camera_picture = true; // as the program's document capture hands its pages on
+    const int letters = fit_resolution(o, p.loaded);
     clock.mark(Step::Resolution);
     if (o.verbose)
-        std::fprintf(stderr, "qune-ocr: read at %d dpi\n", picture.dpi);
-    double factor = 1.0;
-    Picture read = picture_to_read(o, picture, letters, &factor);
+        std::fprintf(stderr, "qune-ocr: read at %d dpi\n", p.loaded.dpi);
+    p.read = picture_to_read(o, p.loaded, letters, &p.factor);
     clock.mark(Step::Enlargement);
-    if (factor == 1.0)
-        read.camera_picture = false; // letters as large as a scan's read as a scan's
+    if (p.factor == 1.0)
+        p.read.camera_picture = false; // letters as large as a scan's read as a scan's
+    return p;
+}
 
-    Engine e;
+// The engine's logger, the lexicons, and the environment holding them.
+void start_engine(const Options& o, const Resources& r, Engine& e)
+{
     e.messages.verbose = o.verbose;
     e.messages.report_rereading = o.report_rereading;
     e.logger = vekE_logger_create(Messages::deliver, &e.messages);
     if (!e.logger)
         throw Failure{EXIT_RECOGNITION, "the engine cannot make its logger"};
-    vekE_logger_set_level(e.logger, o.verbose || o.report_rereading ? 160 : SEVERITY_WARNING);
+    vekE_logger_set_level(e.logger, o.verbose || o.report_rereading ? SEVERITY_INFO : SEVERITY_WARNING);
     e.messages.loading = true;
     e.zelklex = vekE_load_zelklex("zelklex", nullptr, e.logger);
     if (!e.zelklex)
         throw Failure{EXIT_RESOURCES, "the lexicon engine cannot start" + e.messages.last()};
-    for (const fs::path& p : lexicons) {
+    for (const fs::path& p : r.lexicons) {
         void* lexicon = vekD_load_lex(e.zelklex, p.c_str());
         if (!lexicon)
             throw Failure{EXIT_RESOURCES, "the lexicon " + p.string() + " is not usable" + e.messages.last()};
@@ -1501,54 +1519,64 @@ int run(const Options& o)
     for (size_t i = 1; i < e.lexicons.size(); ++i)
         if (vekD_add_env_lex(e.env, e.lexicons[i]) != 0)
             throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + o.languages[i] + e.messages.last()};
-    // The zone road's reader also re-reads the classic lines its choice keeps.
-    if (o.zones)
-        make_zone_reader(o, e);
-    const bool reread = o.zones || (o.rereading > 0 && make_rereader(o, e));
-    // A picture of one text line whose whole reading stands alone needs no classic reading: the
-    // OCR dictionary is not even loaded. Read at its own size: the reader scales the line itself,
-    // and small letters (which make the picture read as a camera's) are no matter to it.
-    if (reread && o.format == "text") {
-        clock.mark(Step::Resources);
-        std::string text;
-        const bool read_first = read_line_picture_first(o, e, picture, text);
-        clock.mark(Step::Recognition);
-        if (read_first) {
-            write_out(o, text + "\n");
-            clock.mark(Step::Output);
-            if (o.verbose)
-                clock.tell();
-            return 0;
-        }
-    }
+}
+
+// A picture of one text line whose whole reading stands alone needs no classic reading: the OCR
+// dictionary is not even loaded. Read at its own size: the reader scales the line itself, and
+// small letters (which make the picture read as a camera's) are no matter to it. True when the
+// line's text is written.
+bool write_line_read_first(const Options& o, const Engine& e, const Picture& picture, StepClock& clock)
+{
+    clock.mark(Step::Resources);
+    std::string text;
+    const bool read_first = read_line_picture_first(o, e, picture, text);
+    clock.mark(Step::Recognition);
+    if (!read_first)
+        return false;
+    write_out(o, text + "\n");
+    clock.mark(Step::Output);
+    if (o.verbose)
+        clock.tell();
+    return true;
+}
+
+// The OCR dictionary given to the environment, which beyond Latin answers with the characters of
+// its languages only.
+void load_dictionary(const Options& o, const Resources& r, Engine& e)
+{
     e.messages.loading = true;
-    e.dictionary = vekE_load_ocr(dictionary.c_str(), open_file, close_file, read_file, e.logger);
+    e.dictionary = vekE_load_ocr(r.dictionary.c_str(), open_file, close_file, read_file, e.logger);
     if (!e.dictionary) {
         // The shape library beside the dictionary has its own reasons, told as such.
         const bool shapes = e.messages.toldSince(0, OWNER_API, CODE_SHAPES_FAILED);
-        throw Failure{EXIT_RESOURCES, (shapes ? "the shape library beside the OCR dictionary " + dictionary.string()
-                                              : "the OCR dictionary " + dictionary.string()) +
+        throw Failure{EXIT_RESOURCES, (shapes ? "the shape library beside the OCR dictionary " + r.dictionary.string()
+                                              : "the OCR dictionary " + r.dictionary.string()) +
                                           " is not usable" + e.messages.since(0)};
     }
-    warn_about_font_metrics(folder, o.format);
+    warn_about_font_metrics(r.folder, o.format);
     e.messages.loading = false;
     if (vekD_set_env_ocr(e.env, e.dictionary) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refuses its resources" + e.messages.last()};
-    // Beyond Latin, the dictionary answers with the characters of its languages only.
     const std::vector<int64_t> numbers = language_numbers(o.languages);
     switch (vek_set_limit_charset_langs(e.env, numbers.data(), int64_t(numbers.size()))) {
     case 0: break;
-    case -2: throw Failure{EXIT_RECOGNITION, "the engine has no character set for the languages"};
+    case CHARSET_MISSING: throw Failure{EXIT_RECOGNITION, "the engine has no character set for the languages"};
     default: throw Failure{EXIT_RESOURCES, "the engine refuses the characters of the languages" + e.messages.last()};
     }
+}
 
+// The settings of the page's reading: the re-reading's, the accuracy, the debug folder, the
+// camera's and the resolution.
+void configure_reading(const Options& o, Engine& e, const Picture& read, bool reread)
+{
     // The recurrent re-reading searches its readings through the lexicons (always on a camera's
     // picture, whose soft letters the best path misreads most).
     if (reread && (o.rereading_beam || read.camera_picture))
         search_through_lexicons(o, e.rereader, read.camera_picture);
     if (o.zones)
         keep_page_alphabets(o, e.rereader, read.camera_picture);
-    if (vek_set_best_accuracy(e.env, o.zones ? 2 : !reread && o.best ? 1 : 0) != 0)
+    const int accuracy = o.zones ? ACCURACY_ZONES : !reread && o.best ? ACCURACY_LINES : ACCURACY_FAST;
+    if (vek_set_best_accuracy(e.env, uint64_t(accuracy)) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
     if (reread)
         hand_rereader(o, e);
@@ -1559,8 +1587,12 @@ int run(const Options& o)
         throw Failure{EXIT_RECOGNITION, "the engine refuses the camera picture setting" + e.messages.last()};
     if (vek_set_resolution(e.env, uint64_t(read.dpi)) != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the resolution " + std::to_string(read.dpi)};
-    // A camera's faint page: the engine takes the cut picture as its black and white page and
-    // the soft grey beside it, which the re-reading's line images are drawn from.
+}
+
+// A camera's faint page: the engine takes the cut picture as its black and white page and the
+// soft grey beside it, which the re-reading's line images are drawn from.
+void hand_picture(Engine& e, Picture& read)
+{
     std::vector<uint8_t> cut;
     if (!read.bilevel && !read.soft.empty())
         cut = common::bits_of_cut_page(read.pixels.data(), read.width, read.height);
@@ -1574,9 +1606,10 @@ int run(const Options& o)
         : vek_set_image_grey(e.env, Picture::read, &read, uint64_t(read.width), uint64_t(read.height));
     if (set != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the picture" + e.messages.last()};
-    if (o.verbose && vekD_set_status_report(e.env, StepClock::progress, &clock) != 0)
-        throw Failure{EXIT_RECOGNITION, "the engine refuses its progress report" + e.messages.last()};
-    clock.mark(Step::Resources);
+}
+
+void recognise(Engine& e)
+{
     if (vekZones(e.env) != 0)
         throw Failure{EXIT_RECOGNITION, "page zoning failed" + e.messages.last()};
     const size_t before_recognition = e.messages.errors.size();
@@ -1585,9 +1618,33 @@ int run(const Options& o)
         throw Failure{EXIT_RECOGNITION, "recognition was stopped" + e.messages.since(before_recognition)};
     if (recognised != 0) // the failing stage's own reason, then the step's summary
         throw Failure{EXIT_RECOGNITION, "recognition failed" + e.messages.since(before_recognition)};
-    clock.mark(Step::Recognition);
-    clock.separate_rereading(Step::Recognition);
+}
 
+void write_xml(const Options& o, Engine& e)
+{
+    const size_t before = e.messages.errors.size();
+    if (vekFormat(e.env) != 0) {
+        // The font metrics, read beside the dictionary when a page is formatted, are resources too.
+        const bool metrics = e.messages.toldSince(before, OWNER_FORMATTING, CODE_FONT_METRICS);
+        throw Failure{metrics ? EXIT_RESOURCES : EXIT_RECOGNITION, "formatting failed" + e.messages.since(before)};
+    }
+    // The engine writes its XML into a file; standard output gets a copy of it.
+    const bool to_stdout = o.output.empty() || o.output == "-";
+    const fs::path target = to_stdout ? fs::temp_directory_path() / ("qune-ocr-" + std::to_string(::getpid()) + ".xml")
+                                      : fs::path(o.output);
+    const int status = do_xml_output(e.env, target.c_str());
+    if (status < 0)
+        throw Failure{EXIT_RECOGNITION, "the XML output failed" + e.messages.last()};
+    if (to_stdout) {
+        std::ifstream in(target, std::ios::binary);
+        std::cout << in.rdbuf();
+        std::error_code ignored;
+        fs::remove(target, ignored);
+    }
+}
+
+void write_reading(const Options& o, Engine& e, const Pictures& pictures)
+{
     if (o.format == "text" && o.line_layout) {
         std::string text = plain_text(e.env);
         while (!text.empty() && text.back() == '\n')
@@ -1597,28 +1654,41 @@ int run(const Options& o)
     } else if (o.format == "text") {
         write_out(o, plain_text(e.env));
     } else if (o.format == "hocr") {
-        write_out(o, hocr(e.env, picture, factor, fs::path(o.picture).filename().string()));
+        write_out(o, hocr(e.env, pictures.loaded, pictures.factor, fs::path(o.picture).filename().string()));
     } else {
-        const size_t before = e.messages.errors.size();
-        if (vekFormat(e.env) != 0) {
-            // The font metrics, read beside the dictionary when a page is formatted, are resources too.
-            const bool metrics = e.messages.toldSince(before, OWNER_FORMATTING, CODE_FONT_METRICS);
-            throw Failure{metrics ? EXIT_RESOURCES : EXIT_RECOGNITION, "formatting failed" + e.messages.since(before)};
-        }
-        // The engine writes its XML into a file; standard output gets a copy of it.
-        const bool to_stdout = o.output.empty() || o.output == "-";
-        const fs::path target = to_stdout ? fs::temp_directory_path() / ("qune-ocr-" + std::to_string(::getpid()) + ".xml")
-                                          : fs::path(o.output);
-        const int status = do_xml_output(e.env, target.c_str());
-        if (status < 0)
-            throw Failure{EXIT_RECOGNITION, "the XML output failed" + e.messages.last()};
-        if (to_stdout) {
-            std::ifstream in(target, std::ios::binary);
-            std::cout << in.rdbuf();
-            std::error_code ignored;
-            fs::remove(target, ignored);
-        }
+        write_xml(o, e);
     }
+}
+
+int run(const Options& o)
+{
+    if (o.lines)
+        return print_lines(o);
+    if (o.rnn)
+        return run_rnn(o);
+    if (o.detect_orientation)
+        return print_orientation(o);
+    StepClock clock;
+    const Resources resources = find_resources(o);
+    Pictures pictures = prepare_pictures(o, clock);
+    Engine e;
+    start_engine(o, resources, e);
+    // The zone road's reader also re-reads the classic lines its choice keeps.
+    if (o.zones)
+        make_zone_reader(o, e);
+    const bool reread = o.zones || (o.rereading > 0 && make_rereader(o, e));
+    if (reread && o.format == "text" && write_line_read_first(o, e, pictures.loaded, clock))
+        return 0;
+    load_dictionary(o, resources, e);
+    configure_reading(o, e, pictures.read, reread);
+    hand_picture(e, pictures.read);
+    if (o.verbose && vekD_set_status_report(e.env, StepClock::progress, &clock) != 0)
+        throw Failure{EXIT_RECOGNITION, "the engine refuses its progress report" + e.messages.last()};
+    clock.mark(Step::Resources);
+    recognise(e);
+    clock.mark(Step::Recognition);
+    clock.separate_rereading(Step::Recognition);
+    write_reading(o, e, pictures);
     clock.mark(Step::Output);
     if (o.verbose)
         clock.tell();

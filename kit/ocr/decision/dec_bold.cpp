@@ -306,32 +306,12 @@ int vek_dec_bold(const ZoneList& zones, const CellList& cells, const LineList& l
     return 0;
 }
 
-int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words,
-                     BlobList& blobs, const VekError*, const DecPageHeights* heights)
-{
-    const std::vector<std::vector<int>> zl = zone_lines(zones, cells, lines);
-    const std::vector<int> order = reading_order(zl);
-    const Thickness th(words, lines, blobs, heights);
-    std::vector<int> threshold(size_t(lines.slots()), 0);
-    const auto mark_above = [&](int l, int x) {
-        for (int w : vek_dec_line_words(lines, l, words))
-            if (th.T(w) > x)
-                set_bold(words[w], blobs, true);
-    };
-    const auto add_line = [&](DecHistogram& h, int l, int* blobTotal) {
-        for (int w : vek_dec_line_words(lines, l, words)) {
-            if (th.T(w) > 0)
-                h[size_t(th.T(w))] += th.n(w);
-            if (blobTotal)
-                *blobTotal += th.n(w);
-        }
-    };
+namespace {
 
-    // The page: its usual thickness P, and its valley.
-    DecHistogram h{};
-    for (const std::vector<int>& z : zl)
-        for (int l : z)
-            add_line(h, l, nullptr);
+// The page's usual thickness: the fullest bin of the histogram, or, when it lies above the mean by
+// more than a seventh of the histogram's range, the fullest bin below the mean.
+int usual_thickness(const DecHistogram& h)
+{
     int P = 0, lo = -1, hi = -1;
     for (int i = 0; i < BINS; ++i)
         if (h[size_t(i)] > 0) {
@@ -341,108 +321,186 @@ int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineLis
             if (h[size_t(i)] > h[size_t(P)])
                 P = i;
         }
-    if (lo >= 0) {
-        const int m = weighted_mean(h);
-        if (7 * (P - m) > hi - lo) {
-            const int top = m == 0 ? BINS - 1 : m - 1;
-            P = 0;
-            if (m == 0 || m >= 2)
-                for (int i = 1; i <= top; ++i)
-                    if (h[size_t(i)] > h[size_t(P)])
-                        P = i;
-        }
-    } else {
+    if (lo < 0)
+        return 0;
+    const int m = weighted_mean(h);
+    if (7 * (P - m) > hi - lo) {
+        const int top = m == 0 ? BINS - 1 : m - 1;
         P = 0;
+        if (m == 0 || m >= 2)
+            for (int i = 1; i <= top; ++i)
+                if (h[size_t(i)] > h[size_t(P)])
+                    P = i;
     }
-    if (const int x = vek_dec_bold_fine_valley(h); x != DEC_BOLD_NONE)
-        for (const std::vector<int>& z : zl)
+    return P;
+}
+
+// How the words of lines between thresholded ones are marked, from the words above the
+// neighbours' threshold and their mean G.
+enum class GapRule {
+    MarkAll,       // every word above the threshold
+    NearThickMean, // those not far below G, the mean of the thicker majority
+    BelowThinMean, // those clearly below G, the mean of the thinner majority
+};
+
+// The thickness detector over a page: the words' measures, the zones' lines, and each line's
+// threshold (0 for none yet).
+class ThicknessPage
+{
+public:
+    ThicknessPage(const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words,
+                  BlobList& blobs, const DecPageHeights* heights)
+        : lines_(lines), words_(words), blobs_(blobs), zl_(zone_lines(zones, cells, lines)),
+          th_(words, lines, blobs, heights), threshold_(size_t(lines.slots()), 0)
+    {
+    }
+
+    // The page's usual thickness, which later valleys must not fall below; the words above the
+    // page's valley are marked.
+    int mark_page() const
+    {
+        DecHistogram h{};
+        for (const std::vector<int>& z : zl_)
             for (int l : z)
-                mark_above(l, x);
-
-    // Windows of at least five lines and 125 blobs, from every line in reading order.
-    bool pageEnded = false;
-    for (size_t start = 0; start < order.size() && !pageEnded; ++start) {
-        DecHistogram wh{};
-        int blobTotal = 0;
-        size_t end = start;
-        while (end < order.size() && (int(end - start) < WINDOW_LINES || blobTotal < WINDOW_BLOBS))
-            add_line(wh, order[end++], &blobTotal);
-        pageEnded = end >= order.size();
-        const int x = vek_dec_bold_fine_valley(wh);
-        if (x == DEC_BOLD_NONE || x < P)
-            continue;
-        for (size_t k = start; k < end; ++k) {
-            mark_above(order[k], x);
-            int& t = threshold[size_t(order[k])];
-            if (t == 0 || t > x)
-                t = x;
-        }
+                add_line(h, l, nullptr);
+        const int P = usual_thickness(h);
+        if (const int x = vek_dec_bold_fine_valley(h); x != DEC_BOLD_NONE)
+            for (const std::vector<int>& z : zl_)
+                for (int l : z)
+                    mark_above(l, x);
+        return P;
     }
 
-    // Zones with enough blobs of their own.
-    for (const std::vector<int>& z : zl) {
-        DecHistogram zh{};
-        int total = 0;
-        for (int l : z)
-            for (int w : vek_dec_line_words(lines, l, words))
-                if (th.T(w) > 0)
-                    zh[size_t(th.T(w))] += th.n(w), total += th.n(w);
-        if (total < ZONE_MIN_BLOBS)
-            continue;
-        const int x = vek_dec_bold_fine_valley(zh);
-        if (x < P || x == 0 || x == DEC_BOLD_NONE)
-            continue;
-        for (int l : z)
-            mark_above(l, x);
-    }
-
-    // Lines without a threshold between lines with one take the threshold of their neighbours.
-    for (const std::vector<int>& z : zl) {
-        for (size_t i = 0; i < z.size(); ++i) {
-            if (threshold[size_t(z[i])] != 0)
+    // Windows of at least five lines and 125 blobs, from every line in reading order; a window's
+    // lines keep the lowest valley found over them as their threshold.
+    void mark_windows(int P)
+    {
+        const std::vector<int> order = reading_order(zl_);
+        bool pageEnded = false;
+        for (size_t start = 0; start < order.size() && !pageEnded; ++start) {
+            DecHistogram wh{};
+            int blobTotal = 0;
+            size_t end = start;
+            while (end < order.size() && (int(end - start) < WINDOW_LINES || blobTotal < WINDOW_BLOBS))
+                add_line(wh, order[end++], &blobTotal);
+            pageEnded = end >= order.size();
+            const int x = vek_dec_bold_fine_valley(wh);
+            if (x == DEC_BOLD_NONE || x < P)
                 continue;
-            size_t j = i + 1;
-            while (j < z.size() && threshold[size_t(z[j])] == 0)
-                ++j;
-            const int a = i > 0 ? threshold[size_t(z[i - 1])] : 0;
-            const int b = j < z.size() ? threshold[size_t(z[j])] : 0;
-            if (a == 0 && b == 0)
-                continue;
-            const int v = a == 0 ? b : b == 0 ? a : std::min(a, b);
-            int k0 = 0, k1 = 0, words0 = 0;
-            long g0 = 0, g1 = 0;
-            for (size_t k = i; k < j; ++k)
-                for (int w : vek_dec_line_words(lines, z[k], words)) {
-                    ++words0;
-                    if (th.T(w) > v)
-                        ++k1, g1 += th.T(w);
-                    else
-                        ++k0, g0 += th.T(w);
-                }
-            int G = 0, mode = 0;
-            if (k0 < k1)
-                G = int(g1 / k1), mode = words0 == g1 ? 3 : 2;
-            else if (k0 > 0)
-                G = int(g0 / k0), mode = 1;
-            for (size_t k = i; k < j; ++k) {
-                const std::vector<int> ws = vek_dec_line_words(lines, z[k], words);
-                const bool allThick = !ws.empty() && std::all_of(ws.begin(), ws.end(), [&](int w) { return th.T(w) > v; });
-                const int lineMode = allThick ? 4 : mode;
-                if (G != 0)
-                    for (int w : ws) {
-                        const int t = th.T(w);
-                        if (t <= v)
-                            continue;
-                        const bool mark = lineMode >= 3 ? true : lineMode == 2 ? 8 * (t - G) > -G : 6 * (t - G) < -G;
-                        if (mark)
-                            set_bold(words[w], blobs, true);
-                    }
-                threshold[size_t(z[k])] = v;
+            for (size_t k = start; k < end; ++k) {
+                mark_above(order[k], x);
+                int& t = threshold_[size_t(order[k])];
+                if (t == 0 || t > x)
+                    t = x;
             }
         }
     }
 
-    // Short bold words that stand out only by a little are not bold.
+    // Zones with enough blobs of their own.
+    void mark_zones(int P) const
+    {
+        for (const std::vector<int>& z : zl_) {
+            DecHistogram zh{};
+            int total = 0;
+            for (int l : z)
+                for (int w : vek_dec_line_words(lines_, l, words_))
+                    if (th_.T(w) > 0)
+                        zh[size_t(th_.T(w))] += th_.n(w), total += th_.n(w);
+            if (total < ZONE_MIN_BLOBS)
+                continue;
+            const int x = vek_dec_bold_fine_valley(zh);
+            if (x < P || x == 0 || x == DEC_BOLD_NONE)
+                continue;
+            for (int l : z)
+                mark_above(l, x);
+        }
+    }
+
+    // Lines without a threshold between lines with one take the threshold of their neighbours.
+    void mark_between_thresholds()
+    {
+        for (const std::vector<int>& z : zl_)
+            for (size_t i = 0; i < z.size(); ++i) {
+                if (threshold_[size_t(z[i])] != 0)
+                    continue;
+                size_t j = i + 1;
+                while (j < z.size() && threshold_[size_t(z[j])] == 0)
+                    ++j;
+                const int a = i > 0 ? threshold_[size_t(z[i - 1])] : 0;
+                const int b = j < z.size() ? threshold_[size_t(z[j])] : 0;
+                if (a == 0 && b == 0)
+                    continue;
+                mark_gap(z, i, j, a == 0 ? b : b == 0 ? a : std::min(a, b));
+            }
+    }
+
+private:
+    void mark_above(int l, int x) const
+    {
+        for (int w : vek_dec_line_words(lines_, l, words_))
+            if (th_.T(w) > x)
+                set_bold(words_[w], blobs_, true);
+    }
+
+    void add_line(DecHistogram& h, int l, int* blobTotal) const
+    {
+        for (int w : vek_dec_line_words(lines_, l, words_)) {
+            if (th_.T(w) > 0)
+                h[size_t(th_.T(w))] += th_.n(w);
+            if (blobTotal)
+                *blobTotal += th_.n(w);
+        }
+    }
+
+    // The lines z[i] .. z[j - 1] of a zone, given the threshold v.
+    void mark_gap(const std::vector<int>& z, size_t i, size_t j, int v)
+    {
+        int k0 = 0, k1 = 0, words0 = 0;
+        long g0 = 0, g1 = 0;
+        for (size_t k = i; k < j; ++k)
+            for (int w : vek_dec_line_words(lines_, z[k], words_)) {
+                ++words0;
+                if (th_.T(w) > v)
+                    ++k1, g1 += th_.T(w);
+                else
+                    ++k0, g0 += th_.T(w);
+            }
+        int G = 0;
+        GapRule rule = GapRule::BelowThinMean;
+        if (k0 < k1)
+            G = int(g1 / k1), rule = words0 == g1 ? GapRule::MarkAll : GapRule::NearThickMean;
+        else if (k0 > 0)
+            G = int(g0 / k0), rule = GapRule::BelowThinMean;
+        for (size_t k = i; k < j; ++k) {
+            const std::vector<int> ws = vek_dec_line_words(lines_, z[k], words_);
+            const bool allThick = !ws.empty() && std::all_of(ws.begin(), ws.end(), [&](int w) { return th_.T(w) > v; });
+            const GapRule lineRule = allThick ? GapRule::MarkAll : rule;
+            if (G != 0)
+                for (int w : ws) {
+                    const int t = th_.T(w);
+                    if (t <= v)
+                        continue;
+                    const bool mark = lineRule == GapRule::MarkAll         ? true
+                                      : lineRule == GapRule::NearThickMean ? 8 * (t - G) > -G
+                                                                           : 6 * (t - G) < -G;
+                    if (mark)
+                        set_bold(words_[w], blobs_, true);
+                }
+            threshold_[size_t(z[k])] = v;
+        }
+    }
+
+    const LineList& lines_;
+    const WordList& words_;
+    BlobList& blobs_;
+    const std::vector<std::vector<int>> zl_;
+    const Thickness th_;
+    std::vector<int> threshold_;
+};
+
+// Short bold words that stand out only by a little are not bold.
+void clear_short_bold(const LineList& lines, const WordList& words, BlobList& blobs)
+{
     for (int l = 0; l < lines.slots(); ++l) {
         if (!lines.live(l))
             continue;
@@ -475,5 +533,18 @@ int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineLis
             previousBold = true;
         }
     }
+}
+
+} // namespace
+
+int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words,
+                     BlobList& blobs, const VekError*, const DecPageHeights* heights)
+{
+    ThicknessPage page(zones, cells, lines, words, blobs, heights);
+    const int P = page.mark_page();
+    page.mark_windows(P);
+    page.mark_zones(P);
+    page.mark_between_thresholds();
+    clear_short_bold(lines, words, blobs);
     return 0;
 }

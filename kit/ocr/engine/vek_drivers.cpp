@@ -655,7 +655,7 @@ namespace {
 
 bool logs_dumps(const stt_infos* env)
 {
-    return env->error && env->error->logger() && env->error->logger()->severityFilter() <= 140;
+    return env->error && env->error->logger() && env->error->logger()->severityFilter() <= vek::SEV_DUMP;
 }
 
 void dump_line(const stt_infos* env, const char* text)
@@ -664,17 +664,9 @@ void dump_line(const stt_infos* env, const char* text)
         env->error->logger()->logging(0, vek::SEV_DUMP, 0, 1, text);
 }
 
-} // namespace
-
-int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_t y1)
+// The rectangle and the page checked, and what zoning will take told: 0, or VEK_REFUSED.
+int check_zoning(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_t y1)
 {
-    if (!env)
-        return VEK_REFUSED;
-    const auto& st = vek_stages();
-    if (env->error)
-        env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0, "Start Page Analysis.");
-    if (logs_dumps(env))
-        dump_line(env, "<ZONE_RECT Descrption=\"Logging DO_ZONES_RECT() result\">\n");
     if (!(x0 < x1 && y0 < y1 && x1 <= env->width && y1 <= env->height)) {
         vek_fail(env, vek_error::ZONING_INVALID_RECTANGLE, "Invalid coordinates of zone rectangle.");
         return VEK_REFUSED;
@@ -689,8 +681,10 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
         vek_info(env, "Auto-orientation is ON.");
     if (env->auto_alphabet)
         vek_info(env, "Auto-alphabet is ON.");
-    bool classic = env->script == VEK_SCRIPT_CLASSIC || env->script == VEK_SCRIPT_CLASSIC_RIGHT_TO_LEFT
-        || env->script > VEK_SCRIPT_ASIAN_RNN;
+    // Orientation and alphabet detection, halftones and the graphics filter read characters: with a
+    // classic script they need the OCR and decision environments.
+    const bool classic = env->script == VEK_SCRIPT_CLASSIC || env->script == VEK_SCRIPT_CLASSIC_RIGHT_TO_LEFT ||
+                         env->script > VEK_SCRIPT_ASIAN_RNN;
     if ((env->auto_orientation || env->auto_alphabet || env->halftone || env->graphics_filter == 2) && classic) {
         if (!env->classifier1) {
             vek_fail(env, vek_error::ZONING_NO_OCR_ENVIRONMENT, "OCR environment is missing.");
@@ -701,27 +695,14 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
             return VEK_REFUSED;
         }
     }
-    vek_reset_entries(env);
-    vek_reset_layouts(env);
-    if (vek_set_layouts(env) != 0) {
-        vek_fail(env, vek_error::NO_MEMORY, "Cannot allocate memory. Fail to setup internal objects.");
-        return VEK_FAILURE;
-    }
-    int status = do_binarize(env);
-    if (status < 0) {
-        vek_fail(env, vek_error::ZONING_BINARIZATION, "Binarization failure.");
-        return status;
-    }
-    if (status == VEK_STOPPED)
-        return VEK_STOPPED;
-    char text[64];
-    std::snprintf(text, sizeof text, "Resolution = %d dpi.", env->resolution);
-    vek_info(env, text);
+    return 0;
+}
 
-    const int input = env->input_resolution ? env->input_resolution : env->resolution;
-    int rx0 = x0 * env->resolution / input, rx1 = x1 * env->resolution / input;
-    int ry0 = y0 * env->resolution / input, ry1 = y1 * env->resolution / input;
-
+// The segmentation settings of the zoning, the Asian language and the classic character set
+// entered where the steps need them: 0, or the status to return.
+int zoning_settings(stt_infos* env, stt_segmset& settings)
+{
+    const auto& st = vek_stages();
     if (env->script == VEK_SCRIPT_ASIAN) {
         int language = vek_asian_get_lang(env);
         if (language < 0) {
@@ -730,7 +711,6 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
         }
         env->asian_language = int16_t(language);
     }
-    stt_segmset settings;
     vek_set_param_segmentation(env, &settings);
     settings.text_direction = env->text_direction;
     settings.auto_orientation = env->auto_orientation;
@@ -745,11 +725,15 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
             return VEK_FAILURE;
         }
     }
-    stt_segocr context;
-    vek_fill_segocr(env, context, true);
-    stt_advance progress{env->status, env->status_context, 1, 0, 0};
-    stt_param param{&context, &settings, &progress, env->tuning};
+    return 0;
+}
 
+// The page analysis of the rectangle (in the binarized page's pixels) into the environment's
+// zones, converted back to the input resolution and put in reading order: 0, or the status to
+// return.
+int analyse_page(stt_infos* env, stt_param& param, const stt_segmset& settings, int rx0, int rx1, int ry0, int ry1)
+{
+    const auto& st = vek_stages();
     if (vek_zn_sides_clear_all(env->zones.get(), env->sides.get(), env->cells.get(), env->squares.get(),
                                env->lines.get(), env->boxes.get()) != 0) {
         vek_fail(env, vek_error::ZONING_DELETE_ZONES, "Internal: Fail to delete the zones.");
@@ -770,7 +754,7 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
         vek_fail(env, vek_error::NO_MEMORY, "Cannot allocate memory. Fail to setup internal objects.");
         return VEK_FAILURE;
     }
-    int internal = 0, orientation = 0, alphabet = 0;
+    int internal = 0, orientation = 0, alphabet = 0, status;
     if (stage_missing(env, (const void*)st.vek_zn_texts, "page analysis", "vek_zn_texts"))
         status = -1;
     else
@@ -798,6 +782,50 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
         st.vek_zn_texts_order(env->err(), settings.right_to_left, env->orientation, env->orientation, env->zones.get(),
                               env->sides.get(), env->gshapes.get(), second.data, second.height, second.width,
                               second.bytes_per_row, second.resolution);
+    return 0;
+}
+
+} // namespace
+
+int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_t y1)
+{
+    if (!env)
+        return VEK_REFUSED;
+    if (env->error)
+        env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0, "Start Page Analysis.");
+    if (logs_dumps(env))
+        dump_line(env, "<ZONE_RECT Descrption=\"Logging DO_ZONES_RECT() result\">\n");
+    if (check_zoning(env, x0, x1, y0, y1) != 0)
+        return VEK_REFUSED;
+    vek_reset_entries(env);
+    vek_reset_layouts(env);
+    if (vek_set_layouts(env) != 0) {
+        vek_fail(env, vek_error::NO_MEMORY, "Cannot allocate memory. Fail to setup internal objects.");
+        return VEK_FAILURE;
+    }
+    const int binarized = do_binarize(env);
+    if (binarized < 0) {
+        vek_fail(env, vek_error::ZONING_BINARIZATION, "Binarization failure.");
+        return binarized;
+    }
+    if (binarized == VEK_STOPPED)
+        return VEK_STOPPED;
+    char text[64];
+    std::snprintf(text, sizeof text, "Resolution = %d dpi.", env->resolution);
+    vek_info(env, text);
+    // The rectangle in the binarized page's pixels.
+    const int input = env->input_resolution ? env->input_resolution : env->resolution;
+    const int rx0 = x0 * env->resolution / input, rx1 = x1 * env->resolution / input;
+    const int ry0 = y0 * env->resolution / input, ry1 = y1 * env->resolution / input;
+    stt_segmset settings;
+    if (const int status = zoning_settings(env, settings); status != 0)
+        return status;
+    stt_segocr context;
+    vek_fill_segocr(env, context, true);
+    stt_advance progress{env->status, env->status_context, 1, 0, 0};
+    stt_param param{&context, &settings, &progress, env->tuning};
+    if (const int status = analyse_page(env, param, settings, rx0, rx1, ry0, ry1); status != 0)
+        return status;
     vek_info(env, "Finish Page Analysis.");
     if (logs_dumps(env))
         dump_line(env, "</ZONE_RECT>\n");

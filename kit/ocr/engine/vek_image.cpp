@@ -2,6 +2,7 @@
 // the binarization that makes the engine's own black-and-white page from them.
 #include "alloc/alloc_hooks.h"
 #include "quneocr.h"
+#include "vek_driver_steps.h"
 #include "vek_env.h"
 #include "vek_export.h"
 #include "vek_stages.h"
@@ -161,144 +162,204 @@ int vek_blackmax(stt_infos* env, uint8_t* first, uint8_t* second)
     return 0;
 }
 
-int do_binarize(stt_infos* env)
+namespace {
+
+// The kinds of rows a row reader gives.
+constexpr int ROWS_BGR = 2, ROWS_RGB = 3;
+// Pages read below this resolution are enlarged before they are binarized, to twice it at most.
+constexpr int ENLARGED_RESOLUTION = 290;
+// An enlarged page's black level must reach this: a darker page is binarized as it is.
+constexpr int ENLARGEABLE_BLACK = 80;
+
+void drop_grey(stt_infos* env)
+{
+    free_with_hook(env->grey);
+    env->grey = nullptr;
+}
+
+void drop_own_bitmap(stt_infos* env)
+{
+    if (!env->bitmap_owned)
+        return;
+    free_with_hook(env->bitmap);
+    env->bitmap = nullptr;
+    env->bitmap_owned = 0;
+}
+
+// The caller's answer to the binarization's advance: a stop lets go of the grey page and of the
+// bitmap the engine made.
+bool stopped(stt_infos* env, stt_advance& progress)
+{
+    if (vek_advance(&progress) >= 0)
+        return false;
+    drop_grey(env);
+    drop_own_bitmap(env);
+    return true;
+}
+
+// The smoothing of the grey conversion: the caller's value, less at low resolutions.
+int smoothing_level(const stt_infos* env)
+{
+    if (!env->smoothing)
+        return 0;
+    int s = env->smooth_value;
+    const int res = env->resolution;
+    if (res > 200 && res < 300)
+        s -= (300 - res) / 50;
+    else if (res <= 200)
+        s -= (3200 - 16 * res) / 50 + 2;
+    if (s < 0)
+        s = 0;
+    return s == 0 ? 0 : std::min(s + 2, 255);
+}
+
+int read_grey(stt_infos* env)
 {
     const auto& st = vek_stages();
-    stt_advance progress{env->status, env->status_context, 1, 0, 0};
-    auto stopped = [&]() {
-        if (vek_advance(&progress) >= 0)
-            return false;
-        free_with_hook(env->grey);
-        env->grey = nullptr;
-        if (env->bitmap_owned) {
-            free_with_hook(env->bitmap);
-            env->bitmap = nullptr;
-            env->bitmap_owned = 0;
-        }
-        return true;
-    };
+    if (!have(env, st.vek_bi_color2grey, "grey conversion", "vek_bi_color2grey"))
+        return -1;
+    uint8_t* grey = nullptr;
+    if (st.vek_bi_color2grey(uint8_t(smoothing_level(env)), env->row_reader, env->row_reader_context, &env->imagec,
+                             env->input_kind, env->width, env->resolution, 0, env->width, 0, env->height, &grey,
+                             env->binarization_threads, env->undithering == 1) != 0 ||
+        !grey)
+        return -1;
+    env->grey = grey;
+    return 0;
+}
 
+// The resolution a page read at `input` dpi is enlarged to: `target`, unless that passes the
+// largest coordinate of the page records (16 bits), told as a warning.
+int capped_target(const stt_infos* env, int target, int input)
+{
+    const int longer = std::max<int>(env->height, env->width);
+    if (longer <= 0 || int64_t(target) * longer / input <= VEK_MAX_COORDINATE)
+        return target;
+    const int capped = int(int64_t(VEK_MAX_COORDINATE) * input / longer);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Enlargement capped at %d dpi instead of %d dpi: a page of %d x %d pixels would pass the "
+                  "largest coordinate (%d).",
+                  capped, target, env->width, env->height, VEK_MAX_COORDINATE);
+    if (env->error)
+        env->error->logging(vek::OWNER_API, vek::SEV_WARNING, 0, text);
+    return capped;
+}
+
+// A page of low resolution enlarged, when it is light enough and not too large: 0, 1 when the
+// caller stopped the run, -1 on a failure.
+int enlarge_grey(stt_infos* env, stt_advance& progress)
+{
+    const auto& st = vek_stages();
+    const int res = env->resolution;
+    if (res >= ENLARGED_RESOLUTION)
+        return 0;
+    const int input = env->input_resolution ? env->input_resolution : res;
+    const int target = capped_target(env, res < ENLARGED_RESOLUTION / 2 ? 2 * res : ENLARGED_RESOLUTION, input);
+    const int64_t nh = int64_t(target) * env->height / input;
+    const int64_t nw = int64_t(target) * env->width / input;
+    uint8_t first = env->brightness, second = env->brightness_derived;
+    if (!(target > res && nh * nw < MAX_ENLARGED_AREA && vek_blackmax(env, &first, &second) == 0 &&
+          first >= ENLARGEABLE_BLACK))
+        return 0;
+    if (!have(env, st.vek_bicubic_grey_with_threads, "bicubic resize", "vek_bicubic_grey_with_threads"))
+        return -1;
+    auto* resized = static_cast<uint8_t*>(malloc_with_hook(uint64_t(std::max<int64_t>(nh * nw, 1))));
+    if (!resized) {
+        drop_grey(env);
+        vek_fail(env, vek_error::NO_MEMORY, "Cannot allocate memory.");
+        return -1;
+    }
+    if (st.vek_bicubic_grey_with_threads(env->grey, env->height, env->width, env->width, resized, int(nh), int(nw),
+                                         int(nw), env->binarization_threads) < 0) {
+        free_with_hook(resized);
+        return -1;
+    }
+    free_with_hook(env->grey);
+    env->grey = resized;
+    env->resolution = uint16_t(target);
+    env->height = uint16_t(nh);
+    env->width = uint16_t(nw);
+    return stopped(env, progress) ? 1 : 0;
+}
+
+// The grey page thresholded into the engine's own bitmap: at the caller's global level, or by the
+// gradient binarization.
+int threshold_grey(stt_infos* env)
+{
+    const auto& st = vek_stages();
+    const int bytesPerRow = (env->width + 31) / 32 * 4;
+    auto* bitmap = static_cast<uint8_t*>(calloc_with_hook(uint64_t(bytesPerRow) * env->height + 4, 1));
+    if (!bitmap) {
+        drop_grey(env);
+        vek_fail(env, vek_error::NO_MEMORY, "Cannot allocate memory.");
+        return -1;
+    }
+    int status;
+    if (env->adjust_mode) {
+        status = have(env, st.bi_grey_do_global, "global threshold", "bi_grey_do_global")
+                     ? st.bi_grey_do_global(env->adjust_value, env->grey, env->height, env->width, bitmap)
+                     : -1;
+    } else {
+        const bool normalized = env->gradient_normalization != 0;
+        status = have(env, st.vek_bi_canny, "gradient binarization", "vek_bi_canny")
+                     ? st.vek_bi_canny(env->contrast, env->contrast_derived, env->brightness, env->brightness_derived,
+                                       normalized ? env->gradient_smoothing : 0,
+                                       normalized ? env->gradient_normalization : 0, env->grey, env->height,
+                                       env->width, bitmap, env->binarization_threads, env->debug_directory.data())
+                     : -1;
+    }
+    if (status < 0) {
+        drop_grey(env);
+        free_with_hook(bitmap);
+        return -1;
+    }
+    env->bitmap = bitmap;
+    env->bitmap_owned = 1;
+    env->bytes_per_row = uint16_t(bytesPerRow);
+    return 0;
+}
+
+// The caller's dropout colour taken out of a colour page's bitmap.
+int drop_colour(stt_infos* env)
+{
+    const auto& st = vek_stages();
+    if (have(env, st.bi_dropout, "colour dropout", "bi_dropout") &&
+        st.bi_dropout(env->dropout, env->dropout_context, env->row_reader, env->row_reader_context, env->width, 0,
+                      env->width, 0, env->height, env->bitmap) >= 0)
+        return 0;
+    drop_grey(env);
+    drop_own_bitmap(env);
+    return -1;
+}
+
+} // namespace
+
+int do_binarize(stt_infos* env)
+{
+    stt_advance progress{env->status, env->status_context, 1, 0, 0};
     if (!env->grey && env->row_reader) {
-        int level = 0;
-        if (env->smoothing) {
-            int s = env->smooth_value;
-            int res = env->resolution;
-            if (res > 200 && res < 300)
-                s -= (300 - res) / 50;
-            else if (res <= 200)
-                s -= (3200 - 16 * res) / 50 + 2;
-            if (s < 0)
-                s = 0;
-            level = s == 0 ? 0 : std::min(s + 2, 255);
-        }
-        if (!have(env, st.vek_bi_color2grey, "grey conversion", "vek_bi_color2grey"))
+        if (read_grey(env) < 0)
             return -1;
-        uint8_t* grey = nullptr;
-        if (st.vek_bi_color2grey(uint8_t(level), env->row_reader, env->row_reader_context, &env->imagec, env->input_kind,
-                                 env->width, env->resolution, 0, env->width, 0, env->height, &grey,
-                                 env->binarization_threads, env->undithering == 1) != 0 || !grey)
-            return -1;
-        env->grey = grey;
-        if (stopped())
+        if (stopped(env, progress))
             return 1;
     }
-
-    if (!env->bitmap) {
-        if (!env->grey)
+    if (env->bitmap)
+        return 0;
+    if (!env->grey)
+        return -1;
+    if (const int status = enlarge_grey(env, progress); status != 0)
+        return status;
+    if (threshold_grey(env) < 0)
+        return -1;
+    if (stopped(env, progress))
+        return 1;
+    const bool colour = env->input_kind == ROWS_BGR || env->input_kind == ROWS_RGB;
+    if (env->row_reader && colour && env->dropout && env->dropout_context) {
+        if (drop_colour(env) < 0)
             return -1;
-        int res = env->resolution;
-        if (res < 290) {
-            int target = res < 145 ? 2 * res : 290;
-            int input = env->input_resolution ? env->input_resolution : res;
-            // Page records hold 16-bit coordinates: the enlargement stops where the longer side
-            // would pass them.
-            int longer = std::max<int>(env->height, env->width);
-            if (longer > 0 && int64_t(target) * longer / input > VEK_MAX_COORDINATE) {
-                int capped = int(int64_t(VEK_MAX_COORDINATE) * input / longer);
-                char text[160];
-                std::snprintf(text, sizeof text,
-                              "Enlargement capped at %d dpi instead of %d dpi: a page of %d x %d pixels would pass the "
-                              "largest coordinate (%d).",
-                              capped, target, env->width, env->height, VEK_MAX_COORDINATE);
-                if (env->error)
-                    env->error->logging(vek::OWNER_API, vek::SEV_WARNING, 0, text);
-                target = capped;
-            }
-            int64_t nh = int64_t(target) * env->height / input;
-            int64_t nw = int64_t(target) * env->width / input;
-            uint8_t first = env->brightness, second = env->brightness_derived;
-            if (target > res && nh * nw < MAX_ENLARGED_AREA && vek_blackmax(env, &first, &second) == 0 && first >= 80) {
-                if (!have(env, st.vek_bicubic_grey_with_threads, "bicubic resize", "vek_bicubic_grey_with_threads"))
-                    return -1;
-                auto* resized = static_cast<uint8_t*>(malloc_with_hook(uint64_t(std::max<int64_t>(nh * nw, 1))));
-                if (!resized) {
-                    free_with_hook(env->grey);
-                    env->grey = nullptr;
-                    vek_fail(env, 256, "Cannot allocate memory.");
-                    return -1;
-                }
-                if (st.vek_bicubic_grey_with_threads(env->grey, env->height, env->width, env->width, resized, int(nh),
-                                                     int(nw), int(nw), env->binarization_threads) < 0) {
-                    free_with_hook(resized);
-                    return -1;
-                }
-                free_with_hook(env->grey);
-                env->grey = resized;
-                env->resolution = uint16_t(target);
-                env->height = uint16_t(nh);
-                env->width = uint16_t(nw);
-                if (stopped())
-                    return 1;
-            }
-        }
-        int bytesPerRow = (env->width + 31) / 32 * 4;
-        auto* bitmap = static_cast<uint8_t*>(calloc_with_hook(uint64_t(bytesPerRow) * env->height + 4, 1));
-        if (!bitmap) {
-            free_with_hook(env->grey);
-            env->grey = nullptr;
-            vek_fail(env, 256, "Cannot allocate memory.");
-            return -1;
-        }
-        int status;
-        if (env->adjust_mode) {
-            status = have(env, st.bi_grey_do_global, "global threshold", "bi_grey_do_global")
-                         ? st.bi_grey_do_global(env->adjust_value, env->grey, env->height, env->width, bitmap)
-                         : -1;
-        } else {
-            bool normalized = env->gradient_normalization != 0;
-            status = have(env, st.vek_bi_canny, "gradient binarization", "vek_bi_canny")
-                         ? st.vek_bi_canny(env->contrast, env->contrast_derived, env->brightness, env->brightness_derived,
-                                           normalized ? env->gradient_smoothing : 0,
-                                           normalized ? env->gradient_normalization : 0, env->grey, env->height,
-                                           env->width, bitmap, env->binarization_threads, env->debug_directory.data())
-                         : -1;
-        }
-        if (status < 0) {
-            free_with_hook(env->grey);
-            env->grey = nullptr;
-            free_with_hook(bitmap);
-            return -1;
-        }
-        env->bitmap = bitmap;
-        env->bitmap_owned = 1;
-        env->bytes_per_row = uint16_t(bytesPerRow);
-        if (stopped())
+        if (stopped(env, progress))
             return 1;
-
-        if (env->row_reader && (env->input_kind == 2 || env->input_kind == 3) && env->dropout && env->dropout_context) {
-            if (!have(env, st.bi_dropout, "colour dropout", "bi_dropout") ||
-                st.bi_dropout(env->dropout, env->dropout_context, env->row_reader, env->row_reader_context, env->width, 0,
-                              env->width, 0, env->height, env->bitmap) < 0) {
-                free_with_hook(env->grey);
-                env->grey = nullptr;
-                free_with_hook(env->bitmap);
-                env->bitmap = nullptr;
-                env->bitmap_owned = 0;
-                return -1;
-            }
-            if (stopped())
-                return 1;
-        }
     }
     return 0;
 }

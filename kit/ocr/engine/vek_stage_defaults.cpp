@@ -266,11 +266,19 @@ int lexicon_languages(void* set, int* languages, int capacity)
     return vek_lex_get_all_languages(static_cast<const stt_lexenv*>(set), languages, capacity);
 }
 
-} // namespace
-
-VekStages vek_stages_default()
+// The splitting stages run out of memory by throwing; the table's callers take -1 for a failure.
+template <auto Stage, typename... Args>
+int failing_without_memory(Args... args)
 {
-    VekStages s;
+    try {
+        return Stage(args...);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+void install_image_steps(VekStages& s)
+{
     // Binarization and grey-level processing
     s.vek_bi_color2grey = color_to_grey;
     s.bi_blackmax = black_levels;
@@ -284,7 +292,12 @@ VekStages vek_stages_default()
     s.vek_gr_prepro = prepro;
     // Segmentation's component seeding
     s.sp_boxes_seed = seed_components;
-    // Shapes and the Asian bridge
+}
+
+// Shapes and the Asian bridge, the line recogniser of the line jobs (character breaking and
+// composing), and the splits after the decision.
+void install_shapes(VekStages& s)
+{
     s.alshinit = alshinit;
     s.alshquit = alshquit;
     s.alshnew = alshnew;
@@ -299,40 +312,17 @@ VekStages vek_stages_default()
     s.alpradap_write = alpradap_write;
     s.alprsegm = alprsegm;
     s.alprsegm_get_solution = alprsegm_get_solution;
-    s.alproalt_get_confirmed = alproalt_get_confirmed;
-    s.alproalt_get_confirmed_digit = alproalt_get_confirmed_digit;
     s.vek_al_segocr = al::vek_al_segocr;
-    // The line recogniser of the line jobs: character breaking and composing.
     s.vek_al_line = vek_al_line;
     // After the decision: prototypes of several characters split, blobs divided, cut margins.
-    s.vek_al_separ = [](const VekError* e, stt_al* shapes, const uint16_t* text, int shape, int alt, int* keys,
-                        int* alts, int* x0, int* x1, int* y0, int* y1) {
-        try {
-            return al::vek_al_separ(e, shapes, text, shape, alt, keys, alts, x0, x1, y0, y1);
-        } catch (const std::bad_alloc&) {
-            return -1;
-        }
-    };
-    s.vek_al_divide = [](const VekError* e, stt_al* shapes, const uint32_t* bitmap, int words, int left, int width,
-                         int height, const uint16_t* text, int shape, int alt, int* count, int* ends, int* keys,
-                         int* alts, int* x0, int* x1, int* y0, int* y1) {
-        try {
-            return al::vek_al_divide(e, shapes, bitmap, words, left, width, height, text, shape, alt, count, ends, keys,
-                                     alts, x0, x1, y0, y1);
-        } catch (const std::bad_alloc&) {
-            return -1;
-        }
-    };
-    s.vek_al_divide_cut = [](const VekError* e, const uint8_t* page, int bytesPerRow, const uint32_t* bitmap,
-                             int words, int x0, int x1, int y0, int y1, int bx0, int bx1, int by0, int by1, int* left,
-                             int* right) {
-        try {
-            return al::vek_al_divide_cut(e, page, bytesPerRow, bitmap, words, x0, x1, y0, y1, bx0, bx1, by0, by1,
-                                         left, right);
-        } catch (const std::bad_alloc&) {
-            return -1;
-        }
-    };
+    s.vek_al_separ = failing_without_memory<al::vek_al_separ>;
+    s.vek_al_divide = failing_without_memory<al::vek_al_divide>;
+    s.vek_al_divide_cut = failing_without_memory<al::vek_al_divide_cut>;
+}
+
+// The prototypes' alternatives, their counters and the alphabets' weights.
+void install_prototypes(VekStages& s)
+{
     s.vek_al_log_prototypes = log_prototypes;
     s.alproaltn = alproaltn;
     s.alproalt = alproalt;
@@ -343,6 +333,7 @@ VekStages vek_stages_default()
         return vek_al_pro_weight_alphabet(e, alphabet, shapes, key, weight);
     };
     s.alproalt_get_confirmed = alproalt_get_confirmed;
+    s.alproalt_get_confirmed_digit = alproalt_get_confirmed_digit;
     s.alproalt_set_confirmed = alproalt_set_confirmed;
     s.alproalt_set_confirmed_digit = alproalt_set_confirmed_digit;
     s.alproalt_set_confirmed_user = alproalt_set_confirmed_user;
@@ -366,6 +357,10 @@ VekStages vek_stages_default()
     s.alproreject_condition = alproreject_condition;
     s.alproreject_do = alproreject_do;
     s.alproalt_get_match_index = alproalt_get_match_index;
+}
+
+void install_zoning(VekStages& s)
+{
     // Zoning and reading order
     s.vek_zn_texts = zoning;
     s.vek_zn_texts_order = vek_zn_texts_order;
@@ -395,7 +390,10 @@ VekStages vek_stages_default()
     s.vek_zn_box2bmp = vek_zn_box2bmp;
     s.vek_zn_remove_box_from_line = vek_zn_remove_box_from_line;
     s.vek_sg_free_box = vek_sg_free_box;
-    // Segmentation
+}
+
+void install_segmentation(VekStages& s)
+{
     s.vek_sg_skew = vek_sg_skew;
     s.vek_sg_photo = vek_sg_photo;
     s.vek_sg_brokenv = vek_sg_brokenv;
@@ -420,10 +418,14 @@ VekStages vek_stages_default()
     s.vek_get_best_accuracy = best_accuracy;
     s.vek_get_recurrent_page = recurrent_page;
     s.vek_dtw_lines = dtw_lines;
+}
+
+// The writing direction, the styles and sections, and the XML documents.
+void install_formatting(VekStages& s)
+{
     s.vek_fo_bidi = vek_fo_bidi;
     s.vek_fo_bidi_rtl = vek_fo_bidi_rtl;
     s.vek_fo_bidi_type = vek_fo_bidi_type;
-    // Formatting and the XML documents
     s.vek_fo_style = vek_fo_style;
     s.do_section_detection = do_section_detection;
     s.vek_fo_zones_distance = vek_fo_zones_distance;
@@ -431,26 +433,32 @@ VekStages vek_stages_default()
     s.xml_output_alts = xml_output_alts;
     s.vek_is_email_url = vek_fo_is_email_url;
     s.vek_asian_language = vek_asian_bundle_language;
-    // The fixed-pitch reader and single characters, and the least of the classifier stages they
-    // need that the module lacks
+}
+
+// The fixed-pitch reader and single characters, and the least of the classifier stages they need
+// that the module lacks: the template classifier's character tables and topology scores.
+void install_single_characters(VekStages& s)
+{
     s.vek_zuk_chars = vek_zuk_chars;
     s.vek_sg_ocr_one_char = vek_sg_ocr_one_char;
     s.vek_sg_dec_corr_dx = vek_sg_dec_corr_dx;
     s.aloneocr = vek_nn_aloneocr;
     s.nn_chset = nn_chset;
-    // The template classifier's character tables and topology scores
     s.vek_nn_is_capital = vek_nn_is_capital;
     s.vek_nn_is_small = vek_nn_is_small;
     s.vek_nn_is_cjk = vek_nn_is_cjk;
     s.nnchroot = [](uint16_t code) { return uint16_t(nnchroot(code)); };
     s.vek_nn_topolo = vek_nn_topolo_stage;
-    // Lexicons
+}
+
+// The lexicons, the linguistic decision of a page, and the host's answers of interactive learning.
+void install_decision(VekStages& s)
+{
     s.lex_load = lexicon_load;
     s.lex_buildAndLoad = lexicon_build_and_load;
     s.lex_close = lexicon_close;
     s.lex_getLastError = lex_getLastError;
     s.vek_lex_lang = vek_lex_lang;
-    // The linguistic decision of a page
     s.vek_dec_text = vek_dec_text;
     s.vek_lex_set_env = lexicon_set_env;
     s.vek_lex_add_env = lexicon_add_env;
@@ -458,7 +466,6 @@ VekStages vek_stages_default()
     s.vek_lex_free_env = lexicon_free_env;
     s.vek_lex_master_language = lexicon_master_language;
     s.vek_lex_get_all_languages = lexicon_languages;
-    // The host's answers of interactive learning
     s.learning.vek_fyx_lrn_get_suspect_index = vek_fyx_lrn_get_suspect_index;
     s.learning.vek_fyx_lrn_get_n_index = vek_fyx_lrn_get_n_index;
     s.learning.vek_fyx_lrn_get_win_coords = vek_fyx_lrn_get_win_coords;
@@ -467,6 +474,21 @@ VekStages vek_stages_default()
     s.learning.vek_fyx_lrn_set_solution = vek_fyx_lrn_set_solution;
     s.learning.vek_fyx_lrn_get_bitmap_and_dim = vek_fyx_lrn_get_bitmap_and_dim;
     s.learning.vek_fyx_lrn_is_undo_possible = vek_fyx_lrn_is_undo_possible;
+}
+
+} // namespace
+
+VekStages vek_stages_default()
+{
+    VekStages s;
+    install_image_steps(s);
+    install_shapes(s);
+    install_prototypes(s);
+    install_zoning(s);
+    install_segmentation(s);
+    install_formatting(s);
+    install_single_characters(s);
+    install_decision(s);
     // Script and orientation through the recurrent-network engine attached to an environment
     vek_install_alphabet_orientation(s);
     // Loading, cloning and reading recurrent-network engines; then the re-reading step, which

@@ -306,42 +306,28 @@ bool strong(int c) { return c == L || c == R; }
 bool right_to_left_like(int c) { return c == R || c == EN || c == AN; }
 bool neutral_run(int c) { return c == S || c == WS || c == ON; }
 
-} // namespace
+constexpr int CODE_NO_BUFFER = 145; // "Cannot allocate memory."
 
-int vek_fo_bidi_class(uint16_t code)
+int no_memory(const VekError* error)
 {
-    const Range* end = std::end(kRanges);
-    const Range* r = std::upper_bound(std::begin(kRanges), end, code, [](uint16_t c, const Range& x) { return c < x.first; });
-    if (r == std::begin(kRanges))
-        return L;
-    --r;
-    return code <= r->last ? r->cls : L;
+    if (error)
+        error->logging(vek::OWNER_LAYOUT, vek::SEV_ERROR, CODE_NO_BUFFER, "Cannot allocate memory.");
+    return -1;
 }
 
-int vek_fo_bidi(const VekError* error, int reversed, int level, int count, const int* classes, int* order, int* levels)
-{
-    if (count < 0 || (count > 0 && (!classes || !order || !levels))) {
-        if (error)
-            error->logging(0x1AA0, 192, 145, "Cannot allocate memory.");
-        return -1;
-    }
-    if (count == 0)
-        return 0;
-    std::vector<int> t;
-    try {
-        t.assign(classes, classes + count);
-    } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(0x1AA0, 192, 145, "Cannot allocate memory.");
-        return -1;
-    }
-    const int n = count;
-    const int e = level & 1;
-    for (int i = 0; i < n; ++i)
-        levels[i] = level;
-    // Logical position p (0 = logical start) to index.
-    auto at = [&](int p) { return reversed ? n - 1 - p : p; };
+// The index of logical position p (0 = the logical start) in a paragraph of n held in visual
+// order, reversed or not.
+struct Logical {
+    int n;
+    bool reversed;
+    int operator()(int p) const { return reversed ? n - 1 - p : p; }
+};
 
+// The weak types: marks, numbers after Arabic letters, separators and terminators of numbers,
+// European numbers in left-to-right text; e is the paragraph's direction.
+void resolve_weak(std::vector<int>& t, int e, const Logical& at)
+{
+    const int n = int(t.size());
     // Non-spacing marks take the class of what logically precedes them.
     for (int p = 0; p < n; ++p)
         if (t[size_t(at(p))] == NSM)
@@ -393,7 +379,13 @@ int vek_fo_bidi(const VekError* error, int reversed, int level, int count, const
         if (found == L || (found < 0 && e == 0))
             t[size_t(at(p))] = L;
     }
-    // Neutral runs between two strong neighbours of one direction.
+}
+
+// Neutral runs between two strong neighbours of one direction take it; the other neutrals take
+// the paragraph's direction e.
+void resolve_neutrals(std::vector<int>& t, int e)
+{
+    const int n = int(t.size());
     for (int i = 0; i < n;) {
         if (!neutral_run(t[size_t(i)])) {
             ++i;
@@ -418,9 +410,12 @@ int vek_fo_bidi(const VekError* error, int reversed, int level, int count, const
     for (int& c : t)
         if (c == B || c == S || c == WS || c == ON)
             c = e;
-    // Implicit levels.
-    for (int i = 0; i < n; ++i) {
-        const int c = t[size_t(i)];
+}
+
+void implicit_levels(const std::vector<int>& t, int* levels)
+{
+    for (size_t i = 0; i < t.size(); ++i) {
+        const int c = t[i];
         if ((levels[i] & 1) == 0) {
             if (c == R)
                 levels[i] += 1;
@@ -430,7 +425,12 @@ int vek_fo_bidi(const VekError* error, int reversed, int level, int count, const
             levels[i] += 1;
         }
     }
-    // Separators, the white space before them and at the logical end take the paragraph level.
+}
+
+// Separators, the white space before them and at the logical end take the paragraph level.
+void reset_separators(const int* classes, int level, const Logical& at, int* levels)
+{
+    const int n = at.n;
     for (int p = 0; p < n; ++p) {
         const int c = classes[at(p)];
         if (c != B && c != S)
@@ -441,7 +441,11 @@ int vek_fo_bidi(const VekError* error, int reversed, int level, int count, const
     }
     for (int p = n - 1; p >= 0 && classes[at(p)] == WS; --p)
         levels[at(p)] = level;
-    // Reordering: from the highest level down, reverse every run at that level or above.
+}
+
+// From the highest level down, every run at that level or above is reversed.
+void reorder(int n, const int* levels, int* order)
+{
     int top = 1;
     for (int i = 0; i < n; ++i) {
         order[i] = i;
@@ -459,6 +463,41 @@ int vek_fo_bidi(const VekError* error, int reversed, int level, int count, const
             std::reverse(order + p, order + q);
             p = q;
         }
+}
+
+} // namespace
+
+int vek_fo_bidi_class(uint16_t code)
+{
+    const Range* end = std::end(kRanges);
+    const Range* r = std::upper_bound(std::begin(kRanges), end, code, [](uint16_t c, const Range& x) { return c < x.first; });
+    if (r == std::begin(kRanges))
+        return L;
+    --r;
+    return code <= r->last ? r->cls : L;
+}
+
+int vek_fo_bidi(const VekError* error, int reversed, int level, int count, const int* classes, int* order, int* levels)
+{
+    if (count < 0 || (count > 0 && (!classes || !order || !levels)))
+        return no_memory(error);
+    if (count == 0)
+        return 0;
+    std::vector<int> t;
+    try {
+        t.assign(classes, classes + count);
+    } catch (const std::bad_alloc&) {
+        return no_memory(error);
+    }
+    const int e = level & 1;
+    for (int i = 0; i < count; ++i)
+        levels[i] = level;
+    const Logical at{count, reversed != 0};
+    resolve_weak(t, e, at);
+    resolve_neutrals(t, e);
+    implicit_levels(t, levels);
+    reset_separators(classes, level, at, levels);
+    reorder(count, levels, order);
     return 0;
 }
 

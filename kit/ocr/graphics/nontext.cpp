@@ -285,57 +285,70 @@ const std::vector<int>& CrossingBoxes::at(int y)
     return active_;
 }
 
-int vek_gr_nontext(VekError* e, const stt_param* param, int v, const stt_image* page, const stt_zone* zone,
-                   const SideList& sides, CBoxList& boxes, stt_image* mask)
+namespace {
+
+// Where a failure of the non-text mask is told: the mask itself, the band measure of its Asian
+// rules and those rules, the erosions of an inverted zone's dark areas.
+constexpr int LOC_NONTEXT = 514, LOC_BAND = 578, LOC_ASIAN_RULES = 568, LOC_ERODE_X = 612, LOC_ERODE_Y = 613;
+
+// The boxes for which `leaves(box)` holds leave the list.
+template <class F>
+void remove_boxes_if(CBoxList& boxes, F leaves)
 {
-    if (!page || !page->data || !zone || !mask || !mask->data)
-        return -1;
-    const int R = vek_gr_reduction(param);
-    if (R != 4 && R != 8)
-        return gr::fail(e, 514);
-    const int bpl = page->bytes_per_row;
-    const stt_segmset* set = param ? param->settings : nullptr;
-    // 1. Thin bands of Asian pages that are rules rather than characters go.
-    if (set && set->asian == 1) {
-        int guard = boxes.slots();
-        for (int i = boxes.first; boxes.live(i) && guard-- > 0;) {
-            const int next = boxes.next(i);
-            const stt_cbox& b = boxes[i];
-            const int w = b.x1 - b.x0, h = b.y1 - b.y0;
-            if (w > vek_gr_u(param, 256) && h <= vek_gr_u(param, 40) && 8 * h < w) {
-                int t = 0, s = 0;
-                if (vek_gr_framh_hmean(e, v, page->data, bpl, b.x0, b.x1, b.y0, b.y1, &t, &s) < 0) {
-                    gr::fail(e, 578);
-                    return gr::fail(e, 568);
-                }
-                if (t < vek_gr_u(param, 12) || (8 * t < w && 64L * s < long(t) * t && 3L * w * t < 4L * b.npix))
-                    boxes.remove(i);
-            }
-            i = next;
-        }
+    int guard = boxes.slots();
+    for (int i = boxes.first; boxes.live(i) && guard-- > 0;) {
+        const int next = boxes.next(i);
+        if (leaves(boxes[i]))
+            boxes.remove(i);
+        i = next;
     }
-    // 2. Pictures stay in the mask: they leave the list and are not erased.
+}
+
+// Thin bands of Asian pages that are rules rather than characters go.
+int drop_asian_rules(VekError* e, const stt_param* param, int v, const stt_image* page, CBoxList& boxes)
+{
+    const int bpl = page->bytes_per_row;
+    int guard = boxes.slots();
+    for (int i = boxes.first; boxes.live(i) && guard-- > 0;) {
+        const int next = boxes.next(i);
+        const stt_cbox& b = boxes[i];
+        const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+        if (w > vek_gr_u(param, 256) && h <= vek_gr_u(param, 40) && 8 * h < w) {
+            int t = 0, s = 0;
+            if (vek_gr_framh_hmean(e, v, page->data, bpl, b.x0, b.x1, b.y0, b.y1, &t, &s) < 0) {
+                gr::fail(e, LOC_BAND);
+                return gr::fail(e, LOC_ASIAN_RULES);
+            }
+            if (t < vek_gr_u(param, 12) || (8 * t < w && 64L * s < long(t) * t && 3L * w * t < 4L * b.npix))
+                boxes.remove(i);
+        }
+        i = next;
+    }
+    return 0;
+}
+
+// Pictures (text boxes too wide or too large for characters among them) stay in the mask: they
+// leave the list and are not erased.
+void set_pictures_apart(const stt_param* param, CBoxList& boxes)
+{
     const int big_w = vek_gr_u(param, 512);
     const long mch = vek_gr_max_char_height(param);
-    {
-        int guard = boxes.slots();
-        for (int i = boxes.first; boxes.live(i) && guard-- > 0;) {
-            const int next = boxes.next(i);
-            stt_cbox& b = boxes[i];
-            const long w = b.x1 - b.x0, h = b.y1 - b.y0;
-            if (b.kind == BOX_TEXT && (w > big_w || w * h > mch * mch))
-                b.kind = BOX_IMAGE;
-            if (b.kind == BOX_IMAGE)
-                boxes.remove(i);
-            i = next;
-        }
-    }
-    // 3 and 4. The zone's page content without its text boxes, reduced into the mask.
+    remove_boxes_if(boxes, [&](stt_cbox& b) {
+        const long w = b.x1 - b.x0, h = b.y1 - b.y0;
+        if (b.kind == BOX_TEXT && (w > big_w || w * h > mch * mch))
+            b.kind = BOX_IMAGE;
+        return b.kind == BOX_IMAGE;
+    });
+}
+
+// The zone's page content without its text boxes, reduced by R into the mask.
+int mask_content(VekError* e, int R, int v, const stt_image* page, const stt_zone* zone, const SideList& sides,
+                 const CBoxList& boxes, stt_image* mask)
+{
+    const int bpl = page->bytes_per_row;
     try {
         std::vector<uint8_t> work(static_cast<size_t>(bpl));
         std::vector<int> active;
-        int next_box = boxes.first;
-        int guard = boxes.slots();
         const int mbits = 8 * mask->bytes_per_row;
         Rows rows(*zone, sides);
         int current = -1;
@@ -357,7 +370,8 @@ int vek_gr_nontext(VekError* e, const stt_param* param, int v, const stt_image* 
         // Active boxes are those crossing the row; the list is in decreasing y1, so boxes enter in
         // list order as the rows go up. Rows are visited top to bottom here; keep the set exact.
         std::vector<int> all;
-        for (int i = next_box; boxes.live(i) && guard-- > 0; i = boxes.next(i))
+        int guard = boxes.slots();
+        for (int i = boxes.first; boxes.live(i) && guard-- > 0; i = boxes.next(i))
             all.push_back(i);
         CrossingBoxes crossing(boxes, std::move(all));
         const int r = rows.each([&](int y, int a, int b) {
@@ -380,47 +394,46 @@ int vek_gr_nontext(VekError* e, const stt_param* param, int v, const stt_image* 
         });
         flush();
         if (r < 0)
-            return gr::fail(e, 514);
+            return gr::fail(e, LOC_NONTEXT);
     } catch (const std::bad_alloc&) {
         gr::no_memory(e);
-        return gr::fail(e, 514);
+        return gr::fail(e, LOC_NONTEXT);
     }
-    // 5. An inverted zone: only its dark areas.
-    if (v == 1) {
-        const size_t size = size_t(mask->height) * mask->bytes_per_row;
-        std::vector<uint8_t> dark;
-        try {
-            dark.assign(size + 4, 0);
-        } catch (const std::bad_alloc&) {
-            return gr::no_memory(e);
-        }
-        if (vek_gr_scale0(e, R, 0, 0, page->data, bpl, zone, sides, dark.data()) < 0)
-            return gr::fail(e, 514);
-        const int mb = mask->bytes_per_row;
-        const int X0 = std::max(0, zone->rect.x0 / R), X1 = std::min(8 * mb, (zone->rect.x1 + R - 1) / R);
-        const int Y0 = std::max(0, zone->rect.y0 / R), Y1 = std::min<int>(mask->height, (zone->rect.y1 + R - 1) / R);
-        if (X0 < X1 && Y0 < Y1) {
-            if (vek_gr_eroding_x(e, 2, dark.data(), mb, X0, X1, Y0, Y1) < 0)
-                return gr::fail(e, 612);
-            if (vek_gr_eroding_y(e, vek_gr_u(param, 2), dark.data(), mb, X0, X1, Y0, Y1) < 0)
-                return gr::fail(e, 613);
-            const int c = vek_gr_u(param, 256) / R;
-            if (vek_gr_close_rows_columns(e, c, c, dark.data(), mb, X0, X1, Y0, Y1) < 0)
-                return -1;
-        }
-        vek_gr_and(mask->data, dark.data(), mask->height, mb);
+    return 0;
+}
+
+// An inverted zone: the mask keeps only its dark areas.
+int keep_dark_areas(VekError* e, const stt_param* param, int R, const stt_image* page, const stt_zone* zone,
+                    const SideList& sides, stt_image* mask)
+{
+    const size_t size = size_t(mask->height) * mask->bytes_per_row;
+    std::vector<uint8_t> dark;
+    try {
+        dark.assign(size + 4, 0);
+    } catch (const std::bad_alloc&) {
+        return gr::no_memory(e);
     }
-    // 6. Graphics and superseded boxes leave the list.
-    {
-        int guard = boxes.slots();
-        for (int i = boxes.first; boxes.live(i) && guard-- > 0;) {
-            const int next = boxes.next(i);
-            if (boxes[i].kind == BOX_IMAGE || boxes[i].kind == BOX_SUPERSEDED)
-                boxes.remove(i);
-            i = next;
-        }
+    if (vek_gr_scale0(e, R, 0, 0, page->data, page->bytes_per_row, zone, sides, dark.data()) < 0)
+        return gr::fail(e, LOC_NONTEXT);
+    const int mb = mask->bytes_per_row;
+    const int X0 = std::max(0, zone->rect.x0 / R), X1 = std::min(8 * mb, (zone->rect.x1 + R - 1) / R);
+    const int Y0 = std::max(0, zone->rect.y0 / R), Y1 = std::min<int>(mask->height, (zone->rect.y1 + R - 1) / R);
+    if (X0 < X1 && Y0 < Y1) {
+        if (vek_gr_eroding_x(e, 2, dark.data(), mb, X0, X1, Y0, Y1) < 0)
+            return gr::fail(e, LOC_ERODE_X);
+        if (vek_gr_eroding_y(e, vek_gr_u(param, 2), dark.data(), mb, X0, X1, Y0, Y1) < 0)
+            return gr::fail(e, LOC_ERODE_Y);
+        const int c = vek_gr_u(param, 256) / R;
+        if (vek_gr_close_rows_columns(e, c, c, dark.data(), mb, X0, X1, Y0, Y1) < 0)
+            return -1;
     }
-    // 7. Trim to the page reduced by 4 with truncation.
+    vek_gr_and(mask->data, dark.data(), mask->height, mb);
+    return 0;
+}
+
+// The mask trimmed to the page reduced by 4 with truncation.
+void trim_to_page(const stt_image* page, stt_image* mask)
+{
     const int H = page->height >> 2, W = page->width >> 2;
     if (H < mask->height) {
         std::memset(mask->data + size_t(H) * mask->bytes_per_row, 0, size_t(mask->height - H) * mask->bytes_per_row);
@@ -431,5 +444,28 @@ int vek_gr_nontext(VekError* e, const stt_param* param, int v, const stt_image* 
             gr::fill_span(mask->data + size_t(y) * mask->bytes_per_row, W, 8 * mask->bytes_per_row, false);
         mask->width = uint16_t(W > 0 ? W : 1);
     }
+}
+
+} // namespace
+
+int vek_gr_nontext(VekError* e, const stt_param* param, int v, const stt_image* page, const stt_zone* zone,
+                   const SideList& sides, CBoxList& boxes, stt_image* mask)
+{
+    if (!page || !page->data || !zone || !mask || !mask->data)
+        return -1;
+    const int R = vek_gr_reduction(param);
+    if (R != 4 && R != 8)
+        return gr::fail(e, LOC_NONTEXT);
+    const stt_segmset* set = param ? param->settings : nullptr;
+    if (set && set->asian == 1 && drop_asian_rules(e, param, v, page, boxes) < 0)
+        return -1;
+    set_pictures_apart(param, boxes);
+    if (mask_content(e, R, v, page, zone, sides, boxes, mask) < 0)
+        return -1;
+    if (v == 1 && keep_dark_areas(e, param, R, page, zone, sides, mask) < 0)
+        return -1;
+    // Graphics and superseded boxes leave the list.
+    remove_boxes_if(boxes, [](const stt_cbox& b) { return b.kind == BOX_IMAGE || b.kind == BOX_SUPERSEDED; });
+    trim_to_page(page, mask);
     return 0;
 }

@@ -740,6 +740,144 @@ std::vector<vek_rect> regions_read(const std::vector<vek_rect>& wanted, const Or
     return out;
 }
 
+namespace {
+
+// The grey page under a zone's bitmap, white where the bitmap runs past the page; empty without
+// a grey page.
+std::vector<uint8_t> grey_under_zone(const VekRecurrentPage& environment, int width, int height, int left, int top)
+{
+    std::vector<uint8_t> grey;
+    if (!environment.grey)
+        return grey;
+    grey.assign(size_t(width) * size_t(height), 255);
+    for (int y = 0; y < height; ++y) {
+        const int py = top + y;
+        if (py < 0 || py >= environment.height)
+            continue;
+        for (int x = std::max(0, -left); x < width && left + x < environment.width; ++x)
+            grey[size_t(y) * size_t(width) + size_t(x)] =
+                environment.grey[size_t(py) * size_t(environment.width) + size_t(left + x)];
+    }
+    return grey;
+}
+
+// The zone's picture as the engine reads it: its bitmap (rows of bpl bytes; the zone's own, or
+// straightened) and grey rows.
+struct ZonePicture {
+    const uint8_t* bitmap = nullptr;
+    int width = 0, rows = 0, bpl = 0;
+    std::vector<uint8_t> grey, straight;
+    const uint8_t* bits() const { return straight.empty() ? bitmap : straight.data(); }
+};
+
+// A turned zone is straightened before the engine takes its row profile: lines that slant by more
+// than a few rows across the zone run into each other in the profile and are read as one. The
+// zoning's skew counts the rows a line rises over 512 columns; a skew beyond the largest the skew
+// measure tries is no measure (a caller's zone record). The straightened picture stays within an
+// eighth of its width taller. `origin` gets the shear.
+ZonePicture straightened(const uint8_t* bitmap, int height, int width, int bpl, int zoneSkew,
+                         std::vector<uint8_t> grey, Origin& origin)
+{
+    ZonePicture picture{bitmap, width, height, bpl, std::move(grey), {}};
+    origin.skew = -straightening_skew(bitmap, height, width, bpl, zoneSkew);
+    const int across = origin.shift(width - 1);
+    if (origin.skew == 0)
+        return picture;
+    origin.lift = std::max(0, across);
+    picture.rows = height + std::abs(across);
+    picture.straight.assign(size_t(bpl) * size_t(picture.rows), 0);
+    std::vector<uint8_t> straightGrey;
+    if (!picture.grey.empty())
+        straightGrey.assign(size_t(width) * size_t(picture.rows), 255);
+    for (int x = 0; x < width; ++x) {
+        const int down = origin.lift - origin.shift(x);
+        const uint8_t bit = uint8_t(0x80 >> (x % 8));
+        for (int y = 0; y < height; ++y) {
+            if (bitmap[size_t(y) * size_t(bpl) + size_t(x / 8)] & bit)
+                picture.straight[size_t(y + down) * size_t(bpl) + size_t(x / 8)] |= bit;
+            if (!picture.grey.empty())
+                straightGrey[size_t(y + down) * size_t(width) + size_t(x)] =
+                    picture.grey[size_t(y) * size_t(width) + size_t(x)];
+        }
+    }
+    picture.grey.swap(straightGrey);
+    return picture;
+}
+
+// The reading of the zone's picture made into its lines, words and blobs. A list that cannot grow
+// leaves none of the records made behind.
+int read_zone_lines(const VekError* e, const VekRecurrentReader& r, roviv_engine* engine, const ZonePicture& picture,
+                    int resolution, const Origin& origin, const ZoneMarks& marks, int z, stt_zone& zone,
+                    LineList& lines, WordList& words, BlobList& blobs)
+{
+    struct Result {
+        const VekRecurrentReader& r;
+        void* p;
+        ~Result()
+        {
+            if (p)
+                r.delete_result(p);
+        }
+    } result{r, r.create_result()};
+    if (!result.p)
+        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+    if (r.read(engine, result.p, picture.grey.empty() ? nullptr : picture.grey.data(), picture.bits(), picture.width,
+               picture.rows, picture.bpl, resolution, resolution) != 0) {
+        const VekStages& st = vek_stages();
+        const char* why = st.roviv_get_last_error ? st.roviv_get_last_error(engine) : nullptr;
+        if (e)
+            e->logging(sg::OWNER, sg::SEVERITY, CODE_READ_FAILED,
+                       why && *why ? why : "The recurrent-network OCR engine could not read the zone.");
+        return -1;
+    }
+    std::vector<int> madeLines, madeWords, madeBlobs;
+    int previous = -1, status = 0;
+    Gap gap;
+    const InkPicture ink{picture.bits(), picture.width, picture.rows, picture.bpl};
+    const int p = r.first_page(result.p), rz = p < 0 ? -1 : r.first_text_zone(result.p, p);
+    for (int l = rz < 0 ? -1 : r.first_line(result.p, rz), g = 0; l >= 0 && g < 1 << 20;
+         l = r.next_line(result.p, l), ++g) {
+        if (read_as_specks(r, result.p, l))
+            continue;
+        const int k = lines.insert(-2);
+        if (k < 0) {
+            status = -1;
+            break;
+        }
+        madeLines.push_back(k);
+        line& L = lines[k];
+        L = line{};
+        L.parent = z;
+        L.interval = 1;
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        r.line_box(result.p, l, &x0, &x1, &y0, &y1);
+        L.rect = origin.place(x0, x1, y0, y1);
+        if (previous >= 0)
+            lines[previous].next_in_parent = k, L.prev_in_parent = previous;
+        else
+            zone.first_child = zone.first_child_read = k;
+        previous = k;
+        ++zone.nb_lines;
+        if (line_words(settled_line(r, result.p, l, ink), k, origin, marks, gap, lines, words, blobs, madeWords,
+                       madeBlobs) < 0) {
+            status = -1;
+            break;
+        }
+    }
+    if (status == 0)
+        return 0;
+    for (int b : madeBlobs)
+        blobs.remove(b);
+    for (int w : madeWords)
+        words.remove(w);
+    for (int l : madeLines)
+        lines.remove(l);
+    zone.first_child = -1, zone.first_child_read = -1, zone.nb_lines = 0;
+    return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+}
+
+} // namespace
+
 int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page, const uint8_t* bitmap, int height,
     int width, int bpl, int left, int top, int z, ZoneList& zones, LineList& lines, WordList& words, BlobList& blobs,
     roviv_engine* engine, const std::vector<vek_rect>* wanted)
@@ -757,60 +895,15 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
 
     const ZoneSetup setup = zone_setup(param, page, engine);
     const VekRecurrentPage& environment = setup.environment;
-    const int resolution = setup.resolution;
-    const ZoneMarks& marks = setup.marks;
-
-    // The grey page under the zone, white where the zone's bitmap runs past the page.
-    std::vector<uint8_t> grey;
-    if (environment.grey) {
-        grey.assign(size_t(width) * size_t(height), 255);
-        for (int y = 0; y < height; ++y) {
-            const int py = top + y;
-            if (py < 0 || py >= environment.height)
-                continue;
-            for (int x = std::max(0, -left); x < width && left + x < environment.width; ++x)
-                grey[size_t(y) * size_t(width) + size_t(x)] =
-                    environment.grey[size_t(py) * size_t(environment.width) + size_t(left + x)];
-        }
-    }
-
+    std::vector<uint8_t> grey = grey_under_zone(environment, width, height, left, top);
     if (environment.debug && environment.debugDirectory) {
         if (st.roviv_set_debug_log_directory)
             st.roviv_set_debug_log_directory(engine, environment.debugDirectory);
         if (st.roviv_set_debug_mode)
             st.roviv_set_debug_mode(engine, 1);
     }
-
-    // A turned zone is straightened before the engine takes its row profile: lines that slant by
-    // more than a few rows across the zone run into each other in the profile and are read as one.
     Origin origin{left, top};
-    std::vector<uint8_t> straight, straightGrey;
-    const uint8_t* bits = bitmap;
-    int rows = height;
-    // The zoning's skew counts the rows a line rises over 512 columns; a skew beyond the largest the
-    // skew measure tries is no measure (a caller's zone record). The straightened picture stays
-    // within an eighth of its width taller.
-    origin.skew = -straightening_skew(bitmap, height, width, bpl, zone.skew);
-    const int across = origin.shift(width - 1);
-    if (origin.skew != 0) {
-        origin.lift = std::max(0, across);
-        rows = height + std::abs(across);
-        straight.assign(size_t(bpl) * size_t(rows), 0);
-        if (!grey.empty())
-            straightGrey.assign(size_t(width) * size_t(rows), 255);
-        for (int x = 0; x < width; ++x) {
-            const int down = origin.lift - origin.shift(x);
-            const uint8_t bit = uint8_t(0x80 >> (x % 8));
-            for (int y = 0; y < height; ++y) {
-                if (bitmap[size_t(y) * size_t(bpl) + size_t(x / 8)] & bit)
-                    straight[size_t(y + down) * size_t(bpl) + size_t(x / 8)] |= bit;
-                if (!grey.empty())
-                    straightGrey[size_t(y + down) * size_t(width) + size_t(x)] = grey[size_t(y) * size_t(width) + size_t(x)];
-            }
-        }
-        bits = straight.data();
-        grey.swap(straightGrey);
-    }
+    const ZonePicture picture = straightened(bitmap, height, width, bpl, zone.skew, std::move(grey), origin);
 
     // The engine reads the wanted lines of this read only: its next reads read every line.
     struct Regions {
@@ -829,64 +922,8 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
         if (r.set_line_regions(engine, read.data(), int(read.size())) != 0)
             return -1;
     }
-    void* result = r.create_result();
-    if (!result)
-        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
-    if (r.read(engine, result, grey.empty() ? nullptr : grey.data(), bits, width, rows, bpl, resolution,
-               resolution) != 0) {
-        const char* why = st.roviv_get_last_error ? st.roviv_get_last_error(engine) : nullptr;
-        if (e)
-            e->logging(sg::OWNER, sg::SEVERITY, CODE_READ_FAILED,
-                       why && *why ? why : "The recurrent-network OCR engine could not read the zone.");
-        r.delete_result(result);
-        return -1;
-    }
-
-    // Every record made for the zone, so that a list that cannot grow leaves none behind.
-    std::vector<int> madeLines, madeWords, madeBlobs;
-    int previous = -1, status = 0;
-    Gap gap;
-    const int p = r.first_page(result), rz = p < 0 ? -1 : r.first_text_zone(result, p);
-    for (int l = rz < 0 ? -1 : r.first_line(result, rz), g = 0; l >= 0 && g < 1 << 20; l = r.next_line(result, l), ++g) {
-        if (read_as_specks(r, result, l))
-            continue;
-        const int k = lines.insert(-2);
-        if (k < 0) {
-            status = -1;
-            break;
-        }
-        madeLines.push_back(k);
-        line& L = lines[k];
-        L = line{};
-        L.parent = z;
-        L.interval = 1;
-        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        r.line_box(result, l, &x0, &x1, &y0, &y1);
-        L.rect = origin.place(x0, x1, y0, y1);
-        if (previous >= 0)
-            lines[previous].next_in_parent = k, L.prev_in_parent = previous;
-        else
-            zone.first_child = zone.first_child_read = k;
-        previous = k;
-        ++zone.nb_lines;
-        if (line_words(settled_line(r, result, l, InkPicture{bits, width, rows, bpl}), k, origin, marks, gap, lines,
-                       words, blobs, madeWords, madeBlobs) < 0) {
-            status = -1;
-            break;
-        }
-    }
-    r.delete_result(result);
-    if (status < 0) {
-        for (int b : madeBlobs)
-            blobs.remove(b);
-        for (int w : madeWords)
-            words.remove(w);
-        for (int l : madeLines)
-            lines.remove(l);
-        zone.first_child = -1, zone.first_child_read = -1, zone.nb_lines = 0;
-        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
-    }
-    return 0;
+    return read_zone_lines(e, r, engine, picture, setup.resolution, origin, setup.marks, z, zone, lines, words,
+                           blobs);
 }
 
 int vek_sg_roviv_cells(stt_param* param, const VekError* e, const stt_image* page, int z, ZoneList& zones,

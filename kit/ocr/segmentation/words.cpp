@@ -465,34 +465,42 @@ int vek_sg_find_pitch(const VekError* e, stt_param* param, LineList& lines, int 
     return 1;
 }
 
-int vek_sg_find_break(int R, LineList& lines, int l, BlobList& blobs)
-{
-    if (!lines.live(l) || !blobs.live(lines[l].first_box))
-        return -1;
-    const std::vector<int> chain = line_blobs(blobs, lines[l].first_box);
+namespace {
+
+using GapHistogram = std::array<int, BINS>;
+
+// The line's letters wide enough to count: their summed width W over N letters, and G the letter
+// pairs inside blobs of several letters; a pair of dots is no pair and no letter.
+struct Letters {
     long W = 0;
     int N = 0, G = 0;
+};
+
+Letters measure_letters(int R, const std::vector<int>& chain, const BlobList& blobs)
+{
+    Letters m;
     for (int b : chain) {
         const sblob& B = blobs[b];
         const int L = sg::text_length(B.alternatives), w = B.rect.x1 - B.rect.x0;
         if (!(300L * w > 8L * R * L))
             continue;
-        W += w;
+        m.W += w;
         if (L < 2)
-            ++N;
+            ++m.N;
         else
-            N += L, G += L - 1;
+            m.N += L, m.G += L - 1;
         for (int k = 0; k + 1 < L; ++k)
             if (B.alternatives[k] == '.' && B.alternatives[k + 1] == '.')
-                --N, --G;
+                --m.N, --m.G;
     }
-    if (N <= 0)
-        return R / 25;
-    const int a = int(W / N);
-    if (N <= 4)
-        return 2 * a / 3;
-    const int h = (a + 31) / 32, U = a / std::max(h, 1);
-    std::array<int, BINS> A{};
+    return m;
+}
+
+// The gaps between neighbouring blobs in bins of h pixels, the pairs inside blobs in bin 0; G, the
+// pairs inside blobs on entry, counts every gap on return. The gaps of dot leaders are left out.
+GapHistogram gap_histogram(const std::vector<int>& chain, const BlobList& blobs, int h, int& G)
+{
+    GapHistogram A{};
     A[0] = G;
     for (size_t i = 1; i < chain.size(); ++i) {
         const sblob& P = blobs[chain[i - 1]];
@@ -503,19 +511,16 @@ int vek_sg_find_break(int R, LineList& lines, int l, BlobList& blobs)
         const int bin = std::clamp((B.spacing[0] + h - 1) / h, 0, BINS - 1);
         ++A[size_t(bin)], ++G;
     }
-    if (G <= 4)
-        return 2 * h * U / 3;
-    ++A[BINS - 1];
-    std::array<int, BINS> A2 = A;
-    if (U >= 14)
-        for (int k = 1; k < BINS - 1; ++k)
-            if (A[size_t(k)] == 0 && A[size_t(k - 1)] > 0 && A[size_t(k + 1)] > 0)
-                A2[size_t(k)] = 1;
-    const int g = G / 2;
-    const int B = A2[0] + A2[1] + A2[2] <= g ? 3 : A2[0] + A2[1] <= g ? 2 : A2[0] <= g ? 1 : 0;
-    // Valley scores.
+    return A;
+}
+
+// The valley scores from bin B on, 1 .. 33: an empty run after the first filled bin scores the
+// more the nearer it starts and the longer it lasts (A2, the histogram with lone empty bins
+// filled), an empty bin of A between filled ones of A2 scores a little.
+GapHistogram valley_scores(const GapHistogram& A, const GapHistogram& A2, int B, int U)
+{
     const int step = 512 / (U / 2 + 2);
-    std::array<int, BINS> P{}, C{};
+    GapHistogram P{}, C{};
     bool started = false, in_empty = false;
     int c = 0;
     for (int k = B; k < BINS; ++k) {
@@ -551,12 +556,18 @@ int vek_sg_find_break(int R, LineList& lines, int l, BlobList& blobs)
         M = std::max(M, P[size_t(k)]);
     for (int k = B; k < BINS; ++k)
         P[size_t(k)] = 32 * P[size_t(k)] / M + 1;
-    bump(P, U / 2);
+    return P;
+}
+
+// The bin where the first valley of the coarse histogram (bins merged by T) begins, after the
+// counts first fall from bin B on; U / 2 without one.
+int coarse_valley(const GapHistogram& A, int B, int U)
+{
     std::array<int, COARSE> D{};
     for (int k = 0; k < BINS; ++k)
         D[T[size_t(k)]] += A[size_t(k)];
     D[1] = D[0], D[3] = D[2], D[4] = D[2], D[6] = D[5];
-    int s = 0, Wv = U / 2;
+    int s = 0;
     bool found = false;
     int p = T[size_t(std::max(B, 1))];
     for (; p <= 22; ++p) {
@@ -568,40 +579,43 @@ int vek_sg_find_break(int R, LineList& lines, int l, BlobList& blobs)
         if (d < 0)
             s = p;
     }
-    if (found) {
-        int V = p - 1;
-        for (int q = p; q <= p + 2 && q < COARSE; ++q) {
-            if (D[size_t(q)] < D[size_t(V)])
-                V = q;
-            else if (D[size_t(q)] > D[size_t(V)])
-                break;
-        }
-        if (V <= 0) {
-            Wv = U / 2;
-        } else {
-            Wv = U / 2;
-            for (int k = B; k < BINS; ++k)
-                if (T[size_t(k)] >= V) {
-                    Wv = T[size_t(k)] > V ? k - 1 : k;
-                    break;
-                }
-        }
+    if (!found)
+        return U / 2;
+    int V = p - 1;
+    for (int q = p; q <= p + 2 && q < COARSE; ++q) {
+        if (D[size_t(q)] < D[size_t(V)])
+            V = q;
+        else if (D[size_t(q)] > D[size_t(V)])
+            break;
     }
-    bump(P, Wv);
-    const bool weighted = G >= 6;
-    if (weighted) {
-        std::array<int, BINS> X{};
-        X[BINS - 1] = G;
-        long tail = A[BINS - 1];
-        for (int k = BINS - 2; k >= 0; --k) {
-            X[size_t(k)] = tail ? int(G / tail) : G;
-            tail += A[size_t(k)];
-        }
-        for (int k = BINS - 2; k >= 1; --k) {
-            const int m = (X[size_t(k - 1)] + X[size_t(k)] + X[size_t(k + 1)]) / 3;
-            P[size_t(k)] = m < 32 ? F[size_t(m)] * P[size_t(k)] / 18 : P[size_t(k)] / 6;
-        }
+    if (V > 0)
+        for (int k = B; k < BINS; ++k)
+            if (T[size_t(k)] >= V)
+                return T[size_t(k)] > V ? k - 1 : k;
+    return U / 2;
+}
+
+// The scores weighed by how rare the gaps above each bin are (F, by the smoothed ratio of all G
+// gaps to those above the bin).
+void weigh_by_tail(GapHistogram& P, const GapHistogram& A, int G)
+{
+    GapHistogram X{};
+    X[BINS - 1] = G;
+    long tail = A[BINS - 1];
+    for (int k = BINS - 2; k >= 0; --k) {
+        X[size_t(k)] = tail ? int(G / tail) : G;
+        tail += A[size_t(k)];
     }
+    for (int k = BINS - 2; k >= 1; --k) {
+        const int m = (X[size_t(k - 1)] + X[size_t(k)] + X[size_t(k + 1)]) / 3;
+        P[size_t(k)] = m < 32 ? F[size_t(m)] * P[size_t(k)] / 18 : P[size_t(k)] / 6;
+    }
+}
+
+// The break's bin: the best score from bin B on, at least a quarter of the letter width U; on a
+// line of few gaps, no less than half of it.
+int break_bin(const GapHistogram& P, int B, int U, int G, int Wv, bool weighted)
+{
     int Y = -1, best = 0;
     for (int k = B; k < BINS; ++k)
         if (P[size_t(k)] > best)
@@ -621,7 +635,45 @@ int vek_sg_find_break(int R, LineList& lines, int l, BlobList& blobs)
             Y = pick;
         }
     }
-    return (Y - 1) * h + 1;
+    return Y;
+}
+
+} // namespace
+
+int vek_sg_find_break(int R, LineList& lines, int l, BlobList& blobs)
+{
+    if (!lines.live(l) || !blobs.live(lines[l].first_box))
+        return -1;
+    const std::vector<int> chain = line_blobs(blobs, lines[l].first_box);
+    const Letters letters = measure_letters(R, chain, blobs);
+    if (letters.N <= 0)
+        return R / 25;
+    const int a = int(letters.W / letters.N);
+    if (letters.N <= 4)
+        return 2 * a / 3;
+    // Bins of h pixels, U of them a letter's width.
+    const int h = (a + 31) / 32, U = a / std::max(h, 1);
+    int G = letters.G;
+    GapHistogram A = gap_histogram(chain, blobs, h, G);
+    if (G <= 4)
+        return 2 * h * U / 3;
+    ++A[BINS - 1];
+    GapHistogram A2 = A;
+    if (U >= 14)
+        for (int k = 1; k < BINS - 1; ++k)
+            if (A[size_t(k)] == 0 && A[size_t(k - 1)] > 0 && A[size_t(k + 1)] > 0)
+                A2[size_t(k)] = 1;
+    // The first bin looked at: past the narrowest bins (up to three) that hold no more than half the gaps.
+    const int g = G / 2;
+    const int B = A2[0] + A2[1] + A2[2] <= g ? 3 : A2[0] + A2[1] <= g ? 2 : A2[0] <= g ? 1 : 0;
+    GapHistogram P = valley_scores(A, A2, B, U);
+    bump(P, U / 2);
+    const int Wv = coarse_valley(A, B, U);
+    bump(P, Wv);
+    const bool weighted = G >= 6;
+    if (weighted)
+        weigh_by_tail(P, A, G);
+    return (break_bin(P, B, U, G, Wv, weighted) - 1) * h + 1;
 }
 
 int vek_sg_words_no_metrics_computation(const VekError* e, stt_param*, stt_zone& zone, CellList& cells,

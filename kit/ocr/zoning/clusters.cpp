@@ -193,13 +193,10 @@ int blocks2(const VekError* e, const Allow& al, int cluster, BlockList& clusters
     return 0;
 }
 
-} // namespace
-
-int vek_zn_ch_cluster(const VekError* e, stt_param* param, BlockList& blocks, CBoxList& boxes, int x0, int x1, int y0,
-                      int y1, int f, int* done)
+// The free boxes inside the rectangle, their gaps not yet measured; boxes too small to count are
+// freed.
+std::vector<int> boxes_to_cluster(const Allow& al, CBoxList& boxes, int x0, int x1, int y0, int y1)
 {
-    *done = 0;
-    const Allow al{f, zn::U(param, 3)};
     auto inside = [&](const stt_cbox& b) { return b.block == -1 && b.x0 >= x0 && b.x1 <= x1 && b.y0 >= y0 && b.y1 <= y1; };
     std::vector<int> taking;
     for (int b : zn::members(boxes)) {
@@ -212,7 +209,15 @@ int vek_zn_ch_cluster(const VekError* e, stt_param* param, BlockList& blocks, CB
         boxes[b].side_gap = boxes[b].stack_gap = NO_GAP;
         taking.push_back(b);
     }
-    BlockList clusters;
+    return taking;
+}
+
+// The boxes clustered by the distance between characters, each box learning its nearest gaps
+// beside it and above or below it on the way; `live` gets the clusters that hold boxes, touching
+// ones merged.
+int cluster_boxes(const VekError* e, const Allow& al, CBoxList& boxes, const std::vector<int>& taking,
+                  BlockList& clusters, std::vector<int>& live)
+{
     std::vector<int> order;
     size_t start = 0;
     for (int b : taking) {
@@ -266,12 +271,16 @@ int vek_zn_ch_cluster(const VekError* e, stt_param* param, BlockList& blocks, CB
         order.push_back(c);
         start = order.size() - 1;
     }
-    std::vector<int> live;
     for (int c : order)
         if (clusters.live(c) && clusters[c].child_count > 0 && std::find(live.begin(), live.end(), c) == live.end())
             live.push_back(c);
-    merge_touching(clusters, boxes, live, f);
-    // Boxes by bottom row in every cluster.
+    merge_touching(clusters, boxes, live, al.f);
+    return 0;
+}
+
+// Boxes by bottom row in every cluster.
+int sort_by_bottom(const VekError* e, BlockList& clusters, CBoxList& boxes, const std::vector<int>& live)
+{
     for (int c : live) {
         std::vector<std::array<int, 2>> keys;
         for (int b : zn_chain_boxes(clusters[c].first_child, boxes))
@@ -284,7 +293,13 @@ int vek_zn_ch_cluster(const VekError* e, stt_param* param, BlockList& blocks, CB
         clusters[c].first_child = keys.empty() ? -1 : keys.front()[1];
         clusters[c].last_child = keys.empty() ? -1 : keys.back()[1];
     }
-    // The vertical decision.
+    return 0;
+}
+
+// The vertical decision, cluster by cluster (its rotation flag): true when one is vertical text.
+bool decide_vertical(BlockList& clusters, CBoxList& boxes, const std::vector<int>& live, int f)
+{
+    bool any = false;
     for (int c : live) {
         for (int b : zn_chain_boxes(clusters[c].first_child, boxes))
             boxes[b].block = -1;
@@ -300,15 +315,17 @@ int vek_zn_ch_cluster(const VekError* e, stt_param* param, BlockList& blocks, CB
                 vertical = g.TG < g.SG && 2 * g.k > g.n;
         }
         clusters[c].rotation = vertical ? 1 : 0;
-        if (vertical)
-            *done = 1;
+        any = any || vertical;
     }
-    if (!*done) {
-        for (int c : live)
-            for (int b : zn_chain_boxes(clusters[c].first_child, boxes))
-                boxes[b].block = -1, boxes[b].next_in_block = -1;
-        return 0;
-    }
+    return any;
+}
+
+// Each cluster becomes blocks with its rotation; blocks under two character heights tall, when it
+// gives several, are built again from their boxes at the plain allowances.
+int clusters_to_blocks(const VekError* e, const Allow& al, BlockList& clusters, BlockList& blocks, CBoxList& boxes,
+                       const std::vector<int>& live)
+{
+    const int f = al.f;
     for (int c : live) {
         const Gaps g = gaps_of(clusters, boxes, c);
         int hf = FACTOR, vf = FACTOR;
@@ -321,25 +338,47 @@ int vek_zn_ch_cluster(const VekError* e, stt_param* param, BlockList& blocks, CB
         std::vector<int> subs;
         if (blocks2(e, al, c, clusters, blocks, boxes, chain, clusters[c].rotation, hf, vf, subs) < 0)
             return zn::fail(e, zn::CODE_CH_BLOCKS);
-        if (subs.size() >= 2) {
-            std::vector<int> collected, kept;
-            for (int s : subs) {
-                if (blocks[s].y1 - blocks[s].y0 < 2 * f) {
-                    for (int b : zn_chain_boxes(blocks[s].first_child, boxes))
-                        collected.push_back(b);
-                    blocks.remove(s);
-                } else {
-                    kept.push_back(s);
-                }
+        if (subs.size() < 2)
+            continue;
+        std::vector<int> collected, kept;
+        for (int s : subs) {
+            if (blocks[s].y1 - blocks[s].y0 < 2 * f) {
+                for (int b : zn_chain_boxes(blocks[s].first_child, boxes))
+                    collected.push_back(b);
+                blocks.remove(s);
+            } else {
+                kept.push_back(s);
             }
-            for (int b : collected)
-                boxes[b].block = -1, boxes[b].next_in_block = -1;
-            if (!collected.empty() &&
-                blocks2(e, al, c, clusters, blocks, boxes, collected, clusters[c].rotation, FACTOR, FACTOR, kept) < 0)
-                return zn::fail(e, zn::CODE_CH_BLOCKS);
         }
+        for (int b : collected)
+            boxes[b].block = -1, boxes[b].next_in_block = -1;
+        if (!collected.empty() &&
+            blocks2(e, al, c, clusters, blocks, boxes, collected, clusters[c].rotation, FACTOR, FACTOR, kept) < 0)
+            return zn::fail(e, zn::CODE_CH_BLOCKS);
     }
     return 0;
+}
+
+} // namespace
+
+int vek_zn_ch_cluster(const VekError* e, stt_param* param, BlockList& blocks, CBoxList& boxes, int x0, int x1, int y0,
+                      int y1, int f, int* done)
+{
+    *done = 0;
+    const Allow al{f, zn::U(param, 3)};
+    const std::vector<int> taking = boxes_to_cluster(al, boxes, x0, x1, y0, y1);
+    BlockList clusters;
+    std::vector<int> live;
+    if (cluster_boxes(e, al, boxes, taking, clusters, live) < 0 || sort_by_bottom(e, clusters, boxes, live) < 0)
+        return -1;
+    if (!decide_vertical(clusters, boxes, live, f)) {
+        for (int c : live)
+            for (int b : zn_chain_boxes(clusters[c].first_child, boxes))
+                boxes[b].block = -1, boxes[b].next_in_block = -1;
+        return 0;
+    }
+    *done = 1;
+    return clusters_to_blocks(e, al, clusters, blocks, boxes, live);
 }
 
 namespace {

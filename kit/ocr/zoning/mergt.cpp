@@ -262,6 +262,7 @@ namespace
 // s1 = column contrast, s2 = row coverage, s3 = column coverage (block statistics 0, 2, 3); the
 // leaf count is statistic 1.
 int& leaf_count(stt_block& g) { return g.vlength; }
+int leaf_count(const stt_block& g) { return g.vlength; }
 
 } // namespace
 
@@ -358,14 +359,22 @@ int vek_zn_mergt_score(const VekError* e, BlockList& blocks, int g, int* s1, int
     return 0;
 }
 
-int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, TbarList& hbars, TbarList& vbars,
-                 CBoxList& boxes)
+namespace
 {
-    if (blocks.count > MAX_BLOCKS)
-        return 0;
-    zn::TextLog log(param, "vek_zn_mergt.log");
-    bool joined = false; // pieces of lines joined: the list is sorted again at the end
-    // Grouping, pair by pair.
+
+// The groups' scores as they are used to judge them: c the character height, H the height.
+struct GroupScores {
+    long c, H, s1, s2, s3;
+};
+
+GroupScores scores_of(const stt_block& G)
+{
+    return {zn::char_height(G), G.y1 - G.y0, G.hlength, G.crossings, G.counter};
+}
+
+// Grouping, pair by pair, until no pair is left.
+int group_pairs(const VekError* e, const stt_param* param, BlockList& blocks)
+{
     for (long budget = 2L * blocks.count + 4; budget-- > 0;) {
         Pair p = best_pair(param, blocks, false);
         if (p.a < 0)
@@ -375,7 +384,11 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, Tb
         if (make_group(e, blocks, p.a, p.b) < 0)
             return -1;
     }
-    // Scores.
+    return 0;
+}
+
+int score_groups(const VekError* e, BlockList& blocks)
+{
     for (int g : zn::members(blocks)) {
         if (!is_group(blocks[g]))
             continue;
@@ -384,12 +397,17 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, Tb
             return zn::fail(e, zn::CODE_TABLE_SCORE);
         blocks[g].hlength = s1, blocks[g].crossings = s2, blocks[g].counter = s3;
     }
-    // Leaf counts, children before parents.
+    return 0;
+}
+
+// Leaf counts, children before parents: a group that could not be a table counts its leaves.
+void count_leaves(BlockList& blocks)
+{
     for (int g = blocks.last; blocks.live(g); g = blocks.prev(g)) {
         stt_block& G = blocks[g];
         if (!is_group(G))
             continue;
-        const long c = zn::char_height(G), H = G.y1 - G.y0, s1 = G.hlength, s2 = G.crossings, s3 = G.counter;
+        const auto [c, H, s1, s2, s3] = scores_of(G);
         if (s3 < 4 * c || H < 9 * c || s2 < 8 * c || 17 * c * s1 < H * s3) {
             int n = 0;
             for (int m = G.first_child, guard = 2; blocks.live(m) && guard-- > 0; m = blocks[m].next_member)
@@ -399,111 +417,158 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, Tb
             leaf_count(G) = 1;
         }
     }
-    // Decisions from the roots down.
-    const int u9 = zn::U(param, 9);
+}
+
+// A group dissolves when its scores are not a table's, or a text block not in it crosses it.
+bool dissolves(const stt_param* param, const BlockList& blocks, int g)
+{
+    const stt_block& G = blocks[g];
+    const auto [c, H, s1, s2, s3] = scores_of(G);
+    const long n = leaf_count(G);
+    if (s2 < 8 * c || c <= zn::U(param, 9) || H < 9 * c || H * s3 < 56 * c * c || s2 * s3 < 50 * c * c ||
+        19 * s1 * c < H * s3 || (n < FEW_LEAVES && 17 * s1 * c < H * s3))
+        return true;
+    for (int t = blocks.first; blocks.live(t) && blocks[t].y0 <= G.y1; t = blocks.next(t))
+        if (is_text(blocks[t]) && blocks[t].y1 > G.y0 && zn::intersect(blocks[t], G) && !descends_from(blocks, t, g))
+            return true;
+    return false;
+}
+
+void dissolve(BlockList& blocks, int g)
+{
+    for (int m : {blocks[g].first_child, blocks[g].last_child})
+        if (blocks.live(m))
+            blocks[m].parent = blocks[m].next_member = -1;
+    blocks.remove(g);
+}
+
+// The tree under g flattened into one chain of leaves, which are returned in order.
+std::vector<int> flatten(BlockList& blocks, int g)
+{
+    for (bool again = true; again;) {
+        again = false;
+        int previous = -1;
+        for (int m = blocks[g].first_child, guard = blocks.slots(); blocks.live(m) && guard-- > 0;) {
+            const int next = blocks[m].next_member;
+            if (is_group(blocks[m])) {
+                const int f = blocks[m].first_child, l = blocks[m].last_child;
+                if (previous == -1)
+                    blocks[g].first_child = f;
+                else
+                    blocks[previous].next_member = f;
+                if (blocks.live(l))
+                    blocks[l].next_member = next;
+                blocks.remove(m);
+                ++blocks[g].child_count;
+                again = true;
+                break;
+            }
+            blocks[m].parent = g;
+            previous = m;
+            m = next;
+        }
+    }
+    std::vector<int> out;
+    for (int m = blocks[g].first_child, guard = blocks.slots(); blocks.live(m) && guard-- > 0;
+         m = blocks[m].next_member)
+        out.push_back(m);
+    return out;
+}
+
+// Group g becomes a borderless table of its leaves; the rules within it belong to it.
+void make_table(BlockList& blocks, TbarList& hbars, TbarList& vbars, int g, const std::vector<int>& members)
+{
+    stt_block& F = blocks[g];
+    F.last_child = members.back();
+    F.child_count = int32_t(members.size());
+    F.flags = zn::BK_BORDERLESS;
+    zn::set_stats(F, 0, 0, 0, 0);
+    long weighted = 0, lines = 0;
+    for (int m : members)
+        weighted += long(zn::char_height(blocks[m])) * blocks[m].child_count, lines += blocks[m].child_count;
+    const int cp = lines ? int(weighted / lines) : 0;
+    zn::char_height(F) = zn::s16(cp);
+    for (int r : zn::members(hbars)) {
+        tbar& T = hbars[r];
+        if (T.position >= F.y0 && T.position <= F.y1 && T.start >= F.x0 - 2 * cp && T.end <= F.x1 + 2 * cp)
+            T.table = g;
+    }
+    for (int r : zn::members(vbars)) {
+        tbar& T = vbars[r];
+        if (T.position >= F.x0 && T.position <= F.x1 && T.start >= F.y0 - 2 * cp && T.end <= F.y1 + 2 * cp)
+            T.table = g;
+    }
+}
+
+// Group g is given up, its leaves free again; pieces of the same lines become one block again.
+// True when pieces were joined.
+bool give_up_group(BlockList& blocks, CBoxList& boxes, int g, const std::vector<int>& members,
+                   const std::vector<int>& pieces)
+{
+    for (int m : members)
+        blocks[m].parent = -1, blocks[m].next_member = -1;
+    blocks.remove(g);
+    bool joined = false;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (pieces[i] != int(i) && is_text(blocks[members[i]]) && is_text(blocks[members[size_t(pieces[i])]])) {
+            vek_zn_join_text_blocks(blocks, boxes, members[size_t(pieces[i])], members[i]);
+            joined = true;
+        }
+    return joined;
+}
+
+// A root group that holds: its leaves are a table unless they are columns of prose or lines of
+// text cut at their spaces. True when pieces of lines were joined.
+bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList& vbars, CBoxList& boxes, int g)
+{
+    const auto [c, H, s1, s2, s3] = scores_of(blocks[g]);
+    const std::vector<int> members = flatten(blocks, g);
+    const stt_block& F = blocks[g];
+    const long k = long(members.size());
+    log.line("group ", g, " at ", F.x0, "..", F.x1, " x ", F.y0, "..", F.y1, ": ", k, " leaves, s1 ", s1, " s2 ", s2,
+             " s3 ", s3, " character height ", c);
+    for (int m : members)
+        log.line("  leaf ", m, " at ", blocks[m].x0, "..", blocks[m].x1, " x ", blocks[m].y0, "..", blocks[m].y1, ", ",
+                 blocks[m].child_count, " boxes, character height ", zn::char_height(blocks[m]));
+    const bool table = k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3;
+    const bool prose = table && vek_zn_mergt_prose_columns(blocks, members);
+    const std::vector<int> pieces = table && !prose ? vek_zn_mergt_line_pieces(blocks, members) : std::vector<int>{};
+    const bool cut = !pieces.empty();
+    if (prose || cut)
+        log.line(prose ? "  columns of prose" : "  lines of text cut at their spaces");
+    if (table && !prose && !cut) {
+        log.line("  a borderless table");
+        make_table(blocks, hbars, vbars, g, members);
+        return false;
+    }
+    return give_up_group(blocks, boxes, g, members, pieces);
+}
+
+} // namespace
+
+int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, TbarList& hbars, TbarList& vbars,
+                 CBoxList& boxes)
+{
+    if (blocks.count > MAX_BLOCKS)
+        return 0;
+    zn::TextLog log(param, "vek_zn_mergt.log");
+    if (const int status = group_pairs(e, param, blocks); status < 0)
+        return status;
+    if (const int status = score_groups(e, blocks); status < 0)
+        return status;
+    count_leaves(blocks);
+    // Decisions from the roots down: a group given up leaves its children as roots.
+    bool joined = false; // pieces of lines joined: the list is sorted again at the end
     for (bool processed = true; processed;) {
         processed = false;
         for (int g : zn::members(blocks)) {
             if (!blocks.live(g) || !is_group(blocks[g]) || !is_free(blocks[g]))
                 continue;
             processed = true;
-            stt_block& G = blocks[g];
-            const long c = zn::char_height(G), H = G.y1 - G.y0, s1 = G.hlength, s2 = G.crossings, s3 = G.counter;
-            const long n = leaf_count(G);
-            bool dissolve = s2 < 8 * c || c <= u9 || H < 9 * c || H * s3 < 56 * c * c || s2 * s3 < 50 * c * c ||
-                            19 * s1 * c < H * s3 || (n < FEW_LEAVES && 17 * s1 * c < H * s3);
-            if (!dissolve)
-                for (int t = blocks.first; blocks.live(t) && blocks[t].y0 <= G.y1; t = blocks.next(t))
-                    if (is_text(blocks[t]) && blocks[t].y1 > G.y0 && zn::intersect(blocks[t], G) &&
-                        !descends_from(blocks, t, g)) {
-                        dissolve = true;
-                        break;
-                    }
-            if (dissolve) {
-                for (int m : {G.first_child, G.last_child})
-                    if (blocks.live(m))
-                        blocks[m].parent = blocks[m].next_member = -1;
-                blocks.remove(g);
-                continue;
-            }
-            // Flatten the tree into one chain of leaves.
-            for (bool again = true; again;) {
-                again = false;
-                int previous = -1;
-                for (int m = blocks[g].first_child, guard = blocks.slots(); blocks.live(m) && guard-- > 0;) {
-                    const int next = blocks[m].next_member;
-                    if (is_group(blocks[m])) {
-                        const int f = blocks[m].first_child, l = blocks[m].last_child;
-                        if (previous == -1)
-                            blocks[g].first_child = f;
-                        else
-                            blocks[previous].next_member = f;
-                        if (blocks.live(l))
-                            blocks[l].next_member = next;
-                        blocks.remove(m);
-                        ++blocks[g].child_count;
-                        again = true;
-                        break;
-                    }
-                    blocks[m].parent = g;
-                    previous = m;
-                    m = next;
-                }
-            }
-            const std::vector<int> members = [&] {
-                std::vector<int> out;
-                for (int m = blocks[g].first_child, guard = blocks.slots(); blocks.live(m) && guard-- > 0;
-                     m = blocks[m].next_member)
-                    out.push_back(m);
-                return out;
-            }();
-            stt_block& F = blocks[g];
-            const long k = long(members.size());
-            log.line("group ", g, " at ", F.x0, "..", F.x1, " x ", F.y0, "..", F.y1, ": ", k, " leaves, s1 ", s1, " s2 ",
-                     s2, " s3 ", s3, " character height ", c);
-            for (int m : members)
-                log.line("  leaf ", m, " at ", blocks[m].x0, "..", blocks[m].x1, " x ", blocks[m].y0, "..", blocks[m].y1,
-                         ", ", blocks[m].child_count, " boxes, character height ", zn::char_height(blocks[m]));
-            const bool table = k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3;
-            const bool prose = table && vek_zn_mergt_prose_columns(blocks, members);
-            const std::vector<int> pieces =
-                table && !prose ? vek_zn_mergt_line_pieces(blocks, members) : std::vector<int>{};
-            const bool cut = !pieces.empty();
-            if (prose || cut)
-                log.line(prose ? "  columns of prose" : "  lines of text cut at their spaces");
-            if (table && !prose && !cut) {
-                log.line("  a borderless table");
-                F.last_child = members.back();
-                F.child_count = int32_t(k);
-                F.flags = zn::BK_BORDERLESS;
-                zn::set_stats(F, 0, 0, 0, 0);
-                long weighted = 0, lines = 0;
-                for (int m : members)
-                    weighted += long(zn::char_height(blocks[m])) * blocks[m].child_count, lines += blocks[m].child_count;
-                const int cp = lines ? int(weighted / lines) : 0;
-                zn::char_height(F) = zn::s16(cp);
-                for (int r : zn::members(hbars)) {
-                    tbar& T = hbars[r];
-                    if (T.position >= F.y0 && T.position <= F.y1 && T.start >= F.x0 - 2 * cp && T.end <= F.x1 + 2 * cp)
-                        T.table = g;
-                }
-                for (int r : zn::members(vbars)) {
-                    tbar& T = vbars[r];
-                    if (T.position >= F.x0 && T.position <= F.x1 && T.start >= F.y0 - 2 * cp && T.end <= F.y1 + 2 * cp)
-                        T.table = g;
-                }
-            } else {
-                for (int m : members)
-                    blocks[m].parent = -1, blocks[m].next_member = -1;
-                blocks.remove(g);
-                // Pieces of the same lines become one block again.
-                for (size_t i = 0; i < pieces.size(); ++i)
-                    if (pieces[i] != int(i) && is_text(blocks[members[i]]) &&
-                        is_text(blocks[members[size_t(pieces[i])]])) {
-                        vek_zn_join_text_blocks(blocks, boxes, members[size_t(pieces[i])], members[i]);
-                        joined = true;
-                    }
-            }
+            if (dissolves(param, blocks, g))
+                dissolve(blocks, g);
+            else if (decide_group(log, blocks, hbars, vbars, boxes, g))
+                joined = true;
         }
     }
     if (joined && vek_zn_blocks_sort(e, blocks) < 0)

@@ -1,9 +1,10 @@
 // Groups of leaves that the borderless-table search proposes: columns of prose must be told from
-// tables, or their lines come out interleaved row by row.
+// tables, or their lines come out interleaved row by row; and the search over a region's blocks.
 #include "zn_merge.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,94 @@ TEST(CutLines, PiecesOfLinesAndTables)
         } else {
             EXPECT_TRUE(pieces.empty()) << c.name;
         }
+    }
+}
+
+// A grid of one-line cells, `columns` across and `rows` down, 300 columns and 60 rows apart.
+std::vector<Leaf> grid(int columns, int rows)
+{
+    std::vector<Leaf> out;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            out.push_back({100 + 300 * c, 100 + 60 * r, 250 + 300 * c + 20 * ((r + c) % 3), 130 + 60 * r});
+    return out;
+}
+
+// The whole step over a region's text blocks: a grid becomes one borderless table holding its
+// leaves and the rules within it; anything else is left as it was, every group given up.
+TEST(BorderlessTables, GridsBecomeTablesAndEverythingElseIsLeftFree)
+{
+    struct Step {
+        std::string name;
+        std::vector<Leaf> leaves;
+        int tableMembers; // 0: no table
+    };
+    const std::vector<Step> cases = {
+        {"four columns of eight rows", grid(4, 8), 32},
+        {"five columns of twelve rows", grid(5, 12), 60},
+        {"rows of paragraph cells",
+         join({column(100, 400, {{100, 190}, {250, 340}, {400, 490}}),
+               column(500, 800, {{100, 190}, {250, 340}, {400, 490}}),
+               column(900, 1200, {{100, 190}, {250, 340}, {400, 490}})}),
+         9},
+        {"two columns of three rows", grid(2, 3), 0},
+        {"staggered paragraphs",
+         join({column(100, 400, {{100, 250}, {280, 520}, {550, 700}}),
+               column(500, 800, {{100, 190}, {220, 430}, {460, 700}}),
+               column(900, 1200, {{130, 340}, {370, 580}, {610, 700}})}),
+         0},
+    };
+    for (const Step& c : cases) {
+        std::vector<Leaf> leaves = c.leaves;
+        std::stable_sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) { return a.y0 < b.y0; });
+        BlockList blocks;
+        for (const Leaf& l : leaves) {
+            const int b = blocks.insert(-2);
+            ASSERT_GE(b, 0);
+            blocks[b] = stt_block{};
+            blocks[b].x0 = int16_t(l.x0), blocks[b].y0 = int16_t(l.y0);
+            blocks[b].x1 = int16_t(l.x1), blocks[b].y1 = int16_t(l.y1);
+            zn::char_height(blocks[b]) = CHAR_HEIGHT;
+            blocks[b].flags = zn::BK_TEXT;
+            blocks[b].child_count = 6 * ((l.y1 - l.y0 + 10) / 30); // six boxes a line
+        }
+        // A rule across the middle of the region, and one far below it.
+        TbarList hbars, vbars;
+        const int inside = hbars.insert(-2), below = hbars.insert(-2);
+        hbars[inside] = tbar{}, hbars[below] = tbar{};
+        hbars[inside].start = 120, hbars[inside].end = 700, hbars[inside].position = 215;
+        hbars[below].start = 120, hbars[below].end = 700, hbars[below].position = 3000;
+        CBoxList boxes;
+        ASSERT_EQ(vek_zn_mergt(nullptr, nullptr, 0, blocks, hbars, vbars, boxes), 0) << c.name;
+        int table = -1, leftFree = 0, groups = 0;
+        for (int b = blocks.first; blocks.live(b); b = blocks.next(b)) {
+            if (blocks[b].flags == zn::BK_BORDERLESS) {
+                EXPECT_EQ(table, -1) << c.name << ": one table";
+                table = b;
+            } else if (blocks[b].flags == zn::BK_GROUP) {
+                ++groups;
+            } else if (blocks[b].parent == -1) {
+                ++leftFree;
+            }
+        }
+        EXPECT_EQ(groups, 0) << c.name;
+        if (c.tableMembers == 0) {
+            EXPECT_EQ(table, -1) << c.name;
+            EXPECT_EQ(leftFree, int(leaves.size())) << c.name;
+            EXPECT_EQ(hbars[inside].table, -1) << c.name;
+            continue;
+        }
+        ASSERT_GE(table, 0) << c.name;
+        EXPECT_EQ(blocks[table].child_count, c.tableMembers) << c.name;
+        EXPECT_EQ(leftFree, 0) << c.name;
+        int members = 0;
+        for (int m = blocks[table].first_child; blocks.live(m) && members <= c.tableMembers; m = blocks[m].next_member) {
+            EXPECT_EQ(blocks[m].parent, table) << c.name;
+            ++members;
+        }
+        EXPECT_EQ(members, c.tableMembers) << c.name;
+        EXPECT_EQ(hbars[inside].table, table) << c.name;
+        EXPECT_EQ(hbars[below].table, -1) << c.name;
     }
 }
 

@@ -19,6 +19,7 @@ namespace
 {
 
 const char* const UNREGISTERED = "VEK line has not been registered in roviv reprocessing.";
+constexpr int AT_END = -2; // a list position: after its last element
 
 int16_t clamp16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
@@ -142,6 +143,170 @@ void fill_from_classic(sblob& B, const BlobPropertyMap& map, int line, bool reve
     B.bcolor = reverse ? 0 : 1;
 }
 
+// The span of a line between two bounds: its words and blobs, and copies of them as they were so
+// that a failure restores them.
+struct Span {
+    std::vector<int> words, blobs;
+    std::vector<word> savedWords;
+    std::vector<sblob> savedBlobs;
+};
+
+// False when the bound after is not on the line's chain from the bound before.
+bool collect_span(ListsRef L, const line& Ln, int before, int after, Span& span)
+{
+    int w = before == -1 ? Ln.leftmost_word() : L.words[before].right_in_line;
+    int guard = L.words.slots();
+    while (w != after && L.words.live(w) && guard-- > 0) {
+        span.words.push_back(w);
+        int bguard = L.blobs.slots();
+        for (int b = L.words[w].leftmost_blob; L.blobs.live(b) && bguard-- > 0; b = L.blobs[b].right_in_word)
+            span.blobs.push_back(b);
+        w = L.words[w].right_in_line;
+    }
+    if (w != after)
+        return false;
+    for (int v : span.words)
+        span.savedWords.push_back(L.words[v]);
+    for (int b : span.blobs)
+        span.savedBlobs.push_back(L.blobs[b]);
+    return true;
+}
+
+// The reading's chain of words, built word by word into the lists. Unless it is kept, the
+// builder's end removes what it made and restores the span, whatever way the building ends.
+class ChainBuilder
+{
+public:
+    ChainBuilder(ListsRef L, const Span& span, const BlobPropertyMap& map, int x, int y, int lineIndex)
+        : L_(L), span_(span), map_(map), x_(x), y_(y), line_(lineIndex)
+    {
+        // Detached: what the reading takes back is attached again.
+        for (int b : span.blobs)
+            L.blobs[b].word = -1;
+        for (int w : span.words)
+            L.words[w].line = -1;
+    }
+    ChainBuilder(const ChainBuilder&) = delete;
+    ChainBuilder& operator=(const ChainBuilder&) = delete;
+    ~ChainBuilder()
+    {
+        if (kept_)
+            return;
+        for (int b : newBlobs)
+            L_.blobs.remove(b);
+        for (int w : newWords)
+            L_.words.remove(w);
+        for (size_t i = 0; i < span_.words.size(); ++i)
+            L_.words[span_.words[i]] = span_.savedWords[i];
+        for (size_t i = 0; i < span_.blobs.size(); ++i)
+            L_.blobs[span_.blobs[i]] = span_.savedBlobs[i];
+    }
+
+    // The old word identical in box and text taken back with its blobs, or a new word of the
+    // reading's characters, linked after the chain's last; false when the lists are full.
+    bool add_word(const RnnWord& W, int language, bool reverse)
+    {
+        int G = seek_same_word(span_.words, L_.words, L_.blobs, W, x_, y_);
+        const bool takenBack = G >= 0;
+        if (takenBack) {
+            int bguard = L_.blobs.slots();
+            for (int b = L_.words[G].leftmost_blob; L_.blobs.live(b) && bguard-- > 0; b = L_.blobs[b].right_in_word)
+                L_.blobs[b].word = G;
+        } else {
+            G = L_.words.insert(AT_END);
+            if (G < 0)
+                return false;
+            newWords.push_back(G);
+            word& nw = L_.words[G];
+            nw = word{};
+            nw.rect = rect_of(W.box, x_, y_);
+            nw.lexicon = W.in_dictionary ? 1 : 0;
+        }
+        word& Gw = L_.words[G];
+        const int P = chain.empty() ? -1 : chain.back();
+        Gw.left_in_line = P;
+        Gw.right_in_line = Gw.next_in_line = -1;
+        Gw.line = line_;
+        if (P != -1)
+            L_.words[P].right_in_line = L_.words[P].next_in_line = G;
+        chain.push_back(G);
+        return takenBack || add_blobs(G, W, language, reverse); // a word taken back keeps its blobs
+    }
+
+    void keep() { kept_ = true; }
+
+    std::vector<int> newWords, newBlobs, chain;
+
+private:
+    // The blobs of new word G: old blobs identical in box and text taken back, new ones filled
+    // from the reading (and from the classic blobs beside them).
+    bool add_blobs(int G, const RnnWord& W, int language, bool reverse)
+    {
+        int Q = -1, count = 0;
+        for (const RnnChar& C : W.chars) {
+            int B = seek_same_blob(map_, L_.blobs, C, x_, y_, line_);
+            if (B >= 0) {
+                L_.blobs[B].right_in_word = L_.blobs[B].left_in_word = L_.blobs[B].next_in_word = -1;
+            } else {
+                B = L_.blobs.insert(AT_END);
+                if (B < 0)
+                    return false;
+                newBlobs.push_back(B);
+                sblob& nb = L_.blobs[B];
+                nb = sblob{};
+                nb.shape = -1;
+                nb.alt() = -1;
+                nb.fcolor = 0;
+                nb.bcolor = 1;
+                nb.point_size = 0;
+                nb.line = line_;
+                fill_from_reading(nb, C, W, x_, y_, language);
+                if (!map_.empty())
+                    fill_from_classic(nb, map_, line_, reverse);
+            }
+            sblob& Bb = L_.blobs[B];
+            Bb.word = G;
+            word& Gw = L_.words[G];
+            if (Q == -1) {
+                Gw.leftmost_blob = Gw.first_blob = B;
+            } else {
+                L_.blobs[Q].right_in_word = L_.blobs[Q].next_in_word = B;
+                Bb.left_in_word = Q;
+            }
+            Gw.rightmost_blob = B;
+            Q = B;
+            ++count;
+        }
+        L_.words[G].nb_blobs = count;
+        return true;
+    }
+
+    ListsRef L_;
+    const Span& span_;
+    const BlobPropertyMap& map_;
+    const int x_, y_, line_;
+    bool kept_ = false;
+};
+
+// The chain linked between the span's neighbours, in place of the span.
+void link_chain(ListsRef L, line& Ln, const std::vector<int>& chain, int before, int after, size_t replaced)
+{
+    const int t = chain.front(), last = chain.back();
+    if (before == -1) {
+        Ln.leftmost_word() = t;
+        Ln.first_word = t;
+    } else {
+        L.words[before].next_in_line = L.words[before].right_in_line = t;
+    }
+    L.words[t].left_in_line = before;
+    if (after == -1)
+        Ln.rightmost_word() = last;
+    else
+        L.words[after].left_in_line = last;
+    L.words[last].next_in_line = L.words[last].right_in_line = after;
+    Ln.nb_items += int(chain.size()) - int(replaced);
+}
+
 } // namespace
 
 const VEKBlobProperties& closest_blob(const std::vector<VEKBlobProperties>& v, double centre)
@@ -164,149 +329,29 @@ int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnRead
     line& Ln = L.lines[lineIndex];
     if ((before != -1 && !L.words.live(before)) || (after != -1 && !L.words.live(after)))
         return -1;
-
-    // The old span, its words and blobs kept as they were so that a failure restores them.
-    std::vector<int> oldWords, oldBlobs;
-    {
-        int w = before == -1 ? Ln.leftmost_word() : L.words[before].right_in_line;
-        int guard = L.words.slots();
-        while (w != after && L.words.live(w) && guard-- > 0) {
-            oldWords.push_back(w);
-            int bguard = L.blobs.slots();
-            for (int b = L.words[w].leftmost_blob; L.blobs.live(b) && bguard-- > 0; b = L.blobs[b].right_in_word)
-                oldBlobs.push_back(b);
-            w = L.words[w].right_in_line;
-        }
-        if (w != after)
-            return -1; // the bound after is not on this line's chain: nothing is changed
-    }
-    std::vector<word> savedWords;
-    std::vector<sblob> savedBlobs;
-    for (int w : oldWords)
-        savedWords.push_back(L.words[w]);
-    for (int b : oldBlobs)
-        savedBlobs.push_back(L.blobs[b]);
-    for (int b : oldBlobs)
-        L.blobs[b].word = -1;
-    for (int w : oldWords)
-        L.words[w].line = -1;
-
-    std::vector<int> newWords, newBlobs, chain;
-    auto undo = [&] {
-        for (int b : newBlobs)
-            L.blobs.remove(b);
-        for (int w : newWords)
-            L.words.remove(w);
-        for (size_t i = 0; i < oldWords.size(); ++i)
-            L.words[oldWords[i]] = savedWords[i];
-        for (size_t i = 0; i < oldBlobs.size(); ++i)
-            L.blobs[oldBlobs[i]] = savedBlobs[i];
-    };
-
-    try {
-        for (const RnnWord& W : reading.words) {
-            int G = seek_same_word(oldWords, L.words, L.blobs, W, x, y);
-            if (G >= 0) {
-                int bguard = L.blobs.slots();
-                for (int b = L.words[G].leftmost_blob; L.blobs.live(b) && bguard-- > 0; b = L.blobs[b].right_in_word)
-                    L.blobs[b].word = G;
-            } else {
-                G = L.words.insert(-2);
-                if (G < 0) {
-                    undo();
-                    return -1;
-                }
-                newWords.push_back(G);
-                word& nw = L.words[G];
-                nw = word{};
-                nw.rect = rect_of(W.box, x, y);
-                nw.lexicon = W.in_dictionary ? 1 : 0;
-            }
-            word& Gw = L.words[G];
-            const int P = chain.empty() ? -1 : chain.back();
-            Gw.left_in_line = P;
-            Gw.right_in_line = Gw.next_in_line = -1;
-            Gw.line = lineIndex;
-            if (P != -1)
-                L.words[P].right_in_line = L.words[P].next_in_line = G;
-            chain.push_back(G);
-            if (std::find(newWords.begin(), newWords.end(), G) == newWords.end())
-                continue; // a word taken back keeps its blobs
-            int Q = -1, count = 0;
-            for (const RnnChar& C : W.chars) {
-                int B = seek_same_blob(map, L.blobs, C, x, y, lineIndex);
-                if (B >= 0) {
-                    L.blobs[B].right_in_word = L.blobs[B].left_in_word = L.blobs[B].next_in_word = -1;
-                } else {
-                    B = L.blobs.insert(-2);
-                    if (B < 0) {
-                        undo();
-                        return -1;
-                    }
-                    newBlobs.push_back(B);
-                    sblob& nb = L.blobs[B];
-                    nb = sblob{};
-                    nb.shape = -1;
-                    nb.alt() = -1;
-                    nb.work_font = 100;
-                    nb.fcolor = 0;
-                    nb.bcolor = 1;
-                    nb.language = 255;
-                    nb.point_size = 0;
-                    nb.line = lineIndex;
-                    fill_from_reading(nb, C, W, x, y, reading.language);
-                    if (!map.empty())
-                        fill_from_classic(nb, map, lineIndex, reverse);
-                }
-                sblob& Bb = L.blobs[B];
-                Bb.word = G;
-                word& Gw2 = L.words[G];
-                if (Q == -1) {
-                    Gw2.leftmost_blob = Gw2.first_blob = B;
-                } else {
-                    L.blobs[Q].right_in_word = L.blobs[Q].next_in_word = B;
-                    Bb.left_in_word = Q;
-                }
-                Gw2.rightmost_blob = B;
-                Q = B;
-                ++count;
-            }
-            L.words[G].nb_blobs = count;
-        }
-    } catch (...) {
-        undo();
-        throw;
-    }
-
-    // Link the chain between the span's neighbours.
-    const int t = chain.front(), last = chain.back();
-    if (before == -1) {
-        Ln.leftmost_word() = t;
-        Ln.first_word = t;
-    } else {
-        L.words[before].next_in_line = L.words[before].right_in_line = t;
-    }
-    L.words[t].left_in_line = before;
-    if (after == -1)
-        Ln.rightmost_word() = last;
-    else
-        L.words[after].left_in_line = last;
-    L.words[last].next_in_line = L.words[last].right_in_line = after;
-    Ln.nb_items += int(chain.size()) - int(oldWords.size());
-
-    for (int w : oldWords)
+    Span span;
+    if (!collect_span(L, Ln, before, after, span))
+        return -1; // nothing is changed
+    ChainBuilder built(L, span, map, x, y, lineIndex);
+    for (const RnnWord& W : reading.words)
+        if (!built.add_word(W, reading.language, reverse))
+            return -1;
+    built.keep();
+    link_chain(L, Ln, built.chain, before, after, span.words.size());
+    // What the reading did not take back is removed.
+    for (int w : span.words)
         if (L.words[w].line == -1)
             L.words.remove(w);
-    for (int b : oldBlobs)
+    for (int b : span.blobs)
         if (L.blobs[b].word == -1)
             L.blobs.remove(b);
     if (made) {
-        for (int w : newWords)
+        for (int w : built.newWords)
             made->words.push_back({w, lineIndex});
-        for (int b : newBlobs)
+        for (int b : built.newBlobs)
             made->blobs.push_back({b, lineIndex});
     }
-    return t;
+    return built.chain.front();
 }
 
 void give_prototype_key(sblob& B, const BlobPropertyMap& map, int lineIndex, const ClassicShapes& classic)

@@ -1571,6 +1571,24 @@ TEST(RereadingLinks, FailuresLeaveTheLineAsItWas)
         EXPECT_STREQ(e.what(), "VEK line has not been registered in roviv reprocessing.");
     }
     EXPECT_EQ(p.layout(), before);
+    // The same failure after a word was taken back and linked and a new word made: all undone.
+    RnnReading two = none;
+    RnnWord same; // "ab" as it is
+    same.box = {0, 22, 0, 20};
+    same.chars = {{u"a", {0, 10, 0, 20}, 1}, {u"b", {12, 22, 0, 20}, 1}};
+    RnnWord other = same; // over "cd", another text
+    other.box = {50, 72, 0, 20};
+    other.chars = {{u"x", {50, 60, 0, 20}, 1}, {u"y", {62, 72, 0, 20}, 1}};
+    two.words = {same, other};
+    EXPECT_THROW(link_reading_into_line({p.lines, p.words, p.blobs}, map, two, 10, 10, -1, -1, l, false),
+                 common::KitError);
+    EXPECT_EQ(p.layout(), before);
+    p.check_links();
+    // A bound after that is a word of another line.
+    const int elsewhere = p.add_word(p.add_line(), 10, 40, u"ef", 0);
+    const std::vector<int> withOther = p.layout();
+    EXPECT_EQ(link_reading_into_line({p.lines, p.words, p.blobs}, {}, one, 0, 0, -1, elsewhere, l, false), -1);
+    EXPECT_EQ(p.layout(), withOther);
     p.check_links();
 }
 
