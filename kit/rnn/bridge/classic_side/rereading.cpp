@@ -2218,13 +2218,21 @@ std::u16string PosprocessWithROVIV::first_word_after_line(int l) const
     return it == firstWords_.end() ? std::u16string() : it->second;
 }
 
-int PosprocessWithROVIV::median_line_height()
+int PosprocessWithROVIV::tallest_word_height(int l) const
+{
+    int tallest = 0, guard = words_.slots() + 1;
+    for (int w = lines_[l].leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line)
+        tallest = std::max(tallest, words_[w].rect.y1 - words_[w].rect.y0);
+    return tallest;
+}
+
+int PosprocessWithROVIV::median_tallest_word_height()
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
     std::vector<int> heights;
     lines_of_text_zones([&](int, int l) {
         if (lines_[l].leftmost_word() != -1)
-            heights.push_back(line_height(l));
+            heights.push_back(tallest_word_height(l));
     });
     if (heights.empty())
         return 0;
@@ -2684,7 +2692,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     // So are lines read as marks whose ink is as tall as letters, and they are in doubt.
     std::unordered_set<int> unknownLines, marksLines;
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-    const int pageLineHeight = median_line_height();
+    const int pageLineHeight = median_tallest_word_height();
     lines_of_text_zones([&](int z, int l) {
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
@@ -2693,7 +2701,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         int height = 0;
         {
             std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-            height = line_height(l);
+            height = tallest_word_height(l);
         }
         if (marks_of_letter_height(text, height, pageLineHeight)) {
             unknownLines.insert(l);

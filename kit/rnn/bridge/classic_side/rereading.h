@@ -262,7 +262,8 @@ bool marks_between_letters(const std::u16string& text);
 // strokes for letters a few pixels high.
 bool reads_as_fragments(const std::u16string& text);
 // A line read as marks (spaces aside, more characters neither letters nor digits than letters and
-// digits) whose ink is as tall as letters: half the page's median line height or more. The
+// digits) whose ink is as tall as letters: its tallest word half the page's median (of each line's
+// tallest word) or more. The
 // classic templates, sure of each piece, read a word broken into pieces so ("[.···,.,11.··'," for
 // a word); type's own lines of marks (an ellipsis, asterisks, a rule of dots) are a fraction of a
 // line's height. Doubtful, whatever its weights.
@@ -767,8 +768,11 @@ private:
     void build_blob_properties();
     void note_joined_ink();
     void lines_of_text_zones(const std::function<void(int zone, int line)>& f);
-    // The median line_height of the text lines that hold words.
-    int median_line_height();
+    // The height of a line's tallest word box: a word is short enough that a skewed page's rise
+    // along it stays small, where the line's box grows by the rise along the whole line.
+    int tallest_word_height(int l) const;
+    // The median tallest_word_height of the text lines that hold words.
+    int median_tallest_word_height();
     bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);
     void choose_zone_readings();
     // The classic line `l` whole as a span, its text, weight and words from the classic scores;

@@ -2856,6 +2856,43 @@ TEST(RereadingRules, ALineReadAsMarksOfLettersHeightIsInDoubt)
     EXPECT_FALSE(marks_of_letter_height(u"[.,.',", 29, 0)) << "no line measured";
 }
 
+// On a skewed page a line's box grows by its rise along the whole line, its words' boxes barely:
+// the page's letters are measured by its lines' tallest words, and a line of marks as tall as
+// those letters is in doubt (read again with paper), however tall the skewed lines' boxes are.
+TEST(RereadingStep, MarksAsTallAsASkewedPagesLettersAreInDoubt)
+{
+    class UnsureReader : public LineReader
+    {
+    public:
+        std::vector<int> heights;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            heights.push_back(image.height);
+            out = reading_of(image, 0.3);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    constexpr int WORDS = 6, RISE = 6, LETTERS = 20, NOT_IN_DOUBT = 20;
+    Page p;
+    for (int top : { 30, 110, 190 }) {
+        const int l = p.add_line();
+        for (int k = 0; k < WORDS; ++k)
+            p.add_word(l, 40 + 100 * k, top + RISE * k, u"qzxv", NOT_IN_DOUBT);
+    }
+    const int marks = p.add_line();
+    p.add_word(marks, 40, 300, u"\u00b7'\u00b7,.,", NOT_IN_DOUBT);
+    UnsureReader reader;
+    reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
+        nullptr, 1);
+    const int withPaper = LETTERS + 2 * (LETTERS / 4);
+    EXPECT_EQ(std::count(reader.heights.begin(), reader.heights.end(), withPaper), 1)
+        << "the line of marks read again with paper";
+    EXPECT_EQ(std::count(reader.heights.begin(), reader.heights.end(), LETTERS + (WORDS - 1) * RISE), 3)
+        << "each skewed line read once";
+    p.check_links();
+}
+
 // A line in doubt for reading as marks of letters' height is in doubt for the acceptance as a
 // heavy classic weight would make it: a reading of known words above an even chance is taken.
 TEST(RereadingRules, ALineReadAsMarksOfLettersHeightIsAcceptedAsADoubtfulOne)
