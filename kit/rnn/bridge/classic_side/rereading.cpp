@@ -1910,8 +1910,10 @@ bool accept_rereading(const AcceptanceInput& in)
     // it: an accented letter the reader is unsure of ("Após" for "Ap6s") is then still taken.
     // A doubtful classic reading whose words the lexicon mostly does not know, against one whose
     // words it mostly knows: the lexicon beam chose the reader's unsure letter (a faint one, or
-    // one whose mark the classic lines set apart), so its least character is not asked.
-    const bool lexiconSettlesLine = doubted && moreProbableByLexicon && mostly_unknown(in.classicLex)
+    // one whose mark the classic lines set apart), so its least character is not asked. A classic
+    // reading with no word at all (rejected characters and a lone letter) knows least of all.
+    const bool classicKnowsLittle = mostly_unknown(in.classicLex) || in.classicLex.words == 0;
+    const bool lexiconSettlesLine = doubted && moreProbableByLexicon && classicKnowsLittle
         && !mostly_unknown(in.recurrentLex) && in.mean_proba >= LEXICON_SETTLES_MEAN;
     const double least = in.classicWords > 3 || lexiconSettlesLine ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
     if (in.min_proba < least) // a minimum that is not a number passes

@@ -204,6 +204,13 @@ TEST(RereadingRules, Acceptance)
          {1, 1}, false, "in doubt, but the reading unlikely on the mean"},
         {u"Ap6s as", u"Ap\u00f3s as", 554, 0.9, 0.028, 2, {1, 2}, {2, 2}, false,
          "in doubt, but the lexicon knew half the classic words"},
+        // A heavy bold word the classic shapes rejected but for its last letter: no word at all.
+        {u"\u001f\u001f\u001f\u001f\u001f\u001fn", u"gegeven", 333, 0.868, 0.165, 1, {0, 0}, {1, 1}, true,
+         "in doubt, the classic reading has no word, the lexicon knows the reading"},
+        {u"\u001f\u001f\u001f\u001f\u001f\u001fn", u"gegeven", 333, 0.7, 0.165, 1, {0, 0}, {1, 1}, false,
+         "in doubt, no classic word, but the reading unlikely on the mean"},
+        {u"\u001f\u001f\u001f\u001f\u001f\u001fn", u"gegevem", 333, 0.868, 0.165, 1, {0, 0}, {0, 1}, false,
+         "in doubt, no classic word, but the lexicon does not know the reading"},
         {u"c4t s4t q", u"cat sxt qq", 554, 0.9, 0.028, 3, {0, 2}, {1, 3}, false,
          "in doubt, but the lexicon knows few of the reading's words"},
         {u"the sat", u"tho sat", 60, 0.99, 0.9, 2, {2, 2}, {1, 2}, false, "fewer known words"},
