@@ -1449,6 +1449,46 @@ bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& 
     return recurrent.known > classic.known && recurrent.words - recurrent.known <= classic.words - classic.known;
 }
 
+bool respaces_into_known_words(const std::u16string& classic, const std::u16string& recurrent,
+    const LexiconCount& classicLex, const LexiconCount& recurrentLex)
+{
+    return classic != recurrent && same_text(classic, recurrent) && lexicon_prefers_rereading(classicLex, recurrentLex);
+}
+
+bool reader_spaces_part_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+{
+    constexpr int SPACE_OVER_LETTER_GAP = 2;
+    for (const std::vector<std::pair<int, int>>& blobs : classicWords) {
+        if (blobs.empty())
+            continue;
+        std::vector<std::pair<int, int>> runs(blobs);
+        std::sort(runs.begin(), runs.end());
+        size_t n = 0;
+        for (size_t k = 1; k < runs.size(); ++k)
+            if (runs[k].first < runs[n].second)
+                runs[n].second = std::max(runs[n].second, runs[k].second);
+            else
+                runs[++n] = runs[k];
+        runs.resize(n + 1);
+        for (int x : readerSpaces) {
+            if (x <= runs.front().first || x >= runs.back().second)
+                continue;
+            std::vector<int> gaps;
+            for (size_t k = 1; k < runs.size(); ++k)
+                gaps.push_back(runs[k].first - runs[k - 1].second);
+            const auto at = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first > x; });
+            const int gap = at->first - std::prev(at)->second;
+            if (x < std::prev(at)->second)
+                return false; // inside a letter's ink
+            std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+            if (gap < SPACE_OVER_LETTER_GAP * std::max(1, gaps[gaps.size() / 2]))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool reads_as_fragments(const std::u16string& text)
 {
     int letters = 0, marks = 0;
@@ -2607,6 +2647,28 @@ int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& r
     return replaced;
 }
 
+std::vector<std::vector<std::pair<int, int>>> PosprocessWithROVIV::span_blob_columns(const Span& s)
+{
+    std::vector<std::vector<std::pair<int, int>>> out;
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    int guard = words_.slots() + 1;
+    for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        out.emplace_back();
+        int bguard = blobs_.slots() + 1;
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word)
+            out.back().emplace_back(blobs_[b].rect.x0, blobs_[b].rect.x1);
+    }
+    return out;
+}
+
+std::vector<int> reader_spaces(const RnnReading& reading, int originX)
+{
+    std::vector<int> out;
+    for (size_t k = 1; k < reading.words.size(); ++k)
+        out.push_back(originX + (reading.words[k - 1].box.right + reading.words[k].box.left) / 2);
+    return out;
+}
+
 bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image)
 {
     fold_look_alikes(reading);
@@ -2633,7 +2695,9 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
-    const bool accepted = !same_text(in.classic, in.recurrent) && accept_rereading(in);
+    const bool respaced = respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
+        && reader_spaces_part_ink(span_blob_columns(s), reader_spaces(reading, ox));
+    const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())
         debug_->print_reading(s.debugFolder, *image, in, accepted);
     if (!accepted)
@@ -2663,7 +2727,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
     // a character. Mended back to the classic text, it has nothing to give.
     if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
-        || same_text(s.classic, reading.text))
+        || (same_text(s.classic, reading.text) && !respaced))
         return false;
     int first;
     {

@@ -338,6 +338,20 @@ bool doubles_a_letter(const std::u16string& classic, const std::u16string& recur
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent);
+// The recurrent text is the classic one with its spaces set otherwise, and the lexicon prefers
+// it ("keyboard,movethe" read "keyboard, move the"): a word space too narrow for the classic
+// word break to see, which the reader saw. Otherwise the same text spaces aside gives nothing.
+bool respaces_into_known_words(const std::u16string& classic, const std::u16string& recurrent,
+    const LexiconCount& classicLex, const LexiconCount& recurrentLex);
+// The classic words' blobs by their columns [x0, x1), word by word, and the columns where the
+// reader's words part: each place inside a classic word is a gap of that word's ink at least
+// twice as wide as the median gap between its letters (overlapping blobs one), so a word space,
+// not the joint of a compound's parts that the lexicon knows apart ("Er stellungszeit").
+bool reader_spaces_part_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+// The page columns where the reader's words part: midway between each word's box and the next's,
+// the reading's image at `originX`.
+std::vector<int> reader_spaces(const RnnReading& reading, int originX);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
 // 0.2 when the lexicon prefers the recurrent text, none when it knows most of the recurrent
@@ -782,6 +796,8 @@ private:
     // reading's place when the acceptance test finds it more probable; whether it was. With the
     // debug output on, the picture read (null: none) and the decision are written.
     bool take_reading(const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image);
+    // The columns [x0, x1) of the span's classic blobs, word by word (reader_spaces_part_ink).
+    std::vector<std::vector<std::pair<int, int>>> span_blob_columns(const Span& s);
     // The stretches of a refused reading of span `s` that are taken alone (latin_stretches_alone)
     // written into the lists in the classic words' place, the classic words around them kept;
     // how many classic words they replaced.

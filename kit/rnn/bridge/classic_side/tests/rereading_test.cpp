@@ -2776,6 +2776,108 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
     }
 }
 
+TEST(RereadingRules, AReaderSpaceInsideAClassicWordMustPartItsInk)
+{
+    using Columns = std::vector<std::pair<int, int>>;
+    // "enterthe": eight letters 10 wide, 2 apart, the gap after the fifth 10 wide.
+    const Columns joined = {{0, 10}, {12, 22}, {24, 34}, {36, 46}, {48, 58}, {68, 78}, {80, 90}, {92, 102}};
+    struct Case {
+        const char* what;
+        std::vector<Columns> words;
+        std::vector<int> spaces;
+        bool parts;
+    };
+    const Case cases[] = {
+        {"a space in the wide gap", {joined}, {63}, true},
+        {"a space in a letter gap", {joined}, {35}, false},
+        {"a space on a letter's ink", {joined}, {40}, false},
+        {"a space between classic words", {{{0, 10}, {12, 22}}, {{40, 50}, {52, 62}}}, {31}, true},
+        {"overlapping blobs are one letter", {{{0, 10}, {8, 12}, {14, 24}, {26, 36}, {46, 56}}}, {41}, true},
+        {"a word of two pieces tells nothing", {{{0, 10}, {30, 40}}}, {20}, false},
+        {"no space", {joined}, {}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reader_spaces_part_ink(c.words, c.spaces), c.parts) << c.what;
+}
+
+// Words the classic word break ran together ("enterthe"): the reader's spaces part them, and a
+// reading that differs only by its spaces replaces the classic one when the lexicon knows the
+// parted words and not the joined one; spaces the lexicon does not prefer give nothing.
+TEST(RereadingStep, AWordSpaceTheClassicBreakPassedOverIsTakenFromTheReader)
+{
+    // The picture's inked runs' characters read as the spelling's, a word at each space.
+    class SpacingReader : public LineReader
+    {
+    public:
+        std::u16string spelling;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            const RnnReading runs = reading_of(image, 0.99);
+            std::vector<RnnChar> chars;
+            for (const RnnWord& w : runs.words)
+                chars.insert(chars.end(), w.chars.begin(), w.chars.end());
+            out = runs;
+            out.words.clear();
+            out.words.emplace_back();
+            size_t ch = 0;
+            for (char16_t c : spelling) {
+                if (c == u' ') {
+                    out.words.emplace_back();
+                    continue;
+                }
+                if (ch >= chars.size())
+                    return -1;
+                RnnChar letter = chars[ch++];
+                letter.text = std::u16string(1, c);
+                out.words.back().chars.push_back(letter);
+            }
+            for (RnnWord& w : out.words)
+                w.box = {w.chars.front().box.left, w.chars.back().box.right, 0, image.height};
+            spell_from_words(out);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char16_t *classic, *spelling;
+        int widened; // the gap after this letter is 8 pixels wider than the others (2), -1 none
+        const char16_t* line; // after the re-reading
+        int replaced;
+    };
+    const Case cases[] = {
+        {u"enterthe", u"enter the", 4, u"enter the", 1},   // parted at a wide gap into known words
+        {u"enterthe", u"enter the", -1, u"enterthe", 0},   // parted where the letters stand as close
+        {u"enterthe", u"ent erthe", 2, u"enterthe", 0},    // parted into words no lexicon knows
+        {u"enter", u"en ter", 1, u"enter", 0},             // a known word parted
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8_of(c.spelling) + " widened after " + std::to_string(c.widened));
+        Page p;
+        p.context.lexicon_set = english();
+        const int l = p.add_line();
+        const int w = p.add_word(l, 40, 30, c.classic, 200);
+        if (c.widened >= 0) {
+            constexpr int WIDER = 8;
+            std::fill(p.image.storage.begin(), p.image.storage.end(), uint8_t(0));
+            int k = 0;
+            for (int b = p.words[w].leftmost_blob; b != -1; b = p.blobs[b].right_in_word, ++k) {
+                if (k > c.widened)
+                    p.blobs[b].rect.x0 += WIDER, p.blobs[b].rect.x1 += WIDER;
+                p.ink(p.blobs[b].rect);
+            }
+            p.words[w].rect.x1 += WIDER;
+        }
+        SpacingReader reader;
+        reader.spelling = c.spelling;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.line));
+        EXPECT_EQ(n.linesReplaced, c.replaced);
+        p.check_links();
+    }
+}
+
 // A Greek line whose reading is refused whole (a Greek word read otherwise, the reader not sure
 // enough for a tie) keeps its classic words but for the Latin words the reader read confidently
 // in the place of classic non-words.
