@@ -1452,39 +1452,74 @@ bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& 
 bool respaces_into_known_words(const std::u16string& classic, const std::u16string& recurrent,
     const LexiconCount& classicLex, const LexiconCount& recurrentLex)
 {
-    return classic != recurrent && same_text(classic, recurrent) && lexicon_prefers_rereading(classicLex, recurrentLex);
+    const int classicUnknown = classicLex.words - classicLex.known;
+    const int recurrentUnknown = recurrentLex.words - recurrentLex.known;
+    return classic != recurrent && same_text(classic, recurrent) && recurrentLex.known >= classicLex.known
+        && recurrentUnknown <= classicUnknown
+        && (recurrentLex.known > classicLex.known || recurrentUnknown < classicUnknown);
 }
 
-bool reader_spaces_part_ink(
+namespace
+{
+
+// A word's blobs as runs of ink (overlapping blobs one), left to right.
+std::vector<std::pair<int, int>> ink_runs(std::vector<std::pair<int, int>> blobs)
+{
+    std::sort(blobs.begin(), blobs.end());
+    std::vector<std::pair<int, int>> runs;
+    for (const auto& b : blobs)
+        if (!runs.empty() && b.first < runs.back().second)
+            runs.back().second = std::max(runs.back().second, b.second);
+        else
+            runs.push_back(b);
+    return runs;
+}
+
+// The median gap between the runs of each word (none between the words); 0 with no gap.
+int median_letter_gap(const std::vector<const std::vector<std::pair<int, int>>*>& words)
+{
+    std::vector<int> gaps;
+    for (const auto* runs : words)
+        for (size_t k = 1; k < runs->size(); ++k)
+            gaps.push_back((*runs)[k].first - (*runs)[k - 1].second);
+    if (gaps.empty())
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    return std::max(1, gaps[gaps.size() / 2]);
+}
+
+} // namespace
+
+bool reader_spacing_fits_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
 {
     constexpr int SPACE_OVER_LETTER_GAP = 2;
-    for (const std::vector<std::pair<int, int>>& blobs : classicWords) {
-        if (blobs.empty())
-            continue;
-        std::vector<std::pair<int, int>> runs(blobs);
-        std::sort(runs.begin(), runs.end());
-        size_t n = 0;
-        for (size_t k = 1; k < runs.size(); ++k)
-            if (runs[k].first < runs[n].second)
-                runs[n].second = std::max(runs[n].second, runs[k].second);
-            else
-                runs[++n] = runs[k];
-        runs.resize(n + 1);
+    std::vector<std::vector<std::pair<int, int>>> words;
+    for (const auto& blobs : classicWords)
+        if (!blobs.empty())
+            words.push_back(ink_runs(blobs));
+    for (size_t w = 0; w < words.size(); ++w) {
+        const std::vector<std::pair<int, int>>& runs = words[w];
+        const int letterGap = median_letter_gap({&runs});
         for (int x : readerSpaces) {
             if (x <= runs.front().first || x >= runs.back().second)
                 continue;
-            std::vector<int> gaps;
-            for (size_t k = 1; k < runs.size(); ++k)
-                gaps.push_back(runs[k].first - runs[k - 1].second);
             const auto at = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first > x; });
-            const int gap = at->first - std::prev(at)->second;
             if (x < std::prev(at)->second)
-                return false; // inside a letter's ink
-            std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-            if (gap < SPACE_OVER_LETTER_GAP * std::max(1, gaps[gaps.size() / 2]))
+                return false; // on a letter's ink
+            if (letterGap == 0 || at->first - std::prev(at)->second < SPACE_OVER_LETTER_GAP * letterGap)
                 return false;
         }
+        if (w + 1 == words.size())
+            continue;
+        // The classic space to the next word, where the reader set none: its gap must be one of
+        // the letters' of the two words.
+        const int x0 = runs.back().second, x1 = words[w + 1].front().first;
+        const int pairGap = median_letter_gap({&runs, &words[w + 1]});
+        const bool kept = std::any_of(readerSpaces.begin(), readerSpaces.end(),
+            [&](int x) { return x >= x0 - pairGap && x <= x1 + pairGap; });
+        if (!kept && (pairGap == 0 || x1 - x0 >= SPACE_OVER_LETTER_GAP * pairGap))
+            return false;
     }
     return true;
 }
@@ -2696,7 +2731,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     const bool respaced = respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
-        && reader_spaces_part_ink(span_blob_columns(s), reader_spaces(reading, ox));
+        && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())
         debug_->print_reading(s.debugFolder, *image, in, accepted);

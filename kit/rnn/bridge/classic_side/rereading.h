@@ -339,15 +339,19 @@ bool doubles_a_letter(const std::u16string& classic, const std::u16string& recur
 // unknown ones.
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent);
 // The recurrent text is the classic one with its spaces set otherwise, and the lexicon prefers
-// it ("keyboard,movethe" read "keyboard, move the"): a word space too narrow for the classic
-// word break to see, which the reader saw. Otherwise the same text spaces aside gives nothing.
+// it: more known words, or fewer unknown ones and no fewer known ("keyboard,movethe" read
+// "keyboard, move the", "inloggn ingsskript" read "inloggningsskript"): a word space too narrow
+// for the classic word break to see, or a letter gap it took for one, which the reader saw.
+// Otherwise the same text spaces aside gives nothing.
 bool respaces_into_known_words(const std::u16string& classic, const std::u16string& recurrent,
     const LexiconCount& classicLex, const LexiconCount& recurrentLex);
 // The classic words' blobs by their columns [x0, x1), word by word, and the columns where the
-// reader's words part: each place inside a classic word is a gap of that word's ink at least
-// twice as wide as the median gap between its letters (overlapping blobs one), so a word space,
-// not the joint of a compound's parts that the lexicon knows apart ("Er stellungszeit").
-bool reader_spaces_part_ink(
+// reader's words part: the reader's spacing is the ink's. Each place inside a classic word is a
+// gap of that word's ink at least twice as wide as the median gap between its letters
+// (overlapping blobs one), so a word space, not the joint of a compound's parts that the lexicon
+// knows apart ("Er stellungszeit"); and each classic space the reader passes over is narrower
+// than twice the median letter gap of its two words.
+bool reader_spacing_fits_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
 // The page columns where the reader's words part: midway between each word's box and the next's,
 // the reading's image at `originX`.
@@ -796,7 +800,7 @@ private:
     // reading's place when the acceptance test finds it more probable; whether it was. With the
     // debug output on, the picture read (null: none) and the decision are written.
     bool take_reading(const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image);
-    // The columns [x0, x1) of the span's classic blobs, word by word (reader_spaces_part_ink).
+    // The columns [x0, x1) of the span's classic blobs, word by word (reader_spacing_fits_ink).
     std::vector<std::vector<std::pair<int, int>>> span_blob_columns(const Span& s);
     // The stretches of a refused reading of span `s` that are taken alone (latin_stretches_alone)
     // written into the lists in the classic words' place, the classic words around them kept;

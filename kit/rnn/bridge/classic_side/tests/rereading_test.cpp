@@ -2776,7 +2776,7 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
     }
 }
 
-TEST(RereadingRules, AReaderSpaceInsideAClassicWordMustPartItsInk)
+TEST(RereadingRules, TheReadersSpacingMustFitTheInk)
 {
     using Columns = std::vector<std::pair<int, int>>;
     // "enterthe": eight letters 10 wide, 2 apart, the gap after the fifth 10 wide.
@@ -2795,15 +2795,20 @@ TEST(RereadingRules, AReaderSpaceInsideAClassicWordMustPartItsInk)
         {"overlapping blobs are one letter", {{{0, 10}, {8, 12}, {14, 24}, {26, 36}, {46, 56}}}, {41}, true},
         {"a word of two pieces tells nothing", {{{0, 10}, {30, 40}}}, {20}, false},
         {"no space", {joined}, {}, true},
+        {"a classic space of a letter gap's width passed over", {{{0, 10}, {12, 22}}, {{25, 35}, {37, 47}}}, {},
+         true},
+        {"a classic word space passed over", {{{0, 10}, {12, 22}}, {{40, 50}, {52, 62}}}, {}, false},
+        {"one letter and another: no letter gap to tell", {{{0, 10}}, {{12, 22}}}, {}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(reader_spaces_part_ink(c.words, c.spaces), c.parts) << c.what;
+        EXPECT_EQ(reader_spacing_fits_ink(c.words, c.spaces), c.parts) << c.what;
 }
 
-// Words the classic word break ran together ("enterthe"): the reader's spaces part them, and a
-// reading that differs only by its spaces replaces the classic one when the lexicon knows the
-// parted words and not the joined one; spaces the lexicon does not prefer give nothing.
-TEST(RereadingStep, AWordSpaceTheClassicBreakPassedOverIsTakenFromTheReader)
+// Words the classic word break ran together ("enterthe"), or a word it cut at a letter gap ("wor
+// ld"): a reading that differs only by its spaces replaces the classic one when the lexicon
+// prefers it and the ink agrees (a space the reader adds is a wide gap, one it drops a narrow
+// one); other spaces give nothing.
+TEST(RereadingStep, TheReadersSpacingIsTakenWhereTheLexiconAndTheInkAgree)
 {
     // The picture's inked runs' characters read as the spelling's, a word at each space.
     class SpacingReader : public LineReader
@@ -2843,12 +2848,16 @@ TEST(RereadingStep, AWordSpaceTheClassicBreakPassedOverIsTakenFromTheReader)
         int widened; // the gap after this letter is 8 pixels wider than the others (2), -1 none
         const char16_t* line; // after the re-reading
         int replaced;
+        const char16_t* second = nullptr; // a second classic word, this far (pixels) after the first
+        int apart = 0;
     };
     const Case cases[] = {
         {u"enterthe", u"enter the", 4, u"enter the", 1},   // parted at a wide gap into known words
         {u"enterthe", u"enter the", -1, u"enterthe", 0},   // parted where the letters stand as close
         {u"enterthe", u"ent erthe", 2, u"enterthe", 0},    // parted into words no lexicon knows
         {u"enter", u"en ter", 1, u"enter", 0},             // a known word parted
+        {u"wor", u"world", -1, u"world", 1, u"ld", 3},     // pieces a letter gap apart joined
+        {u"wor", u"world", -1, u"wor ld", 0, u"ld", 18},   // pieces a word space apart
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
@@ -2857,6 +2866,8 @@ TEST(RereadingStep, AWordSpaceTheClassicBreakPassedOverIsTakenFromTheReader)
         p.context.lexicon_set = english();
         const int l = p.add_line();
         const int w = p.add_word(l, 40, 30, c.classic, 200);
+        if (c.second)
+            p.add_word(l, p.words[w].rect.x1 + c.apart, 30, c.second, 200);
         if (c.widened >= 0) {
             constexpr int WIDER = 8;
             std::fill(p.image.storage.begin(), p.image.storage.end(), uint8_t(0));
