@@ -6,6 +6,9 @@
 #include "zn_codes.h"
 #include "zn_lines.h"
 
+#include <limits>
+#include <utility>
+
 namespace {
 
 bool text(const stt_block& b) { return b.flags == zn::BK_TEXT; }
@@ -54,6 +57,56 @@ int effective_height(const line& la, const line& lb)
     if (mb < ma)
         return lb.max_box_height < ma ? mb * mb / std::max(1, ma + mb - lb.max_box_height) : mb;
     return la.max_box_height < mb ? ma * ma / std::max(1, mb + ma - la.max_box_height) : ma;
+}
+
+constexpr int DISPLAY_RATIO = 2; // type this many times the body's height is display type
+constexpr int DISPLAY_ROWS = 3; // a headline piece is under this many of its heights tall
+constexpr int DISPLAY_SPACES = 2; // a headline's word space is under this many of its heights
+constexpr int SAME_SIZE_PARTS = 5; // pieces' heights differ by under one part in five
+constexpr int SHARED_ROW_PARTS = 4; // pieces' lines share all but a quarter of the lower's rows
+
+// The white between the text blocks above or below the pair [a, b] (none of their rows) that end
+// left of x and start right of it; empty when no such block stands on one side.
+std::pair<int, int> gutter_at(const BlockList& blocks, int a, int b, int x)
+{
+    int left = std::numeric_limits<int>::min(), right = std::numeric_limits<int>::max();
+    for (int k : zn::members(blocks)) {
+        if (k == a || k == b || !text(blocks[k]) || zn::gy(blocks[k], blocks[a]) < 1
+            || zn::gy(blocks[k], blocks[b]) < 1)
+            continue;
+        if (blocks[k].x1 <= x)
+            left = std::max<int>(left, blocks[k].x1);
+        else if (blocks[k].x0 >= x)
+            right = std::min<int>(right, blocks[k].x0);
+    }
+    if (left == std::numeric_limits<int>::min() || right == std::numeric_limits<int>::max())
+        return { 0, 0 };
+    return { left, right };
+}
+
+// A and B are pieces of one headline cut apart: short blocks of display type of one size, side by
+// side, whose lines share their rows and stand within a few of the type's word spaces. Two
+// headlines each over its own column stand at least the gutter apart; pieces of one stand closer.
+bool display_pieces(const BlockList& blocks, const LineList& lines, int h, int a, int b)
+{
+    const stt_block &A = blocks[a], &B = blocks[b];
+    const int ca = zn::char_height(A), cb = zn::char_height(B), c = std::min(ca, cb);
+    if (h <= 0 || c < DISPLAY_RATIO * h || SAME_SIZE_PARTS * std::abs(ca - cb) >= std::max(ca, cb))
+        return false;
+    if (A.y1 - A.y0 >= DISPLAY_ROWS * ca || B.y1 - B.y0 >= DISPLAY_ROWS * cb || zn::gy(A, B) >= 1)
+        return false;
+    const int gap = zn::gx(A, B);
+    if (gap > 0) {
+        const auto [g0, g1] = gutter_at(blocks, a, b, A.x1 < B.x0 ? (A.x1 + B.x0) / 2 : (B.x1 + A.x0) / 2);
+        if (g1 > g0 && gap >= g1 - g0)
+            return false;
+    }
+    return line_contact(blocks, lines, a, b, [&](const line& x, const line& y) {
+        const int shared = std::min(x.rect.y1, y.rect.y1) - std::max(x.rect.y0, y.rect.y0);
+        const int lower = std::min(x.rect.y1 - x.rect.y0, y.rect.y1 - y.rect.y0);
+        return SHARED_ROW_PARTS * shared >= (SHARED_ROW_PARTS - 1) * lower
+            && zn::clamped(zn::gx(x.rect, y.rect)) < DISPLAY_SPACES * c;
+    });
 }
 
 } // namespace
@@ -191,6 +244,11 @@ int vek_zn_mergh(const VekError* e, stt_param* param, int h, BlockList& blocks, 
                        return zn::clamped(zn::gx(x.rect, y.rect)) < 2 * h;
                    });
         }) < 0)
+        return -1;
+    // 7. Pieces of one headline. Display type's word spaces grow with its size, so a space of a
+    // headline can be as wide as the body text's gutter, and a gutter that runs on below the
+    // columns cuts the headline there.
+    if (pass([&](int a, int b) { return display_pieces(blocks, lines, h, a, b); }) < 0)
         return -1;
     vek_zn_mergh_delete_empty(blocks);
     return 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace layout {
 
@@ -277,6 +278,41 @@ void overflowing_word(Setter& s, int lx0, int lx1, int rx0, int rx1, int top)
     s.paragraph(rx0, rx1, top, 1, ROWS_BEFORE + 1 + ROWS_AFTER);
 }
 
+// Two columns with a headline in display type under them, two words whose space lies under the
+// gutter, narrower than it: the gutter runs on through the headline to the page's foot.
+void headline_under_columns(Setter& s, int lx0, int lx1, int rx0, int rx1, int top)
+{
+    constexpr double HEADLINE_POINTS = 28, OVERHANG = 0.02; // inches each word runs into the gutter
+    constexpr int ROWS = 9;
+    Canvas& c = s.canvas;
+    s.paragraph(lx0, lx1, top, 0, ROWS);
+    const int bottom = s.paragraph(rx0, rx1, top, 1, ROWS) + c.px(HEADING_SKIP);
+    const std::string first = "Gutters", second = "end";
+    const int x0 = lx1 + c.px(OVERHANG) - c.width(HEADING_FONT, HEADLINE_POINTS, first);
+    TextBlock headline = c.label(HEADING_FONT, HEADLINE_POINTS, x0, bottom, SPANNING, first);
+    const Rect word = c.label(HEADING_FONT, HEADLINE_POINTS, rx0 - c.px(OVERHANG), bottom, SPANNING, second).rect;
+    headline.rect.x1 = std::max(headline.rect.x1, word.x1);
+    headline.lines.back() = headline.rect;
+    s.page.truth.blocks.push_back(headline);
+}
+
+// Two columns, each under its own headline in display type, the headlines on one baseline: the
+// left one set flush right and the right one flush left, so the gutter alone parts them.
+void twin_headlines(Setter& s, int lx0, int lx1, int rx0, int rx1, int top)
+{
+    constexpr double HEADLINE_POINTS = 28;
+    constexpr int ROWS = 9;
+    Canvas& c = s.canvas;
+    const int below = top + c.line_height(HEADLINE_POINTS);
+    const std::string left = "Gutters", right = "Ends";
+    const int left_x0 = lx1 - c.width(HEADING_FONT, HEADLINE_POINTS, left);
+    for (const auto& [x0, x1, start, column, text] :
+        { std::tuple { lx0, lx1, left_x0, 0, left }, std::tuple { rx0, rx1, rx0, 1, right } }) {
+        s.page.truth.blocks.push_back(c.label(HEADING_FONT, HEADLINE_POINTS, start, top, column, text));
+        s.paragraph(x0, x1, below, column, ROWS);
+    }
+}
+
 void design(Setter& s, Design d)
 {
     Canvas& c = s.canvas;
@@ -358,6 +394,18 @@ void design(Setter& s, Design d)
         overflowing_word(s, lx0, lx1, rx0, rx1, y);
         break;
     }
+    case Design::HeadlineUnderColumns: {
+        const auto [lx0, lx1] = column_x(2, 0);
+        const auto [rx0, rx1] = column_x(2, 1);
+        headline_under_columns(s, lx0, lx1, rx0, rx1, y);
+        break;
+    }
+    case Design::TwinHeadlines: {
+        const auto [lx0, lx1] = column_x(2, 0);
+        const auto [rx0, rx1] = column_x(2, 1);
+        twin_headlines(s, lx0, lx1, rx0, rx1, y);
+        break;
+    }
     }
 }
 
@@ -372,15 +420,18 @@ const char* name(Design d)
     case Design::Picture: return "picture";
     case Design::Table: return "ruled table";
     case Design::OverflowingWord: return "overflowing word";
+    case Design::HeadlineUnderColumns:
+        return "headline under columns";
+    case Design::TwinHeadlines:
+        return "twin headlines";
     default: return "sidebar";
     }
 }
 
 const std::vector<Design>& all_designs()
 {
-    static const std::vector<Design> all{Design::OneColumn, Design::TwoColumns, Design::ThreeColumns,
-                                         Design::Picture,   Design::Table,      Design::Sidebar,
-                                         Design::OverflowingWord};
+    static const std::vector<Design> all { Design::OneColumn, Design::TwoColumns, Design::ThreeColumns, Design::Picture,
+        Design::Table, Design::Sidebar, Design::OverflowingWord, Design::HeadlineUnderColumns };
     return all;
 }
 

@@ -34,9 +34,23 @@ struct Truth {
 };
 
 // OverflowingWord: two columns where a word too long for the left column runs across the gutter
-// into the first word of the right column's line.
-enum class Design { OneColumn, TwoColumns, ThreeColumns, Picture, Table, Sidebar, OverflowingWord };
+// into the first word of the right column's line. HeadlineUnderColumns: two columns over a
+// headline in display type whose word space lies under the gutter. TwinHeadlines: two columns,
+// each under its own headline in display type, the headlines on one baseline.
+enum class Design {
+    OneColumn,
+    TwoColumns,
+    ThreeColumns,
+    Picture,
+    Table,
+    Sidebar,
+    OverflowingWord,
+    HeadlineUnderColumns,
+    TwinHeadlines
+};
 const char* name(Design d);
+// The designs whose truth gives the reading order (all but TwinHeadlines, whose two headlines
+// and columns have no one order that every reader follows).
 const std::vector<Design>& all_designs();
 
 struct Page {

@@ -40,6 +40,20 @@ TEST_P(RenderedPage, ZonesAgreeWithTheLayout)
                              << describe(z.areas);
 }
 
+// Two headlines on one baseline, each over its own column, stand a gutter apart: each stays a zone
+// of its own, never one line across both columns.
+TEST(RenderedPage, TwinHeadlinesStayApart)
+{
+    for (int dpi : { 200, 300, 400 }) {
+        const layout::Page page = layout::render(layout::Design::TwinHeadlines, dpi);
+        const layout::Zoning z = layout::zone_page(page);
+        ASSERT_EQ(z.status, 0) << z.messages;
+        const layout::Score s = layout::score(page.truth, z.areas);
+        EXPECT_TRUE(s.whole == s.blocks && s.mixed_areas == 0) << "at " << dpi << " dpi: " << describe(s) << "\n"
+                                                               << describe(z.areas);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, RenderedPage, ::testing::ValuesIn(layout::page_cases()),
                          [](const ::testing::TestParamInfo<layout::PageCase>& i) { return layout::case_name(i.param); });
 

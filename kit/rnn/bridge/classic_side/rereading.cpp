@@ -1449,6 +1449,81 @@ bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& 
     return recurrent.known > classic.known && recurrent.words - recurrent.known <= classic.words - classic.known;
 }
 
+bool respaces_into_known_words(const std::u16string& classic, const std::u16string& recurrent,
+    const LexiconCount& classicLex, const LexiconCount& recurrentLex)
+{
+    const int classicUnknown = classicLex.words - classicLex.known;
+    const int recurrentUnknown = recurrentLex.words - recurrentLex.known;
+    return classic != recurrent && same_text(classic, recurrent) && recurrentLex.known >= classicLex.known
+        && recurrentUnknown <= classicUnknown
+        && (recurrentLex.known > classicLex.known || recurrentUnknown < classicUnknown);
+}
+
+namespace
+{
+
+// A word's blobs as runs of ink (overlapping blobs one), left to right.
+std::vector<std::pair<int, int>> ink_runs(std::vector<std::pair<int, int>> blobs)
+{
+    std::sort(blobs.begin(), blobs.end());
+    std::vector<std::pair<int, int>> runs;
+    for (const auto& b : blobs)
+        if (!runs.empty() && b.first < runs.back().second)
+            runs.back().second = std::max(runs.back().second, b.second);
+        else
+            runs.push_back(b);
+    return runs;
+}
+
+// The median gap between the runs of each word (none between the words); 0 with no gap.
+int median_letter_gap(const std::vector<const std::vector<std::pair<int, int>>*>& words)
+{
+    std::vector<int> gaps;
+    for (const auto* runs : words)
+        for (size_t k = 1; k < runs->size(); ++k)
+            gaps.push_back((*runs)[k].first - (*runs)[k - 1].second);
+    if (gaps.empty())
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    return std::max(1, gaps[gaps.size() / 2]);
+}
+
+} // namespace
+
+bool reader_spacing_fits_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+{
+    constexpr int SPACE_OVER_LETTER_GAP = 2;
+    std::vector<std::vector<std::pair<int, int>>> words;
+    for (const auto& blobs : classicWords)
+        if (!blobs.empty())
+            words.push_back(ink_runs(blobs));
+    for (size_t w = 0; w < words.size(); ++w) {
+        const std::vector<std::pair<int, int>>& runs = words[w];
+        const int letterGap = median_letter_gap({&runs});
+        for (int x : readerSpaces) {
+            if (x <= runs.front().first || x >= runs.back().second)
+                continue;
+            const auto at = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first > x; });
+            if (x < std::prev(at)->second)
+                return false; // on a letter's ink
+            if (letterGap == 0 || at->first - std::prev(at)->second < SPACE_OVER_LETTER_GAP * letterGap)
+                return false;
+        }
+        if (w + 1 == words.size())
+            continue;
+        // The classic space to the next word, where the reader set none: its gap must be one of
+        // the letters' of the two words.
+        const int x0 = runs.back().second, x1 = words[w + 1].front().first;
+        const int pairGap = median_letter_gap({&runs, &words[w + 1]});
+        const bool kept = std::any_of(readerSpaces.begin(), readerSpaces.end(),
+            [&](int x) { return x >= x0 - pairGap && x <= x1 + pairGap; });
+        if (!kept && (pairGap == 0 || x1 - x0 >= SPACE_OVER_LETTER_GAP * pairGap))
+            return false;
+    }
+    return true;
+}
+
 bool reads_as_fragments(const std::u16string& text)
 {
     int letters = 0, marks = 0;
@@ -1910,8 +1985,10 @@ bool accept_rereading(const AcceptanceInput& in)
     // it: an accented letter the reader is unsure of ("Após" for "Ap6s") is then still taken.
     // A doubtful classic reading whose words the lexicon mostly does not know, against one whose
     // words it mostly knows: the lexicon beam chose the reader's unsure letter (a faint one, or
-    // one whose mark the classic lines set apart), so its least character is not asked.
-    const bool lexiconSettlesLine = doubted && moreProbableByLexicon && mostly_unknown(in.classicLex)
+    // one whose mark the classic lines set apart), so its least character is not asked. A classic
+    // reading with no word at all (rejected characters and a lone letter) knows least of all.
+    const bool classicKnowsLittle = mostly_unknown(in.classicLex) || in.classicLex.words == 0;
+    const bool lexiconSettlesLine = doubted && moreProbableByLexicon && classicKnowsLittle
         && !mostly_unknown(in.recurrentLex) && in.mean_proba >= LEXICON_SETTLES_MEAN;
     const double least = in.classicWords > 3 || lexiconSettlesLine ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
     if (in.min_proba < least) // a minimum that is not a number passes
@@ -2218,13 +2295,21 @@ std::u16string PosprocessWithROVIV::first_word_after_line(int l) const
     return it == firstWords_.end() ? std::u16string() : it->second;
 }
 
-int PosprocessWithROVIV::median_line_height()
+int PosprocessWithROVIV::tallest_word_height(int l) const
+{
+    int tallest = 0, guard = words_.slots() + 1;
+    for (int w = lines_[l].leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line)
+        tallest = std::max(tallest, words_[w].rect.y1 - words_[w].rect.y0);
+    return tallest;
+}
+
+int PosprocessWithROVIV::median_tallest_word_height()
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
     std::vector<int> heights;
     lines_of_text_zones([&](int, int l) {
         if (lines_[l].leftmost_word() != -1)
-            heights.push_back(line_height(l));
+            heights.push_back(tallest_word_height(l));
     });
     if (heights.empty())
         return 0;
@@ -2597,6 +2682,28 @@ int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& r
     return replaced;
 }
 
+std::vector<std::vector<std::pair<int, int>>> PosprocessWithROVIV::span_blob_columns(const Span& s)
+{
+    std::vector<std::vector<std::pair<int, int>>> out;
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    int guard = words_.slots() + 1;
+    for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        out.emplace_back();
+        int bguard = blobs_.slots() + 1;
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word)
+            out.back().emplace_back(blobs_[b].rect.x0, blobs_[b].rect.x1);
+    }
+    return out;
+}
+
+std::vector<int> reader_spaces(const RnnReading& reading, int originX)
+{
+    std::vector<int> out;
+    for (size_t k = 1; k < reading.words.size(); ++k)
+        out.push_back(originX + (reading.words[k - 1].box.right + reading.words[k].box.left) / 2);
+    return out;
+}
+
 bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image)
 {
     fold_look_alikes(reading);
@@ -2623,7 +2730,9 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
-    const bool accepted = !same_text(in.classic, in.recurrent) && accept_rereading(in);
+    const bool respaced = respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
+        && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
+    const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())
         debug_->print_reading(s.debugFolder, *image, in, accepted);
     if (!accepted)
@@ -2653,7 +2762,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
     // a character. Mended back to the classic text, it has nothing to give.
     if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
-        || same_text(s.classic, reading.text))
+        || (same_text(s.classic, reading.text) && !respaced))
         return false;
     int first;
     {
@@ -2684,7 +2793,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     // So are lines read as marks whose ink is as tall as letters, and they are in doubt.
     std::unordered_set<int> unknownLines, marksLines;
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-    const int pageLineHeight = median_line_height();
+    const int pageLineHeight = median_tallest_word_height();
     lines_of_text_zones([&](int z, int l) {
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
@@ -2693,7 +2802,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         int height = 0;
         {
             std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-            height = line_height(l);
+            height = tallest_word_height(l);
         }
         if (marks_of_letter_height(text, height, pageLineHeight)) {
             unknownLines.insert(l);

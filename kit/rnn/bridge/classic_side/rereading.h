@@ -262,7 +262,8 @@ bool marks_between_letters(const std::u16string& text);
 // strokes for letters a few pixels high.
 bool reads_as_fragments(const std::u16string& text);
 // A line read as marks (spaces aside, more characters neither letters nor digits than letters and
-// digits) whose ink is as tall as letters: half the page's median line height or more. The
+// digits) whose ink is as tall as letters: its tallest word half the page's median (of each line's
+// tallest word) or more. The
 // classic templates, sure of each piece, read a word broken into pieces so ("[.···,.,11.··'," for
 // a word); type's own lines of marks (an ellipsis, asterisks, a rule of dots) are a fraction of a
 // line's height. Doubtful, whatever its weights.
@@ -337,6 +338,24 @@ bool doubles_a_letter(const std::u16string& classic, const std::u16string& recur
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent);
+// The recurrent text is the classic one with its spaces set otherwise, and the lexicon prefers
+// it: more known words, or fewer unknown ones and no fewer known ("keyboard,movethe" read
+// "keyboard, move the", "inloggn ingsskript" read "inloggningsskript"): a word space too narrow
+// for the classic word break to see, or a letter gap it took for one, which the reader saw.
+// Otherwise the same text spaces aside gives nothing.
+bool respaces_into_known_words(const std::u16string& classic, const std::u16string& recurrent,
+    const LexiconCount& classicLex, const LexiconCount& recurrentLex);
+// The classic words' blobs by their columns [x0, x1), word by word, and the columns where the
+// reader's words part: the reader's spacing is the ink's. Each place inside a classic word is a
+// gap of that word's ink at least twice as wide as the median gap between its letters
+// (overlapping blobs one), so a word space, not the joint of a compound's parts that the lexicon
+// knows apart ("Er stellungszeit"); and each classic space the reader passes over is narrower
+// than twice the median letter gap of its two words.
+bool reader_spacing_fits_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+// The page columns where the reader's words part: midway between each word's box and the next's,
+// the reading's image at `originX`.
+std::vector<int> reader_spaces(const RnnReading& reading, int originX);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
 // 0.2 when the lexicon prefers the recurrent text, none when it knows most of the recurrent
@@ -767,8 +786,11 @@ private:
     void build_blob_properties();
     void note_joined_ink();
     void lines_of_text_zones(const std::function<void(int zone, int line)>& f);
-    // The median line_height of the text lines that hold words.
-    int median_line_height();
+    // The height of a line's tallest word box: a word is short enough that a skewed page's rise
+    // along it stays small, where the line's box grows by the rise along the whole line.
+    int tallest_word_height(int l) const;
+    // The median tallest_word_height of the text lines that hold words.
+    int median_tallest_word_height();
     bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);
     void choose_zone_readings();
     // The classic line `l` whole as a span, its text, weight and words from the classic scores;
@@ -778,6 +800,8 @@ private:
     // reading's place when the acceptance test finds it more probable; whether it was. With the
     // debug output on, the picture read (null: none) and the decision are written.
     bool take_reading(const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image);
+    // The columns [x0, x1) of the span's classic blobs, word by word (reader_spacing_fits_ink).
+    std::vector<std::vector<std::pair<int, int>>> span_blob_columns(const Span& s);
     // The stretches of a refused reading of span `s` that are taken alone (latin_stretches_alone)
     // written into the lists in the classic words' place, the classic words around them kept;
     // how many classic words they replaced.

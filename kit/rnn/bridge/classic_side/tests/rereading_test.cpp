@@ -204,6 +204,13 @@ TEST(RereadingRules, Acceptance)
          {1, 1}, false, "in doubt, but the reading unlikely on the mean"},
         {u"Ap6s as", u"Ap\u00f3s as", 554, 0.9, 0.028, 2, {1, 2}, {2, 2}, false,
          "in doubt, but the lexicon knew half the classic words"},
+        // A heavy bold word the classic shapes rejected but for its last letter: no word at all.
+        {u"\u001f\u001f\u001f\u001f\u001f\u001fn", u"gegeven", 333, 0.868, 0.165, 1, {0, 0}, {1, 1}, true,
+         "in doubt, the classic reading has no word, the lexicon knows the reading"},
+        {u"\u001f\u001f\u001f\u001f\u001f\u001fn", u"gegeven", 333, 0.7, 0.165, 1, {0, 0}, {1, 1}, false,
+         "in doubt, no classic word, but the reading unlikely on the mean"},
+        {u"\u001f\u001f\u001f\u001f\u001f\u001fn", u"gegevem", 333, 0.868, 0.165, 1, {0, 0}, {0, 1}, false,
+         "in doubt, no classic word, but the lexicon does not know the reading"},
         {u"c4t s4t q", u"cat sxt qq", 554, 0.9, 0.028, 3, {0, 2}, {1, 3}, false,
          "in doubt, but the lexicon knows few of the reading's words"},
         {u"the sat", u"tho sat", 60, 0.99, 0.9, 2, {2, 2}, {1, 2}, false, "fewer known words"},
@@ -2787,6 +2794,119 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
     }
 }
 
+TEST(RereadingRules, TheReadersSpacingMustFitTheInk)
+{
+    using Columns = std::vector<std::pair<int, int>>;
+    // "enterthe": eight letters 10 wide, 2 apart, the gap after the fifth 10 wide.
+    const Columns joined = {{0, 10}, {12, 22}, {24, 34}, {36, 46}, {48, 58}, {68, 78}, {80, 90}, {92, 102}};
+    struct Case {
+        const char* what;
+        std::vector<Columns> words;
+        std::vector<int> spaces;
+        bool parts;
+    };
+    const Case cases[] = {
+        {"a space in the wide gap", {joined}, {63}, true},
+        {"a space in a letter gap", {joined}, {35}, false},
+        {"a space on a letter's ink", {joined}, {40}, false},
+        {"a space between classic words", {{{0, 10}, {12, 22}}, {{40, 50}, {52, 62}}}, {31}, true},
+        {"overlapping blobs are one letter", {{{0, 10}, {8, 12}, {14, 24}, {26, 36}, {46, 56}}}, {41}, true},
+        {"a word of two pieces tells nothing", {{{0, 10}, {30, 40}}}, {20}, false},
+        {"no space", {joined}, {}, true},
+        {"a classic space of a letter gap's width passed over", {{{0, 10}, {12, 22}}, {{25, 35}, {37, 47}}}, {},
+         true},
+        {"a classic word space passed over", {{{0, 10}, {12, 22}}, {{40, 50}, {52, 62}}}, {}, false},
+        {"one letter and another: no letter gap to tell", {{{0, 10}}, {{12, 22}}}, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reader_spacing_fits_ink(c.words, c.spaces), c.parts) << c.what;
+}
+
+// Words the classic word break ran together ("enterthe"), or a word it cut at a letter gap ("wor
+// ld"): a reading that differs only by its spaces replaces the classic one when the lexicon
+// prefers it and the ink agrees (a space the reader adds is a wide gap, one it drops a narrow
+// one); other spaces give nothing.
+TEST(RereadingStep, TheReadersSpacingIsTakenWhereTheLexiconAndTheInkAgree)
+{
+    // The picture's inked runs' characters read as the spelling's, a word at each space.
+    class SpacingReader : public LineReader
+    {
+    public:
+        std::u16string spelling;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            const RnnReading runs = reading_of(image, 0.99);
+            std::vector<RnnChar> chars;
+            for (const RnnWord& w : runs.words)
+                chars.insert(chars.end(), w.chars.begin(), w.chars.end());
+            out = runs;
+            out.words.clear();
+            out.words.emplace_back();
+            size_t ch = 0;
+            for (char16_t c : spelling) {
+                if (c == u' ') {
+                    out.words.emplace_back();
+                    continue;
+                }
+                if (ch >= chars.size())
+                    return -1;
+                RnnChar letter = chars[ch++];
+                letter.text = std::u16string(1, c);
+                out.words.back().chars.push_back(letter);
+            }
+            for (RnnWord& w : out.words)
+                w.box = {w.chars.front().box.left, w.chars.back().box.right, 0, image.height};
+            spell_from_words(out);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char16_t *classic, *spelling;
+        int widened; // the gap after this letter is 8 pixels wider than the others (2), -1 none
+        const char16_t* line; // after the re-reading
+        int replaced;
+        const char16_t* second = nullptr; // a second classic word, this far (pixels) after the first
+        int apart = 0;
+    };
+    const Case cases[] = {
+        {u"enterthe", u"enter the", 4, u"enter the", 1},   // parted at a wide gap into known words
+        {u"enterthe", u"enter the", -1, u"enterthe", 0},   // parted where the letters stand as close
+        {u"enterthe", u"ent erthe", 2, u"enterthe", 0},    // parted into words no lexicon knows
+        {u"enter", u"en ter", 1, u"enter", 0},             // a known word parted
+        {u"wor", u"world", -1, u"world", 1, u"ld", 3},     // pieces a letter gap apart joined
+        {u"wor", u"world", -1, u"wor ld", 0, u"ld", 18},   // pieces a word space apart
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8_of(c.spelling) + " widened after " + std::to_string(c.widened));
+        Page p;
+        p.context.lexicon_set = english();
+        const int l = p.add_line();
+        const int w = p.add_word(l, 40, 30, c.classic, 200);
+        if (c.second)
+            p.add_word(l, p.words[w].rect.x1 + c.apart, 30, c.second, 200);
+        if (c.widened >= 0) {
+            constexpr int WIDER = 8;
+            std::fill(p.image.storage.begin(), p.image.storage.end(), uint8_t(0));
+            int k = 0;
+            for (int b = p.words[w].leftmost_blob; b != -1; b = p.blobs[b].right_in_word, ++k) {
+                if (k > c.widened)
+                    p.blobs[b].rect.x0 += WIDER, p.blobs[b].rect.x1 += WIDER;
+                p.ink(p.blobs[b].rect);
+            }
+            p.words[w].rect.x1 += WIDER;
+        }
+        SpacingReader reader;
+        reader.spelling = c.spelling;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.line));
+        EXPECT_EQ(n.linesReplaced, c.replaced);
+        p.check_links();
+    }
+}
+
 // A Greek line whose reading is refused whole (a Greek word read otherwise, the reader not sure
 // enough for a tie) keeps its classic words but for the Latin words the reader read confidently
 // in the place of classic non-words.
@@ -2872,6 +2992,43 @@ TEST(RereadingRules, ALineReadAsMarksOfLettersHeightIsInDoubt)
     for (const Case& c : cases)
         EXPECT_EQ(marks_of_letter_height(c.text, c.height, 40), c.doubted) << utf8_of(c.text) << " " << c.height;
     EXPECT_FALSE(marks_of_letter_height(u"[.,.',", 29, 0)) << "no line measured";
+}
+
+// On a skewed page a line's box grows by its rise along the whole line, its words' boxes barely:
+// the page's letters are measured by its lines' tallest words, and a line of marks as tall as
+// those letters is in doubt (read again with paper), however tall the skewed lines' boxes are.
+TEST(RereadingStep, MarksAsTallAsASkewedPagesLettersAreInDoubt)
+{
+    class UnsureReader : public LineReader
+    {
+    public:
+        std::vector<int> heights;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            heights.push_back(image.height);
+            out = reading_of(image, 0.3);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    constexpr int WORDS = 6, RISE = 6, LETTERS = 20, NOT_IN_DOUBT = 20;
+    Page p;
+    for (int top : { 30, 110, 190 }) {
+        const int l = p.add_line();
+        for (int k = 0; k < WORDS; ++k)
+            p.add_word(l, 40 + 100 * k, top + RISE * k, u"qzxv", NOT_IN_DOUBT);
+    }
+    const int marks = p.add_line();
+    p.add_word(marks, 40, 300, u"\u00b7'\u00b7,.,", NOT_IN_DOUBT);
+    UnsureReader reader;
+    reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
+        nullptr, 1);
+    const int withPaper = LETTERS + 2 * (LETTERS / 4);
+    EXPECT_EQ(std::count(reader.heights.begin(), reader.heights.end(), withPaper), 1)
+        << "the line of marks read again with paper";
+    EXPECT_EQ(std::count(reader.heights.begin(), reader.heights.end(), LETTERS + (WORDS - 1) * RISE), 3)
+        << "each skewed line read once";
+    p.check_links();
 }
 
 // A line in doubt for reading as marks of letters' height is in doubt for the acceptance as a
