@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <thread>
 #include <vector>
@@ -324,6 +325,123 @@ TEST(SeveralShiftMatcher, PositionsAndSizes)
     int d = -1;
     alsevmat(nullptr, 2, 9, 0, 1, 1, 0, other.words.data(), &f, proto.words.data(), &pf, nullptr, &d);
     EXPECT_EQ(d, 1);
+}
+
+namespace
+{
+
+// The several-shift match written out plainly: each position's whole distance, no count cut
+// short, and the first within the threshold; threshold + 1 when none is.
+int severalShiftReference(
+    uint8_t type, int positions, uint8_t templ, int threshold, const Bitmap& a, const Bitmap& b, uint16_t boldness)
+{
+    typ_feat fa = a.feat(), fb = b.feat();
+    fb.boldness = boldness;
+    if (type == 0)
+        return 0;
+    if (std::abs(fa.height - fb.height) > 4 || std::abs(fa.width - fb.width) > 4)
+        return threshold + 1;
+    if (fb.height <= 20 && fb.width <= 12 && fb.boldness < 9)
+        positions = 1, type = 3;
+    static constexpr int ORDER[9][2]
+        = { { 1, 1 }, { 1, 0 }, { 1, 2 }, { 0, 1 }, { 2, 1 }, { 0, 0 }, { 0, 2 }, { 2, 0 }, { 2, 2 } };
+    if (positions != 1 && positions != 3 && positions != 5 && positions != 9)
+        return threshold + 1;
+    constexpr int UNBOUNDED = 1 << 20;
+    for (int p = 0; p < positions; ++p) {
+        int d = -1;
+        EXPECT_EQ(alonemat(nullptr, type, templ, UNBOUNDED, ORDER[p][0], ORDER[p][1], a.words.data(),
+                      a.words.data() + fa.height * fa.row_words, &fa, b.words.data(),
+                      b.words.data() + fb.height * fb.row_words, &fb, nullptr, &d),
+            0);
+        if (d <= threshold)
+            return d;
+    }
+    return threshold + 1;
+}
+
+// A random bitmap of strokes with a random plane behind it.
+Bitmap randomShape(std::mt19937& random, int rows, int width)
+{
+    Bitmap m { rows, width, {} };
+    const int words = (width + 31) / 32;
+    m.words.assign(size_t(rows) * size_t(words) * 2, 0u);
+    for (int r = 0; r < rows; ++r)
+        for (int x = 0; x < width; ++x) {
+            if ((x / 3 + r / 4) % 3 == 0 ? random() % 9 != 0 : random() % 15 == 0)
+                m.words[size_t(r * words + x / 32)] |= 0x80000000u >> (x % 32);
+            if (random() % 3 != 0)
+                m.words[size_t((rows + r) * words + x / 32)] |= 0x80000000u >> (x % 32);
+        }
+    return m;
+}
+
+// The shape moved by up to a pixel each way, resized by up to two, a few pixels changed.
+Bitmap nearShape(std::mt19937& random, const Bitmap& a)
+{
+    const int rows = std::max(3, a.rows + int(random() % 5) - 2), width = std::max(2, a.width + int(random() % 5) - 2);
+    const int dy = int(random() % 3) - 1, dx = int(random() % 3) - 1;
+    Bitmap b { rows, width, {} };
+    const int words = (width + 31) / 32;
+    b.words.assign(size_t(rows) * size_t(words) * 2, 0u);
+    auto set = [&](int plane, int r, int x) {
+        b.words[size_t((plane * rows + r) * words + x / 32)] |= 0x80000000u >> (x % 32);
+    };
+    const int aw = (a.width + 31) / 32;
+    for (int r = 0; r < rows; ++r)
+        for (int x = 0; x < width; ++x) {
+            const int ar = r + dy, ax = x + dx;
+            const bool inside = ar >= 0 && ar < a.rows && ax >= 0 && ax < a.width;
+            if (inside && a.at(ar, ax))
+                set(0, r, x);
+            if (!inside || (a.words[size_t((a.rows + ar) * aw + ax / 32)] >> (31 - ax % 32)) & 1u)
+                set(1, r, x);
+        }
+    for (int k = int(random() % 8); k > 0; --k) {
+        const int r = int(random() % unsigned(rows)), x = int(random() % unsigned(width));
+        b.words[size_t(r * words + x / 32)] ^= 0x80000000u >> (x % 32);
+    }
+    return b;
+}
+
+} // namespace
+
+TEST(SeveralShiftMatcher, FindsWhatEachPositionsWholeDistanceFinds)
+{
+    // Random pairs of near shapes, narrow and wide, under every type, position count, matcher
+    // and threshold: the match within the threshold, at the first position that has one, is the
+    // reference's, distance and all; none within it is none.
+    std::mt19937 random(11);
+    int within = 0, beyond = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const bool wide = i % 3 == 0;
+        const int rows = 6 + int(random() % 30), width = wide ? 33 + int(random() % 40) : 4 + int(random() % 26);
+        const Bitmap a = randomShape(random, rows, width);
+        const Bitmap b = nearShape(random, a);
+        const uint8_t type = uint8_t(random() % 5);
+        const int positions = std::array { 1, 3, 5, 9, 4 }[random() % 5];
+        const uint8_t templ = uint8_t(random() % 4 == 0);
+        const int threshold = std::array { 0, 1, 2, 4, 6, 12 }[random() % 6];
+        const uint16_t boldness = uint16_t(random() % 4 == 0 ? random() % 9 : 9 + random() % 40);
+        typ_feat fa = a.feat(), fb = b.feat();
+        fb.boldness = boldness;
+        int got = -1;
+        ASSERT_EQ(alsevmat(nullptr, type, uint8_t(positions), templ, 1, 1, threshold, a.words.data(), &fa,
+                      b.words.data(), &fb, nullptr, &got),
+            0);
+        const int want = severalShiftReference(type, positions, templ, threshold, a, b, boldness);
+        const std::string what = "case " + std::to_string(i) + " type " + std::to_string(type) + " positions "
+            + std::to_string(positions) + " templ " + std::to_string(templ) + " threshold " + std::to_string(threshold);
+        if (want <= threshold) {
+            EXPECT_EQ(got, want) << what;
+            ++within;
+        } else {
+            EXPECT_GT(got, threshold) << what;
+            ++beyond;
+        }
+    }
+    EXPECT_GT(within, 300);
+    EXPECT_GT(beyond, 300);
 }
 
 TEST(DiscriminationTests, FindsTheSeparatingPixel)
