@@ -294,15 +294,30 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
                 light.resize(size_t(stop - t));
             uint16_t* heavy = entries.data() + begin;
             uint16_t* waiting = light.data();
-            int base = 0;
-            for (; t != stop; ++t) {
-                if (*t == TEST_PAGE) {
-                    base += TEST_PAGE;
-                    continue;
+            // A page's bytes (up to the next page mark) share one base: all of them heavy or all
+            // light but where heavyBelow falls inside the page, which is sorted byte by byte.
+            for (int base = 0;; base += TEST_PAGE) {
+                const void* pageMark = std::memchr(t, TEST_PAGE, size_t(stop - t));
+                const uint8_t* const pageEnd = pageMark ? static_cast<const uint8_t*>(pageMark) : stop;
+                if (t != pageEnd) {
+                    uint8_t low = UINT8_MAX, high = 0;
+                    for (const uint8_t* b = t; b != pageEnd; ++b) {
+                        low = std::min(low, *b);
+                        high = std::max(high, *b);
+                    }
+                    largest = std::max(largest, base + high);
+                    uint16_t*& side = base + high < heavyBelow ? heavy : waiting;
+                    if (base + high < heavyBelow || base + low >= heavyBelow) {
+                        for (const uint8_t* b = t; b != pageEnd; ++b)
+                            *side++ = uint16_t(base + *b);
+                    } else {
+                        for (const uint8_t* b = t; b != pageEnd; ++b)
+                            *(base + *b < heavyBelow ? heavy : waiting)++ = uint16_t(base + *b);
+                    }
                 }
-                const int entry = base + *t;
-                *(entry < heavyBelow ? heavy : waiting)++ = uint16_t(entry);
-                largest = std::max(largest, entry);
+                if (pageEnd == stop)
+                    break;
+                t = pageEnd + 1;
             }
             if (largest > LARGEST_ENTRY)
                 return nullptr;
