@@ -211,6 +211,42 @@ void set_bits(uint8_t* out, int64_t bit, int run)
     *tail |= upTo;
 }
 
+// Rows of RowBytes bytes each XORed with the row above it: the rows before differencing. The
+// rows of a character (up to four bytes) are taken whole, a byte at a time otherwise.
+template <int RowBytes> void undifference_whole(std::vector<uint8_t>& rows)
+{
+    static_assert(RowBytes <= int(sizeof(uint32_t)));
+    uint32_t above = 0;
+    for (size_t at = 0; at < rows.size(); at += RowBytes) {
+        uint32_t row = 0;
+        std::memcpy(&row, rows.data() + at, RowBytes);
+        row ^= above;
+        std::memcpy(rows.data() + at, &row, RowBytes);
+        above = row;
+    }
+}
+
+void undifference(std::vector<uint8_t>& rows, int rowBytes)
+{
+    switch (rowBytes) {
+    case 1:
+        undifference_whole<1>(rows);
+        return;
+    case 2:
+        undifference_whole<2>(rows);
+        return;
+    case 3:
+        undifference_whole<3>(rows);
+        return;
+    case 4:
+        undifference_whole<4>(rows);
+        return;
+    default:
+        for (size_t i = size_t(rowBytes); i < rows.size(); ++i)
+            rows[i] ^= rows[i - size_t(rowBytes)];
+    }
+}
+
 } // namespace
 
 const std::vector<nn_t4_code>& nn_t4_codes(int colour)
@@ -280,8 +316,6 @@ bool nn_decode_bitmap(const uint8_t* coded, int length, int width, int height, s
     };
     if (read_runs(coded, 0, int64_t(length) * 8, int(pixels), paint) < 0)
         return false;
-    // Every byte after the first row XORed with the one above it, already undone.
-    for (size_t i = size_t(rowBytes); i < rows.size(); ++i)
-        rows[i] ^= rows[i - size_t(rowBytes)];
+    undifference(rows, rowBytes);
     return true;
 }
