@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -443,7 +444,9 @@ TEST(Tree, DecodedEntriesAreTheTestBytesReadOneAtATime)
         const int entries = round % 25 == 0 ? 70000 : round % 2 ? 701 : 3000;
         const size_t most = round % 3 ? 24 : 400;
         const auto t = random_tree(rng, 2 + int(rng() % 200), entries, most);
-        const int heavyBelow = int(rng() % unsigned(std::min(entries, 4000) + 300));
+        // Anywhere, or at either side of a page's first and last entry.
+        const int page = int(rng() % 12), edge = std::array { -1, 0, 1, 253, 254 }[rng() % 5];
+        const int heavyBelow = round % 2 ? int(rng() % unsigned(std::min(entries, 4000) + 300)) : 254 * page + edge;
         int largest = -1;
         std::vector<std::vector<uint16_t>> want(size_t(t->nb_node));
         for (int n = 0; n < t->nb_node; ++n)
