@@ -101,25 +101,46 @@ int nnstrok1(uint32_t* bitmap, int rows, int width)
     });
 }
 
+// nnstrok2's rule on one line: a one-pixel run gains a pixel on both sides (the two after it at
+// the line's start, the two before it at its end), a two-pixel run the pixel after it (before it
+// at the line's end); nothing outside the line. Every line of the bitmap at once, one bit each:
+// along a row the bits are its columns, down a column the words are its rows.
 int nnstrok2(uint32_t* bitmap, int rows, int width)
 {
     return rewrite_narrow(bitmap, rows, width, [&](const Bits& in, Bits& out) {
-        widen(in, out, width, width, [](int s, int len, int n, auto add) {
-            auto inside = [&](int p) {
-                if (p >= 0 && p < n)
-                    add(p);
-            };
-            if (len == 1) {
-                if (s == 0)
-                    inside(1), inside(2);
-                else if (s == n - 1)
-                    inside(n - 2), inside(n - 3);
-                else
-                    inside(s - 1), inside(s + 1);
-            } else if (len == 2) {
-                inside(s + 1 == n - 1 ? s - 1 : s + 2);
-            }
-        });
+        const uint32_t inside = ~0u << (32 - width); // the row's columns
+        const uint32_t first = 0x80000000u, last = first >> (width - 1);
+        for (int y = 0; y < rows; ++y) {
+            const uint32_t w = in.b[y] & inside;
+            const uint32_t before = w >> 1, after = w << 1; // each column's neighbours
+            const uint32_t single = w & ~before & ~after;
+            const uint32_t pair = w & ~before & after & ~(w << 2); // the first of two
+            uint32_t gained = 0;
+            if (single & first)
+                gained |= (first >> 1 | first >> 2) & inside;
+            if (single & last & ~first)
+                gained |= last << 1 | last << 2;
+            const uint32_t middle = single & ~first & ~last;
+            gained |= middle << 1 | middle >> 1;
+            gained |= (pair & last << 1) << 1 | (pair & ~(last << 1)) >> 2;
+            out.b[y] |= gained;
+        }
+        const auto row = [&](int y) { return y >= 0 && y < rows ? in.b[y] & inside : 0u; };
+        const auto gain = [&](int y, uint32_t bits) {
+            if (y >= 0 && y < rows)
+                out.b[y] |= bits;
+        };
+        for (int y = 0; y < rows; ++y) {
+            const uint32_t up = row(y - 1), w = row(y), down = row(y + 1);
+            const uint32_t single = w & ~up & ~down, pair = w & ~up & down & ~row(y + 2);
+            if (y == 0)
+                gain(1, single), gain(2, single);
+            else if (y == rows - 1)
+                gain(rows - 2, single), gain(rows - 3, single);
+            else
+                gain(y - 1, single), gain(y + 1, single);
+            gain(y + 1 == rows - 1 ? y - 1 : y + 2, pair);
+        }
     });
 }
 

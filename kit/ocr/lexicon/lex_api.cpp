@@ -7,6 +7,7 @@
 #include "alloc/alloc_hooks.h"
 #include "lex_merge.h"
 #include "lex_rules.h"
+#include "lex_shared.h"
 #include "lex_writer.h"
 
 #include <algorithm>
@@ -122,9 +123,8 @@ int lex_load(const char* path, int withLeaves, lex_handle* out)
         return 0;
     }
     return reporting([&] {
-        auto lexicon = std::make_unique<DictionaryRules>(
+        *out = openSharedLexicon(
             path, withLeaves ? DictionaryRules::DictionaryWithLeaves : DictionaryRules::DictionaryWithoutLeaves);
-        *out = lexicon.release();
     });
 }
 
@@ -153,7 +153,11 @@ int lex_uncompile(lex_handle handle, const char* outputPath)
 
 const char* lex_getLastError(void) { return Commom::getLastError(); }
 
-void lex_close(lex_handle handle) { delete rulesOf(handle); }
+void lex_close(lex_handle handle)
+{
+    if (!releaseSharedLexicon(rulesOf(handle)))
+        delete rulesOf(handle); // compiled in memory, held by this handle alone
+}
 
 int lex_getIdentifier(lex_handle handle) { return handle ? rulesOf(handle)->getIdentifierNumber() : -1; }
 

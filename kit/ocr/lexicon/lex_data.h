@@ -7,6 +7,7 @@
 #include "lex_text.h"
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ class DictionaryRules;
 // anything is allocated for it.
 constexpr uint32_t MAX_PAYLOAD_BYTES = 256u << 20;
 constexpr int MAX_ATTRIBUTES = 1000;
+
+// A lexicon file opened for reading, or the "file not found" failure.
+std::unique_ptr<FILE, int (*)(FILE*)> openLexiconFile(const std::string& path);
+// The whole of an opened lexicon file, or the format failure for one too large or unreadable.
+std::vector<uint8_t> readFileImage(FILE* file, const std::string& path);
 
 // The payload cursor: every read is checked against the payload's length and a read past it
 // fails with the format message of the file.

@@ -103,16 +103,21 @@ int32_t identification(const std::string& path, const uint8_t* image, size_t siz
 
 } // namespace
 
-BinaryFileReader::BinaryFileReader(const std::string& path)
+std::unique_ptr<FILE, int (*)(FILE*)> openLexiconFile(const std::string& path)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!f)
         fail("BinaryFileReader : file not found - " + path);
+    return f;
+}
+
+std::vector<uint8_t> readFileImage(FILE* file, const std::string& path)
+{
     std::vector<uint8_t> image;
     try {
         uint8_t block[1 << 16];
         size_t n;
-        while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) {
+        while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
             if (image.size() + n > MAX_FILE_BYTES)
                 fail(notFit(path));
             image.insert(image.end(), block, block + n);
@@ -120,8 +125,15 @@ BinaryFileReader::BinaryFileReader(const std::string& path)
     } catch (const std::bad_alloc&) {
         fail(OUT_OF_MEMORY);
     }
-    if (std::ferror(f.get()))
+    if (std::ferror(file))
         fail(notFit(path));
+    return image;
+}
+
+BinaryFileReader::BinaryFileReader(const std::string& path)
+{
+    const auto f = openLexiconFile(path);
+    const std::vector<uint8_t> image = readFileImage(f.get(), path);
     *this = fromFileImage(path, image.data(), image.size());
 }
 

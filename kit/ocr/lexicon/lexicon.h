@@ -6,7 +6,8 @@
 // UTF-16 code units. Loading, building, merging and dumping return 1 on success and 0 on
 // failure, leaving the message in the one process-wide error text (lex_getLastError); a
 // successful call leaves that text unchanged. A loaded lexicon is never changed by queries:
-// queries on one handle from several threads need no lock (lex_uncompile excepted).
+// queries on one handle from several threads need no lock (lex_uncompile excepted). Loads of
+// one unchanged file share one parsed lexicon, freed when its last handle is closed.
 #pragma once
 
 #include <stdint.h>

@@ -70,7 +70,6 @@ struct View {
         return o;
     }
     Row vt(const Plane& p, int r) const { return get(p, r - 1) & get(p, r) & get(p, r + 1); }
-    Row ht(const Plane& p, int r) const { return get(p, r) & left(p, r) & right(p, r); }
     Row plus(const Plane& p, int r) const { return vt(p, r) & left(p, r) & right(p, r); }
     Row block(const Plane& p, int r) const
     {
@@ -196,9 +195,186 @@ int alcolumn(uint32_t word, uint8_t* column)
     return 0;
 }
 
+namespace
+{
+
+// The narrow tests' rows, one word each: the View's conditions on plain words, without the
+// row objects and calls of the wide tests (they run for every new shape against its nearest
+// prototypes).
+struct Narrow {
+    const View& v;
+    uint8_t* row;
+    uint8_t* column;
+
+    uint32_t get(const Plane& p, int r) const { return v.at(p, r)[0]; }
+    uint32_t left(const Plane& p, int r) const { return get(p, r) >> 1; } // left neighbours
+    uint32_t right(const Plane& p, int r) const { return get(p, r) << 1; }
+    uint32_t vt(const Plane& p, int r) const { return get(p, r - 1) & get(p, r) & get(p, r + 1); }
+    uint32_t ht(const Plane& p, int r) const { return get(p, r) & left(p, r) & right(p, r); }
+    uint32_t plus(const Plane& p, int r) const { return vt(p, r) & left(p, r) & right(p, r); }
+    uint32_t block(const Plane& p, int r) const
+    {
+        return plus(p, r) & left(p, r - 1) & right(p, r - 1) & left(p, r + 1) & right(p, r + 1);
+    }
+    uint32_t anyPlus(const Plane& p, int r) const
+    {
+        return get(p, r - 1) | get(p, r) | get(p, r + 1) | left(p, r) | right(p, r);
+    }
+    uint32_t anyBlock(const Plane& p, int r) const
+    {
+        return anyPlus(p, r) | left(p, r - 1) | right(p, r - 1) | left(p, r + 1) | right(p, r + 1);
+    }
+    uint32_t uniformPlus(const Plane& p, int r) const { return plus(p, r) | ~anyPlus(p, r); }
+    uint32_t uniformBlock(const Plane& p, int r) const { return block(p, r) | ~anyBlock(p, r); }
+
+    // Rows a..b of a condition (within the frame): the first pixel that satisfies it.
+    template <class Cond> bool scan(int a, int b, const Cond& cond)
+    {
+        for (int r = std::max(a, 1); r <= b && r < v.T; ++r)
+            if (const uint32_t w = cond(r)) {
+                uint8_t col = 0;
+                alcolumn(w, &col);
+                *row = uint8_t(r);
+                *column = col;
+                return true;
+            }
+        return false;
+    }
+    template <class Cond> bool extra(int a, int b, const Cond& cond) { return v.taller && scan(a, b, cond); }
+};
+
+// Pixels of row r of p with a run of three through them: across, down, rising, falling.
+uint32_t runsOf(const Narrow& s, const Plane& p, int r, int dir)
+{
+    const uint32_t c = s.get(p, r), u = s.get(p, r - 1), d = s.get(p, r + 1);
+    switch (dir) {
+    case 0:
+        return c & (c >> 1) & (c << 1);
+    case 1:
+        return u & c & d;
+    case 2:
+        return (d >> 1) & c & (u << 1);
+    default:
+        return (u >> 1) & c & (d << 1);
+    }
+}
+
+// Pixels of row r of p white with the pixels across them in a direction.
+uint32_t whiteAcross(const Narrow& s, const Plane& p, int r, int dir)
+{
+    const uint32_t c = s.get(p, r), u = s.get(p, r - 1), d = s.get(p, r + 1);
+    switch (dir) {
+    case 0:
+        return ~(u | c | d);
+    case 1:
+        return ~((c >> 1) | c | (c << 1));
+    case 2:
+        return ~((u >> 1) | c | (d << 1));
+    default:
+        return ~((u << 1) | c | (d >> 1));
+    }
+}
+
+// The cascade of the narrow tests on a built view; true once a test found its pixel.
+bool discriminateNarrow(Narrow& s, uint8_t strict, uint8_t type, uint8_t neighbourhood)
+{
+    const View& v = s.v;
+    const Plane& tp = v.taller == 1 ? v.p1 : v.p2;
+    const Plane& tb = v.taller == 1 ? v.b1 : v.b2;
+    const int n = v.n, T = v.T;
+    const auto X = [&](int r) { return s.get(v.x, r); };
+    const auto sideways2 = [&](const Plane& p, int r) { return (s.get(p, r) >> 2) & (s.get(p, r) << 2); };
+    const auto extraVt = [&](int r) { return X(r) & s.vt(tp, r); };
+    if (strict == 1) {
+        if (s.scan(1, n - 2,
+                [&](int r) { return X(r) & s.vt(v.p1, r) & s.vt(v.p2, r) & (sideways2(v.p1, r) | sideways2(v.p2, r)); })
+            || s.extra(n - 1, T - 2, extraVt))
+            return true;
+        if (s.scan(1, n - 2, [&](int r) {
+                const uint32_t a = s.get(v.p1, r - 1) & s.get(v.p1, r + 1), b = s.get(v.p2, r - 1) & s.get(v.p2, r + 1);
+                return X(r) & s.ht(v.p1, r) & s.ht(v.p2, r) & (a | b);
+            }))
+            return true;
+    }
+    if (s.scan(1, n - 2, [&](int r) { return X(r) & s.vt(v.p1, r) & s.vt(v.p2, r); }) || s.extra(n - 1, T - 2, extraVt))
+        return true;
+    if (neighbourhood == 1 && (s.scan(1, n - 2, [&](int r) {
+            return s.block(v.x, r) & s.uniformBlock(v.b1, r);
+        }) || s.extra(n - 1, T - 2, [&](int r) { return s.block(v.x, r); })))
+        return true;
+    if (s.scan(2, n - 1, [&](int r) { return X(r) & s.get(v.p1, r) & s.get(v.p2, r); })
+        || s.extra(n, T - 3, [&](int r) { return s.get(tb, r) & s.get(tp, r); }))
+        return true;
+    if (type != 1 && type != 3 && type != 4)
+        return true; // no further test: the answer stays row 0, column 0
+    if (neighbourhood == 2 && (s.scan(1, n - 2, [&](int r) {
+            return s.plus(v.x, r) & s.uniformPlus(v.b1, r);
+        }) || s.extra(n - 1, T - 2, [&](int r) { return s.plus(v.x, r); })))
+        return true;
+    if (neighbourhood == 3) {
+        const auto reliable = [&](int r) { return s.get(v.p1, r) | s.get(v.p2, r); };
+        const auto wide35 = [&](int r) {
+            uint32_t o = s.ht(v.x, r);
+            for (int d : { -1, 1 }) {
+                const uint32_t m = s.get(v.x, r + d);
+                o &= m & (m >> 1) & (m << 1);
+            }
+            uint32_t two = s.get(v.x, r);
+            for (int d : { -1, 0, 1 }) {
+                const uint32_t m = s.get(v.x, r + d);
+                two &= (m >> 2) & (m << 2);
+            }
+            return o & two;
+        };
+        const auto tall53 = [&](int r) {
+            uint32_t o = s.get(v.x, r);
+            for (int d = -2; d <= 2; ++d) {
+                const uint32_t m = s.get(v.x, r + d);
+                o &= m & (m >> 1) & (m << 1);
+            }
+            return o;
+        };
+        if (s.scan(1, n - 3, [&](int r) { return reliable(r) & (wide35(r) | (r >= 2 ? tall53(r) : 0u)); }))
+            return true;
+        if (s.scan(1, n - 2, [&](int r) { return reliable(r) & s.block(v.x, r); })
+            || s.extra(n - 1, T - 2, [&](int r) { return s.block(v.x, r); }))
+            return true;
+        if (s.scan(1, n - 2, [&](int r) { return reliable(r) & s.plus(v.x, r); })
+            || s.extra(n - 1, T - 2, [&](int r) { return s.plus(v.x, r); }))
+            return true;
+    }
+    const auto anyRun = [&](int r) {
+        const uint32_t c = X(r), u = X(r - 1), d = X(r + 1);
+        return (c & (c >> 1) & (c << 1)) | (u & c & d) | ((d >> 1) & c & (u << 1)) | ((u >> 1) & c & (d << 1));
+    };
+    if (s.scan(1, n - 2, [&](int r) { return anyRun(r) & (s.get(v.p1, r) | s.get(v.p2, r)); })
+        || s.extra(n - 1, T - 2, anyRun))
+        return true;
+    if (type != 3 && type != 4)
+        return true;
+    static constexpr int TERMS[8][2]
+        = { { 2, 0 }, { 1, 0 }, { 2, 1 }, { 1, 1 }, { 1, 2 }, { 1, 3 }, { 2, 2 }, { 2, 3 } };
+    for (int r = 1; r <= n - 2; ++r)
+        for (const auto& t : TERMS) {
+            const Plane& P = t[0] == 1 ? v.b1 : v.b2;
+            const Plane& Q = t[0] == 1 ? v.b2 : v.b1;
+            if (s.scan(r, r, [&](int rr) { return runsOf(s, P, rr, t[1]) & whiteAcross(s, Q, rr, t[1]); }))
+                return true;
+        }
+    for (int r = n - 1; v.taller && r <= T - 2; ++r)
+        for (int dir = 0; dir < 4; ++dir)
+            if (s.scan(r, r, [&](int rr) { return runsOf(s, tb, rr, dir); }))
+                return true;
+    return type == 4 && (s.scan(2, n - 1, [&](int r) {
+        return X(r) & (s.get(v.p1, r) | s.get(v.p2, r));
+    }) || s.extra(n, T - 3, [&](int r) { return s.get(tb, r) & s.get(tp, r); }));
+}
+
+} // namespace
+
 int aldiscrs(const VekError* error, uint8_t strict, uint8_t type, uint8_t attached, uint8_t neighbourhood,
-             const uint32_t* bitmap1, const typ_feat* feat1, const uint32_t* bitmap2, const typ_feat* feat2,
-             uint8_t* row, uint8_t* column)
+    const uint32_t* bitmap1, const typ_feat* feat1, const uint32_t* bitmap2, const typ_feat* feat2, uint8_t* row,
+    uint8_t* column)
 {
     *row = 0;
     *column = 0;
@@ -209,131 +385,20 @@ int aldiscrs(const VekError* error, uint8_t strict, uint8_t type, uint8_t attach
             return fail(error, 0x0029);
         if (v.n < 3)
             return 0;
-        Search s { v, row, column };
-        const Plane& tp = v.taller == 1 ? v.p1 : v.p2;
-        const Plane& tb = v.taller == 1 ? v.b1 : v.b2;
-        const int n = v.n, T = v.T;
-        auto X = [&](int r) { return v.get(v.x, r); };
-        auto sideways2 = [&](const Plane& p, int r) {
-            const Row m = v.get(p, r);
-            return View::move(View::move(m, true), true) & View::move(View::move(m, false), false);
-        };
-        auto extraVt = [&](int r) { return X(r) & v.vt(tp, r); };
-        if (strict == 1) {
-            if (s.scan(1, n - 2, [&](int r) {
-                    return X(r) & v.vt(v.p1, r) & v.vt(v.p2, r) & (sideways2(v.p1, r) | sideways2(v.p2, r));
-                }) || s.extra(n - 1, T - 2, extraVt))
-                return 0;
-            if (s.scan(1, n - 2, [&](int r) {
-                    const Row a = v.get(v.p1, r - 1) & v.get(v.p1, r + 1), b = v.get(v.p2, r - 1) & v.get(v.p2, r + 1);
-                    return X(r) & v.ht(v.p1, r) & v.ht(v.p2, r) & (a | b);
-                }))
-                return 0;
+        Narrow s { v, row, column };
+        if (!discriminateNarrow(s, strict, type, neighbourhood)) {
+            *row = 0;
+            *column = 0;
         }
-        if (s.scan(1, n - 2, [&](int r) { return X(r) & v.vt(v.p1, r) & v.vt(v.p2, r); })
-            || s.extra(n - 1, T - 2, extraVt))
-            return 0;
-        if (neighbourhood == 1
-            && (s.scan(1, n - 2, [&](int r) { return v.block(v.x, r) & v.uniformBlock(v.b1, r); })
-                || s.extra(n - 1, T - 2, [&](int r) { return v.block(v.x, r); })))
-            return 0;
-        if (s.scan(2, n - 1, [&](int r) { return X(r) & v.get(v.p1, r) & v.get(v.p2, r); })
-            || s.extra(n, T - 3, [&](int r) { return v.get(tb, r) & v.get(tp, r); }))
-            return 0;
-        if (type != 1 && type != 3 && type != 4)
-            return 0;
-        if (neighbourhood == 2
-            && (s.scan(1, n - 2, [&](int r) { return v.plus(v.x, r) & v.uniformPlus(v.b1, r); })
-                || s.extra(n - 1, T - 2, [&](int r) { return v.plus(v.x, r); })))
-            return 0;
-        if (neighbourhood == 3) {
-            auto reliable = [&](int r) { return v.get(v.p1, r) | v.get(v.p2, r); };
-            auto wide35 = [&](int r) {
-                Row o = v.ht(v.x, r);
-                for (int d : { -1, 1 }) {
-                    const Row m = v.get(v.x, r + d);
-                    o = o & m & View::move(m, true) & View::move(m, false);
-                }
-                const Row c = v.get(v.x, r);
-                Row two = c;
-                for (int d : { -1, 0, 1 }) {
-                    const Row m = v.get(v.x, r + d);
-                    two = two & View::move(View::move(m, true), true) & View::move(View::move(m, false), false);
-                }
-                return o & two;
-            };
-            auto tall53 = [&](int r) {
-                Row o = v.get(v.x, r);
-                for (int d = -2; d <= 2; ++d) {
-                    const Row m = v.get(v.x, r + d);
-                    o = o & m & View::move(m, true) & View::move(m, false);
-                }
-                return o;
-            };
-            if (s.scan(1, n - 3, [&](int r) { return reliable(r) & (wide35(r) | (r >= 2 ? tall53(r) : Row(v.W, 0u))); }))
-                return 0;
-            if (s.scan(1, n - 2, [&](int r) { return reliable(r) & v.block(v.x, r); })
-                || s.extra(n - 1, T - 2, [&](int r) { return v.block(v.x, r); }))
-                return 0;
-            if (s.scan(1, n - 2, [&](int r) { return reliable(r) & v.plus(v.x, r); })
-                || s.extra(n - 1, T - 2, [&](int r) { return v.plus(v.x, r); }))
-                return 0;
-        }
-        auto anyRun = [&](int r) {
-            const Row c = X(r), u = X(r - 1), d = X(r + 1);
-            return (c & View::move(c, true) & View::move(c, false)) | (u & c & d)
-                | (View::move(d, true) & c & View::move(u, false)) | (View::move(u, true) & c & View::move(d, false));
-        };
-        if (s.scan(1, n - 2, [&](int r) { return anyRun(r) & (v.get(v.p1, r) | v.get(v.p2, r)); })
-            || s.extra(n - 1, T - 2, anyRun))
-            return 0;
-        if (type != 3 && type != 4)
-            return 0;
-        auto runsOf = [&](const Plane& p, int r, int dir) {
-            const Row c = v.get(p, r), u = v.get(p, r - 1), d = v.get(p, r + 1);
-            switch (dir) {
-            case 0: return c & View::move(c, true) & View::move(c, false);
-            case 1: return u & c & d;
-            case 2: return View::move(d, true) & c & View::move(u, false);
-            default: return View::move(u, true) & c & View::move(d, false);
-            }
-        };
-        auto whiteAcross = [&](const Plane& p, int r, int dir) {
-            const Row c = v.get(p, r), u = v.get(p, r - 1), d = v.get(p, r + 1);
-            switch (dir) {
-            case 0: return ~(u | c | d);
-            case 1: return ~(View::move(c, true) | c | View::move(c, false));
-            case 2: return ~(View::move(u, true) | c | View::move(d, false));
-            default: return ~(View::move(u, false) | c | View::move(d, true));
-            }
-        };
-        static constexpr int TERMS[8][2] = { { 2, 0 }, { 1, 0 }, { 2, 1 }, { 1, 1 }, { 1, 2 }, { 1, 3 }, { 2, 2 }, { 2, 3 } };
-        for (int r = 1; r <= n - 2; ++r)
-            for (const auto& t : TERMS) {
-                const Plane& P = t[0] == 1 ? v.b1 : v.b2;
-                const Plane& Q = t[0] == 1 ? v.b2 : v.b1;
-                if (s.scan(r, r, [&](int rr) { return runsOf(P, rr, t[1]) & whiteAcross(Q, rr, t[1]); }))
-                    return 0;
-            }
-        for (int r = n - 1; v.taller && r <= T - 2; ++r)
-            for (int dir = 0; dir < 4; ++dir)
-                if (s.scan(r, r, [&](int rr) { return runsOf(tb, rr, dir); }))
-                    return 0;
-        if (type == 4
-            && (s.scan(2, n - 1, [&](int r) { return X(r) & (v.get(v.p1, r) | v.get(v.p2, r)); })
-                || s.extra(n, T - 3, [&](int r) { return v.get(tb, r) & v.get(tp, r); })))
-            return 0;
     } catch (const std::bad_alloc&) {
         return no_memory(error);
     }
-    *row = 0;
-    *column = 0;
     return 0;
 }
 
 int aldiscrl(const VekError* error, uint8_t strict, uint8_t type, uint8_t attached, uint8_t neighbourhood,
-             const uint32_t* bitmap1, const typ_feat* feat1, const uint32_t* bitmap2, const typ_feat* feat2,
-             uint8_t* row, uint8_t* column)
+    const uint32_t* bitmap1, const typ_feat* feat1, const uint32_t* bitmap2, const typ_feat* feat2, uint8_t* row,
+    uint8_t* column)
 {
     *row = 0;
     *column = 0;

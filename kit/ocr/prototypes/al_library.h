@@ -254,6 +254,8 @@ int almatmas(const VekError* error, uint8_t type, int limit, int h, int v, const
 int alonemat(const VekError* error, uint8_t type, uint8_t templ, int limit, int h, int v, const uint32_t* bitmap1,
              const uint32_t* plane1, const typ_feat* feat1, const uint32_t* bitmap2, const uint32_t* plane2,
              const typ_feat* feat2, uint32_t* work, int* distance, tp_scratch* scratch = nullptr);
+// The distance at the first of `positions` relative positions where the two bitmaps lie within
+// `threshold` of each other; above the threshold when they lie at none.
 int alsevmat(const VekError* error, uint8_t type, uint8_t positions, uint8_t templ, uint8_t attached,
              uint8_t neighbourhood, int threshold, const uint32_t* bitmap1, const typ_feat* feat1,
              const uint32_t* bitmap2, const typ_feat* feat2, uint32_t* work, int* distance);

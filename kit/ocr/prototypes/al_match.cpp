@@ -433,10 +433,12 @@ int alsevmat(const VekError* error, uint8_t type, uint8_t positions, uint8_t tem
     // No matcher reads a work area: each keeps its own rows, the template matchers in the
     // thread's scratch, taken once for every position.
     tp_scratch* scratch = templ ? tp_thread_scratch() : nullptr;
+    // A matcher's count is exact up to its limit and above it past, so every position is
+    // counted only as far as the threshold: what is found is the same, sooner.
     for (int p = 0; p < count; ++p) {
-        const int limit = *distance;
-        if (alonemat(error, type, templ, limit, ORDER[p][0], ORDER[p][1], bitmap1, plane1, feat1, bitmap2, plane2,
-                     feat2, work, distance, scratch) < 0)
+        if (alonemat(error, type, templ, threshold, ORDER[p][0], ORDER[p][1], bitmap1, plane1, feat1, bitmap2, plane2,
+                feat2, work, distance, scratch)
+            < 0)
             return fail(error, 0x0035);
         if (*distance <= threshold)
             return 0;

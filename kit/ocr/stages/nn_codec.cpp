@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -118,6 +119,40 @@ int window_at(const uint8_t* bytes, int64_t pos, int64_t end)
     return window;
 }
 
+// The 13-bit windows of the coded bits at rising positions, as window_at gives them: taken from
+// eight bytes loaded at once while all eight lie before end (one load serves several codes), by
+// window_at near the end.
+class Windows
+{
+public:
+    Windows(const uint8_t* bytes, int64_t end)
+        : bytes_(bytes)
+        , end_(end)
+    {
+    }
+    int at(int64_t pos)
+    {
+        constexpr int CACHE_BITS = 64;
+        int64_t offset = pos - cacheStart_;
+        if (offset > CACHE_BITS - LOOKUP_BITS) {
+            const int64_t first = pos >> 3;
+            if ((first + int64_t(sizeof cache_)) * 8 > end_)
+                return window_at(bytes_, pos, end_);
+            std::memcpy(&cache_, bytes_ + first, sizeof cache_);
+            cache_ = __builtin_bswap64(cache_); // the first byte's bits highest
+            cacheStart_ = first * 8;
+            offset = pos & 7;
+        }
+        return int(cache_ << offset >> (CACHE_BITS - LOOKUP_BITS));
+    }
+
+private:
+    const uint8_t* bytes_;
+    int64_t end_;
+    uint64_t cache_ = 0;
+    int64_t cacheStart_ = INT64_MIN / 2; // nothing loaded: every position is past the cache
+};
+
 // Reads whole runs (make-up codes summed with their terminating code), white first, from bit
 // pos of the coded bits up to end until `expected` pixels are read, handing each run and its
 // colour to take. The bit past the last code, or -1 for an invalid code, too few bits, too many
@@ -125,6 +160,7 @@ int window_at(const uint8_t* bytes, int64_t pos, int64_t end)
 template <typename Take> int64_t read_runs(const uint8_t* coded, int64_t pos, int64_t end, int expected, Take take)
 {
     const Lookup* const tables[] = { &lookup(NN_T4_WHITE), &lookup(NN_T4_BLACK) };
+    Windows windows(coded, end);
     int colour = NN_T4_WHITE;
     int count = 0;
     while (pos < end && expected > 0) {
@@ -132,7 +168,7 @@ template <typename Take> int64_t read_runs(const uint8_t* coded, int64_t pos, in
         int run = 0;
         for (;;) {
             // The next 13 bits, zeros past the coded bits: a code must still end inside them.
-            const int window = window_at(coded, pos, end);
+            const int window = windows.at(pos);
             const int16_t value = table.run[size_t(window)];
             const int length = table.length[size_t(window)];
             if (value == NN_T4_INVALID || pos + length > end)
@@ -170,8 +206,45 @@ void set_bits(uint8_t* out, int64_t bit, int run)
         return;
     }
     *head |= from;
-    std::memset(head + 1, 0xFF, size_t(tail - head - 1));
+    if (tail - head > 1) // most runs of a character's rows end in the byte after their first
+        std::memset(head + 1, 0xFF, size_t(tail - head - 1));
     *tail |= upTo;
+}
+
+// Rows of RowBytes bytes each XORed with the row above it: the rows before differencing. The
+// rows of a character (up to four bytes) are taken whole, a byte at a time otherwise.
+template <int RowBytes> void undifference_whole(std::vector<uint8_t>& rows)
+{
+    static_assert(RowBytes <= int(sizeof(uint32_t)));
+    uint32_t above = 0;
+    for (size_t at = 0; at < rows.size(); at += RowBytes) {
+        uint32_t row = 0;
+        std::memcpy(&row, rows.data() + at, RowBytes);
+        row ^= above;
+        std::memcpy(rows.data() + at, &row, RowBytes);
+        above = row;
+    }
+}
+
+void undifference(std::vector<uint8_t>& rows, int rowBytes)
+{
+    switch (rowBytes) {
+    case 1:
+        undifference_whole<1>(rows);
+        return;
+    case 2:
+        undifference_whole<2>(rows);
+        return;
+    case 3:
+        undifference_whole<3>(rows);
+        return;
+    case 4:
+        undifference_whole<4>(rows);
+        return;
+    default:
+        for (size_t i = size_t(rowBytes); i < rows.size(); ++i)
+            rows[i] ^= rows[i - size_t(rowBytes)];
+    }
 }
 
 } // namespace
@@ -243,8 +316,6 @@ bool nn_decode_bitmap(const uint8_t* coded, int length, int width, int height, s
     };
     if (read_runs(coded, 0, int64_t(length) * 8, int(pixels), paint) < 0)
         return false;
-    for (int r = 1; r < height; ++r)
-        for (int b = 0; b < rowBytes; ++b)
-            rows[size_t(r) * size_t(rowBytes) + size_t(b)] ^= rows[size_t(r - 1) * size_t(rowBytes) + size_t(b)];
+    undifference(rows, rowBytes);
     return true;
 }

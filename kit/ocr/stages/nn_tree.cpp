@@ -294,22 +294,39 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
                 light.resize(size_t(stop - t));
             uint16_t* heavy = entries.data() + begin;
             uint16_t* waiting = light.data();
-            int base = 0;
-            for (; t != stop; ++t) {
-                if (*t == TEST_PAGE) {
-                    base += TEST_PAGE;
-                    continue;
+            // A page's bytes (up to the next page mark) share one base: all of them heavy or all
+            // light but in the page where heavyBelow falls, which is sorted byte by byte. Every
+            // entry of a page is below every entry of a later one, so the node's largest is in
+            // its last page that holds any.
+            const uint8_t* lastPage = nullptr;
+            const uint8_t* lastPageEnd = nullptr;
+            int lastBase = 0;
+            for (int base = 0;; base += TEST_PAGE) {
+                const void* pageMark = std::memchr(t, TEST_PAGE, size_t(stop - t));
+                const uint8_t* const pageEnd = pageMark ? static_cast<const uint8_t*>(pageMark) : stop;
+                if (t != pageEnd) {
+                    if (base + TEST_PAGE - 1 < heavyBelow || base >= heavyBelow) {
+                        uint16_t*& side = base < heavyBelow ? heavy : waiting;
+                        for (const uint8_t* b = t; b != pageEnd; ++b)
+                            *side++ = uint16_t(base + *b);
+                    } else {
+                        for (const uint8_t* b = t; b != pageEnd; ++b)
+                            *(base + *b < heavyBelow ? heavy : waiting)++ = uint16_t(base + *b);
+                    }
+                    lastPage = t, lastPageEnd = pageEnd, lastBase = base;
                 }
-                const int entry = base + *t;
-                *(entry < heavyBelow ? heavy : waiting)++ = uint16_t(entry);
-                largest = std::max(largest, entry);
+                if (pageEnd == stop)
+                    break;
+                t = pageEnd + 1;
             }
+            if (lastPage)
+                largest = std::max(largest, lastBase + *std::max_element(lastPage, lastPageEnd));
             if (largest > LARGEST_ENTRY)
                 return nullptr;
             heavy = std::copy(light.data(), waiting, heavy);
             entries.resize(size_t(heavy - entries.data()));
             out->node.push_back(
-                {int32_t(begin), int32_t(entries.size()), 0, child, skip, at(node.parent), order[size_t(k)]});
+                { int32_t(begin), int32_t(entries.size()), 0, child, skip, at(node.parent), order[size_t(k)] });
         }
         out->entry = std::move(entries);
         out->max_entry = largest;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -412,6 +413,58 @@ TEST(Search, SureCostsAsThePixelByPixelTable)
         got.pop_back();
         ASSERT_EQ(got, want) << rows << " x " << width;
     }
+}
+
+// A node's entries read from its test bytes one at a time, the heavy ones moved ahead of the
+// others, each side in its order; `largest` takes in every entry.
+std::vector<uint16_t> reference_entries(const stt_tree& t, int node, int heavyBelow, int& largest)
+{
+    std::vector<int> all;
+    int base = 0;
+    const auto& tests = *t.test;
+    for (size_t i = size_t((*t.node)[size_t(node)].test_off); i < tests.size() && tests[i] != 255; ++i) {
+        if (tests[i] == 254)
+            base += 254;
+        else
+            all.push_back(base + tests[i]);
+    }
+    for (int e : all)
+        largest = std::max(largest, e);
+    std::stable_partition(all.begin(), all.end(), [&](int e) { return e < heavyBelow; });
+    return std::vector<uint16_t>(all.begin(), all.end());
+}
+
+TEST(Tree, DecodedEntriesAreTheTestBytesReadOneAtATime)
+{
+    // Trees of short and long test sequences over a few pages or many, split anywhere into
+    // heavy and light; a tree naming an entry past 16 bits is not decoded.
+    std::mt19937 rng(65);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int entries = round % 25 == 0 ? 70000 : round % 2 ? 701 : 3000;
+        const size_t most = round % 3 ? 24 : 400;
+        const auto t = random_tree(rng, 2 + int(rng() % 200), entries, most);
+        // Anywhere, or at either side of a page's first and last entry.
+        const int page = int(rng() % 12), edge = std::array { -1, 0, 1, 253, 254 }[rng() % 5];
+        const int heavyBelow = round % 2 ? int(rng() % unsigned(std::min(entries, 4000) + 300)) : 254 * page + edge;
+        int largest = -1;
+        std::vector<std::vector<uint16_t>> want(size_t(t->nb_node));
+        for (int n = 0; n < t->nb_node; ++n)
+            want[size_t(n)] = reference_entries(*t, n, heavyBelow, largest);
+        const auto decoded = nn_tree_decode(*t, heavyBelow);
+        if (largest > 0xFFFF) {
+            EXPECT_EQ(decoded, nullptr) << "round " << round;
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(decoded) << "round " << round;
+        EXPECT_EQ(decoded->max_entry, largest) << "round " << round;
+        for (const auto& node : decoded->node) {
+            const std::vector<uint16_t> got(decoded->entry.begin() + node.begin, decoded->entry.begin() + node.end);
+            ASSERT_EQ(got, want[size_t(node.orig)]) << "round " << round << " node " << node.orig;
+        }
+    }
+    EXPECT_GT(refused, 3);
 }
 
 // Entries that can cost most tested first: the same prototypes at the same distances, since no

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,73 @@ std::vector<uint32_t> block(int rows, int cols, int x0, int y0, int w, int h)
 }
 
 } // namespace
+
+namespace {
+
+// nnstrok2 pixel by pixel: along every row and every column, each black run of one or two
+// pixels of the bitmap as it was widens in the copy, within the width and the rows.
+std::vector<uint32_t> widenedReference(const std::vector<uint32_t>& bitmap, int rows, int width)
+{
+    std::vector<uint32_t> out = bitmap;
+    if (rows == 1)
+        return out;
+    const auto at = [&](int y, int x) { return (bitmap[size_t(y)] >> (31 - x)) & 1u; };
+    const auto line = [&](int n, auto black, auto set) {
+        const auto inside = [&](int p) {
+            if (p >= 0 && p < n)
+                set(p);
+        };
+        for (int s = 0; s < n;) {
+            if (!black(s)) {
+                ++s;
+                continue;
+            }
+            int e = s;
+            while (e < n && black(e))
+                ++e;
+            if (e - s == 1 && s == 0)
+                inside(1), inside(2);
+            else if (e - s == 1 && s == n - 1)
+                inside(n - 2), inside(n - 3);
+            else if (e - s == 1)
+                inside(s - 1), inside(s + 1);
+            else if (e - s == 2)
+                inside(s + 1 == n - 1 ? s - 1 : s + 2);
+            s = e;
+        }
+    };
+    for (int y = 0; y < rows; ++y)
+        line(
+            width, [&](int x) { return at(y, x); }, [&](int x) { out[size_t(y)] |= 0x80000000u >> x; });
+    for (int x = 0; x < width; ++x)
+        line(
+            rows, [&](int y) { return at(y, x); }, [&](int y) { out[size_t(y)] |= 0x80000000u >> x; });
+    return out;
+}
+
+} // namespace
+
+TEST(Strokes, ThinRunsWidenAsPixelByPixel)
+{
+    // Random bitmaps of every size the rule takes, thin and thick strokes, with bits set past
+    // the width (never read, never changed).
+    std::mt19937 random(8);
+    for (int i = 0; i < 20000; ++i) {
+        const int rows = 1 + int(random() % 40), width = 1 + int(random() % 30);
+        const unsigned density = 1 + random() % 9;
+        std::vector<uint32_t> b(static_cast<size_t>(rows), 0u);
+        for (uint32_t& w : b) {
+            for (int x = 0; x < 32; ++x)
+                if (random() % 10 < density)
+                    w |= 0x80000000u >> x;
+            if (i % 2)
+                w &= ~0u << (32 - width);
+        }
+        const std::vector<uint32_t> want = widenedReference(b, rows, width);
+        ASSERT_EQ(nnstrok2(b.data(), rows, width), 0);
+        ASSERT_EQ(b, want) << "case " << i << ", " << rows << " x " << width;
+    }
+}
 
 TEST(Strokes, WideningByRunLength)
 {

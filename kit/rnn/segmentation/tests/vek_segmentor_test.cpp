@@ -291,7 +291,7 @@ TEST(VekResources, ManagersShareTheLexiconEngineAndCountHolders)
     EXPECT_EQ(holders(), before + 2);
     EXPECT_EQ(a.get_or_create_resources(res.first(), res.last()), ra); // loaded once
     EXPECT_NE(ra->ocr_resource, rb->ocr_resource);
-    EXPECT_NE(ra->second_lexicon, rb->second_lexicon);
+    EXPECT_EQ(ra->second_lexicon, rb->second_lexicon); // one file, parsed once for the process
     EXPECT_EQ(ra->first_lexicon, nullptr);
     EXPECT_NE(common::VEKRessources::zelklex(), nullptr);
     // The page adapter's manager: the English decision takes eng.zlex into the first slot.
