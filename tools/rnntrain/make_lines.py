@@ -221,6 +221,14 @@ SHAPE_REHEARSAL = 0.4
 SHAPE_REHEARSAL_MIX = [(50, 0.15), (170, 0.25), (190, 0.15), (250, 0.1), (360, 0.15), (400, 0.2)]
 SHAPE_LOOKS = [("book", 0.3), ("bitonal", 0.2), ("oldpaper", 0.2), ("degraded", 0.15), ("clean", 0.1),
                ("camera", 0.05)]
+# Shards from FIRST_SHAPE_SHARD_2 on: the first shape shards, Latin alone but for their rehearsal,
+# read Greek and Russian worse (the scanned books' Greek most): old print with varied shapes in
+# every script ("oldprint-shape-lgc", SHAPE_OLD_PRINT_LATIN of it Latin), less Fraktur, more
+# rehearsal.
+FIRST_SHAPE_SHARD_2 = 460
+SHAPE_MIX_2 = [("fraktur-shape", 0.2), ("gotico-shape", 0.03), ("oldprint-shape-lgc", 0.2), ("clean-marks", 0.1)]
+SHAPE_REHEARSAL_2 = 0.47
+SHAPE_OLD_PRINT_LATIN = 0.5
 VARIED_SHAPE = 0.85       # of the shape kinds' lines
 OLD_SPELLING = 0.7        # of their German lines
 MARKED_HEADING = 0.25     # clean-marks lines set all in capitals
@@ -1512,8 +1520,11 @@ def make_shape_kind(split, number, rng, kind, whole_ink):
     def pool_of(language):
         return corpus(language, CACHE)["train"]
     shape = rng.random() < VARIED_SHAPE
-    if kind == "oldprint-shape":
-        language = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))]
+    if kind in ("oldprint-shape", "oldprint-shape-lgc"):
+        if kind == "oldprint-shape" or rng.random() < SHAPE_OLD_PRINT_LATIN:
+            language = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))]
+        else:
+            language = rng.choice(["ell", "rus"])
         return make_old_print_line(rng, language, pool_of(language), whole_ink=whole_ink, looks=SHAPE_LOOKS,
                                    shape=shape)
     base = old_print_text if rng.random() < 0.5 else old_book_text
@@ -1552,10 +1563,12 @@ def make_line(split, shard, number, tmp=None):
     whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
     kind = None
     if (split == "train" and shard >= FIRST_SHAPE_SHARD) or (split == "val" and shard == SHAPE_VAL_SHARD):
-        if split == "train" and rng.random() < SHAPE_REHEARSAL:
+        second = split == "train" and shard >= FIRST_SHAPE_SHARD_2
+        mix = SHAPE_MIX_2 if second else SHAPE_MIX
+        if split == "train" and rng.random() < (SHAPE_REHEARSAL_2 if second else SHAPE_REHEARSAL):
             shard = rng.choices([k for k, _ in SHAPE_REHEARSAL_MIX], [w for _, w in SHAPE_REHEARSAL_MIX])[0]
         else:
-            kind = rng.choices([k for k, _ in SHAPE_MIX], [w for _, w in SHAPE_MIX])[0]
+            kind = rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
             if kind != "clean-marks":
                 return make_shape_kind(split, number, rng, kind, whole_ink)
     if split == "train" and shard >= FIRST_OLD_PRINT_SHARD and kind is None:

@@ -690,6 +690,25 @@ for number in range(40):
     check((line["renderer"] in ("pango-fraktur", "pango-oldprint") and line["look"] in shape_looks)
           or (line["renderer"] == "pango" and line["look"] == "clean" and line["language"] in m.LATIN_LANGUAGES),
           "shape validation line %d drawn as %s %s %s" % (number, line["renderer"], line["look"], line["language"]))
+# The second shape shards also vary the shapes of Greek and Russian old print; the first never did.
+scripts_seen = collections.Counter()
+real_old_print_line = m.make_old_print_line
+
+
+def spy_old_print_line(rng, language, pool, clean=False, whole_ink=False, looks=m.OLD_PRINT_LOOKS, shape=False):
+    if looks is m.SHAPE_LOOKS:
+        scripts_seen[shard, language in ("ell", "rus")] += 1
+    return real_old_print_line(rng, language, pool, clean, whole_ink, looks, shape)
+
+
+m.make_old_print_line = spy_old_print_line
+for shard in (m.FIRST_SHAPE_SHARD_2 - 1, m.FIRST_SHAPE_SHARD_2):
+    for number in range(120):
+        m.make_line("train", shard, number)
+m.make_old_print_line = real_old_print_line
+check(scripts_seen[m.FIRST_SHAPE_SHARD_2 - 1, True] == 0 and scripts_seen[m.FIRST_SHAPE_SHARD_2 - 1, False] > 0
+      and scripts_seen[m.FIRST_SHAPE_SHARD_2, True] > 0 and scripts_seen[m.FIRST_SHAPE_SHARD_2, False] > 0,
+      "shape old print by shard and script (Greek or Russian): %s" % dict(scripts_seen))
 for number in (0, 5, 11):
     a, b = m.make_line("train", m.FIRST_SHAPE_SHARD, number), m.make_line("train", m.FIRST_SHAPE_SHARD, number)
     check((a is None and b is None) or (a["text"] == b["text"] and a["picture"].tobytes() == b["picture"].tobytes()),
