@@ -905,7 +905,7 @@ def smooth_field(nprng, shape, cell):
 def vary_shape(rng, grey, em):
     """The line's letters drawn a little otherwise, as another cut of the type, another press and
     another paper give them: each letter bent its own way by a smooth field whose knots are a
-    quarter to half an em apart (up to 4 % of the em), the line leaning and set wider or narrower,
+    quarter to half an em apart (a spread of 1 to 4 % of the em), the line leaning and set wider or narrower,
     and on most lines its strokes thickened or thinned at some strength (the grey line blurred and
     cut at another level). em: the size in pixels; the paper is the picture's lightest tone."""
     nprng = numpy.random.default_rng(rng.getrandbits(32))
