@@ -10,10 +10,11 @@ usage:
   make_lines.py train OUT_DIR --rnnfeatures PATH --kitlines PATH [--shards A:B] [--lines N] [--procs P]
       shard k (A <= k < B) of the training set: OUT_DIR/shard-k.npz with the network input of
       every line (rnnfeatures' grey values as uint8) and its text.
-  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N] [--old-book | --fraktur | --old-print]
+  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N] [--old-book | --fraktur | --old-print | --shape]
       the validation shard: training fonts and texts, its own seed (--old-book: val-00001,
       lines of old books in the training faces of old books; --fraktur: val-00002, German in
-      the training faces of Fraktur; --old-print: val-00003, lines as OLD_PRINT_MIX draws them).
+      the training faces of Fraktur; --old-print: val-00003, lines as OLD_PRINT_MIX draws them;
+      --shape: val-00004, lines as SHAPE_MIX draws them).
   make_lines.py oldbook OUT_DIR [--lines N]
       held-back lines of old books (held-back old faces and texts), beside the test lines.
   make_lines.py fraktur OUT_DIR [--lines N]
@@ -204,6 +205,35 @@ HEAVY_STOPS = 0.6         # lines whose stops are set heavier (bold or heavy, a 
 HEAVY_STOP_SCALE = (1.0, 1.15)
 OLD_PRINT_LATIN = 0.85    # old-print lines in the Latin languages, the rest Greek and Russian
 FOCUS_LONG_S = 0.6
+# Training shards from FIRST_SHAPE_SHARD on: real scans of 19th-century Fraktur are misread letter
+# by letter (H as S, E as G, k as f, ch as d), as the few blackletter faces teach their own outlines
+# rather than the letters' structure; and a fine-tune on old print lost clean lines' accented
+# capitals and å/ä. Fraktur, gotico-antiqua and old-print lines are drawn with their shapes varied
+# (vary_shape: a smooth field bending each letter its own way, a lean, a width, strokes thickened or
+# thinned at several strengths), some as low-resolution bitonal scans ("bitonal" look), German
+# Fraktur mostly in the spelling of its time (old_spelling); "clean-marks" is clean running text of
+# the Latin languages with their accented letters as capitals and headings in capitals
+# (marked_text); the rest rehearses the earlier mixes, the old-print mix among them.
+FIRST_SHAPE_SHARD = 420
+SHAPE_VAL_SHARD = 4
+SHAPE_MIX = [("fraktur-shape", 0.3), ("gotico-shape", 0.05), ("oldprint-shape", 0.1), ("clean-marks", 0.15)]
+SHAPE_REHEARSAL = 0.4
+SHAPE_REHEARSAL_MIX = [(50, 0.15), (170, 0.25), (190, 0.15), (250, 0.1), (360, 0.15), (400, 0.2)]
+SHAPE_LOOKS = [("book", 0.3), ("bitonal", 0.2), ("oldpaper", 0.2), ("degraded", 0.15), ("clean", 0.1),
+               ("camera", 0.05)]
+# Shards from FIRST_SHAPE_SHARD_2 on: the first shape shards, Latin alone but for their rehearsal,
+# read Greek and Russian worse (the scanned books' Greek most): old print with varied shapes in
+# every script ("oldprint-shape-lgc", SHAPE_OLD_PRINT_LATIN of it Latin), less Fraktur, more
+# rehearsal.
+FIRST_SHAPE_SHARD_2 = 460
+SHAPE_MIX_2 = [("fraktur-shape", 0.2), ("gotico-shape", 0.03), ("oldprint-shape-lgc", 0.2), ("clean-marks", 0.1)]
+SHAPE_REHEARSAL_2 = 0.47
+SHAPE_OLD_PRINT_LATIN = 0.5
+VARIED_SHAPE = 0.85       # of the shape kinds' lines
+OLD_SPELLING = 0.7        # of their German lines
+MARKED_HEADING = 0.25     # clean-marks lines set all in capitals
+MARKED_CAPITAL = 0.6      # words that begin with a marked letter, begun with its capital
+MARKED_UPPER = 0.1        # words that hold a marked letter, set in capitals
 FOCUS_LIGATURES = 0.8
 NUMBER_TEST_LOOKS = ["clean", "camera720", "degraded"]
 
@@ -819,6 +849,8 @@ def degrade_hard(rng, grey, look, px_per_point, render_other):
             level = rng.uniform(0.35, 0.65)
             g = numpy.where(g < level, 0.0, 1.0).astype(numpy.float32)
         return g
+    if look == "bitonal":
+        return bitonal_scan(rng, neighbours(rng, grey.copy(), render_other))
     if look == "oldpaper":
         # A grey scan of a browned page: yellowed, uneven paper with grain and foxing, faded ink,
         # left grey.
@@ -861,6 +893,65 @@ def degrade_hard(rng, grey, look, px_per_point, render_other):
     buf = io.BytesIO()
     to_image(g).save(buf, "JPEG", quality=rng.randint(15, 60))
     return from_image(Image.open(buf))
+
+
+def smooth_field(nprng, shape, cell):
+    """A random field over shape, smooth at the scale of cell pixels (unit spread at its knots)."""
+    h, w = shape
+    knots = nprng.normal(0, 1, (int(h / cell) + 2, int(w / cell) + 2)).astype(numpy.float32)
+    return numpy.asarray(Image.fromarray(knots, "F").resize((w, h), Image.BICUBIC), numpy.float32)
+
+
+def vary_shape(rng, grey, em):
+    """The line's letters drawn a little otherwise, as another cut of the type, another press and
+    another paper give them: each letter bent its own way by a smooth field whose knots are a
+    quarter to half an em apart (a spread of 1 to 4 % of the em), the line leaning and set wider or narrower,
+    and on most lines its strokes thickened or thinned at some strength (the grey line blurred and
+    cut at another level). em: the size in pixels; the paper is the picture's lightest tone."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    paper, ink = float(grey.max()), float(grey.min())
+    lean = rng.uniform(-0.15, 0.15)
+    stretch = rng.uniform(0.85, 1.15)
+    pad = int(abs(lean) * grey.shape[0] / 2) + 1
+    grey = numpy.pad(grey, ((0, 0), (pad, pad)), constant_values=paper)
+    h, w = grey.shape
+    out_w = max(4, int(round(w * stretch)))
+    cell = max(2.0, em * rng.uniform(0.25, 0.5))
+    amplitude = em * rng.uniform(0.01, 0.04)
+    ys, xs = numpy.mgrid[0:h, 0:out_w].astype(numpy.float32)
+    src_y = ys + amplitude * smooth_field(nprng, (h, out_w), cell)
+    src_x = xs / stretch + lean * (ys - h / 2.0) + amplitude * smooth_field(nprng, (h, out_w), cell)
+    g = resample(grey, src_y, src_x)
+    g[(src_y < 0) | (src_y > h - 1) | (src_x < 0) | (src_x > w - 1)] = paper
+    if rng.random() < 0.7 and paper - ink > 0.05:
+        g = reweigh_strokes(g, paper, ink, em * rng.uniform(0.015, 0.04), rng.uniform(0.25, 0.7))
+    return g
+
+
+def reweigh_strokes(grey, paper, ink, sigma, level):
+    """Strokes thickened (level below a half) or thinned (above): the line blurred by sigma pixels
+    and its ink's coverage cut at level, the edges kept soft."""
+    blurred = from_image(to_image(grey).filter(ImageFilter.GaussianBlur(sigma)))
+    cover = numpy.clip(((paper - blurred) / (paper - ink) - level) / 0.3 + 0.5, 0.0, 1.0)
+    return (paper + (ink - paper) * cover).astype(numpy.float32)
+
+
+def bitonal_scan(rng, grey):
+    """A bitonal scan at a low resolution: the line brought down to 14 to 30 rows, blurred a
+    little, grainy, and cut by a threshold that wanders along the line, breaking hairlines in
+    one place and filling counters in another."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    h, w = grey.shape
+    rows = rng.uniform(14, 30)
+    scale = min(1.0, rows / max(h, 1))
+    image = to_image(grey).filter(ImageFilter.GaussianBlur(rng.uniform(0.3, 1.0) / max(scale, 0.1)))
+    image = image.resize((max(8, int(round(w * scale))), max(6, int(round(h * scale)))), Image.BOX)
+    g = from_image(image)
+    lo, hi = float(g.min()), float(g.max())
+    g = (g - lo) / max(hi - lo, 1e-6)
+    g = g + nprng.normal(0, rng.uniform(0.02, 0.1), g.shape).astype(numpy.float32)
+    level = rng.uniform(0.35, 0.65) + rng.uniform(0.0, 0.12) * smooth_field(nprng, g.shape, max(4.0, rows))
+    return numpy.where(g < level, 0.0, 1.0).astype(numpy.float32)
 
 
 # Numbers as running text holds them alone or among words: a page, list or note number, a
@@ -1091,13 +1182,14 @@ def book_size(rng):
 
 
 def make_fraktur_line(split, number, rng, pool_of, whole_ink=False, families=None, german_share=0.85,
-                      text_of=None, spans_of=None):
+                      text_of=None, spans_of=None, looks=FRAKTUR_LOOKS, shape=False):
     """A line of German set in Fraktur or another blackletter: the long s where Fraktur sets it,
     the face's ligatures (ch, ck, tz), a break at the measure with the double hyphen, a tight
     crop, mostly scanned and binarized or grey on browned paper. pool_of(language) gives the
     sentences; the fraktur split takes held-back faces and texts; whole_ink: the crop keeps every
     inked pixel (see cut). families, german_share, text_of (old_book_text by default) and
-    spans_of (see old_print_spans) draw the old-print kinds."""
+    spans_of (see old_print_spans) draw the old-print kinds; looks and shape (vary_shape) the
+    shape kinds."""
     held_back = split == "fraktur"
     families = families or (FRAKTUR_HELD_BACK if held_back else FRAKTUR_FAMILIES)
     text_of = text_of or old_book_text
@@ -1117,7 +1209,7 @@ def make_fraktur_line(split, number, rng, pool_of, whole_ink=False, families=Non
     else:
         language = "deu" if rng.random() < german_share else rng.choice(
             ["eng", "fra", "ita", "spa", "nld", "swe", "por"])
-        look = rng.choices([k for k, _ in FRAKTUR_LOOKS], [w for _, w in FRAKTUR_LOOKS])[0]
+        look = rng.choices([k for k, _ in looks], [w for _, w in looks])[0]
     pool = pool_of(language)
     # Only what the face draws: another font's glyph for a missing character would teach nothing.
     # Blackletter is never set in capitals alone.
@@ -1156,7 +1248,9 @@ def make_fraktur_line(split, number, rng, pool_of, whole_ink=False, families=Non
     if box[3] < 4 or box[2] < 4:
         return None
     grey = tight_crop(rng, grey, box, whole_ink)
-    if look in ("book", "photo", "oldpaper"):
+    if shape:
+        grey = vary_shape(rng, grey, points * dpi / 72.0)
+    if look in ("book", "photo", "oldpaper", "bitonal"):
         def other():
             return render(fraktur_s(text_of(rng, language, pool)), description, points, dpi, ink, paper,
                           features, weight)
@@ -1271,6 +1365,42 @@ def old_print_text(rng, language, sentences):
     return old_book_text(rng, language, sentences)
 
 
+# German before its spelling reforms wrote ß for the ss that ends a word or its stem before the
+# endings -t, -te, -ten, -tet, -test (daß, muß, läßt, mußte), and -niß for the ending -nis. (Only
+# at the word's end: an ss inside a compound, Ausstellung, dasselbe, stays.)
+OLD_SZ = re.compile("ss(?=(t|te|ten|tet|test)?(\\W|$))")
+OLD_NIS = re.compile("(?<=\\w\\w)nis(?=$|[^\\w])")
+
+
+def old_spelling(text):
+    """German text in the spelling of 19th-century books, word by word (ss and -nis as above)."""
+    return " ".join(OLD_NIS.sub("niß", OLD_SZ.sub("ß", w)) for w in text.split(" "))
+
+
+def marked_letters(text):
+    return sum(c.isalpha() and ord(c) > 127 for c in text)
+
+
+def marked_text(rng, language, sentences):
+    """Running text (punctuated) with its accented letters as capitals: of a few drawn, the text
+    with the most letters outside ASCII; a heading all in capitals on MARKED_HEADING of the lines,
+    else each word that begins with such a letter begun with its capital on MARKED_CAPITAL of them
+    and each word that holds one set in capitals on MARKED_UPPER."""
+    text = max((make_text(rng, language, sentences, punctuated=True) for _ in range(4)), key=marked_letters)
+    if rng.random() < MARKED_HEADING:
+        marked = text.upper()
+    else:
+        words = []
+        for w in text.split(" "):
+            if marked_letters(w) and rng.random() < MARKED_UPPER:
+                w = w.upper()
+            elif w[:1].isalpha() and ord(w[0]) > 127 and rng.random() < MARKED_CAPITAL:
+                w = w[0].upper() + w[1:]
+            words.append(w)
+        marked = " ".join(words)
+    return marked if _usable(marked) else text
+
+
 # A sentence's end: its stop (and a closing mark), the space, then a capital (after an opening mark).
 SENTENCE_END = re.compile("(?<=[.!?])[\u201d\u2019\u00bb\u201c)\"]?( )(?=[\u201e\u201c\u00ab\u2018\"(]?[^\\W\\d_])")
 STOPS = re.compile("[.,:;]")
@@ -1331,16 +1461,17 @@ def old_print_face(rng, language, clean):
     return face_list[rng.randrange(len(face_list))]
 
 
-def make_old_print_line(rng, language, pool, clean=False, whole_ink=False):
+def make_old_print_line(rng, language, pool, clean=False, whole_ink=False, looks=OLD_PRINT_LOOKS, shape=False):
     """A line of running text as old books print it (old_print_text, old_print_spans,
     old_print_features) in an old face or an onum face, as make_old_book_line cuts and degrades
-    its lines; clean: in the training faces, clean or degraded, cut as running text is."""
+    its lines; clean: in the training faces, clean or degraded, cut as running text is; looks and
+    shape (vary_shape): the shape kinds."""
     text = old_print_text(rng, language, pool)
     family, face, description = old_print_face(rng, language, clean)
     if clean:
         look = "clean" if rng.random() < 0.7 else "degraded"
     else:
-        look = rng.choices([k for k, _ in OLD_PRINT_LOOKS], [w for _, w in OLD_PRINT_LOOKS])[0]
+        look = rng.choices([k for k, _ in looks], [w for _, w in looks])[0]
     shown = long_s(text) if language not in ("ell", "rus") and not clean and rng.random() < 0.15 else text
     features = old_print_features(rng, family, 0.0 if clean else 0.5)
     points, dpi = book_size(rng)
@@ -1356,7 +1487,9 @@ def make_old_print_line(rng, language, pool, clean=False, whole_ink=False):
     if box[3] < 4 or box[2] < 4:
         return None
     grey = crop(rng, grey, box, whole_ink) if clean else tight_crop(rng, grey, box, whole_ink)
-    if look in ("book", "photo", "oldpaper"):
+    if shape:
+        grey = vary_shape(rng, grey, points * dpi / 72.0)
+    if look in ("book", "photo", "oldpaper", "bitonal"):
         def other():
             return render(old_print_text(rng, language, pool), description, points, dpi, ink, paper, features)
         grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
@@ -1381,6 +1514,31 @@ def make_old_print_kind(split, number, rng, kind, whole_ink):
                                whole_ink=whole_ink)
 
 
+def make_shape_kind(split, number, rng, kind, whole_ink):
+    """One line of SHAPE_MIX's Fraktur, gotico-antiqua or old-print kind: SHAPE_LOOKS, the shapes
+    varied on VARIED_SHAPE of the lines, German Fraktur in the old spelling on OLD_SPELLING."""
+    def pool_of(language):
+        return corpus(language, CACHE)["train"]
+    shape = rng.random() < VARIED_SHAPE
+    if kind in ("oldprint-shape", "oldprint-shape-lgc"):
+        if kind == "oldprint-shape" or rng.random() < SHAPE_OLD_PRINT_LATIN:
+            language = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))]
+        else:
+            language = rng.choice(["ell", "rus"])
+        return make_old_print_line(rng, language, pool_of(language), whole_ink=whole_ink, looks=SHAPE_LOOKS,
+                                   shape=shape)
+    base = old_print_text if rng.random() < 0.5 else old_book_text
+
+    def text_of(rng, language, sentences):
+        text = base(rng, language, sentences)
+        return old_spelling(text) if language == "deu" and rng.random() < OLD_SPELLING else text
+    gotico = kind == "gotico-shape"
+    return make_fraktur_line(split, number, rng, pool_of, whole_ink, families=GOTICO_ANTIQUA if gotico else None,
+                             german_share=0.3 if gotico else 0.85, text_of=text_of,
+                             spans_of=old_print_spans if base is old_print_text else None,
+                             looks=SHAPE_LOOKS, shape=shape)
+
+
 # A degraded line keeps at least this share of its clean line's ink (later shards).
 LOST_INK = 0.1
 
@@ -1403,7 +1561,17 @@ def make_line(split, shard, number, tmp=None):
         language = LANGUAGES[number % len(LANGUAGES)]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["test"])
     whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
-    if split == "train" and shard >= FIRST_OLD_PRINT_SHARD:
+    kind = None
+    if (split == "train" and shard >= FIRST_SHAPE_SHARD) or (split == "val" and shard == SHAPE_VAL_SHARD):
+        second = split == "train" and shard >= FIRST_SHAPE_SHARD_2
+        mix = SHAPE_MIX_2 if second else SHAPE_MIX
+        if split == "train" and rng.random() < (SHAPE_REHEARSAL_2 if second else SHAPE_REHEARSAL):
+            shard = rng.choices([k for k, _ in SHAPE_REHEARSAL_MIX], [w for _, w in SHAPE_REHEARSAL_MIX])[0]
+        else:
+            kind = rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
+            if kind != "clean-marks":
+                return make_shape_kind(split, number, rng, kind, whole_ink)
+    if split == "train" and shard >= FIRST_OLD_PRINT_SHARD and kind is None:
         if rng.random() < OLD_PRINT_REHEARSAL:
             shard = rng.choices([k for k, _ in OLD_PRINT_REHEARSAL_MIX], [w for _, w in OLD_PRINT_REHEARSAL_MIX])[0]
         else:
@@ -1419,10 +1587,9 @@ def make_line(split, shard, number, tmp=None):
         return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["test"])
     if split == "val" and shard == FRAKTUR_VAL_SHARD:
         return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"])
-    kind = None
     if split in ("cam720", "numbers"):
         kind = "camera720" if split == "cam720" else "numbers"
-    if split == "train" and shard >= FIRST_FRAKTUR_SHARD:
+    if split == "train" and shard >= FIRST_FRAKTUR_SHARD and kind is None:
         mix = (WEAK_MIX if shard >= FIRST_WEAK_SHARD else FOCUS_MIX if shard >= FIRST_FOCUS_SHARD
                else CAMERA_MIX if shard >= FIRST_CAMERA_SHARD else CLEAN_MIX if shard >= FIRST_CLEAN_SHARD
                else FRAKTUR_MIX)
@@ -1447,6 +1614,8 @@ def make_line(split, shard, number, tmp=None):
         language = LANGUAGES[number % len(LANGUAGES)]
     elif kind == "clean-latin":
         language, kind = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))], "clean-text"
+    elif kind == "clean-marks":  # drawn as clean running text is, with marked_text's text
+        language = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))]
     else:
         language = LANGUAGES[rng.randrange(len(LANGUAGES))]
     if split == "test":
@@ -1459,16 +1628,18 @@ def make_line(split, shard, number, tmp=None):
         look = "camera720"
     elif kind == "numbers":
         look = rng.choices([k for k, _ in NUMBER_LOOKS], [w for _, w in NUMBER_LOOKS])[0]
-    elif kind == "clean-text":
+    elif kind in ("clean-text", "clean-marks"):
         look = "clean"
     elif split == "train" and shard >= FIRST_HARD_SHARD:
         look = rng.choices([k for k, _ in HARD_LOOKS], [w for _, w in HARD_LOOKS])[0]
     else:
         look = LOOKS[rng.randrange(3)]
     pool = corpus(language, CACHE)["test" if held else "train"]
-    later = split == "train" and shard >= FIRST_CLEAN_SHARD
+    later = (split == "train" and shard >= FIRST_CLEAN_SHARD) or kind == "clean-marks"
     if kind == "numbers":
         text = make_number_text(rng, language, pool)
+    elif kind == "clean-marks":
+        text, kind = marked_text(rng, language, pool), "clean-text"
     else:
         text = make_text(rng, language, pool, punctuated=kind == "camera720" or (later and kind == "clean-text"))
     face_list = test_faces(language) if held else train_faces(language, shard if split == "train" else 0)
@@ -1608,6 +1779,8 @@ def main():
                    help="val: the validation shard of Fraktur lines (val-%05d)" % FRAKTUR_VAL_SHARD)
     p.add_argument("--old-print", action="store_true",
                    help="val: the validation shard of old-print lines (val-%05d)" % OLD_PRINT_VAL_SHARD)
+    p.add_argument("--shape", action="store_true",
+                   help="val: the validation shard of the shape mix (val-%05d)" % SHAPE_VAL_SHARD)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -1644,7 +1817,7 @@ def main():
         sys.exit("--rnnfeatures is needed for training shards")
     if a.split == "val":
         shard = (OLD_BOOK_VAL_SHARD if a.old_book else FRAKTUR_VAL_SHARD if a.fraktur
-                 else OLD_PRINT_VAL_SHARD if a.old_print else 0)
+                 else OLD_PRINT_VAL_SHARD if a.old_print else SHAPE_VAL_SHARD if a.shape else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))

@@ -586,4 +586,132 @@ for number in range(10):
     check(line is None or line["renderer"] in ("pango-oldprint", "pango-fraktur"),
           "old-print validation line %d drawn as %r" % (number, line and line["renderer"]))
 
+# The shape shards (from FIRST_SHAPE_SHARD on). German in the spelling of 19th-century books: ß for
+# the ss that ends a word or its stem before -t, -te, -ten, -tet, -test, -niß for -nis; an ss inside
+# a word (and inside a compound) stays.
+OLD_SPELLINGS = [
+    ("dass er muss", "da\u00df er mu\u00df"),
+    ("l\u00e4sst, musste gewusst.", "l\u00e4\u00dft, mu\u00dfte gewu\u00dft."),
+    ("Kongress. Fluss!", "Kongre\u00df. Flu\u00df!"),
+    ("Ausstellung dasselbe Wissenschaft messen", "Ausstellung dasselbe Wissenschaft messen"),
+    ("Ergebnis Ergebnisse Kenntnis,", "Ergebni\u00df Ergebnisse Kenntni\u00df,"),
+    ("nis ss", "nis \u00df"),
+]
+for text, expected in OLD_SPELLINGS:
+    got = m.old_spelling(text)
+    check(got == expected, "old_spelling(%r) = %r, expected %r" % (text, got, expected))
+
+# Strokes reweighed: a level below a half adds ink, above it takes ink away, a half keeps about
+# what there was (a little less: the blur rounds the strokes' ends); the tones stay between the
+# ink's and the paper's.
+bars = numpy.ones((40, 120), numpy.float32)
+for k in range(3):
+    bars[8:32, 10 + k:110:12] = 0.1  # strokes three pixels wide
+darkness = (1.0 - bars).sum()
+for level, compare in [(0.25, "more"), (0.35, "more"), (0.5, "same"), (0.6, "less"), (0.7, "less")]:
+    out = m.reweigh_strokes(bars, 1.0, 0.1, 1.5, level)
+    ratio = (1.0 - out).sum() / darkness
+    ok = {"more": ratio > 1.15, "less": ratio < 0.6, "same": 0.6 <= ratio <= 1.3}[compare]
+    check(ok, "reweigh_strokes at level %.2f: %.2f of the ink, expected %s" % (level, ratio, compare))
+    check(out.min() >= 0.1 - 1e-6 and out.max() <= 1.0 + 1e-6, "reweigh_strokes at %.2f leaves the tones" % level)
+
+# A varied shape is the same line otherwise drawn: its width scaled by at most 15 % (and the pad of
+# its lean), its height kept, about its ink, never the same pixels; the same draw gives the same
+# picture.
+word, _ = real_render("Handschrift", m.faces(["Gamaliel"])[0][2], 14, 300, 0.05, 0.95)
+for seed in range(6):
+    varied = m.vary_shape(random.Random(seed), word, 14 * 300 / 72.0)
+    h, w = word.shape
+    pad = int(0.15 * h / 2) + 1
+    check(varied.shape[0] == h and 0.85 * w - 1 <= varied.shape[1] <= 1.15 * (w + 2 * pad) + 1,
+          "vary_shape seed %d: %s from %s" % (seed, varied.shape, word.shape))
+    share, before = m.ink_share(varied), m.ink_share(word)
+    check(0.4 * before <= share <= 2.5 * before, "vary_shape seed %d: ink share %.3f from %.3f" % (seed, share, before))
+    check(varied.shape != word.shape or not numpy.array_equal(varied, word), "vary_shape seed %d drew the same" % seed)
+    check(numpy.array_equal(varied, m.vary_shape(random.Random(seed), word, 14 * 300 / 72.0)),
+          "vary_shape seed %d is not drawn the same twice" % seed)
+
+# The bitonal scan: black and white only, at 14 to 30 rows (a lower line keeps its rows), its
+# ink kept.
+for seed in range(6):
+    for line_picture in (word, word[::4, ::4]):
+        out = m.bitonal_scan(random.Random(seed), line_picture)
+        check(set(numpy.unique(out)) <= {0.0, 1.0}, "bitonal_scan seed %d: tones %s" % (seed, numpy.unique(out)[:5]))
+        rows = min(line_picture.shape[0], 30)
+        check(min(rows, 14) - 1 <= out.shape[0] <= rows + 1, "bitonal_scan seed %d: %d rows from %d" % (
+            seed, out.shape[0], line_picture.shape[0]))
+        check(0.0 < (out == 0.0).mean() < 0.6, "bitonal_scan seed %d: %.2f of the pixels black" % (
+            seed, (out == 0.0).mean()))
+
+# Marked text: the letters outside ASCII come as capitals (a heading in capitals, words begun with
+# their capital), always within the alphabet, the same letters as the text otherwise.
+MARKED_SENTENCES = {"ita": ["\u00e8 possibile che la citt\u00e0 sia gi\u00e0 pi\u00f9 grande"],
+                    "swe": ["\u00e5tg\u00e4rd f\u00f6r \u00e4ndring av \u00f6versikt och \u00e5r"],
+                    "fra": ["\u00e9t\u00e9 \u00e0 la fen\u00eatre de l'\u00e9cole \u00e7a va"],
+                    "spa": ["\u00e1rbol \u00e9xito \u00f1and\u00fa en la \u00faltima \u00e9poca"]}
+for language, sentences in MARKED_SENTENCES.items():
+    rng = random.Random("marks " + language)
+    made = [m.marked_text(rng, language, sentences) for _ in range(40)]
+    check(all(m._usable(t) for t in made), "%s: marked text outside the alphabet" % language)
+    capitals = [c for t in made for c in t if c.isupper() and ord(c) > 127]
+    check(len(set(capitals)) >= 2, "%s: accented capitals in 40 marked texts: %s" % (language, sorted(set(capitals))))
+    check(any(t == t.upper() and len(t) > 8 for t in made), "%s: no heading in capitals" % language)
+    source = {w.lower() for w in sentences[0].split()}
+    check(any(all("".join(c for c in w if c.isalpha()).lower() in source for w in t.split()
+                  if w.isalpha()) for t in made), "%s: no marked text of the sentence's words" % language)
+
+# The shape shards draw the shape kinds (Fraktur and old print in SHAPE_LOOKS, the bitonal scan
+# among them; the clean marked lines) and rehearse the earlier mixes (Greek and Russian, the camera
+# at 720p); their validation shard draws the shape kinds alone. No line is set in a held-back face,
+# a label never holds the long s.
+m.corpus = lambda language, cache: CORPUS
+looks_seen, languages_seen = collections.Counter(), collections.Counter()
+shape_looks = {k for k, _ in m.SHAPE_LOOKS}
+for number in range(120):
+    line = m.make_line("train", m.FIRST_SHAPE_SHARD, number)
+    if line is None:
+        continue
+    what = "shard %d line %d" % (m.FIRST_SHAPE_SHARD, number)
+    check(line["family"] not in every_held_back, "%s set in the held-back %r" % (what, line["family"]))
+    check("\u017f" not in line["text"] and m._usable(line["text"]), "%s: label %r" % (what, line["text"]))
+    if line["renderer"] == "pango-fraktur":
+        check_fraktur(line, what, m.FRAKTUR_FAMILIES + m.GOTICO_ANTIQUA)
+    looks_seen[line["renderer"], line["look"]] += 1
+    languages_seen[line["language"]] += 1
+check(looks_seen["pango-fraktur", "bitonal"] > 0 and looks_seen["pango-oldprint", "bitonal"] > 0,
+      "no bitonal Fraktur or old-print line in shard %d: %s" % (m.FIRST_SHAPE_SHARD, dict(looks_seen)))
+check(looks_seen["pango", "camera720"] > 0 and languages_seen["ell"] + languages_seen["rus"] > 0,
+      "shard %d rehearses no camera line at 720p or no Greek or Russian: %s %s" % (
+          m.FIRST_SHAPE_SHARD, dict(looks_seen), dict(languages_seen)))
+for number in range(40):
+    line = m.make_line("val", m.SHAPE_VAL_SHARD, number)
+    if line is None:
+        continue
+    check((line["renderer"] in ("pango-fraktur", "pango-oldprint") and line["look"] in shape_looks)
+          or (line["renderer"] == "pango" and line["look"] == "clean" and line["language"] in m.LATIN_LANGUAGES),
+          "shape validation line %d drawn as %s %s %s" % (number, line["renderer"], line["look"], line["language"]))
+# The second shape shards also vary the shapes of Greek and Russian old print; the first never did.
+scripts_seen = collections.Counter()
+real_old_print_line = m.make_old_print_line
+
+
+def spy_old_print_line(rng, language, pool, clean=False, whole_ink=False, looks=m.OLD_PRINT_LOOKS, shape=False):
+    if looks is m.SHAPE_LOOKS:
+        scripts_seen[shard, language in ("ell", "rus")] += 1
+    return real_old_print_line(rng, language, pool, clean, whole_ink, looks, shape)
+
+
+m.make_old_print_line = spy_old_print_line
+for shard in (m.FIRST_SHAPE_SHARD_2 - 1, m.FIRST_SHAPE_SHARD_2):
+    for number in range(120):
+        m.make_line("train", shard, number)
+m.make_old_print_line = real_old_print_line
+check(scripts_seen[m.FIRST_SHAPE_SHARD_2 - 1, True] == 0 and scripts_seen[m.FIRST_SHAPE_SHARD_2 - 1, False] > 0
+      and scripts_seen[m.FIRST_SHAPE_SHARD_2, True] > 0 and scripts_seen[m.FIRST_SHAPE_SHARD_2, False] > 0,
+      "shape old print by shard and script (Greek or Russian): %s" % dict(scripts_seen))
+for number in (0, 5, 11):
+    a, b = m.make_line("train", m.FIRST_SHAPE_SHARD, number), m.make_line("train", m.FIRST_SHAPE_SHARD, number)
+    check((a is None and b is None) or (a["text"] == b["text"] and a["picture"].tobytes() == b["picture"].tobytes()),
+          "shape shard line %d is not drawn the same twice" % number)
+
 sys.exit(exit_status())
