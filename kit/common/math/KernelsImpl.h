@@ -253,18 +253,15 @@ inline float row_dot(const float* a, const float* x, int cols, bool odd_last_row
     return cc;
 }
 
-// y + (0 + A x): P rows at a time share each load of x, as in Eigen's product, and their sums
-// are reduced together.
-inline void gemv_add(int rows, int cols, const float* A, const float* x, float* y)
+// y + (0 + A x) on the rows that fill whole groups of P; returns the first row left. P rows at
+// a time share each load of x, as in Eigen's product, and their sums are reduced together.
+// Cols, when not 0, is the width known when compiling: the loads then take fixed offsets from
+// one pointer and the rounds unroll, which is most of the recurrent step's cost.
+template <int Cols>
+inline int gemv_add_row_groups(int rows, int dynamic_cols, const float* A, const float* x, float* y)
 {
     using namespace Eigen::internal;
-    if (rows == 1) {
-        // Eigen takes a one-row product as a dot product, summed in an order of its own.
-        float product = 0.f;
-        matrix_multiplication_gemm_eigen<float>(false, true, 1, 1, cols, 1.f, x, A, 0.f, &product);
-        y[0] = y[0] + product;
-        return;
-    }
+    const int cols = Cols != 0 ? Cols : dynamic_cols;
     const Packet zero = pset1<Packet>(0.f);
     const int full = cols / P * P;
     int r = 0;
@@ -275,6 +272,7 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
             block.packet[m] = zero;
         // Two packets of x a round: each sum still takes its packets in order.
         int j = 0;
+#pragma GCC unroll 16
         for (; j + 2 * P <= full; j += 2 * P) {
             const Packet x0 = ploadu<Packet>(x + j), x1 = ploadu<Packet>(x + j + P);
             for (int m = 0; m < P; ++m) {
@@ -300,6 +298,34 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
                 cc += a[ptrdiff_t(m) * cols + j] * x[j];
             y[r + m] = y[r + m] + (0.f + cc);
         }
+    }
+    return r;
+}
+
+// y + (0 + A x), summed as Eigen's row-major matrix-vector product sums it.
+inline void gemv_add(int rows, int cols, const float* A, const float* x, float* y)
+{
+    if (rows == 1) {
+        // Eigen takes a one-row product as a dot product, summed in an order of its own.
+        float product = 0.f;
+        matrix_multiplication_gemm_eigen<float>(false, true, 1, 1, cols, 1.f, x, A, 0.f, &product);
+        y[0] = y[0] + product;
+        return;
+    }
+    // The recurrent layers' usual widths get a build of their own.
+    int r = 0;
+    switch (cols) {
+    case 64:
+        r = gemv_add_row_groups<64>(rows, cols, A, x, y);
+        break;
+    case 128:
+        r = gemv_add_row_groups<128>(rows, cols, A, x, y);
+        break;
+    case 256:
+        r = gemv_add_row_groups<256>(rows, cols, A, x, y);
+        break;
+    default:
+        r = gemv_add_row_groups<0>(rows, cols, A, x, y);
     }
     for (; r < rows; ++r)
         y[r] = y[r] + (0.f + row_dot(A + ptrdiff_t(r) * cols, x, cols, rows % 2 == 1 && r == rows - 1));

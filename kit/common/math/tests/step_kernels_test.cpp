@@ -62,7 +62,7 @@ TEST(StepKernels, GemvAddIsTheZeroedOneRowProductAddedToY)
 {
     std::mt19937 rng(31);
     const int rows_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 33, 512 };
-    const int cols_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 31, 64, 100, 128, 131 };
+    const int cols_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 31, 64, 100, 128, 131, 256 };
     int orders_told_apart = 0;
     for (const auto& b : step_builds()) {
         if (!b.available)
