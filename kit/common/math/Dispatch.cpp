@@ -244,4 +244,12 @@ int lstm_fast_gates_by_eigen_sse_or_avx(
     return lstm_fast_gates_by_eigen_sse2(H, x, c_prev, keep, gates, cell, out);
 }
 
+bool biased_product_by_eigen_sse_or_avx(
+    int M, int N, int K, const float* A, const float* Wt, const float* bias, float* C)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        return biased_product_by_eigen_avx(M, N, K, A, Wt, bias, C);
+    return biased_product_by_eigen_sse2(M, N, K, A, Wt, bias, C);
+}
+
 } // namespace common

@@ -5,6 +5,7 @@
 #include "math/Kernels.h"
 
 #include <Eigen/Core>
+#include <algorithm>
 #include <cmath>
 #include <immintrin.h>
 
@@ -331,6 +332,81 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
         y[r] = y[r] + (0.f + row_dot(A + ptrdiff_t(r) * cols, x, cols, rows % 2 == 1 && r == rows - 1));
 }
 
+// ---- products over all time steps ----------------------------------------------------------
+
+// Whether Eigen sums every element of the M x N product of a K-deep row-major A and a weight
+// matrix (N x K, row-major) in order over k from zero: the product reaches Eigen's kernel
+// transposed (N lhs rows, M rhs columns), whose rows go two packets at a time and whose
+// accumulators then start at zero and take k in order, if the whole depth fits one block. A
+// single row or a tiny product takes other routes, each summed in an order of its own.
+inline bool product_sums_in_order(int M, int N, int K)
+{
+    constexpr int kCoefficientProductBelow = 20; // Eigen's threshold for its lazy product
+    if (M < 2 || K < 1 || N % (2 * P) != 0 || M + N + K < kCoefficientProductBelow)
+        return false;
+    Eigen::Index kc = K, mc = N, nc = M;
+    Eigen::internal::computeProductBlockingSizes<float, float, 1, Eigen::Index>(kc, mc, nc, 1);
+    return kc >= K;
+}
+
+// J packets of C's columns n0 .. n0 + J P for every row, over the depth k0 .. k1; the sums
+// carry from one depth chunk to the next through C, which a float keeps exactly.
+template <int J>
+inline void biased_product_columns(int M, int N, int K, int n0, int k0, int k1, const float* A, const float* Wt,
+    const float* bias, float* C)
+{
+    using namespace Eigen::internal;
+    const Packet zero = pset1<Packet>(0.f);
+    Packet zero_plus_bias[J];
+    for (int j = 0; j < J; ++j)
+        zero_plus_bias[j] = padd(zero, ploadu<Packet>(bias + n0 + j * P));
+    const bool last = k1 == K;
+    for (int m = 0; m < M; ++m) {
+        float* c = C + ptrdiff_t(m) * N + n0;
+        const float* a = A + ptrdiff_t(m) * K;
+        Packet acc[J];
+        for (int j = 0; j < J; ++j)
+            acc[j] = k0 == 0 ? zero : ploadu<Packet>(c + j * P);
+#pragma GCC unroll 4
+        for (int k = k0; k < k1; ++k) {
+            const Packet av = pset1<Packet>(a[k]);
+            const float* b = Wt + ptrdiff_t(k) * N + n0;
+            for (int j = 0; j < J; ++j)
+                acc[j] = padd(acc[j], pmul(ploadu<Packet>(b + j * P), av));
+        }
+        for (int j = 0; j < J; ++j)
+            pstoreu(c + j * P, last ? padd(zero_plus_bias[j], padd(zero, acc[j])) : acc[j]);
+    }
+}
+
+// C = (0 + bias) + (0 + A W^T) with A row-major (M x K) and the weights W (N x K) given
+// transposed, Wt row-major (K x N); the caller checks product_sums_in_order. Each block of columns keeps its chunk of
+// Wt in the first-level cache while all the rows go by.
+inline void biased_product(int M, int N, int K, const float* A, const float* Wt, const float* bias, float* C)
+{
+    constexpr int kWidest = 8;       // packets a block: its accumulators and a broadcast fill the registers
+    constexpr int kDepthChunk = 64;  // rows of Wt a block takes at a time
+    for (int k0 = 0; k0 < K; k0 += kDepthChunk) {
+        const int k1 = std::min(K, k0 + kDepthChunk);
+        int n0 = 0;
+        for (; n0 + kWidest * P <= N; n0 += kWidest * P)
+            biased_product_columns<kWidest>(M, N, K, n0, k0, k1, A, Wt, bias, C);
+        switch ((N - n0) / P) {
+        case 6:
+            biased_product_columns<6>(M, N, K, n0, k0, k1, A, Wt, bias, C);
+            break;
+        case 4:
+            biased_product_columns<4>(M, N, K, n0, k0, k1, A, Wt, bias, C);
+            break;
+        case 2:
+            biased_product_columns<2>(M, N, K, n0, k0, k1, A, Wt, bias, C);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 // The LSTM layer's fast activations in four or eight lanes, each lane the same operations as
 // the layer's scalar forms: tanh x ~ sign(x) p / (1 + p), p = x^2 + |x| + x^4; the logistic
 // function ~ 1 / (1 + (1 - x/256)^256), x clamped at 256.
@@ -462,6 +538,13 @@ KERNEL_ENTRIES(double)
 void KERNEL_ENTRY(gemv_add)(int rows, int cols, const float* A, const float* x, float* y)
 {
     KERNEL_NS::step::gemv_add(rows, cols, A, x, y);
+}
+bool KERNEL_ENTRY(biased_product)(int M, int N, int K, const float* A, const float* Wt, const float* bias, float* C)
+{
+    if (!KERNEL_NS::step::product_sums_in_order(M, N, K))
+        return false;
+    KERNEL_NS::step::biased_product(M, N, K, A, Wt, bias, C);
+    return true;
 }
 int KERNEL_ENTRY(lstm_fast_gates)(int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell,
     float* out)
