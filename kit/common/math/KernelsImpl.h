@@ -334,15 +334,16 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
 
 // ---- products over all time steps ----------------------------------------------------------
 
-// Whether Eigen sums every element of the M x N product of a K-deep row-major A and a weight
-// matrix (N x K, row-major) in order over k from zero: the product reaches Eigen's kernel
-// transposed (N lhs rows, M rhs columns), whose rows go two packets at a time and whose
-// accumulators then start at zero and take k in order, if the whole depth fits one block. A
-// single row or a tiny product takes other routes, each summed in an order of its own.
+// Whether the M x N product of a K-deep row-major A and a weight matrix (N x K, row-major) is
+// summed as biased_product sums it. The product reaches Eigen's kernel transposed (N lhs rows,
+// M rhs columns). Its rows go two packets at a time, each accumulator starting at zero and
+// taking k in order; the rows left over (whole groups of four here) go a packet or half a
+// packet at a time, summed differently (biased_product_leftover). All this holds when the
+// whole depth fits one block; a single row or a tiny product takes routes of their own.
 inline bool product_sums_in_order(int M, int N, int K)
 {
     constexpr int kCoefficientProductBelow = 20; // Eigen's threshold for its lazy product
-    if (M < 2 || K < 1 || N % (2 * P) != 0 || M + N + K < kCoefficientProductBelow)
+    if (M < 2 || K < 1 || N % 4 != 0 || M + N + K < kCoefficientProductBelow)
         return false;
     Eigen::Index kc = K, mc = N, nc = M;
     Eigen::internal::computeProductBlockingSizes<float, float, 1, Eigen::Index>(kc, mc, nc, 1);
@@ -379,6 +380,41 @@ inline void biased_product_columns(int M, int N, int K, int n0, int k0, int k1, 
     }
 }
 
+// Columns n0 .. N (a multiple of four) past the last pair of packets, four at a time, as
+// Eigen sums them: for the rhs columns (rows of C) in whole groups of four, even and odd k in
+// two sums up to the last multiple of eight, then their sum and the rest of k in order; for
+// the rows past the groups, all k in order.
+inline void biased_product_leftover(
+    int M, int N, int K, int n0, const float* A, const float* Wt, const float* bias, float* C)
+{
+    using namespace Eigen::internal;
+    using Quad = Packet4f;
+    constexpr int kPeeling = 8; // Eigen's peeling of the depth loop
+    const int peeled = K & ~(kPeeling - 1);
+    const int grouped_rows = M / 4 * 4;
+    const Quad zero = pset1<Quad>(0.f);
+    for (int n = n0; n < N; n += 4) {
+        const Quad zero_plus_bias = padd(zero, ploadu<Quad>(bias + n));
+        for (int m = 0; m < M; ++m) {
+            const float* a = A + ptrdiff_t(m) * K;
+            const float* w = Wt + n;
+            Quad even = zero;
+            int k = 0;
+            if (m < grouped_rows) {
+                Quad odd = zero;
+                for (; k < peeled; k += 2) {
+                    even = padd(even, pmul(ploadu<Quad>(w + ptrdiff_t(k) * N), pset1<Quad>(a[k])));
+                    odd = padd(odd, pmul(ploadu<Quad>(w + ptrdiff_t(k + 1) * N), pset1<Quad>(a[k + 1])));
+                }
+                even = padd(even, odd);
+            }
+            for (; k < K; ++k)
+                even = padd(even, pmul(ploadu<Quad>(w + ptrdiff_t(k) * N), pset1<Quad>(a[k])));
+            pstoreu(C + ptrdiff_t(m) * N + n, padd(zero_plus_bias, padd(zero, even)));
+        }
+    }
+}
+
 // C = (0 + bias) + (0 + A W^T) with A row-major (M x K) and the weights W (N x K) given
 // transposed, Wt row-major (K x N); the caller checks product_sums_in_order. Each block of columns keeps its chunk of
 // Wt in the first-level cache while all the rows go by.
@@ -391,7 +427,7 @@ inline void biased_product(int M, int N, int K, const float* A, const float* Wt,
         int n0 = 0;
         for (; n0 + kWidest * P <= N; n0 += kWidest * P)
             biased_product_columns<kWidest>(M, N, K, n0, k0, k1, A, Wt, bias, C);
-        switch ((N - n0) / P) {
+        switch ((N - n0) / (2 * P) * 2) {
         case 6:
             biased_product_columns<6>(M, N, K, n0, k0, k1, A, Wt, bias, C);
             break;
@@ -405,6 +441,9 @@ inline void biased_product(int M, int N, int K, const float* A, const float* Wt,
             break;
         }
     }
+    const int paired = N / (2 * P) * (2 * P);
+    if (paired < N)
+        biased_product_leftover(M, N, K, paired, A, Wt, bias, C);
 }
 
 // The LSTM layer's fast activations in four or eight lanes, each lane the same operations as

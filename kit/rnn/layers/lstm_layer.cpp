@@ -6,7 +6,6 @@
 #include "math/SimdDetect.h"
 #include "accurate_activations.h"
 
-#include <cstring>
 #include <emmintrin.h>
 
 namespace caffe
@@ -41,9 +40,6 @@ void LstmLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const
     for (Blob<Dtype>* b : { &c_0_, &h_0_, &c_T_, &h_T_, &h_to_h_ })
         b->Reshape(std::vector<int> { N_, H_ });
     h_to_gate_.Reshape(std::vector<int> { N_, 4, H_ });
-    weight_x_t_.Reshape(std::vector<int> { I_, 4 * H_ });
-    weight_x_seen_.Reshape(std::vector<int> { 4 * H_, I_ });
-    weight_x_t_ready_ = false;
     direction_ = p.direction();
     NN_CHECK(direction_ == 1 || direction_ == -1, "direction should be +1 or -1");
 }
@@ -77,29 +73,6 @@ template <typename Dtype> const Dtype* LstmLayer<Dtype>::check_cont(const std::v
     return bottom[1]->cpu_data();
 }
 
-template <typename Dtype> bool LstmLayer<Dtype>::project_inputs(const Dtype*, Dtype*) { return false; }
-
-// The kernel takes the input weights transposed. Training may change the weights between
-// calls, so the transposed copy is kept with the weights it came from and made again when they
-// differ: comparing costs a small part of transposing.
-template <> bool LstmLayer<float>::project_inputs(const float* x, float* pre_gate)
-{
-    const int G = 4 * H_;
-    const Blob<float>& weights = *this->blobs_[0];
-    const size_t bytes = sizeof(float) * size_t(weights.count());
-    if (!weight_x_t_ready_ || std::memcmp(weights.cpu_data(), weight_x_seen_.cpu_data(), bytes) != 0) {
-        const float* w = weights.cpu_data();
-        float* wt = weight_x_t_.mutable_cpu_data();
-        for (int g = 0; g < G; ++g)
-            for (int i = 0; i < I_; ++i)
-                wt[ptrdiff_t(i) * G + g] = w[ptrdiff_t(g) * I_ + i];
-        std::memcpy(weight_x_seen_.mutable_cpu_data(), w, bytes);
-        weight_x_t_ready_ = true;
-    }
-    return common::biased_product_by_eigen_sse_or_avx(
-        T_ * N_, G, I_, x, weight_x_t_.cpu_data(), this->blobs_[2]->cpu_data(), pre_gate);
-}
-
 template <typename Dtype>
 const Dtype* LstmLayer<Dtype>::begin_forward(
     const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
@@ -115,11 +88,8 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
         caffe_set(nh, Dtype(0), h_0_.mutable_cpu_data());
     }
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
-    if (!project_inputs(bottom[0]->cpu_data(), pre_gate)) {
-        caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, T_ * N_, 4 * H_, I_, Dtype(1), bottom[0]->cpu_data(),
-            this->blobs_[0]->cpu_data(), Dtype(0), pre_gate);
-        caffe_add_bias_rows<Dtype>(T_ * N_, 4 * H_, bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), pre_gate);
-    }
+    caffe_biased_product<Dtype>(T_ * N_, 4 * H_, I_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
+        bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), weight_x_t_, pre_gate);
     return cont;
 }
 

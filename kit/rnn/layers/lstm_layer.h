@@ -76,17 +76,12 @@ private:
     const Dtype* begin_forward(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
     const Dtype* check_cont(const std::vector<Blob<Dtype>*>& bottom) const;
     int step_at(int k) const { return direction_ == 1 ? k : T_ - 1 - k; }
-    // The inputs' gate contributions and the bias over all the steps in one pass, where a
-    // kernel sums them as the general product would; false leaves them to that product.
-    bool project_inputs(const Dtype* x, Dtype* pre_gate);
 
     int I_ = 0, H_ = 0, T_ = 0, N_ = 1, direction_ = 1;
     Dtype clipping_threshold_ = 0;
     Blob<Dtype> bias_multiplier_, top_, cell_, pre_gate_, gate_;
     Blob<Dtype> c_0_, h_0_, c_T_, h_T_, h_to_gate_, h_to_h_;
-    Blob<Dtype> weight_x_t_;    // the input weights transposed, (I, 4 H)
-    Blob<Dtype> weight_x_seen_; // the input weights weight_x_t_ was made from
-    bool weight_x_t_ready_ = false;
+    TransposedWeights<Dtype> weight_x_t_; // the input weights for the product over all steps
 };
 
 } // namespace caffe

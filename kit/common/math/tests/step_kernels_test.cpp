@@ -160,8 +160,9 @@ TEST(StepKernels, BiasedProductIsTheZeroedProductWithTheBiasRows)
 {
     std::mt19937 rng(47);
     const int rows_cases[] = { 2, 3, 4, 5, 9, 33, 130 };
-    // Widths of whole blocks and of each kind of block left over, in both builds.
-    const int width_cases[] = { 16, 32, 40, 48, 64, 80, 96, 112, 512 };
+    // Widths of whole blocks, of each kind of block left over and of columns past the last
+    // pair of packets, in both builds; the line model's gates and labels.
+    const int width_cases[] = { 16, 20, 32, 36, 40, 44, 48, 64, 80, 96, 112, 308, 512 };
     // Depths within one chunk, at its end, across chunks, and the line model's own.
     const int depth_cases[] = { 1, 3, 8, 9, 63, 64, 65, 129, 256 };
     for (const auto& b : step_builds()) {
@@ -178,9 +179,9 @@ TEST(StepKernels, BiasedProductIsTheZeroedProductWithTheBiasRows)
                     std::vector<float> got(expected.size(), 5.f);
                     const std::string where = std::string(b.name) + " M " + std::to_string(M) + " N "
                         + std::to_string(N) + " K " + std::to_string(K);
-                    // Widths of whole pairs of packets in both builds are taken on, past the size
-                    // where Eigen takes a product coefficient by coefficient.
-                    const bool must_take = N % 16 == 0 && M + N + K >= 20;
+                    // Taken on past the size where Eigen takes a product coefficient by
+                    // coefficient.
+                    const bool must_take = M + N + K >= 20;
                     if (!b.biased_product(M, N, K, A.data(), transposed(W, N, K).data(), bias.data(), got.data())) {
                         EXPECT_FALSE(must_take) << where;
                         EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](float v) { return v == 5.f; })) << where;
@@ -200,7 +201,7 @@ TEST(StepKernels, BiasedProductIsTheZeroedProductWithTheBiasRows)
                             orders_told_apart += (0.f + bias[size_t(n)]) + pairs != expected[size_t(m * N + n)];
                         }
                 }
-        EXPECT_GT(taken, 450) << b.name;
+        EXPECT_GT(taken, 800) << b.name;
         EXPECT_GT(orders_told_apart, 1000) << b.name;
     }
 }
@@ -214,7 +215,7 @@ TEST(StepKernels, BiasedProductTurnsDownTheProductsEigenSumsOtherwise)
     const Case cases[] = {
         { 1, 64, 64, "one row: a matrix-vector product" },
         { 4, 64, 0, "no depth" },
-        { 4, 12, 8, "rows of the transposed product not in whole pairs of packets" },
+        { 4, 18, 8, "a width not in whole groups of four" },
         { 2, 16, 1, "a product Eigen takes coefficient by coefficient" },
         { 4, 64, 8192, "a depth Eigen splits into blocks" },
     };
@@ -228,6 +229,28 @@ TEST(StepKernels, BiasedProductTurnsDownTheProductsEigenSumsOtherwise)
             EXPECT_FALSE(b.biased_product(c.M, c.N, c.K, A.data(), Wt.data(), bias.data(), C.data()))
                 << b.name << ": " << c.why;
             EXPECT_TRUE(std::all_of(C.begin(), C.end(), [](float v) { return v == 5.f; })) << b.name << ": " << c.why;
+        }
+    }
+}
+
+TEST(StepKernels, BiasedProductOverManyRowsAsEigenBlocksThem)
+{
+    // Enough rows for Eigen to take the rhs in several blocks, whose last one alone ends in a
+    // part of a group of four.
+    std::mt19937 rng(8);
+    for (const auto& b : step_builds()) {
+        if (!b.available)
+            continue;
+        for (const int M : { 1501, 2999 }) {
+            const int N = 308, K = 256;
+            const auto A = spread_values(size_t(M) * size_t(K), rng, 1.f);
+            const auto W = spread_values(size_t(N) * size_t(K), rng, 1.f);
+            const auto bias = spread_values(size_t(N), rng, 4.f);
+            const auto expected = zeroed_product_with_bias_rows(b, M, N, K, A, W, bias);
+            std::vector<float> got(expected.size(), 5.f);
+            ASSERT_TRUE(b.biased_product(M, N, K, A.data(), transposed(W, N, K).data(), bias.data(), got.data()))
+                << b.name << " M " << M;
+            EXPECT_TRUE(same_bits(got.data(), expected.data(), got.size())) << b.name << " M " << M;
         }
     }
 }
