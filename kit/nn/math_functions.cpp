@@ -58,26 +58,24 @@ template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* on
         caffe_add(N, zero_plus_bias.data(), C, C);
 }
 
-template <typename Dtype> const Dtype* TransposedWeights<Dtype>::of(const Dtype* W, int rows, int cols)
+const float* PackedWeights::of(const float* W, int rows, int cols)
 {
     const size_t count = size_t(rows) * size_t(cols);
-    if (source_.size() == count && std::memcmp(source_.data(), W, sizeof(Dtype) * count) == 0)
-        return transposed_.data();
+    if (source_.size() == count && std::memcmp(source_.data(), W, sizeof(float) * count) == 0)
+        return packed_.data();
     source_.assign(W, W + count);
-    transposed_.resize(count);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            transposed_[size_t(c) * size_t(rows) + size_t(r)] = W[size_t(r) * size_t(cols) + size_t(c)];
-    return transposed_.data();
+    packed_.resize(count);
+    common::pack_biased_weights_by_eigen_sse_or_avx(rows, cols, W, packed_.data());
+    return packed_.data();
 }
 
 template <typename Dtype>
 void caffe_biased_product(int M, int N, int K, const Dtype* A, const Dtype* W, const Dtype* ones, const Dtype* bias,
-    TransposedWeights<Dtype>& transposed, Dtype* C)
+    PackedWeights& packed, Dtype* C)
 {
     if constexpr (std::is_same_v<Dtype, float>) {
         if (bias_rows_added_directly<Dtype>(M, N)
-            && common::biased_product_by_eigen_sse_or_avx(M, N, K, A, transposed.of(W, N, K), bias, C))
+            && common::biased_product_by_eigen_sse_or_avx(M, N, K, A, packed.of(W, N, K), bias, C))
             return;
     }
     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, M, N, K, Dtype(1), A, W, Dtype(0), C);
@@ -200,9 +198,8 @@ template <typename Dtype> void caffe_rng_bernoulli(int n, Dtype p, unsigned int*
     template void caffe_cpu_gemv<T>(CAFFE_TRANSPOSE, int, int, T, const T*, const T*, T, T*);                          \
     template void caffe_axpy<T>(int, T, const T*, T*);                                                                 \
     template void caffe_add_bias_rows<T>(int, int, const T*, const T*, T*);                                            \
-    template class TransposedWeights<T>;                                                                               \
     template void caffe_biased_product<T>(                                                                             \
-        int, int, int, const T*, const T*, const T*, const T*, TransposedWeights<T>&, T*);                             \
+        int, int, int, const T*, const T*, const T*, const T*, PackedWeights&, T*);                                    \
     template void caffe_scal<T>(int, T, T*);                                                                           \
     template void caffe_cpu_axpby<T>(int, T, const T*, T, T*);                                                         \
     template void caffe_cpu_scale<T>(int, T, const T*, T*);                                                            \

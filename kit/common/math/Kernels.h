@@ -6,9 +6,10 @@
 // stand for: gemv_add adds A x to y as a zeroed one-row product of the gemm entry point
 // added to y would; lstm_fast_gates runs the LSTM layer's fast activations on the units that
 // fill whole groups of four and returns the first unit left. biased_product sets C (M x N) to
-// (0 + bias) + (0 + A W^T) for row-major A (M x K) and weights W (N x K) given transposed (Wt,
-// K x N), as the zeroed gemm of A and W^T followed by the framework's bias rows would, when
-// Eigen sums that product in order over k; it returns false, leaving C alone, when it would not.
+// (0 + bias) + (0 + A W^T) for row-major A (M x K) and weights W (N x K, packed by the same
+// build's pack_biased_weights into N K floats), as the zeroed gemm of A and W^T followed by
+// the framework's bias rows would; it returns false, leaving C alone, where Eigen sums that
+// product otherwise.
 #pragma once
 
 #define QUNE_KERNEL_DECLARATIONS(SUFFIX, T)                                                                      \
@@ -32,8 +33,9 @@
     void gemv_add_by_eigen##SUFFIX(int rows, int cols, const float* A, const float* x, float* y);                \
     int lstm_fast_gates_by_eigen##SUFFIX(int H, const float* x, const float* c_prev, bool keep, float* gates,   \
         float* cell, float* out);                                                                              \
-    bool biased_product_by_eigen##SUFFIX(int M, int N, int K, const float* A, const float* Wt, const float* bias, \
-        float* C);
+    void pack_biased_weights_by_eigen##SUFFIX(int N, int K, const float* W, float* packed);                  \
+    bool biased_product_by_eigen##SUFFIX(int M, int N, int K, const float* A, const float* packed,               \
+        const float* bias, float* C);
 
 namespace common {
 

@@ -350,10 +350,71 @@ inline bool product_sums_in_order(int M, int N, int K)
     return kc >= K;
 }
 
-// J packets of C's columns n0 .. n0 + J P for every row, over the depth k0 .. k1; the sums
-// carry from one depth chunk to the next through C, which a float keeps exactly.
+constexpr int kWidest = 4;      // packets a block: two rows' accumulators, as many as Eigen's kernel keeps
+constexpr int kDepthChunk = 64; // rows of a block's weights taken at a time, kept in the first-level cache
+constexpr int kQuad = 4;        // the width of the columns past the last pair of packets
+
+// The width of the block of C's columns that starts at n0: kWidest packets while they fit in
+// the columns of whole pairs of packets, then the pair left, then fours.
+inline int block_width(int N, int n0)
+{
+    const int paired = N / (2 * P) * (2 * P);
+    if (n0 + kWidest * P <= paired)
+        return kWidest * P;
+    return n0 < paired ? paired - n0 : kQuad;
+}
+
+// The weights W (N x K) as biased_product reads them: each block of columns in turn, its K rows
+// of the block's width side by side, so that a chunk of depth lies in one stretch of memory.
+// Block b starts at n0 K, n0 being its first column.
+inline void pack_biased_weights(int N, int K, const float* W, float* packed)
+{
+    for (int n0 = 0; n0 < N;) {
+        const int w = block_width(N, n0);
+        float* panel = packed + ptrdiff_t(n0) * K;
+        for (int k = 0; k < K; ++k)
+            for (int j = 0; j < w; ++j)
+                panel[ptrdiff_t(k) * w + j] = W[ptrdiff_t(n0 + j) * K + k];
+        n0 += w;
+    }
+}
+
+// J packets of C's columns n0 .. n0 + J P for R rows from m, over the depth k0 .. k1; the sums
+// carry from one depth chunk to the next through C, which a float keeps exactly. Each load of
+// the weights serves R rows: the sums, not the loads, then set the pace.
+template <int J, int R>
+inline void biased_product_rows(int N, int K, int m, int n0, int k0, int k1, const float* A, const float* panel,
+    const Packet* zero_plus_bias, float* C)
+{
+    using namespace Eigen::internal;
+    const Packet zero = pset1<Packet>(0.f);
+    const bool last = k1 == K;
+    Packet acc[R][J];
+    for (int r = 0; r < R; ++r)
+        for (int j = 0; j < J; ++j)
+            acc[r][j] = k0 == 0 ? zero : ploadu<Packet>(C + ptrdiff_t(m + r) * N + n0 + j * P);
+    const float* a = A + ptrdiff_t(m) * K;
+#pragma GCC unroll 2
+    for (int k = k0; k < k1; ++k) {
+        Packet av[R];
+        for (int r = 0; r < R; ++r)
+            av[r] = pset1<Packet>(a[ptrdiff_t(r) * K + k]);
+        const float* b = panel + ptrdiff_t(k) * (J * P);
+        for (int j = 0; j < J; ++j) {
+            const Packet w = ploadu<Packet>(b + j * P);
+            for (int r = 0; r < R; ++r)
+                acc[r][j] = padd(acc[r][j], pmul(w, av[r]));
+        }
+    }
+    for (int r = 0; r < R; ++r)
+        for (int j = 0; j < J; ++j)
+            pstoreu(C + ptrdiff_t(m + r) * N + n0 + j * P,
+                last ? padd(zero_plus_bias[j], padd(zero, acc[r][j])) : acc[r][j]);
+}
+
+// J packets of C's columns n0 .. n0 + J P for every row, two rows at a time.
 template <int J>
-inline void biased_product_columns(int M, int N, int K, int n0, int k0, int k1, const float* A, const float* Wt,
+inline void biased_product_columns(int M, int N, int K, int n0, int k0, int k1, const float* A, const float* panel,
     const float* bias, float* C)
 {
     using namespace Eigen::internal;
@@ -361,31 +422,19 @@ inline void biased_product_columns(int M, int N, int K, int n0, int k0, int k1, 
     Packet zero_plus_bias[J];
     for (int j = 0; j < J; ++j)
         zero_plus_bias[j] = padd(zero, ploadu<Packet>(bias + n0 + j * P));
-    const bool last = k1 == K;
-    for (int m = 0; m < M; ++m) {
-        float* c = C + ptrdiff_t(m) * N + n0;
-        const float* a = A + ptrdiff_t(m) * K;
-        Packet acc[J];
-        for (int j = 0; j < J; ++j)
-            acc[j] = k0 == 0 ? zero : ploadu<Packet>(c + j * P);
-#pragma GCC unroll 4
-        for (int k = k0; k < k1; ++k) {
-            const Packet av = pset1<Packet>(a[k]);
-            const float* b = Wt + ptrdiff_t(k) * N + n0;
-            for (int j = 0; j < J; ++j)
-                acc[j] = padd(acc[j], pmul(ploadu<Packet>(b + j * P), av));
-        }
-        for (int j = 0; j < J; ++j)
-            pstoreu(c + j * P, last ? padd(zero_plus_bias[j], padd(zero, acc[j])) : acc[j]);
-    }
+    int m = 0;
+    for (; m + 2 <= M; m += 2)
+        biased_product_rows<J, 2>(N, K, m, n0, k0, k1, A, panel, zero_plus_bias, C);
+    if (m < M)
+        biased_product_rows<J, 1>(N, K, m, n0, k0, k1, A, panel, zero_plus_bias, C);
 }
 
-// Columns n0 .. N (a multiple of four) past the last pair of packets, four at a time, as
-// Eigen sums them: for the rhs columns (rows of C) in whole groups of four, even and odd k in
-// two sums up to the last multiple of eight, then their sum and the rest of k in order; for
-// the rows past the groups, all k in order.
+// Four columns n0 .. n0 + 4 past the last pair of packets, as Eigen sums them: for the rhs
+// columns (rows of C) in whole groups of four, even and odd k in two sums up to the last
+// multiple of eight, then their sum and the rest of k in order; for the rows past the groups,
+// all k in order.
 inline void biased_product_leftover(
-    int M, int N, int K, int n0, const float* A, const float* Wt, const float* bias, float* C)
+    int M, int N, int K, int n0, const float* A, const float* panel, const float* bias, float* C)
 {
     using namespace Eigen::internal;
     using Quad = Packet4f;
@@ -393,57 +442,44 @@ inline void biased_product_leftover(
     const int peeled = K & ~(kPeeling - 1);
     const int grouped_rows = M / 4 * 4;
     const Quad zero = pset1<Quad>(0.f);
-    for (int n = n0; n < N; n += 4) {
-        const Quad zero_plus_bias = padd(zero, ploadu<Quad>(bias + n));
-        for (int m = 0; m < M; ++m) {
-            const float* a = A + ptrdiff_t(m) * K;
-            const float* w = Wt + n;
-            Quad even = zero;
-            int k = 0;
-            if (m < grouped_rows) {
-                Quad odd = zero;
-                for (; k < peeled; k += 2) {
-                    even = padd(even, pmul(ploadu<Quad>(w + ptrdiff_t(k) * N), pset1<Quad>(a[k])));
-                    odd = padd(odd, pmul(ploadu<Quad>(w + ptrdiff_t(k + 1) * N), pset1<Quad>(a[k + 1])));
-                }
-                even = padd(even, odd);
+    const Quad zero_plus_bias = padd(zero, ploadu<Quad>(bias + n0));
+    for (int m = 0; m < M; ++m) {
+        const float* a = A + ptrdiff_t(m) * K;
+        Quad even = zero;
+        int k = 0;
+        if (m < grouped_rows) {
+            Quad odd = zero;
+            for (; k < peeled; k += 2) {
+                even = padd(even, pmul(ploadu<Quad>(panel + ptrdiff_t(k) * kQuad), pset1<Quad>(a[k])));
+                odd = padd(odd, pmul(ploadu<Quad>(panel + ptrdiff_t(k + 1) * kQuad), pset1<Quad>(a[k + 1])));
             }
-            for (; k < K; ++k)
-                even = padd(even, pmul(ploadu<Quad>(w + ptrdiff_t(k) * N), pset1<Quad>(a[k])));
-            pstoreu(C + ptrdiff_t(m) * N + n, padd(zero_plus_bias, padd(zero, even)));
+            even = padd(even, odd);
         }
+        for (; k < K; ++k)
+            even = padd(even, pmul(ploadu<Quad>(panel + ptrdiff_t(k) * kQuad), pset1<Quad>(a[k])));
+        pstoreu(C + ptrdiff_t(m) * N + n0, padd(zero_plus_bias, padd(zero, even)));
     }
 }
 
-// C = (0 + bias) + (0 + A W^T) with A row-major (M x K) and the weights W (N x K) given
-// transposed, Wt row-major (K x N); the caller checks product_sums_in_order. Each block of columns keeps its chunk of
-// Wt in the first-level cache while all the rows go by.
-inline void biased_product(int M, int N, int K, const float* A, const float* Wt, const float* bias, float* C)
+// C = (0 + bias) + (0 + A W^T) with A row-major (M x K) and the weights W (N x K) packed by
+// pack_biased_weights; the caller checks product_sums_in_order.
+inline void biased_product(int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
 {
-    constexpr int kWidest = 8;       // packets a block: its accumulators and a broadcast fill the registers
-    constexpr int kDepthChunk = 64;  // rows of Wt a block takes at a time
+    const int paired = N / (2 * P) * (2 * P);
     for (int k0 = 0; k0 < K; k0 += kDepthChunk) {
         const int k1 = std::min(K, k0 + kDepthChunk);
-        int n0 = 0;
-        for (; n0 + kWidest * P <= N; n0 += kWidest * P)
-            biased_product_columns<kWidest>(M, N, K, n0, k0, k1, A, Wt, bias, C);
-        switch ((N - n0) / (2 * P) * 2) {
-        case 6:
-            biased_product_columns<6>(M, N, K, n0, k0, k1, A, Wt, bias, C);
-            break;
-        case 4:
-            biased_product_columns<4>(M, N, K, n0, k0, k1, A, Wt, bias, C);
-            break;
-        case 2:
-            biased_product_columns<2>(M, N, K, n0, k0, k1, A, Wt, bias, C);
-            break;
-        default:
-            break;
+        for (int n0 = 0; n0 < paired;) {
+            const int w = block_width(N, n0);
+            const float* panel = packed + ptrdiff_t(n0) * K;
+            if (w == kWidest * P)
+                biased_product_columns<kWidest>(M, N, K, n0, k0, k1, A, panel, bias, C);
+            else
+                biased_product_columns<2>(M, N, K, n0, k0, k1, A, panel, bias, C);
+            n0 += w;
         }
     }
-    const int paired = N / (2 * P) * (2 * P);
-    if (paired < N)
-        biased_product_leftover(M, N, K, paired, A, Wt, bias, C);
+    for (int n0 = paired; n0 < N; n0 += kQuad)
+        biased_product_leftover(M, N, K, n0, A, packed + ptrdiff_t(n0) * K, bias, C);
 }
 
 // The LSTM layer's fast activations in four or eight lanes, each lane the same operations as
@@ -578,11 +614,16 @@ void KERNEL_ENTRY(gemv_add)(int rows, int cols, const float* A, const float* x, 
 {
     KERNEL_NS::step::gemv_add(rows, cols, A, x, y);
 }
-bool KERNEL_ENTRY(biased_product)(int M, int N, int K, const float* A, const float* Wt, const float* bias, float* C)
+void KERNEL_ENTRY(pack_biased_weights)(int N, int K, const float* W, float* packed)
+{
+    KERNEL_NS::step::pack_biased_weights(N, K, W, packed);
+}
+bool KERNEL_ENTRY(biased_product)(
+    int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
 {
     if (!KERNEL_NS::step::product_sums_in_order(M, N, K))
         return false;
-    KERNEL_NS::step::biased_product(M, N, K, A, Wt, bias, C);
+    KERNEL_NS::step::biased_product(M, N, K, A, packed, bias, C);
     return true;
 }
 int KERNEL_ENTRY(lstm_fast_gates)(int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell,

@@ -89,7 +89,7 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
     }
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
     caffe_biased_product<Dtype>(T_ * N_, 4 * H_, I_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
-        bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), weight_x_t_, pre_gate);
+        bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), weight_x_packed_, pre_gate);
     return cont;
 }
 

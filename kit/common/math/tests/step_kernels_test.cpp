@@ -28,6 +28,7 @@ struct StepBuild {
     void (*add)(int, const float*, const float*, float*);
     void (*gemv_add)(int, int, const float*, const float*, float*);
     int (*gates)(int, const float*, const float*, bool, float*, float*, float*);
+    void (*pack)(int, int, const float*, float*);
     bool (*biased_product)(int, int, int, const float*, const float*, const float*, float*);
     bool available;
 };
@@ -37,11 +38,12 @@ std::vector<StepBuild> step_builds()
     DetectSimdRuntime::is_sse2_available();
     return {
         { "sse2", matrix_multiplication_gemm_eigen_sse2, add_by_eigen_sse2, gemv_add_by_eigen_sse2,
-            lstm_fast_gates_by_eigen_sse2, biased_product_by_eigen_sse2, true },
+            lstm_fast_gates_by_eigen_sse2, pack_biased_weights_by_eigen_sse2, biased_product_by_eigen_sse2, true },
         { "avx", matrix_multiplication_gemm_eigen_avx, add_by_eigen_avx, gemv_add_by_eigen_avx,
-            lstm_fast_gates_by_eigen_avx, biased_product_by_eigen_avx, DetectSimdRuntime::avxSupported },
+            lstm_fast_gates_by_eigen_avx, pack_biased_weights_by_eigen_avx, biased_product_by_eigen_avx, DetectSimdRuntime::avxSupported },
         { "dispatch", matrix_multiplication_gemm_eigen_sse_or_avx, add_by_eigen_sse_or_avx,
-            gemv_add_by_eigen_sse_or_avx, lstm_fast_gates_by_eigen_sse_or_avx, biased_product_by_eigen_sse_or_avx, true },
+            gemv_add_by_eigen_sse_or_avx, lstm_fast_gates_by_eigen_sse_or_avx, pack_biased_weights_by_eigen_sse_or_avx,
+            biased_product_by_eigen_sse_or_avx, true },
     };
 }
 
@@ -73,13 +75,12 @@ std::vector<float> zeroed_product_with_bias_rows(
     return C;
 }
 
-std::vector<float> transposed(const std::vector<float>& W, int N, int K)
+std::vector<float> packed(const StepBuild& b, const std::vector<float>& W, int N, int K)
 {
-    std::vector<float> Wt(W.size());
-    for (int n = 0; n < N; ++n)
-        for (int k = 0; k < K; ++k)
-            Wt[size_t(k) * size_t(N) + size_t(n)] = W[size_t(n) * size_t(K) + size_t(k)];
-    return Wt;
+    std::vector<float> p(W.size() + 1, 3.f);
+    b.pack(N, K, W.data(), p.data());
+    EXPECT_EQ(p.back(), 3.f) << b.name << ": the packed weights take N K floats";
+    return p;
 }
 
 } // namespace
@@ -182,7 +183,7 @@ TEST(StepKernels, BiasedProductIsTheZeroedProductWithTheBiasRows)
                     // Taken on past the size where Eigen takes a product coefficient by
                     // coefficient.
                     const bool must_take = M + N + K >= 20;
-                    if (!b.biased_product(M, N, K, A.data(), transposed(W, N, K).data(), bias.data(), got.data())) {
+                    if (!b.biased_product(M, N, K, A.data(), packed(b, W, N, K).data(), bias.data(), got.data())) {
                         EXPECT_FALSE(must_take) << where;
                         EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](float v) { return v == 5.f; })) << where;
                         continue;
@@ -223,10 +224,10 @@ TEST(StepKernels, BiasedProductTurnsDownTheProductsEigenSumsOtherwise)
         if (!b.available)
             continue;
         for (const Case& c : cases) {
-            const std::vector<float> A(size_t(c.M) * size_t(c.K) + 1, 1.f), Wt(size_t(c.N) * size_t(c.K) + 1, 1.f),
+            const std::vector<float> A(size_t(c.M) * size_t(c.K) + 1, 1.f), packed_weights(size_t(c.N) * size_t(c.K) + 1, 1.f),
                 bias(size_t(c.N), 1.f);
             std::vector<float> C(size_t(c.M) * size_t(c.N), 5.f);
-            EXPECT_FALSE(b.biased_product(c.M, c.N, c.K, A.data(), Wt.data(), bias.data(), C.data()))
+            EXPECT_FALSE(b.biased_product(c.M, c.N, c.K, A.data(), packed_weights.data(), bias.data(), C.data()))
                 << b.name << ": " << c.why;
             EXPECT_TRUE(std::all_of(C.begin(), C.end(), [](float v) { return v == 5.f; })) << b.name << ": " << c.why;
         }
@@ -248,7 +249,7 @@ TEST(StepKernels, BiasedProductOverManyRowsAsEigenBlocksThem)
             const auto bias = spread_values(size_t(N), rng, 4.f);
             const auto expected = zeroed_product_with_bias_rows(b, M, N, K, A, W, bias);
             std::vector<float> got(expected.size(), 5.f);
-            ASSERT_TRUE(b.biased_product(M, N, K, A.data(), transposed(W, N, K).data(), bias.data(), got.data()))
+            ASSERT_TRUE(b.biased_product(M, N, K, A.data(), packed(b, W, N, K).data(), bias.data(), got.data()))
                 << b.name << " M " << M;
             EXPECT_TRUE(same_bits(got.data(), expected.data(), got.size())) << b.name << " M " << M;
         }

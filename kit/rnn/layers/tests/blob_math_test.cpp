@@ -203,7 +203,7 @@ template <typename Dtype> void check_bias_rows(unsigned seed)
 }
 
 // The biased product against the product and the bias rows it stands for, bit for bit, with
-// one TransposedWeights kept across the calls: each call after the first draws new weights
+// one PackedWeights kept across the calls: each call after the first draws new weights
 // (as training would), or keeps them, or changes a single one of them.
 template <typename Dtype> void check_biased_product(unsigned seed)
 {
@@ -224,7 +224,7 @@ template <typename Dtype> void check_biased_product(unsigned seed)
     const Case cases[] = { { 37, 512, 64 }, { 37, 512, 256 }, { 41, 308, 256 }, { 6, 48, 5 }, { 9, 20, 70 },
         { 1, 512, 64 }, { 5, 18, 9 }, { 2, 8, 3 } };
     for (const Case& c : cases) {
-        caffe::TransposedWeights<Dtype> transposed;
+        caffe::PackedWeights packed;
         const std::vector<Dtype> ones(size_t(c.M), Dtype(1));
         auto W = draw(size_t(c.N) * size_t(c.K));
         for (int call = 0; call < 4; ++call) {
@@ -239,7 +239,7 @@ template <typename Dtype> void check_biased_product(unsigned seed)
                 W.data(), Dtype(0), expected.data());
             caffe::caffe_add_bias_rows<Dtype>(c.M, c.N, ones.data(), bias.data(), expected.data());
             caffe::caffe_biased_product<Dtype>(
-                c.M, c.N, c.K, A.data(), W.data(), ones.data(), bias.data(), transposed, got.data());
+                c.M, c.N, c.K, A.data(), W.data(), ones.data(), bias.data(), packed, got.data());
             EXPECT_EQ(std::memcmp(got.data(), expected.data(), sizeof(Dtype) * got.size()), 0)
                 << "M " << c.M << " N " << c.N << " K " << c.K << " call " << call;
         }
