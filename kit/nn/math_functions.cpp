@@ -198,8 +198,7 @@ template <typename Dtype> void caffe_rng_bernoulli(int n, Dtype p, unsigned int*
     template void caffe_cpu_gemv<T>(CAFFE_TRANSPOSE, int, int, T, const T*, const T*, T, T*);                          \
     template void caffe_axpy<T>(int, T, const T*, T*);                                                                 \
     template void caffe_add_bias_rows<T>(int, int, const T*, const T*, T*);                                            \
-    template void caffe_biased_product<T>(                                                                             \
-        int, int, int, const T*, const T*, const T*, const T*, PackedWeights&, T*);                                    \
+    template void caffe_biased_product<T>(int, int, int, const T*, const T*, const T*, const T*, PackedWeights&, T*);  \
     template void caffe_scal<T>(int, T, T*);                                                                           \
     template void caffe_cpu_axpby<T>(int, T, const T*, T, T*);                                                         \
     template void caffe_cpu_scale<T>(int, T, const T*, T*);                                                            \

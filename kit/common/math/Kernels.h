@@ -29,13 +29,13 @@
     T strided_dot_by_eigen##SUFFIX(int n, const T* x, int incx, const T* y, int incy);                           \
     T asum_by_eigen##SUFFIX(int n, const T* x);
 
-#define QUNE_STEP_KERNEL_DECLARATIONS(SUFFIX)                                                                    \
-    void gemv_add_by_eigen##SUFFIX(int rows, int cols, const float* A, const float* x, float* y);                \
-    int lstm_fast_gates_by_eigen##SUFFIX(int H, const float* x, const float* c_prev, bool keep, float* gates,   \
-        float* cell, float* out);                                                                              \
-    void pack_biased_weights_by_eigen##SUFFIX(int N, int K, const float* W, float* packed);                  \
-    bool biased_product_by_eigen##SUFFIX(int M, int N, int K, const float* A, const float* packed,               \
-        const float* bias, float* C);
+#define QUNE_STEP_KERNEL_DECLARATIONS(SUFFIX)                                                                          \
+    void gemv_add_by_eigen##SUFFIX(int rows, int cols, const float* A, const float* x, float* y);                      \
+    int lstm_fast_gates_by_eigen##SUFFIX(                                                                              \
+        int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell, float* out);                 \
+    void pack_biased_weights_by_eigen##SUFFIX(int N, int K, const float* W, float* packed);                            \
+    bool biased_product_by_eigen##SUFFIX(                                                                              \
+        int M, int N, int K, const float* A, const float* packed, const float* bias, float* C);
 
 namespace common {
 

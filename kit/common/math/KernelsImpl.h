@@ -258,8 +258,7 @@ inline float row_dot(const float* a, const float* x, int cols, bool odd_last_row
 // a time share each load of x, as in Eigen's product, and their sums are reduced together.
 // Cols, when not 0, is the width known when compiling: the loads then take fixed offsets from
 // one pointer and the rounds unroll, which is most of the recurrent step's cost.
-template <int Cols>
-inline int gemv_add_row_groups(int rows, int dynamic_cols, const float* A, const float* x, float* y)
+template <int Cols> inline int gemv_add_row_groups(int rows, int dynamic_cols, const float* A, const float* x, float* y)
 {
     using namespace Eigen::internal;
     const int cols = Cols != 0 ? Cols : dynamic_cols;
@@ -350,18 +349,16 @@ inline bool product_sums_in_order(int M, int N, int K)
     return kc >= K;
 }
 
-constexpr int kWidest = 4;      // packets a block: two rows' accumulators, as many as Eigen's kernel keeps
-constexpr int kDepthChunk = 64; // rows of a block's weights taken at a time, kept in the first-level cache
-constexpr int kQuad = 4;        // the width of the columns past the last pair of packets
+constexpr int kWidest = 2;       // packets a block, taken for four rows at a time: Eigen's register block
+constexpr int kDepthChunk = 256; // rows of a block's weights taken at a time
+constexpr int kQuad = 4; // the width of the columns past the last pair of packets
 
-// The width of the block of C's columns that starts at n0: kWidest packets while they fit in
-// the columns of whole pairs of packets, then the pair left, then fours.
+// The width of the block of C's columns that starts at n0: kWidest packets over the columns of
+// whole pairs of packets, then fours.
 inline int block_width(int N, int n0)
 {
     const int paired = N / (2 * P) * (2 * P);
-    if (n0 + kWidest * P <= paired)
-        return kWidest * P;
-    return n0 < paired ? paired - n0 : kQuad;
+    return n0 < paired ? kWidest * P : kQuad;
 }
 
 // The weights W (N x K) as biased_product reads them: each block of columns in turn, its K rows
@@ -412,10 +409,11 @@ inline void biased_product_rows(int N, int K, int m, int n0, int k0, int k1, con
                 last ? padd(zero_plus_bias[j], padd(zero, acc[r][j])) : acc[r][j]);
 }
 
-// J packets of C's columns n0 .. n0 + J P for every row, two rows at a time.
+// J packets of C's columns n0 .. n0 + J P for every row, four rows at a time (as Eigen's kernel
+// takes them with its two packets), then one at a time.
 template <int J>
-inline void biased_product_columns(int M, int N, int K, int n0, int k0, int k1, const float* A, const float* panel,
-    const float* bias, float* C)
+inline void biased_product_columns(
+    int M, int N, int K, int n0, int k0, int k1, const float* A, const float* panel, const float* bias, float* C)
 {
     using namespace Eigen::internal;
     const Packet zero = pset1<Packet>(0.f);
@@ -423,9 +421,9 @@ inline void biased_product_columns(int M, int N, int K, int n0, int k0, int k1, 
     for (int j = 0; j < J; ++j)
         zero_plus_bias[j] = padd(zero, ploadu<Packet>(bias + n0 + j * P));
     int m = 0;
-    for (; m + 2 <= M; m += 2)
-        biased_product_rows<J, 2>(N, K, m, n0, k0, k1, A, panel, zero_plus_bias, C);
-    if (m < M)
+    for (; m + 4 <= M; m += 4)
+        biased_product_rows<J, 4>(N, K, m, n0, k0, k1, A, panel, zero_plus_bias, C);
+    for (; m < M; ++m)
         biased_product_rows<J, 1>(N, K, m, n0, k0, k1, A, panel, zero_plus_bias, C);
 }
 
@@ -468,15 +466,8 @@ inline void biased_product(int M, int N, int K, const float* A, const float* pac
     const int paired = N / (2 * P) * (2 * P);
     for (int k0 = 0; k0 < K; k0 += kDepthChunk) {
         const int k1 = std::min(K, k0 + kDepthChunk);
-        for (int n0 = 0; n0 < paired;) {
-            const int w = block_width(N, n0);
-            const float* panel = packed + ptrdiff_t(n0) * K;
-            if (w == kWidest * P)
-                biased_product_columns<kWidest>(M, N, K, n0, k0, k1, A, panel, bias, C);
-            else
-                biased_product_columns<2>(M, N, K, n0, k0, k1, A, panel, bias, C);
-            n0 += w;
-        }
+        for (int n0 = 0; n0 < paired; n0 += kWidest * P)
+            biased_product_columns<kWidest>(M, N, K, n0, k0, k1, A, packed + ptrdiff_t(n0) * K, bias, C);
     }
     for (int n0 = paired; n0 < N; n0 += kQuad)
         biased_product_leftover(M, N, K, n0, A, packed + ptrdiff_t(n0) * K, bias, C);
@@ -618,8 +609,7 @@ void KERNEL_ENTRY(pack_biased_weights)(int N, int K, const float* W, float* pack
 {
     KERNEL_NS::step::pack_biased_weights(N, K, W, packed);
 }
-bool KERNEL_ENTRY(biased_product)(
-    int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
+bool KERNEL_ENTRY(biased_product)(int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
 {
     if (!KERNEL_NS::step::product_sums_in_order(M, N, K))
         return false;

@@ -93,7 +93,6 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
     return cont;
 }
 
-
 template <typename Dtype>
 void LstmLayer<Dtype>::Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
 {

@@ -40,7 +40,8 @@ std::vector<StepBuild> step_builds()
         { "sse2", matrix_multiplication_gemm_eigen_sse2, add_by_eigen_sse2, gemv_add_by_eigen_sse2,
             lstm_fast_gates_by_eigen_sse2, pack_biased_weights_by_eigen_sse2, biased_product_by_eigen_sse2, true },
         { "avx", matrix_multiplication_gemm_eigen_avx, add_by_eigen_avx, gemv_add_by_eigen_avx,
-            lstm_fast_gates_by_eigen_avx, pack_biased_weights_by_eigen_avx, biased_product_by_eigen_avx, DetectSimdRuntime::avxSupported },
+            lstm_fast_gates_by_eigen_avx, pack_biased_weights_by_eigen_avx, biased_product_by_eigen_avx,
+            DetectSimdRuntime::avxSupported },
         { "dispatch", matrix_multiplication_gemm_eigen_sse_or_avx, add_by_eigen_sse_or_avx,
             gemv_add_by_eigen_sse_or_avx, lstm_fast_gates_by_eigen_sse_or_avx, pack_biased_weights_by_eigen_sse_or_avx,
             biased_product_by_eigen_sse_or_avx, true },
@@ -62,9 +63,8 @@ bool same_bits(const float* a, const float* b, size_t n) { return std::memcmp(a,
 
 // The zeroed product of A (M x K) and W^T (W: N x K) through the gemm entry point, then the bias
 // added to every row as the framework's bias rows add it: (0 + bias) + product.
-std::vector<float> zeroed_product_with_bias_rows(
-    const StepBuild& b, int M, int N, int K, const std::vector<float>& A, const std::vector<float>& W,
-    const std::vector<float>& bias)
+std::vector<float> zeroed_product_with_bias_rows(const StepBuild& b, int M, int N, int K, const std::vector<float>& A,
+    const std::vector<float>& W, const std::vector<float>& bias)
 {
     std::vector<float> C(size_t(M) * size_t(N), 7.f), zero_plus_bias(bias);
     b.gemm(false, true, M, N, K, 1.f, A.data(), W.data(), 0.f, C.data());
@@ -164,8 +164,8 @@ TEST(StepKernels, BiasedProductIsTheZeroedProductWithTheBiasRows)
     // Widths of whole blocks, of each kind of block left over and of columns past the last
     // pair of packets, in both builds; the line model's gates and labels.
     const int width_cases[] = { 16, 20, 32, 36, 40, 44, 48, 64, 80, 96, 112, 308, 512 };
-    // Depths within one chunk, at its end, across chunks, and the line model's own.
-    const int depth_cases[] = { 1, 3, 8, 9, 63, 64, 65, 129, 256 };
+    // Depths short and long, the line model's own, and one past a chunk of depth.
+    const int depth_cases[] = { 1, 3, 8, 9, 63, 64, 65, 129, 256, 300 };
     for (const auto& b : step_builds()) {
         if (!b.available)
             continue;
@@ -224,8 +224,8 @@ TEST(StepKernels, BiasedProductTurnsDownTheProductsEigenSumsOtherwise)
         if (!b.available)
             continue;
         for (const Case& c : cases) {
-            const std::vector<float> A(size_t(c.M) * size_t(c.K) + 1, 1.f), packed_weights(size_t(c.N) * size_t(c.K) + 1, 1.f),
-                bias(size_t(c.N), 1.f);
+            const std::vector<float> A(size_t(c.M) * size_t(c.K) + 1, 1.f),
+                packed_weights(size_t(c.N) * size_t(c.K) + 1, 1.f), bias(size_t(c.N), 1.f);
             std::vector<float> C(size_t(c.M) * size_t(c.N), 5.f);
             EXPECT_FALSE(b.biased_product(c.M, c.N, c.K, A.data(), packed_weights.data(), bias.data(), C.data()))
                 << b.name << ": " << c.why;
