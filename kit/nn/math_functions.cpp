@@ -4,6 +4,7 @@
 #include "nn_common.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <type_traits>
@@ -33,10 +34,20 @@ void caffe_cpu_gemv(
 // Eigen multiplies coefficient by coefficient below 20 rows, columns and depth together, takes
 // one row as a vector product and rows past its four-row panels as dot products; in its panels
 // every sum starts from zero, so 0 + b becomes the bias and is added to C.
+namespace
+{
+constexpr int kCoefficientProducts = 20, kPanelRows = 4;
+
+// Whether caffe_add_bias_rows adds (0 + bias) to C directly.
+template <typename Dtype> bool bias_rows_added_directly(int M, int N)
+{
+    return std::is_same_v<Dtype, float> && M >= 2 && N % kPanelRows == 0 && M + N + 1 >= kCoefficientProducts;
+}
+} // namespace
+
 template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* ones, const Dtype* bias, Dtype* C)
 {
-    constexpr int kCoefficientProducts = 20, kPanelRows = 4;
-    if (!std::is_same_v<Dtype, float> || M < 2 || N % kPanelRows != 0 || M + N + 1 < kCoefficientProducts) {
+    if (!bias_rows_added_directly<Dtype>(M, N)) {
         caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, M, N, 1, Dtype(1), ones, bias, Dtype(1), C);
         return;
     }
@@ -45,6 +56,30 @@ template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* on
         b = Dtype(0) + b;
     for (int t = 0; t < M; ++t, C += N)
         caffe_add(N, zero_plus_bias.data(), C, C);
+}
+
+const float* PackedWeights::of(const float* W, int rows, int cols)
+{
+    const size_t count = size_t(rows) * size_t(cols);
+    if (source_.size() == count && std::memcmp(source_.data(), W, sizeof(float) * count) == 0)
+        return packed_.data();
+    source_.assign(W, W + count);
+    packed_.resize(count);
+    common::pack_biased_weights_by_eigen_sse_or_avx(rows, cols, W, packed_.data());
+    return packed_.data();
+}
+
+template <typename Dtype>
+void caffe_biased_product(int M, int N, int K, const Dtype* A, const Dtype* W, const Dtype* ones, const Dtype* bias,
+    PackedWeights& packed, Dtype* C)
+{
+    if constexpr (std::is_same_v<Dtype, float>) {
+        if (bias_rows_added_directly<Dtype>(M, N)
+            && common::biased_product_by_eigen_sse_or_avx(M, N, K, A, packed.of(W, N, K), bias, C))
+            return;
+    }
+    caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, M, N, K, Dtype(1), A, W, Dtype(0), C);
+    caffe_add_bias_rows<Dtype>(M, N, ones, bias, C);
 }
 
 template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dtype* Y)
@@ -163,6 +198,7 @@ template <typename Dtype> void caffe_rng_bernoulli(int n, Dtype p, unsigned int*
     template void caffe_cpu_gemv<T>(CAFFE_TRANSPOSE, int, int, T, const T*, const T*, T, T*);                          \
     template void caffe_axpy<T>(int, T, const T*, T*);                                                                 \
     template void caffe_add_bias_rows<T>(int, int, const T*, const T*, T*);                                            \
+    template void caffe_biased_product<T>(int, int, int, const T*, const T*, const T*, const T*, PackedWeights&, T*);  \
     template void caffe_scal<T>(int, T, T*);                                                                           \
     template void caffe_cpu_axpby<T>(int, T, const T*, T, T*);                                                         \
     template void caffe_cpu_scale<T>(int, T, const T*, T*);                                                            \

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <vector>
 
 namespace caffe
 {
@@ -20,6 +21,27 @@ template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dt
 // 1, ones, bias, 1, C): where that one-deep product takes Eigen's blocked path each element is
 // (0 + bias) + C, added directly; elsewhere the product runs.
 template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* ones, const Dtype* bias, Dtype* C);
+
+// A weight matrix packed for the biased product, kept with the weights it came from and made
+// again when they differ: training changes weights between calls, and comparing costs a small
+// part of packing.
+class PackedWeights
+{
+public:
+    // W (rows x cols, row-major) in the layout of the kernel that takes the biased product.
+    const float* of(const float* W, int rows, int cols);
+
+private:
+    std::vector<float> source_, packed_;
+};
+
+// C (M x N) = A W^T (A: M x K, W: N x K) plus the bias row in every row, bit for bit
+// caffe_cpu_gemm(NoTrans, Trans, M, N, K, 1, A, W, 0, C) followed by caffe_add_bias_rows: in
+// single precision, where a kernel sums the product in the same order, in one pass over the
+// weights packed by `packed`.
+template <typename Dtype>
+void caffe_biased_product(int M, int N, int K, const Dtype* A, const Dtype* W, const Dtype* ones, const Dtype* bias,
+    PackedWeights& packed, Dtype* C);
 template <typename Dtype> void caffe_scal(int N, Dtype alpha, Dtype* X);
 template <typename Dtype> void caffe_cpu_axpby(int N, Dtype alpha, const Dtype* X, Dtype beta, Dtype* Y);
 template <typename Dtype> void caffe_cpu_scale(int N, Dtype alpha, const Dtype* X, Dtype* Y);

@@ -244,4 +244,20 @@ int lstm_fast_gates_by_eigen_sse_or_avx(
     return lstm_fast_gates_by_eigen_sse2(H, x, c_prev, keep, gates, cell, out);
 }
 
+void pack_biased_weights_by_eigen_sse_or_avx(int N, int K, const float* W, float* packed)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        pack_biased_weights_by_eigen_avx(N, K, W, packed);
+    else
+        pack_biased_weights_by_eigen_sse2(N, K, W, packed);
+}
+
+bool biased_product_by_eigen_sse_or_avx(
+    int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        return biased_product_by_eigen_avx(M, N, K, A, packed, bias, C);
+    return biased_product_by_eigen_sse2(M, N, K, A, packed, bias, C);
+}
+
 } // namespace common

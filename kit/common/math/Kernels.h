@@ -2,10 +2,14 @@
 // ending in _by_eigen_avx) and for the SSE2 baseline (_by_eigen_sse2). The _by_eigen_sse_or_avx
 // dispatchers choose per call: AVX when the processor has usable AVX and AVX2, else SSE2.
 // Matrices are dense row-major; arrays belong to the caller; no argument is checked.
-// The two recurrent-step kernels (float only) come out bit for bit as the general entry points
-// they stand for: gemv_add adds A x to y as a zeroed one-row product of the gemm entry point
+// The recurrent kernels (float only) come out bit for bit as the general entry points they
+// stand for: gemv_add adds A x to y as a zeroed one-row product of the gemm entry point
 // added to y would; lstm_fast_gates runs the LSTM layer's fast activations on the units that
-// fill whole groups of four and returns the first unit left.
+// fill whole groups of four and returns the first unit left. biased_product sets C (M x N) to
+// (0 + bias) + (0 + A W^T) for row-major A (M x K) and weights W (N x K, packed by the same
+// build's pack_biased_weights into N K floats), as the zeroed gemm of A and W^T followed by
+// the framework's bias rows would; it returns false, leaving C alone, where Eigen sums that
+// product otherwise.
 #pragma once
 
 #define QUNE_KERNEL_DECLARATIONS(SUFFIX, T)                                                                      \
@@ -25,10 +29,13 @@
     T strided_dot_by_eigen##SUFFIX(int n, const T* x, int incx, const T* y, int incy);                           \
     T asum_by_eigen##SUFFIX(int n, const T* x);
 
-#define QUNE_STEP_KERNEL_DECLARATIONS(SUFFIX)                                                                    \
-    void gemv_add_by_eigen##SUFFIX(int rows, int cols, const float* A, const float* x, float* y);                \
-    int lstm_fast_gates_by_eigen##SUFFIX(int H, const float* x, const float* c_prev, bool keep, float* gates,   \
-        float* cell, float* out);
+#define QUNE_STEP_KERNEL_DECLARATIONS(SUFFIX)                                                                          \
+    void gemv_add_by_eigen##SUFFIX(int rows, int cols, const float* A, const float* x, float* y);                      \
+    int lstm_fast_gates_by_eigen##SUFFIX(                                                                              \
+        int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell, float* out);                 \
+    void pack_biased_weights_by_eigen##SUFFIX(int N, int K, const float* W, float* packed);                            \
+    bool biased_product_by_eigen##SUFFIX(                                                                              \
+        int M, int N, int K, const float* A, const float* packed, const float* bias, float* C);
 
 namespace common {
 

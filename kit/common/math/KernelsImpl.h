@@ -5,6 +5,7 @@
 #include "math/Kernels.h"
 
 #include <Eigen/Core>
+#include <algorithm>
 #include <cmath>
 #include <immintrin.h>
 
@@ -253,18 +254,14 @@ inline float row_dot(const float* a, const float* x, int cols, bool odd_last_row
     return cc;
 }
 
-// y + (0 + A x): P rows at a time share each load of x, as in Eigen's product, and their sums
-// are reduced together.
-inline void gemv_add(int rows, int cols, const float* A, const float* x, float* y)
+// y + (0 + A x) on the rows that fill whole groups of P; returns the first row left. P rows at
+// a time share each load of x, as in Eigen's product, and their sums are reduced together.
+// Cols, when not 0, is the width known when compiling: the loads then take fixed offsets from
+// one pointer and the rounds unroll, which is most of the recurrent step's cost.
+template <int Cols> inline int gemv_add_row_groups(int rows, int dynamic_cols, const float* A, const float* x, float* y)
 {
     using namespace Eigen::internal;
-    if (rows == 1) {
-        // Eigen takes a one-row product as a dot product, summed in an order of its own.
-        float product = 0.f;
-        matrix_multiplication_gemm_eigen<float>(false, true, 1, 1, cols, 1.f, x, A, 0.f, &product);
-        y[0] = y[0] + product;
-        return;
-    }
+    const int cols = Cols != 0 ? Cols : dynamic_cols;
     const Packet zero = pset1<Packet>(0.f);
     const int full = cols / P * P;
     int r = 0;
@@ -275,6 +272,7 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
             block.packet[m] = zero;
         // Two packets of x a round: each sum still takes its packets in order.
         int j = 0;
+#pragma GCC unroll 16
         for (; j + 2 * P <= full; j += 2 * P) {
             const Packet x0 = ploadu<Packet>(x + j), x1 = ploadu<Packet>(x + j + P);
             for (int m = 0; m < P; ++m) {
@@ -301,8 +299,178 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
             y[r + m] = y[r + m] + (0.f + cc);
         }
     }
+    return r;
+}
+
+// y + (0 + A x), summed as Eigen's row-major matrix-vector product sums it.
+inline void gemv_add(int rows, int cols, const float* A, const float* x, float* y)
+{
+    if (rows == 1) {
+        // Eigen takes a one-row product as a dot product, summed in an order of its own.
+        float product = 0.f;
+        matrix_multiplication_gemm_eigen<float>(false, true, 1, 1, cols, 1.f, x, A, 0.f, &product);
+        y[0] = y[0] + product;
+        return;
+    }
+    // The recurrent layers' usual widths get a build of their own.
+    int r = 0;
+    switch (cols) {
+    case 64:
+        r = gemv_add_row_groups<64>(rows, cols, A, x, y);
+        break;
+    case 128:
+        r = gemv_add_row_groups<128>(rows, cols, A, x, y);
+        break;
+    case 256:
+        r = gemv_add_row_groups<256>(rows, cols, A, x, y);
+        break;
+    default:
+        r = gemv_add_row_groups<0>(rows, cols, A, x, y);
+    }
     for (; r < rows; ++r)
         y[r] = y[r] + (0.f + row_dot(A + ptrdiff_t(r) * cols, x, cols, rows % 2 == 1 && r == rows - 1));
+}
+
+// ---- products over all time steps ----------------------------------------------------------
+
+// Whether the M x N product of a K-deep row-major A and a weight matrix (N x K, row-major) is
+// summed as biased_product sums it. The product reaches Eigen's kernel transposed (N lhs rows,
+// M rhs columns). Its rows go two packets at a time, each accumulator starting at zero and
+// taking k in order; the rows left over (whole groups of four here) go a packet or half a
+// packet at a time, summed differently (biased_product_leftover). All this holds when the
+// whole depth fits one block; a single row or a tiny product takes routes of their own.
+inline bool product_sums_in_order(int M, int N, int K)
+{
+    constexpr int kCoefficientProductBelow = 20; // Eigen's threshold for its lazy product
+    if (M < 2 || K < 1 || N % 4 != 0 || M + N + K < kCoefficientProductBelow)
+        return false;
+    Eigen::Index kc = K, mc = N, nc = M;
+    Eigen::internal::computeProductBlockingSizes<float, float, 1, Eigen::Index>(kc, mc, nc, 1);
+    return kc >= K;
+}
+
+constexpr int kWidest = 2;       // packets a block, taken for four rows at a time: Eigen's register block
+constexpr int kDepthChunk = 256; // rows of a block's weights taken at a time
+constexpr int kQuad = 4; // the width of the columns past the last pair of packets
+
+// The width of the block of C's columns that starts at n0: kWidest packets over the columns of
+// whole pairs of packets, then fours.
+inline int block_width(int N, int n0)
+{
+    const int paired = N / (2 * P) * (2 * P);
+    return n0 < paired ? kWidest * P : kQuad;
+}
+
+// The weights W (N x K) as biased_product reads them: each block of columns in turn, its K rows
+// of the block's width side by side, so that a chunk of depth lies in one stretch of memory.
+// Block b starts at n0 K, n0 being its first column.
+inline void pack_biased_weights(int N, int K, const float* W, float* packed)
+{
+    for (int n0 = 0; n0 < N;) {
+        const int w = block_width(N, n0);
+        float* panel = packed + ptrdiff_t(n0) * K;
+        for (int k = 0; k < K; ++k)
+            for (int j = 0; j < w; ++j)
+                panel[ptrdiff_t(k) * w + j] = W[ptrdiff_t(n0 + j) * K + k];
+        n0 += w;
+    }
+}
+
+// J packets of C's columns n0 .. n0 + J P for R rows from m, over the depth k0 .. k1; the sums
+// carry from one depth chunk to the next through C, which a float keeps exactly. Each load of
+// the weights serves R rows: the sums, not the loads, then set the pace.
+template <int J, int R>
+inline void biased_product_rows(int N, int K, int m, int n0, int k0, int k1, const float* A, const float* panel,
+    const Packet* zero_plus_bias, float* C)
+{
+    using namespace Eigen::internal;
+    const Packet zero = pset1<Packet>(0.f);
+    const bool last = k1 == K;
+    Packet acc[R][J];
+    for (int r = 0; r < R; ++r)
+        for (int j = 0; j < J; ++j)
+            acc[r][j] = k0 == 0 ? zero : ploadu<Packet>(C + ptrdiff_t(m + r) * N + n0 + j * P);
+    const float* a = A + ptrdiff_t(m) * K;
+#pragma GCC unroll 2
+    for (int k = k0; k < k1; ++k) {
+        Packet av[R];
+        for (int r = 0; r < R; ++r)
+            av[r] = pset1<Packet>(a[ptrdiff_t(r) * K + k]);
+        const float* b = panel + ptrdiff_t(k) * (J * P);
+        for (int j = 0; j < J; ++j) {
+            const Packet w = ploadu<Packet>(b + j * P);
+            for (int r = 0; r < R; ++r)
+                acc[r][j] = padd(acc[r][j], pmul(w, av[r]));
+        }
+    }
+    for (int r = 0; r < R; ++r)
+        for (int j = 0; j < J; ++j)
+            pstoreu(C + ptrdiff_t(m + r) * N + n0 + j * P,
+                last ? padd(zero_plus_bias[j], padd(zero, acc[r][j])) : acc[r][j]);
+}
+
+// J packets of C's columns n0 .. n0 + J P for every row, four rows at a time (as Eigen's kernel
+// takes them with its two packets), then one at a time.
+template <int J>
+inline void biased_product_columns(
+    int M, int N, int K, int n0, int k0, int k1, const float* A, const float* panel, const float* bias, float* C)
+{
+    using namespace Eigen::internal;
+    const Packet zero = pset1<Packet>(0.f);
+    Packet zero_plus_bias[J];
+    for (int j = 0; j < J; ++j)
+        zero_plus_bias[j] = padd(zero, ploadu<Packet>(bias + n0 + j * P));
+    int m = 0;
+    for (; m + 4 <= M; m += 4)
+        biased_product_rows<J, 4>(N, K, m, n0, k0, k1, A, panel, zero_plus_bias, C);
+    for (; m < M; ++m)
+        biased_product_rows<J, 1>(N, K, m, n0, k0, k1, A, panel, zero_plus_bias, C);
+}
+
+// Four columns n0 .. n0 + 4 past the last pair of packets, as Eigen sums them: for the rhs
+// columns (rows of C) in whole groups of four, even and odd k in two sums up to the last
+// multiple of eight, then their sum and the rest of k in order; for the rows past the groups,
+// all k in order.
+inline void biased_product_leftover(
+    int M, int N, int K, int n0, const float* A, const float* panel, const float* bias, float* C)
+{
+    using namespace Eigen::internal;
+    using Quad = Packet4f;
+    constexpr int kPeeling = 8; // Eigen's peeling of the depth loop
+    const int peeled = K & ~(kPeeling - 1);
+    const int grouped_rows = M / 4 * 4;
+    const Quad zero = pset1<Quad>(0.f);
+    const Quad zero_plus_bias = padd(zero, ploadu<Quad>(bias + n0));
+    for (int m = 0; m < M; ++m) {
+        const float* a = A + ptrdiff_t(m) * K;
+        Quad even = zero;
+        int k = 0;
+        if (m < grouped_rows) {
+            Quad odd = zero;
+            for (; k < peeled; k += 2) {
+                even = padd(even, pmul(ploadu<Quad>(panel + ptrdiff_t(k) * kQuad), pset1<Quad>(a[k])));
+                odd = padd(odd, pmul(ploadu<Quad>(panel + ptrdiff_t(k + 1) * kQuad), pset1<Quad>(a[k + 1])));
+            }
+            even = padd(even, odd);
+        }
+        for (; k < K; ++k)
+            even = padd(even, pmul(ploadu<Quad>(panel + ptrdiff_t(k) * kQuad), pset1<Quad>(a[k])));
+        pstoreu(C + ptrdiff_t(m) * N + n0, padd(zero_plus_bias, padd(zero, even)));
+    }
+}
+
+// C = (0 + bias) + (0 + A W^T) with A row-major (M x K) and the weights W (N x K) packed by
+// pack_biased_weights; the caller checks product_sums_in_order.
+inline void biased_product(int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
+{
+    const int paired = N / (2 * P) * (2 * P);
+    for (int k0 = 0; k0 < K; k0 += kDepthChunk) {
+        const int k1 = std::min(K, k0 + kDepthChunk);
+        for (int n0 = 0; n0 < paired; n0 += kWidest * P)
+            biased_product_columns<kWidest>(M, N, K, n0, k0, k1, A, packed + ptrdiff_t(n0) * K, bias, C);
+    }
+    for (int n0 = paired; n0 < N; n0 += kQuad)
+        biased_product_leftover(M, N, K, n0, A, packed + ptrdiff_t(n0) * K, bias, C);
 }
 
 // The LSTM layer's fast activations in four or eight lanes, each lane the same operations as
@@ -436,6 +604,17 @@ KERNEL_ENTRIES(double)
 void KERNEL_ENTRY(gemv_add)(int rows, int cols, const float* A, const float* x, float* y)
 {
     KERNEL_NS::step::gemv_add(rows, cols, A, x, y);
+}
+void KERNEL_ENTRY(pack_biased_weights)(int N, int K, const float* W, float* packed)
+{
+    KERNEL_NS::step::pack_biased_weights(N, K, W, packed);
+}
+bool KERNEL_ENTRY(biased_product)(int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
+{
+    if (!KERNEL_NS::step::product_sums_in_order(M, N, K))
+        return false;
+    KERNEL_NS::step::biased_product(M, N, K, A, packed, bias, C);
+    return true;
 }
 int KERNEL_ENTRY(lstm_fast_gates)(int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell,
     float* out)

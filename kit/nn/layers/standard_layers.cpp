@@ -92,6 +92,11 @@ public:
 protected:
     void Forward_cpu(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
+        if (bias_term_ && !transpose_) {
+            caffe_biased_product<Dtype>(M_, N_, K_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
+                bias_multiplier_.cpu_data(), this->blobs_[1]->cpu_data(), weight_packed_, top[0]->mutable_cpu_data());
+            return;
+        }
         caffe_cpu_gemm<Dtype>(CaffeNoTrans, transpose_ ? CaffeNoTrans : CaffeTrans, M_, N_, K_, Dtype(1),
             bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(), Dtype(0), top[0]->mutable_cpu_data());
         if (bias_term_)
@@ -121,6 +126,7 @@ private:
     int M_ = 0, K_ = 0, N_ = 0;
     bool bias_term_ = true, transpose_ = false;
     Blob<Dtype> bias_multiplier_;
+    PackedWeights weight_packed_; // the weights for the biased product
 };
 
 template <typename Dtype> class ConcatLayer : public Layer<Dtype>

@@ -88,9 +88,8 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
         caffe_set(nh, Dtype(0), h_0_.mutable_cpu_data());
     }
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
-    caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, T_ * N_, 4 * H_, I_, Dtype(1), bottom[0]->cpu_data(),
-        this->blobs_[0]->cpu_data(), Dtype(0), pre_gate);
-    caffe_add_bias_rows<Dtype>(T_ * N_, 4 * H_, bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), pre_gate);
+    caffe_biased_product<Dtype>(T_ * N_, 4 * H_, I_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
+        bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), weight_x_packed_, pre_gate);
     return cont;
 }
 

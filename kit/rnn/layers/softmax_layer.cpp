@@ -101,6 +101,11 @@ protected:
         Dtype* scale = scale_.mutable_cpu_data();
         const int channels = bottom[0]->shape(softmax_axis_);
         const int dim = channels * inner_num_;
+        if (inner_num_ == 1) {
+            for (int i = 0; i < outer_num_; ++i, b += dim, t += dim)
+                forward_row(b, t, channels);
+            return;
+        }
         caffe_copy(bottom[0]->count(), b, t);
         for (int i = 0; i < outer_num_; ++i, b += dim, t += dim) {
             caffe_copy(inner_num_, b, scale);
@@ -157,6 +162,26 @@ protected:
     }
 
 private:
+    // One position's channels side by side (a line's labels at one step): the same arithmetic
+    // as the general case, each pass running along the row, where the subtraction and the
+    // division go in vectors.
+    static void forward_row(const Dtype* b, Dtype* t, int channels)
+    {
+        Dtype largest = b[0];
+        for (int j = 1; j < channels; ++j)
+            if (b[j] > largest)
+                largest = b[j];
+        largest = Dtype(0) + largest;
+        for (int j = 0; j < channels; ++j)
+            t[j] = b[j] - largest;
+        exponentiate(t, channels);
+        Dtype sum = 0;
+        for (int j = 0; j < channels; ++j)
+            sum = t[j] + sum;
+        for (int j = 0; j < channels; ++j)
+            t[j] = t[j] / sum;
+    }
+
     int outer_num_ = 0, inner_num_ = 0, softmax_axis_ = 1;
     Blob<Dtype> sum_multiplier_, scale_;
 };

@@ -5,6 +5,7 @@
 #include "math/SimdDetect.h"
 #include "math/tests/fast_activations_reference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -27,6 +28,8 @@ struct StepBuild {
     void (*add)(int, const float*, const float*, float*);
     void (*gemv_add)(int, int, const float*, const float*, float*);
     int (*gates)(int, const float*, const float*, bool, float*, float*, float*);
+    void (*pack)(int, int, const float*, float*);
+    bool (*biased_product)(int, int, int, const float*, const float*, const float*, float*);
     bool available;
 };
 
@@ -35,11 +38,13 @@ std::vector<StepBuild> step_builds()
     DetectSimdRuntime::is_sse2_available();
     return {
         { "sse2", matrix_multiplication_gemm_eigen_sse2, add_by_eigen_sse2, gemv_add_by_eigen_sse2,
-            lstm_fast_gates_by_eigen_sse2, true },
+            lstm_fast_gates_by_eigen_sse2, pack_biased_weights_by_eigen_sse2, biased_product_by_eigen_sse2, true },
         { "avx", matrix_multiplication_gemm_eigen_avx, add_by_eigen_avx, gemv_add_by_eigen_avx,
-            lstm_fast_gates_by_eigen_avx, DetectSimdRuntime::avxSupported },
+            lstm_fast_gates_by_eigen_avx, pack_biased_weights_by_eigen_avx, biased_product_by_eigen_avx,
+            DetectSimdRuntime::avxSupported },
         { "dispatch", matrix_multiplication_gemm_eigen_sse_or_avx, add_by_eigen_sse_or_avx,
-            gemv_add_by_eigen_sse_or_avx, lstm_fast_gates_by_eigen_sse_or_avx, true },
+            gemv_add_by_eigen_sse_or_avx, lstm_fast_gates_by_eigen_sse_or_avx, pack_biased_weights_by_eigen_sse_or_avx,
+            biased_product_by_eigen_sse_or_avx, true },
     };
 }
 
@@ -56,13 +61,35 @@ std::vector<float> spread_values(size_t n, std::mt19937& rng, float scale)
 
 bool same_bits(const float* a, const float* b, size_t n) { return std::memcmp(a, b, sizeof(float) * n) == 0; }
 
+// The zeroed product of A (M x K) and W^T (W: N x K) through the gemm entry point, then the bias
+// added to every row as the framework's bias rows add it: (0 + bias) + product.
+std::vector<float> zeroed_product_with_bias_rows(const StepBuild& b, int M, int N, int K, const std::vector<float>& A,
+    const std::vector<float>& W, const std::vector<float>& bias)
+{
+    std::vector<float> C(size_t(M) * size_t(N), 7.f), zero_plus_bias(bias);
+    b.gemm(false, true, M, N, K, 1.f, A.data(), W.data(), 0.f, C.data());
+    for (float& v : zero_plus_bias)
+        v = 0.f + v;
+    for (int m = 0; m < M; ++m)
+        b.add(N, zero_plus_bias.data(), &C[size_t(m) * size_t(N)], &C[size_t(m) * size_t(N)]);
+    return C;
+}
+
+std::vector<float> packed(const StepBuild& b, const std::vector<float>& W, int N, int K)
+{
+    std::vector<float> p(W.size() + 1, 3.f);
+    b.pack(N, K, W.data(), p.data());
+    EXPECT_EQ(p.back(), 3.f) << b.name << ": the packed weights take N K floats";
+    return p;
+}
+
 } // namespace
 
 TEST(StepKernels, GemvAddIsTheZeroedOneRowProductAddedToY)
 {
     std::mt19937 rng(31);
     const int rows_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 33, 512 };
-    const int cols_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 31, 64, 100, 128, 131 };
+    const int cols_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 31, 64, 100, 128, 131, 256 };
     int orders_told_apart = 0;
     for (const auto& b : step_builds()) {
         if (!b.available)
@@ -127,5 +154,104 @@ TEST(StepKernels, LstmFastGatesAreTheFourLaneActivations)
                 EXPECT_TRUE(same_bits(cell.data(), ec.data(), cell.size())) << where;
                 EXPECT_TRUE(same_bits(out.data(), eo.data(), out.size())) << where;
             }
+    }
+}
+
+TEST(StepKernels, BiasedProductIsTheZeroedProductWithTheBiasRows)
+{
+    std::mt19937 rng(47);
+    const int rows_cases[] = { 2, 3, 4, 5, 9, 33, 130 };
+    // Widths of whole blocks, of each kind of block left over and of columns past the last
+    // pair of packets, in both builds; the line model's gates and labels.
+    const int width_cases[] = { 16, 20, 32, 36, 40, 44, 48, 64, 80, 96, 112, 308, 512 };
+    // Depths short and long, the line model's own, and one past a chunk of depth.
+    const int depth_cases[] = { 1, 3, 8, 9, 63, 64, 65, 129, 256, 300 };
+    for (const auto& b : step_builds()) {
+        if (!b.available)
+            continue;
+        int taken = 0, orders_told_apart = 0;
+        for (int M : rows_cases)
+            for (int N : width_cases)
+                for (int K : depth_cases) {
+                    const auto A = spread_values(size_t(M) * size_t(K), rng, 1.f);
+                    const auto W = spread_values(size_t(N) * size_t(K), rng, 1.f);
+                    const auto bias = spread_values(size_t(N), rng, 4.f);
+                    const auto expected = zeroed_product_with_bias_rows(b, M, N, K, A, W, bias);
+                    std::vector<float> got(expected.size(), 5.f);
+                    const std::string where = std::string(b.name) + " M " + std::to_string(M) + " N "
+                        + std::to_string(N) + " K " + std::to_string(K);
+                    // Taken on past the size where Eigen takes a product coefficient by
+                    // coefficient.
+                    const bool must_take = M + N + K >= 20;
+                    if (!b.biased_product(M, N, K, A.data(), packed(b, W, N, K).data(), bias.data(), got.data())) {
+                        EXPECT_FALSE(must_take) << where;
+                        EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](float v) { return v == 5.f; })) << where;
+                        continue;
+                    }
+                    ++taken;
+                    EXPECT_TRUE(same_bits(got.data(), expected.data(), got.size())) << where;
+                    // Summing pairs of products first would give other bits: the order is seen.
+                    for (int m = 0; m < M && K >= 2; ++m)
+                        for (int n = 0; n < N; ++n) {
+                            float pairs = 0.f;
+                            for (int k = 0; k + 1 < K; k += 2)
+                                pairs += A[size_t(m * K + k)] * W[size_t(n * K + k)]
+                                    + A[size_t(m * K + k + 1)] * W[size_t(n * K + k + 1)];
+                            if (K % 2 == 1)
+                                pairs += A[size_t(m * K + K - 1)] * W[size_t(n * K + K - 1)];
+                            orders_told_apart += (0.f + bias[size_t(n)]) + pairs != expected[size_t(m * N + n)];
+                        }
+                }
+        EXPECT_GT(taken, 800) << b.name;
+        EXPECT_GT(orders_told_apart, 1000) << b.name;
+    }
+}
+
+TEST(StepKernels, BiasedProductTurnsDownTheProductsEigenSumsOtherwise)
+{
+    struct Case {
+        int M, N, K;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 1, 64, 64, "one row: a matrix-vector product" },
+        { 4, 64, 0, "no depth" },
+        { 4, 18, 8, "a width not in whole groups of four" },
+        { 2, 16, 1, "a product Eigen takes coefficient by coefficient" },
+        { 4, 64, 8192, "a depth Eigen splits into blocks" },
+    };
+    for (const auto& b : step_builds()) {
+        if (!b.available)
+            continue;
+        for (const Case& c : cases) {
+            const std::vector<float> A(size_t(c.M) * size_t(c.K) + 1, 1.f),
+                packed_weights(size_t(c.N) * size_t(c.K) + 1, 1.f), bias(size_t(c.N), 1.f);
+            std::vector<float> C(size_t(c.M) * size_t(c.N), 5.f);
+            EXPECT_FALSE(b.biased_product(c.M, c.N, c.K, A.data(), packed_weights.data(), bias.data(), C.data()))
+                << b.name << ": " << c.why;
+            EXPECT_TRUE(std::all_of(C.begin(), C.end(), [](float v) { return v == 5.f; })) << b.name << ": " << c.why;
+        }
+    }
+}
+
+TEST(StepKernels, BiasedProductOverManyRowsAsEigenBlocksThem)
+{
+    // Enough rows for Eigen to take the rhs in several blocks, whose last one alone ends in a
+    // part of a group of four.
+    std::mt19937 rng(8);
+    for (const auto& b : step_builds()) {
+        if (!b.available)
+            continue;
+        for (const int M : { 1501, 2999 }) {
+            const int N = 308, K = 256;
+            const auto A = spread_values(size_t(M) * size_t(K), rng, 1.f);
+            const auto W = spread_values(size_t(N) * size_t(K), rng, 1.f);
+            const auto bias = spread_values(size_t(N), rng, 4.f);
+            const auto expected = zeroed_product_with_bias_rows(b, M, N, K, A, W, bias);
+            std::vector<float> got(expected.size(), 5.f);
+            ASSERT_TRUE(b.biased_product(M, N, K, A.data(), packed(b, W, N, K).data(), bias.data(), got.data()))
+                << b.name << " M " << M;
+            EXPECT_TRUE(same_bits(got.data(), expected.data(), got.size())) << b.name << " M " << M;
+        }
     }
 }

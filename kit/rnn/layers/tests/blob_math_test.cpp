@@ -202,7 +202,57 @@ template <typename Dtype> void check_bias_rows(unsigned seed)
         }
 }
 
+// The biased product against the product and the bias rows it stands for, bit for bit, with
+// one PackedWeights kept across the calls: each call after the first draws new weights
+// (as training would), or keeps them, or changes a single one of them.
+template <typename Dtype> void check_biased_product(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<Dtype> mantissa(-1, 1);
+    std::uniform_int_distribution<int> exponent(-8, 3);
+    auto draw = [&](size_t n) {
+        std::vector<Dtype> v(n);
+        for (auto& x : v)
+            x = std::ldexp(mantissa(rng), exponent(rng));
+        return v;
+    };
+    struct Case {
+        int M, N, K;
+    };
+    // The line model's gates and labels, widths in the kernel's every kind of block, and sizes
+    // it turns down (one row, a width not in fours, a product taken coefficient by coefficient).
+    const Case cases[] = { { 37, 512, 64 }, { 37, 512, 256 }, { 41, 308, 256 }, { 6, 48, 5 }, { 9, 20, 70 },
+        { 1, 512, 64 }, { 5, 18, 9 }, { 2, 8, 3 } };
+    for (const Case& c : cases) {
+        caffe::PackedWeights packed;
+        const std::vector<Dtype> ones(size_t(c.M), Dtype(1));
+        auto W = draw(size_t(c.N) * size_t(c.K));
+        for (int call = 0; call < 4; ++call) {
+            if (call == 1)
+                W = draw(W.size());
+            else if (call == 3)
+                W[W.size() / 2] = W[W.size() / 2] * Dtype(3);
+            const auto A = draw(size_t(c.M) * size_t(c.K));
+            const auto bias = draw(size_t(c.N));
+            std::vector<Dtype> expected(size_t(c.M) * size_t(c.N), Dtype(7)), got(expected.size(), Dtype(5));
+            caffe::caffe_cpu_gemm<Dtype>(caffe::CaffeNoTrans, caffe::CaffeTrans, c.M, c.N, c.K, Dtype(1), A.data(),
+                W.data(), Dtype(0), expected.data());
+            caffe::caffe_add_bias_rows<Dtype>(c.M, c.N, ones.data(), bias.data(), expected.data());
+            caffe::caffe_biased_product<Dtype>(
+                c.M, c.N, c.K, A.data(), W.data(), ones.data(), bias.data(), packed, got.data());
+            EXPECT_EQ(std::memcmp(got.data(), expected.data(), sizeof(Dtype) * got.size()), 0)
+                << "M " << c.M << " N " << c.N << " K " << c.K << " call " << call;
+        }
+    }
+}
+
 } // namespace
+
+TEST(MathFunctions, BiasedProductIsTheProductWithTheBiasRows)
+{
+    check_biased_product<float>(12);
+    check_biased_product<double>(13);
+}
 
 TEST(MathFunctions, BiasRowsAddBitForBitAsTheOneDeepProduct)
 {

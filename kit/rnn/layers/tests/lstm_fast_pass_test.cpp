@@ -2,7 +2,7 @@
 // one product of the hidden state with the recurrent weights through the gemm entry point,
 // added to the gate inputs, then the fast activations four units at a time (the exact logistic
 // function on the units left). The outputs must agree bit for bit, and so must the last cells,
-// which a continued call starts from.
+// which a continued call starts from, also when the weights changed since the last call.
 #include "layer_factory.h"
 #include "lstm_layer.h"
 #include "math_functions.h"
@@ -119,6 +119,8 @@ TEST(LstmFastPass, MatchesTheStraightforwardStepsBitForBit)
         { 1, 1, 2, 5, 1, false },
         { 3, 1, 2, 1, -1, true },
         { 11, 1, 9, 33, 1, true },
+        { 40, 1, 256, 128, -1, false },
+        { 7, 3, 130, 16, 1, true },
     };
     std::mt19937 rng(2024);
     for (const auto& s : shapes) {
@@ -143,6 +145,11 @@ TEST(LstmFastPass, MatchesTheStraightforwardStepsBitForBit)
         State state;
         // Two calls: with the flags the second continues from the first one's last step.
         for (int call = 0; call < 2; ++call) {
+            if (call == 1) {
+                // The input weights change between the calls, as training changes them.
+                w.wx = spread_values(w.wx.size(), rng, 1.f);
+                std::copy(w.wx.begin(), w.wx.end(), layer->blobs()[0]->mutable_cpu_data());
+            }
             const auto input = spread_values(size_t(x.count()), rng, 4.f);
             std::copy(input.begin(), input.end(), x.mutable_cpu_data());
             for (int i = 0; i < flags.count(); ++i)
