@@ -11,7 +11,6 @@ using namespace al;
 
 namespace {
 
-constexpr int CODE_NO_MEMORY = 0x0175;
 constexpr int CODE_PROTOTYPE = 0x030D;
 constexpr int LARGEST_ROWS = 120;
 constexpr int LARGEST_WORDS = 257; // words x (rows + 4) below this fit the library
@@ -70,9 +69,7 @@ int vek_dtw_segm(const VekError* error, const uint8_t* image, int bpr, int* x0, 
             throw std::bad_alloc();
         bitmap.assign(2 * size_t(rows) * size_t(words), 0u);
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_NO_MEMORY, "Cannot allocate memory.");
-        return -1;
+        return no_memory(error);
     }
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < width; ++x)
@@ -122,9 +119,7 @@ int vek_dtw_proto2(const VekError* error, stt_al* shapes, int italic, const uint
             R = (R + 1) / 2, W = (W + 1) / 2, ++level, E *= 2;
         }
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_NO_MEMORY, "Cannot allocate memory.");
-        return -1;
+        return no_memory(error);
     }
     stt_alblob s;
     std::memset(&s, 0, sizeof s);
