@@ -1,6 +1,7 @@
 #include "al_costs.h"
 
 #include "al_library.h"
+#include "al_rows.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -169,7 +170,7 @@ stt_alcost* vek_al_sgcost(const VekError* error, int slant, const uint8_t* grey,
             throw std::bad_alloc();
         stt_alcost& c = *cost;
         c.rows = rows, c.least = M, c.slant = slant;
-        const int words = (width + 31) / 32;
+        const int words = wordsOf(width);
         std::vector<uint8_t> dark(size_t(rows) * size_t(width), 0);
         for (int r = 0; r < rows; ++r) {
             uint8_t* out = dark.data() + size_t(r) * size_t(width);

@@ -2,6 +2,7 @@
 
 #include "al_filters.h"
 #include "al_library.h"
+#include "al_rows.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,7 +18,6 @@ constexpr int RUN_STEP = 512;
 constexpr int MAX_RUNS = 32766;
 constexpr int MAX_CONNECTED = 32254;
 constexpr int LARGEST_PIECE_WORDS = 2048;
-constexpr int WORD_BITS = 32;
 // A period body is wider and taller than a speck of this side.
 constexpr int SPECK_SIDE = 2;
 // A period body's top lies more than 1/PERIOD_DROP_PARTS of the taller piece's height below its top.
@@ -320,7 +320,7 @@ void mergeBackward(stt_alpieces& pieces)
 // Too large to be a character, or a lone pixel.
 bool notACharacter(const stt_alpiece& p, int rows)
 {
-    if (((p.right - p.left + WORD_BITS - 1) / WORD_BITS) * (p.bottom - p.top) > LARGEST_PIECE_WORDS)
+    if (wordsOf(p.right - p.left) * (p.bottom - p.top) > LARGEST_PIECE_WORDS)
         return true;
     if (p.right - p.left > LONE_PIXEL_WIDTH)
         return false;
@@ -466,7 +466,7 @@ int vek_al_pieces_merge2(stt_alpieces& pieces, int, int passes, int heightFactor
 int vek_al_period(const VekError* error, const uint32_t* bitmap, int rows, int width, int* x, int* y)
 {
     *x = *y = 0;
-    const int words = (width + 31) / 32;
+    const int words = wordsOf(width);
     std::vector<uint32_t> line;
     stt_alpieces pieces;
     try {

@@ -3,6 +3,7 @@
 // matcher), the network preparation, the exchange of readings with look-alike prototypes, and
 // the seek and adaptation entries over all blocks.
 #include "al_library.h"
+#include "al_rows.h"
 
 #include "vek_logger.h"
 
@@ -39,7 +40,7 @@ std::optional<Sample> sample(const uint32_t* bitmap, int rows, int width, int re
     Sample s;
     s.feat.height = uint16_t(rows);
     s.feat.width = uint16_t(width);
-    s.feat.row_words = uint16_t((width + 31) / 32);
+    s.feat.row_words = uint16_t(wordsOf(width));
     const size_t bare = size_t(rows) * s.feat.row_words;
     if (bare * 4 > size_t(limit))
         return std::nullopt;
@@ -75,7 +76,7 @@ int sample_and_blocks(const VekError* error, stt_al* shapes, const uint32_t* bit
     return altxdico(error, shapes, &blocks) < 0 ? -1 : 1;
 }
 
-size_t bareWords(const typ_feat& f) { return size_t(f.height) * size_t((f.width + 31) / 32); }
+size_t bareWords(const typ_feat& f) { return size_t(f.height) * size_t(wordsOf(f.width)); }
 
 // The plane behind a bare bitmap, by the block's strategy; nothing when it is there already.
 int withPlane(const VekError* error, const al_strategy& st, uint32_t* bitmap, typ_feat* feat)
