@@ -76,6 +76,14 @@ int sample_and_blocks(const VekError* error, stt_al* shapes, const uint32_t* bit
     return altxdico(error, shapes, &blocks) < 0 ? -1 : 1;
 }
 
+// Every block of the library is in use: no room for one more prototype. -1.
+int noBlockLeft(const VekError* error)
+{
+    if (error)
+        error->logging(OWNER, SEVERITY, CODE_ADAPT, "Reached max number of prototype dictionaries.");
+    return -1;
+}
+
 size_t bareWords(const typ_feat& f) { return size_t(f.height) * size_t(wordsOf(f.width)); }
 
 // The plane behind a bare bitmap, by the block's strategy; nothing when it is there already.
@@ -447,9 +455,7 @@ int alpradap_write(const VekError* error, boost::shared_mutex* lock, int exchang
         if (noRoom) {
             if (blocks >= MAX_BLOCKS) {
                 *key = -1;
-                if (error)
-                    error->logging(OWNER, SEVERITY, CODE_ADAPT, "Reached max number of prototype dictionaries.");
-                return -1;
+                return noBlockLeft(error);
             }
             B = blocks;
             leaves.clear();
@@ -582,11 +588,8 @@ int vek_al_add_prototype_without_adaptation(const VekError* error, stt_al* shape
     int B = std::min(blocks, MAX_BLOCKS) - 1;
     // The base block is never written here: the first page block takes what the decision stores.
     if (B == 0 || alusfull(shapes, B)) {
-        if (blocks >= MAX_BLOCKS) {
-            if (error)
-                error->logging(OWNER, SEVERITY, CODE_ADAPT, "Reached max number of prototype dictionaries.");
-            return -1;
-        }
+        if (blocks >= MAX_BLOCKS)
+            return noBlockLeft(error);
         B = blocks;
         if (al_fresh_block(error, shapes, B) < 0)
             return fail(error, 0x0001);
