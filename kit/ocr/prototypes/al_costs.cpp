@@ -1,6 +1,7 @@
 #include "al_costs.h"
 
 #include "al_library.h"
+#include "al_rows.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@ constexpr int BORDER_WEIGHT = 65536;
 constexpr int DARK = 128;         // darkness from which a pixel counts as ink
 constexpr int WHITE_GREY = 128;   // grey values from this one up are paper
 constexpr int LEAST_ROWS = 10;
-constexpr int CODE_NO_MEMORY = 373;
 constexpr double PI = 3.14159265358979323846;
 
 int clampCost(long long v) { return int(std::min<long long>(v, AL_NO_CUT - 1)); }
@@ -170,7 +170,7 @@ stt_alcost* vek_al_sgcost(const VekError* error, int slant, const uint8_t* grey,
             throw std::bad_alloc();
         stt_alcost& c = *cost;
         c.rows = rows, c.least = M, c.slant = slant;
-        const int words = (width + 31) / 32;
+        const int words = wordsOf(width);
         std::vector<uint8_t> dark(size_t(rows) * size_t(width), 0);
         for (int r = 0; r < rows; ++r) {
             uint8_t* out = dark.data() + size_t(r) * size_t(width);
@@ -243,8 +243,7 @@ stt_alcost* vek_al_sgcost(const VekError* error, int slant, const uint8_t* grey,
         pass(true, c.downDirections, c.down);
         pass(false, c.upDirections, c.up);
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_NO_MEMORY, "Cannot allocate memory.");
+        no_memory(error);
         return nullptr;
     }
     return cost.release();
@@ -419,9 +418,7 @@ int vek_al_grey_cost(const VekError* error, const uint8_t* grey, int rows, int w
         costs.assign(size_t(rows + 1) * size_t(width), 0);
         directions.assign(size_t(rows) * size_t(width), 0);
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_NO_MEMORY, "Cannot allocate memory.");
-        return -1;
+        return no_memory(error);
     }
     for (int r = 0; r < rows; ++r)
         vek_al_grey_row_cost(grey + size_t(r) * size_t(width), 0, width, costs.data() + size_t(r) * size_t(width),
@@ -440,9 +437,7 @@ int vek_al_sgcost_break(const VekError* error, const uint8_t* grey, int rows, in
         previous.assign(size_t(width), 0);
         current.assign(size_t(width), 0);
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_NO_MEMORY, "Cannot allocate memory.");
-        return -1;
+        return no_memory(error);
     }
     for (int r = 0; r < rows; ++r) {
         const uint8_t* g = grey + size_t(r) * size_t(width);

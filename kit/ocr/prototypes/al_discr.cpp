@@ -95,20 +95,20 @@ bool build(View& v, bool wide, const VekError* error, uint8_t type, uint8_t atta
            const uint32_t* bitmap1, const typ_feat* feat1, const uint32_t* bitmap2, const typ_feat* feat2,
            std::vector<uint32_t>& plane2)
 {
-    v.W1 = wide ? (feat1->width + 31) / 32 : 1;
-    v.W2 = wide ? (feat2->width + 31) / 32 : 1;
+    v.W1 = wide ? wordsOf(feat1->width) : 1;
+    v.W2 = wide ? wordsOf(feat2->width) : 1;
     v.W = std::max(v.W1, v.W2);
     v.Wc = std::min(v.W1, v.W2);
     v.n = std::min<int>(feat1->height, feat2->height);
     v.T = std::max<int>(feat1->height, feat2->height);
     v.taller = feat1->height > feat2->height ? 1 : (feat2->height > feat1->height ? 2 : 0);
-    const size_t words1 = size_t(feat1->height) * size_t((feat1->width + 31) / 32);
-    const size_t words2 = size_t(feat2->height) * size_t((feat2->width + 31) / 32);
+    const size_t words1 = size_t(feat1->height) * size_t(wordsOf(feat1->width));
+    const size_t words2 = size_t(feat2->height) * size_t(wordsOf(feat2->width));
     const uint32_t* p2 = bitmap2 + words2;
     if (!attached) {
         plane2.assign(words2, 0u);
         typ_feat f2 = *feat2;
-        f2.row_words = uint16_t((f2.width + 31) / 32);
+        f2.row_words = uint16_t(wordsOf(f2.width));
         if (alrelias(error, neighbourhood, type, bitmap2, plane2.data(), &f2) < 0)
             return false;
         p2 = plane2.data();

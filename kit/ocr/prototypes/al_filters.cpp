@@ -21,8 +21,6 @@ constexpr int STRIP_SHARE = 8;
 constexpr int STRIP_LEAST = 3;
 constexpr int MARGIN_ROWS = 2;
 
-int wordsOf(int width) { return (width + 31) / 32; }
-
 // The width's columns of a row's last word.
 uint32_t lastMask(int width)
 {

@@ -304,7 +304,7 @@ int match(const VekError* error, bool wide, uint8_t type, int limit, int h, int 
     }
     try {
         Frame& f = thread_frame();
-        const int words1 = wide ? (feat1->width + 31) / 32 : 1, words2 = wide ? (feat2->width + 31) / 32 : 1;
+        const int words1 = wide ? wordsOf(feat1->width) : 1, words2 = wide ? wordsOf(feat2->width) : 1;
         f.align(wide, h, v, bitmap1, plane1, feat1->height, words1, bitmap2, plane2, feat2->height, words2);
         Counter c { limit };
         switch (type) {
@@ -362,7 +362,7 @@ int alonemat(const VekError* error, uint8_t type, uint8_t templ, int limit, int 
              const uint32_t* plane1, const typ_feat* feat1, const uint32_t* bitmap2, const uint32_t* plane2,
              const typ_feat* feat2, uint32_t* work, int* distance, tp_scratch* scratch)
 {
-    const int words1 = feat1->row_words ? feat1->row_words : (feat1->width + 31) / 32;
+    const int words1 = feat1->row_words ? feat1->row_words : wordsOf(feat1->width);
     const bool wide = words1 > 1 || feat2->width > 32;
     if (templ) {
         if (!scratch)
@@ -395,7 +395,7 @@ int alsevmat(const VekError* error, uint8_t type, uint8_t positions, uint8_t tem
     // A plane follows its bitmap's stored rows; a bitmap narrowed in its record keeps its stored
     // words a row, so its width does not tell where the plane starts.
     auto bareWords = [](const typ_feat* f) {
-        return size_t(f->height) * size_t(f->row_words ? f->row_words : (f->width + 31) / 32);
+        return size_t(f->height) * size_t(f->row_words ? f->row_words : wordsOf(f->width));
     };
     const size_t words2 = bareWords(feat2);
     const size_t words1 = bareWords(feat1);
@@ -410,7 +410,7 @@ int alsevmat(const VekError* error, uint8_t type, uint8_t positions, uint8_t tem
             return no_memory(error);
         }
         typ_feat f2 = *feat2;
-        f2.row_words = uint16_t((f2.width + 31) / 32);
+        f2.row_words = uint16_t(wordsOf(f2.width));
         if (alrelias(error, neighbourhood, type, bitmap2, local.data(), &f2) < 0)
             return fail(error, 0x0029);
         plane2 = local.data();

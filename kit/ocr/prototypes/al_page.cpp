@@ -2,6 +2,7 @@
 
 #include "al_bytes.h"
 #include "al_library.h"
+#include "al_rows.h"
 #include "vek_logger.h"
 #include "vek_prototype_library.h"
 #include "vek_run_records.h"
@@ -123,7 +124,7 @@ int vek_al_log_prototype(const VekError* error, stt_al* shapes, int block, int i
     out << "\">\n";
     // The character rows, past the two blank rows above.
     const auto* bits = reinterpret_cast<const uint32_t*>(r + RECORD_HEAD);
-    logger->printBitmap(bits + 2 * ((width + 31) / 32), height, width);
+    logger->printBitmap(bits + 2 * wordsOf(width), height, width);
     stt_alblob s;
     alsoluchar(r, &s);
     out << "Solutions: ";

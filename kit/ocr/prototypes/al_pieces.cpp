@@ -2,9 +2,10 @@
 
 #include "al_filters.h"
 #include "al_library.h"
-#include "vek_logger.h"
+#include "al_rows.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -17,7 +18,14 @@ constexpr int RUN_STEP = 512;
 constexpr int MAX_RUNS = 32766;
 constexpr int MAX_CONNECTED = 32254;
 constexpr int LARGEST_PIECE_WORDS = 2048;
-constexpr int CODE_NO_MEMORY = 373, CODE_NO_GROWTH = 374, CODE_POOL = 1537, CODE_RUNS = 1554, CODE_PIECES = 1555;
+// A period body is wider and taller than a speck of this side.
+constexpr int SPECK_SIDE = 2;
+// A period body's top lies more than 1/PERIOD_DROP_PARTS of the taller piece's height below its top.
+constexpr int PERIOD_DROP_PARTS = 4;
+// A lone pixel: a piece at most this many columns wide whose rows add up to fewer than
+// LONE_PIXEL_EXTENT columns.
+constexpr int LONE_PIXEL_WIDTH = 1, LONE_PIXEL_EXTENT = 2;
+constexpr int CODE_POOL = 1537, CODE_RUNS = 1554, CODE_PIECES = 1555;
 
 int16_t mid(int a, int b) { return int16_t((a + b) / 2); }
 bool touch(const stt_alrun& a, int start, int end) { return a.start <= end && start <= a.end; }
@@ -112,6 +120,223 @@ void distances(stt_alpieces& pieces, int rows)
     }
 }
 
+// The records of a row's chain, left to right.
+std::vector<int> chainOf(const stt_alruninfos& store, int head)
+{
+    std::vector<int> chain;
+    for (int k = head; k >= 0; k = store.runs[size_t(k)].next)
+        chain.push_back(k);
+    return chain;
+}
+
+// Links each run of the row starting at `head` to the first run above it touches (in mode
+// AL_PIECES_WIDTH widening it to every run it touches there); which runs above met one.
+std::vector<uint8_t> linkToRowAbove(int mode, stt_alruninfos& store, int head, const std::vector<int>& above)
+{
+    std::vector<uint8_t> met(above.size(), 0);
+    for (int b = head; b >= 0; b = store.runs[size_t(b)].next) {
+        stt_alrun& B = store.runs[size_t(b)];
+        const int start = B.start, end = B.end;
+        for (size_t i = 0; i < above.size(); ++i) {
+            const stt_alrun& A = store.runs[size_t(above[i])];
+            if (!touch(A, start, end))
+                continue;
+            met[i] = 1;
+            if (B.above < 0)
+                B.above = int16_t(above[i]);
+            if (mode == AL_PIECES_WIDTH)
+                B.start = std::min(B.start, A.start), B.end = std::max(B.end, A.end);
+        }
+    }
+    return met;
+}
+
+// Carries the runs above that met nothing into row r as continuation records; false when the
+// store is full.
+bool carryUnmet(int mode, int r, const std::vector<int>& above, const std::vector<uint8_t>& met,
+                std::vector<int>& first, stt_alruninfos& store, std::vector<uint8_t>& continued)
+{
+    for (size_t i = 0; i < above.size(); ++i) {
+        if (met[i])
+            continue;
+        if (store.count >= MAX_CONNECTED)
+            return false;
+        if (store.count >= store.capacity && !grow(store))
+            return false;
+        const stt_alrun A = store.runs[size_t(above[i])];
+        const int s = mode == AL_PIECES_MIDDLE ? mid(A.start, A.end) : A.start;
+        const int e = mode == AL_PIECES_MIDDLE ? mid(A.start, A.end) : A.end;
+        append(store, first, r, s, e, above[i]);
+        continued.push_back(1);
+    }
+    return true;
+}
+
+// Rows connected from the top: a run of the row above that meets nothing in this row is carried
+// down, so that every chain reaches the last row. False when the store is full: then the line
+// has no pieces.
+bool carryRunsDown(int mode, int rows, std::vector<int>& first, stt_alruninfos& store, std::vector<uint8_t>& continued)
+{
+    for (int r = 1; r < rows; ++r) {
+        const std::vector<int> above = chainOf(store, first[size_t(r - 1)]);
+        const std::vector<uint8_t> met = linkToRowAbove(mode, store, first[size_t(r)], above);
+        if (!carryUnmet(mode, r, above, met, first, store, continued))
+            return false;
+    }
+    return true;
+}
+
+// A piece being built from the last row up: its extent in every row it reaches, and the rows
+// where that extent holds a run rather than only continuations.
+struct Building {
+    std::vector<int16_t> lo, hi;
+    std::vector<uint8_t> has, ink;
+};
+
+// One piece for every record of the last row.
+std::vector<Building> seedPieces(int rows, const std::vector<int>& first, const stt_alruninfos& store,
+                                 const std::vector<uint8_t>& continued)
+{
+    std::vector<Building> built;
+    const size_t last = size_t(rows - 1);
+    for (int b = first[last]; b >= 0; b = store.runs[size_t(b)].next) {
+        Building p;
+        p.lo.assign(size_t(rows), 0), p.hi.assign(size_t(rows), 0), p.has.assign(size_t(rows), 0);
+        p.ink.assign(size_t(rows), 0);
+        p.lo[last] = store.runs[size_t(b)].start, p.hi[last] = store.runs[size_t(b)].end;
+        p.has[last] = 1;
+        p.ink[last] = !continued[size_t(b)];
+        built.push_back(std::move(p));
+    }
+    return built;
+}
+
+// The records of a row that meet a piece's extent below join it, fused into one extent a row; a
+// record meeting two pieces goes to the left one.
+void growPiecesUp(int rows, const std::vector<int>& first, const stt_alruninfos& store,
+                  const std::vector<uint8_t>& continued, std::vector<Building>& built)
+{
+    for (int r = rows - 2; r >= 0; --r)
+        for (int a = first[size_t(r)]; a >= 0; a = store.runs[size_t(a)].next) {
+            const stt_alrun& A = store.runs[size_t(a)];
+            for (Building& p : built) {
+                if (!p.has[size_t(r + 1)] || !(A.start <= p.hi[size_t(r + 1)] && p.lo[size_t(r + 1)] <= A.end))
+                    continue;
+                if (p.has[size_t(r)])
+                    p.lo[size_t(r)] = std::min(p.lo[size_t(r)], A.start),
+                    p.hi[size_t(r)] = std::max(p.hi[size_t(r)], A.end);
+                else
+                    p.lo[size_t(r)] = A.start, p.hi[size_t(r)] = A.end, p.has[size_t(r)] = 1;
+                p.ink[size_t(r)] = p.ink[size_t(r)] || !continued[size_t(a)];
+                break;
+            }
+        }
+}
+
+// The piece of a built one: its box from the first row it reaches to the last holding a run,
+// its profiles the extents, the middle of its columns in rows it does not reach. False for a
+// piece of continuations only.
+bool finishPiece(int rows, const Building& b, stt_alpiece& p)
+{
+    int top = -1, last = -1, left = INT16_MAX, right = INT16_MIN;
+    for (int r = 0; r < rows; ++r) {
+        if (!b.has[size_t(r)])
+            continue;
+        if (top < 0)
+            top = r;
+        if (b.ink[size_t(r)])
+            last = r;
+        left = std::min<int>(left, b.lo[size_t(r)]), right = std::max<int>(right, b.hi[size_t(r)]);
+    }
+    if (top < 0 || last < 0)
+        return false;
+    p.left = int16_t(left), p.right = int16_t(right), p.top = int16_t(top), p.bottom = int16_t(last + 1);
+    p.left_profile.assign(size_t(rows), mid(left, right));
+    p.right_profile.assign(size_t(rows), mid(left, right));
+    p.ink = b.ink;
+    for (int r = top; r < rows; ++r)
+        if (b.has[size_t(r)])
+            p.left_profile[size_t(r)] = b.lo[size_t(r)], p.right_profile[size_t(r)] = b.hi[size_t(r)];
+    return true;
+}
+
+// Pieces from the last row up, appended left to right.
+void buildPieces(int rows, const std::vector<int>& first, const stt_alruninfos& store,
+                 const std::vector<uint8_t>& continued, stt_alpieces& pieces)
+{
+    std::vector<Building> built = seedPieces(rows, first, store, continued);
+    growPiecesUp(rows, first, store, continued, built);
+    for (const Building& b : built) {
+        stt_alpiece p;
+        if (finishPiece(rows, b, p))
+            pieces.push_back(std::move(p));
+    }
+}
+
+// A body set low beside the taller piece P, right of P's right edge in every row it spans: big
+// enough not to be a speck, its top below P's top by more than a quarter of P's height and above
+// P's bottom.
+bool setLowBeside(const stt_alpiece& P, const stt_alpiece& N)
+{
+    bool beside = P.top < N.top && N.top < P.bottom && N.right - N.left > SPECK_SIDE
+        && P.bottom - P.top < PERIOD_DROP_PARTS * (N.top - P.top) && N.bottom - N.top > SPECK_SIDE
+        && P.left + P.right < 2 * N.right;
+    for (int r = N.top; beside && r < N.bottom; ++r)
+        beside = N.left >= P.right_profile[size_t(r)];
+    return beside;
+}
+
+// Overlap merge: a piece whose centre lies left of this one's right column joins it. A body set
+// low beside this one marks its period point.
+void mergeOverlaps(stt_alpieces& pieces)
+{
+    for (size_t i = 0; i + 1 < pieces.size();) {
+        stt_alpiece& P = pieces[i];
+        const stt_alpiece& N = pieces[i + 1];
+        if (N.left + N.right >= 2 * P.right) {
+            ++i;
+            continue;
+        }
+        if (setLowBeside(P, N))
+            P.period_x = N.left, P.period_y = N.top;
+        absorb(P, N, [](int16_t a, int16_t b) { return std::min(a, b); }, [](int16_t, int16_t b) { return b; });
+        pieces.erase(pieces.begin() + ptrdiff_t(i + 1));
+    }
+}
+
+// Backward merge: a piece whose left column lies left of the centre of the one before takes it.
+void mergeBackward(stt_alpieces& pieces)
+{
+    for (size_t i = pieces.size(); i-- > 1;) {
+        while (i >= 1 && 2 * pieces[i].left < pieces[i - 1].left + pieces[i - 1].right) {
+            absorb(pieces[i], pieces[i - 1], [](int16_t, int16_t b) { return b; },
+                   [](int16_t a, int16_t b) { return std::max(a, b); });
+            pieces.erase(pieces.begin() + ptrdiff_t(i - 1));
+            --i;
+        }
+    }
+}
+
+// Too large to be a character, or a lone pixel.
+bool notACharacter(const stt_alpiece& p, int rows)
+{
+    if (wordsOf(p.right - p.left) * (p.bottom - p.top) > LARGEST_PIECE_WORDS)
+        return true;
+    if (p.right - p.left > LONE_PIXEL_WIDTH)
+        return false;
+    int extent = 0;
+    for (int r = 0; r < rows; ++r)
+        extent += p.right_profile[size_t(r)] - p.left_profile[size_t(r)];
+    return extent < LONE_PIXEL_EXTENT;
+}
+
+void dropNonCharacters(stt_alpieces& pieces, int rows)
+{
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [rows](const stt_alpiece& p) { return notACharacter(p, rows); }),
+                 pieces.end());
+}
+
 } // namespace
 
 int vek_al_runs(const VekError* error, const uint32_t* line, int rows, int words, int firstColumn, int count,
@@ -122,9 +347,7 @@ int vek_al_runs(const VekError* error, const uint32_t* line, int rows, int words
         positions.assign(size_t(count >= 8 ? count + 1 : 8), 0);
         first.assign(size_t(std::max(rows, 0)), -1);
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_NO_MEMORY, "Cannot allocate memory.");
-        return -1;
+        return no_memory(error);
     }
     for (int r = 0; r < rows; ++r) {
         // The row's highest-addressed byte holds its leftmost pixels.
@@ -136,9 +359,7 @@ int vek_al_runs(const VekError* error, const uint32_t* line, int rows, int words
                 if (!grow(store))
                     return 0;
             } catch (const std::bad_alloc&) {
-                if (error)
-                    error->logging(OWNER, SEVERITY, CODE_NO_GROWTH, "Cannot reallocate memory.");
-                return -1;
+                return no_realloc(error);
             }
             const int at = store.count++;
             store.runs[size_t(at)] = { int16_t(positions[size_t(k)]), int16_t(positions[size_t(k + 1)]), -1, -1, -1 };
@@ -181,160 +402,28 @@ int vek_al_pieces(const VekError* error, int mode, const uint32_t* line, int row
         return 0;
     stt_alruninfos store;
     std::vector<int> first;
-    std::vector<uint8_t> continued; // a record made to carry a run down, not a run itself
     try {
         store.runs.resize(RUN_STEP);
         store.capacity = RUN_STEP;
         store.step = RUN_STEP;
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_NO_MEMORY, "Cannot allocate memory.");
-        return -1;
+        return no_memory(error);
     }
-    if (vek_al_runs(error, line, rows, words, firstColumn, count, first, store) < 0) {
-        errorpath(error, OWNER, SEVERITY, CODE_RUNS);
-        return -1;
-    }
+    if (vek_al_runs(error, line, rows, words, firstColumn, count, first, store) < 0)
+        return fail(error, CODE_RUNS);
     if (store.count == 0)
         return 0;
     try {
-        continued.assign(size_t(store.count), 0);
-        // Rows connected from the top: a run of the row above that meets nothing in this row is
-        // carried down, so that every chain reaches the last row.
-        for (int r = 1; r < rows; ++r) {
-            std::vector<int> above, here;
-            for (int a = first[size_t(r - 1)]; a >= 0; a = store.runs[size_t(a)].next)
-                above.push_back(a);
-            for (int b = first[size_t(r)]; b >= 0; b = store.runs[size_t(b)].next)
-                here.push_back(b);
-            std::vector<uint8_t> met(above.size(), 0);
-            for (int b : here) {
-                stt_alrun& B = store.runs[size_t(b)];
-                const int start = B.start, end = B.end;
-                for (size_t i = 0; i < above.size(); ++i) {
-                    const stt_alrun& A = store.runs[size_t(above[i])];
-                    if (!touch(A, start, end))
-                        continue;
-                    met[i] = 1;
-                    if (B.above < 0)
-                        B.above = int16_t(above[i]);
-                    if (mode == 1)
-                        B.start = std::min(B.start, A.start), B.end = std::max(B.end, A.end);
-                }
-            }
-            for (size_t i = 0; i < above.size(); ++i) {
-                if (met[i])
-                    continue;
-                if (store.count >= MAX_CONNECTED)
-                    return 0;
-                if (store.count >= store.capacity && !grow(store))
-                    return 0;
-                const stt_alrun A = store.runs[size_t(above[i])];
-                const int s = mode == 0 ? mid(A.start, A.end) : A.start;
-                const int e = mode == 0 ? mid(A.start, A.end) : A.end;
-                append(store, first, r, s, e, above[i]);
-                continued.push_back(1);
-            }
-        }
-        // Pieces from the last row up: the records of a row that meet a piece's extent below join
-        // it, fused into one extent a row; a record meeting two pieces goes to the left one.
-        struct Building {
-            std::vector<int16_t> lo, hi;
-            std::vector<uint8_t> has, ink;
-        };
-        std::vector<Building> built;
-        for (int b = first[size_t(rows - 1)]; b >= 0; b = store.runs[size_t(b)].next) {
-            Building p;
-            p.lo.assign(size_t(rows), 0), p.hi.assign(size_t(rows), 0), p.has.assign(size_t(rows), 0);
-            p.ink.assign(size_t(rows), 0);
-            p.lo[size_t(rows - 1)] = store.runs[size_t(b)].start, p.hi[size_t(rows - 1)] = store.runs[size_t(b)].end;
-            p.has[size_t(rows - 1)] = 1;
-            p.ink[size_t(rows - 1)] = !continued[size_t(b)];
-            built.push_back(std::move(p));
-        }
-        for (int r = rows - 2; r >= 0; --r)
-            for (int a = first[size_t(r)]; a >= 0; a = store.runs[size_t(a)].next) {
-                const stt_alrun& A = store.runs[size_t(a)];
-                for (Building& p : built) {
-                    if (!p.has[size_t(r + 1)] || !(A.start <= p.hi[size_t(r + 1)] && p.lo[size_t(r + 1)] <= A.end))
-                        continue;
-                    if (p.has[size_t(r)])
-                        p.lo[size_t(r)] = std::min(p.lo[size_t(r)], A.start),
-                        p.hi[size_t(r)] = std::max(p.hi[size_t(r)], A.end);
-                    else
-                        p.lo[size_t(r)] = A.start, p.hi[size_t(r)] = A.end, p.has[size_t(r)] = 1;
-                    p.ink[size_t(r)] = p.ink[size_t(r)] || !continued[size_t(a)];
-                    break;
-                }
-            }
-        for (Building& b : built) {
-            stt_alpiece p;
-            int top = -1, last = -1, left = INT16_MAX, right = INT16_MIN;
-            for (int r = 0; r < rows; ++r) {
-                if (!b.has[size_t(r)])
-                    continue;
-                if (top < 0)
-                    top = r;
-                if (b.ink[size_t(r)])
-                    last = r;
-                left = std::min<int>(left, b.lo[size_t(r)]), right = std::max<int>(right, b.hi[size_t(r)]);
-            }
-            if (top < 0 || last < 0)
-                continue;
-            p.left = int16_t(left), p.right = int16_t(right), p.top = int16_t(top), p.bottom = int16_t(last + 1);
-            p.left_profile.assign(size_t(rows), mid(left, right));
-            p.right_profile.assign(size_t(rows), mid(left, right));
-            p.ink = b.ink;
-            for (int r = top; r < rows; ++r)
-                if (b.has[size_t(r)])
-                    p.left_profile[size_t(r)] = b.lo[size_t(r)], p.right_profile[size_t(r)] = b.hi[size_t(r)];
-            pieces.push_back(std::move(p));
-        }
+        std::vector<uint8_t> continued(size_t(store.count), 0);
+        if (!carryRunsDown(mode, rows, first, store, continued))
+            return 0;
+        buildPieces(rows, first, store, continued, pieces);
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_NO_GROWTH, "Cannot reallocate memory.");
-        return -1;
+        return no_realloc(error);
     }
-    // Overlap merge: a piece whose centre lies left of this one's right column joins it. A body
-    // set low beside a taller one, right of its right edge, marks this piece's period point.
-    for (size_t i = 0; i + 1 < pieces.size();) {
-        stt_alpiece& P = pieces[i];
-        const stt_alpiece& N = pieces[i + 1];
-        if (N.left + N.right >= 2 * P.right) {
-            ++i;
-            continue;
-        }
-        bool beside = P.top < N.top && N.top < P.bottom && N.right - N.left > 2 && P.bottom - P.top < 4 * (N.top - P.top)
-            && N.bottom - N.top > 2 && P.left + P.right < 2 * N.right;
-        for (int r = N.top; beside && r < N.bottom; ++r)
-            beside = N.left >= P.right_profile[size_t(r)];
-        if (beside)
-            P.period_x = N.left, P.period_y = N.top;
-        absorb(P, N, [](int16_t a, int16_t b) { return std::min(a, b); }, [](int16_t, int16_t b) { return b; });
-        pieces.erase(pieces.begin() + ptrdiff_t(i + 1));
-    }
-    // Backward merge: a piece whose left column lies left of the centre of the one before takes it.
-    for (size_t i = pieces.size(); i-- > 1;) {
-        while (i >= 1 && 2 * pieces[i].left < pieces[i - 1].left + pieces[i - 1].right) {
-            absorb(pieces[i], pieces[i - 1], [](int16_t, int16_t b) { return b; },
-                   [](int16_t a, int16_t b) { return std::max(a, b); });
-            pieces.erase(pieces.begin() + ptrdiff_t(i - 1));
-            --i;
-        }
-    }
-    // Too large to be characters, or a single pixel.
-    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
-                                [&](const stt_alpiece& p) {
-                                    if (((p.right - p.left + 31) / 32) * (p.bottom - p.top) > LARGEST_PIECE_WORDS)
-                                        return true;
-                                    if (p.right - p.left > 1)
-                                        return false;
-                                    int extent = 0;
-                                    for (int r = 0; r < rows; ++r)
-                                        extent += p.right_profile[size_t(r)] - p.left_profile[size_t(r)];
-                                    return extent < 2;
-                                }),
-                 pieces.end());
+    mergeOverlaps(pieces);
+    mergeBackward(pieces);
+    dropNonCharacters(pieces, rows);
     distances(pieces, rows);
     return 0;
 }
@@ -377,25 +466,21 @@ int vek_al_pieces_merge2(stt_alpieces& pieces, int, int passes, int heightFactor
 int vek_al_period(const VekError* error, const uint32_t* bitmap, int rows, int width, int* x, int* y)
 {
     *x = *y = 0;
-    const int words = (width + 31) / 32;
+    const int words = wordsOf(width);
     std::vector<uint32_t> line;
     stt_alpieces pieces;
     try {
         line.assign(bitmap, bitmap + size_t(std::max(rows, 0)) * size_t(words));
         pieces.reserve(8);
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_POOL, "Cannot allocate memory.");
-        return -1;
+        return no_memory(error, CODE_POOL);
     }
     // The classifier layout's words of a row in the line layout's order.
     for (int r = 0; r < rows; ++r)
         std::reverse(line.begin() + ptrdiff_t(size_t(r) * size_t(words)),
                      line.begin() + ptrdiff_t(size_t(r + 1) * size_t(words)));
-    if (vek_al_pieces(error, 0, line.data(), rows, words, 0, width, pieces) < 0) {
-        errorpath(error, OWNER, SEVERITY, CODE_PIECES);
-        return -1;
-    }
+    if (vek_al_pieces(error, AL_PIECES_MIDDLE, line.data(), rows, words, 0, width, pieces) < 0)
+        return fail(error, CODE_PIECES);
     if (pieces.size() == 1)
         *x = pieces[0].period_x, *y = pieces[0].period_y;
     return 0;

@@ -45,8 +45,12 @@ using stt_alpieces = std::vector<stt_alpiece>; // left to right
 // index of each row's first record (-1 none) in `first`. 0, or -1 when memory runs out.
 int vek_al_runs(const VekError* error, const uint32_t* line, int rows, int words, int firstColumn, int count,
                 std::vector<int>& first, stt_alruninfos& store);
-// The pieces of the columns, left to right. Mode 0 joins stacked parts through the middle of a
-// run, mode 1 through its whole width. Lines over 512 rows have no piece. 0, or -1.
+// How vek_al_pieces joins stacked parts: through the middle of a run, or through its whole width.
+constexpr int AL_PIECES_MIDDLE = 0;
+constexpr int AL_PIECES_WIDTH = 1;
+// The pieces of the columns, left to right, joining stacked parts by `mode`, appended to `pieces`
+// and merged with those already there. Lines over 512 rows, and lines whose runs and carried runs
+// fill the run store, have no piece. 0, or -1.
 int vek_al_pieces(const VekError* error, int mode, const uint32_t* line, int rows, int words, int firstColumn,
                   int count, stt_alpieces& pieces);
 // Distance and mean gap between a left piece's right profile and a right piece's left profile

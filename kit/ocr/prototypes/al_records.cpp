@@ -3,6 +3,7 @@
 // the solution record stt_alblob.
 #include "al_library.h"
 #include "al_bytes.h"
+#include "al_rows.h"
 #include "nn_chrset.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ int al_record_check(const uint8_t* r, int size)
 {
     if (!r || size < RECORD_HEAD || r[R_COUNT] > MAX_ALTERNATIVES)
         return -1;
-    const int rows = get16(r, R_HEIGHT) + 4, words = (get16(r, R_WIDTH) + 31) / 32;
+    const int rows = get16(r, R_HEIGHT) + 4, words = wordsOf(get16(r, R_WIDTH));
     const int bitmap = get16(r, R_SIZE);
     if (get16(r, R_WIDTH) == 0 || RECORD_HEAD + bitmap > size)
         return -1;
@@ -119,7 +120,7 @@ const uint32_t* algetpro(stt_al* shapes, int block, int index, typ_feat* out)
         return nullptr;
     out->height = uint16_t(get16(r, R_HEIGHT) + 4);
     out->width = get16(r, R_WIDTH);
-    out->row_words = uint16_t((out->width + 31) / 32);
+    out->row_words = uint16_t(wordsOf(out->width));
     out->size = get16(r, R_SIZE);
     out->reduction = int8_t(r[R_REDUCTION]);
     out->boldness = r[R_BOLD];
@@ -672,7 +673,7 @@ const uint32_t* alprobmp(stt_al* shapes, int key, uint16_t* height, uint16_t* wi
         return nullptr;
     *height = get16(r, R_HEIGHT);
     *width = get16(r, R_WIDTH);
-    const int words = (*width + 31) / 32;
+    const int words = wordsOf(*width);
     // Past the two blank rows above the character.
     return reinterpret_cast<const uint32_t*>(r + RECORD_HEAD) + 2 * words;
 }
@@ -682,7 +683,7 @@ void alsolupro(const uint8_t* r, uint32_t* bitmap, int* rows, int* width, int* r
     *rows = get16(r, R_HEIGHT) + 4;
     *width = get16(r, R_WIDTH);
     *reduction = int8_t(r[R_REDUCTION]);
-    const size_t bytes = size_t(*rows) * size_t((*width + 31) / 32) * 4;
+    const size_t bytes = size_t(*rows) * size_t(wordsOf(*width)) * 4;
     std::memcpy(bitmap, r + RECORD_HEAD, std::min<size_t>(bytes, get16(r, R_SIZE)));
 }
 

@@ -8,6 +8,9 @@
 
 namespace al {
 
+// The words of a row of `width` pixels.
+inline int wordsOf(int width) { return (width + 31) / 32; }
+
 // out = the row moved one pixel right: each pixel takes its left neighbour, white enters.
 inline void shr(const uint32_t* row, int n, uint32_t* out)
 {

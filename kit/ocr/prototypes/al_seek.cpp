@@ -3,6 +3,7 @@
 // matcher), the network preparation, the exchange of readings with look-alike prototypes, and
 // the seek and adaptation entries over all blocks.
 #include "al_library.h"
+#include "al_rows.h"
 
 #include "vek_logger.h"
 
@@ -39,7 +40,7 @@ std::optional<Sample> sample(const uint32_t* bitmap, int rows, int width, int re
     Sample s;
     s.feat.height = uint16_t(rows);
     s.feat.width = uint16_t(width);
-    s.feat.row_words = uint16_t((width + 31) / 32);
+    s.feat.row_words = uint16_t(wordsOf(width));
     const size_t bare = size_t(rows) * s.feat.row_words;
     if (bare * 4 > size_t(limit))
         return std::nullopt;
@@ -75,7 +76,15 @@ int sample_and_blocks(const VekError* error, stt_al* shapes, const uint32_t* bit
     return altxdico(error, shapes, &blocks) < 0 ? -1 : 1;
 }
 
-size_t bareWords(const typ_feat& f) { return size_t(f.height) * size_t((f.width + 31) / 32); }
+// Every block of the library is in use: no room for one more prototype. -1.
+int noBlockLeft(const VekError* error)
+{
+    if (error)
+        error->logging(OWNER, SEVERITY, CODE_ADAPT, "Reached max number of prototype dictionaries.");
+    return -1;
+}
+
+size_t bareWords(const typ_feat& f) { return size_t(f.height) * size_t(wordsOf(f.width)); }
 
 // The plane behind a bare bitmap, by the block's strategy; nothing when it is there already.
 int withPlane(const VekError* error, const al_strategy& st, uint32_t* bitmap, typ_feat* feat)
@@ -446,9 +455,7 @@ int alpradap_write(const VekError* error, boost::shared_mutex* lock, int exchang
         if (noRoom) {
             if (blocks >= MAX_BLOCKS) {
                 *key = -1;
-                if (error)
-                    error->logging(OWNER, SEVERITY, CODE_ADAPT, "Reached max number of prototype dictionaries.");
-                return -1;
+                return noBlockLeft(error);
             }
             B = blocks;
             leaves.clear();
@@ -581,11 +588,8 @@ int vek_al_add_prototype_without_adaptation(const VekError* error, stt_al* shape
     int B = std::min(blocks, MAX_BLOCKS) - 1;
     // The base block is never written here: the first page block takes what the decision stores.
     if (B == 0 || alusfull(shapes, B)) {
-        if (blocks >= MAX_BLOCKS) {
-            if (error)
-                error->logging(OWNER, SEVERITY, CODE_ADAPT, "Reached max number of prototype dictionaries.");
-            return -1;
-        }
+        if (blocks >= MAX_BLOCKS)
+            return noBlockLeft(error);
         B = blocks;
         if (al_fresh_block(error, shapes, B) < 0)
             return fail(error, 0x0001);

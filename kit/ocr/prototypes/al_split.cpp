@@ -3,6 +3,7 @@
 // columns of it, and the columns it covers are cut off for the rest to be split again.
 #include "al_split.h"
 
+#include "al_rows.h"
 #include "tp_reduce.h"
 #include "vek_logger.h"
 
@@ -181,7 +182,7 @@ int alprsegm(const VekError* error, stt_al* shapes, const uint32_t* bitmap, int 
     if (!shapes || !bitmap || al_network_size(error, shapes, 0) <= LEAST_NODES || width <= LEAST_SPLIT_WIDTH
         || rows >= 2 * width)
         return 0;
-    const int words = (width + 31) / 32;
+    const int words = wordsOf(width);
     const int size = rows * words * 4;
     if (size > LOOKUP_LIMIT)
         return 0;

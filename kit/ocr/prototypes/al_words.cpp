@@ -1,6 +1,7 @@
 #include "al_words.h"
 
 #include "al_library.h"
+#include "al_rows.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ using namespace al;
 
 namespace {
 
-constexpr int CODE_NO_MEMORY = 0x0175;
 constexpr int CODE_PROTOTYPE = 0x030D;
 constexpr int LARGEST_ROWS = 120;
 constexpr int LARGEST_WORDS = 257; // words x (rows + 4) below this fit the library
@@ -26,7 +26,7 @@ bool ink(const uint8_t* image, int bpr, int x, int y)
 // Half the rows and columns: a pixel is black when one of the four it covers is.
 std::vector<uint32_t> halve(const std::vector<uint32_t>& b, int rows, int width)
 {
-    const int words = (width + 31) / 32, r2 = (rows + 1) / 2, w2 = (width + 1) / 2, words2 = (w2 + 31) / 32;
+    const int words = wordsOf(width), r2 = (rows + 1) / 2, w2 = (width + 1) / 2, words2 = wordsOf(w2);
     std::vector<uint32_t> out(2 * size_t(r2) * size_t(words2), 0u);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < width; ++x)
@@ -64,15 +64,13 @@ int vek_dtw_segm(const VekError* error, const uint8_t* image, int bpr, int* x0, 
         ++*x0;
     while (*x1 > *x0 && *y0 < *y1 && !columnInk(*x1 - 1))
         --*x1;
-    const int rows = *y1 - *y0, width = *x1 - *x0, words = (width + 31) / 32;
+    const int rows = *y1 - *y0, width = *x1 - *x0, words = wordsOf(width);
     try {
         if (rows <= 0 || width <= 0)
             throw std::bad_alloc();
         bitmap.assign(2 * size_t(rows) * size_t(words), 0u);
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_NO_MEMORY, "Cannot allocate memory.");
-        return -1;
+        return no_memory(error);
     }
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < width; ++x)
@@ -117,14 +115,12 @@ int vek_dtw_proto2(const VekError* error, stt_al* shapes, int italic, const uint
     // Halved until the library takes it.
     int level = 0, E = 1, R = y1 - y0, W = x1 - x0;
     try {
-        while (!(R <= LARGEST_ROWS && ((W + 31) / 32) * (R + 4) < LARGEST_WORDS)) {
+        while (!(R <= LARGEST_ROWS && wordsOf(W) * (R + 4) < LARGEST_WORDS)) {
             bitmap = halve(bitmap, R, W);
             R = (R + 1) / 2, W = (W + 1) / 2, ++level, E *= 2;
         }
     } catch (const std::bad_alloc&) {
-        if (error)
-            error->logging(OWNER, SEVERITY, CODE_NO_MEMORY, "Cannot allocate memory.");
-        return -1;
+        return no_memory(error);
     }
     stt_alblob s;
     std::memset(&s, 0, sizeof s);
@@ -144,7 +140,7 @@ int vek_dtw_proto2(const VekError* error, stt_al* shapes, int italic, const uint
         s.bottom[j] = uint8_t(std::clamp(E > 1 ? divideUp(bottom, E) : bottom, 0, 255));
     }
     // Two blank rows above and below, room for the plane behind.
-    const int words = (W + 31) / 32;
+    const int words = wordsOf(W);
     std::vector<uint32_t> framed(2 * size_t(R + 4) * size_t(words), 0u);
     std::copy(bitmap.begin(), bitmap.begin() + ptrdiff_t(size_t(R) * size_t(words)),
               framed.begin() + ptrdiff_t(2 * size_t(words)));
