@@ -38,6 +38,11 @@ constexpr int DEC_FLAGS_DEFAULT = 335;
 constexpr int DEC_NO_CONTEXT = 255; // Wctxt of a path nothing vouches for
 constexpr int DEC_MAX_BONUS = 90;
 constexpr int DEC_MAX_NODE_TEXT = 31;
+
+// The shape counts of a text's adjacent pairs, those ending at position `from` or later: case
+// changes (a capital after a small letter) and changes between a digit and a letter either way.
+int dec_case_changes(const std::u16string& t, size_t from = 1);
+int dec_digit_letter_changes(const std::u16string& t, size_t from = 1);
 constexpr int DEC_MAX_POSITIONS = 1024;
 
 struct DecWeights {
