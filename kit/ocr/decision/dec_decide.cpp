@@ -39,6 +39,20 @@ int dec_digit_letter_changes(const std::u16string& t, size_t from)
     return n;
 }
 
+void dec_sort_paths(std::vector<DecPath>& paths, size_t keep)
+{
+    // The paths are heavy to move: their weights and places are sorted, each path moved once.
+    std::vector<std::pair<int, size_t>> order(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        order[i] = {paths[i].Wsum, i};
+    std::sort(order.begin(), order.end());
+    std::vector<DecPath> sorted;
+    sorted.reserve(std::min(keep, paths.size()));
+    for (size_t k = 0; k < order.size() && k < keep; ++k)
+        sorted.push_back(std::move(paths[order[k].second]));
+    paths = std::move(sorted);
+}
+
 namespace {
 
 constexpr int NOT_FOUND = LEX_NOT_FOUND_WEIGHT;
@@ -101,10 +115,6 @@ int number_symbol_class(char16_t c)
     }
 }
 
-void sort_paths(std::vector<DecPath>& paths)
-{
-    std::stable_sort(paths.begin(), paths.end(), [](const DecPath& a, const DecPath& b) { return a.Wsum < b.Wsum; });
-}
 
 std::u16string text_of(const DecDecision& d, const std::vector<int>& nodes)
 {
@@ -211,9 +221,7 @@ void build_paths(const std::vector<std::vector<int>>& chains, int budget, const 
                 q.Wsum = q.wocr + q.wtypo + q.wlowup + q.wnumalpha + q.witalic;
                 grown.push_back(std::move(q));
             }
-        sort_paths(grown);
-        if (grown.size() > size_t(budget))
-            grown.resize(size_t(budget));
+        dec_sort_paths(grown, size_t(std::max(budget, 0)));
         paths = std::move(grown);
     }
     for (DecPath& p : paths)
@@ -328,7 +336,7 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
         return 0;
     for (DecPath& p : paths)
         init_context(p);
-    sort_paths(paths);
+    dec_sort_paths(paths);
     const int first = paths.front().Wsum;
     paths.erase(std::remove_if(paths.begin(), paths.end(), [&](const DecPath& p) { return p.Wsum > first + PRUNE_SPAN; }),
                 paths.end());
@@ -385,7 +393,7 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
         }
         p.Wsum += p.Wctxt;
     }
-    sort_paths(paths);
+    dec_sort_paths(paths);
     return longest;
 }
 

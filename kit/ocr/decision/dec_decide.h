@@ -103,6 +103,10 @@ struct DecNode {
     int best_wling = 0, best_wtyp = 0;
 };
 
+// The paths by their weight Wsum, best first, those of equal weight in the order they came in;
+// the first `keep` of them kept.
+void dec_sort_paths(std::vector<DecPath>& paths, size_t keep = SIZE_MAX);
+
 // A path's linguistic weight (context and the changes inside the word, 0 at the largest bonus)
 // and its typographic weight, the two weights its nodes carry into their blobs' alternatives.
 int vek_dec_path_calc_wlinguistic(const DecPath& p);

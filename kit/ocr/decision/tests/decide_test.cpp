@@ -641,3 +641,29 @@ TEST(DecideShape, CountsFromAPairAsEachPairAlone)
     }
     EXPECT_GT(changes, 1000); // the texts do change case and kind
 }
+
+// The paths sorted and cut to the budget as a stable sort by weight cuts them: over random
+// weights with many ties, budgets below, at and past the count, every path's place the same.
+TEST(DecideShape, PathsSortedAsAStableSortByWeight)
+{
+    std::mt19937 rng(43);
+    for (int round = 0; round < 500; ++round) {
+        std::vector<DecPath> paths(rng() % 40);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            paths[i].Wsum = int(rng() % 8) - 2;
+            paths[i].text = std::u16string(1, char16_t(u'A' + i));
+            paths[i].nodes = {int(i), int(rng() % 5)};
+        }
+        const size_t keep = rng() % (paths.size() + 3);
+        std::vector<DecPath> want = paths;
+        std::stable_sort(want.begin(), want.end(), [](const DecPath& a, const DecPath& b) { return a.Wsum < b.Wsum; });
+        want.resize(std::min(keep, want.size()));
+        dec_sort_paths(paths, keep);
+        ASSERT_EQ(paths.size(), want.size());
+        for (size_t k = 0; k < want.size(); ++k) {
+            ASSERT_EQ(paths[k].text, want[k].text) << "round " << round << " place " << k;
+            ASSERT_EQ(paths[k].nodes, want[k].nodes);
+            ASSERT_EQ(paths[k].Wsum, want[k].Wsum);
+        }
+    }
+}
