@@ -1,7 +1,6 @@
 #include "nn_normalise.h"
 
 #include "graphics.h"
-#include "math/SimdDetect.h"
 #include "nn_slant.h"
 #include "nn_strokes.h"
 #include "vek_logger.h"
@@ -62,67 +61,87 @@ void nn_distribute(int n, int m, int* sizes)
 
 namespace {
 
-// The source columns [from, to) of one target column as words of a source row: the first and
-// last word with the bits they hold of it (one word: both masks in `first`).
-struct ColumnSpan {
-    int firstWord, lastWord;
-    uint32_t first, last;
-};
+// Source columns a count table holds: every bit of a row's words, past the last column too.
+constexpr int COUNT_COLUMNS = 32 * ((NN_SCALE_MAX_SIDE + 31) / 32);
 
-ColumnSpan column_span(int from, int to)
+// The black pixels of each source column over the rows [top, bottom) of a band (a row's words
+// taken one black bit at a time, so that sparse glyphs cost little).
+void column_counts(const uint32_t* top, const uint32_t* bottom, int swpr, uint16_t* counts)
 {
-    const int a = from / 32, b = (to - 1) / 32;
-    const uint32_t lead = 0xFFFFFFFFu >> (from % 32);
-    const uint32_t trail = ~(0x7FFFFFFFu >> ((to - 1) % 32));
-    return a == b ? ColumnSpan{a, b, lead & trail, 0} : ColumnSpan{a, b, lead, trail};
+    std::fill(counts, counts + 32 * swpr, uint16_t(0));
+    for (const uint32_t* row = top; row < bottom; row += swpr)
+        for (int k = 0; k < swpr; ++k)
+            for (uint32_t w = row[k]; w != 0; w &= w - 1)
+                ++counts[32 * k + 31 - std::countr_zero(w)];
 }
 
-// Every target pixel black whose block holds at least `threshold` black source pixels, the
-// block's rows counted a row's word at a time until the threshold is met. An enlarged axis
-// gives runs of target lines over the same source block: a row takes the row above, a pixel the
-// one to its left (`repeats`: the columns whose block is their left neighbour's). Built a second
-// time for the bit-count instruction, without which every count is a call into the run time.
-__attribute__((always_inline)) inline void scale_blocks(const uint32_t* src, int swpr, uint32_t* dst, int dwpr,
-    int newRows, int newCols, const std::vector<int>& r0, const std::vector<int>& r1,
-    const std::vector<ColumnSpan>& spans, const std::vector<char>& repeats, int threshold)
+// Every target pixel black whose block holds at least `threshold` black source pixels: each
+// band of source rows counted once by column, a block's count the sum of its columns. An
+// enlarged axis gives runs of target lines over the same source block: a row takes the row
+// above, a pixel the one to its left.
+void scale_blocks(const uint32_t* src, int swpr, uint32_t* dst, int dwpr, int newRows, int newCols,
+    const std::vector<int>& r0, const std::vector<int>& r1, const std::vector<int>& c0, const std::vector<int>& c1,
+    int threshold)
 {
+    uint16_t counts[COUNT_COLUMNS];
     for (int y = 0; y < newRows; ++y) {
         uint32_t* const out = dst + size_t(y) * size_t(dwpr);
         if (y > 0 && r0[size_t(y)] == r0[size_t(y - 1)] && r1[size_t(y)] == r1[size_t(y - 1)]) {
             std::copy(out - dwpr, out, out);
             continue;
         }
-        const uint32_t* const top = src + size_t(r0[size_t(y)]) * size_t(swpr);
-        const uint32_t* const bottom = src + size_t(r1[size_t(y)]) * size_t(swpr);
+        column_counts(
+            src + size_t(r0[size_t(y)]) * size_t(swpr), src + size_t(r1[size_t(y)]) * size_t(swpr), swpr, counts);
         bool set = false;
+        uint32_t word = 0;
         for (int x = 0; x < newCols; ++x) {
-            if (!repeats[size_t(x)]) {
-                const ColumnSpan& c = spans[size_t(x)];
+            if (x == 0 || c0[size_t(x)] != c0[size_t(x - 1)] || c1[size_t(x)] != c1[size_t(x - 1)]) {
                 int black = 0;
-                for (const uint32_t* row = top; row < bottom && black < threshold; row += swpr) {
-                    black += std::popcount(row[c.firstWord] & c.first);
-                    if (c.lastWord != c.firstWord) {
-                        for (int k = c.firstWord + 1; k < c.lastWord; ++k)
-                            black += std::popcount(row[k]);
-                        black += std::popcount(row[c.lastWord] & c.last);
-                    }
-                }
+                for (int c = c0[size_t(x)]; c < c1[size_t(x)]; ++c)
+                    black += counts[c];
                 set = black >= threshold;
             }
-            if (set)
-                out[x / 32] |= 0x80000000u >> (x % 32);
+            word |= set ? 0x80000000u >> (x % 32) : 0u;
+            if (x % 32 == 31 || x == newCols - 1) {
+                out[x / 32] = word;
+                word = 0;
+            }
         }
     }
 }
 
-#if defined(__x86_64__)
-__attribute__((target("popcnt"))) void scale_blocks_popcnt(const uint32_t* src, int swpr, uint32_t* dst, int dwpr,
-    int newRows, int newCols, const std::vector<int>& r0, const std::vector<int>& r1,
-    const std::vector<ColumnSpan>& spans, const std::vector<char>& repeats, int threshold)
+// Target columns a mask word holds: the templates' widths, far past them.
+constexpr int MASK_COLUMNS = 64;
+
+// The threshold-of-one case of scale_blocks (a block black when any of its pixels is) for at
+// most MASK_COLUMNS target columns: a band's rows or-ed into one, each black column of it sets
+// the target columns whose block holds it, one precomputed mask a column.
+void scale_any_black(const uint32_t* src, int swpr, uint32_t* dst, int dwpr, int newRows, int newCols,
+    const std::vector<int>& r0, const std::vector<int>& r1, const std::vector<int>& c0, const std::vector<int>& c1)
 {
-    scale_blocks(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, repeats, threshold);
+    uint64_t masks[COUNT_COLUMNS] = {};
+    for (int x = 0; x < newCols; ++x)
+        for (int c = c0[size_t(x)]; c < c1[size_t(x)]; ++c)
+            masks[c] |= uint64_t(1) << (MASK_COLUMNS - 1 - x);
+    for (int y = 0; y < newRows; ++y) {
+        uint32_t* const out = dst + size_t(y) * size_t(dwpr);
+        if (y > 0 && r0[size_t(y)] == r0[size_t(y - 1)] && r1[size_t(y)] == r1[size_t(y - 1)]) {
+            std::copy(out - dwpr, out, out);
+            continue;
+        }
+        uint64_t set = 0;
+        for (int k = 0; k < swpr; ++k) {
+            uint32_t any = 0;
+            for (int r = r0[size_t(y)]; r < r1[size_t(y)]; ++r)
+                any |= src[size_t(r) * size_t(swpr) + size_t(k)];
+            for (; any != 0; any &= any - 1)
+                set |= masks[32 * k + 31 - std::countr_zero(any)];
+        }
+        out[0] = uint32_t(set >> 32);
+        if (dwpr > 1)
+            out[1] = uint32_t(set);
+    }
 }
-#endif
 
 } // namespace
 
@@ -135,24 +154,15 @@ int expnavv(const uint32_t* src, uint16_t rows, uint16_t cols, uint32_t* dst, ui
     if (rows < 1 || rows > NN_SCALE_MAX_SIDE || cols < 1 || cols > NN_SCALE_MAX_SIDE || newRows < 1 || newCols < 1)
         return -1;
     const int swpr = words(cols), dwpr = words(newCols);
-    std::fill(dst, dst + size_t(newRows) * size_t(dwpr), 0u);
     std::vector<int> r0, r1, c0, c1;
     const int rowFactor = axis_map(rows, newRows, r0, r1);
     const int colFactor = axis_map(cols, newCols, c0, c1);
     const int threshold = std::max((rowFactor + colFactor) / 2, 1);
-    std::vector<ColumnSpan> spans(newCols);
-    std::vector<char> repeats(newCols, 0);
-    for (int x = 0; x < newCols; ++x) {
-        spans[size_t(x)] = column_span(c0[size_t(x)], c1[size_t(x)]);
-        repeats[size_t(x)] = x > 0 && c0[size_t(x)] == c0[size_t(x - 1)] && c1[size_t(x)] == c1[size_t(x - 1)];
-    }
-#if defined(__x86_64__)
-    if (common::DetectSimdRuntime::is_popcnt_available()) {
-        scale_blocks_popcnt(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, repeats, threshold);
+    if (threshold == 1 && newCols <= MASK_COLUMNS) {
+        scale_any_black(src, swpr, dst, dwpr, newRows, newCols, r0, r1, c0, c1);
         return 0;
     }
-#endif
-    scale_blocks(src, swpr, dst, dwpr, newRows, newCols, r0, r1, spans, repeats, threshold);
+    scale_blocks(src, swpr, dst, dwpr, newRows, newCols, r0, r1, c0, c1, threshold);
     return 0;
 }
 

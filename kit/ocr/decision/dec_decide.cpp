@@ -13,9 +13,45 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+int dec_case_changes(const std::u16string& t, size_t from)
+{
+    int n = 0;
+    for (size_t i = std::max<size_t>(from, 1); i < t.size(); ++i)
+        if (t[i] != DEC_STROKE && t[i - 1] != DEC_STROKE && dec_is_capital(t[i]) && dec_is_small(t[i - 1]))
+            ++n;
+    return n;
+}
+
+int dec_digit_letter_changes(const std::u16string& t, size_t from)
+{
+    int n = 0;
+    for (size_t i = std::max<size_t>(from, 1); i < t.size(); ++i) {
+        const bool a = dec_is_digit(t[i - 1]), b = dec_is_digit(t[i]);
+        const bool la = dec_is_letter(t[i - 1]) && t[i - 1] != DEC_STROKE,
+                   lb = dec_is_letter(t[i]) && t[i] != DEC_STROKE;
+        if ((a && lb) || (la && b))
+            ++n;
+    }
+    return n;
+}
+
+void dec_sort_paths(std::vector<DecPath>& paths, size_t keep)
+{
+    // The paths are heavy to move: their weights and places are sorted, each path moved once.
+    std::vector<std::pair<int, size_t>> order(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        order[i] = {paths[i].Wsum, i};
+    std::sort(order.begin(), order.end());
+    std::vector<DecPath> sorted;
+    sorted.reserve(std::min(keep, paths.size()));
+    for (size_t k = 0; k < order.size() && k < keep; ++k)
+        sorted.push_back(std::move(paths[order[k].second]));
+    paths = std::move(sorted);
+}
 
 namespace {
 
@@ -27,33 +63,19 @@ constexpr int MAX_NUMBER_RUN_BONUS = 60;
 
 int bonus_to_context(int bonus) { return DEC_NO_CONTEXT - std::clamp(bonus, 0, DEC_MAX_BONUS); }
 
-// Case changes inside the letters of a text: a capital after a small letter.
-int case_changes(const std::u16string& t)
-{
-    int n = 0;
-    for (size_t i = 1; i < t.size(); ++i)
-        if (t[i] != DEC_STROKE && t[i - 1] != DEC_STROKE && dec_is_capital(t[i]) && dec_is_small(t[i - 1]))
-            ++n;
-    return n;
-}
-
-// Changes between a digit and a letter in either direction.
-int digit_letter_changes(const std::u16string& t)
-{
-    int n = 0;
-    for (size_t i = 1; i < t.size(); ++i) {
-        const bool a = dec_is_digit(t[i - 1]), b = dec_is_digit(t[i]);
-        const bool la = dec_is_letter(t[i - 1]) && t[i - 1] != DEC_STROKE, lb = dec_is_letter(t[i]) && t[i] != DEC_STROKE;
-        if ((a && lb) || (la && b))
-            ++n;
-    }
-    return n;
-}
-
 void score_shape(DecPath& p, const DecWeights& w)
 {
-    p.wlowup = case_changes(p.text) * w.lowup;
-    p.wnumalpha = digit_letter_changes(p.text) * w.numalpha;
+    p.wlowup = dec_case_changes(p.text) * w.lowup;
+    p.wnumalpha = dec_digit_letter_changes(p.text) * w.numalpha;
+}
+
+// score_shape of a path grown from `before` (already scored): only the pairs from before's last
+// character on are new.
+void grow_shape(DecPath& p, const DecPath& before, const DecWeights& w)
+{
+    const size_t from = before.text.size();
+    p.wlowup = before.wlowup + dec_case_changes(p.text, from) * w.lowup;
+    p.wnumalpha = before.wnumalpha + dec_digit_letter_changes(p.text, from) * w.numalpha;
 }
 
 // Longest stretch of the text between its first and last letter or digit without a space, '-'
@@ -93,10 +115,6 @@ int number_symbol_class(char16_t c)
     }
 }
 
-void sort_paths(std::vector<DecPath>& paths)
-{
-    std::stable_sort(paths.begin(), paths.end(), [](const DecPath& a, const DecPath& b) { return a.Wsum < b.Wsum; });
-}
 
 std::u16string text_of(const DecDecision& d, const std::vector<int>& nodes)
 {
@@ -146,17 +164,17 @@ public:
         const auto topolo = vek_stages().vek_nn_topolo;
         if (!boxes_ || !topolo)
             return 0;
-        const auto key = std::make_pair(reference, node);
+        const uint64_t key = uint64_t(uint32_t(reference)) << 32 | uint32_t(node);
         if (const auto it = cache_.find(key); it != cache_.end())
             return it->second;
         const DecNode& R = d_.nodes[size_t(reference)];
         const DecNode& K = d_.nodes[size_t(node)];
         const DecBox& a = (*boxes_)[size_t(R.position)];
         const DecBox& b = (*boxes_)[size_t(K.position)];
-        std::vector<uint16_t> t1(R.text.begin(), R.text.end()), t2(K.text.begin(), K.text.end());
-        t1.push_back(0), t2.push_back(0);
+        t1_.assign(R.text.begin(), R.text.end()), t2_.assign(K.text.begin(), K.text.end());
+        t1_.push_back(0), t2_.push_back(0);
         int score = 0;
-        if (topolo(classifier_, t1.data(), t2.data(), std::max(1, std::max(a.bottom, b.bottom) - std::min(a.top, b.top)),
+        if (topolo(classifier_, t1_.data(), t2_.data(), std::max(1, std::max(a.bottom, b.bottom) - std::min(a.top, b.top)),
                    a.top - b.top, b.bottom - a.bottom, &score) < 0)
             score = 0;
         score = std::clamp(score, 0, NOT_FOUND);
@@ -168,7 +186,8 @@ private:
     const DecDecision& d_;
     const std::vector<DecBox>* boxes_;
     stt_nn* classifier_;
-    std::map<std::pair<int, int>, int> cache_;
+    std::unordered_map<uint64_t, int> cache_; // by reference and node
+    std::vector<uint16_t> t1_, t2_;           // the texts as the topology test takes them
 };
 
 void build_paths(const std::vector<std::vector<int>>& chains, int budget, const DecWeights& w, DecDecision& d,
@@ -198,13 +217,11 @@ void build_paths(const std::vector<std::vector<int>>& chains, int budget, const 
                 q.italic_it += std::max(lean, 0);
                 q.italic_up += std::max(-lean, 0);
                 q.witalic = w.italic * std::min(q.italic_it, q.italic_up) / 256;
-                score_shape(q, w);
+                grow_shape(q, p, w);
                 q.Wsum = q.wocr + q.wtypo + q.wlowup + q.wnumalpha + q.witalic;
                 grown.push_back(std::move(q));
             }
-        sort_paths(grown);
-        if (grown.size() > size_t(budget))
-            grown.resize(size_t(budget));
+        dec_sort_paths(grown, size_t(std::max(budget, 0)));
         paths = std::move(grown);
     }
     for (DecPath& p : paths)
@@ -319,7 +336,7 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
         return 0;
     for (DecPath& p : paths)
         init_context(p);
-    sort_paths(paths);
+    dec_sort_paths(paths);
     const int first = paths.front().Wsum;
     paths.erase(std::remove_if(paths.begin(), paths.end(), [&](const DecPath& p) { return p.Wsum > first + PRUNE_SPAN; }),
                 paths.end());
@@ -376,7 +393,7 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
         }
         p.Wsum += p.Wctxt;
     }
-    sort_paths(paths);
+    dec_sort_paths(paths);
     return longest;
 }
 

@@ -38,6 +38,11 @@ constexpr int DEC_FLAGS_DEFAULT = 335;
 constexpr int DEC_NO_CONTEXT = 255; // Wctxt of a path nothing vouches for
 constexpr int DEC_MAX_BONUS = 90;
 constexpr int DEC_MAX_NODE_TEXT = 31;
+
+// The shape counts of a text's adjacent pairs, those ending at position `from` or later: case
+// changes (a capital after a small letter) and changes between a digit and a letter either way.
+int dec_case_changes(const std::u16string& t, size_t from = 1);
+int dec_digit_letter_changes(const std::u16string& t, size_t from = 1);
 constexpr int DEC_MAX_POSITIONS = 1024;
 
 struct DecWeights {
@@ -97,6 +102,10 @@ struct DecNode {
     bool has_path = false;
     int best_wling = 0, best_wtyp = 0;
 };
+
+// The paths by their weight Wsum, best first, those of equal weight in the order they came in;
+// the first `keep` of them kept.
+void dec_sort_paths(std::vector<DecPath>& paths, size_t keep = SIZE_MAX);
 
 // A path's linguistic weight (context and the changes inside the word, 0 at the largest bonus)
 // and its typographic weight, the two weights its nodes carry into their blobs' alternatives.

@@ -250,6 +250,8 @@ int Verti::short_blocks()
 void Verti::loose_boxes()
 {
     const int u6 = zn::U(param_, 6), u4 = zn::U(param_, 4);
+    // Boxes join lines here but no line comes or goes: the lines are listed once.
+    const std::vector<int> lines = zn::members(lines_);
     for (int b : zn::members(boxes_)) {
         if (!boxes_.live(b) || boxes_[b].block != -1)
             continue;
@@ -261,7 +263,7 @@ void Verti::loose_boxes()
             continue;
         }
         int best = h_, chosen = -1;
-        for (int l : zn::members(lines_)) {
+        for (int l : lines) {
             const int a = zn::clamped(zn::gx(lines_[l].rect, B)), v = zn::clamped(zn::gy(lines_[l].rect, B));
             if (a >= h_ || v >= u6)
                 continue;
@@ -279,7 +281,7 @@ void Verti::loose_boxes()
         zn::Rect u = zn::rect_of(lines_[chosen].rect);
         u.grow(B);
         bool conflict = false;
-        for (int l : zn::members(lines_)) {
+        for (int l : lines) {
             if (l == chosen || lines_[l].parent == lines_[chosen].parent)
                 continue;
             const int g = zn::clamped(zn::gx(lines_[l].rect, u));

@@ -171,9 +171,10 @@ TEST(Scaling, GroupsThresholdsAndLimits)
     EXPECT_EQ(nnprepro(nullptr, 0, dot.data(), 0, 1, untouched.data(), 3, 3), -1);
 }
 
-// The scaling counts each block's rows a word at a time and stops at the threshold: the same
-// bitmaps as counting every pixel of every block, over random bitmaps enlarged, reduced and
-// both at once, with blocks across word edges and rows of several words.
+// The scaling or-s a band's rows into one where any black pixel makes a block black, and counts
+// them by column otherwise: the same bitmaps as counting every pixel of every block, over random
+// bitmaps enlarged, reduced and both at once, with blocks across word edges and rows of several
+// words.
 TEST(Scaling, AsCountingEveryPixelOfEveryBlock)
 {
     const auto axis = [](int old, int fresh, std::vector<int>& start, std::vector<int>& end) {

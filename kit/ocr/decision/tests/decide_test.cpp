@@ -1,5 +1,6 @@
 // The word decision among made-up alternatives: the lexicon word wins over a non-word when the
 // classifier's alternatives allow it, and only then; numbers and rule words are vouched for.
+#include "dec_chars.h"
 #include "dec_decide.h"
 #include "dec_special.h"
 #include "dec_test_util.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -601,4 +603,67 @@ TEST(WordDecision, ASymbolAtTheWordsEdgeIsNotVouchedForByItsContext)
     DecPath unvouched = best;
     unvouched.Wctxt = DEC_NO_CONTEXT;
     EXPECT_EQ(period.best_wling, vek_dec_path_calc_wlinguistic(unvouched));
+}
+
+// The shape counts from a pair on, as the paths grow: over random texts of small and capital
+// letters, digits, strokes and signs, every pair counted alone, and a text's counts the sum of
+// its prefix's and those of the pairs after it (the paths' weights carried as they grow).
+TEST(DecideShape, CountsFromAPairAsEachPairAlone)
+{
+    const std::u16string alphabet = u"aZ9e\u00e9\u00c9\u0416\u0436.-0 " + std::u16string(1, char16_t(DEC_STROKE));
+    const auto pair_counts = [](const std::u16string& t, size_t from, int& cases, int& digits) {
+        cases = digits = 0;
+        for (size_t i = std::max<size_t>(from, 1); i < t.size(); ++i) {
+            const char16_t x = t[i - 1], y = t[i];
+            const bool strokes = x == DEC_STROKE || y == DEC_STROKE;
+            cases += !strokes && dec_is_small(x) && dec_is_capital(y);
+            const bool lx = dec_is_letter(x) && x != DEC_STROKE, ly = dec_is_letter(y) && y != DEC_STROKE;
+            digits += (dec_is_digit(x) && ly) || (lx && dec_is_digit(y));
+        }
+    };
+    std::mt19937 rng(41);
+    int changes = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string t(rng() % 12, u' ');
+        for (char16_t& c : t)
+            c = alphabet[rng() % alphabet.size()];
+        const size_t from = rng() % (t.size() + 2);
+        int cases = 0, digits = 0;
+        pair_counts(t, from, cases, digits);
+        ASSERT_EQ(dec_case_changes(t, from), cases) << narrow(t) << " from " << from;
+        ASSERT_EQ(dec_digit_letter_changes(t, from), digits) << narrow(t) << " from " << from;
+        const size_t cut = rng() % (t.size() + 1);
+        const std::u16string head = t.substr(0, cut);
+        EXPECT_EQ(dec_case_changes(t), dec_case_changes(head) + dec_case_changes(t, cut)) << narrow(t);
+        EXPECT_EQ(dec_digit_letter_changes(t), dec_digit_letter_changes(head) + dec_digit_letter_changes(t, cut))
+            << narrow(t);
+        changes += cases + digits;
+    }
+    EXPECT_GT(changes, 1000); // the texts do change case and kind
+}
+
+// The paths sorted and cut to the budget as a stable sort by weight cuts them: over random
+// weights with many ties, budgets below, at and past the count, every path's place the same.
+TEST(DecideShape, PathsSortedAsAStableSortByWeight)
+{
+    std::mt19937 rng(43);
+    for (int round = 0; round < 500; ++round) {
+        std::vector<DecPath> paths(rng() % 40);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            paths[i].Wsum = int(rng() % 8) - 2;
+            paths[i].text = std::u16string(1, char16_t(u'A' + i));
+            paths[i].nodes = {int(i), int(rng() % 5)};
+        }
+        const size_t keep = rng() % (paths.size() + 3);
+        std::vector<DecPath> want = paths;
+        std::stable_sort(want.begin(), want.end(), [](const DecPath& a, const DecPath& b) { return a.Wsum < b.Wsum; });
+        want.resize(std::min(keep, want.size()));
+        dec_sort_paths(paths, keep);
+        ASSERT_EQ(paths.size(), want.size());
+        for (size_t k = 0; k < want.size(); ++k) {
+            ASSERT_EQ(paths[k].text, want[k].text) << "round " << round << " place " << k;
+            ASSERT_EQ(paths[k].nodes, want[k].nodes);
+            ASSERT_EQ(paths[k].Wsum, want[k].Wsum);
+        }
+    }
 }
