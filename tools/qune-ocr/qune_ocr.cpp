@@ -522,6 +522,7 @@ struct Engine {
     stt_infos* env = nullptr;
     void* output = nullptr;
     roviv_engine* rereader = nullptr; // the environment holds its own clone
+    std::vector<uint8_t> page_bits; // a cut page handed to the engine, which reads it until the end
     ~Engine()
     {
         if (env && output)
@@ -1593,7 +1594,7 @@ void configure_reading(const Options& o, Engine& e, const Picture& read, bool re
 // soft grey beside it, which the re-reading's line images are drawn from.
 void hand_picture(Engine& e, Picture& read)
 {
-    std::vector<uint8_t> cut;
+    std::vector<uint8_t>& cut = e.page_bits;
     if (!read.bilevel && !read.soft.empty())
         cut = common::bits_of_cut_page(read.pixels.data(), read.width, read.height);
     const int set = read.bilevel
