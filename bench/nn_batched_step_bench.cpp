@@ -1,7 +1,7 @@
 // Whether reading several lines in one pass over the recurrent weights pays: one step of the line
 // model's recurrent product (512 gate rows x 128 hidden units) for B lines, as B calls of the
-// kit's gemv_add (what each line does alone) against one pass over the weights that takes B
-// hidden vectors, each sum in the same order (the digests show it), in the AVX build. Prints
+// kit's gemv_add_packed (what each line does alone) against one pass over the weights that
+// takes B hidden vectors, each sum in the same order (the digests show it), in the AVX build. Prints
 // processor seconds of both and their ratio; for instructions, count the two functions alone:
 //   valgrind --tool=callgrind --toggle-collect='*single_lines*' nn_batched_step_bench [STEPS]
 //   valgrind --tool=callgrind --toggle-collect='*one_pass*' nn_batched_step_bench [STEPS]
@@ -60,16 +60,21 @@ template <int B> __attribute__((target("avx"), noinline)) void one_pass(const fl
     }
 }
 
-__attribute__((noinline)) void single_lines(int B, const float* A, const Lines& x, Lines& y)
+__attribute__((noinline)) void single_lines(int B, const float* packed, const Lines& x, Lines& y)
 {
     for (int b = 0; b < B; ++b)
-        common::gemv_add_by_eigen_avx(kGates, kHidden, A, x[size_t(b)].data(), y[size_t(b)].data());
+        common::gemv_add_packed_by_eigen_avx(kGates, kHidden, packed, x[size_t(b)].data(), y[size_t(b)].data());
 }
 
-void pass(int B, bool batched, const float* A, const Lines& x, Lines& y)
+struct Weights {
+    std::vector<float> rows, packed;
+};
+
+void pass(int B, bool batched, const Weights& w, const Lines& x, Lines& y)
 {
     if (!batched)
-        return single_lines(B, A, x, y);
+        return single_lines(B, w.packed.data(), x, y);
+    const float* A = w.rows.data();
     switch (B) {
     case 1:
         return one_pass<1>(A, x, y);
@@ -84,7 +89,7 @@ void pass(int B, bool batched, const float* A, const Lines& x, Lines& y)
 
 // Steps of B lines, each step's x taken from the last one's y (as a recurrence does); the
 // processor seconds and a digest of the bits of every y.
-std::pair<double, uint32_t> run(int B, bool batched, int steps, const std::vector<float>& A)
+std::pair<double, uint32_t> run(int B, bool batched, int steps, const Weights& w)
 {
     Lines x, y;
     for (int b = 0; b < kMaxBatch; ++b) {
@@ -93,7 +98,7 @@ std::pair<double, uint32_t> run(int B, bool batched, int steps, const std::vecto
     }
     const std::clock_t start = std::clock();
     for (int s = 0; s < steps; ++s) {
-        pass(B, batched, A.data(), x, y);
+        pass(B, batched, w, x, y);
         for (int b = 0; b < B; ++b)
             for (int h = 0; h < kHidden; ++h)
                 x[size_t(b)][size_t(h)] = y[size_t(b)][size_t(h)] * 1e-3f;
@@ -122,13 +127,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: nn_batched_step_bench [STEPS > 0]\n");
         return 2;
     }
-    std::vector<float> A(size_t(kGates) * kHidden);
-    for (size_t i = 0; i < A.size(); ++i)
-        A[i] = float(int(i * 2654435761u % 2001u) - 1000) / 4000.f;
+    Weights w;
+    w.rows.resize(size_t(kGates) * kHidden);
+    for (size_t i = 0; i < w.rows.size(); ++i)
+        w.rows[i] = float(int(i * 2654435761u % 2001u) - 1000) / 4000.f;
+    w.packed.resize(w.rows.size());
+    common::pack_recurrent_weights_by_eigen_avx(kGates, kHidden, w.rows.data(), w.packed.data());
     std::printf("lines  single s  one pass s  ratio  same sums\n");
     for (int B = 1; B <= kMaxBatch; ++B) {
-        const auto single = run(B, false, steps, A);
-        const auto batched = run(B, true, steps, A);
+        const auto single = run(B, false, steps, w);
+        const auto batched = run(B, true, steps, w);
         std::printf("%5d  %8.3f  %10.3f  %5.2f  %s\n", B, single.first, batched.first,
             single.first > 0 ? batched.first / single.first : 0.0, single.second == batched.second ? "yes" : "NO");
     }
