@@ -65,7 +65,10 @@ const float* PackedWeights::of(const float* W, int rows, int cols)
         return packed_.data();
     source_.assign(W, W + count);
     packed_.resize(count);
-    common::pack_biased_weights_by_eigen_sse_or_avx(rows, cols, W, packed_.data());
+    if (layout_ == Layout::BiasedProduct)
+        common::pack_biased_weights_by_eigen_sse_or_avx(rows, cols, W, packed_.data());
+    else
+        common::pack_recurrent_weights_by_eigen_sse_or_avx(rows, cols, W, packed_.data());
     return packed_.data();
 }
 

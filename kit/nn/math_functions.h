@@ -22,16 +22,25 @@ template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dt
 // (0 + bias) + C, added directly; elsewhere the product runs.
 template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* ones, const Dtype* bias, Dtype* C);
 
-// A weight matrix packed for the biased product, kept with the weights it came from and made
-// again when they differ: training changes weights between calls, and comparing costs a small
-// part of packing.
+// A weight matrix packed for a kernel, kept with the weights it came from and made again when
+// they differ: training changes weights between calls, and comparing costs a small part of
+// packing.
 class PackedWeights
 {
 public:
-    // W (rows x cols, row-major) in the layout of the kernel that takes the biased product.
+    // The layouts: the biased product's (caffe_biased_product) or the recurrent product's
+    // (common::gemv_add_packed_by_eigen_sse_or_avx).
+    enum class Layout { BiasedProduct, RecurrentProduct };
+    explicit PackedWeights(Layout layout = Layout::BiasedProduct)
+        : layout_(layout)
+    {
+    }
+
+    // W (rows x cols, row-major) in the layout.
     const float* of(const float* W, int rows, int cols);
 
 private:
+    Layout layout_;
     std::vector<float> source_, packed_;
 };
 

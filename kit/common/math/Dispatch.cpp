@@ -236,6 +236,22 @@ void gemv_add_by_eigen_sse_or_avx(int rows, int cols, const float* A, const floa
         gemv_add_by_eigen_sse2(rows, cols, A, x, y);
 }
 
+void pack_recurrent_weights_by_eigen_sse_or_avx(int rows, int cols, const float* A, float* packed)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        pack_recurrent_weights_by_eigen_avx(rows, cols, A, packed);
+    else
+        pack_recurrent_weights_by_eigen_sse2(rows, cols, A, packed);
+}
+
+void gemv_add_packed_by_eigen_sse_or_avx(int rows, int cols, const float* packed, const float* x, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        gemv_add_packed_by_eigen_avx(rows, cols, packed, x, y);
+    else
+        gemv_add_packed_by_eigen_sse2(rows, cols, packed, x, y);
+}
+
 int lstm_fast_gates_by_eigen_sse_or_avx(
     int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell, float* out)
 {

@@ -331,6 +331,95 @@ inline void gemv_add(int rows, int cols, const float* A, const float* x, float* 
         y[r] = y[r] + (0.f + row_dot(A + ptrdiff_t(r) * cols, x, cols, rows % 2 == 1 && r == rows - 1));
 }
 
+// The recurrent weights as gemv_add_packed reads them: each whole group of P rows in one
+// stretch of P cols floats, its packets of columns in turn (for each, the P rows' packets side
+// by side), then the columns past the last whole packet of its rows, row by row; the rows past
+// the groups as they are. A group's step then reads one stream of memory instead of P rows far
+// apart, which is what bounds the product: the matrix is read from the L2 cache at every step.
+inline void pack_recurrent_weights(int rows, int cols, const float* A, float* packed)
+{
+    const int full = cols / P * P, rest = cols - full;
+    int r = 0;
+    for (; r + P <= rows; r += P) {
+        const float* a = A + ptrdiff_t(r) * cols;
+        float* g = packed + ptrdiff_t(r) * cols;
+        for (int q = 0; q < full; q += P)
+            for (int m = 0; m < P; ++m)
+                for (int l = 0; l < P; ++l)
+                    g[ptrdiff_t(q) * P + m * P + l] = a[ptrdiff_t(m) * cols + q + l];
+        for (int m = 0; m < P; ++m)
+            for (int i = 0; i < rest; ++i)
+                g[ptrdiff_t(full) * P + m * rest + i] = a[ptrdiff_t(m) * cols + full + i];
+    }
+    std::copy(A + ptrdiff_t(r) * cols, A + ptrdiff_t(rows) * cols, packed + ptrdiff_t(r) * cols);
+}
+
+// gemv_add_row_groups over weights packed by pack_recurrent_weights: each sum takes the same
+// packets in the same order, and is reduced and added to y the same way.
+template <int Cols>
+inline int gemv_add_packed_row_groups(int rows, int dynamic_cols, const float* packed, const float* x, float* y)
+{
+    using namespace Eigen::internal;
+    const int cols = Cols != 0 ? Cols : dynamic_cols;
+    const Packet zero = pset1<Packet>(0.f);
+    const int full = cols / P * P, rest = cols - full;
+    int r = 0;
+    for (; r + P <= rows; r += P) {
+        const float* g = packed + ptrdiff_t(r) * cols;
+        PacketBlock<Packet, P> block;
+        for (int m = 0; m < P; ++m)
+            block.packet[m] = zero;
+#pragma GCC unroll 4
+        for (int q = 0; q < full; q += P) {
+            const Packet xv = ploadu<Packet>(x + q);
+            const float* w = g + ptrdiff_t(q) * P;
+            for (int m = 0; m < P; ++m)
+                block.packet[m] = pmadd(ploadu<Packet>(w + m * P), xv, block.packet[m]);
+        }
+        const Packet sums = predux_rows(block);
+        if (rest == 0) {
+            pstoreu(y + r, padd(ploadu<Packet>(y + r), padd(zero, sums)));
+            continue;
+        }
+        float s[P];
+        pstoreu(s, sums);
+        const float* tail = g + ptrdiff_t(full) * P;
+        for (int m = 0; m < P; ++m) {
+            float cc = s[m];
+            for (int i = 0; i < rest; ++i)
+                cc += tail[m * rest + i] * x[full + i];
+            y[r + m] = y[r + m] + (0.f + cc);
+        }
+    }
+    return r;
+}
+
+// y + (0 + A x) as gemv_add sums it, A packed by pack_recurrent_weights.
+inline void gemv_add_packed(int rows, int cols, const float* packed, const float* x, float* y)
+{
+    if (rows == 1) {
+        // A single row is packed as it is.
+        gemv_add(rows, cols, packed, x, y);
+        return;
+    }
+    int r = 0;
+    switch (cols) {
+    case 64:
+        r = gemv_add_packed_row_groups<64>(rows, cols, packed, x, y);
+        break;
+    case 128:
+        r = gemv_add_packed_row_groups<128>(rows, cols, packed, x, y);
+        break;
+    case 256:
+        r = gemv_add_packed_row_groups<256>(rows, cols, packed, x, y);
+        break;
+    default:
+        r = gemv_add_packed_row_groups<0>(rows, cols, packed, x, y);
+    }
+    for (; r < rows; ++r)
+        y[r] = y[r] + (0.f + row_dot(packed + ptrdiff_t(r) * cols, x, cols, rows % 2 == 1 && r == rows - 1));
+}
+
 // ---- products over all time steps ----------------------------------------------------------
 
 // Whether the M x N product of a K-deep row-major A and a weight matrix (N x K, row-major) is
@@ -604,6 +693,14 @@ KERNEL_ENTRIES(double)
 void KERNEL_ENTRY(gemv_add)(int rows, int cols, const float* A, const float* x, float* y)
 {
     KERNEL_NS::step::gemv_add(rows, cols, A, x, y);
+}
+void KERNEL_ENTRY(pack_recurrent_weights)(int rows, int cols, const float* A, float* packed)
+{
+    KERNEL_NS::step::pack_recurrent_weights(rows, cols, A, packed);
+}
+void KERNEL_ENTRY(gemv_add_packed)(int rows, int cols, const float* packed, const float* x, float* y)
+{
+    KERNEL_NS::step::gemv_add_packed(rows, cols, packed, x, y);
 }
 void KERNEL_ENTRY(pack_biased_weights)(int N, int K, const float* W, float* packed)
 {

@@ -198,6 +198,7 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(
     const float* weight_h = this->blobs_[1]->cpu_data();
     float* h_to_gate = h_to_gate_.mutable_cpu_data();
     const int G = 4 * H_;
+    const float* packed_h = N_ == 1 ? weight_h_packed_.of(weight_h, G, H_) : nullptr;
     for (int k = 0; k < T_; ++k) {
         const int t = step_at(k);
         const bool first = k == 0;
@@ -211,7 +212,7 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(
             const bool keep = cont_at(cont, t, n, first) != 0.f;
             float* x = pre_gate + (t * N_ + n) * G;
             if (keep && N_ == 1)
-                common::gemv_add_by_eigen_sse_or_avx(G, H_, weight_h, h_prev, x);
+                common::gemv_add_packed_by_eigen_sse_or_avx(G, H_, packed_h, h_prev, x);
             else if (keep)
                 caffe_add(G, x, h_to_gate + n * G, x);
             float* gt = gate + (t * N_ + n) * G;

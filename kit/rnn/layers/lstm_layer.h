@@ -82,6 +82,7 @@ private:
     Blob<Dtype> bias_multiplier_, top_, cell_, pre_gate_, gate_;
     Blob<Dtype> c_0_, h_0_, c_T_, h_T_, h_to_gate_, h_to_h_;
     PackedWeights weight_x_packed_; // the input weights for the product over all steps
+    PackedWeights weight_h_packed_ { PackedWeights::Layout::RecurrentProduct }; // for one line's steps
 };
 
 } // namespace caffe

@@ -27,6 +27,8 @@ struct StepBuild {
     void (*gemm)(bool, bool, int, int, int, float, const float*, const float*, float, float*);
     void (*add)(int, const float*, const float*, float*);
     void (*gemv_add)(int, int, const float*, const float*, float*);
+    void (*pack_recurrent)(int, int, const float*, float*);
+    void (*gemv_add_packed)(int, int, const float*, const float*, float*);
     int (*gates)(int, const float*, const float*, bool, float*, float*, float*);
     void (*pack)(int, int, const float*, float*);
     bool (*biased_product)(int, int, int, const float*, const float*, const float*, float*);
@@ -38,13 +40,15 @@ std::vector<StepBuild> step_builds()
     DetectSimdRuntime::is_sse2_available();
     return {
         { "sse2", matrix_multiplication_gemm_eigen_sse2, add_by_eigen_sse2, gemv_add_by_eigen_sse2,
-            lstm_fast_gates_by_eigen_sse2, pack_biased_weights_by_eigen_sse2, biased_product_by_eigen_sse2, true },
+            pack_recurrent_weights_by_eigen_sse2, gemv_add_packed_by_eigen_sse2, lstm_fast_gates_by_eigen_sse2,
+            pack_biased_weights_by_eigen_sse2, biased_product_by_eigen_sse2, true },
         { "avx", matrix_multiplication_gemm_eigen_avx, add_by_eigen_avx, gemv_add_by_eigen_avx,
-            lstm_fast_gates_by_eigen_avx, pack_biased_weights_by_eigen_avx, biased_product_by_eigen_avx,
-            DetectSimdRuntime::avxSupported },
+            pack_recurrent_weights_by_eigen_avx, gemv_add_packed_by_eigen_avx, lstm_fast_gates_by_eigen_avx,
+            pack_biased_weights_by_eigen_avx, biased_product_by_eigen_avx, DetectSimdRuntime::avxSupported },
         { "dispatch", matrix_multiplication_gemm_eigen_sse_or_avx, add_by_eigen_sse_or_avx,
-            gemv_add_by_eigen_sse_or_avx, lstm_fast_gates_by_eigen_sse_or_avx, pack_biased_weights_by_eigen_sse_or_avx,
-            biased_product_by_eigen_sse_or_avx, true },
+            gemv_add_by_eigen_sse_or_avx, pack_recurrent_weights_by_eigen_sse_or_avx,
+            gemv_add_packed_by_eigen_sse_or_avx, lstm_fast_gates_by_eigen_sse_or_avx,
+            pack_biased_weights_by_eigen_sse_or_avx, biased_product_by_eigen_sse_or_avx, true },
     };
 }
 
@@ -115,6 +119,36 @@ TEST(StepKernels, GemvAddIsTheZeroedOneRowProductAddedToY)
             }
     }
     EXPECT_GT(orders_told_apart, 100);
+}
+
+TEST(StepKernels, GemvAddPackedIsTheZeroedOneRowProductAddedToY)
+{
+    std::mt19937 rng(37);
+    // Rows in whole groups of either build's packet, with rows and columns left over, a single
+    // row; the line model's recurrent widths.
+    const int rows_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 33, 512, 515 };
+    const int cols_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 31, 64, 100, 128, 131, 256 };
+    for (const auto& b : step_builds()) {
+        if (!b.available)
+            continue;
+        for (int rows : rows_cases)
+            for (int cols : cols_cases) {
+                const size_t count = size_t(rows) * size_t(cols);
+                const auto A = spread_values(count, rng, 1.f);
+                const auto x = spread_values(size_t(cols), rng, 1.f);
+                const auto y = spread_values(size_t(rows), rng, 2.f);
+                std::vector<float> product(size_t(rows), 7.f), expected(size_t(rows), 0.f), got = y;
+                b.gemm(false, true, 1, rows, cols, 1.f, x.data(), A.data(), 0.f, product.data());
+                b.add(rows, y.data(), product.data(), expected.data());
+                std::vector<float> packed_rows(count + 1, 3.f);
+                b.pack_recurrent(rows, cols, A.data(), packed_rows.data());
+                const std::string where
+                    = std::string(b.name) + " rows " + std::to_string(rows) + " cols " + std::to_string(cols);
+                EXPECT_EQ(packed_rows.back(), 3.f) << where << ": the packed weights take rows cols floats";
+                b.gemv_add_packed(rows, cols, packed_rows.data(), x.data(), got.data());
+                EXPECT_TRUE(same_bits(got.data(), expected.data(), size_t(rows))) << where;
+            }
+    }
 }
 
 TEST(StepKernels, LstmFastGatesAreTheFourLaneActivations)
