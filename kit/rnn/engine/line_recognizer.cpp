@@ -10,6 +10,7 @@
 #include "point_size.h"
 #include "segmented_text.h"
 #include "sentence_ends.h"
+#include "spread_characters.h"
 #include "viterbi.h"
 
 #include "base/Utf8.h"
@@ -775,6 +776,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     const auto matrix = ActivationMatrix::from_count(out->mutable_cpu_data(), out->count(), L);
     check_output_matches_alphabet(matrix, defaultWalphabet);
     set_proba_out_of_charset_to_zero_and_renormalize(out->mutable_cpu_data(), matrix.frames, L);
+    hand_blanks_to_spread_characters(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
     hand_commas_before_capitals_to_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
 
     // Label 0 is the reject placeholder in our models: it never becomes a character.

@@ -1,5 +1,6 @@
 #include "alphabets.h"
 #include "sentence_ends.h"
+#include "spread_characters.h"
 #include "viterbi.h"
 
 #include "base/basic_exception.h"
@@ -726,6 +727,80 @@ TEST(SentenceEnds, TheDecodersReadThePeriodIntoTheLine)
         ASSERT_FALSE(second.is_null()) << beam;
         EXPECT_EQ(result.get_value(second), L"The") << beam;
     }
+}
+
+// The text the best path and the lexicon beam read after the blanks are handed to spread characters;
+// the frames as given, one after the other (no blank between them).
+std::wstring spread_text(const std::wstring& alphabet, const std::vector<std::map<wchar_t, float>>& frames, bool beam)
+{
+    Frames f { alphabet, {} };
+    for (const auto& frame : frames)
+        f.add(frame);
+    hand_blanks_to_spread_characters(f.data.data(), int(f.data.size()) / f.labels(), f.labels(), f.alphabet);
+    if (!beam)
+        return best_path_text(f);
+    TestLexicon lexicon({ "cat", "the" });
+    EXPECT_TRUE(lexicon.ok());
+    return beam_text(f, { lexicon.get() });
+}
+
+// A character each of whose frames the blank holds is read where the sum over its alignments is
+// likelier than none: a period at a line's end spread over two frames (0.33 and 0.27 against 0.60 and
+// 0.68, a scanned book's), and not where it is weaker.
+TEST(SpreadCharacters, ReadWhereTheAlignmentsTogetherAreLikelierThanNone)
+{
+    const std::wstring alphabet = L"\uFFFD ,.acehtT";
+    using Frame = std::map<wchar_t, float>;
+    const Frame c { { L'c', 0.9f } }, a { { L'a', 0.9f } }, t { { L't', 0.9f } }, none {};
+    struct Case {
+        const char* what;
+        std::vector<Frame> frames;
+        std::wstring text;
+    };
+    const std::vector<Case> cases = {
+        { "a period over two frames at the end", { c, a, t, none, { { L'.', 0.33f }, { L',', 0.06f } },
+              { { L'.', 0.27f }, { L',', 0.05f } }, none }, L"cat." },
+        { "too weak over two frames", { c, a, t, { { L'.', 0.17f } }, { { L'.', 0.09f } } }, L"cat" },
+        { "one frame under the blank", { c, a, t, { { L'.', 0.4f } } }, L"cat" },
+        // 0.45/0.55 + 0.45/0.55 + (0.45/0.55)^2 = 2.3: once, not twice.
+        { "one period, not two", { c, a, t, { { L'.', 0.45f } }, { { L'.', 0.45f } } }, L"cat." },
+        { "a space between words", { c, a, t, { { L' ', 0.4f } }, { { L' ', 0.4f } }, t }, L"cat t" },
+        { "the character before, over the blanks, is not read twice",
+              { c, a, t, { { L't', 0.45f } }, { { L't', 0.45f } } }, L"cat" },
+        { "the character before, after one clear blank",
+              { c, a, t, none, { { L't', 0.45f } }, { { L't', 0.45f } } }, L"catt" },
+        { "at the line's start", { { { L'.', 0.4f } }, { { L'.', 0.4f } }, c, a, t }, L".cat" },
+        { "the likeliest of two marks", { c, a, t, { { L'.', 0.3f }, { L',', 0.2f } },
+              { { L'.', 0.2f }, { L',', 0.3f } }, { { L'.', 0.3f } } }, L"cat." },
+        { "nothing spread", { c, a, t, none, { { L' ', 0.9f } }, t, { { L'h', 0.9f } }, { { L'e', 0.9f } } },
+              L"cat the" },
+    };
+    for (const auto& k : cases)
+        for (const bool beam : { false, true })
+            EXPECT_EQ(spread_text(alphabet, k.frames, beam), k.text) << k.what << (beam ? " (beam)" : "");
+}
+
+// The blank's probability goes to the character in its one frame highest against the blank; the
+// other frames and the reject placeholder are left as they were, and a placeholder the best path
+// reads ends a run of blanks.
+TEST(SpreadCharacters, TheBlankIsHandedOverInOneFrame)
+{
+    const std::wstring alphabet = L"\uFFFD .a";
+    Frames f { alphabet, {} };
+    f.add({ { L'a', 0.9f } }).add({ { L'.', 0.3f } }).add({ { L'.', 0.4f } }).add({ { L'.', 0.2f } });
+    hand_blanks_to_spread_characters(f.data.data(), 4, f.labels(), alphabet);
+    const ActivationMatrix m = f.matrix();
+    EXPECT_FLOAT_EQ(m.at(2, 2), 1.0f);
+    EXPECT_FLOAT_EQ(m.at(2, 4), 0.0f);
+    EXPECT_FLOAT_EQ(m.at(1, 2), 0.3f);
+    EXPECT_FLOAT_EQ(m.at(3, 4), 0.8f);
+    // Frames the placeholder wins split the blanks: 0.4/0.6 in each half alone is not enough.
+    Frames split { alphabet, {} };
+    split.add({ { L'a', 0.9f } }).add({ { L'.', 0.4f } }).add({ { L'\uFFFD', 0.9f } }).add({ { L'.', 0.4f } });
+    const std::vector<float> before = split.data;
+    hand_blanks_to_spread_characters(split.data.data(), 4, split.labels(), alphabet);
+    EXPECT_EQ(split.data, before);
+    EXPECT_THROW(hand_blanks_to_spread_characters(f.data.data(), 1, f.labels(), L"\uFFFD ."), common::KitError);
 }
 
 } // namespace
