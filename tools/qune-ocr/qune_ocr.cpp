@@ -88,6 +88,7 @@
 #include "vek_limits.h"
 
 #include "base/resource_check.h"
+#include "base/whole_number.h"
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/page_enlargement.h"
@@ -375,12 +376,8 @@ Options parse(int argc, char** argv)
             if (!o.resources.empty())
                 o.resources = fs::absolute(o.resources).string();
         } else if (a == "--dpi") {
-            const std::string v = value();
-            char* end = nullptr;
-            const long dpi = std::strtol(v.c_str(), &end, 10);
-            if (*end || dpi < 50 || dpi > 1200)
+            if (!common::whole_number(value(), 50, 1200, o.dpi))
                 throw Failure{EXIT_USAGE, "--dpi takes 50..1200"};
-            o.dpi = int(dpi);
         } else if (a == "--accuracy") {
             const std::string v = value();
             if (v != "best" && v != "fast" && v != "zones")
@@ -396,22 +393,15 @@ Options parse(int argc, char** argv)
                 o.rereading = DEFAULT_REREADING_DEPTH;
             } else if (v == "depth") {
                 const std::string d = value();
-                char* end = nullptr;
-                const long depth = std::strtol(d.c_str(), &end, 10);
-                if (d.empty() || *end || depth < 1 || (depth > 100 && depth != 1000))
+                if (!common::whole_number(d, 1, 100, o.rereading) && !common::whole_number(d, 1000, 1000, o.rereading))
                     throw Failure{EXIT_USAGE, "--rereading depth takes 1..100 or 1000"};
-                o.rereading = int(depth);
             } else {
                 throw Failure{EXIT_USAGE, "--rereading takes off, on or depth N"};
             }
             o.rereading_given = true;
         } else if (a == "--threads") {
-            const std::string v = value();
-            char* end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || n < 1 || n > 64)
+            if (!common::whole_number(value(), 1, 64, o.threads))
                 throw Failure{EXIT_USAGE, "--threads takes 1..64"};
-            o.threads = int(n);
         } else if (a == "--report-rereading") {
             o.report_rereading = true;
         } else if (a == "--rereading-debug") {
