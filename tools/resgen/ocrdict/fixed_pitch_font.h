@@ -12,6 +12,8 @@
 namespace resgen
 {
 
+class FontFace;
+
 // Debian's OCR fonts.
 constexpr const char* OCR_A_FONT = "/usr/share/fonts/truetype/ocr-a/OCRA.ttf";
 constexpr const char* OCR_B_FONT = "/usr/share/fonts/opentype/ocr-b/OCRB.otf";
@@ -50,8 +52,7 @@ private:
     };
     bool render(char16_t c, Glyph& g) const;
 
-    struct Face;
-    std::unique_ptr<Face> face_;
+    std::unique_ptr<FontFace> face_;
     int pitch_;
     int ascent_ = 0, descent_ = 0;
 };

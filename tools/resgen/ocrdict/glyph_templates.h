@@ -13,6 +13,8 @@
 namespace resgen
 {
 
+class FontFace;
+
 // Debian's fonts used for the classifier's templates and tests.
 constexpr const char* DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* LIBERATION_SERIF = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
@@ -58,8 +60,7 @@ public:
     bool inkExtent(char16_t c, double points, int dpi, double& ascent, double& descent, double& width) const;
 
 private:
-    struct Face;
-    std::unique_ptr<Face> face_;
+    std::unique_ptr<FontFace> face_;
 };
 
 // The bitmap as classifier rows: (width + 31) / 32 words a row, column 0 in bit 31.
