@@ -23,18 +23,6 @@ namespace
 constexpr int INK_COVERAGE = 128; // a pixel at least half covered is ink
 constexpr int FIXED_POINT = 64;   // FreeType's 26.6 units
 
-void put16be(Bytes& b, unsigned v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-void put32be(Bytes& b, uint32_t v)
-{
-    put16be(b, v >> 16);
-    put16be(b, v & 0xFFFF);
-}
-
 } // namespace
 
 GlyphRenderer::GlyphRenderer(const std::string& path)
