@@ -289,6 +289,8 @@ struct Options {
 // The share of lines (percent) re-read by default: measured on the page sets (see the closing
 // note of the re-reading work): deeper reads more and replaces little more.
 constexpr int DEFAULT_REREADING_DEPTH = 40;
+// The work depth is a share of the page's lines in percent, or every line.
+constexpr int MAX_REREADING_SHARE = 100, EVERY_LINE_DEPTH = 1000;
 // The re-reading's decoder by default: the lexicon beam, which reads the doubtful lines of the
 // Pango and real sets with fewer errors than the best path at about the same time a page.
 constexpr bool REREADING_SEARCHES_LEXICONS = true;
@@ -393,7 +395,8 @@ Options parse(int argc, char** argv)
                 o.rereading = DEFAULT_REREADING_DEPTH;
             } else if (v == "depth") {
                 const std::string d = value();
-                if (!common::whole_number(d, 1, 100, o.rereading) && !common::whole_number(d, 1000, 1000, o.rereading))
+                if (!common::whole_number(d, 1, MAX_REREADING_SHARE, o.rereading)
+                    && !common::whole_number(d, EVERY_LINE_DEPTH, EVERY_LINE_DEPTH, o.rereading))
                     throw Failure{EXIT_USAGE, "--rereading depth takes 1..100 or 1000"};
             } else {
                 throw Failure{EXIT_USAGE, "--rereading takes off, on or depth N"};
