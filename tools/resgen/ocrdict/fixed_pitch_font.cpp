@@ -1,6 +1,6 @@
 #include "fixed_pitch_font.h"
 
-#include "font_face.h"
+#include "image/font_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -21,7 +21,7 @@ constexpr int FIXED_POINT = 64; // FreeType's 26.6 units
 } // namespace
 
 FixedPitchFont::FixedPitchFont(const std::string& path, int pitch)
-    : face_(std::make_unique<FontFace>(path))
+    : face_(std::make_unique<common::FontFace>(path))
     , pitch_(pitch)
 {
     FT_Face f = face_->face();

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+namespace common {
+class FontFace;
+}
+
 namespace resgen
 {
-
-class FontFace;
 
 // Debian's OCR fonts.
 constexpr const char* OCR_A_FONT = "/usr/share/fonts/truetype/ocr-a/OCRA.ttf";
@@ -52,7 +54,7 @@ private:
     };
     bool render(char16_t c, Glyph& g) const;
 
-    std::unique_ptr<FontFace> face_;
+    std::unique_ptr<common::FontFace> face_;
     int pitch_;
     int ascent_ = 0, descent_ = 0;
 };

@@ -1,6 +1,6 @@
 #include "glyph_templates.h"
 
-#include "font_face.h"
+#include "image/font_face.h"
 #include "nn_classify.h"
 #include "nn_dictionary.h"
 #include "nn_normalise.h"
@@ -26,7 +26,7 @@ constexpr int FIXED_POINT = 64;   // FreeType's 26.6 units
 } // namespace
 
 GlyphRenderer::GlyphRenderer(const std::string& path)
-    : face_(std::make_unique<FontFace>(path))
+    : face_(std::make_unique<common::FontFace>(path))
 {
 }
 

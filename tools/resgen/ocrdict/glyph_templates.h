@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+namespace common {
+class FontFace;
+}
+
 namespace resgen
 {
-
-class FontFace;
 
 // Debian's fonts used for the classifier's templates and tests.
 constexpr const char* DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -60,7 +62,7 @@ public:
     bool inkExtent(char16_t c, double points, int dpi, double& ascent, double& descent, double& width) const;
 
 private:
-    std::unique_ptr<FontFace> face_;
+    std::unique_ptr<common::FontFace> face_;
 };
 
 // The bitmap as classifier rows: (width + 31) / 32 words a row, column 0 in bit 31.

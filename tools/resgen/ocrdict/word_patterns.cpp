@@ -3,7 +3,7 @@
 #include "al_word_services.h"
 #include "alloc/alloc_hooks.h"
 #include "dtw.h"
-#include "font_face.h"
+#include "image/font_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -31,7 +31,7 @@ constexpr int ORIGIN = 16; // the normalised word's first column
 
 // The font sized to `points` at the patterns' resolution.
 struct Face {
-    FontFace font;
+    common::FontFace font;
     FT_Face face;
     Face(const std::string& path, double points) : font(path), face(font.face())
     {

@@ -1,15 +1,14 @@
-#include "font_face.h"
+#include "image/font_face.h"
 
-#include <stdexcept>
+#include "base/basic_exception.h"
 
-namespace resgen
-{
+namespace common {
 
 FontFace::FontFace(const std::string& path)
 {
     if (FT_Init_FreeType(&library_) != 0 || FT_New_Face(library_, path.c_str(), 0, &face_) != 0) {
         close(); // no destructor runs after a throwing constructor
-        throw std::runtime_error("cannot open the font " + path);
+        throw DocumentError("cannot open the font " + path);
     }
 }
 
@@ -24,4 +23,4 @@ void FontFace::close()
     face_ = nullptr, library_ = nullptr;
 }
 
-} // namespace resgen
+} // namespace common

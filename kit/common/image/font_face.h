@@ -7,12 +7,11 @@
 
 #include <string>
 
-namespace resgen
-{
+namespace common {
 
 class FontFace {
 public:
-    // Throws std::runtime_error when the font cannot be opened.
+    // Throws DocumentError when the font cannot be opened.
     explicit FontFace(const std::string& path);
     ~FontFace();
     FontFace(const FontFace&) = delete;
@@ -27,4 +26,4 @@ private:
     FT_Face face_ = nullptr;
 };
 
-} // namespace resgen
+} // namespace common
