@@ -17,6 +17,7 @@
 #include "nn_classify.h"
 #include "nn_dictionary.h"
 #include "ocr_container.h"
+#include "peer_ratio.h"
 #include "word_patterns.h"
 
 #include <benchmark/benchmark.h>
@@ -347,15 +348,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Tesseract runs on one thread, as our classifier does. OpenMP reads the limit when it loads,
-    // before main, so the bench starts itself again with the limit set when it is not.
-    const char* limit = std::getenv("OMP_THREAD_LIMIT");
-    if (!limit || std::strcmp(limit, "1") != 0) {
-        setenv("OMP_THREAD_LIMIT", "1", 1);
-        execv("/proc/self/exe", argv);
-        std::perror("classifier_bench: cannot start itself again with OMP_THREAD_LIMIT=1");
+    if (!bench::on_one_omp_thread(argv, "classifier_bench"))
         return 1;
-    }
     classifier();
     word_images();
     benchmark::Initialize(&argc, argv);

@@ -156,15 +156,8 @@ BENCHMARK(Pages_Tesseract)->Unit(benchmark::kMillisecond)->Iterations(18);
 
 int main(int argc, char** argv)
 {
-    // Tesseract on one thread, as ours. OpenMP reads the limit when it loads, before main, so the
-    // bench starts itself again with the limit set when it is not.
-    const char* limit = std::getenv("OMP_THREAD_LIMIT");
-    if (!limit || std::strcmp(limit, "1") != 0) {
-        setenv("OMP_THREAD_LIMIT", "1", 1);
-        execv("/proc/self/exe", argv);
-        std::perror("ocr_pages_bench: cannot start itself again with OMP_THREAD_LIMIT=1");
+    if (!bench::on_one_omp_thread(argv, "ocr_pages_bench"))
         return 1;
-    }
     bench::PeerRatioReporter reporter("Pages_Ours", "Pages_Tesseract", "A5 pages of the end-to-end set", [] {
         std::printf("(pages per second: the items_per_second column)\n");
     });

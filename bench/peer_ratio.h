@@ -5,11 +5,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -47,6 +52,20 @@ private:
     std::function<void()> after_;
     std::map<std::string, double> cpu_, real_;
 };
+
+// Tesseract runs on one thread, as ours: OpenMP reads its thread limit when it loads, before main,
+// so a bench started without OMP_THREAD_LIMIT=1 starts itself again with the limit set. True once
+// the limit holds; false (after a message naming `bench`) when the bench cannot start again.
+inline bool on_one_omp_thread(char** argv, const char* bench)
+{
+    const char* limit = std::getenv("OMP_THREAD_LIMIT");
+    if (limit && std::strcmp(limit, "1") == 0)
+        return true;
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "%s: cannot start itself again with OMP_THREAD_LIMIT=1: %s\n", bench, std::strerror(errno));
+    return false;
+}
 
 // Runs the registered benchmarks with the reporter.
 inline int run_against_peer(int argc, char** argv, PeerRatioReporter& reporter)

@@ -16,13 +16,6 @@ namespace {
 constexpr int kDefaultResolution = 300;
 constexpr int kTypeGrey = 1, kTypeRgb = 3;
 
-// A zone [x0, x1) x [y0, y1) of an image `width` pixels wide with rows the module can hold.
-bool zone_ok(int width, int x0, int x1, int y0, int y1)
-{
-    return width > 0 && width <= prepro::kMaxSide && x0 >= 0 && x0 < x1 && x1 <= width && y0 >= 0 && y0 < y1 &&
-           y1 <= prepro::kMaxSide;
-}
-
 bool type_ok(int type) { return type >= kTypeGrey && type <= kTypeRgb; }
 
 } // namespace
@@ -98,7 +91,7 @@ QUNE_BI_GETTER(sigma, int8_t)
 QUNE_EXPORT int bi_gradl_do(const stt_biparam* p, void* context, int type, int width, int x0, int x1, int y0, int y1,
                             uint8_t* bitmap)
 {
-    if (!zone_ok(width, x0, x1, y0, y1))
+    if (!common::zone_fits(width, x0, x1, y0, y1))
         return kRefused;
     return guarded(kRefused,
                    [&] { return vek_bi_gradl_do(p, context, type, width, kDefaultResolution, x0, x1, y0, y1, bitmap); });
@@ -107,7 +100,7 @@ QUNE_EXPORT int bi_gradl_do(const stt_biparam* p, void* context, int type, int w
 QUNE_EXPORT int bi_gradl_do_debug(stt_biparam* p, void* context, int type, int width, int x0, int x1, int y0, int y1,
                                   uint8_t* bitmap, const char* folder)
 {
-    if (!zone_ok(width, x0, x1, y0, y1) || !folder)
+    if (!common::zone_fits(width, x0, x1, y0, y1) || !folder)
         return kRefused;
     return guarded(kRefused, [&] {
         return vek_bi_gradl_do_debug(p, context, type, width, kDefaultResolution, x0, x1, y0, y1, bitmap, folder);
@@ -117,7 +110,7 @@ QUNE_EXPORT int bi_gradl_do_debug(stt_biparam* p, void* context, int type, int w
 QUNE_EXPORT int bi_gradl_do_sobel(const stt_biparam* p, void* context, int type, int width, int x0, int x1, int y0,
                                   int y1, uint8_t* bitmap)
 {
-    if (!zone_ok(width, x0, x1, y0, y1))
+    if (!common::zone_fits(width, x0, x1, y0, y1))
         return kRefused;
     return guarded(kRefused, [&] { return vek_bi_gradl_do_sobel(p, context, type, width, x0, x1, y0, y1, bitmap); });
 }
@@ -125,7 +118,7 @@ QUNE_EXPORT int bi_gradl_do_sobel(const stt_biparam* p, void* context, int type,
 QUNE_EXPORT int bi_gradl_do_with_resolution(const stt_biparam* p, void* context, int type, int height, int width,
                                             int resolution, uint8_t* bitmap)
 {
-    if (!zone_ok(width, 0, width, 0, height))
+    if (!common::zone_fits(width, 0, width, 0, height))
         return kRefused;
     return guarded(kRefused, [&] {
         return vek_bi_gradl_do_with_resolution(p, context, type, height, width, resolution, bitmap);
@@ -134,7 +127,7 @@ QUNE_EXPORT int bi_gradl_do_with_resolution(const stt_biparam* p, void* context,
 
 QUNE_EXPORT int bi_grey_gradl_do(const stt_biparam* p, const uint8_t* grey, int rows, int cols, uint8_t* bitmap)
 {
-    if (!grey || !zone_ok(cols, 0, cols, 0, rows) || !prepro::page_fits(rows, cols, cols))
+    if (!grey || !common::zone_fits(cols, 0, cols, 0, rows) || !prepro::page_fits(rows, cols, cols))
         return kRefused;
     return guarded(kRefused, [&] { return vek_bi_grey_gradl_do(p, grey, rows, cols, bitmap); });
 }
@@ -142,7 +135,7 @@ QUNE_EXPORT int bi_grey_gradl_do(const stt_biparam* p, const uint8_t* grey, int 
 QUNE_EXPORT int bi_thresh_do(const stt_biparam* p, void* context, int type, int width, int x0, int x1, int y0, int y1,
                              uint8_t* bitmap)
 {
-    if (!zone_ok(width, x0, x1, y0, y1))
+    if (!common::zone_fits(width, x0, x1, y0, y1))
         return kRefused;
     return guarded(kRefused, [&] { return vek_bi_thresh_do(p, context, type, width, x0, x1, y0, y1, bitmap); });
 }
@@ -150,7 +143,7 @@ QUNE_EXPORT int bi_thresh_do(const stt_biparam* p, void* context, int type, int 
 QUNE_EXPORT int bi_gradl(int config, RowReader reader, void* context, int type, int width, int x0, int x1, int y0,
                          int y1, uint8_t* bitmap)
 {
-    if (!zone_ok(width, x0, x1, y0, y1))
+    if (!common::zone_fits(width, x0, x1, y0, y1))
         return kRefused;
     return guarded(kRefused, [&] { return vek_bi_gradl(config, reader, context, type, width, x0, x1, y0, y1, bitmap); });
 }
@@ -158,7 +151,7 @@ QUNE_EXPORT int bi_gradl(int config, RowReader reader, void* context, int type, 
 QUNE_EXPORT int bi_gradl_dropout(int config, RowReader reader, void* context, DropoutTest test, void* test_context,
                                  int type, int width, int x0, int x1, int y0, int y1, uint8_t* bitmap)
 {
-    if (!zone_ok(width, x0, x1, y0, y1))
+    if (!common::zone_fits(width, x0, x1, y0, y1))
         return kRefused;
     return guarded(kRefused, [&] {
         return vek_bi_gradl_dropout(config, reader, context, test, test_context, type, width, x0, x1, y0, y1, bitmap);
@@ -168,7 +161,7 @@ QUNE_EXPORT int bi_gradl_dropout(int config, RowReader reader, void* context, Dr
 QUNE_EXPORT int bi_thresh(int config, uint8_t thresh, RowReader reader, void* context, int type, int width, int x0,
                           int x1, int y0, int y1, uint8_t* bitmap)
 {
-    if (!zone_ok(width, x0, x1, y0, y1))
+    if (!common::zone_fits(width, x0, x1, y0, y1))
         return kRefused;
     return guarded(kRefused,
                    [&] { return vek_bi_thresh(config, thresh, reader, context, type, width, x0, x1, y0, y1, bitmap); });
@@ -178,7 +171,7 @@ QUNE_EXPORT int bi_thresh_dropout(int config, uint8_t thresh, RowReader reader, 
                                   void* test_context, int type, int width, int x0, int x1, int y0, int y1,
                                   uint8_t* bitmap)
 {
-    if (!zone_ok(width, x0, x1, y0, y1))
+    if (!common::zone_fits(width, x0, x1, y0, y1))
         return kRefused;
     return guarded(kRefused, [&] {
         return vek_bi_thresh_dropout(config, thresh, reader, context, test, test_context, type, width, x0, x1, y0, y1,
@@ -192,8 +185,8 @@ QUNE_EXPORT int bi_color2greybuf(int smooth, RowReader reader, void* context, co
                                  int width, int resolution, int x0, int x1, int y0, int y1, uint8_t* destination,
                                  int length, int threads, int undithering)
 {
-    if (!zone_ok(width, x0, x1, y0, y1) || !destination || length < 0 ||
-        int64_t(length) > int64_t(x1 - x0) * (y1 - y0) || threads < 1 || !type_ok(type))
+    if (!common::zone_fits(width, x0, x1, y0, y1) || !destination || length < 0
+        || int64_t(length) > int64_t(x1 - x0) * (y1 - y0) || threads < 1 || !type_ok(type))
         return kRefused;
     return guarded(kRefused, [&] {
         uint8_t* grey = nullptr;

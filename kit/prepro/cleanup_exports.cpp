@@ -15,36 +15,23 @@
 using prepro::guarded;
 using prepro::kRefused;
 
-namespace {
-
-// Despeckle describes the page with the component tracker's 16-bit image record.
-constexpr int64_t kTrackerLimit = 65535;
-
-bool tracker_page_ok(const uint8_t* bitmap, int height, int width, int bpl)
-{
-    return bitmap && height <= kTrackerLimit && width <= kTrackerLimit && bpl <= kTrackerLimit &&
-           prepro::bitonal_fits(height, width, bpl);
-}
-
-} // namespace
-
 QUNE_EXPORT int despeckl_mem(uint8_t* bitmap, int height, int width, int bpl, int limit)
 {
-    if (!tracker_page_ok(bitmap, height, width, bpl))
+    if (!common::despeckle_page_fits(bitmap, height, width, bpl))
         return kRefused;
     return guarded(kRefused, [&] { return vek_despeckl_mem(bitmap, height, width, bpl, limit); });
 }
 
 QUNE_EXPORT int despeckl_cb_mem(uint8_t* bitmap, int height, int width, int bpl, SpeckleTest test, void* context)
 {
-    if (!tracker_page_ok(bitmap, height, width, bpl) || !test)
+    if (!common::despeckle_page_fits(bitmap, height, width, bpl) || !test)
         return kRefused;
     return guarded(kRefused, [&] { return vek_despeckl_cb_mem(bitmap, height, width, bpl, test, context); });
 }
 
 QUNE_EXPORT int despeckl_c_mem(uint8_t* bitmap, int height, int width, int bpl, int limit, int distance)
 {
-    if (!tracker_page_ok(bitmap, height, width, bpl) || distance < 0)
+    if (!common::despeckle_page_fits(bitmap, height, width, bpl) || distance < 0)
         return kRefused;
     return guarded(kRefused, [&] { return vek_despeckl_c_mem(bitmap, height, width, bpl, limit, distance); });
 }
@@ -52,7 +39,7 @@ QUNE_EXPORT int despeckl_c_mem(uint8_t* bitmap, int height, int width, int bpl, 
 QUNE_EXPORT int despeckl_ccb_mem(uint8_t* bitmap, int height, int width, int bpl, SpeckleTest test, void* context,
                                  int distance)
 {
-    if (!tracker_page_ok(bitmap, height, width, bpl) || !test || distance < 0)
+    if (!common::despeckle_page_fits(bitmap, height, width, bpl) || !test || distance < 0)
         return kRefused;
     return guarded(kRefused,
                    [&] { return vek_despeckl_ccb_mem(bitmap, height, width, bpl, test, context, distance); });
@@ -69,7 +56,7 @@ constexpr int kDensityMarkingNothing = 300;
 QUNE_EXPORT int despeckl_selective(uint8_t* bitmap, int height, int width, int bpl, int resolution, int limit,
                                    int density)
 {
-    if (!tracker_page_ok(bitmap, height, width, bpl) || resolution <= 0 || density < 0)
+    if (!common::despeckle_page_fits(bitmap, height, width, bpl) || resolution <= 0 || density < 0)
         return kRefused;
     const int bounded = std::min(density, kDensityMarkingNothing);
     return guarded(kRefused,
@@ -106,36 +93,16 @@ QUNE_LRM_SETTER(vert_clean_x)
 QUNE_LRM_SETTER(vert_clean_y)
 #undef QUNE_LRM_SETTER
 
-namespace {
-
-// Hosts write the settings into the context in place: the context is checked before each run.
-bool lrm_context_ok(const stt_lrm* r)
-{
-    if (!r || !r->pixels || !prepro::bitonal_fits(r->height, r->width, r->bytes_per_row))
-        return false;
-    if (r->zone_x0 < 0 || r->zone_x0 > r->zone_x1 || r->zone_x1 > r->width || r->zone_y0 < 0 ||
-        r->zone_y0 > r->zone_y1 || r->zone_y1 > r->height)
-        return false;
-    for (int v : {r->horz_min_length, r->horz_max_thickness, r->horz_max_gap, r->horz_dilate, r->horz_clean_x,
-                  r->horz_clean_y, r->vert_min_length, r->vert_max_thickness, r->vert_max_gap, r->vert_dilate,
-                  r->vert_clean_x, r->vert_clean_y})
-        if (v < 0 || v > 0xFFFF)
-            return false;
-    return true;
-}
-
-} // namespace
-
 QUNE_EXPORT int lrm_do_horz(stt_lrm* r)
 {
-    if (!lrm_context_ok(r))
+    if (!vek_lrm_context_fits(r))
         return kRefused;
     return guarded(kRefused, [&] { return vek_lrm_do_horz(r); });
 }
 
 QUNE_EXPORT int lrm_do_vert(stt_lrm* r)
 {
-    if (!lrm_context_ok(r))
+    if (!vek_lrm_context_fits(r))
         return kRefused;
     return guarded(kRefused, [&] { return vek_lrm_do_vert(r); });
 }
@@ -240,55 +207,35 @@ QUNE_EXPORT int extract_underline(int resolution, int direction, int decision, i
 
 // ---- Scaling -----------------------------------------------------------------------------------
 
-namespace {
-
-enum class Pixels { Grey, Rgb, Bitonal };
-
-bool scaling_ok(Pixels kind, const uint8_t* src, int src_h, int src_w, int src_bpl, const uint8_t* dst, int dst_h,
-                int dst_w, int dst_bpl)
-{
-    if (!src || !dst || src_h <= 0 || src_w <= 0 || dst_h <= 0 || dst_w <= 0)
-        return false;
-    switch (kind) {
-    case Pixels::Grey: return prepro::pixels_fit(src_h, src_w, 1, src_bpl) && prepro::pixels_fit(dst_h, dst_w, 1, dst_bpl);
-    case Pixels::Rgb: return prepro::pixels_fit(src_h, src_w, 3, src_bpl) && prepro::pixels_fit(dst_h, dst_w, 3, dst_bpl);
-    case Pixels::Bitonal:
-        return prepro::padded_bitonal_fits(src_h, src_w, src_bpl) && prepro::padded_bitonal_fits(dst_h, dst_w, dst_bpl);
-    }
-    return false;
-}
-
-} // namespace
-
 #define QUNE_SCALING(name, kind)                                                                                       \
-    QUNE_EXPORT int name(const uint8_t* src, int src_h, int src_w, int src_bpl, uint8_t* dst, int dst_h, int dst_w,   \
-                         int dst_bpl)                                                                                  \
+    QUNE_EXPORT int name(                                                                                              \
+        const uint8_t* src, int src_h, int src_w, int src_bpl, uint8_t* dst, int dst_h, int dst_w, int dst_bpl)        \
     {                                                                                                                  \
-        if (!scaling_ok(kind, src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl))                                 \
+        if (!common::scaling_fits(kind, src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl))                       \
             return kRefused;                                                                                           \
-        return guarded(kRefused, [&] { return vek_##name(src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl); }); \
+        return guarded(kRefused, [&] { return vek_##name(src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl); });  \
     }
 #define QUNE_SCALING_THREADS(name, kind)                                                                               \
-    QUNE_EXPORT int name(const uint8_t* src, int src_h, int src_w, int src_bpl, uint8_t* dst, int dst_h, int dst_w,   \
-                         int dst_bpl, int threads)                                                                     \
+    QUNE_EXPORT int name(const uint8_t* src, int src_h, int src_w, int src_bpl, uint8_t* dst, int dst_h, int dst_w,    \
+        int dst_bpl, int threads)                                                                                      \
     {                                                                                                                  \
-        if (!scaling_ok(kind, src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl) || threads < 1)                  \
+        if (!common::scaling_fits(kind, src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl) || threads < 1)        \
             return kRefused;                                                                                           \
         return guarded(kRefused, [&] {                                                                                 \
-            return vek_##name(src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl,                                 \
-                              std::min(threads, prepro::kMaxWorkers));                                                \
+            return vek_##name(                                                                                         \
+                src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl, std::min(threads, prepro::kMaxWorkers));       \
         });                                                                                                            \
     }
-QUNE_SCALING(bilinear_grey, Pixels::Grey)
-QUNE_SCALING(bicubic_grey, Pixels::Grey)
-QUNE_SCALING_THREADS(bicubic_grey_with_threads, Pixels::Grey)
-QUNE_SCALING(bilinear_rgb, Pixels::Rgb)
-QUNE_SCALING(bicubic_rgb, Pixels::Rgb)
-QUNE_SCALING_THREADS(bicubic_rgb_with_threads, Pixels::Rgb)
-QUNE_SCALING(bicubic_rgb_o, Pixels::Rgb)
-QUNE_SCALING_THREADS(bicubic_rgb_o_with_threads, Pixels::Rgb)
-QUNE_SCALING(bilinear_bitonal, Pixels::Bitonal)
-QUNE_SCALING(bicubic_bitonal, Pixels::Bitonal)
-QUNE_SCALING_THREADS(bicubic_bitonal_with_threads, Pixels::Bitonal)
+QUNE_SCALING(bilinear_grey, common::ScaledPixels::Grey)
+QUNE_SCALING(bicubic_grey, common::ScaledPixels::Grey)
+QUNE_SCALING_THREADS(bicubic_grey_with_threads, common::ScaledPixels::Grey)
+QUNE_SCALING(bilinear_rgb, common::ScaledPixels::Rgb)
+QUNE_SCALING(bicubic_rgb, common::ScaledPixels::Rgb)
+QUNE_SCALING_THREADS(bicubic_rgb_with_threads, common::ScaledPixels::Rgb)
+QUNE_SCALING(bicubic_rgb_o, common::ScaledPixels::Rgb)
+QUNE_SCALING_THREADS(bicubic_rgb_o_with_threads, common::ScaledPixels::Rgb)
+QUNE_SCALING(bilinear_bitonal, common::ScaledPixels::Bitonal)
+QUNE_SCALING(bicubic_bitonal, common::ScaledPixels::Bitonal)
+QUNE_SCALING_THREADS(bicubic_bitonal_with_threads, common::ScaledPixels::Bitonal)
 #undef QUNE_SCALING
 #undef QUNE_SCALING_THREADS

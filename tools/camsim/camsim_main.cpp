@@ -4,6 +4,8 @@
 #include "camsim.h"
 #include "rtsp_stream.h"
 
+#include "base/whole_number.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,9 +31,9 @@ void usage()
 
 bool parsePort(const std::string& text, uint16_t& out)
 {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || v < 0 || v > 65535)
+    constexpr int LAST_PORT = 65535;
+    int v = 0;
+    if (!common::whole_number(text, 0, LAST_PORT, v))
         return false;
     out = uint16_t(v);
     return true;

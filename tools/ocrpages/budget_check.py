@@ -7,13 +7,11 @@ usage: budget_check.py --qune QUNE_OCR --resources DIR --work DIR
 """
 import argparse
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ocr_compare  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 HARD_PAGE = "7"
 MESSAGE = "Best accuracy: the page's budget is spent"
 
@@ -25,23 +23,19 @@ def main():
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     pages = os.path.join(args.work, "pages")
-    subprocess.run([sys.executable, os.path.join(HERE, "pango_pages.py"), pages, "--only", HARD_PAGE], check=True,
-                   timeout=600)
+    ocr_compare.draw_pango_pages(pages, HARD_PAGE)
     picture, truth_path, language, _ = ocr_compare.read_pages(pages, "")[0]
     with open(truth_path, encoding="utf-8") as f:
         truth = ocr_compare.normalise(f.read())
     cer, told = {}, {}
     for accuracy in ("best", "fast"):
         # The character pass alone: without the recurrent re-reading that fast reading has by default.
-        result = subprocess.run([args.qune, "--resources", args.resources, "--lang", language, "--verbose",
-                                 "--accuracy", accuracy, "--rereading", "off", picture], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                timeout=1200)
-        if result.returncode != 0:
-            print("FAIL qune-ocr --accuracy %s: status %d" % (accuracy, result.returncode))
+        status, text, told[accuracy] = ocr_compare.read_page(args.qune, args.resources, language, picture, "--verbose",
+                                                             "--accuracy", accuracy, "--rereading", "off", timeout=1200)
+        if status != 0:
+            print("FAIL qune-ocr --accuracy %s: status %d" % (accuracy, status))
             return 1
-        text = ocr_compare.normalise(result.stdout.decode("utf-8", "replace"))
-        cer[accuracy] = ocr_compare.edit_distance(truth, text) / len(truth)
-        told[accuracy] = result.stderr.decode("utf-8", "replace")
+        cer[accuracy] = ocr_compare.edit_distance(truth, ocr_compare.normalise(text)) / len(truth)
         print("%s: CER %.2f%%" % (accuracy, 100 * cer[accuracy]), flush=True)
     failures = []
     if MESSAGE not in told["best"]:

@@ -12,25 +12,15 @@ tables the page has.
 import argparse
 import csv
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ocr_compare  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 # 4: 14 pt at 150 dpi with a table below the columns; 5: 12 pt at 400 dpi declaring 72 dpi, no
 # table; 10: 9 pt skewed at 300 dpi, with a table; 11: 14 pt blurred at 150 dpi, no table.
 PAGES = "4,5,10,11"
 MAX_CER = 0.10
-
-
-def read(args, picture, language, options, output=None):
-    command = [args.qune, "--resources", args.resources, "--lang", language] + options + [picture]
-    if output:
-        command.append(output)
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=900)
-    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
 
 
 def main():
@@ -40,8 +30,7 @@ def main():
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     pages = os.path.join(args.work, "pages")
-    subprocess.run([sys.executable, os.path.join(HERE, "pango_pages.py"), pages, "--only", PAGES], check=True,
-                   timeout=600)
+    ocr_compare.draw_pango_pages(pages, PAGES)
     with open(os.path.join(pages, "pages.tsv"), encoding="utf-8") as f:
         listed = {row["picture"]: row for row in csv.DictReader(f, delimiter="\t")}
     failures = []
@@ -53,13 +42,14 @@ def main():
         with open(truth_path, encoding="utf-8") as f:
             truth = ocr_compare.normalise(f.read())
         stem = os.path.splitext(os.path.basename(picture))[0]
-        status, text, told = read(args, picture, language, [])
+        status, text, told = ocr_compare.read_page(args.qune, args.resources, language, picture)
         if status != 0:
             failures.append("%s: qune-ocr status %d: %s" % (stem, status, told.strip()))
             continue
         cer = ocr_compare.edit_distance(truth, ocr_compare.normalise(text)) / len(truth)
         xml = os.path.join(args.work, stem + ".xml")
-        status, _, told = read(args, picture, language, ["--format", "xml"], xml)
+        status, _, told = ocr_compare.read_page(args.qune, args.resources, language, picture, "--format", "xml",
+                                                 output=xml)
         if status != 0:
             failures.append("%s: qune-ocr --format xml status %d: %s" % (stem, status, told.strip()))
             continue

@@ -40,7 +40,6 @@ import re
 import subprocess
 import sys
 import threading
-import time
 
 TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu", "ell": "ell", "rus": "rus", "spa": "spa",
                        "ita": "ita", "por": "por", "nld": "nld", "swe": "swe"}
@@ -104,6 +103,23 @@ def run(command, env=None, timeout=600):
         t.join()
     p.returncode = os.waitstatus_to_exitcode(status)
     return Result(p.returncode, b"".join(out), b"".join(err)), usage.ru_utime + usage.ru_stime
+
+
+def read_page(program, resources, language, picture, *options, output=None, timeout=900):
+    """qune-ocr's (or the document road's) reading of a picture with the options before it and an
+    output file after it: the status, the text and what it told on stderr."""
+    command = [program, "--resources", resources, "--lang", language] + list(options) + [picture]
+    if output:
+        command.append(output)
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+
+def draw_pango_pages(folder, only):
+    """The pages of the Pango set numbered in `only` ("4,5,10") drawn into `folder`."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    subprocess.run([sys.executable, os.path.join(here, "pango_pages.py"), folder, "--only", only], check=True,
+                   timeout=600)
 
 
 REPLACED = re.compile(r"^qune-ocr: re-read (line|words): (.*) \t=> (.*)$")

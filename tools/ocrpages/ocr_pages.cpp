@@ -2,6 +2,8 @@
 
 #include "page_texts.h"
 
+#include "image/font_face.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -68,24 +70,13 @@ std::string encode(const std::u32string& s)
 }
 
 struct Font {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    Font(const std::string& path, double points)
+    common::FontFace file;
+    FT_Face face;
+    Font(const std::string& path, double points) : file(path), face(file.face())
     {
-        if (FT_Init_FreeType(&library) || FT_New_Face(library, path.c_str(), 0, &face))
-            throw std::runtime_error("cannot open the font " + path);
         if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(points * 64)), DPI, DPI))
             throw std::runtime_error("cannot size the font " + path);
     }
-    ~Font()
-    {
-        if (face)
-            FT_Done_Face(face);
-        if (library)
-            FT_Done_FreeType(library);
-    }
-    Font(const Font&) = delete;
-    Font& operator=(const Font&) = delete;
     // Advance in 26.6 pixels.
     long advance(char32_t c) const
     {

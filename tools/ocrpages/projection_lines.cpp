@@ -7,13 +7,13 @@
 #include "projection_line_segmentor.h"
 
 #include "base/basic_exception.h"
+#include "line_boxes.h"
 #include "image/image_file.h"
 #include "result/meta_data.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 int main(int argc, char** argv)
 {
@@ -43,13 +43,7 @@ int main(int argc, char** argv)
             common::DummyProgressMonitor progress;
             ocr::MetaData metadata;
             ocr_rnn::SegmentedText* text = segmentor.segment(page, page, lang, progress, metadata);
-            std::ofstream out(argv[i + 1]);
-            for (auto l = text->get_first_line(); !l.is_null(); l = text->get_next_line(l)) {
-                const auto& b = text->get_bounding_box(l);
-                out << int(b.left()) << '\t' << int(b.top()) << '\t' << int(b.right()) << '\t' << int(b.bottom())
-                    << '\n';
-            }
-            if (!out.flush()) {
+            if (!ocrpages::write_line_boxes(*text, argv[i + 1])) {
                 std::fprintf(stderr, "cannot write %s\n", argv[i + 1]);
                 return 1;
             }

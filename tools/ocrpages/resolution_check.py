@@ -15,7 +15,6 @@ find the words of the right reading.
 """
 import argparse
 import os
-import subprocess
 import sys
 
 from PIL import Image
@@ -23,21 +22,16 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ocr_compare  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = "0,26,45"  # 300 dpi: 8 pt serif, 12 pt sans in two columns, 9 pt serif declared 96
 TOLERANCE = 0.001
 
 
 def read(args, picture, language):
-    command = [args.qune, "--resources", args.resources, "--lang", language, picture]
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=900)
-    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+    return ocr_compare.read_page(args.qune, args.resources, language, picture)
 
 
 def read_road(args, picture, language):
-    command = [args.qune15_road, "--resources", args.resources, "--lang", language, picture]
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=900)
-    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+    return ocr_compare.read_page(args.qune15_road, args.resources, language, picture)
 
 
 def main():
@@ -49,8 +43,7 @@ def main():
     parser.add_argument("--real")
     args = parser.parse_args()
     pages = os.path.join(args.work, "pages")
-    subprocess.run([sys.executable, os.path.join(HERE, "pango_pages.py"), pages, "--only", PAGES], check=True,
-                   timeout=600)
+    ocr_compare.draw_pango_pages(pages, PAGES)
     failures = []
     for page in ocr_compare.read_pages(pages, ""):
         picture, truth_path, language = page[:3]

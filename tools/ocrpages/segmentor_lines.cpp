@@ -12,6 +12,7 @@
 #include "segmentors.h"
 
 #include "base/basic_exception.h"
+#include "line_boxes.h"
 #include "binarize.h"
 #include "image/boxed_image.h"
 #include "image/image_file.h"
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include <boost/make_shared.hpp>
@@ -100,13 +100,7 @@ int main(int argc, char** argv)
             common::DummyProgressMonitor progress;
             ocr::MetaData metadata;
             const ocr_rnn::SegmentedText* text = segmentor->segment(grey, page, lang, progress, metadata);
-            std::ofstream out(argv[i + 1]);
-            for (auto l = text->get_first_line(); !l.is_null(); l = text->get_next_line(l)) {
-                const auto& b = text->get_bounding_box(l);
-                out << int(b.left()) << '\t' << int(b.top()) << '\t' << int(b.right()) << '\t' << int(b.bottom())
-                    << '\n';
-            }
-            if (!out.flush()) {
+            if (!ocrpages::write_line_boxes(*text, argv[i + 1])) {
                 std::fprintf(stderr, "cannot write %s\n", argv[i + 1]);
                 return 1;
             }

@@ -11,7 +11,6 @@ to the engine's templates (CER 15-40 %); enlarged they read like the same pages 
 import argparse
 import os
 import re
-import subprocess
 import sys
 
 from PIL import Image
@@ -19,17 +18,10 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ocr_compare  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 # Page number of the Pango set: its CER limits as grey and as 1-bit. Both 150 dpi, one column:
 # 11 pt Caladea under noise, 13 pt Liberation Sans clean.
 PAGES = {30: (0.25, 0.06), 36: (0.01, 0.01)}
 BOX = re.compile(r'bbox (-?\d+) (-?\d+) (-?\d+) (-?\d+)')
-
-
-def read(args, picture, language, *extra):
-    command = [args.qune, "--resources", args.resources, "--lang", language] + list(extra) + [picture]
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=900)
-    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
 
 
 def main():
@@ -39,8 +31,7 @@ def main():
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     pages = os.path.join(args.work, "pages")
-    subprocess.run([sys.executable, os.path.join(HERE, "pango_pages.py"), pages, "--only",
-                    ",".join(str(p) for p in sorted(PAGES))], check=True, timeout=600)
+    ocr_compare.draw_pango_pages(pages, ",".join(str(p) for p in sorted(PAGES)))
     failures = []
     for picture, truth_path, language, _ in ocr_compare.read_pages(pages, ""):
         number = int(os.path.basename(picture)[1:3])
@@ -52,7 +43,7 @@ def main():
         bilevel = os.path.join(args.work, stem + "-1bit.png")
         image.convert("L").point(lambda v: 255 if v > 128 else 0).convert("1").save(bilevel, dpi=image.info["dpi"])
         for (kind, copy), limit in zip((("grey", picture), ("1-bit", bilevel)), limits):
-            status, text, told = read(args, copy, language)
+            status, text, told = ocr_compare.read_page(args.qune, args.resources, language, copy)
             if status != 0:
                 failures.append("%s %s: qune-ocr status %d: %s" % (stem, kind, status, told.strip()))
                 continue
@@ -61,7 +52,7 @@ def main():
             if cer > limit:
                 failures.append("%s %s: CER %.2f%% above %.2f%%" % (stem, kind, 100 * cer, 100 * limit))
         # The boxes of an enlarged reading are brought back to the picture's pixels.
-        status, hocr, told = read(args, picture, language, "--format", "hocr")
+        status, hocr, told = ocr_compare.read_page(args.qune, args.resources, language, picture, "--format", "hocr")
         boxes = [tuple(map(int, m)) for m in BOX.findall(hocr)]
         if status != 0 or len(boxes) < 10:
             failures.append("%s: hOCR status %d with %d boxes: %s" % (stem, status, len(boxes), told.strip()))

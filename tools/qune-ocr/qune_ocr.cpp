@@ -88,6 +88,7 @@
 #include "vek_limits.h"
 
 #include "base/resource_check.h"
+#include "base/whole_number.h"
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/page_enlargement.h"
@@ -288,6 +289,8 @@ struct Options {
 // The share of lines (percent) re-read by default: measured on the page sets (see the closing
 // note of the re-reading work): deeper reads more and replaces little more.
 constexpr int DEFAULT_REREADING_DEPTH = 40;
+// The work depth is a share of the page's lines in percent, or every line.
+constexpr int MAX_REREADING_SHARE = 100, EVERY_LINE_DEPTH = 1000;
 // The re-reading's decoder by default: the lexicon beam, which reads the doubtful lines of the
 // Pango and real sets with fewer errors than the best path at about the same time a page.
 constexpr bool REREADING_SEARCHES_LEXICONS = true;
@@ -375,12 +378,8 @@ Options parse(int argc, char** argv)
             if (!o.resources.empty())
                 o.resources = fs::absolute(o.resources).string();
         } else if (a == "--dpi") {
-            const std::string v = value();
-            char* end = nullptr;
-            const long dpi = std::strtol(v.c_str(), &end, 10);
-            if (*end || dpi < 50 || dpi > 1200)
+            if (!common::whole_number(value(), 50, 1200, o.dpi))
                 throw Failure{EXIT_USAGE, "--dpi takes 50..1200"};
-            o.dpi = int(dpi);
         } else if (a == "--accuracy") {
             const std::string v = value();
             if (v != "best" && v != "fast" && v != "zones")
@@ -396,22 +395,16 @@ Options parse(int argc, char** argv)
                 o.rereading = DEFAULT_REREADING_DEPTH;
             } else if (v == "depth") {
                 const std::string d = value();
-                char* end = nullptr;
-                const long depth = std::strtol(d.c_str(), &end, 10);
-                if (d.empty() || *end || depth < 1 || (depth > 100 && depth != 1000))
+                if (!common::whole_number(d, 1, MAX_REREADING_SHARE, o.rereading)
+                    && !common::whole_number(d, EVERY_LINE_DEPTH, EVERY_LINE_DEPTH, o.rereading))
                     throw Failure{EXIT_USAGE, "--rereading depth takes 1..100 or 1000"};
-                o.rereading = int(depth);
             } else {
                 throw Failure{EXIT_USAGE, "--rereading takes off, on or depth N"};
             }
             o.rereading_given = true;
         } else if (a == "--threads") {
-            const std::string v = value();
-            char* end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || n < 1 || n > 64)
+            if (!common::whole_number(value(), 1, 64, o.threads))
                 throw Failure{EXIT_USAGE, "--threads takes 1..64"};
-            o.threads = int(n);
         } else if (a == "--report-rereading") {
             o.report_rereading = true;
         } else if (a == "--rereading-debug") {

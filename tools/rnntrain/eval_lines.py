@@ -53,6 +53,8 @@ import numpy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "ocrpages"))
+from ocr_compare import edit_distance  # noqa: E402
 
 TESS_LANG = {"eng": "eng", "fra": "fra", "deu": "deu", "spa": "spa", "ita": "ita", "por": "por",
              "nld": "nld", "swe": "swe", "ell": "ell", "rus": "rus"}
@@ -75,16 +77,6 @@ def norm(text):
 
 def word_errors(text, truth):
     return edit_distance(text.split(" ") if text else [], truth.split(" ") if truth else [])
-
-
-def edit_distance(a, b):
-    prev = list(range(len(b) + 1))
-    for i, x in enumerate(a, 1):
-        cur = [i]
-        for j, y in enumerate(b, 1):
-            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y)))
-        prev = cur
-    return prev[-1]
 
 
 def model_alphabet(rnn_path):

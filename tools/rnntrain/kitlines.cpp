@@ -10,6 +10,7 @@
 #include "image/font_extractor.h"
 #include "image/image_file.h"
 #include "base/Utf8.h"
+#include "base/whole_number.h"
 
 #include <cstdlib>
 #include <exception>
@@ -37,11 +38,10 @@ std::vector<std::string> split_tabs(const std::string& line)
 
 int to_int(const std::string& text, int low, int high)
 {
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || v < low || v > high)
+    int v = 0;
+    if (!common::whole_number(text, low, high, v))
         throw std::runtime_error("bad number '" + text + "'");
-    return int(v);
+    return v;
 }
 
 // One answer line a job: the kit's messages may span lines.

@@ -7,6 +7,7 @@
 // reported), 2 for a usage error.
 #include "line_features.h"
 
+#include "base/whole_number.h"
 #include "image/image_file.h"
 
 #include <boost/filesystem.hpp>
@@ -25,16 +26,6 @@ int usage()
     return 2;
 }
 
-bool parse_int(const char* text, int low, int high, int& out)
-{
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!end || *end || end == text || v < low || v > high)
-        return false;
-    out = int(v);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -46,10 +37,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--height" && i + 1 < argc) {
-            if (!parse_int(argv[++i], 1, 1024, height))
+            if (!common::whole_number(argv[++i], 1, 1024, height))
                 return usage();
         } else if (a == "--threshold" && i + 1 < argc) {
-            if (!parse_int(argv[++i], 0, 255, threshold))
+            if (!common::whole_number(argv[++i], 0, 255, threshold))
                 return usage();
         } else if (a == "--binary") {
             use_grey = false;

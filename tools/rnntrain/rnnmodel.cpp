@@ -18,6 +18,7 @@
 #include "segmentors.h"
 
 #include "base/Utf8.h"
+#include "base/whole_number.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
@@ -38,16 +39,6 @@ int usage()
     return 2;
 }
 
-bool parse_int(const char* text, int low, int high, int& out)
-{
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!end || *end || end == text || v < low || v > high)
-        return false;
-    out = int(v);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -65,13 +56,13 @@ int main(int argc, char** argv)
         else if (a == "--weights" && has_value)
             weights = argv[++i];
         else if (a == "--height" && has_value) {
-            if (!parse_int(argv[++i], 1, 1024, height))
+            if (!common::whole_number(argv[++i], 1, 1024, height))
                 return usage();
         } else if (a == "--offset" && has_value) {
-            if (!parse_int(argv[++i], 0, 1 << 20, offset))
+            if (!common::whole_number(argv[++i], 0, 1 << 20, offset))
                 return usage();
         } else if (a == "--stride" && has_value) {
-            if (!parse_int(argv[++i], 1, 1 << 20, stride))
+            if (!common::whole_number(argv[++i], 1, 1 << 20, stride))
                 return usage();
         } else if (a == "--segmentor" && has_value) {
             segmentor = argv[++i];

@@ -51,10 +51,12 @@ import torch.multiprocessing as mp  # noqa: E402
 from torch import nn  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ocrpages"))
 import alphabet as alpha  # noqa: E402
 import export  # noqa: E402
 import netdef  # noqa: E402
 import widen  # noqa: E402
+from ocr_compare import edit_distance  # noqa: E402
 
 
 class Shards:
@@ -137,16 +139,6 @@ def greedy(logits, n, blank):
             prev = k
         out.append(seq)
     return out
-
-
-def edit_distance(a, b):
-    prev = list(range(len(b) + 1))
-    for i, x in enumerate(a, 1):
-        cur = [i]
-        for j, y in enumerate(b, 1):
-            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y)))
-        prev = cur
-    return prev[-1]
 
 
 def validate(net, val, blank, max_columns):

@@ -1,5 +1,5 @@
-// Loops over grey bytes shared by the binarizations: histograms and the packing of comparisons into
-// 1-bit rows (most significant bit first, set bit black). 32 pixels at a time with AVX2 where the
+// Loops over grey bytes shared by the binarizations: histograms, Otsu's level of a histogram, and
+// the packing of comparisons into 1-bit rows (most significant bit first, set bit black). 32 pixels at a time with AVX2 where the
 // processor has it (image/wide_paths.h), 16 with SSE2 (every x86-64 one), plain loops elsewhere;
 // all give the same bits.
 #pragma once
@@ -17,6 +17,11 @@ extern const std::array<uint8_t, 256> reversed_bits;
 // Adds the number of bytes of each value among p[0 .. n) to counts.
 void add_byte_histogram(const uint8_t* p, size_t n, uint32_t counts[256]);
 void add_byte_histogram(const uint8_t* p, size_t n, uint64_t counts[256]);
+
+// Otsu's level k of a grey histogram: the first level whose between-class variance is the
+// largest, classes being levels <= k and levels > k (the rule of OpenCV's THRESH_OTSU), 0 when
+// none is positive. `separable` (when given) tells whether some level gives a positive variance.
+uint8_t otsu_level(const uint32_t histogram[256], bool* separable = nullptr);
 
 // Counts bytes over many short stretches (rows) at the cost of one histogram.
 class ByteCounter {

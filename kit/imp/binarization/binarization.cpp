@@ -152,25 +152,7 @@ void OtsuBinarization::obtain_threshold(const common::Image& grey, unsigned char
     const size_t n = size_t(std::max(0, grey.height())) * size_t(std::max(0, grey.width()));
     if (n > 0)
         common::add_byte_histogram(p, n, histogram);
-    double total = 0, sum = 0;
-    for (int i = 0; i < 256; ++i) {
-        total += histogram[i];
-        sum += double(i) * histogram[i];
-    }
-    const double mu = total > 0 ? sum / total : 0.0;
-    double w0 = 0, s0 = 0, best = 0.0;
-    threshold = 0;
-    for (int t = 0; t < 256; ++t) {
-        w0 += histogram[t];
-        s0 += double(t) * histogram[t];
-        const double w1 = total - w0, s1 = sum - s0;
-        const double m0 = w0 > 0 ? s0 / w0 : 0.0, m1 = w1 > 0 ? s1 / w1 : 0.0;
-        const double variance = w0 * (m0 - mu) * (m0 - mu) + w1 * (m1 - mu) * (m1 - mu);
-        if (variance > best) {
-            best = variance;
-            threshold = uint8_t(t);
-        }
-    }
+    threshold = common::otsu_level(histogram);
 }
 
 bool OtsuBinarization::run_binarization_imp(common::Image* grey)

@@ -48,6 +48,9 @@ int vek_lrm_set_vert_clean_y(stt_lrm* r, unsigned v);
 int vek_lrm_do_horz(stt_lrm* r);
 int vek_lrm_do_vert(stt_lrm* r);
 int vek_lrm_exit(stt_lrm* r);
+// A context fit for a removal run (callers write its settings in place, so it is checked before
+// each run): pixels whose rows hold the page, the zone inside it, every setting within 16 bits.
+bool vek_lrm_context_fits(const stt_lrm* r);
 
 // ---- Grey reduction, enlargement and area resampling -------------------------------------------
 int half_grey(const uint8_t* src, int height, int width, uint8_t* dst);

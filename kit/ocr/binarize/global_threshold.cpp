@@ -8,28 +8,7 @@
 
 uint8_t bi_otsu_level(const uint32_t histogram[256], bool* separable)
 {
-    double n = 0, sum = 0;
-    for (int k = 0; k < 256; ++k) {
-        n += histogram[k];
-        sum += double(k) * histogram[k];
-    }
-    const double mean = n > 0 ? sum / n : 0;
-    double w0 = 0, s0 = 0, best = 0;
-    int level = 0;
-    for (int k = 0; k < 256; ++k) {
-        w0 += histogram[k];
-        s0 += double(k) * histogram[k];
-        const double w1 = n - w0, s1 = sum - s0;
-        const double m0 = w0 > 0 ? s0 / w0 : 0, m1 = w1 > 0 ? s1 / w1 : 0;
-        const double v = w0 * (m0 - mean) * (m0 - mean) + w1 * (m1 - mean) * (m1 - mean);
-        if (v > best) {
-            best = v;
-            level = k;
-        }
-    }
-    if (separable)
-        *separable = best > 0;
-    return uint8_t(level);
+    return common::otsu_level(histogram, separable);
 }
 
 namespace {

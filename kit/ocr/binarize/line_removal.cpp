@@ -3,10 +3,27 @@
 
 #include "alloc/alloc_hooks.h"
 #include "graphics.h"
+#include "image/page_checks.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
+
+bool vek_lrm_context_fits(const stt_lrm* r)
+{
+    constexpr int SETTING_LIMIT = 0xFFFF;
+    if (!r || !r->pixels || !common::bitonal_fits(r->height, r->width, r->bytes_per_row))
+        return false;
+    if (r->zone_x0 < 0 || r->zone_x0 > r->zone_x1 || r->zone_x1 > r->width || r->zone_y0 < 0 || r->zone_y0 > r->zone_y1
+        || r->zone_y1 > r->height)
+        return false;
+    for (int v : { r->horz_min_length, r->horz_max_thickness, r->horz_max_gap, r->horz_dilate, r->horz_clean_x,
+             r->horz_clean_y, r->vert_min_length, r->vert_max_thickness, r->vert_max_gap, r->vert_dilate,
+             r->vert_clean_x, r->vert_clean_y })
+        if (v < 0 || v > SETTING_LIMIT)
+            return false;
+    return true;
+}
 
 stt_lrm* vek_lrm_init_mem(void* pixels, unsigned height, unsigned width, unsigned bytes_per_row)
 {

@@ -38,6 +38,10 @@ bool allowed(const uint8_t* charset, const std::u16string& text);
 // Connected groups of ink (8-connected) of the columns [start, start + width), left to right,
 // each with its ink span in every row. Lines of more than 512 rows give no piece. 0, or -1.
 int vek_al_pieces(const VekError* error, int kind, const LineImage& line, int start, int width, PiecePool& pieces);
+// The period point of a character bitmap: the column and row where a mark set low beside the
+// character begins (the mark lies right of the column and below the row), both 0 unless the
+// bitmap's pieces join into one, each next piece's centre left of the joined right column. 0, or -1.
+int vek_al_period(const VekError* error, const Bits& bitmap, int* x, int* y);
 // Drops the specks of a proportional line (pieces of no more ink than the blob noise test
 // allows at the line's height), before a speck over a letter could join it; the gap a speck
 // stood in goes to the next piece.

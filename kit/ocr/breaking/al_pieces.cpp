@@ -279,6 +279,59 @@ void vek_al_pieces_merge(PiecePool& pieces, int, int width, int gap)
         join_runs(pieces, gap, [k](int w, int) { return 3 * w <= 4 * k; });
 }
 
+namespace {
+
+// A mark set low beside the character P, right of P's ink in every row it spans: big enough not
+// to be a speck, its top below P's top by more than a quarter of P's height and above P's bottom,
+// its right column right of P's centre.
+bool set_low_beside(const AlPiece& P, const AlPiece& N)
+{
+    constexpr int SPECK_SIDE = 2;
+    constexpr int DROP_PARTS = 4;
+    bool beside = P.y0 < N.y0 && N.y0 < P.y1 && N.x1 - N.x0 > SPECK_SIDE && N.y1 - N.y0 > SPECK_SIDE
+        && P.y1 - P.y0 < DROP_PARTS * (N.y0 - P.y0) && P.x0 + P.x1 < 2 * N.x1;
+    for (size_t r = size_t(N.y0); beside && r < size_t(N.y1); ++r)
+        beside = P.row_start[r] >= P.row_end[r] || N.x0 >= P.row_end[r];
+    return beside;
+}
+
+} // namespace
+
+int vek_al_period(const VekError* error, const Bits& bitmap, int* x, int* y)
+{
+    *x = *y = 0;
+    const int rows = bitmap.rows, words = bitmap.stride();
+    if (rows <= 0 || bitmap.width <= 0)
+        return 0;
+    // The forward layout's words of a row in the line layout's order.
+    std::vector<uint32_t> line(bitmap.words);
+    for (size_t r = 0; r < size_t(rows); ++r)
+        std::reverse(line.begin() + ptrdiff_t(r * size_t(words)), line.begin() + ptrdiff_t((r + 1) * size_t(words)));
+    PiecePool pieces;
+    if (vek_al_pieces(
+            error, 0, LineImage { reinterpret_cast<const uint8_t*>(line.data()), rows, words }, 0, bitmap.width, pieces)
+        < 0)
+        return step_fail(error, CODE_PIECES);
+    const int p = pieces.first();
+    if (p < 0)
+        return 0;
+    // The first piece takes the next one while that one's centre lies left of its right column;
+    // a piece beyond is a second character.
+    int markX = 0, markY = 0;
+    for (int q = pieces.next(p); q >= 0; q = pieces.next(p)) {
+        AlPiece& P = pieces[p];
+        const AlPiece& N = pieces[q];
+        if (N.x0 + N.x1 >= 2 * P.x1)
+            return 0;
+        if (set_low_beside(P, N))
+            markX = N.x0, markY = N.y0;
+        join_into(P, N);
+        pieces.free(q);
+    }
+    *x = markX, *y = markY;
+    return 0;
+}
+
 int vek_al_hmean(const PiecePool& pieces)
 {
     auto mean = [&](auto keep, int fallback) {

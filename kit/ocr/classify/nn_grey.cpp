@@ -334,17 +334,8 @@ int ngognita(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
 int ngognitm(const VekError* error, stt_nn* nn, const uint8_t* charset, const stt_oper* oper, int a, int b,
              const uint8_t* grey, const uint32_t* bitmap, int rows, int width, stt_nnblob* out)
 {
-    *out = stt_nnblob{};
-    if (oper->max_width > 0 && 2 * width > 3 * oper->max_width)
+    if (nn_read_before_dictionaries(charset, oper, rows, width, out))
         return 0;
-    if (rows <= 2 && width <= 2) {
-        uint16_t stop[2] = {'.', 0};
-        if (nn_charset(charset, stop) == 1) {
-            nn_blob_append(out, u".", NN_DOT_WEIGHT);
-            out->height[0] = rows;
-        }
-        return 0;
-    }
     auto nested = [&](int status) {
         if (status != 0)
             errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_NESTED);

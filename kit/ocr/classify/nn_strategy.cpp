@@ -34,14 +34,6 @@ bool accepts_one(const uint8_t* charset, uint16_t c, uint16_t* tested = nullptr)
 }
 
 
-void dot(const uint8_t* charset, int rows, stt_nnblob* out)
-{
-    if (accepts_one(charset, '.')) {
-        nn_blob_append(out, u".", NN_DOT_WEIGHT);
-        out->height[0] = rows;
-    }
-}
-
 void trace(const VekError* error, const char* text)
 {
     if (error && error->logger() && (error->logger()->dumpFlags() & LOG_FLAG_TEMPLATES))
@@ -282,13 +274,8 @@ int nnognita(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
 int nnognitm(const VekError* error, stt_nn* nn, const uint8_t* charset, const stt_oper* oper, int H, int W,
              const uint32_t* bitmap, int rows, int cols, stt_nnblob* out)
 {
-    *out = stt_nnblob{};
-    if (oper->max_width > 0 && 2 * cols > 3 * oper->max_width)
+    if (nn_read_before_dictionaries(charset, oper, rows, cols, out))
         return 0;
-    if (rows <= 2 && cols <= 2) {
-        dot(charset, rows, out);
-        return 0;
-    }
     auto nested = [&](int status) {
         if (status != 0)
             errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_NESTED);

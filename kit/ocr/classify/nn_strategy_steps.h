@@ -2,7 +2,29 @@
 // the strategy gives: each reader fills a list and answers 0, or a status after its report.
 #pragma once
 
+#include "nn_chrset.h"
 #include "nn_classify.h"
+#include "nn_solutions.h"
+
+// What a character's reading decides before any dictionary: a blob wider than the options allow
+// has no reading, and one of at most 2 x 2 pixels is a period where the charset takes one. True
+// when the blob is decided (`out` cleared first either way).
+inline bool nn_read_before_dictionaries(const uint8_t* charset, const stt_oper* oper, int rows, int cols,
+                                        stt_nnblob* out)
+{
+    constexpr int SPECK_SIDE = 2;
+    *out = stt_nnblob{};
+    if (oper->max_width > 0 && 2 * cols > 3 * oper->max_width)
+        return true;
+    if (rows > SPECK_SIDE || cols > SPECK_SIDE)
+        return false;
+    uint16_t stop[2] = {'.', 0};
+    if (nn_charset(charset, stop) == 1) {
+        nn_blob_append(out, u".", NN_DOT_WEIGHT);
+        out->height[0] = rows;
+    }
+    return true;
+}
 
 // A wide blob: the wide dictionaries, then the blob as equal pieces where they find nothing (its
 // answer is the step's) or only a poor reading (the pieces' reading merged in). 0, or -1.

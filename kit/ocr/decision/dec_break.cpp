@@ -219,33 +219,14 @@ int vek_dec_insert_space(const BlobList& blobs, const std::vector<int>& members,
 
 int vek_dec_breakw_rmspace(sblob& b)
 {
-    std::vector<std::u16string> texts;
-    std::vector<int> keep;
-    int at = 0;
-    const int count = std::max<int>(b.nb_alternatives, b.alternatives[0] ? 1 : 0);
-    for (int k = 0; k < count && k < BLOB_MAX_ALTERNATIVES && at < BLOB_ALTERNATIVE_UNITS; ++k) {
-        std::u16string t;
-        while (at < BLOB_ALTERNATIVE_UNITS && b.alternatives[at] != 0)
-            t += char16_t(b.alternatives[at++]);
-        ++at;
-        if (!t.empty() && t[0] == u' ')
-            t.erase(0, 1);
-        if (std::find(texts.begin(), texts.end(), t) == texts.end())
-            texts.push_back(t), keep.push_back(k);
+    std::vector<DecBlobAlternative> kept;
+    for (DecBlobAlternative a : vek_dec_blob_alternatives(b)) {
+        if (!a.text.empty() && a.text[0] == u' ')
+            a.text.erase(0, 1);
+        if (std::none_of(kept.begin(), kept.end(), [&](const DecBlobAlternative& k) { return k.text == a.text; }))
+            kept.push_back(std::move(a));
     }
-    uint16_t units[BLOB_ALTERNATIVE_UNITS] = {};
-    uint16_t ocr[BLOB_MAX_ALTERNATIVES] = {}, lic[BLOB_MAX_ALTERNATIVES] = {}, typ[BLOB_MAX_ALTERNATIVES] = {};
-    at = 0;
-    for (size_t k = 0; k < texts.size(); ++k) {
-        std::copy(texts[k].begin(), texts[k].end(), units + at);
-        at += int(texts[k].size()) + 1;
-        ocr[k] = b.weight_ocr[keep[k]], lic[k] = b.weight_lic[keep[k]], typ[k] = b.weight_typ[keep[k]];
-    }
-    std::copy(std::begin(units), std::end(units), b.alternatives);
-    std::copy(std::begin(ocr), std::end(ocr), b.weight_ocr);
-    std::copy(std::begin(lic), std::end(lic), b.weight_lic);
-    std::copy(std::begin(typ), std::end(typ), b.weight_typ);
-    b.nb_alternatives = uint8_t(texts.size());
+    vek_dec_blob_write_alternatives(b, kept);
     return 0;
 }
 

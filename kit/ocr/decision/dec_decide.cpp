@@ -7,12 +7,12 @@
 #include "dec_break.h"
 
 #include "dec_chars.h"
+#include "dec_page.h"
 #include "dec_special.h"
 #include "vek_stages.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -646,19 +646,15 @@ namespace {
 constexpr char16_t SOFT_HYPHEN = 0x00AD;
 void make_soft_hyphens_visible(std::u16string& t) { std::replace(t.begin(), t.end(), SOFT_HYPHEN, u'-'); }
 
-// The zero-terminated texts a blob carries, with their recognition weights.
+// The texts a blob carries, with their recognition weights.
 std::vector<DecReading> carried_readings(const sblob& b)
 {
     std::vector<DecReading> r;
-    int at = 0;
-    const int count = std::max<int>(b.nb_alternatives, b.alternatives[0] ? 1 : 0);
-    for (int k = 0; k < count && k < BLOB_MAX_ALTERNATIVES && at < BLOB_ALTERNATIVE_UNITS; ++k) {
-        std::u16string t;
-        while (at < BLOB_ALTERNATIVE_UNITS && b.alternatives[at] != 0)
-            t += char16_t(b.alternatives[at++]);
-        ++at;
+    const std::vector<DecBlobAlternative> carried = vek_dec_blob_alternatives(b);
+    for (size_t k = 0; k < carried.size(); ++k) {
+        std::u16string t = carried[k].text;
         make_soft_hyphens_visible(t);
-        r.push_back(DecReading{t, b.weight_ocr[k], k});
+        r.push_back(DecReading{t, carried[k].ocr, int(k)});
     }
     return r;
 }
@@ -673,14 +669,6 @@ bool all_digits(const std::u16string& t)
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_digit(c); });
 }
 
-std::u16string vek_dec_blob_solution(const sblob& b)
-{
-    std::u16string t;
-    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i] != 0; ++i)
-        t += char16_t(b.alternatives[i]);
-    return t;
-}
-
 // Rewrites a blob's alternatives with `first` ahead of the others, as many as fit.
 void write_first(sblob& b, const std::vector<DecReading>& readings, const DecReading& first, int linguistic)
 {
@@ -688,20 +676,10 @@ void write_first(sblob& b, const std::vector<DecReading>& readings, const DecRea
     for (const DecReading& r : readings)
         if (r.text != first.text)
             order.push_back(r);
-    uint16_t units[BLOB_ALTERNATIVE_UNITS] = {};
-    int at = 0, n = 0;
-    for (const DecReading& r : order) {
-        if (n >= BLOB_MAX_ALTERNATIVES || at + int(r.text.size()) + 1 > BLOB_ALTERNATIVE_UNITS)
-            break;
-        std::copy(r.text.begin(), r.text.end(), units + at);
-        at += int(r.text.size()) + 1;
-        b.weight_ocr[n] = uint16_t(std::clamp(r.wocr, 0, NOT_FOUND));
-        b.weight_lic[n] = uint16_t(n == 0 ? linguistic : NOT_FOUND);
-        b.weight_typ[n] = 0;
-        ++n;
-    }
-    std::memcpy(b.alternatives, units, sizeof units);
-    b.nb_alternatives = uint8_t(n);
+    std::vector<DecBlobAlternative> list;
+    for (const DecReading& r : order)
+        list.push_back({r.text, std::clamp(r.wocr, 0, NOT_FOUND), list.empty() ? linguistic : NOT_FOUND, 0});
+    vek_dec_blob_write_alternatives(b, list);
     b.alt() = first.alt;
 }
 
@@ -1043,7 +1021,7 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
                 blobs[b].alternatives[0] = DEC_REJECT, blobs[b].alternatives[1] = 0, blobs[b].nb_alternatives = 1;
         if (call.text)
             for (int b : members)
-                *call.text += vek_dec_blob_solution(blobs[b]);
+                *call.text += vek_dec_blob_text(blobs[b]);
         return 0;
     }
     const DecPath& best = d.paths.front();
@@ -1111,7 +1089,7 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         if (best.lex_id >= 0 && best.lex_id < 256)
             b.language = uint8_t(best.lex_id);
         if (call.text)
-            *call.text += vek_dec_blob_solution(b);
+            *call.text += vek_dec_blob_text(b);
     }
     for (const int word : {w, v}) {
         if (word < 0)

@@ -262,6 +262,41 @@ std::u16string vek_dec_blob_text(const sblob& b)
     return t;
 }
 
+std::vector<DecBlobAlternative> vek_dec_blob_alternatives(const sblob& b)
+{
+    std::vector<DecBlobAlternative> out;
+    int at = 0;
+    const int count = std::max<int>(b.nb_alternatives, b.alternatives[0] ? 1 : 0);
+    for (int k = 0; k < count && k < BLOB_MAX_ALTERNATIVES && at < BLOB_ALTERNATIVE_UNITS; ++k) {
+        DecBlobAlternative a;
+        while (at < BLOB_ALTERNATIVE_UNITS && b.alternatives[at] != 0)
+            a.text += char16_t(b.alternatives[at++]);
+        ++at;
+        a.ocr = b.weight_ocr[k], a.lic = b.weight_lic[k], a.typ = b.weight_typ[k];
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+void vek_dec_blob_write_alternatives(sblob& b, const std::vector<DecBlobAlternative>& list)
+{
+    constexpr int WEIGHT_LIMIT = 0xFFFF;
+    uint16_t units[BLOB_ALTERNATIVE_UNITS] = {};
+    int at = 0, n = 0;
+    for (const DecBlobAlternative& a : list) {
+        if (n >= BLOB_MAX_ALTERNATIVES || at + int(a.text.size()) + 1 > BLOB_ALTERNATIVE_UNITS)
+            break;
+        std::copy(a.text.begin(), a.text.end(), units + at);
+        at += int(a.text.size()) + 1;
+        b.weight_ocr[n] = uint16_t(std::clamp(a.ocr, 0, WEIGHT_LIMIT));
+        b.weight_lic[n] = uint16_t(std::clamp(a.lic, 0, WEIGHT_LIMIT));
+        b.weight_typ[n] = uint16_t(std::clamp(a.typ, 0, WEIGHT_LIMIT));
+        ++n;
+    }
+    std::copy(std::begin(units), std::end(units), b.alternatives);
+    b.nb_alternatives = uint8_t(n);
+}
+
 std::vector<int> vek_dec_line_words(const LineList& lines, int l, const WordList& words)
 {
     std::vector<int> out;

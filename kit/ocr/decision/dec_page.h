@@ -110,6 +110,18 @@ private:
 
 // A blob's solution (its first alternative's text).
 std::u16string vek_dec_blob_text(const sblob& b);
+// One of the texts a blob carries, with its recognition, linguistic and typographic weights.
+struct DecBlobAlternative {
+    std::u16string text;
+    int ocr = LEX_NOT_FOUND_WEIGHT, lic = LEX_NOT_FOUND_WEIGHT, typ = 0;
+    int sum() const { return ocr + lic + typ; }
+};
+// The zero-terminated texts a blob carries, best first, with their weights; a blob with a text
+// and no count carries that one.
+std::vector<DecBlobAlternative> vek_dec_blob_alternatives(const sblob& b);
+// Writes the alternatives into the blob in order while each text and its terminator fit (the
+// first that does not ends the list), their weights held to 16 bits.
+void vek_dec_blob_write_alternatives(sblob& b, const std::vector<DecBlobAlternative>& list);
 // The words of line l, and the blobs of word w, in order.
 std::vector<int> vek_dec_line_words(const LineList& lines, int l, const WordList& words);
 std::vector<int> vek_dec_word_blob_list(const WordList& words, int w, const BlobList& blobs);

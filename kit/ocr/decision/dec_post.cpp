@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <new>
 #include <sstream>
@@ -40,46 +39,7 @@ bool all_symbols(const std::u16string& t)
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_symbol(c); });
 }
 
-struct Alternative {
-    std::u16string text;
-    int ocr = NOT_FOUND, lic = NOT_FOUND, typ = 0;
-    int sum() const { return ocr + lic + typ; }
-};
-
-std::vector<Alternative> read_alternatives(const sblob& b)
-{
-    std::vector<Alternative> out;
-    int at = 0;
-    const int count = std::max<int>(b.nb_alternatives, b.alternatives[0] ? 1 : 0);
-    for (int k = 0; k < count && k < BLOB_MAX_ALTERNATIVES && at < BLOB_ALTERNATIVE_UNITS; ++k) {
-        Alternative a;
-        while (at < BLOB_ALTERNATIVE_UNITS && b.alternatives[at] != 0)
-            a.text += char16_t(b.alternatives[at++]);
-        ++at;
-        a.ocr = b.weight_ocr[k], a.lic = b.weight_lic[k], a.typ = b.weight_typ[k];
-        out.push_back(std::move(a));
-    }
-    return out;
-}
-
-// Texts in order while each and its terminator fit; the first that does not ends the list.
-void write_alternatives(sblob& b, const std::vector<Alternative>& list)
-{
-    uint16_t units[BLOB_ALTERNATIVE_UNITS] = {};
-    int at = 0, n = 0;
-    for (const Alternative& a : list) {
-        if (n >= BLOB_MAX_ALTERNATIVES || at + int(a.text.size()) + 1 > BLOB_ALTERNATIVE_UNITS)
-            break;
-        std::copy(a.text.begin(), a.text.end(), units + at);
-        at += int(a.text.size()) + 1;
-        b.weight_ocr[n] = uint16_t(std::clamp(a.ocr, 0, 0xFFFF));
-        b.weight_lic[n] = uint16_t(std::clamp(a.lic, 0, 0xFFFF));
-        b.weight_typ[n] = uint16_t(std::clamp(a.typ, 0, 0xFFFF));
-        ++n;
-    }
-    std::memcpy(b.alternatives, units, sizeof units);
-    b.nb_alternatives = uint8_t(n);
-}
+using Alternative = DecBlobAlternative;
 
 // No alternative may weigh less than the first: the first gives up typographic weight where it
 // has it, else the ones behind it take on typographic weight (its excess over 255 linguistic).
@@ -225,7 +185,7 @@ int vek_dec_has_right_quotation_marks(int language)
 
 int vek_dec_pproc_update_blob(const std::u16string& text, const char* tag, sblob& b, const VekError* error)
 {
-    std::vector<Alternative> list = read_alternatives(b);
+    std::vector<Alternative> list = vek_dec_blob_alternatives(b);
     const std::u16string from = vek_dec_blob_text(b);
     // The weights of the alternative that reads the text, else of the current first.
     Alternative first;
@@ -243,7 +203,7 @@ int vek_dec_pproc_update_blob(const std::u16string& text, const char* tag, sblob
     std::stable_sort(list.begin() + 1, list.end(),
                      [](const Alternative& a, const Alternative& c) { return a.sum() < c.sum(); });
     align_behind_first(list);
-    write_alternatives(b, list);
+    vek_dec_blob_write_alternatives(b, list);
     log_forced(error, tag, b, from, text);
     return 0;
 }
@@ -686,7 +646,7 @@ int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, Wor
         for (size_t k = 0; k < members.size(); ++k) {
             if (text[k] == read[k])
                 continue;
-            const std::vector<Alternative> alternatives = read_alternatives(blobs[members[k]]);
+            const std::vector<Alternative> alternatives = vek_dec_blob_alternatives(blobs[members[k]]);
             if (std::none_of(alternatives.begin(), alternatives.end(), [&](const Alternative& a) {
                     return a.text.size() == 1 && vek_dec_is_marked_capital_of(a.text[0], read[k]);
                 }))

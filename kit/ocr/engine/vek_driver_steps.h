@@ -79,6 +79,10 @@ int vek_prepare_subengine_page(stt_infos* env, stt_param* param, stt_image* firs
 
 // The shape-recognition context of a run as recognition (`zoning` false) or zoning fills it.
 void vek_fill_segocr(stt_infos* env, stt_segocr& context, bool zoning);
+// The part of that context every run fills alike (a sub-engine's run takes only this): the
+// environment, classifier, lexicons, shapes, permitted characters, resolution, pen, and the
+// spacing and its mode as set.
+void vek_fill_segocr_common(stt_infos* env, stt_segocr& context);
 
 // A stage's result for its driver: 0 stays 0; any other drops the results, a positive one (a
 // stop) gives 1, a negative one is reported with the code and text and gives -1.

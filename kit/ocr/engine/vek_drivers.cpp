@@ -280,8 +280,10 @@ int vek_cleanup(stt_infos* env)
     return 0;
 }
 
-void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
+void vek_fill_segocr_common(stt_infos* env, stt_segocr& c)
 {
+    // The spacing setting is scaled from 2400 dots an inch to the working resolution.
+    constexpr int SPACING_DPI = 2400;
     c = stt_segocr{};
     c.environment = env;
     c.classifier = env->classifier1;
@@ -289,13 +291,20 @@ void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
     c.shapes = env->shapes;
     c.allowed = env->allowed.data();
     c.resolution = env->resolution;
-    bool special = text_type_in(env->text_type, TEXT_TYPES_WITHOUT_SPACING);
-    c.spacing_mode = env->spacing_mode == 0 || (!zoning && special) ? 0 : env->spacing_mode == 1 ? 1 : 2;
-    c.spacing = env->spacing ? env->spacing * env->resolution / 2400 : 0;
+    c.pen_mode = env->pen_mode;
+    c.spacing_mode = env->spacing_mode == 0 ? 0 : env->spacing_mode == 1 ? 1 : 2;
+    c.spacing = env->spacing ? env->spacing * env->resolution / SPACING_DPI : 0;
+}
+
+void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
+{
+    vek_fill_segocr_common(env, c);
+    // Recognition reads the text types without spacing unspaced.
+    if (!zoning && text_type_in(env->text_type, TEXT_TYPES_WITHOUT_SPACING))
+        c.spacing_mode = 0;
     c.text_type = env->text_type;
     int master = master_language(env);
     c.czech_or_slovak = master == common::CZECH_REPUBLIC || master == common::SLOVAK;
-    c.pen_mode = env->pen_mode;
     c.roviv_post_debug = env->debug_roviv_post;
     c.camera_picture = env->camera_picture;
     // The caller's own black and white page, not the one the engine binarized from grey.

@@ -40,20 +40,6 @@ int drop(stt_infos* env, int code, const char* text, int result)
 bool make_output(stt_infos* env) { return vek_make_output(env); }
 void release_output(stt_infos* env) { vek_release_output(env); }
 
-void fill_context(stt_infos* env, stt_segocr& c)
-{
-    c = stt_segocr{};
-    c.environment = env;
-    c.classifier = env->classifier1;
-    c.lexicon_set = env->lexicon_set;
-    c.shapes = env->shapes;
-    c.allowed = env->allowed.data();
-    c.resolution = env->resolution;
-    c.pen_mode = env->pen_mode;
-    c.spacing_mode = env->spacing_mode == 0 ? 0 : env->spacing_mode == 1 ? 1 : 2;
-    c.spacing = env->spacing ? env->spacing * env->resolution / 2400 : 0;
-}
-
 } // namespace
 
 int vek_prepare_subengine_page(stt_infos* env, stt_param* param, stt_image* first, stt_image* second, int lockCode,
@@ -114,7 +100,7 @@ int do_asianocr(stt_infos* env)
             "Internal: Fail to enter the character set into the OCR environment.", VEK_FAILURE);
 
     stt_segocr context;
-    fill_context(env, context);
+    vek_fill_segocr_common(env, context);
     if (env->script == VEK_SCRIPT_ASIAN_RNN)
         context.roviv_engine = env->roviv;
     else {
@@ -186,7 +172,7 @@ int do_arabicocr_rnn(stt_infos* env)
             return drop(env, vek_error::RUN_CHARACTER_SET,
                 "Internal: Fail to enter the character set into the OCR environment.", VEK_FAILURE);
     stt_segocr context;
-    fill_context(env, context);
+    vek_fill_segocr_common(env, context);
     context.roviv_engine = env->roviv;
     stt_segmset settings;
     vek_set_param_segmentation(env, &settings);

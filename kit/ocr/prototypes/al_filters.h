@@ -1,8 +1,7 @@
 // Small operations on 1-bit character bitmaps in the classifier layout (rows of (width + 31) / 32
 // 32-bit words, most significant bit leftmost, 1 black, bits beyond the width 0): tests for
 // specks and light shapes, noise rows above and below a character, stroke measures, dilations
-// and a closing, halving, cropping, the thinning of bold shapes; and the run scanners of byte
-// rows. Sources and destinations are distinct buffers of the same size unless said otherwise.
+// and a closing, halving, cropping, the thinning of bold shapes. Sources and destinations are distinct buffers of the same size unless said otherwise.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +48,3 @@ int alstrip1(const uint32_t* source, int rows, int width, uint32_t* destination)
 int alstrip2(const uint32_t* source, int rows, int width, uint32_t* destination);
 uint32_t* alstrip3(uint32_t* bitmap, int* rows, int* width);
 
-// Run scanners: the positions just behind each run of `count` bits from bit `start` (bits from the
-// most significant bit of each byte), runs white then black alternately from a white one. An
-// empty first white run writes `start`; a black run cut by the end writes start + count. The
-// number of positions written. alrunleni walks the bytes toward lower addresses.
-int alrunlen(const uint8_t* bytes, int start, int count, int* positions);
-int alrunleni(const uint8_t* bytes, int start, int count, int* positions);

@@ -338,6 +338,31 @@ int zn_line_to_graphic(const VekError* e, stt_param* param, LineList& lines, CBo
     return 0;
 }
 
+int zn_chain_lines_to_graphics(const VekError* e, stt_param* param, LineList& lines, CBoxList& boxes,
+                               std::vector<int>& chain, BlockList* graphics, stt_image* mask,
+                               const std::function<bool(int)>& graphic)
+{
+    for (size_t i = 0; i < chain.size();) {
+        const int l = chain[i];
+        if (!graphic(l)) {
+            ++i;
+            continue;
+        }
+        chain.erase(chain.begin() + long(i));
+        if (zn_line_to_graphic(e, param, lines, boxes, l, graphics, mask) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+bool zn_line_has_box_taller(const LineList& lines, const CBoxList& boxes, int l, int limit)
+{
+    for (int b : zn_chain_boxes(lines[l].first_box, boxes))
+        if (boxes[b].dropcap == 0 && boxes[b].y1 - boxes[b].y0 > limit)
+            return true;
+    return false;
+}
+
 void zn_crossing_counts(const LineList& lines, CBoxList& boxes, const std::vector<int>& chain, bool plain_only)
 {
     constexpr int MAX_COUNT = 255;

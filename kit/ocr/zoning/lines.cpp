@@ -349,25 +349,9 @@ int BlockLines::small_flat_lines()
 int BlockLines::tall_lines(bool crossing_only)
 {
     const int limit = crossing_only ? zn::max_char_height(param_) : zn::max_line_height(param_);
-    for (size_t i = 0; i < chain_.size();) {
-        const int l = chain_[i];
-        bool graphic = false;
-        if (!crossing_only) {
-            graphic = height(l) > limit;
-        } else {
-            for (int b : zn_chain_boxes(L(l).first_box, boxes_))
-                if (boxes_[b].dropcap == 0 && boxes_[b].y1 - boxes_[b].y0 > limit)
-                    graphic = true;
-        }
-        if (!graphic) {
-            ++i;
-            continue;
-        }
-        chain_.erase(chain_.begin() + long(i));
-        if (zn_line_to_graphic(e_, param_, lines_, boxes_, l, graphics_, mask_) < 0)
-            return -1;
-    }
-    return 0;
+    return zn_chain_lines_to_graphics(e_, param_, lines_, boxes_, chain_, graphics_, mask_, [&](int l) {
+        return crossing_only ? zn_line_has_box_taller(lines_, boxes_, l, limit) : height(l) > limit;
+    });
 }
 
 void BlockLines::remaining_boxes()

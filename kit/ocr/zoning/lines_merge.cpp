@@ -241,21 +241,8 @@ void Rebuild::crossing_counts() { zn_crossing_counts(lines_, boxes_, chain_, fal
 int Rebuild::graphic_lines()
 {
     const int limit = zn::max_char_height(param_);
-    for (size_t i = 0; i < chain_.size();) {
-        const int l = chain_[i];
-        bool graphic = false;
-        for (int b : zn_chain_boxes(L(l).first_box, boxes_))
-            if (boxes_[b].dropcap == 0 && boxes_[b].y1 - boxes_[b].y0 > limit)
-                graphic = true;
-        if (!graphic) {
-            ++i;
-            continue;
-        }
-        chain_.erase(chain_.begin() + long(i));
-        if (zn_line_to_graphic(e_, param_, lines_, boxes_, l, graphics_, mask_) < 0)
-            return -1;
-    }
-    return 0;
+    return zn_chain_lines_to_graphics(e_, param_, lines_, boxes_, chain_, graphics_, mask_,
+                                      [&](int l) { return zn_line_has_box_taller(lines_, boxes_, l, limit); });
 }
 
 int Rebuild::run()

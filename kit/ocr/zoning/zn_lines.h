@@ -51,6 +51,13 @@ int vek_zn_lines(const VekError* e, stt_param* param, BlockList& blocks, LineLis
 // with its rectangle, the line removed from the block.
 int zn_line_to_graphic(const VekError* e, stt_param* param, LineList& lines, CBoxList& boxes, int l,
                        BlockList* graphics, stt_image* mask);
+// The lines of the chain that `graphic` picks, in chain order, turned into graphics and taken out
+// of the chain. 0, or -1.
+int zn_chain_lines_to_graphics(const VekError* e, stt_param* param, LineList& lines, CBoxList& boxes,
+                               std::vector<int>& chain, BlockList* graphics, stt_image* mask,
+                               const std::function<bool(int)>& graphic);
+// Whether a line holds a box (a drop capital aside) taller than `limit`.
+bool zn_line_has_box_taller(const LineList& lines, const CBoxList& boxes, int l, int limit);
 
 // ---- Horizontal grouping and character height -------------------------------------------------------
 int vek_zn_horiz(const VekError* e, stt_param* param, LineList& lines, CBoxList& boxes, int left, int right, int top,

@@ -1,5 +1,7 @@
 #include "fixed_pitch_font.h"
 
+#include "image/font_face.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -18,25 +20,11 @@ constexpr int FIXED_POINT = 64; // FreeType's 26.6 units
 
 } // namespace
 
-struct FixedPitchFont::Face {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~Face()
-    {
-        if (face)
-            FT_Done_Face(face);
-        if (library)
-            FT_Done_FreeType(library);
-    }
-};
-
 FixedPitchFont::FixedPitchFont(const std::string& path, int pitch)
-    : face_(std::make_unique<Face>())
+    : face_(std::make_unique<common::FontFace>(path))
     , pitch_(pitch)
 {
-    if (FT_Init_FreeType(&face_->library) || FT_New_Face(face_->library, path.c_str(), 0, &face_->face))
-        throw std::runtime_error("cannot open the font " + path);
-    FT_Face f = face_->face;
+    FT_Face f = face_->face();
     if (FT_Load_Char(f, '0', FT_LOAD_NO_SCALE))
         throw std::runtime_error("the font " + path + " has no digit 0");
     // The size whose advance is the pitch: pixels per em = pitch x units per em / advance.
@@ -53,16 +41,16 @@ bool FixedPitchFont::has(char16_t c) const
 {
     if (c == READER_BAR)
         return has(u'|') || has(u'I');
-    return FT_Get_Char_Index(face_->face, FT_ULong(c)) != 0;
+    return FT_Get_Char_Index(face_->face(), FT_ULong(c)) != 0;
 }
 
 bool FixedPitchFont::render(char16_t c, Glyph& g) const
 {
     if (c == READER_BAR)
         c = has(u'|') ? u'|' : u'I';
-    if (!has(c) || FT_Load_Char(face_->face, FT_ULong(c), FT_LOAD_RENDER))
+    if (!has(c) || FT_Load_Char(face_->face(), FT_ULong(c), FT_LOAD_RENDER))
         return false;
-    const FT_GlyphSlot s = face_->face->glyph;
+    const FT_GlyphSlot s = face_->face()->glyph;
     g.left = s->bitmap_left;
     g.top = s->bitmap_top;
     g.width = int(s->bitmap.width);

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace common {
+class FontFace;
+}
+
 namespace resgen
 {
 
@@ -50,8 +54,7 @@ private:
     };
     bool render(char16_t c, Glyph& g) const;
 
-    struct Face;
-    std::unique_ptr<Face> face_;
+    std::unique_ptr<common::FontFace> face_;
     int pitch_;
     int ascent_ = 0, descent_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "glyph_templates.h"
 
+#include "image/font_face.h"
 #include "nn_classify.h"
 #include "nn_dictionary.h"
 #include "nn_normalise.h"
@@ -22,46 +23,20 @@ namespace
 constexpr int INK_COVERAGE = 128; // a pixel at least half covered is ink
 constexpr int FIXED_POINT = 64;   // FreeType's 26.6 units
 
-void put16be(Bytes& b, unsigned v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-void put32be(Bytes& b, uint32_t v)
-{
-    put16be(b, v >> 16);
-    put16be(b, v & 0xFFFF);
-}
-
 } // namespace
 
-struct GlyphRenderer::Face {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~Face()
-    {
-        if (face)
-            FT_Done_Face(face);
-        if (library)
-            FT_Done_FreeType(library);
-    }
-};
-
 GlyphRenderer::GlyphRenderer(const std::string& path)
-    : face_(std::make_unique<Face>())
+    : face_(std::make_unique<common::FontFace>(path))
 {
-    if (FT_Init_FreeType(&face_->library) || FT_New_Face(face_->library, path.c_str(), 0, &face_->face))
-        throw std::runtime_error("cannot open the font " + path);
 }
 
 GlyphRenderer::~GlyphRenderer() = default;
 
-bool GlyphRenderer::has(char16_t c) const { return FT_Get_Char_Index(face_->face, FT_ULong(c)) != 0; }
+bool GlyphRenderer::has(char16_t c) const { return FT_Get_Char_Index(face_->face(), FT_ULong(c)) != 0; }
 
 bool GlyphRenderer::render(char16_t c, double points, int dpi, double dx, double dy, InkBitmap& out) const
 {
-    FT_Face f = face_->face;
+    FT_Face f = face_->face();
     if (!has(c) || FT_Set_Char_Size(f, 0, FT_F26Dot6(std::lround(points * FIXED_POINT)), FT_UInt(dpi), FT_UInt(dpi)))
         return false;
     FT_Vector delta { FT_Pos(std::lround(dx * FIXED_POINT)), FT_Pos(std::lround(-dy * FIXED_POINT)) };
@@ -89,7 +64,7 @@ bool GlyphRenderer::render(char16_t c, double points, int dpi, double dx, double
 
 bool GlyphRenderer::renderCoverage(char16_t c, double points, int dpi, double dx, double dy, Coverage& out) const
 {
-    FT_Face f = face_->face;
+    FT_Face f = face_->face();
     if (!has(c) || FT_Set_Char_Size(f, 0, FT_F26Dot6(std::lround(points * FIXED_POINT)), FT_UInt(dpi), FT_UInt(dpi)))
         return false;
     FT_Vector delta { FT_Pos(std::lround(dx * FIXED_POINT)), FT_Pos(std::lround(-dy * FIXED_POINT)) };
@@ -112,7 +87,7 @@ bool GlyphRenderer::renderTouchingPair(char16_t first, char16_t second, double p
                                        Coverage& out) const
 {
     constexpr int MOST_STEPS = 40; // a pair further apart than this is not a touching pair
-    FT_Face f = face_->face;
+    FT_Face f = face_->face();
     if (!has(first) || !has(second) ||
         FT_Set_Char_Size(f, 0, FT_F26Dot6(std::lround(points * FIXED_POINT)), FT_UInt(dpi), FT_UInt(dpi)))
         return false;
@@ -178,7 +153,7 @@ bool GlyphRenderer::renderTouchingPair(char16_t first, char16_t second, double p
 
 bool GlyphRenderer::inkExtent(char16_t c, double points, int dpi, double& ascent, double& descent, double& width) const
 {
-    FT_Face f = face_->face;
+    FT_Face f = face_->face();
     if (!has(c) || FT_Set_Char_Size(f, 0, FT_F26Dot6(std::lround(points * FIXED_POINT)), FT_UInt(dpi), FT_UInt(dpi)))
         return false;
     if (FT_Load_Char(f, FT_ULong(c), FT_LOAD_RENDER) != 0)

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace common {
+class FontFace;
+}
+
 namespace resgen
 {
 
@@ -58,8 +62,7 @@ public:
     bool inkExtent(char16_t c, double points, int dpi, double& ascent, double& descent, double& width) const;
 
 private:
-    struct Face;
-    std::unique_ptr<Face> face_;
+    std::unique_ptr<common::FontFace> face_;
 };
 
 // The bitmap as classifier rows: (width + 31) / 32 words a row, column 0 in bit 31.

@@ -10,6 +10,18 @@
 namespace resgen
 {
 
+void put16be(Bytes& b, unsigned v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+void put32be(Bytes& b, uint32_t v)
+{
+    put16be(b, v >> 16);
+    put16be(b, v & 0xFFFF);
+}
+
 namespace
 {
 
@@ -18,12 +30,6 @@ constexpr size_t TABLE_HEAD_BYTES = 20;
 constexpr int TOPOLOGY_FIXED_BLOCKS = 5;
 constexpr int TOPOLOGY_BLOCK_BYTES = 1536;
 constexpr int MAX_CONTAINER_SECTIONS = 99;
-
-void put16be(Bytes& b, unsigned v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
 
 class BitWriter
 {

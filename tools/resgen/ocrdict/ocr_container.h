@@ -14,6 +14,10 @@ namespace resgen
 
 using Bytes = std::vector<uint8_t>;
 
+// The container's fields are big-endian.
+void put16be(Bytes& b, unsigned v);
+void put32be(Bytes& b, uint32_t v);
+
 // A character record: up to four UTF-16 codes and a bitmap of height rows of (width + 7) / 8
 // bytes, most significant bit leftmost, set = black.
 struct CharRecord {

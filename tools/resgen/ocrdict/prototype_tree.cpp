@@ -17,18 +17,6 @@ constexpr uint8_t PAGE = 254;
 constexpr uint8_t END = 255;
 constexpr int SPLIT_ROUNDS = 6;
 
-void put16be(Bytes& b, unsigned v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-void put32be(Bytes& b, uint32_t v)
-{
-    put16be(b, v >> 16);
-    put16be(b, v & 0xFFFF);
-}
-
 // The record's rows as the loader makes plane 0: a row's bytes in the top bytes of its word.
 std::vector<uint32_t> plane_of(const CharRecord& r)
 {

@@ -3,6 +3,7 @@
 #include "al_word_services.h"
 #include "alloc/alloc_hooks.h"
 #include "dtw.h"
+#include "image/font_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -21,27 +22,21 @@ namespace
 {
 
 constexpr int DPI = 300;
+constexpr int FIXED_POINT = 64; // FreeType's 26.6 units
 constexpr int COVERED = 128;
 constexpr int MARGIN = 8;
 constexpr int SHEAR = 16; // the angle the matcher shears italic words by
 constexpr int NEAR_SHARE = 10;
 constexpr int ORIGIN = 16; // the normalised word's first column
 
+// The font sized to `points` at the patterns' resolution.
 struct Face {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    Face(const std::string& path, double points)
+    common::FontFace font;
+    FT_Face face;
+    Face(const std::string& path, double points) : font(path), face(font.face())
     {
-        if (FT_Init_FreeType(&library) || FT_New_Face(library, path.c_str(), 0, &face) ||
-            FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(points * 64)), DPI, DPI))
+        if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(points * FIXED_POINT)), DPI, DPI))
             throw std::runtime_error("cannot open the font " + path);
-    }
-    ~Face()
-    {
-        if (face)
-            FT_Done_Face(face);
-        if (library)
-            FT_Done_FreeType(library);
     }
 };
 
@@ -68,7 +63,7 @@ bool render(Face& f, char16_t c, Glyph& g)
     g.width = g.pen + std::max<int>(s->bitmap_left + int(bm.width), int(s->advance.x >> 6)) + MARGIN;
     g.stride = (g.width + 31) / 32 * 4;
     g.rows.assign(size_t(g.height) * size_t(g.stride), 0);
-    g.advance = double(s->advance.x) / 64;
+    g.advance = double(s->advance.x) / FIXED_POINT;
     bool any = false;
     for (int y = 0; y < int(bm.rows); ++y)
         for (int x = 0; x < int(bm.width); ++x)

@@ -37,8 +37,10 @@ MODEL_DIR, NAME, QUNE_NN, RNNFEATURES, LINES = sys.argv[1:6]
 RECORD = "--record" in sys.argv[6:]
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "ocrpages"))
 import export  # noqa: E402
 import netdef  # noqa: E402
+from ocr_compare import edit_distance  # noqa: E402
 
 EXACT_TOL = 1e-4  # probabilities, exact activations in single precision against torch
 FAST_CER_MARGIN = 0.02
@@ -67,16 +69,6 @@ def torch_net(pb, net_path, weights_path):
         sys.exit(exit_status())
     check(True, "the model is a network of the training's form (time mapping, both directions, layers)")
     return net, config
-
-
-def edit_distance(a, b):
-    prev = list(range(len(b) + 1))
-    for i, x in enumerate(a, 1):
-        cur = [i]
-        for j, y in enumerate(b, 1):
-            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y)))
-        prev = cur
-    return prev[-1]
 
 
 def best_path(prob, alphabet):

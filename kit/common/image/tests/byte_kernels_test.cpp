@@ -101,3 +101,30 @@ TEST(ByteKernels, HistogramsMatchCounting)
 }
 
 } // namespace
+
+// Otsu's level: the dark class ends at the level that parts the histogram best; a histogram of
+// one level (or none) parts nothing.
+TEST(OtsuLevel, TheBestPartingAndNoneForOneLevel)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, uint32_t>> counts; // level, pixels
+        int level;
+        bool separable;
+    };
+    const std::vector<Case> cases {
+        { "no pixel", {}, 0, false },
+        { "one level", { { 100, 500 } }, 0, false },
+        { "ink and paper", { { 40, 300 }, { 200, 700 } }, 40, true },
+        { "ink, a grey halo and paper", { { 20, 100 }, { 60, 100 }, { 230, 800 } }, 60, true },
+        { "the first of equal partings", { { 0, 1 }, { 255, 1 } }, 0, true },
+    };
+    for (const Case& c : cases) {
+        uint32_t histogram[256] = {};
+        for (const auto& [level, n] : c.counts)
+            histogram[level] = n;
+        bool separable = !c.separable;
+        EXPECT_EQ(otsu_level(histogram, &separable), c.level) << c.what;
+        EXPECT_EQ(separable, c.separable) << c.what;
+    }
+}

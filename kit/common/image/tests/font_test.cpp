@@ -1,4 +1,5 @@
 #include "image/font_extractor.h"
+#include "image/font_face.h"
 #include "image/text_stamping.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -30,18 +31,11 @@ std::string kit_error_text(auto&& f)
 
 // FreeType's own view of a glyph at a size and resolution, for comparison.
 struct Reference {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    Reference(const fs::path& file, int points, unsigned dpi)
+    FontFace font;
+    FT_Face face;
+    Reference(const fs::path& file, int points, unsigned dpi) : font(file.string()), face(font.face())
     {
-        FT_Init_FreeType(&library);
-        FT_New_Face(library, file.c_str(), 0, &face);
         FT_Set_Char_Size(face, 0, points * 64, dpi, dpi);
-    }
-    ~Reference()
-    {
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
     }
     uint32_t index(wchar_t c) const { return FT_Get_Char_Index(face, FT_ULong(c)); }
     FT_Glyph_Metrics metrics(uint32_t glyph) const
@@ -468,3 +462,25 @@ TEST(TextStamping, BinaryTargetTakesTheWholeBox)
             red |= rgb.get_pixel(x, y) == 0xFF0000u;
     EXPECT_TRUE(red);
 }
+
+// A font file opens with its face, or the file is refused with the kit's document error.
+TEST(FontFace, OpensAFontFileOrRefusesIt)
+{
+    const FontFace font(DEJAVU.string());
+    ASSERT_NE(font.face(), nullptr);
+    EXPECT_NE(FT_Get_Char_Index(font.face(), 'A'), 0u);
+    const auto refused = [](const std::string& path) {
+        try {
+            FontFace missing(path);
+        } catch (const DocumentError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    const fs::path notAFont = fs::temp_directory_path() / fs::unique_path("font-face-%%%%%%%%.ttf");
+    std::ofstream(notAFont.string()) << "not a font";
+    for (const std::string& path : { std::string("/nonexistent/font.ttf"), notAFont.string() })
+        EXPECT_EQ(refused(path), "cannot open the font " + path) << path;
+    fs::remove(notAFont);
+}
+

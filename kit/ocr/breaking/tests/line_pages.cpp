@@ -1,6 +1,7 @@
 #include "line_pages.h"
 
 #include "glyph_templates.h"
+#include "image/font_face.h"
 #include "topology_gen.h"
 #include "nn_dictionary.h"
 
@@ -23,24 +24,12 @@ constexpr int TOUCH_STEPS = 40;
 
 } // namespace
 
-struct LineBuilder::Face {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~Face()
-    {
-        if (face)
-            FT_Done_Face(face);
-        if (library)
-            FT_Done_FreeType(library);
-    }
-};
-
-LineBuilder::LineBuilder(const std::string& font, double points, int dpi) : face_(std::make_unique<Face>())
+LineBuilder::LineBuilder(const std::string& font, double points, int dpi)
+    : face_(std::make_unique<common::FontFace>(font))
 {
-    if (FT_Init_FreeType(&face_->library) || FT_New_Face(face_->library, font.c_str(), 0, &face_->face) ||
-        FT_Set_Char_Size(face_->face, 0, FT_F26Dot6(std::lround(points * 64)), FT_UInt(dpi), FT_UInt(dpi)))
+    if (FT_Set_Char_Size(face_->face(), 0, FT_F26Dot6(std::lround(points * 64)), FT_UInt(dpi), FT_UInt(dpi)))
         throw std::runtime_error("cannot open the font " + font);
-    const FT_Size_Metrics& m = face_->face->size->metrics;
+    const FT_Size_Metrics& m = face_->face()->size->metrics;
     ascent_ = int(m.ascender >> 6) + MARGIN;
     height_ = ascent_ + int(-m.descender >> 6) + MARGIN;
     space_ = int(std::lround(points * dpi / 72.0 / 3));
@@ -65,7 +54,7 @@ void LineBuilder::put(int x, int y)
 
 bool LineBuilder::add(char16_t c, Join join)
 {
-    FT_Face f = face_->face;
+    FT_Face f = face_->face();
     if (FT_Get_Char_Index(f, FT_ULong(c)) == 0 || FT_Load_Char(f, FT_ULong(c), FT_LOAD_RENDER))
         return false;
     const FT_Bitmap& bm = f->glyph->bitmap;

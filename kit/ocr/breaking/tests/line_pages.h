@@ -11,6 +11,10 @@
 
 struct stt_nn;
 
+namespace common {
+class FontFace;
+}
+
 namespace lines {
 
 // How a glyph joins the one before it.
@@ -46,8 +50,7 @@ public:
     bool inked(int x, int y) const { return at(x, y); }
 
 private:
-    struct Face;
-    std::unique_ptr<Face> face_;
+    std::unique_ptr<common::FontFace> face_;
     int ascent_ = 0, height_ = 0, pen_ = 0, space_ = 0;
     std::vector<std::vector<uint8_t>> ink_; // rows of the canvas, grown to the right
     std::vector<Placed> placed_;

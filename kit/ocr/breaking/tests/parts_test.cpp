@@ -1,5 +1,6 @@
-// The slant of italic text and its shears, the words' base and mean lines, the break columns of
-// a bitmap, and part merging after the shortest path.
+// The slant of italic text and its shears, a line's pieces and their merges, the period point of
+// a character, the words' base and mean lines, the break columns of a bitmap, and part merging
+// after the shortest path.
 #include "al_graph.h"
 #include "al_line.h"
 #include "al_reco.h"
@@ -381,6 +382,125 @@ TEST(Bitmaps, LineWindowsHoldThePixelsBetweenTheirRowsLimits)
             ASSERT_EQ(got.width, d - c);
             ASSERT_EQ(got.words, reference.words) << words << " words, window " << c << ".." << d;
         }
+    }
+}
+
+namespace {
+
+// A piece as the tests state it: its box and its gap to the piece before.
+struct Box {
+    int x0, x1, y0, y1, gap;
+    bool operator==(const Box& o) const { return x0 == o.x0 && x1 == o.x1 && y0 == o.y0 && y1 == o.y1 && gap == o.gap; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Box& b)
+{
+    return os << "[" << b.x0 << "," << b.x1 << ")x[" << b.y0 << "," << b.y1 << ") gap " << b.gap;
+}
+
+std::vector<Box> boxes(const al::PiecePool& pieces)
+{
+    std::vector<Box> out;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p))
+        out.push_back({ pieces[p].x0, pieces[p].x1, pieces[p].y0, pieces[p].y1, pieces[p].gap });
+    return out;
+}
+
+} // namespace
+
+TEST(LinePieces, ConnectedInkLeftToRight)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> picture;
+        int start, width, words;
+        std::vector<Box> expected;
+    };
+    const std::vector<Case> cases {
+        { "pixels meeting only at a corner are one piece", { "#...", ".#..", "...." }, 0, 4, 1, { { 0, 2, 0, 2, 0 } } },
+        { "a lone pixel is a piece of its own", { "#...#", "....#" }, 0, 5, 1,
+            { { 0, 1, 0, 1, 0 }, { 4, 5, 0, 2, 3 } } },
+        { "three blocks five columns apart", { "###.....###.....###", "###.....###.....###" }, 0, 19, 1,
+            { { 0, 3, 0, 2, 0 }, { 8, 11, 0, 2, 5 }, { 16, 19, 0, 2, 5 } } },
+        { "of two pieces starting in one column the lower first", { "##..", "....", "####", "####" }, 0, 4, 1,
+            { { 0, 4, 2, 4, 0 }, { 0, 2, 0, 1, -4 } } },
+        { "only the columns asked for, across a word's end",
+            { std::string(30, '.') + "####..##", std::string(30, '.') + "####..##" }, 31, 5, 2,
+            { { 31, 34, 0, 2, 0 } } },
+    };
+    for (const Case& c : cases) {
+        const Picture p(c.picture, c.words);
+        al::PiecePool pieces;
+        ASSERT_EQ(al::vek_al_pieces(nullptr, 0, p.line(), c.start, c.width, pieces), 0) << c.what;
+        EXPECT_EQ(boxes(pieces), c.expected) << c.what;
+    }
+    // Lines taller than 512 rows have no pieces.
+    const Picture tall(std::vector<std::string>(513, "#"));
+    al::PiecePool none;
+    ASSERT_EQ(al::vek_al_pieces(nullptr, 0, tall.line(), 0, 1, none), 0);
+    EXPECT_EQ(none.count(), 0);
+}
+
+TEST(LinePieces, WordPartsByWidthAndByShape)
+{
+    // Three narrow strokes two columns apart: joined by width while three times the joined width
+    // stays within four times the pass, the row spans made one.
+    const Picture strokes({ "#..#..#......#", "#..#..#......#", "#..#..#......#" });
+    al::PiecePool p;
+    ASSERT_EQ(al::vek_al_pieces(nullptr, 0, strokes.line(), 0, 14, p), 0);
+    ASSERT_EQ(p.count(), 4);
+    al::vek_al_pieces_merge(p, strokes.rows, 10, 2);
+    EXPECT_EQ(boxes(p), (std::vector<Box> { { 0, 7, 0, 3, 0 }, { 13, 14, 0, 3, 6 } }));
+    EXPECT_EQ(p[p.first()].row_start[1], 0);
+    EXPECT_EQ(p[p.first()].row_end[1], 7);
+    // By shape: pieces a column apart whose joined box stays at least as tall as it is wide.
+    const Picture tallOnes({ "#.#....#", "#.#....#", "#.#....#", "#.#....#" });
+    al::PiecePool q;
+    ASSERT_EQ(al::vek_al_pieces(nullptr, 0, tallOnes.line(), 0, 8, q), 0);
+    ASSERT_EQ(q.count(), 3);
+    al::vek_al_pieces_merge2(q, tallOnes.rows, 1, 1, 1);
+    EXPECT_EQ(boxes(q), (std::vector<Box> { { 0, 3, 0, 4, 0 }, { 7, 8, 0, 4, 4 } }));
+}
+
+TEST(LinePieces, PeriodPointOfAMarkSetLowBeside)
+{
+    // A frame whose upper bar runs over a separate block of 3 x 4 pixels three rows lower.
+    const std::vector<std::string> frame = { "##########", "#.........", "#.........", "#......###", "#......###",
+        "#......###", "#......###", "#.........", "#.........", "#.........", ".........." };
+    // The same frame 25 columns to the right: the block stands across the end of the first word.
+    std::vector<std::string> shifted;
+    for (const std::string& r : frame)
+        shifted.push_back(std::string(25, '.') + r);
+    auto with = [&](std::vector<std::string> p, int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                p[size_t(y)][size_t(x)] = '#';
+        return p;
+    };
+    std::vector<std::string> bare(frame.size(), std::string(10, '.'));
+    bare[0] = "##########";
+    for (size_t y = 1; y + 1 < bare.size(); ++y)
+        bare[y][0] = '#';
+    struct Case {
+        const char* what;
+        std::vector<std::string> picture;
+        int x, y;
+    };
+    const std::vector<Case> cases {
+        { "a block under the bar", frame, 7, 3 },
+        { "the block across a word's end", shifted, 32, 3 },
+        { "a block between the arms of the frame is no mark beside it", with(with(bare, 9, 10, 0, 10), 5, 8, 3, 7), 0,
+            0 },
+        { "a block set too high", with(bare, 7, 10, 2, 6), 0, 0 },
+        { "a speck is no mark", with(bare, 7, 9, 4, 6), 0, 0 },
+        { "a block left of the character's centre", with(bare, 2, 5, 4, 8), 0, 0 },
+        { "two pieces side by side", { "##......##", "##......##", "##......##", "##......##" }, 0, 0 },
+        { "no ink", std::vector<std::string>(4, std::string(10, '.')), 0, 0 },
+    };
+    for (const Case& c : cases) {
+        int x = -1, y = -1;
+        ASSERT_EQ(al::vek_al_period(nullptr, forward(c.picture), &x, &y), 0) << c.what;
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(c.x, c.y)) << c.what;
     }
 }
 

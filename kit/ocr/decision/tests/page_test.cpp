@@ -588,3 +588,54 @@ TEST_F(DecisionDriver, TheSecondIterationMeasuresTheLines)
 }
 
 } // namespace
+
+// A blob's texts and weights as the decision reads and rewrites them: a text with no count is one
+// alternative, a rewrite keeps texts in order while each and its terminator fit and holds the
+// weights to 16 bits.
+TEST(BlobAlternatives, ReadAndRewritten)
+{
+    const auto written = [](const std::vector<DecBlobAlternative>& list) {
+        sblob b;
+        vek_dec_blob_write_alternatives(b, list);
+        return b;
+    };
+    const auto texts = [](const std::vector<DecBlobAlternative>& list) {
+        std::vector<std::u16string> t;
+        for (const DecBlobAlternative& a : list)
+            t.push_back(a.text);
+        return t;
+    };
+    // Texts of 15 units and their terminators: two fill the blob's 32, a third no longer fits,
+    // and the short one behind it stays out with it.
+    const std::u16string fifteen(15, u'm');
+    struct Case {
+        const char* what;
+        std::vector<DecBlobAlternative> list;
+        std::vector<std::u16string> expected;
+    };
+    const std::vector<Case> cases {
+        { "in order", { { u"rn", 10, 20, 1 }, { u"m", 12, 0, 0 } }, { u"rn", u"m" } },
+        { "the first that does not fit ends the list",
+            { { fifteen, 1, 0, 0 }, { fifteen, 2, 0, 0 }, { u"x", 3, 0, 0 } }, { fifteen, fifteen } },
+        { "nothing", {}, {} },
+    };
+    for (const Case& c : cases) {
+        const sblob b = written(c.list);
+        EXPECT_EQ(b.nb_alternatives, c.expected.size()) << c.what;
+        EXPECT_EQ(texts(vek_dec_blob_alternatives(b)), c.expected) << c.what;
+    }
+    // Weights come back as written, held to 16 bits.
+    const std::vector<DecBlobAlternative> back
+        = vek_dec_blob_alternatives(written({ { u"a", 70000, -5, 300 }, { u"b", 1, 2, 3 } }));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(std::vector<int>({ back[0].ocr, back[0].lic, back[0].typ, back[1].ocr, back[1].lic, back[1].typ }),
+        std::vector<int>({ 0xFFFF, 0, 300, 1, 2, 3 }));
+    // A text set without a count is the blob's one alternative.
+    sblob bare;
+    bare.alternatives[0] = u'e';
+    bare.weight_ocr[0] = 40;
+    const std::vector<DecBlobAlternative> one = vek_dec_blob_alternatives(bare);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].text, u"e");
+    EXPECT_EQ(one[0].ocr, 40);
+}

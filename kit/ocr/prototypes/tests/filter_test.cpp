@@ -1,4 +1,4 @@
-// Bitmap filters, measures, the light reliability rule and the run scanners.
+// Bitmap filters, measures and the light reliability rule.
 #include "al_filters.h"
 #include "al_test_util.h"
 
@@ -223,29 +223,4 @@ TEST(ReliabilityPlanes, LightRule)
     Bitmap wideOne = draw({ "#" }, 40);
     f = wideOne.feat();
     EXPECT_EQ(alrelias_light(wideOne.words.data(), plane.data(), &f), 1);
-}
-
-TEST(RunScanners, PositionsBehindEachRun)
-{
-    struct Case {
-        std::vector<uint8_t> bytes;
-        int start, count;
-        std::vector<int> positions;
-    };
-    const Case cases[] = {
-        { { 0x38 }, 0, 7, { 2, 5 } },             // 0011100
-        { { 0xF0 }, 0, 4, { 0, 4 } },             // 1111
-        { { 0x00 }, 0, 4, {} },                   // 0000
-        { { 0x00, 0xFF, 0x80 }, 0, 20, { 8, 17 } }, // whole bytes passed at once
-        { { 0x0F, 0x00 }, 2, 10, { 4, 8 } },      // from bit 2
-    };
-    for (const Case& c : cases) {
-        int out[16];
-        const int n = alrunlen(c.bytes.data(), c.start, c.count, out);
-        EXPECT_EQ(std::vector<int>(out, out + n), c.positions);
-        // The same bytes laid from high to low addresses read the same.
-        std::vector<uint8_t> reversed(c.bytes.rbegin(), c.bytes.rend());
-        const int m = alrunleni(reversed.data() + reversed.size() - 1, c.start, c.count, out);
-        EXPECT_EQ(std::vector<int>(out, out + m), c.positions);
-    }
 }

@@ -2,9 +2,11 @@
 
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
+#include "base/guarded.h"
 #include "binarize.h"
 #include "biparam.h"
 #include "cleanup.h"
+#include "image/page_checks.h"
 #include "resample.h"
 #include "sg_pools.h"
 #include "text/AllFontMetrics.h"
@@ -63,37 +65,10 @@ namespace
 constexpr int kRefused = -1;
 constexpr int kTruncatedText = -10021;
 constexpr int kDefaultResolution = 300;
-// Pages the injected functions accept: sides and sizes far from any integer overflow.
-constexpr int64_t kMaxSide = 1 << 20;
-constexpr int64_t kMaxBytes = int64_t(1) << 34;
-
-template <class F> auto guarded(decltype(std::declval<F>()()) failed, F&& body) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        return failed;
-    }
-}
-
-bool page_fits(int64_t height, int64_t row_bytes, int64_t line_bytes)
-{
-    return height >= 0 && row_bytes >= 0 && line_bytes >= row_bytes && height <= kMaxSide
-        && line_bytes <= kMaxSide * 4 && height * line_bytes <= kMaxBytes;
-}
-bool bitonal_fits(int64_t height, int64_t width, int64_t line_bytes)
-{
-    return width >= 0 && width <= kMaxSide && page_fits(height, (width + 7) / 8, line_bytes);
-}
-bool padded_bitonal_fits(int64_t height, int64_t width, int64_t line_bytes)
-{
-    return width >= 0 && width <= kMaxSide && page_fits(height, (width + 31) / 32 * 4, line_bytes);
-}
-bool zone_ok(int width, int x0, int x1, int y0, int y1)
-{
-    return width > 0 && width <= kMaxSide && x0 >= 0 && x0 < x1 && x1 <= width && y0 >= 0 && y0 < y1
-        && y1 <= kMaxSide;
-}
+using common::bitonal_fits;
+using common::guarded;
+using common::page_fits;
+using common::zone_fits;
 
 // ---- the injected pre-processing functions: the module's own code behind the checks the
 // pre-processing module makes on a caller's geometry ------------------------------------------
@@ -101,7 +76,7 @@ bool zone_ok(int width, int x0, int x1, int y0, int y1)
 int32_t gradl_do(stt_biparam* p, void* context, int32_t type, int32_t width, int32_t x0, int32_t x1, int32_t y0,
     int32_t y1, unsigned char* bitmap)
 {
-    if (!p || !bitmap || !zone_ok(width, x0, x1, y0, y1))
+    if (!p || !bitmap || !zone_fits(width, x0, x1, y0, y1))
         return kRefused;
     return guarded(kRefused,
         [&] { return vek_bi_gradl_do(p, context, type, width, kDefaultResolution, x0, x1, y0, y1, bitmap); });
@@ -110,7 +85,7 @@ int32_t gradl_do(stt_biparam* p, void* context, int32_t type, int32_t width, int
 int32_t gradl_do_with_resolution(stt_biparam* p, void* context, int32_t type, int32_t height, int32_t width,
     int32_t resolution, unsigned char* bitmap)
 {
-    if (!p || !bitmap || !zone_ok(width, 0, width, 0, height))
+    if (!p || !bitmap || !zone_fits(width, 0, width, 0, height))
         return kRefused;
     return guarded(
         kRefused, [&] { return vek_bi_gradl_do_with_resolution(p, context, type, height, width, resolution, bitmap); });
@@ -144,22 +119,16 @@ int32_t bi_set_debug_folder(stt_biparam* p, const char* folder)
     return p && folder ? guarded(kRefused, [&] { return vek_bi_set_debug_folder(p, folder); }) : kRefused;
 }
 
-// The despeckle describes the page with a 16-bit image record.
-bool tracker_page_ok(const unsigned char* bitmap, int height, int width, int bpl)
-{
-    return bitmap && height <= 65535 && width <= 65535 && bpl <= 65535 && bitonal_fits(height, width, bpl);
-}
-
 int32_t despeckl_c_mem(unsigned char* bitmap, int32_t height, int32_t width, int32_t bpl, int32_t speck, int32_t d)
 {
-    if (!tracker_page_ok(bitmap, height, width, bpl))
+    if (!common::despeckle_page_fits(bitmap, height, width, bpl))
         return kRefused;
     return guarded(kRefused, [&] { return vek_despeckl_c_mem(bitmap, height, width, bpl, speck, d); });
 }
 
 int32_t despeckl_mem(unsigned char* bitmap, int32_t height, int32_t width, int32_t bpl, int32_t speck)
 {
-    if (!tracker_page_ok(bitmap, height, width, bpl))
+    if (!common::despeckle_page_fits(bitmap, height, width, bpl))
         return kRefused;
     return guarded(kRefused, [&] { return vek_despeckl_mem(bitmap, height, width, bpl, speck); });
 }
@@ -167,7 +136,7 @@ int32_t despeckl_mem(unsigned char* bitmap, int32_t height, int32_t width, int32
 int32_t despeckl_selective(unsigned char* bitmap, int32_t height, int32_t width, int32_t bpl, int32_t resolution,
     int32_t limit, int32_t density)
 {
-    if (!tracker_page_ok(bitmap, height, width, bpl) || resolution <= 0 || density < 0)
+    if (!common::despeckle_page_fits(bitmap, height, width, bpl) || resolution <= 0 || density < 0)
         return kRefused;
     // No window has two transitions per pixel: densities from 300 on mark nothing, as 300 does.
     const int bounded = std::min(density, 300);
@@ -188,69 +157,37 @@ stt_lrmcontext* lrm_init_mem(unsigned char* pixels, int32_t height, int32_t widt
     });
 }
 
-// Callers write the settings into the context in place: it is checked before each run.
-bool lrm_context_ok(const stt_lrmcontext* r)
-{
-    if (!r || !r->pixels || !bitonal_fits(r->height, r->width, r->bytes_per_row))
-        return false;
-    if (r->zone_x0 < 0 || r->zone_x0 > r->zone_x1 || r->zone_x1 > r->width || r->zone_y0 < 0
-        || r->zone_y0 > r->zone_y1 || r->zone_y1 > r->height)
-        return false;
-    for (int v : { r->horz_min_length, r->horz_max_thickness, r->horz_max_gap, r->horz_dilate, r->horz_clean_x,
-             r->horz_clean_y, r->vert_min_length, r->vert_max_thickness, r->vert_max_gap, r->vert_dilate,
-             r->vert_clean_x, r->vert_clean_y })
-        if (v < 0 || v > 0xFFFF)
-            return false;
-    return true;
-}
-
 int32_t lrm_do_horz(stt_lrmcontext* r)
 {
-    return lrm_context_ok(r) ? guarded(kRefused, [&] { return vek_lrm_do_horz(reinterpret_cast<stt_lrm*>(r)); })
-                             : kRefused;
+    return vek_lrm_context_fits(reinterpret_cast<const stt_lrm*>(r))
+        ? guarded(kRefused, [&] { return vek_lrm_do_horz(reinterpret_cast<stt_lrm*>(r)); })
+        : kRefused;
 }
 int32_t lrm_do_vert(stt_lrmcontext* r)
 {
-    return lrm_context_ok(r) ? guarded(kRefused, [&] { return vek_lrm_do_vert(reinterpret_cast<stt_lrm*>(r)); })
-                             : kRefused;
+    return vek_lrm_context_fits(reinterpret_cast<const stt_lrm*>(r))
+        ? guarded(kRefused, [&] { return vek_lrm_do_vert(reinterpret_cast<stt_lrm*>(r)); })
+        : kRefused;
 }
 int32_t lrm_exit(stt_lrmcontext* r)
 {
     return r ? guarded(kRefused, [&] { return vek_lrm_exit(reinterpret_cast<stt_lrm*>(r)); }) : kRefused;
 }
 
-enum class Pixels { Grey, Rgb, Bitonal };
-
-bool scaling_ok(Pixels kind, const unsigned char* src, int src_h, int src_w, int src_bpl, const unsigned char* dst,
-    int dst_h, int dst_w, int dst_bpl)
-{
-    if (!src || !dst || src_h <= 0 || src_w <= 0 || dst_h <= 0 || dst_w <= 0 || src_w > kMaxSide || dst_w > kMaxSide)
-        return false;
-    switch (kind) {
-    case Pixels::Grey:
-        return page_fits(src_h, src_w, src_bpl) && page_fits(dst_h, dst_w, dst_bpl);
-    case Pixels::Rgb:
-        return page_fits(src_h, int64_t(src_w) * 3, src_bpl) && page_fits(dst_h, int64_t(dst_w) * 3, dst_bpl);
-    case Pixels::Bitonal:
-        return padded_bitonal_fits(src_h, src_w, src_bpl) && padded_bitonal_fits(dst_h, dst_w, dst_bpl);
-    }
-    return false;
-}
-
 #define VEK_SCALING(name, kind)                                                                                        \
     int32_t name(unsigned char* src, int32_t src_h, int32_t src_w, int32_t src_bpl, unsigned char* dst, int32_t dst_h, \
         int32_t dst_w, int32_t dst_bpl)                                                                                \
     {                                                                                                                  \
-        if (!scaling_ok(kind, src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl))                                 \
+        if (!common::scaling_fits(kind, src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl))                       \
             return kRefused;                                                                                           \
         return guarded(kRefused, [&] { return vek_##name(src, src_h, src_w, src_bpl, dst, dst_h, dst_w, dst_bpl); });  \
     }
-VEK_SCALING(bilinear_bitonal, Pixels::Bitonal)
-VEK_SCALING(bicubic_bitonal, Pixels::Bitonal)
-VEK_SCALING(bilinear_grey, Pixels::Grey)
-VEK_SCALING(bicubic_grey, Pixels::Grey)
-VEK_SCALING(bilinear_rgb, Pixels::Rgb)
-VEK_SCALING(bicubic_rgb, Pixels::Rgb)
+VEK_SCALING(bilinear_bitonal, common::ScaledPixels::Bitonal)
+VEK_SCALING(bicubic_bitonal, common::ScaledPixels::Bitonal)
+VEK_SCALING(bilinear_grey, common::ScaledPixels::Grey)
+VEK_SCALING(bicubic_grey, common::ScaledPixels::Grey)
+VEK_SCALING(bilinear_rgb, common::ScaledPixels::Rgb)
+VEK_SCALING(bicubic_rgb, common::ScaledPixels::Rgb)
 #undef VEK_SCALING
 
 // ---- progress ---------------------------------------------------------------------------------
