@@ -293,6 +293,9 @@ void vek_dec_blob_write_alternatives(sblob& b, const std::vector<DecBlobAlternat
         b.weight_typ[n] = uint16_t(std::clamp(a.typ, 0, WEIGHT_LIMIT));
         ++n;
     }
+    // Slots past the kept ones are cleared, so no stale weight outlives its text.
+    for (int k = n; k < BLOB_MAX_ALTERNATIVES; ++k)
+        b.weight_ocr[k] = b.weight_lic[k] = b.weight_typ[k] = 0;
     std::copy(std::begin(units), std::end(units), b.alternatives);
     b.nb_alternatives = uint8_t(n);
 }

@@ -460,9 +460,11 @@ TEST_F(DecisionDriver, RulesAndLeadersOfOneShapeAreConfirmedInTheFirstIteration)
             << c.name;
         EXPECT_EQ(text, c.text) << c.name;
         EXPECT_EQ(confirmed(shapes.get(), dash), c.confirms ? 0 : -1) << c.name;
-        for (int b : all_blobs(p))
-            if (p.blobs[b].shape == dash)
+        for (int b : all_blobs(p)) {
+            if (p.blobs[b].shape == dash) {
                 EXPECT_EQ(p.blobs[b].nb_alternatives, c.confirms ? 1 : 2) << c.name;
+            }
+        }
     }
 }
 
@@ -630,6 +632,11 @@ TEST(BlobAlternatives, ReadAndRewritten)
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(std::vector<int>({ back[0].ocr, back[0].lic, back[0].typ, back[1].ocr, back[1].lic, back[1].typ }),
         std::vector<int>({ 0xFFFF, 0, 300, 1, 2, 3 }));
+    // A shorter rewrite leaves no weight of the longer list behind it.
+    sblob shrunk = written({ { u"a", 5, 6, 7 }, { u"b", 8, 9, 10 }, { u"c", 11, 12, 13 } });
+    vek_dec_blob_write_alternatives(shrunk, { { u"a", 5, 6, 7 } });
+    for (int k = 1; k < BLOB_MAX_ALTERNATIVES; ++k)
+        EXPECT_EQ(shrunk.weight_ocr[k] + shrunk.weight_lic[k] + shrunk.weight_typ[k], 0) << "slot " << k;
     // A text set without a count is the blob's one alternative.
     sblob bare;
     bare.alternatives[0] = u'e';
