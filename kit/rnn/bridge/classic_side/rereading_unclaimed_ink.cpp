@@ -19,7 +19,7 @@ constexpr int UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES = 16;
 } // namespace
 
 std::vector<InkPiece> unclaimed_pieces(
-    const std::function<bool(int, int)>& ink, const std::vector<vek_rect>& claimed, const vek_rect& region)
+    const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& region)
 {
     const int x0 = region.x0, y0 = region.y0;
     const int w = region.x1 - x0, h = region.y1 - y0;
@@ -76,7 +76,7 @@ std::vector<InkPiece> unclaimed_pieces(
     return pieces;
 }
 
-std::pair<int, int> grow_over_unclaimed_ink(const std::function<bool(int, int)>& ink,
+std::pair<int, int> grow_over_unclaimed_ink(const PageInk& ink,
     const std::vector<vek_rect>& claimed, const vek_rect& words, int bound0, int bound1)
 {
     const int h = words.y1 - words.y0;
