@@ -556,6 +556,42 @@ TEST(Tree, DecodedNodesLieInTheOrderOfTheWalk)
     }
 }
 
+// Nodes of many entries: the decoded walk, bounded or not, finds what the walk over the test
+// bytes finds, whether a node fails within its first block, past it or not at all.
+TEST(Tree, LongNodesFindWhatTheWalkOverTheTestBytesFinds)
+{
+    std::mt19937 rng(53);
+    for (int round = 0; round < 40; ++round) {
+        auto bytes = random_tree(rng, 2 + int(rng() % 300), 701, 24 + rng() % 200);
+        auto decoded = nn_tree_clone(nullptr, bytes);
+        decoded->decoded = nn_tree_decode(*decoded, int(rng() % 702));
+        ASSERT_TRUE(decoded->decoded);
+        if (round % 3 == 0)
+            for (size_t i = 0; i + 1 < bytes->enabled.size(); ++i)
+                bytes->enabled[i] = decoded->enabled[i] = uint8_t(rng() % 5 != 0);
+        // Sparse costs, so that long nodes pass too.
+        std::vector<uint16_t> costs(701);
+        for (uint16_t& c : costs)
+            c = uint16_t(rng() % 8 == 0 ? rng() % 5 : 0);
+        for (int budget : { -1, 0, 3, 10, 40, 120, 1000 }) {
+            std::vector<int> a(1 + 2 * size_t(bytes->nb_node), -1), b = a;
+            a[0] = b[0] = 0;
+            nntredis16(bytes.get(), costs.data(), budget, a.data());
+            nntredis16(decoded.get(), costs.data(), budget, b.data());
+            ASSERT_EQ(a, b) << "round " << round << " budget " << budget;
+            std::vector<int> answers(1 + rng() % 6);
+            for (int& v : answers)
+                v = int(rng() % unsigned(std::max(1, budget + 4))) - 2;
+            for (std::vector<int>* r : { &a, &b })
+                std::fill(r->begin(), r->end(), -1), (*r)[0] = 0;
+            ScriptedLeaves overBytes(answers), overEntries(answers);
+            nntredis16_bounded(bytes.get(), costs.data(), budget, a.data(), overBytes);
+            nntredis16_bounded(decoded.get(), costs.data(), budget, b.data(), overEntries);
+            ASSERT_EQ(a, b) << "round " << round << " budget " << budget << " bounded";
+        }
+    }
+}
+
 // Nodes whose test sequences are one stretch of bytes (a shared tail, the same sequence twice)
 // name more entries than the bytes hold: decoded, each node keeps its own entries.
 TEST(Tree, NodesSharingTheirTestBytesDecodeEachTheirEntries)
