@@ -29,8 +29,8 @@ struct RandomPage {
     }
 };
 
-// Blotches of ink (letters, specks, rules) on paper, with stray bits in the padding past the
-// last column, which no reading may take for ink.
+// Blotches of ink (letters, specks, rules; solid or speckled) on paper, with stray bits in the
+// padding past the last column, which no reading may take for ink.
 RandomPage random_page(std::mt19937& rng)
 {
     RandomPage p;
@@ -46,11 +46,12 @@ RandomPage random_page(std::mt19937& rng)
     for (int k = 0; k < blotches; ++k) {
         const int bw = std::uniform_int_distribution<int>(1, 14)(rng),
                   bh = std::uniform_int_distribution<int>(1, 30)(rng);
+        const bool solid = rng() % 2; // whole bytes of ink, paper in reverse video
         const int bx = std::uniform_int_distribution<int>(0, p.width - 1)(rng);
         const int by = std::uniform_int_distribution<int>(0, p.height - 1)(rng);
         for (int y = by; y < std::min(p.height, by + bh); ++y)
             for (int x = bx; x < std::min(p.width, bx + bw); ++x)
-                if (rng() % 5)
+                if (solid || rng() % 5)
                     p.bits[size_t(y) * p.bytesPerRow + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
     }
     return p;
