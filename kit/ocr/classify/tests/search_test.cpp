@@ -807,6 +807,61 @@ TEST(Search, ASearchAfterOthersReadsAsOnAFreshStore)
     EXPECT_GT(read, 0);
 }
 
+// A copy made after its source's searches (its work arrays left to its first search) reads as
+// its source and as a fresh store, in every mode; so does a copy of a copy, and each copy's later
+// searches too.
+TEST(Search, ACopyReadsAsItsSource)
+{
+    std::mt19937 rng(33);
+    const std::vector<Rows> shapes = {bar(), box(), dash()};
+    const auto noisy = [&](const Rows& shape, int flips) { return flipped(shape, flips, rng); };
+    const char16_t* codes[] = {u"l", u"o", u"-", u"I", u"i", u"O", u"_"};
+    struct Mode {
+        bool tree, direct;
+    } modes[] = {{true, false}, {false, false}, {false, true}};
+    int read = 0;
+    for (const Mode& m : modes)
+        for (int round = 0; round < 6; ++round) {
+            std::vector<Proto> protos;
+            const int count = 3 + int(rng() % 40);
+            for (int i = 0; i < count; ++i)
+                protos.push_back({noisy(shapes[rng() % shapes.size()], int(rng() % 12)), codes[rng() % 7],
+                                  uint8_t(rng() % 16)});
+            auto source = storeOf(protos, m.tree);
+            stt_oper op;
+            op.nn_direct = int16_t(m.direct);
+            const auto read_with = [&](stt_ocrdata* store, const Rows& r, int& best) {
+                stt_nnblob b;
+                std::memset(static_cast<void*>(&b), 0, sizeof b);
+                b.nb_sol = 8;
+                EXPECT_EQ(nnrecogn_walked(nullptr, store, &op, r.data(), nullptr, N, W, &best, &b, 200), 0);
+                return b;
+            };
+            std::shared_ptr<stt_ocrdata> copy, copyOfCopy;
+            for (int sample = 0; sample < 25; ++sample) {
+                const Rows r = noisy(shapes[rng() % shapes.size()], int(rng() % 14));
+                op.hand = int16_t(sample % 4 == 3);
+                if (sample % 8 == 2) // copies taken between the source's searches, and again later
+                    copy = nn_clone_pro(nullptr, source), copyOfCopy = nullptr;
+                if (copy && !copyOfCopy && sample % 8 == 5)
+                    copyOfCopy = nn_clone_pro(nullptr, copy);
+                auto fresh = storeOf(protos, m.tree);
+                int bestWant = -7;
+                const stt_nnblob want = read_with(fresh.get(), r, bestWant);
+                for (stt_ocrdata* store : {source.get(), copy.get(), copyOfCopy.get()}) {
+                    if (!store)
+                        continue;
+                    int best = -7;
+                    const stt_nnblob got = read_with(store, r, best);
+                    EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "round " << round << " sample " << sample;
+                    EXPECT_EQ(bestWant, best) << "round " << round << " sample " << sample;
+                }
+                read += want.nb_sol > 0;
+            }
+        }
+    EXPECT_GT(read, 0);
+}
+
 TEST(Search, RanksClassesByParzenScore)
 {
     for (bool tree : {false, true}) {
