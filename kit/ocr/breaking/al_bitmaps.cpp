@@ -1,6 +1,7 @@
 #include "al_bitmaps.h"
 
 #include "al_filters.h"
+#include "math/PopCount.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,13 +17,7 @@ constexpr uint8_t GREY_OUTSIDE = 255;
 
 } // namespace
 
-int Bits::ink_count() const
-{
-    int n = 0;
-    for (uint32_t w : words)
-        n += std::popcount(w);
-    return n;
-}
+int Bits::ink_count() const { return common::popcount_words(words.data(), words.size()); }
 
 bool vek_al_redh(const Bits& b, int* top, int* bottom)
 {

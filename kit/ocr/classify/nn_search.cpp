@@ -571,6 +571,8 @@ int recognise(const VekError* error, stt_ocrdata* store, const stt_oper* oper, c
         errorpath(error, OWNER, vek::SEV_ERROR, CODE_BUSY);
         return -1;
     }
+    if (nn_search_room(error, store) != 0)
+        return -1;
     // The ranking writes the rank list up to its count before reading it: only the scores start
     // again. The candidate list is read up to its count and each candidate's distance is written
     // before it is read: only the count starts again (the lists are as long as the prototypes,

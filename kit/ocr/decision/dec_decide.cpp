@@ -71,13 +71,6 @@ void score_shape(DecPath& p, const DecWeights& w)
 
 // score_shape of a path grown from `before` (already scored): only the pairs from before's last
 // character on are new.
-void grow_shape(DecPath& p, const DecPath& before, const DecWeights& w)
-{
-    const size_t from = before.text.size();
-    p.wlowup = before.wlowup + dec_case_changes(p.text, from) * w.lowup;
-    p.wnumalpha = before.wnumalpha + dec_digit_letter_changes(p.text, from) * w.numalpha;
-}
-
 // Longest stretch of the text between its first and last letter or digit without a space, '-'
 // or '/'; 0 without letters or digits.
 int wlex_of(const std::u16string& t)
@@ -190,44 +183,80 @@ private:
     std::vector<uint16_t> t1_, t2_;           // the texts as the topology test takes them
 };
 
-void build_paths(const std::vector<std::vector<int>>& chains, int budget, const DecWeights& w, DecDecision& d,
-                 const std::vector<DecBox>* boxes, stt_nn* classifier)
+// A path grown by one node, weighed before the path is copied: most are cut by the budget.
+struct Growth {
+    size_t path;
+    int node;
+    int wocr, wtypo, italic_it, italic_up, witalic, wlowup, wnumalpha, Wsum;
+};
+
+} // namespace
+
+void dec_build_paths(const std::vector<std::vector<int>>& chains, int budget, const DecWeights& w, DecDecision& d,
+    const std::vector<DecBox>* boxes, stt_nn* classifier)
 {
     Typography typography(d, boxes, classifier);
     std::vector<DecPath> paths(1);
     paths[0].italic_it = std::max(w.word_italic, 0);
     paths[0].italic_up = std::max(-w.word_italic, 0);
+    std::vector<Growth> growths;
+    std::vector<std::pair<int, size_t>> order;
+    std::vector<int> uses; // kept growths of each path
+    std::u16string text; // a grown path's text, to count its changes in
     for (size_t j = 0; j < chains.size(); ++j) {
-        const auto& chain = chains[j];
-        std::vector<DecPath> grown;
-        grown.reserve(paths.size() * chain.size());
-        for (const DecPath& p : paths)
-            for (int n : chain) {
-                DecPath q = p;
-                q.nodes.push_back(n);
-                q.text += d.nodes[size_t(n)].text;
-                q.wocr += d.nodes[size_t(n)].wocr;
+        growths.clear();
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const DecPath& p = paths[i];
+            for (int n : chains[j]) {
+                const DecNode& node = d.nodes[size_t(n)];
+                Growth g { i, n, p.wocr + node.wocr, p.wtypo, 0, 0, 0, 0, 0, 0 };
                 // Against the reading before and the one before that (the one before twice at
                 // the second position).
                 if (j >= 1) {
                     const int C = p.nodes[j - 1], D = j >= 2 ? p.nodes[j - 2] : C;
-                    q.wtypo += w.typo * (typography.pair(C, n) + typography.pair(D, n)) / 256;
+                    g.wtypo += w.typo * (typography.pair(C, n) + typography.pair(D, n)) / 256;
                 }
-                const int lean = d.nodes[size_t(n)].italic;
-                q.italic_it += std::max(lean, 0);
-                q.italic_up += std::max(-lean, 0);
-                q.witalic = w.italic * std::min(q.italic_it, q.italic_up) / 256;
-                grow_shape(q, p, w);
-                q.Wsum = q.wocr + q.wtypo + q.wlowup + q.wnumalpha + q.witalic;
-                grown.push_back(std::move(q));
+                g.italic_it = p.italic_it + std::max(node.italic, 0);
+                g.italic_up = p.italic_up + std::max(-node.italic, 0);
+                g.witalic = w.italic * std::min(g.italic_it, g.italic_up) / 256;
+                text.assign(p.text).append(node.text);
+                g.wlowup = p.wlowup + dec_case_changes(text, p.text.size()) * w.lowup;
+                g.wnumalpha = p.wnumalpha + dec_digit_letter_changes(text, p.text.size()) * w.numalpha;
+                g.Wsum = g.wocr + g.wtypo + g.wlowup + g.wnumalpha + g.witalic;
+                growths.push_back(g);
             }
-        dec_sort_paths(grown, size_t(std::max(budget, 0)));
+        }
+        // Cut as dec_sort_paths cuts: by weight, those of equal weight in the order they came in.
+        order.resize(growths.size());
+        for (size_t k = 0; k < growths.size(); ++k)
+            order[k] = { growths[k].Wsum, k };
+        std::sort(order.begin(), order.end());
+        const size_t keep = std::min(growths.size(), size_t(std::max(budget, 0)));
+        // A path is moved into its last kept growth and copied into the others; its nodes have
+        // room for every position once, so that the moved ones grow in place.
+        uses.assign(paths.size(), 0);
+        for (size_t k = 0; k < keep; ++k)
+            ++uses[growths[order[k].second].path];
+        std::vector<DecPath> grown;
+        grown.reserve(keep);
+        for (size_t k = 0; k < keep; ++k) {
+            const Growth& g = growths[order[k].second];
+            DecPath q = --uses[g.path] == 0 ? std::move(paths[g.path]) : paths[g.path];
+            q.nodes.reserve(chains.size());
+            q.nodes.push_back(g.node);
+            q.text += d.nodes[size_t(g.node)].text;
+            q.wocr = g.wocr, q.wtypo = g.wtypo, q.italic_it = g.italic_it, q.italic_up = g.italic_up;
+            q.witalic = g.witalic, q.wlowup = g.wlowup, q.wnumalpha = g.wnumalpha, q.Wsum = g.Wsum;
+            grown.push_back(std::move(q));
+        }
         paths = std::move(grown);
     }
     for (DecPath& p : paths)
         p.nb_chars = int(p.text.size());
     d.paths = std::move(paths);
 }
+
+namespace {
 
 void init_context(DecPath& p)
 {
@@ -629,7 +658,7 @@ int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<Dec
     w.margin = std::min(w.margin, margin);
     std::vector<std::vector<int>> chains;
     build_nodes(positions, w.margin, *out, chains);
-    build_paths(chains, budget, w, *out, boxes && boxes->size() == positions.size() ? boxes : nullptr, classifier);
+    dec_build_paths(chains, budget, w, *out, boxes && boxes->size() == positions.size() ? boxes : nullptr, classifier);
     if (spaces && spaces->blobs && spaces->members && spaces->members->size() == positions.size() &&
         (spaces->sure_gap > 0 || spaces->scale > 0))
         vek_dec_insert_space(*spaces->blobs, *spaces->members, spaces->sure_gap, spaces->scale, w, out);

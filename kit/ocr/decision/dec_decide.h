@@ -129,6 +129,13 @@ struct DecSpaces {
     int sure_gap = 0, scale = 0;
 };
 
+// The paths over the nodes of `chains` (one list of nodes a position, indexes into d.nodes), grown
+// position by position over every node of the next and cut to `budget` by weight after each (as
+// dec_sort_paths cuts them), into d.paths; the topology of neighbouring readings weighed on the
+// blobs' boxes with the classifier where there are boxes.
+void dec_build_paths(const std::vector<std::vector<int>>& chains, int budget, const DecWeights& w, DecDecision& d,
+    const std::vector<DecBox>* boxes = nullptr, stt_nn* classifier = nullptr);
+
 // Rebuilds the path's text from its nodes, re-counts its case and digit-letter changes and its
 // sum of weights (before penalties).
 void vek_dec_path_retext(const DecDecision& d, DecPath& p, const DecWeights& w);

@@ -100,26 +100,6 @@ uint8_t* nnusnext(stt_us* us)
     return us->bytes.data() + us->cursor;
 }
 
-stt_ocrdata& stt_ocrdata::operator=(const stt_ocrdata& o)
-{
-    us = o.us;
-    words = o.words;
-    nb_class = o.nb_class;
-    class_code = o.class_code;
-    class_best = o.class_best;
-    class_acc = o.class_acc;
-    class_rank = o.class_rank;
-    class_touched = o.class_touched;
-    cand = o.cand;
-    cand_dist = o.cand_dist;
-    next = o.next;
-    first = o.first;
-    cursor = o.cursor;
-    tree = o.tree;
-    tree_flag = o.tree_flag;
-    return *this;
-}
-
 std::shared_ptr<stt_ocrdata> nninipro(const VekError* error, int capacity, int words)
 {
     std::shared_ptr<stt_ocrdata> store;
@@ -135,6 +115,12 @@ std::shared_ptr<stt_ocrdata> nninipro(const VekError* error, int capacity, int w
         return nullptr;
     }
     store->words = words;
+    try {
+        store->class_code.assign(size_t(NN_MAX_CLASSES) * NN_CODE_UNITS, 0);
+    } catch (const std::bad_alloc&) {
+        no_memory(error);
+        return nullptr;
+    }
     return store;
 }
 
@@ -266,7 +252,15 @@ std::shared_ptr<stt_ocrdata> nn_clone_pro(const VekError* error, const std::shar
 {
     try {
         auto copy = std::make_shared<stt_ocrdata>();
-        *copy = *source;
+        copy->us = source->us;
+        copy->words = source->words;
+        copy->nb_class = source->nb_class;
+        copy->class_code = source->class_code;
+        copy->next = source->next;
+        copy->first = source->first;
+        copy->cursor = source->cursor;
+        copy->tree = source->tree;
+        copy->tree_flag = source->tree_flag;
         if (source->tree)
             copy->tree = std::make_shared<stt_tree>(*source->tree); // its own work arrays and flags
         return copy;
@@ -274,6 +268,30 @@ std::shared_ptr<stt_ocrdata> nn_clone_pro(const VekError* error, const std::shar
         no_memory(error);
         return nullptr;
     }
+}
+
+int nn_search_room(const VekError* error, stt_ocrdata* store)
+{
+    const size_t classes = size_t(std::max<int16_t>(store->nb_class, 0));
+    const size_t count = store->us ? store->us->count : 0;
+    try {
+        // Scores all zero, no class touched: as a search leaves them once cleared.
+        if (store->class_best.size() != classes || store->class_acc.size() != 4 * classes ||
+            store->class_rank.size() != 2 * classes) {
+            store->class_best.assign(classes, 0);
+            store->class_acc.assign(4 * classes, 0);
+            store->class_rank.assign(2 * classes, 0);
+            store->class_touched.clear();
+        }
+        if (store->cand.size() != 2 * count + 1 || store->cand_dist.size() != count) {
+            store->cand.resize(2 * count + 1);
+            store->cand_dist.resize(count);
+        }
+    } catch (const std::bad_alloc&) {
+        no_memory(error);
+        return -1;
+    }
+    return 0;
 }
 
 int nn_charset_all(const VekError* error, const uint8_t* plane, const char16_t* text)

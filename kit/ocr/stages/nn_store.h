@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "alloc/default_init.h"
+
 class VekError;
 struct stt_tree;
 
@@ -53,12 +55,13 @@ struct stt_ocrdata {
     std::shared_ptr<stt_us> us;
     int words = 0; // 32-bit plane words of one record
     int16_t nb_class = 0;
-    std::vector<uint16_t> class_code = std::vector<uint16_t>(size_t(NN_MAX_CLASSES) * NN_CODE_UNITS);
+    std::vector<uint16_t> class_code; // NN_MAX_CLASSES codes of NN_CODE_UNITS (nninipro)
     std::vector<uint32_t> class_best, class_acc, class_rank;
     // The classes a search gave a score (each at least once): only their entries of class_best
     // and class_acc are nonzero, and only they are cleared before the next search and ranked.
     std::vector<int16_t> class_touched;
-    std::vector<int> cand, cand_dist;
+    // Written up to their counts before they are read: a copy's are made with no values.
+    common::WorkVector<int> cand, cand_dist;
     std::vector<uint16_t> next;
     int16_t first = -1;
     int16_t cursor = -1;
@@ -70,7 +73,7 @@ struct stt_ocrdata {
 
     stt_ocrdata() = default;
     stt_ocrdata(const stt_ocrdata&) = delete;
-    stt_ocrdata& operator=(const stt_ocrdata& other);
+    stt_ocrdata& operator=(const stt_ocrdata&) = delete;
 };
 
 // Holds a store's work arrays for one search; false when another search holds them.
@@ -109,7 +112,13 @@ inline int nnnclass(const stt_ocrdata* store) { return store->nb_class; }
 int nnsclass(const stt_ocrdata* store, int klass, char16_t* code);
 void nnputree(stt_ocrdata* store, std::shared_ptr<stt_tree> tree);
 inline std::shared_ptr<stt_tree> nngetree(const stt_ocrdata* store) { return store->tree; }
+// A copy of the store for another reader: the prototypes shared, the chain, classes and tree
+// (with its charset flags) its own. Its work arrays are made by its first search (a line's
+// reading copies every store and searches a few).
 std::shared_ptr<stt_ocrdata> nn_clone_pro(const VekError* error, const std::shared_ptr<stt_ocrdata>& source);
+// The work arrays of a search (class scores, candidates) made to the store's counts where they
+// are not, as on a copy before its first search; 0, or -1 out of memory.
+int nn_search_room(const VekError* error, stt_ocrdata* store);
 // Marks (flags non-null) or chains the prototypes whose codes are all allowed by the charset's
 // allowed plane (10144 bytes); 0, or -1.
 int nnchspro(const VekError* error, const uint8_t* charset, stt_ocrdata* store, uint8_t* flags);

@@ -556,6 +556,42 @@ TEST(Tree, DecodedNodesLieInTheOrderOfTheWalk)
     }
 }
 
+// Nodes of many entries: the decoded walk, bounded or not, finds what the walk over the test
+// bytes finds, whether a node fails within its first block, past it or not at all.
+TEST(Tree, LongNodesFindWhatTheWalkOverTheTestBytesFinds)
+{
+    std::mt19937 rng(53);
+    for (int round = 0; round < 40; ++round) {
+        auto bytes = random_tree(rng, 2 + int(rng() % 300), 701, 24 + rng() % 200);
+        auto decoded = nn_tree_clone(nullptr, bytes);
+        decoded->decoded = nn_tree_decode(*decoded, int(rng() % 702));
+        ASSERT_TRUE(decoded->decoded);
+        if (round % 3 == 0)
+            for (size_t i = 0; i + 1 < bytes->enabled.size(); ++i)
+                bytes->enabled[i] = decoded->enabled[i] = uint8_t(rng() % 5 != 0);
+        // Sparse costs, so that long nodes pass too.
+        std::vector<uint16_t> costs(701);
+        for (uint16_t& c : costs)
+            c = uint16_t(rng() % 8 == 0 ? rng() % 5 : 0);
+        for (int budget : { -1, 0, 3, 10, 40, 120, 1000 }) {
+            std::vector<int> a(1 + 2 * size_t(bytes->nb_node), -1), b = a;
+            a[0] = b[0] = 0;
+            nntredis16(bytes.get(), costs.data(), budget, a.data());
+            nntredis16(decoded.get(), costs.data(), budget, b.data());
+            ASSERT_EQ(a, b) << "round " << round << " budget " << budget;
+            std::vector<int> answers(1 + rng() % 6);
+            for (int& v : answers)
+                v = int(rng() % unsigned(std::max(1, budget + 4))) - 2;
+            for (std::vector<int>* r : { &a, &b })
+                std::fill(r->begin(), r->end(), -1), (*r)[0] = 0;
+            ScriptedLeaves overBytes(answers), overEntries(answers);
+            nntredis16_bounded(bytes.get(), costs.data(), budget, a.data(), overBytes);
+            nntredis16_bounded(decoded.get(), costs.data(), budget, b.data(), overEntries);
+            ASSERT_EQ(a, b) << "round " << round << " budget " << budget << " bounded";
+        }
+    }
+}
+
 // Nodes whose test sequences are one stretch of bytes (a shared tail, the same sequence twice)
 // name more entries than the bytes hold: decoded, each node keeps its own entries.
 TEST(Tree, NodesSharingTheirTestBytesDecodeEachTheirEntries)
@@ -765,6 +801,61 @@ TEST(Search, ASearchAfterOthersReadsAsOnAFreshStore)
                 ASSERT_EQ(nnrecogn_walked(nullptr, used.get(), &op, r.data(), nullptr, N, W, &bestGot, &got, 200), 0);
                 EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "round " << round << " sample " << sample;
                 EXPECT_EQ(bestWant, bestGot);
+                read += want.nb_sol > 0;
+            }
+        }
+    EXPECT_GT(read, 0);
+}
+
+// A copy made after its source's searches (its work arrays left to its first search) reads as
+// its source and as a fresh store, in every mode; so does a copy of a copy, and each copy's later
+// searches too.
+TEST(Search, ACopyReadsAsItsSource)
+{
+    std::mt19937 rng(33);
+    const std::vector<Rows> shapes = {bar(), box(), dash()};
+    const auto noisy = [&](const Rows& shape, int flips) { return flipped(shape, flips, rng); };
+    const char16_t* codes[] = {u"l", u"o", u"-", u"I", u"i", u"O", u"_"};
+    struct Mode {
+        bool tree, direct;
+    } modes[] = {{true, false}, {false, false}, {false, true}};
+    int read = 0;
+    for (const Mode& m : modes)
+        for (int round = 0; round < 6; ++round) {
+            std::vector<Proto> protos;
+            const int count = 3 + int(rng() % 40);
+            for (int i = 0; i < count; ++i)
+                protos.push_back({noisy(shapes[rng() % shapes.size()], int(rng() % 12)), codes[rng() % 7],
+                                  uint8_t(rng() % 16)});
+            auto source = storeOf(protos, m.tree);
+            stt_oper op;
+            op.nn_direct = int16_t(m.direct);
+            const auto read_with = [&](stt_ocrdata* store, const Rows& r, int& best) {
+                stt_nnblob b;
+                std::memset(static_cast<void*>(&b), 0, sizeof b);
+                b.nb_sol = 8;
+                EXPECT_EQ(nnrecogn_walked(nullptr, store, &op, r.data(), nullptr, N, W, &best, &b, 200), 0);
+                return b;
+            };
+            std::shared_ptr<stt_ocrdata> copy, copyOfCopy;
+            for (int sample = 0; sample < 25; ++sample) {
+                const Rows r = noisy(shapes[rng() % shapes.size()], int(rng() % 14));
+                op.hand = int16_t(sample % 4 == 3);
+                if (sample % 8 == 2) // copies taken between the source's searches, and again later
+                    copy = nn_clone_pro(nullptr, source), copyOfCopy = nullptr;
+                if (copy && !copyOfCopy && sample % 8 == 5)
+                    copyOfCopy = nn_clone_pro(nullptr, copy);
+                auto fresh = storeOf(protos, m.tree);
+                int bestWant = -7;
+                const stt_nnblob want = read_with(fresh.get(), r, bestWant);
+                for (stt_ocrdata* store : {source.get(), copy.get(), copyOfCopy.get()}) {
+                    if (!store)
+                        continue;
+                    int best = -7;
+                    const stt_nnblob got = read_with(store, r, best);
+                    EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "round " << round << " sample " << sample;
+                    EXPECT_EQ(bestWant, best) << "round " << round << " sample " << sample;
+                }
                 read += want.nb_sol > 0;
             }
         }

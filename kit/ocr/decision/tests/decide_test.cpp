@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -640,6 +641,86 @@ TEST(DecideShape, CountsFromAPairAsEachPairAlone)
         changes += cases + digits;
     }
     EXPECT_GT(changes, 1000); // the texts do change case and kind
+}
+
+// Every path grown by every node of the next position, then all of them sorted and cut: the
+// beam the plain way (no topology: no boxes).
+std::vector<DecPath> plain_paths(
+    const std::vector<std::vector<int>>& chains, int budget, const DecWeights& w, const DecDecision& d)
+{
+    std::vector<DecPath> paths(1);
+    paths[0].italic_it = std::max(w.word_italic, 0);
+    paths[0].italic_up = std::max(-w.word_italic, 0);
+    for (const auto& chain : chains) {
+        std::vector<DecPath> grown;
+        for (const DecPath& p : paths)
+            for (int n : chain) {
+                const DecNode& node = d.nodes[size_t(n)];
+                DecPath q = p;
+                q.nodes.push_back(n);
+                q.text += node.text;
+                q.wocr += node.wocr;
+                q.italic_it += std::max(node.italic, 0);
+                q.italic_up += std::max(-node.italic, 0);
+                q.witalic = w.italic * std::min(q.italic_it, q.italic_up) / 256;
+                q.wlowup = p.wlowup + dec_case_changes(q.text, p.text.size()) * w.lowup;
+                q.wnumalpha = p.wnumalpha + dec_digit_letter_changes(q.text, p.text.size()) * w.numalpha;
+                q.Wsum = q.wocr + q.wtypo + q.wlowup + q.wnumalpha + q.witalic;
+                grown.push_back(q);
+            }
+        std::stable_sort(
+            grown.begin(), grown.end(), [](const DecPath& a, const DecPath& b) { return a.Wsum < b.Wsum; });
+        grown.resize(std::min(grown.size(), size_t(std::max(budget, 0))));
+        paths = grown;
+    }
+    for (DecPath& p : paths)
+        p.nb_chars = int(p.text.size());
+    return paths;
+}
+
+// The paths built and cut position by position as the plain beam builds them: random readings
+// (cases, digits, letters, italic either way, ties of weight), budgets from none to past the
+// count, every path's nodes, text and weights the same in the same place.
+TEST(DecideShape, PathsBuiltAsThePlainBeamBuildsThem)
+{
+    std::mt19937 rng(47);
+    const std::u16string alphabet = u"aAbB01lI.-";
+    int cut = 0;
+    for (int round = 0; round < 300; ++round) {
+        DecDecision d;
+        std::vector<std::vector<int>> chains(1 + rng() % 7);
+        for (size_t p = 0; p < chains.size(); ++p)
+            for (size_t k = 0, n = 1 + rng() % 5; k < n; ++k) {
+                std::u16string t(1 + rng() % 3, u' ');
+                for (char16_t& c : t)
+                    c = alphabet[rng() % alphabet.size()];
+                chains[p].push_back(int(d.nodes.size()));
+                d.nodes.push_back(DecNode { int(p), int(k), t, int(rng() % 6) * 10, int(rng() % 5) - 2 });
+            }
+        DecWeights w;
+        w.italic = int(rng() % 300), w.word_italic = int(rng() % 5) - 2;
+        w.lowup = int(rng() % 40), w.numalpha = int(rng() % 40);
+        const int budget = std::array { 0, 1, 3, 16, 64 }[rng() % 5];
+        const std::vector<DecPath> want = plain_paths(chains, budget, w, d);
+        dec_build_paths(chains, budget, w, d);
+        ASSERT_EQ(d.paths.size(), want.size()) << "round " << round;
+        for (size_t k = 0; k < want.size(); ++k) {
+            const DecPath& a = d.paths[k];
+            const DecPath& b = want[k];
+            ASSERT_EQ(a.nodes, b.nodes) << "round " << round << " place " << k;
+            ASSERT_EQ(a.text, b.text) << "round " << round << " place " << k;
+            ASSERT_EQ(std::vector<int>({ a.wocr, a.wtypo, a.wlowup, a.wnumalpha, a.nb_chars, a.witalic, a.italic_up,
+                          a.italic_it, a.wbreaksp, a.Wsum, a.Wctxt, a.type }),
+                std::vector<int>({ b.wocr, b.wtypo, b.wlowup, b.wnumalpha, b.nb_chars, b.witalic, b.italic_up,
+                    b.italic_it, b.wbreaksp, b.Wsum, b.Wctxt, b.type }))
+                << "round " << round << " place " << k;
+        }
+        size_t all = 1;
+        for (const auto& c : chains)
+            all *= c.size();
+        cut += size_t(budget) < all && budget > 0;
+    }
+    EXPECT_GT(cut, 50); // budgets that cut paths
 }
 
 // The paths sorted and cut to the budget as a stable sort by weight cuts them: over random

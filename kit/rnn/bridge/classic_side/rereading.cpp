@@ -2405,7 +2405,7 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     }
     if (!any || !image_.data)
         return false;
-    auto page_bit = [&](int x, int y) { return page_ink(x, y, reverse); };
+    const PageInk page_bit = page_ink(reverse);
     // Ink joined to another line through the leading: the picture is cut to the line's band (a
     // joined blob's other half stays out, its neighbour's letters in).
     vek_rect box{int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1)};
@@ -2495,12 +2495,9 @@ bool PosprocessWithROVIV::right_quotation_marks() const
         && vek_dec_has_right_quotation_marks(vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon)));
 }
 
-bool PosprocessWithROVIV::page_ink(int x, int y, bool reverse) const
+PageInk PosprocessWithROVIV::page_ink(bool reverse) const
 {
-    if (!image_.data || x < 0 || y < 0 || x >= image_.width || y >= image_.height)
-        return false;
-    const bool ink = image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8));
-    return reverse ? !ink : ink;
+    return { image_.data, image_.width, image_.height, size_t(image_.bytes_per_row), reverse };
 }
 
 bool PosprocessWithROVIV::holds_lost_ink(int l)
@@ -2523,11 +2520,11 @@ bool PosprocessWithROVIV::holds_lost_ink(int l)
     if (joined_line_box(joinedInk_, l, band))
         return true;
     const bool reverse = lines_[l].inverted == 1;
-    return !unclaimed_pieces([&](int x, int y) { return page_ink(x, y, reverse); }, claimed_, box).empty();
+    return !unclaimed_pieces(page_ink(reverse), claimed_, box).empty();
 }
 
 void PosprocessWithROVIV::add_unclaimed_ink(LineImage& img, int px0, int px1, int py0, int py1, int originX,
-                                            int originY, const std::function<bool(int, int)>& page_bit) const
+                                            int originY, const PageInk& page_bit) const
 {
     for (const InkPiece& piece :
         unclaimed_pieces(page_bit, claimed_, { int16_t(px0), int16_t(px1), int16_t(py0), int16_t(py1) }))

@@ -662,6 +662,24 @@ std::vector<vek_rect> joined_blobs_into(const JoinedInk& ink, int line, const ve
 
 // ---- Ink that no line's blob holds -------------------------------------------------------------
 
+// The page's bits (one a pixel, most significant first, set for ink) read as ink at (x, y):
+// paper off the page; reversed for a line in reverse video. A plain value read inline: the
+// unclaimed-ink search tests every pixel of a line's rows.
+struct PageInk {
+    const uint8_t* bits = nullptr;
+    int width = 0, height = 0;
+    size_t bytesPerRow = 0;
+    bool reverse = false;
+
+    bool operator()(int x, int y) const
+    {
+        if (!bits || x < 0 || y < 0 || x >= width || y >= height)
+            return false;
+        const bool ink = bits[size_t(y) * bytesPerRow + size_t(x / 8)] & (0x80 >> (x % 8));
+        return ink != reverse;
+    }
+};
+
 // A piece of ink, 4-connected: its pixels (page x, y), its columns x0..x1 - 1, and whether its
 // ink goes on past the region's first row upwards, past its last row downwards.
 struct InkPiece {
@@ -672,12 +690,12 @@ struct InkPiece {
 // The pieces of `ink` in `region` outside every `claimed` box that are the size of a letter (a
 // sixteenth of the region's height squared) and cross the region's middle row.
 std::vector<InkPiece> unclaimed_pieces(
-    const std::function<bool(int, int)>& ink, const std::vector<vek_rect>& claimed, const vek_rect& region);
+    const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& region);
 // The columns of a line's picture: its words' (`words`, with its rows) grown on either side over
 // unclaimed pieces in those rows that follow one another no further apart than the rows' height,
 // within bound0..bound1 - 1 and never past another claimed box that crosses the middle row; a
 // piece that goes on above and below the rows (a rule) is no letter of the line.
-std::pair<int, int> grow_over_unclaimed_ink(const std::function<bool(int, int)>& ink,
+std::pair<int, int> grow_over_unclaimed_ink(const PageInk& ink,
     const std::vector<vek_rect>& claimed, const vek_rect& words, int bound0, int bound1);
 
 // ---- The step -----------------------------------------------------------------------------------
@@ -824,11 +842,11 @@ private:
     // pieces the size of a letter that cross the rectangle's middle row, put into the image
     // (whose top left is the page's originX, originY).
     void add_unclaimed_ink(LineImage& image, int x0, int x1, int y0, int y1, int originX, int originY,
-                           const std::function<bool(int, int)>& page_bit) const;
+                           const PageInk& page_bit) const;
     // The page's master language opens and closes quotations with ” (vek_dec_has_right_quotation_marks).
     bool right_quotation_marks() const;
-    // The page's ink at (x, y), paper outside it; reversed for a line in reverse video.
-    bool page_ink(int x, int y, bool reverse) const;
+    // The page's ink, reversed for a line in reverse video.
+    PageInk page_ink(bool reverse) const;
     // Line `l`'s words hold ink of another line joined to it, or letter-sized ink no text line's
     // classic blob holds (see unclaimed_pieces).
     bool holds_lost_ink(int l);

@@ -16,17 +16,42 @@ namespace
 // Pieces of at least the square of the rows' height over this: letters, not specks.
 constexpr int UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES = 16;
 
+enum : uint8_t { PAPER, CLAIMED, INK, SEEN };
+
+// The page's ink in the w x h pixels from (x0, y0) marked INK where `state` (row by row) holds
+// PAPER: the page's bytes read along its rows, a byte of paper (no ink, or all ink in reverse
+// video) passing its eight pixels at once; no ink off the page.
+void mark_ink(const PageInk& ink, int x0, int y0, int w, int h, std::vector<uint8_t>& state)
+{
+    if (!ink.bits)
+        return;
+    const uint8_t paperByte = ink.reverse ? 0xFF : 0x00;
+    const int from = std::max(x0, 0), to = std::min(x0 + w, ink.width);
+    for (int y = std::max(y0, 0); y < std::min(y0 + h, ink.height); ++y) {
+        const uint8_t* row = ink.bits + size_t(y) * ink.bytesPerRow;
+        const ptrdiff_t at = ptrdiff_t(y - y0) * w - x0; // state[at + x] is page column x
+        for (int x = from; x < to; ++x) {
+            const uint8_t byte = row[x >> 3];
+            if ((x & 7) == 0 && byte == paperByte) {
+                x += 7;
+                continue;
+            }
+            uint8_t& s = state[size_t(at + x)];
+            if (s == PAPER && ((byte >> (7 - (x & 7))) & 1) != uint8_t(ink.reverse))
+                s = INK;
+        }
+    }
+}
+
 } // namespace
 
-std::vector<InkPiece> unclaimed_pieces(
-    const std::function<bool(int, int)>& ink, const std::vector<vek_rect>& claimed, const vek_rect& region)
+std::vector<InkPiece> unclaimed_pieces(const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& region)
 {
     const int x0 = region.x0, y0 = region.y0;
     const int w = region.x1 - x0, h = region.y1 - y0;
     std::vector<InkPiece> pieces;
     if (w <= 0 || h <= 0)
         return pieces;
-    enum : uint8_t { PAPER, CLAIMED, INK, SEEN };
     std::vector<uint8_t> state(size_t(w) * size_t(h), PAPER);
     for (const vek_rect& b : claimed) {
         const int bx0 = std::max<int>(x0, b.x0), bx1 = std::min<int>(region.x1, b.x1);
@@ -35,10 +60,7 @@ std::vector<InkPiece> unclaimed_pieces(
             std::fill_n(state.begin() + ptrdiff_t(size_t(y - y0) * size_t(w) + size_t(bx0 - x0)),
                 std::max(0, bx1 - bx0), CLAIMED);
     }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (state[size_t(y) * size_t(w) + size_t(x)] == PAPER && ink(x0 + x, y0 + y))
-                state[size_t(y) * size_t(w) + size_t(x)] = INK;
+    mark_ink(ink, x0, y0, w, h, state);
     const int least = std::max(1, h * h / UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES);
     std::vector<int> stack;
     for (size_t i = 0; i < state.size(); ++i) {
@@ -76,8 +98,8 @@ std::vector<InkPiece> unclaimed_pieces(
     return pieces;
 }
 
-std::pair<int, int> grow_over_unclaimed_ink(const std::function<bool(int, int)>& ink,
-    const std::vector<vek_rect>& claimed, const vek_rect& words, int bound0, int bound1)
+std::pair<int, int> grow_over_unclaimed_ink(
+    const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& words, int bound0, int bound1)
 {
     const int h = words.y1 - words.y0;
     int left = words.x0, right = words.x1;
