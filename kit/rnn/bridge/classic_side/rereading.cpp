@@ -58,6 +58,8 @@ constexpr double LEXICON_SETTLES_MEAN = 0.75;
 constexpr double LATIN_WORDS_MEAN = 0.8;
 // A Latin stretch taken alone from a refused reading: each of its characters better than a guess.
 constexpr double LATIN_STRETCH_LEAST = 0.2;
+// The reader's hyphen in the place of a classic tilde: better than even.
+constexpr double HYPHEN_FOR_TILDE_LEAST = 0.5;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
 // are at least this likely on the mean.
 constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
@@ -1326,6 +1328,52 @@ bool has_guillemet_lookalike(const std::u16string& word)
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
 }
 
+bool has_tilde_for_hyphen(const std::u16string& word)
+{
+    constexpr char16_t TILDE = u'~';
+    constexpr std::u16string_view QUOTES = u"\"'\u00AB\u00BB\u201C\u201D\u201E\u2018\u2019";
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (word[k] != TILDE)
+            continue;
+        const bool afterLetter = k > 0 && is_letter(word[k - 1]);
+        const bool quoted = k > 0 && k + 1 < word.size() && QUOTES.find(word[k - 1]) != std::u16string_view::npos
+            && QUOTES.find(word[k + 1]) != std::u16string_view::npos;
+        if (afterLetter || quoted)
+            return true;
+    }
+    return false;
+}
+
+bool reads_hyphens_for_tildes(const std::u16string& classic, const RnnReading& reading, double least)
+{
+    constexpr char16_t TILDE = u'~';
+    // The classic text spaces aside, and which of its tildes stand where hyphens do.
+    std::u16string c;
+    std::vector<bool> hyphenPlace;
+    for (const std::u16string& w : split_words(classic)) {
+        const bool doubtful = has_tilde_for_hyphen(w);
+        for (char16_t ch : w)
+            c += ch, hyphenPlace.push_back(doubtful && ch == TILDE);
+    }
+    size_t at = 0;
+    bool mended = false;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& ch : w.chars)
+            for (char16_t unit : ch.text) {
+                if (unit == u' ')
+                    continue;
+                if (at >= c.size())
+                    return false;
+                if (unit != c[at]) {
+                    if (!(unit == u'-' && hyphenPlace[at] && ch.proba >= least))
+                        return false;
+                    mended = true;
+                }
+                ++at;
+            }
+    return mended && at == c.size();
+}
+
 bool is_option_name(const std::u16string& word)
 {
     size_t end = word.size();
@@ -1957,6 +2005,8 @@ bool accept_rereading(const AcceptanceInput& in)
     const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
         && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
     if (in.mendsGarbledWords && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
+        return true;
+    if (in.hyphensForTildes && lexiconKnowsNoLess)
         return true;
     const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
     if (!(doubted || in.mean_proba > 0.8))
@@ -2730,6 +2780,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
+    in.hyphensForTildes = reads_hyphens_for_tildes(s.classic, reading, HYPHEN_FOR_TILDE_LEAST);
     const bool respaced = respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
         && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
@@ -2969,7 +3020,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     else
         next = first_word_after_line(l);
     twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text) ||
-           has_plural_s_twin(text);
+           has_plural_s_twin(text) || has_tilde_for_hyphen(text);
     if (lexicon && !twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         std::lock_guard<std::mutex> lx(lexiconMutex_);

@@ -304,6 +304,11 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
 bool has_guillemet_lookalike(const std::u16string& word);
+// A tilde beside letters or standing alone between quotes ("ausgegebe~", "CD~", "«~»"): the
+// classic shapes take a hyphen's bar, bent by blur or a JPEG's blocks, for a tilde, sure of it,
+// and text sets a tilde before a path or a number ("~/.profile", "~5") rather than after a word.
+// Doubtful whatever its weights: the reader, which sees whether the bar waves, settles it.
+bool has_tilde_for_hyphen(const std::u16string& word);
 // A command option's name: a dash or a tilde, then one letter or mark, and at most closing
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
@@ -376,6 +381,7 @@ struct AcceptanceInput {
     LexiconCount classicLex, recurrentLex;
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
     bool mendsGarbledWords = false; // see mends_garbled_words
+    bool hyphensForTildes = false;  // see reads_hyphens_for_tildes
 };
 bool accept_rereading(const AcceptanceInput& in);
 // The recurrent text has the classic one's words, each the same or, where the classic word is
@@ -389,6 +395,12 @@ bool accept_rereading(const AcceptanceInput& in);
 // no fewer words.
 bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known);
+// The reading is the classic text, spaces aside, with a hyphen for one or more of its tildes that
+// stand where hyphens do (has_tilde_for_hyphen), and nothing else read otherwise, the reader's
+// hyphens each at least `least` likely. The reader sees whether the bar waves: accept_rereading
+// takes such a reading whatever the classic weights (which are sure of the tilde) when the
+// lexicon knows no fewer words; its other characters change nothing.
+bool reads_hyphens_for_tildes(const std::u16string& classic, const RnnReading& reading, double least);
 // The recurrent text is the classic one with a d for one or more of its "cl" or "cj" (a d whose bowl
 // and stem the classic engine cut apart) or an á for its é or the other way (à è, â ê; å ä), spaces
 // aside and a comma read for an apostrophe ("cl,accécler" for "d'accéder"), and nothing else

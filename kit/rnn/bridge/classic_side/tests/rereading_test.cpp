@@ -1202,6 +1202,68 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+TEST(RereadingRules, AHyphenTheClassicShapesReadAsATildeIsDoubtfulAndTheReadersHyphenTaken)
+{
+    struct DoubtCase {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const DoubtCase doubts[] = {
+        { u"ausgegebe~", true },      // a word broken at the line's end
+        { u"CD~", true },             // a compound's joint
+        { u"\u00ab~\u00bb,", true },  // a dash for a file, between guillemets
+        { u"\"~\"", true },
+        { u"~/.profile", false },     // a path of the home folder
+        { u"~5", false },             // about five
+        { u"~", false },              // alone: nothing tells
+        { u"ausgegebe-", false },
+    };
+    for (const DoubtCase& c : doubts)
+        EXPECT_EQ(has_tilde_for_hyphen(c.word), c.doubtful) << utf8_of(c.word);
+
+    // The reader's hyphen (its probability given) in the tilde's place, the rest as the classic text.
+    const auto reading = [](const std::u16string& spelled, double hyphen) {
+        RnnReading r = spelled_reading(spelled);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                if (ch.text == u"-")
+                    ch.proba = hyphen;
+        return r;
+    };
+    struct ReadCase {
+        const char16_t* classic;
+        const char16_t* spelled;
+        double hyphen;
+        bool reads;
+    };
+    const ReadCase reads[] = {
+        { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|-", 0.8, true },
+        { u"\u03b5\u03af\u03bd\u03b1\u03b9 \u00ab~\u00bb \u03ae", u"\u03b5|\u03af|\u03bd|\u03b1|\u03b9 \u00ab|-|\u00bb \u03ae", 0.6, true },
+        { u"neue CD~", u"n|e|u|e C|D -", 0.9, true },          // spaces aside
+        { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|-", 0.3, false }, // a guess
+        { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|n|-", 0.8, false }, // a letter more
+        { u"jeder ausgegebe~", u"j|e|d|a|r a|u|s|g|e|g|e|b|e|-", 0.8, false },   // another letter
+        { u"~/.profile", u"-|/|.|p|r|o|f|i|l|e", 0.9, false },  // no hyphen's place
+        { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|~", 0.9, false },   // nothing mended
+    };
+    for (const ReadCase& c : reads)
+        EXPECT_EQ(reads_hyphens_for_tildes(c.classic, reading(c.spelled, c.hyphen), 0.5), c.reads)
+            << utf8_of(c.classic) << " / " << utf8_of(c.spelled);
+
+    // The figures of a reading refused before: the classic weights sure of the tilde, the reader
+    // under the floors of a tie.
+    AcceptanceInput in;
+    in.classic = u"\u03b5\u03af\u03bd\u03b1\u03b9 \u00ab~\u00bb \u03ae";
+    in.recurrent = u"\u03b5\u03af\u03bd\u03b1\u03b9 \u00ab-\u00bb \u03ae";
+    in.averageWeight = 24, in.mean_proba = 0.775, in.min_proba = 0.113, in.classicWords = 1;
+    in.classicLex = { 1, 1, 0 }, in.recurrentLex = { 1, 1, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "without the hyphens' place";
+    in.hyphensForTildes = true;
+    EXPECT_TRUE(accept_rereading(in));
+    in.recurrentLex = { 0, 1, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+}
+
 namespace
 {
 // A reading of the words at (left, right) in the image's pixels, 30 rows tall.
