@@ -67,6 +67,9 @@ constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
 // (kept clear of the neighbouring lines' ink: camsim's page and Pango pages photographed at 720p
 // read 2.9 and 18.8, 29.3 % wrong with a third of the height, 2.4 and 17.0, 29.7 % with all of it).
 constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
+// Blobs under this share of the page's word height are marks or specks, no letters: a line's
+// letters are measured without them.
+constexpr int SPECK_SHARE_OF_WORD = 4;
 // The paper a doubtful line's picture gets above and below its words when the reading of the
 // picture cut to them was refused, in hundredths of their height.
 constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
@@ -2505,14 +2508,18 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
             if (B.style & BLOB_DROPCAP)
                 return false;
             const int h = B.rect.y1 - B.rect.y0;
-            heights.push_back(h);
-            byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
+            // A period or a speck of a noisy page beside a lone letter made the letter look too
+            // tall for its line ("и" among specks, never read again).
+            if (SPECK_SHARE_OF_WORD * h >= pageWordHeight_) {
+                heights.push_back(h);
+                byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
+            }
             ink_rect(B.rect.x0, B.rect.x1, B.rect.y0, B.rect.y1);
         }
     }
     add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
-    // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others (a
-    // blob joined to another line is cut to the band instead).
+    // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others,
+    // specks aside (a blob joined to another line is cut to the band instead).
     std::stable_sort(byArea.begin(), byArea.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (auto& p : byArea)
         heights.push_back(p.second);
@@ -2844,7 +2851,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     // So are lines read as marks whose ink is as tall as letters, and they are in doubt.
     std::unordered_set<int> unknownLines, marksLines;
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-    const int pageLineHeight = median_tallest_word_height();
+    const int pageLineHeight = pageWordHeight_;
     lines_of_text_zones([&](int z, int l) {
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
@@ -3254,6 +3261,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     build_blob_properties();
     note_joined_ink();
     note_first_words();
+    pageWordHeight_ = median_tallest_word_height();
     common::SubProgressMonitor sub(&monitor);
     sub.start_new_phase(85);
     sub.report_percent(0);

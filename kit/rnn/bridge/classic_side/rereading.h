@@ -886,6 +886,7 @@ private:
     std::mutex countsMutex_;
     RereadingCounts counts_;
     std::unordered_map<int, std::u16string> firstWords_; // by line, see note_first_words
+    int pageWordHeight_ = 0; // median_tallest_word_height, noted before any task runs
     std::unique_ptr<RereadingDebug> debug_; // null unless the run's debug switch is on
     ZoneReader* zoneReader_ = nullptr;
     std::unordered_set<int> rereadLines_; // lines the phases wrote a reading into, under countsMutex_

@@ -1920,6 +1920,60 @@ TEST(RereadingStep, LinesMostlyUnknownToTheLexiconAreReadWhateverTheDepth)
     }
 }
 
+// A line holding a blob far taller than its letters (a figure, a drop capital's neighbour) is
+// not read again; a lone letter beside specks of a noisy page is no such line: the specks are no
+// letters to measure it against.
+TEST(RereadingStep, ALoneLetterAmongSpecksIsReadAgain)
+{
+    struct Blob {
+        int width, height;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Blob> blobs; // the doubtful line's, left to right, standing on one base line
+        bool read;
+    };
+    const std::vector<Blob> letters(10, Blob{ 10, 20 });
+    std::vector<Blob> tallAmongLetters = letters;
+    tallAmongLetters.insert(tallAmongLetters.begin() + 5, Blob{ 10, 60 });
+    const Case cases[] = {
+        { "a letter with an ascender and two specks", { { 10, 24 }, { 2, 2 }, { 2, 2 } }, true },
+        { "a letter and a period", { { 10, 24 }, { 3, 3 } }, true },
+        { "letters", letters, true },
+        { "a blob three times its letters' height", tallAmongLetters, false },
+    };
+    for (const Case& c : cases) {
+        Page p;
+        // Trusted lines of letters 20 pixels high, then the case's doubtful line.
+        for (int i = 0; i < 5; ++i) {
+            const int l = p.add_line();
+            p.add_word(l, 10, 10 + 36 * i, u"good", 2);
+        }
+        const int l = p.add_line();
+        const int w = p.add_word(l, 10, 300, std::u16string(c.blobs.size(), u'x'), 200);
+        constexpr int BASE = 340;
+        int x = 10, b = p.words[w].leftmost_blob, tallest = 0;
+        for (const Blob& blob : c.blobs) {
+            p.blobs[b].rect = { int16_t(x), int16_t(x + blob.width), int16_t(BASE - blob.height), int16_t(BASE) };
+            x += blob.width + 4;
+            tallest = std::max(tallest, blob.height);
+            b = p.blobs[b].right_in_word;
+        }
+        // The page's ink as the blobs now are.
+        std::fill(p.image.storage.begin(), p.image.storage.end(), uint8_t(0));
+        for (int k = 0; k < p.blobs.slots(); ++k)
+            if (p.blobs.live(k))
+                p.ink(p.blobs[k].rect);
+        p.words[w].rect = { 10, int16_t(x - 4), int16_t(BASE - tallest), int16_t(BASE) };
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        EXPECT_EQ(s->reads > 0, c.read) << c.name;
+        p.check_links();
+    }
+}
+
 TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
 {
     struct Case {
