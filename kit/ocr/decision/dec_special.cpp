@@ -141,6 +141,7 @@ namespace
 
 // Where the small s of a plural of capitals is (two capitals or more, then s, then only
 // symbols: "SOURCEs,"), npos when the text is no such word ("As", "Is" are words of their own).
+// A stroke among the capitals is their I (FICHIERs).
 size_t capitals_plural_s(const std::u16string& text)
 {
     constexpr size_t MIN_CAPITALS = 2;
@@ -150,10 +151,12 @@ size_t capitals_plural_s(const std::u16string& text)
     if (end == 0 || text[end - 1] != u's')
         return std::u16string::npos;
     size_t first = end - 1;
-    while (first > 0 && dec_is_capital(text[first - 1]) && text[first - 1] != DEC_STROKE)
+    while (first > 0 && dec_is_capital(text[first - 1]))
         --first;
+    const size_t capitals = size_t(std::count_if(
+        text.begin() + ptrdiff_t(first), text.begin() + ptrdiff_t(end - 1), [](char16_t c) { return c != DEC_STROKE; }));
     const bool leadingSymbols = std::all_of(text.begin(), text.begin() + ptrdiff_t(first), dec_is_symbol);
-    return end - 1 - first >= MIN_CAPITALS && leadingSymbols ? end - 1 : std::u16string::npos;
+    return capitals >= MIN_CAPITALS && leadingSymbols ? end - 1 : std::u16string::npos;
 }
 
 } // namespace
