@@ -1965,6 +1965,43 @@ bool mends_garbled_words(const std::u16string& classic, const std::u16string& re
     return mended;
 }
 
+bool reads_latin_twins(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
+        return false;
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size())
+        return false;
+    // The small form of a Latin, Greek or Cyrillic capital: the classic shapes of twins of one
+    // shape (Х х, Р р) differ by their size alone.
+    const auto small = [](char16_t ch) {
+        const bool capital = (ch >= u'A' && ch <= u'Z') || (ch >= 0x391 && ch <= 0x3A9 && ch != 0x3A2)
+            || (ch >= 0x410 && ch <= 0x42F);
+        return capital ? char16_t(ch + 0x20) : ch;
+    };
+    bool mended = false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        const std::u16string inner = inner_word(c[k]);
+        const bool ofLine = std::any_of(inner.begin(), inner.end(), is_letter)
+            && std::all_of(inner.begin(), inner.end(),
+                [&](char16_t ch) { return common::alphabet_of(ch) == line || (ch >= u'0' && ch <= u'9'); });
+        const std::u16string folded = common::fold_to(r[k], line);
+        if (!spelled_in_latin(r[k]) || !ofLine || folded.size() != c[k].size())
+            return false;
+        for (size_t i = 0; i < folded.size(); ++i)
+            if (small(folded[i]) != small(c[k][i]))
+                return false;
+        if (known_with_its_number(inner, known))
+            return false;
+        mended = true;
+    }
+    return mended;
+}
+
 std::vector<WordStretch> latin_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
@@ -2030,7 +2067,8 @@ bool accept_rereading(const AcceptanceInput& in)
     const bool mendsLetters
         = (reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
-    const bool readsLatinWords = reads_latin_words_whole(in.classic, in.recurrent) && in.mean_proba >= LATIN_WORDS_MEAN;
+    const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent) || in.readsLatinTwins)
+        && in.mean_proba >= LATIN_WORDS_MEAN;
     if (lexiconKnowsNoLess && (mendsLetters || readsLatinWords))
         return true;
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
@@ -2788,6 +2826,12 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     in.hyphensForTildes = reads_hyphens_for_tildes(s.classic, reading, HYPHEN_FOR_TILDE_LEAST);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        in.readsLatinTwins = reads_latin_twins(s.classic, reading.text,
+            [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
+    }
     const bool respaced = respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
         && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);

@@ -382,6 +382,7 @@ struct AcceptanceInput {
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
     bool mendsGarbledWords = false; // see mends_garbled_words
     bool hyphensForTildes = false;  // see reads_hyphens_for_tildes
+    bool readsLatinTwins = false;   // see reads_latin_twins
 };
 bool accept_rereading(const AcceptanceInput& in);
 // The recurrent text has the classic one's words, each the same or, where the classic word is
@@ -427,6 +428,15 @@ bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& 
 // whose letters the classic words hold, in either case, without its digits ("«ХХ◊◊»," for
 // "«xx00»,"); a code whose digits the classic words kept ("ТЕМА1") has no alphabet to tell.
 bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent);
+// The classic reading is of a Greek or Cyrillic line, and the recurrent text has the classic one's
+// words, each the same or read in Latin letters that are all twins of the classic word's letters
+// (the same shape, case aside: "«x»" for "«Х»", "-P." for "-Р.", digits kept), where the classic
+// word, a number after its letters aside, is no word `known` (the page's lexicon, a lone letter
+// too) knows: the templates of such a page hold no Latin letter and read a Latin name, option or
+// code in the twins they hold; a word of the page's language written in twins ("с", "ТЕМА1")
+// stays. accept_rereading takes it as it takes Latin words read whole.
+bool reads_latin_twins(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known);
 // Classic words [classicFrom, classicTo) of a span read as the reader's words [readFrom, readTo).
 struct WordStretch {
     size_t classicFrom = 0, classicTo = 0, readFrom = 0, readTo = 0;

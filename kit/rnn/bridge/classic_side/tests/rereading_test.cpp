@@ -1202,6 +1202,44 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTakenFromTheReader)
+{
+    // The page's lexicon: words as they are spelled, a lone letter among them.
+    const std::set<std::u16string> lexicon = { u"\u0440\u0430\u0432\u0435\u043d", u"\u0441", u"\u0422\u0415\u041c\u0410",
+        u"\u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b" };
+    const auto known = [&](const std::u16string& w) { return lexicon.count(w) > 0; };
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool twins;
+    };
+    const Case cases[] = {
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abx\u00bb.", true }, // «Х» read «x»: case aside
+        { u"-\u0420. \u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b,", u"-P. \u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b,", true }, // an option
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0445\u044501\u00bb", u"\u0440\u0430\u0432\u0435\u043d \u00abxx01\u00bb", true }, // a code, its digits kept
+        { u"\u00ab\u0445\u044501\u00bb", u"\u00abxx01\u00bb", false },  // nothing tells the line's alphabet
+        { u"\u0441 \u0440\u0430\u0432\u0435\u043d", u"c \u0440\u0430\u0432\u0435\u043d", false },      // the page's own lone letter
+        { u"\u0422\u0415\u041c\u04101 \u0440\u0430\u0432\u0435\u043d", u"TEMA1 \u0440\u0430\u0432\u0435\u043d", false }, // its word, numbered
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abk\u00bb.", false }, // another letter
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abxy\u00bb.", false }, // a letter more
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0445\u00bb.", false }, // no Latin read
+        { u"equal \u00ab\u0425\u00bb.", u"equal \u00abx\u00bb.", false },   // a Latin line's templates hold x
+        { u"\u03b5\u03af\u03bd\u03b1\u03b9 \u039f\u039a", u"\u03b5\u03af\u03bd\u03b1\u03b9 OK", true }, // Greek twins
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_latin_twins(c.classic, c.recurrent, known), c.twins)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // The figures of a reading refused before: no letter of the reader's word tells its alphabet.
+    AcceptanceInput in;
+    in.classic = u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", in.recurrent = u"\u0440\u0430\u0432\u0435\u043d \u00abx\u00bb.";
+    in.averageWeight = 27.3, in.mean_proba = 0.916, in.min_proba = 0.556, in.classicWords = 2;
+    in.classicLex = { 1, 1, 0 }, in.recurrentLex = { 1, 1, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "twins tell no alphabet";
+    in.readsLatinTwins = true;
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.7;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+}
+
 TEST(RereadingRules, AHyphenTheClassicShapesReadAsATildeIsDoubtfulAndTheReadersHyphenTaken)
 {
     struct DoubtCase {
