@@ -7,6 +7,7 @@
 
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
+#include "dec_chars.h"
 #include "dec_post.h"
 #include "dec_special.h"
 #include "nn_casemap.h"
@@ -58,8 +59,8 @@ constexpr double LEXICON_SETTLES_MEAN = 0.75;
 constexpr double LATIN_WORDS_MEAN = 0.8;
 // A Latin stretch taken alone from a refused reading: each of its characters better than a guess.
 constexpr double LATIN_STRETCH_LEAST = 0.2;
-// The reader's hyphen in the place of a classic tilde: better than even.
-constexpr double HYPHEN_FOR_TILDE_LEAST = 0.5;
+// The reader's character in the place of a classic reject or tilde: better than even.
+constexpr double UNKNOWN_PLACE_LEAST = 0.5;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
 // are at least this likely on the mean.
 constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
@@ -1347,16 +1348,21 @@ bool has_tilde_for_hyphen(const std::u16string& word)
     return false;
 }
 
-bool reads_hyphens_for_tildes(const std::u16string& classic, const RnnReading& reading, double least)
+bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least)
 {
     constexpr char16_t TILDE = u'~';
-    // The classic text spaces aside, and which of its tildes stand where hyphens do.
+    enum class Place { Kept, Hyphen, Any };
+    // The classic text spaces aside, and what the reader may read in each of its places.
     std::u16string c;
-    std::vector<bool> hyphenPlace;
+    std::vector<Place> places;
     for (const std::u16string& w : split_words(classic)) {
-        const bool doubtful = has_tilde_for_hyphen(w);
-        for (char16_t ch : w)
-            c += ch, hyphenPlace.push_back(doubtful && ch == TILDE);
+        const bool tildes = has_tilde_for_hyphen(w);
+        for (char16_t ch : w) {
+            c += ch;
+            places.push_back(ch == char16_t(DEC_REJECT) ? Place::Any
+                    : tildes && ch == TILDE            ? Place::Hyphen
+                                                       : Place::Kept);
+        }
     }
     size_t at = 0;
     bool mended = false;
@@ -1368,7 +1374,8 @@ bool reads_hyphens_for_tildes(const std::u16string& classic, const RnnReading& r
                 if (at >= c.size())
                     return false;
                 if (unit != c[at]) {
-                    if (!(unit == u'-' && hyphenPlace[at] && ch.proba >= least))
+                    const bool readAs = places[at] == Place::Any || (places[at] == Place::Hyphen && unit == u'-');
+                    if (!readAs || ch.proba < least)
                         return false;
                     mended = true;
                 }
@@ -2046,7 +2053,7 @@ bool accept_rereading(const AcceptanceInput& in)
         && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
     if (in.mendsGarbledWords && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
         return true;
-    if (in.hyphensForTildes && lexiconKnowsNoLess)
+    if (in.readsClassicUnknowns && lexiconKnowsNoLess)
         return true;
     const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
     if (!(doubted || in.mean_proba > 0.8))
@@ -2825,7 +2832,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
-    in.hyphensForTildes = reads_hyphens_for_tildes(s.classic, reading, HYPHEN_FOR_TILDE_LEAST);
+    in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
@@ -3071,7 +3078,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     else
         next = first_word_after_line(l);
     twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text) ||
-           has_plural_s_twin(text) || has_tilde_for_hyphen(text);
+           has_plural_s_twin(text) || has_tilde_for_hyphen(text) || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;
     if (lexicon && !twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         std::lock_guard<std::mutex> lx(lexiconMutex_);

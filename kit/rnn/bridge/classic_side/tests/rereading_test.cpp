@@ -1202,6 +1202,46 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+// A blob the classic engine could not read at all is a reject in its text: the word is
+// doubtful, and a reading that only reads the rejects is taken.
+TEST(RereadingRules, AReadingOfTheClassicRejectsAloneIsTaken)
+{
+    const std::u16string reject(1, char16_t(31));
+    const auto reading = [](const std::u16string& spelled, double at) {
+        RnnReading r = spelled_reading(spelled);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                if (ch.text == u"-" || ch.text == u"y")
+                    ch.proba = at;
+        return r;
+    };
+    struct Case {
+        std::u16string classic;
+        const char16_t* spelled;
+        double at; // the probability of the reader's characters in the rejects' places
+        bool reads;
+    };
+    const Case cases[] = {
+        { u"Little" + reject + u"Endian" + reject, u"L|i|t|t|l|e|-|E|n|d|i|a|n|-", 0.6, true },
+        { reject + u"ou wanted", u"y|o|u w|a|n|t|e|d", 0.9, true },
+        { reject + u"ou wanted", u"y|o|u w|a|n|t|e|d", 0.3, false },        // a guess
+        { reject + u"ou wanted", u"o|u w|a|n|t|e|d", 0.9, false },          // the reject left out
+        { reject + u"ou wanted", u"y|o|u w|a|n|t|e|r", 0.9, false },        // another letter read otherwise
+        { u"you wanted", u"y|o|u w|a|n|t|e|d", 0.9, false },                // nothing to mend
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_classic_unknowns(c.classic, reading(c.spelled, c.at), 0.5), c.reads) << utf8_of(c.spelled);
+    // The figures of a reading refused before: a confident reader, one character under the floor.
+    AcceptanceInput in;
+    in.classic = u"Little" + reject + u"Endian" + reject + u" ";
+    in.recurrent = u"Little-Endian\u2013";
+    in.averageWeight = 0, in.mean_proba = 0.968, in.min_proba = 0.569, in.classicWords = 1;
+    in.classicLex = { 0, 1, 0 }, in.recurrentLex = { 0, 1, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "without the rejects' places";
+    in.readsClassicUnknowns = true;
+    EXPECT_TRUE(accept_rereading(in));
+}
+
 TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTakenFromTheReader)
 {
     // The page's lexicon: words as they are spelled, a lone letter among them.
@@ -1285,7 +1325,7 @@ TEST(RereadingRules, AHyphenTheClassicShapesReadAsATildeIsDoubtfulAndTheReadersH
         { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|~", 0.9, false },   // nothing mended
     };
     for (const ReadCase& c : reads)
-        EXPECT_EQ(reads_hyphens_for_tildes(c.classic, reading(c.spelled, c.hyphen), 0.5), c.reads)
+        EXPECT_EQ(reads_classic_unknowns(c.classic, reading(c.spelled, c.hyphen), 0.5), c.reads)
             << utf8_of(c.classic) << " / " << utf8_of(c.spelled);
 
     // The figures of a reading refused before: the classic weights sure of the tilde, the reader
@@ -1296,7 +1336,7 @@ TEST(RereadingRules, AHyphenTheClassicShapesReadAsATildeIsDoubtfulAndTheReadersH
     in.averageWeight = 24, in.mean_proba = 0.775, in.min_proba = 0.113, in.classicWords = 1;
     in.classicLex = { 1, 1, 0 }, in.recurrentLex = { 1, 1, 0 };
     EXPECT_FALSE(accept_rereading(in)) << "without the hyphens' place";
-    in.hyphensForTildes = true;
+    in.readsClassicUnknowns = true;
     EXPECT_TRUE(accept_rereading(in));
     in.recurrentLex = { 0, 1, 0 };
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
