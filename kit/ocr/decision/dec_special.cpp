@@ -153,8 +153,8 @@ size_t capitals_plural_s(const std::u16string& text)
     size_t first = end - 1;
     while (first > 0 && dec_is_capital(text[first - 1]))
         --first;
-    const size_t capitals = size_t(std::count_if(
-        text.begin() + ptrdiff_t(first), text.begin() + ptrdiff_t(end - 1), [](char16_t c) { return c != DEC_STROKE; }));
+    const size_t capitals = size_t(std::count_if(text.begin() + ptrdiff_t(first), text.begin() + ptrdiff_t(end - 1),
+        [](char16_t c) { return c != DEC_STROKE; }));
     const bool leadingSymbols = std::all_of(text.begin(), text.begin() + ptrdiff_t(first), dec_is_symbol);
     return capitals >= MIN_CAPITALS && leadingSymbols ? end - 1 : std::u16string::npos;
 }
@@ -183,8 +183,8 @@ int vek_dec_lex_find(const stt_lexenv* env, const std::u16string& text, int* wei
     if (r != 0)
         return r;
     // A word of capitals with a small plural s (FICHIERs, URLs, CDs) is its plural in capitals:
-    // the lexicon knows words in capitals but no case mixed within a word, and without this the
-    // lexicon outweighed the small s's height and read it S.
+    // the lexicon knows words in capitals but no case mixed within a word, so that the lexicon
+    // would outweigh the small s's height and read it S.
     if (const size_t s = capitals_plural_s(text); s != std::u16string::npos) {
         word[s] = u'S';
         return vek_lex_find(env, word.data(), weight, kind, language);

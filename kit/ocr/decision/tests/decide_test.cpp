@@ -446,7 +446,7 @@ TEST(WordDecision, AWordBehindAnElisionIsALexiconWord)
 
 TEST(WordDecision, APluralOfCapitalsWithASmallSIsTheLexiconsWordInCapitals)
 {
-    Lexicon french({"SOURCES", "FICHIER", "Is", "IS", "URLS", "URIS"}, 3);
+    Lexicon french({ "SOURCES", "FICHIER", "Is", "IS", "URLS", "URIS" }, 3);
     const Env fr(vek_lex_set_env(french.get()));
     ASSERT_TRUE(fr);
     int weight = 0, kind = 0, language = 0;
@@ -457,14 +457,14 @@ TEST(WordDecision, APluralOfCapitalsWithASmallSIsTheLexiconsWordInCapitals)
     };
     const Lookup lookups[] = {
         { u"SOURCEs", true },
-        { u"SOURCEs,", true },   // its punctuation aside
+        { u"SOURCEs,", true }, // its punctuation aside
         { u"(SOURCEs)", true },
-        { u"FICHIERs", false },  // the lexicon knows the word, not its plural
+        { u"FICHIERs", false }, // the lexicon knows the word, not its plural
         { u"URLs", true },
-        { u"UR\x01s", true },     // a stroke among the capitals: their I
-        { u"\x01Ls", false },     // one capital and a stroke: too few to tell a plural
-        { u"SOURCes", false },   // small letters before the s: no word in capitals
-        { u"Is", true },         // a word of its own, found as it is
+        { u"UR\x01s", true }, // a stroke among the capitals: their I
+        { u"\x01Ls", false }, // one capital and a stroke: too few to tell a plural
+        { u"SOURCes", false }, // small letters before the s: no word in capitals
+        { u"Is", true }, // a word of its own, found as it is
         { u"IS", true },
     };
     for (const Lookup& c : lookups)

@@ -1360,8 +1360,8 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
         for (char16_t ch : w) {
             c += ch;
             places.push_back(ch == char16_t(DEC_REJECT) ? Place::Any
-                    : tildes && ch == TILDE            ? Place::Hyphen
-                                                       : Place::Kept);
+                    : tildes && ch == TILDE             ? Place::Hyphen
+                                                        : Place::Kept);
         }
     }
     size_t at = 0;
@@ -1984,8 +1984,8 @@ bool reads_latin_twins(const std::u16string& classic, const std::u16string& recu
     // The small form of a Latin, Greek or Cyrillic capital: the classic shapes of twins of one
     // shape (Х х, Р р) differ by their size alone.
     const auto small = [](char16_t ch) {
-        const bool capital = (ch >= u'A' && ch <= u'Z') || (ch >= 0x391 && ch <= 0x3A9 && ch != 0x3A2)
-            || (ch >= 0x410 && ch <= 0x42F);
+        const bool capital
+            = (ch >= u'A' && ch <= u'Z') || (ch >= 0x391 && ch <= 0x3A9 && ch != 0x3A2) || (ch >= 0x410 && ch <= 0x42F);
         return capital ? char16_t(ch + 0x20) : ch;
     };
     bool mended = false;
@@ -2557,7 +2557,7 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
             // tall for its line ("и" among specks, never read again).
             if (SPECK_SHARE_OF_WORD * h >= pageWordHeight_) {
                 heights.push_back(h);
-                byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
+                byArea.push_back({ long(B.rect.x1 - B.rect.x0) * long(h), h });
             }
             ink_rect(B.rect.x0, B.rect.x1, B.rect.y0, B.rect.y1);
         }
@@ -3077,8 +3077,9 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         next = word_text(Wd.right_in_line);
     else
         next = first_word_after_line(l);
-    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text) ||
-           has_plural_s_twin(text) || has_tilde_for_hyphen(text) || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;
+    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text)
+        || has_plural_s_twin(text) || has_tilde_for_hyphen(text)
+        || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;
     if (lexicon && !twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         std::lock_guard<std::mutex> lx(lexiconMutex_);

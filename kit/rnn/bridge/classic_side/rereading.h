@@ -382,7 +382,7 @@ struct AcceptanceInput {
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
     bool mendsGarbledWords = false; // see mends_garbled_words
     bool readsClassicUnknowns = false; // see reads_classic_unknowns
-    bool readsLatinTwins = false;   // see reads_latin_twins
+    bool readsLatinTwins = false; // see reads_latin_twins
 };
 bool accept_rereading(const AcceptanceInput& in);
 // The recurrent text has the classic one's words, each the same or, where the classic word is
@@ -398,11 +398,12 @@ bool mends_garbled_words(const std::u16string& classic, const std::u16string& re
     const std::function<bool(const std::u16string&)>& known);
 // The reading is the classic text, spaces aside, with a character for one or more of the
 // characters the classic engine rejected (DEC_REJECT: a blob it could not read at all, both
-// hyphens of "Little-Endian-" in a face it never saw) or a hyphen for its tildes that stand where hyphens do (has_tilde_for_hyphen), and nothing else
-// read otherwise, each of those characters at least `least` likely. The classic reading holds no
-// letter or mark there, and the reader sees whether a bar waves: accept_rereading takes such a
-// reading whatever the classic weights (sure of the tilde, silent on a reject) when the lexicon
-// knows no fewer words; its other characters change nothing.
+// hyphens of "Little-Endian-" in a face it never saw) or a hyphen for its tildes that stand where
+// hyphens do (has_tilde_for_hyphen), and nothing else read otherwise, each of those characters at
+// least `least` likely. The classic reading holds no letter or mark there, and the reader sees
+// whether a bar waves: accept_rereading takes such a reading whatever the classic weights (sure of
+// the tilde, silent on a reject) when the lexicon knows no fewer words; its other characters change
+// nothing.
 bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least);
 // The recurrent text is the classic one with a d for one or more of its "cl" or "cj" (a d whose bowl
 // and stem the classic engine cut apart) or an á for its é or the other way (à è, â ê; å ä), spaces

@@ -1224,10 +1224,10 @@ TEST(RereadingRules, AReadingOfTheClassicRejectsAloneIsTaken)
     const Case cases[] = {
         { u"Little" + reject + u"Endian" + reject, u"L|i|t|t|l|e|-|E|n|d|i|a|n|-", 0.6, true },
         { reject + u"ou wanted", u"y|o|u w|a|n|t|e|d", 0.9, true },
-        { reject + u"ou wanted", u"y|o|u w|a|n|t|e|d", 0.3, false },        // a guess
-        { reject + u"ou wanted", u"o|u w|a|n|t|e|d", 0.9, false },          // the reject left out
-        { reject + u"ou wanted", u"y|o|u w|a|n|t|e|r", 0.9, false },        // another letter read otherwise
-        { u"you wanted", u"y|o|u w|a|n|t|e|d", 0.9, false },                // nothing to mend
+        { reject + u"ou wanted", u"y|o|u w|a|n|t|e|d", 0.3, false }, // a guess
+        { reject + u"ou wanted", u"o|u w|a|n|t|e|d", 0.9, false }, // the reject left out
+        { reject + u"ou wanted", u"y|o|u w|a|n|t|e|r", 0.9, false }, // another letter read otherwise
+        { u"you wanted", u"y|o|u w|a|n|t|e|d", 0.9, false }, // nothing to mend
     };
     for (const Case& c : cases)
         EXPECT_EQ(reads_classic_unknowns(c.classic, reading(c.spelled, c.at), 0.5), c.reads) << utf8_of(c.spelled);
@@ -1245,24 +1245,32 @@ TEST(RereadingRules, AReadingOfTheClassicRejectsAloneIsTaken)
 TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTakenFromTheReader)
 {
     // The page's lexicon: words as they are spelled, a lone letter among them.
-    const std::set<std::u16string> lexicon = { u"\u0440\u0430\u0432\u0435\u043d", u"\u0441", u"\u0422\u0415\u041c\u0410",
-        u"\u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b" };
+    const std::set<std::u16string> lexicon = { u"\u0440\u0430\u0432\u0435\u043d", u"\u0441",
+        u"\u0422\u0415\u041c\u0410", u"\u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b" };
     const auto known = [&](const std::u16string& w) { return lexicon.count(w) > 0; };
     struct Case {
         const char16_t *classic, *recurrent;
         bool twins;
     };
     const Case cases[] = {
-        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abx\u00bb.", true }, // «Х» read «x»: case aside
-        { u"-\u0420. \u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b,", u"-P. \u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b,", true }, // an option
-        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0445\u044501\u00bb", u"\u0440\u0430\u0432\u0435\u043d \u00abxx01\u00bb", true }, // a code, its digits kept
-        { u"\u00ab\u0445\u044501\u00bb", u"\u00abxx01\u00bb", false },  // nothing tells the line's alphabet
-        { u"\u0441 \u0440\u0430\u0432\u0435\u043d", u"c \u0440\u0430\u0432\u0435\u043d", false },      // the page's own lone letter
-        { u"\u0422\u0415\u041c\u04101 \u0440\u0430\u0432\u0435\u043d", u"TEMA1 \u0440\u0430\u0432\u0435\u043d", false }, // its word, numbered
-        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abk\u00bb.", false }, // another letter
-        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abxy\u00bb.", false }, // a letter more
-        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0445\u00bb.", false }, // no Latin read
-        { u"equal \u00ab\u0425\u00bb.", u"equal \u00abx\u00bb.", false },   // a Latin line's templates hold x
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abx\u00bb.",
+            true }, // «Х» read «x»: case aside
+        { u"-\u0420. \u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b,",
+            u"-P. \u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b,", true }, // an option
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0445\u044501\u00bb",
+            u"\u0440\u0430\u0432\u0435\u043d \u00abxx01\u00bb", true }, // a code, its digits kept
+        { u"\u00ab\u0445\u044501\u00bb", u"\u00abxx01\u00bb", false }, // nothing tells the line's alphabet
+        { u"\u0441 \u0440\u0430\u0432\u0435\u043d", u"c \u0440\u0430\u0432\u0435\u043d",
+            false }, // the page's own lone letter
+        { u"\u0422\u0415\u041c\u04101 \u0440\u0430\u0432\u0435\u043d", u"TEMA1 \u0440\u0430\u0432\u0435\u043d",
+            false }, // its word, numbered
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abk\u00bb.",
+            false }, // another letter
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abxy\u00bb.",
+            false }, // a letter more
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0445\u00bb.",
+            false }, // no Latin read
+        { u"equal \u00ab\u0425\u00bb.", u"equal \u00abx\u00bb.", false }, // a Latin line's templates hold x
         { u"\u03b5\u03af\u03bd\u03b1\u03b9 \u039f\u039a", u"\u03b5\u03af\u03bd\u03b1\u03b9 OK", true }, // Greek twins
     };
     for (const Case& c : cases)
@@ -1270,7 +1278,8 @@ TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTaken
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
     // The figures of a reading refused before: no letter of the reader's word tells its alphabet.
     AcceptanceInput in;
-    in.classic = u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", in.recurrent = u"\u0440\u0430\u0432\u0435\u043d \u00abx\u00bb.";
+    in.classic = u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.",
+    in.recurrent = u"\u0440\u0430\u0432\u0435\u043d \u00abx\u00bb.";
     in.averageWeight = 27.3, in.mean_proba = 0.916, in.min_proba = 0.556, in.classicWords = 2;
     in.classicLex = { 1, 1, 0 }, in.recurrentLex = { 1, 1, 0 };
     EXPECT_FALSE(accept_rereading(in)) << "twins tell no alphabet";
@@ -1287,13 +1296,13 @@ TEST(RereadingRules, AHyphenTheClassicShapesReadAsATildeIsDoubtfulAndTheReadersH
         bool doubtful;
     };
     const DoubtCase doubts[] = {
-        { u"ausgegebe~", true },      // a word broken at the line's end
-        { u"CD~", true },             // a compound's joint
-        { u"\u00ab~\u00bb,", true },  // a dash for a file, between guillemets
+        { u"ausgegebe~", true }, // a word broken at the line's end
+        { u"CD~", true }, // a compound's joint
+        { u"\u00ab~\u00bb,", true }, // a dash for a file, between guillemets
         { u"\"~\"", true },
-        { u"~/.profile", false },     // a path of the home folder
-        { u"~5", false },             // about five
-        { u"~", false },              // alone: nothing tells
+        { u"~/.profile", false }, // a path of the home folder
+        { u"~5", false }, // about five
+        { u"~", false }, // alone: nothing tells
         { u"ausgegebe-", false },
     };
     for (const DoubtCase& c : doubts)
@@ -1316,13 +1325,14 @@ TEST(RereadingRules, AHyphenTheClassicShapesReadAsATildeIsDoubtfulAndTheReadersH
     };
     const ReadCase reads[] = {
         { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|-", 0.8, true },
-        { u"\u03b5\u03af\u03bd\u03b1\u03b9 \u00ab~\u00bb \u03ae", u"\u03b5|\u03af|\u03bd|\u03b1|\u03b9 \u00ab|-|\u00bb \u03ae", 0.6, true },
-        { u"neue CD~", u"n|e|u|e C|D -", 0.9, true },          // spaces aside
+        { u"\u03b5\u03af\u03bd\u03b1\u03b9 \u00ab~\u00bb \u03ae",
+            u"\u03b5|\u03af|\u03bd|\u03b1|\u03b9 \u00ab|-|\u00bb \u03ae", 0.6, true },
+        { u"neue CD~", u"n|e|u|e C|D -", 0.9, true }, // spaces aside
         { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|-", 0.3, false }, // a guess
         { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|n|-", 0.8, false }, // a letter more
-        { u"jeder ausgegebe~", u"j|e|d|a|r a|u|s|g|e|g|e|b|e|-", 0.8, false },   // another letter
-        { u"~/.profile", u"-|/|.|p|r|o|f|i|l|e", 0.9, false },  // no hyphen's place
-        { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|~", 0.9, false },   // nothing mended
+        { u"jeder ausgegebe~", u"j|e|d|a|r a|u|s|g|e|g|e|b|e|-", 0.8, false }, // another letter
+        { u"~/.profile", u"-|/|.|p|r|o|f|i|l|e", 0.9, false }, // no hyphen's place
+        { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|~", 0.9, false }, // nothing mended
     };
     for (const ReadCase& c : reads)
         EXPECT_EQ(reads_classic_unknowns(c.classic, reading(c.spelled, c.hyphen), 0.5), c.reads)
@@ -2011,9 +2021,9 @@ TEST(RereadingStep, ALoneLetterAmongSpecksIsReadAgain)
         std::vector<Blob> blobs; // the doubtful line's, left to right, standing on one base line
         bool read;
     };
-    const std::vector<Blob> letters(10, Blob{ 10, 20 });
+    const std::vector<Blob> letters(10, Blob { 10, 20 });
     std::vector<Blob> tallAmongLetters = letters;
-    tallAmongLetters.insert(tallAmongLetters.begin() + 5, Blob{ 10, 60 });
+    tallAmongLetters.insert(tallAmongLetters.begin() + 5, Blob { 10, 60 });
     const Case cases[] = {
         { "a letter with an ascender and two specks", { { 10, 24 }, { 2, 2 }, { 2, 2 } }, true },
         { "a letter and a period", { { 10, 24 }, { 3, 3 } }, true },
@@ -2045,8 +2055,8 @@ TEST(RereadingStep, ALoneLetterAmongSpecksIsReadAgain)
         p.words[w].rect = { 10, int16_t(x - 4), int16_t(BASE - tallest), int16_t(BASE) };
         auto s = std::make_shared<ScriptedReader::Shared>();
         ScriptedReader reader(s);
-        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
-                    100, nullptr, 1);
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
+            nullptr, 1);
         EXPECT_EQ(s->reads > 0, c.read) << c.name;
         p.check_links();
     }
