@@ -1517,6 +1517,33 @@ bool respaces_into_known_words(const std::u16string& classic, const std::u16stri
         && (recurrentLex.known > classicLex.known || recurrentUnknown < classicUnknown);
 }
 
+bool joins_like_marks(const std::u16string& classic, const std::u16string& recurrent)
+{
+    if (classic == recurrent || !same_text(classic, recurrent))
+        return false;
+    const auto mark = [](char16_t c) { return c != u' ' && !is_letter(c) && !(c >= u'0' && c <= u'9'); };
+    // Walk both texts together, their characters alike but for the spaces.
+    size_t i = 0, j = 0;
+    bool joined = false;
+    while (i < classic.size() || j < recurrent.size()) {
+        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
+        if (cs && rs) {
+            ++i, ++j;
+        } else if (cs) {
+            // A classic space the reader passes over: between two like marks alone.
+            if (i == 0 || i + 1 >= classic.size() || !mark(classic[i - 1]) || classic[i + 1] != classic[i - 1])
+                return false;
+            joined = true;
+            ++i;
+        } else if (rs) {
+            return false; // a space the reader adds
+        } else {
+            ++i, ++j;
+        }
+    }
+    return joined;
+}
+
 namespace
 {
 
@@ -2840,7 +2867,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
     }
     const bool respaced = respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
-        && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
+        && (joins_like_marks(in.classic, in.recurrent)
+            || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())
         debug_->print_reading(s.debugFolder, *image, in, accepted);

@@ -350,6 +350,11 @@ bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& 
 // Otherwise the same text spaces aside gives nothing.
 bool respaces_into_known_words(const std::u16string& classic, const std::u16string& recurrent,
     const LexiconCount& classicLex, const LexiconCount& recurrentLex);
+// The recurrent text is the classic one with spaces left out, each between two like marks (": :"
+// for "::", ". ." for ".."), and none put in: the two marks' side bearings set them as far apart as
+// a narrow word space, which the classic word break takes for one; no word begins with the mark
+// that ends the word before it. The ink then tells nothing (reader_spacing_fits_ink).
+bool joins_like_marks(const std::u16string& classic, const std::u16string& recurrent);
 // The classic words' blobs by their columns [x0, x1), word by word, and the columns where the
 // reader's words part: the reader's spacing is the ink's. Each place inside a classic word is a
 // gap of that word's ink at least twice as wide as the median gap between its letters

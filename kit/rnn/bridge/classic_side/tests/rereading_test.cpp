@@ -2998,6 +2998,29 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
     }
 }
 
+// Two like marks set apart by their side bearings look spaced: the reader's text without that
+// space is the classic one, whatever the ink's gaps say.
+TEST(RereadingRules, ASpaceBetweenLikeMarksIsNone)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool joins;
+    };
+    const Case cases[] = {
+        { u"Acquire: :ftp: :ProxyLogin", u"Acquire::ftp::ProxyLogin", true }, // a name's parts
+        { u"wait. . .", u"wait. ..", true }, // one space of two
+        { u"(a) (b)", u"(a)(b)", false },            // unlike marks: a word space
+        { u"Acquire: ftp", u"Acquire:ftp", false },  // a mark and a letter
+        { u"key board", u"keyboard", false }, // letters: the ink tells
+        { u"Acquire::ftp", u"Acquire: :ftp", false }, // a space put in
+        { u"Acquire: :ftp", u"Acquire: :ftp", false }, // nothing changed
+        { u"Acquire: :ftp", u"Acquire::fip", false },  // a letter read otherwise
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joins_like_marks(c.classic, c.recurrent), c.joins)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
 TEST(RereadingRules, TheReadersSpacingMustFitTheInk)
 {
     using Columns = std::vector<std::pair<int, int>>;
