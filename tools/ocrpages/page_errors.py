@@ -85,6 +85,8 @@ def pages_of(args):
             for row in csv.DictReader(f, delimiter="\t"):
                 truth = os.path.join(args.pages, os.path.splitext(row["picture"])[0] + ".txt")
                 groups = {"all": "all", "fonts": row["font"], "language": row["language"]}
+                # the print's other keys select pages too (family=mono, points=13, look=heavy, table=yes)
+                groups.update({k: row[k] for k in ("family", "points", "columns", "dpi", "look", "table") if k in row})
                 out.append(("pango-" + row["picture"], truth, groups))
     if args.real_page:
         for name in sorted(os.listdir(args.real_page)):

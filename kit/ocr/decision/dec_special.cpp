@@ -136,6 +136,31 @@ int vek_dec_is_elision(int language, const std::u16string& word)
     return 0;
 }
 
+namespace
+{
+
+// Where the small s of a plural of capitals is (two capitals or more, then s, then only
+// symbols: "SOURCEs,"), npos when the text is no such word ("As", "Is" are words of their own).
+// A stroke among the capitals is their I (FICHIERs).
+size_t capitals_plural_s(const std::u16string& text)
+{
+    constexpr size_t MIN_CAPITALS = 2;
+    size_t end = text.size();
+    while (end > 0 && dec_is_symbol(text[end - 1]))
+        --end;
+    if (end == 0 || text[end - 1] != u's')
+        return std::u16string::npos;
+    size_t first = end - 1;
+    while (first > 0 && dec_is_capital(text[first - 1]))
+        --first;
+    const size_t capitals = size_t(std::count_if(text.begin() + ptrdiff_t(first), text.begin() + ptrdiff_t(end - 1),
+        [](char16_t c) { return c != DEC_STROKE; }));
+    const bool leadingSymbols = std::all_of(text.begin(), text.begin() + ptrdiff_t(first), dec_is_symbol);
+    return capitals >= MIN_CAPITALS && leadingSymbols ? end - 1 : std::u16string::npos;
+}
+
+} // namespace
+
 size_t vek_dec_elision_end(int language, const std::u16string& word)
 {
     size_t first = 0;
@@ -157,6 +182,13 @@ int vek_dec_lex_find(const stt_lexenv* env, const std::u16string& text, int* wei
     const int r = vek_lex_find(env, word.data(), weight, kind, language);
     if (r != 0)
         return r;
+    // A word of capitals with a small plural s (FICHIERs, URLs, CDs) is its plural in capitals:
+    // the lexicon knows words in capitals but no case mixed within a word, so that the lexicon
+    // would outweigh the small s's height and read it S.
+    if (const size_t s = capitals_plural_s(text); s != std::u16string::npos) {
+        word[s] = u'S';
+        return vek_lex_find(env, word.data(), weight, kind, language);
+    }
     // A word behind an elision (l'on, qu'ils) is the word.
     const size_t end = vek_dec_elision_end(vek_lex_master_language(env), text);
     if (end == 0 || end >= text.size() || !dec_is_letter(text[end]))

@@ -87,9 +87,10 @@ int vek_dec_is_elision(int language, const std::u16string& word);
 // The end of the longest elision of the language that begins the word after its leading
 // symbols, 0 when none does.
 size_t vek_dec_elision_end(int language, const std::u16string& word);
-// The lexicon lookup of a candidate word (vek_lex_find's results): a word that is not found,
-// begins with an elision of the lexicons' master language and goes on with a letter is looked up
-// behind the elision.
+// The lexicon lookup of a candidate word (vek_lex_find's results): a word that is not found is
+// looked up as its capitals when it is a plural of capitals with a small s (FICHIERs as FICHIERS),
+// else, when it begins with an elision of the lexicons' master language and goes on with a
+// letter, behind the elision.
 int vek_dec_lex_find(const stt_lexenv* env, const std::u16string& text, int* weight, int* kind, int* language);
 // 1 when the text holds a stroke.
 int vek_dec_with_Il(const std::u16string& text);

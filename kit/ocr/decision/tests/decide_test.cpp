@@ -445,6 +445,50 @@ TEST(WordDecision, AWordBehindAnElisionIsALexiconWord)
     EXPECT_EQ(d.paths.front().type, DEC_WORD);
 }
 
+TEST(WordDecision, APluralOfCapitalsWithASmallSIsTheLexiconsWordInCapitals)
+{
+    Lexicon french({ "SOURCES", "FICHIER", "Is", "IS", "URLS", "URIS" }, 3);
+    const Env fr(vek_lex_set_env(french.get()));
+    ASSERT_TRUE(fr);
+    int weight = 0, kind = 0, language = 0;
+    ASSERT_GT(vek_dec_lex_find(fr.get(), u"SOURCES", &weight, &kind, &language), 0);
+    struct Lookup {
+        const char16_t* text;
+        bool found;
+    };
+    const Lookup lookups[] = {
+        { u"SOURCEs", true },
+        { u"SOURCEs,", true }, // its punctuation aside
+        { u"(SOURCEs)", true },
+        { u"FICHIERs", false }, // the lexicon knows the word, not its plural
+        { u"URLs", true },
+        { u"UR\x01s", true }, // a stroke among the capitals: their I
+        { u"\x01Ls", false }, // one capital and a stroke: too few to tell a plural
+        { u"SOURCes", false }, // small letters before the s: no word in capitals
+        { u"Is", true }, // a word of its own, found as it is
+        { u"IS", true },
+    };
+    for (const Lookup& c : lookups)
+        EXPECT_EQ(vek_dec_lex_find(fr.get(), c.text, &weight, &kind, &language) > 0, c.found) << narrow(c.text);
+    // The blob's height decides between s and S (the twin it speaks against pays the twin-case
+    // weight): the lexicon no longer outweighs a small s after capitals.
+    const DecWeights w;
+    const struct {
+        const char* name;
+        std::vector<DecReading> last;
+        std::u16string expected;
+    } cases[] = {
+        { "small s", { { u"s", 10 }, { u"S", 10 + w.twin_case } }, u"SOURCEs" },
+        { "capital S", { { u"S", 10 }, { u"s", 10 + w.twin_case } }, u"SOURCES" },
+    };
+    for (const auto& c : cases) {
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(fr.get(), with(plain(u"SOURCEx"), 6, c.last), w, DEC_FLAGS_DEFAULT, &d), 0);
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        EXPECT_EQ(narrow(d.paths.front().text), narrow(c.expected)) << c.name;
+    }
+}
+
 TEST(WordDecision, ElisionsOfFrenchCatalanAndItalian)
 {
     EXPECT_EQ(vek_dec_is_elision(3, u"qu'"), 1);

@@ -7,6 +7,7 @@
 
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
+#include "dec_chars.h"
 #include "dec_post.h"
 #include "dec_special.h"
 #include "nn_casemap.h"
@@ -58,6 +59,8 @@ constexpr double LEXICON_SETTLES_MEAN = 0.75;
 constexpr double LATIN_WORDS_MEAN = 0.8;
 // A Latin stretch taken alone from a refused reading: each of its characters better than a guess.
 constexpr double LATIN_STRETCH_LEAST = 0.2;
+// The reader's character in the place of a classic reject or tilde: better than even.
+constexpr double UNKNOWN_PLACE_LEAST = 0.5;
 // A camera's reading mostly of letters replaces a classic one of fragments when its characters
 // are at least this likely on the mean.
 constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
@@ -65,6 +68,9 @@ constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
 // (kept clear of the neighbouring lines' ink: camsim's page and Pango pages photographed at 720p
 // read 2.9 and 18.8, 29.3 % wrong with a third of the height, 2.4 and 17.0, 29.7 % with all of it).
 constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
+// Blobs under this share of the page's word height are marks or specks, no letters: a line's
+// letters are measured without them.
+constexpr int SPECK_SHARE_OF_WORD = 4;
 // The paper a doubtful line's picture gets above and below its words when the reading of the
 // picture cut to them was refused, in hundredths of their height.
 constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
@@ -1326,6 +1332,58 @@ bool has_guillemet_lookalike(const std::u16string& word)
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
 }
 
+bool has_tilde_for_hyphen(const std::u16string& word)
+{
+    constexpr char16_t TILDE = u'~';
+    constexpr std::u16string_view QUOTES = u"\"'\u00AB\u00BB\u201C\u201D\u201E\u2018\u2019";
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (word[k] != TILDE)
+            continue;
+        const bool afterLetter = k > 0 && is_letter(word[k - 1]);
+        const bool quoted = k > 0 && k + 1 < word.size() && QUOTES.find(word[k - 1]) != std::u16string_view::npos
+            && QUOTES.find(word[k + 1]) != std::u16string_view::npos;
+        if (afterLetter || quoted)
+            return true;
+    }
+    return false;
+}
+
+bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least)
+{
+    constexpr char16_t TILDE = u'~';
+    enum class Place { Kept, Hyphen, Any };
+    // The classic text spaces aside, and what the reader may read in each of its places.
+    std::u16string c;
+    std::vector<Place> places;
+    for (const std::u16string& w : split_words(classic)) {
+        const bool tildes = has_tilde_for_hyphen(w);
+        for (char16_t ch : w) {
+            c += ch;
+            places.push_back(ch == char16_t(DEC_REJECT) ? Place::Any
+                    : tildes && ch == TILDE             ? Place::Hyphen
+                                                        : Place::Kept);
+        }
+    }
+    size_t at = 0;
+    bool mended = false;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& ch : w.chars)
+            for (char16_t unit : ch.text) {
+                if (unit == u' ')
+                    continue;
+                if (at >= c.size())
+                    return false;
+                if (unit != c[at]) {
+                    const bool readAs = places[at] == Place::Any || (places[at] == Place::Hyphen && unit == u'-');
+                    if (!readAs || ch.proba < least)
+                        return false;
+                    mended = true;
+                }
+                ++at;
+            }
+    return mended && at == c.size();
+}
+
 bool is_option_name(const std::u16string& word)
 {
     size_t end = word.size();
@@ -1457,6 +1515,33 @@ bool respaces_into_known_words(const std::u16string& classic, const std::u16stri
     return classic != recurrent && same_text(classic, recurrent) && recurrentLex.known >= classicLex.known
         && recurrentUnknown <= classicUnknown
         && (recurrentLex.known > classicLex.known || recurrentUnknown < classicUnknown);
+}
+
+bool joins_like_marks(const std::u16string& classic, const std::u16string& recurrent)
+{
+    if (classic == recurrent || !same_text(classic, recurrent))
+        return false;
+    const auto mark = [](char16_t c) { return c != u' ' && !is_letter(c) && !(c >= u'0' && c <= u'9'); };
+    // Walk both texts together, their characters alike but for the spaces.
+    size_t i = 0, j = 0;
+    bool joined = false;
+    while (i < classic.size() || j < recurrent.size()) {
+        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
+        if (cs && rs) {
+            ++i, ++j;
+        } else if (cs) {
+            // A classic space the reader passes over: between two like marks alone.
+            if (i == 0 || i + 1 >= classic.size() || !mark(classic[i - 1]) || classic[i + 1] != classic[i - 1])
+                return false;
+            joined = true;
+            ++i;
+        } else if (rs) {
+            return false; // a space the reader adds
+        } else {
+            ++i, ++j;
+        }
+    }
+    return joined;
 }
 
 namespace
@@ -1914,6 +1999,43 @@ bool mends_garbled_words(const std::u16string& classic, const std::u16string& re
     return mended;
 }
 
+bool reads_latin_twins(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
+        return false;
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size())
+        return false;
+    // The small form of a Latin, Greek or Cyrillic capital: the classic shapes of twins of one
+    // shape (Х х, Р р) differ by their size alone.
+    const auto small = [](char16_t ch) {
+        const bool capital
+            = (ch >= u'A' && ch <= u'Z') || (ch >= 0x391 && ch <= 0x3A9 && ch != 0x3A2) || (ch >= 0x410 && ch <= 0x42F);
+        return capital ? char16_t(ch + 0x20) : ch;
+    };
+    bool mended = false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        const std::u16string inner = inner_word(c[k]);
+        const bool ofLine = std::any_of(inner.begin(), inner.end(), is_letter)
+            && std::all_of(inner.begin(), inner.end(),
+                [&](char16_t ch) { return common::alphabet_of(ch) == line || (ch >= u'0' && ch <= u'9'); });
+        const std::u16string folded = common::fold_to(r[k], line);
+        if (!spelled_in_latin(r[k]) || !ofLine || folded.size() != c[k].size())
+            return false;
+        for (size_t i = 0; i < folded.size(); ++i)
+            if (small(folded[i]) != small(c[k][i]))
+                return false;
+        if (known_with_its_number(inner, known))
+            return false;
+        mended = true;
+    }
+    return mended;
+}
+
 std::vector<WordStretch> latin_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
@@ -1958,6 +2080,8 @@ bool accept_rereading(const AcceptanceInput& in)
         && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
     if (in.mendsGarbledWords && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
         return true;
+    if (in.readsClassicUnknowns && lexiconKnowsNoLess)
+        return true;
     const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
     if (!(doubted || in.mean_proba > 0.8))
         return false;
@@ -1977,7 +2101,8 @@ bool accept_rereading(const AcceptanceInput& in)
     const bool mendsLetters
         = (reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
-    const bool readsLatinWords = reads_latin_words_whole(in.classic, in.recurrent) && in.mean_proba >= LATIN_WORDS_MEAN;
+    const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent) || in.readsLatinTwins)
+        && in.mean_proba >= LATIN_WORDS_MEAN;
     if (lexiconKnowsNoLess && (mendsLetters || readsLatinWords))
         return true;
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
@@ -2455,14 +2580,18 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
             if (B.style & BLOB_DROPCAP)
                 return false;
             const int h = B.rect.y1 - B.rect.y0;
-            heights.push_back(h);
-            byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
+            // A period or a speck of a noisy page beside a lone letter made the letter look too
+            // tall for its line ("и" among specks, never read again).
+            if (SPECK_SHARE_OF_WORD * h >= pageWordHeight_) {
+                heights.push_back(h);
+                byArea.push_back({ long(B.rect.x1 - B.rect.x0) * long(h), h });
+            }
             ink_rect(B.rect.x0, B.rect.x1, B.rect.y0, B.rect.y1);
         }
     }
     add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
-    // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others (a
-    // blob joined to another line is cut to the band instead).
+    // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others,
+    // specks aside (a blob joined to another line is cut to the band instead).
     std::stable_sort(byArea.begin(), byArea.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (auto& p : byArea)
         heights.push_back(p.second);
@@ -2727,8 +2856,16 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
+    in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        in.readsLatinTwins = reads_latin_twins(s.classic, reading.text,
+            [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
+    }
     const bool respaced = respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
-        && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
+        && (joins_like_marks(in.classic, in.recurrent)
+            || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())
         debug_->print_reading(s.debugFolder, *image, in, accepted);
@@ -2790,7 +2927,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     // So are lines read as marks whose ink is as tall as letters, and they are in doubt.
     std::unordered_set<int> unknownLines, marksLines;
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-    const int pageLineHeight = median_tallest_word_height();
+    const int pageLineHeight = pageWordHeight_;
     lines_of_text_zones([&](int z, int l) {
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
@@ -2965,8 +3102,9 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         next = word_text(Wd.right_in_line);
     else
         next = first_word_after_line(l);
-    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text) ||
-           has_plural_s_twin(text);
+    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text)
+        || has_plural_s_twin(text) || has_tilde_for_hyphen(text)
+        || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;
     if (lexicon && !twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         std::lock_guard<std::mutex> lx(lexiconMutex_);
@@ -3200,6 +3338,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     build_blob_properties();
     note_joined_ink();
     note_first_words();
+    pageWordHeight_ = median_tallest_word_height();
     common::SubProgressMonitor sub(&monitor);
     sub.start_new_phase(85);
     sub.report_percent(0);

@@ -304,6 +304,11 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
 bool has_guillemet_lookalike(const std::u16string& word);
+// A tilde beside letters or standing alone between quotes ("ausgegebe~", "CD~", "«~»"): the
+// classic shapes take a hyphen's bar, bent by blur or a JPEG's blocks, for a tilde, sure of it,
+// and text sets a tilde before a path or a number ("~/.profile", "~5") rather than after a word.
+// Doubtful whatever its weights: the reader, which sees whether the bar waves, settles it.
+bool has_tilde_for_hyphen(const std::u16string& word);
 // A command option's name: a dash or a tilde, then one letter or mark, and at most closing
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
@@ -345,6 +350,11 @@ bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& 
 // Otherwise the same text spaces aside gives nothing.
 bool respaces_into_known_words(const std::u16string& classic, const std::u16string& recurrent,
     const LexiconCount& classicLex, const LexiconCount& recurrentLex);
+// The recurrent text is the classic one with spaces left out, each between two like marks (": :"
+// for "::", ". ." for ".."), and none put in: the two marks' side bearings set them as far apart as
+// a narrow word space, which the classic word break takes for one; no word begins with the mark
+// that ends the word before it. The ink then tells nothing (reader_spacing_fits_ink).
+bool joins_like_marks(const std::u16string& classic, const std::u16string& recurrent);
 // The classic words' blobs by their columns [x0, x1), word by word, and the columns where the
 // reader's words part: the reader's spacing is the ink's. Each place inside a classic word is a
 // gap of that word's ink at least twice as wide as the median gap between its letters
@@ -376,6 +386,8 @@ struct AcceptanceInput {
     LexiconCount classicLex, recurrentLex;
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
     bool mendsGarbledWords = false; // see mends_garbled_words
+    bool readsClassicUnknowns = false; // see reads_classic_unknowns
+    bool readsLatinTwins = false; // see reads_latin_twins
 };
 bool accept_rereading(const AcceptanceInput& in);
 // The recurrent text has the classic one's words, each the same or, where the classic word is
@@ -389,6 +401,15 @@ bool accept_rereading(const AcceptanceInput& in);
 // no fewer words.
 bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known);
+// The reading is the classic text, spaces aside, with a character for one or more of the
+// characters the classic engine rejected (DEC_REJECT: a blob it could not read at all, both
+// hyphens of "Little-Endian-" in a face it never saw) or a hyphen for its tildes that stand where
+// hyphens do (has_tilde_for_hyphen), and nothing else read otherwise, each of those characters at
+// least `least` likely. The classic reading holds no letter or mark there, and the reader sees
+// whether a bar waves: accept_rereading takes such a reading whatever the classic weights (sure of
+// the tilde, silent on a reject) when the lexicon knows no fewer words; its other characters change
+// nothing.
+bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least);
 // The recurrent text is the classic one with a d for one or more of its "cl" or "cj" (a d whose bowl
 // and stem the classic engine cut apart) or an á for its é or the other way (à è, â ê; å ä), spaces
 // aside and a comma read for an apostrophe ("cl,accécler" for "d'accéder"), and nothing else
@@ -415,6 +436,15 @@ bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& 
 // whose letters the classic words hold, in either case, without its digits ("«ХХ◊◊»," for
 // "«xx00»,"); a code whose digits the classic words kept ("ТЕМА1") has no alphabet to tell.
 bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent);
+// The classic reading is of a Greek or Cyrillic line, and the recurrent text has the classic one's
+// words, each the same or read in Latin letters that are all twins of the classic word's letters
+// (the same shape, case aside: "«x»" for "«Х»", "-P." for "-Р.", digits kept), where the classic
+// word, a number after its letters aside, is no word `known` (the page's lexicon, a lone letter
+// too) knows: the templates of such a page hold no Latin letter and read a Latin name, option or
+// code in the twins they hold; a word of the page's language written in twins ("с", "ТЕМА1")
+// stays. accept_rereading takes it as it takes Latin words read whole.
+bool reads_latin_twins(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known);
 // Classic words [classicFrom, classicTo) of a span read as the reader's words [readFrom, readTo).
 struct WordStretch {
     size_t classicFrom = 0, classicTo = 0, readFrom = 0, readTo = 0;
@@ -892,6 +922,7 @@ private:
     std::mutex countsMutex_;
     RereadingCounts counts_;
     std::unordered_map<int, std::u16string> firstWords_; // by line, see note_first_words
+    int pageWordHeight_ = 0; // median_tallest_word_height, noted before any task runs
     std::unique_ptr<RereadingDebug> debug_; // null unless the run's debug switch is on
     ZoneReader* zoneReader_ = nullptr;
     std::unordered_set<int> rereadLines_; // lines the phases wrote a reading into, under countsMutex_

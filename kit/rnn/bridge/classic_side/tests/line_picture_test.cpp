@@ -597,8 +597,9 @@ TEST(LinePicture, ADashTheReaderPassedOverIsPutBack)
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
         for (const RnnWord& w : r.words)
             for (const RnnChar& ch : w.chars)
-                if (ch.text == u"b")
+                if (ch.text == u"b") {
                     EXPECT_EQ(ch.box.left, c.bLeft) << c.what;
+                }
     }
 }
 
@@ -635,7 +636,7 @@ TEST(LinePicture, AQuoteReadTwiceIsOneMark)
     // The curly quote's box covers the straight one's.
     RnnReading r;
     r.has_line = true;
-    r.words = {RnnWord{{RnnChar{u"'", {0, 9, 0, 30}, 0.9}, RnnChar{u"\u2018", {10, 19, 0, 30}, 0.9}}}};
+    r.words = {RnnWord{{RnnChar{u"'", {0, 9, 0, 30}, 0.9}, RnnChar{u"\u2018", {10, 19, 0, 30}, 0.9}}, {}}};
     settle_doubled_quotes(r);
     ASSERT_EQ(r.words[0].chars.size(), 1u);
     EXPECT_EQ(r.words[0].chars[0].box.left, 0);

@@ -1202,6 +1202,156 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+// A blob the classic engine could not read at all is a reject in its text: the word is
+// doubtful, and a reading that only reads the rejects is taken.
+TEST(RereadingRules, AReadingOfTheClassicRejectsAloneIsTaken)
+{
+    const std::u16string reject(1, char16_t(31));
+    const auto reading = [](const std::u16string& spelled, double at) {
+        RnnReading r = spelled_reading(spelled);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                if (ch.text == u"-" || ch.text == u"y")
+                    ch.proba = at;
+        return r;
+    };
+    struct Case {
+        std::u16string classic;
+        const char16_t* spelled;
+        double at; // the probability of the reader's characters in the rejects' places
+        bool reads;
+    };
+    const Case cases[] = {
+        { u"Little" + reject + u"Endian" + reject, u"L|i|t|t|l|e|-|E|n|d|i|a|n|-", 0.6, true },
+        { reject + u"ou wanted", u"y|o|u w|a|n|t|e|d", 0.9, true },
+        { reject + u"ou wanted", u"y|o|u w|a|n|t|e|d", 0.3, false }, // a guess
+        { reject + u"ou wanted", u"o|u w|a|n|t|e|d", 0.9, false }, // the reject left out
+        { reject + u"ou wanted", u"y|o|u w|a|n|t|e|r", 0.9, false }, // another letter read otherwise
+        { u"you wanted", u"y|o|u w|a|n|t|e|d", 0.9, false }, // nothing to mend
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_classic_unknowns(c.classic, reading(c.spelled, c.at), 0.5), c.reads) << utf8_of(c.spelled);
+    // The figures of a reading refused before: a confident reader, one character under the floor.
+    AcceptanceInput in;
+    in.classic = u"Little" + reject + u"Endian" + reject + u" ";
+    in.recurrent = u"Little-Endian\u2013";
+    in.averageWeight = 0, in.mean_proba = 0.968, in.min_proba = 0.569, in.classicWords = 1;
+    in.classicLex = { 0, 1, 0 }, in.recurrentLex = { 0, 1, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "without the rejects' places";
+    in.readsClassicUnknowns = true;
+    EXPECT_TRUE(accept_rereading(in));
+}
+
+TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTakenFromTheReader)
+{
+    // The page's lexicon: words as they are spelled, a lone letter among them.
+    const std::set<std::u16string> lexicon = { u"\u0440\u0430\u0432\u0435\u043d", u"\u0441",
+        u"\u0422\u0415\u041c\u0410", u"\u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b" };
+    const auto known = [&](const std::u16string& w) { return lexicon.count(w) > 0; };
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool twins;
+    };
+    const Case cases[] = {
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abx\u00bb.",
+            true }, // «Х» read «x»: case aside
+        { u"-\u0420. \u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b,",
+            u"-P. \u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b,", true }, // an option
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0445\u044501\u00bb",
+            u"\u0440\u0430\u0432\u0435\u043d \u00abxx01\u00bb", true }, // a code, its digits kept
+        { u"\u00ab\u0445\u044501\u00bb", u"\u00abxx01\u00bb", false }, // nothing tells the line's alphabet
+        { u"\u0441 \u0440\u0430\u0432\u0435\u043d", u"c \u0440\u0430\u0432\u0435\u043d",
+            false }, // the page's own lone letter
+        { u"\u0422\u0415\u041c\u04101 \u0440\u0430\u0432\u0435\u043d", u"TEMA1 \u0440\u0430\u0432\u0435\u043d",
+            false }, // its word, numbered
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abk\u00bb.",
+            false }, // another letter
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abxy\u00bb.",
+            false }, // a letter more
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0445\u00bb.",
+            false }, // no Latin read
+        { u"equal \u00ab\u0425\u00bb.", u"equal \u00abx\u00bb.", false }, // a Latin line's templates hold x
+        { u"\u03b5\u03af\u03bd\u03b1\u03b9 \u039f\u039a", u"\u03b5\u03af\u03bd\u03b1\u03b9 OK", true }, // Greek twins
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_latin_twins(c.classic, c.recurrent, known), c.twins)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // The figures of a reading refused before: no letter of the reader's word tells its alphabet.
+    AcceptanceInput in;
+    in.classic = u"\u0440\u0430\u0432\u0435\u043d \u00ab\u0425\u00bb.",
+    in.recurrent = u"\u0440\u0430\u0432\u0435\u043d \u00abx\u00bb.";
+    in.averageWeight = 27.3, in.mean_proba = 0.916, in.min_proba = 0.556, in.classicWords = 2;
+    in.classicLex = { 1, 1, 0 }, in.recurrentLex = { 1, 1, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "twins tell no alphabet";
+    in.readsLatinTwins = true;
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.7;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+}
+
+TEST(RereadingRules, AHyphenTheClassicShapesReadAsATildeIsDoubtfulAndTheReadersHyphenTaken)
+{
+    struct DoubtCase {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const DoubtCase doubts[] = {
+        { u"ausgegebe~", true }, // a word broken at the line's end
+        { u"CD~", true }, // a compound's joint
+        { u"\u00ab~\u00bb,", true }, // a dash for a file, between guillemets
+        { u"\"~\"", true },
+        { u"~/.profile", false }, // a path of the home folder
+        { u"~5", false }, // about five
+        { u"~", false }, // alone: nothing tells
+        { u"ausgegebe-", false },
+    };
+    for (const DoubtCase& c : doubts)
+        EXPECT_EQ(has_tilde_for_hyphen(c.word), c.doubtful) << utf8_of(c.word);
+
+    // The reader's hyphen (its probability given) in the tilde's place, the rest as the classic text.
+    const auto reading = [](const std::u16string& spelled, double hyphen) {
+        RnnReading r = spelled_reading(spelled);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                if (ch.text == u"-")
+                    ch.proba = hyphen;
+        return r;
+    };
+    struct ReadCase {
+        const char16_t* classic;
+        const char16_t* spelled;
+        double hyphen;
+        bool reads;
+    };
+    const ReadCase reads[] = {
+        { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|-", 0.8, true },
+        { u"\u03b5\u03af\u03bd\u03b1\u03b9 \u00ab~\u00bb \u03ae",
+            u"\u03b5|\u03af|\u03bd|\u03b1|\u03b9 \u00ab|-|\u00bb \u03ae", 0.6, true },
+        { u"neue CD~", u"n|e|u|e C|D -", 0.9, true }, // spaces aside
+        { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|-", 0.3, false }, // a guess
+        { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|n|-", 0.8, false }, // a letter more
+        { u"jeder ausgegebe~", u"j|e|d|a|r a|u|s|g|e|g|e|b|e|-", 0.8, false }, // another letter
+        { u"~/.profile", u"-|/|.|p|r|o|f|i|l|e", 0.9, false }, // no hyphen's place
+        { u"jeder ausgegebe~", u"j|e|d|e|r a|u|s|g|e|g|e|b|e|~", 0.9, false }, // nothing mended
+    };
+    for (const ReadCase& c : reads)
+        EXPECT_EQ(reads_classic_unknowns(c.classic, reading(c.spelled, c.hyphen), 0.5), c.reads)
+            << utf8_of(c.classic) << " / " << utf8_of(c.spelled);
+
+    // The figures of a reading refused before: the classic weights sure of the tilde, the reader
+    // under the floors of a tie.
+    AcceptanceInput in;
+    in.classic = u"\u03b5\u03af\u03bd\u03b1\u03b9 \u00ab~\u00bb \u03ae";
+    in.recurrent = u"\u03b5\u03af\u03bd\u03b1\u03b9 \u00ab-\u00bb \u03ae";
+    in.averageWeight = 24, in.mean_proba = 0.775, in.min_proba = 0.113, in.classicWords = 1;
+    in.classicLex = { 1, 1, 0 }, in.recurrentLex = { 1, 1, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "without the hyphens' place";
+    in.readsClassicUnknowns = true;
+    EXPECT_TRUE(accept_rereading(in));
+    in.recurrentLex = { 0, 1, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+}
+
 namespace
 {
 // A reading of the words at (left, right) in the image's pixels, 30 rows tall.
@@ -1854,6 +2004,60 @@ TEST(RereadingStep, LinesMostlyUnknownToTheLexiconAreReadWhateverTheDepth)
         EXPECT_EQ(n.linesRead, doubtfulRead + (c.read ? 1 : 0))
             << std::string(c.words[0].begin(), c.words[0].end()) << " " << std::string(c.words[1].begin(), c.words[1].end())
             << " at depth " << c.depth;
+        p.check_links();
+    }
+}
+
+// A line holding a blob far taller than its letters (a figure, a drop capital's neighbour) is
+// not read again; a lone letter beside specks of a noisy page is no such line: the specks are no
+// letters to measure it against.
+TEST(RereadingStep, ALoneLetterAmongSpecksIsReadAgain)
+{
+    struct Blob {
+        int width, height;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Blob> blobs; // the doubtful line's, left to right, standing on one base line
+        bool read;
+    };
+    const std::vector<Blob> letters(10, Blob { 10, 20 });
+    std::vector<Blob> tallAmongLetters = letters;
+    tallAmongLetters.insert(tallAmongLetters.begin() + 5, Blob { 10, 60 });
+    const Case cases[] = {
+        { "a letter with an ascender and two specks", { { 10, 24 }, { 2, 2 }, { 2, 2 } }, true },
+        { "a letter and a period", { { 10, 24 }, { 3, 3 } }, true },
+        { "letters", letters, true },
+        { "a blob three times its letters' height", tallAmongLetters, false },
+    };
+    for (const Case& c : cases) {
+        Page p;
+        // Trusted lines of letters 20 pixels high, then the case's doubtful line.
+        for (int i = 0; i < 5; ++i) {
+            const int l = p.add_line();
+            p.add_word(l, 10, 10 + 36 * i, u"good", 2);
+        }
+        const int l = p.add_line();
+        const int w = p.add_word(l, 10, 300, std::u16string(c.blobs.size(), u'x'), 200);
+        constexpr int BASE = 340;
+        int x = 10, b = p.words[w].leftmost_blob, tallest = 0;
+        for (const Blob& blob : c.blobs) {
+            p.blobs[b].rect = { int16_t(x), int16_t(x + blob.width), int16_t(BASE - blob.height), int16_t(BASE) };
+            x += blob.width + 4;
+            tallest = std::max(tallest, blob.height);
+            b = p.blobs[b].right_in_word;
+        }
+        // The page's ink as the blobs now are.
+        std::fill(p.image.storage.begin(), p.image.storage.end(), uint8_t(0));
+        for (int k = 0; k < p.blobs.slots(); ++k)
+            if (p.blobs.live(k))
+                p.ink(p.blobs[k].rect);
+        p.words[w].rect = { 10, int16_t(x - 4), int16_t(BASE - tallest), int16_t(BASE) };
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
+            nullptr, 1);
+        EXPECT_EQ(s->reads > 0, c.read) << c.name;
         p.check_links();
     }
 }
@@ -2792,6 +2996,29 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
         EXPECT_EQ(n.linesReplaced, c.replaced);
         p.check_links();
     }
+}
+
+// Two like marks set apart by their side bearings look spaced: the reader's text without that
+// space is the classic one, whatever the ink's gaps say.
+TEST(RereadingRules, ASpaceBetweenLikeMarksIsNone)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool joins;
+    };
+    const Case cases[] = {
+        { u"Acquire: :ftp: :ProxyLogin", u"Acquire::ftp::ProxyLogin", true }, // a name's parts
+        { u"wait. . .", u"wait. ..", true }, // one space of two
+        { u"(a) (b)", u"(a)(b)", false },            // unlike marks: a word space
+        { u"Acquire: ftp", u"Acquire:ftp", false },  // a mark and a letter
+        { u"key board", u"keyboard", false }, // letters: the ink tells
+        { u"Acquire::ftp", u"Acquire: :ftp", false }, // a space put in
+        { u"Acquire: :ftp", u"Acquire: :ftp", false }, // nothing changed
+        { u"Acquire: :ftp", u"Acquire::fip", false },  // a letter read otherwise
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joins_like_marks(c.classic, c.recurrent), c.joins)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
 }
 
 TEST(RereadingRules, TheReadersSpacingMustFitTheInk)
