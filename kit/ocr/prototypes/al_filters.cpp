@@ -4,6 +4,7 @@
 
 #include "al_rows.h"
 #include "nn_normalise.h"
+#include "math/PopCount.h"
 
 #include <algorithm>
 #include <array>
@@ -28,13 +29,7 @@ uint32_t lastMask(int width)
     return r >= 32 ? ~0u : ~(~0u >> r);
 }
 
-int rowInk(const uint32_t* row, int words)
-{
-    int n = 0;
-    for (int i = 0; i < words; ++i)
-        n += bits(row[i]);
-    return n;
-}
+int rowInk(const uint32_t* row, int words) { return common::popcount_words(row, size_t(std::max(words, 0))); }
 
 bool rowBlank(const uint32_t* row, int words)
 {
