@@ -37,6 +37,8 @@ template <typename Dtype> void Blob<Dtype>::Reshape(const std::vector<int>& shap
         count *= shape[i];
     }
     NN_CHECK_LE(count, max_blob_count(), "blob size exceeds the largest allowed blob");
+    if (shape != shape_)
+        refuse_if_fixed("reshaped");
     shape_ = shape;
     count_ = int(count);
     if (count_ > capacity_) {
@@ -178,8 +180,21 @@ template <typename Dtype> const Dtype* Blob<Dtype>::cpu_diff() const
     ensure(diff_);
     return diff_->data();
 }
+template <typename Dtype> void Blob<Dtype>::refuse_if_fixed(const char* operation) const
+{
+    if (data_fixed())
+        throw_error(std::string("fixed weights cannot be ") + operation + " (blob of shape " + shape_string() + ")");
+}
+
+template <typename Dtype> void Blob<Dtype>::FixData()
+{
+    ensure(data_);
+    data_->fixed.store(true, std::memory_order_release);
+}
+
 template <typename Dtype> Dtype* Blob<Dtype>::mutable_cpu_data()
 {
+    refuse_if_fixed("written");
     ensure(data_);
     return data_->data();
 }
@@ -238,6 +253,7 @@ template <typename Dtype> void Blob<Dtype>::CopyFrom(const Blob& source, bool co
 template <typename Dtype> void Blob<Dtype>::ShareData(const Blob& other)
 {
     NN_CHECK_EQ(count_, other.count(), "");
+    refuse_if_fixed("replaced");
     other.ensure(other.data_);
     data_ = other.data_;
 }

@@ -1,11 +1,13 @@
 // The framework's n-dimensional array: data and gradient of count elements, a shape of up to
 // kMaxBlobAxes axes, legacy four-axis accessors and the BlobProto form. Memory is shared between
-// blobs only through ShareData/ShareDiff.
+// blobs only through ShareData/ShareDiff. Data can be fixed (FixData): from then on every blob
+// sharing it refuses to write or replace it, so copies packed from it never go stale.
 #pragma once
 
 #include "caffe.pb.h"
 #include "nn_common.h"
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <string>
@@ -76,6 +78,7 @@ public:
     void ToProto(BlobProto* proto, bool write_diff = false) const;
 
     bool ShapeEquals(const BlobProto& other) const;
+    // Refused when this blob's data is fixed; sharing fixed data makes this blob's data fixed.
     void ShareData(const Blob& other);
     void ShareDiff(const Blob& other);
 
@@ -86,8 +89,18 @@ public:
     Dtype sumsq_data() const;
     void scale_diff(Dtype factor);
 
+    // Fixes the data for every blob sharing it: mutable_cpu_data, the writes through it, a
+    // reshape and ShareData onto it throw from now on. The gradient stays writable. Safe while
+    // other threads read the data.
+    void FixData();
+    bool data_fixed() const { return data_ && data_->fixed.load(std::memory_order_acquire); }
+
 private:
-    using Memory = std::vector<Dtype>;
+    struct Memory : std::vector<Dtype> {
+        using std::vector<Dtype>::vector;
+        std::atomic<bool> fixed { false };
+    };
+    void refuse_if_fixed(const char* operation) const;
     void ensure(std::shared_ptr<Memory>& memory) const;
 
     mutable std::shared_ptr<Memory> data_;

@@ -58,27 +58,43 @@ template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* on
         caffe_add(N, zero_plus_bias.data(), C, C);
 }
 
-const float* PackedWeights::of(const float* W, int rows, int cols)
+const float* PackedWeights::of(const float* W, int rows, int cols, bool fixed)
 {
     const size_t count = size_t(rows) * size_t(cols);
+    const bool same_matrix = packed_from_ == W && packed_.size() == count;
+    if (fixed) {
+        // A copy packed before the weights were fixed is checked once more, then the source dropped.
+        if (same_matrix && (source_.empty() || std::memcmp(source_.data(), W, sizeof(float) * count) == 0)) {
+            std::vector<float>().swap(source_);
+            return packed_.data();
+        }
+        std::vector<float>().swap(source_);
+        return pack(W, count, rows, cols);
+    }
     if (source_.size() == count && std::memcmp(source_.data(), W, sizeof(float) * count) == 0)
         return packed_.data();
     source_.assign(W, W + count);
+    return pack(W, count, rows, cols);
+}
+
+const float* PackedWeights::pack(const float* W, size_t count, int rows, int cols)
+{
     packed_.resize(count);
     if (layout_ == Layout::BiasedProduct)
         common::pack_biased_weights_by_eigen_sse_or_avx(rows, cols, W, packed_.data());
     else
         common::pack_recurrent_weights_by_eigen_sse_or_avx(rows, cols, W, packed_.data());
+    packed_from_ = W;
     return packed_.data();
 }
 
 template <typename Dtype>
 void caffe_biased_product(int M, int N, int K, const Dtype* A, const Dtype* W, const Dtype* ones, const Dtype* bias,
-    PackedWeights& packed, Dtype* C)
+    PackedWeights& packed, bool weights_fixed, Dtype* C)
 {
     if constexpr (std::is_same_v<Dtype, float>) {
         if (bias_rows_added_directly<Dtype>(M, N)
-            && common::biased_product_by_eigen_sse_or_avx(M, N, K, A, packed.of(W, N, K), bias, C))
+            && common::biased_product_by_eigen_sse_or_avx(M, N, K, A, packed.of(W, N, K, weights_fixed), bias, C))
             return;
     }
     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, M, N, K, Dtype(1), A, W, Dtype(0), C);
@@ -201,7 +217,8 @@ template <typename Dtype> void caffe_rng_bernoulli(int n, Dtype p, unsigned int*
     template void caffe_cpu_gemv<T>(CAFFE_TRANSPOSE, int, int, T, const T*, const T*, T, T*);                          \
     template void caffe_axpy<T>(int, T, const T*, T*);                                                                 \
     template void caffe_add_bias_rows<T>(int, int, const T*, const T*, T*);                                            \
-    template void caffe_biased_product<T>(int, int, int, const T*, const T*, const T*, const T*, PackedWeights&, T*);  \
+    template void caffe_biased_product<T>(                                                                             \
+        int, int, int, const T*, const T*, const T*, const T*, PackedWeights&, bool, T*);                              \
     template void caffe_scal<T>(int, T, T*);                                                                           \
     template void caffe_cpu_axpby<T>(int, T, const T*, T, T*);                                                         \
     template void caffe_cpu_scale<T>(int, T, const T*, T*);                                                            \

@@ -22,9 +22,10 @@ template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dt
 // (0 + bias) + C, added directly; elsewhere the product runs.
 template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* ones, const Dtype* bias, Dtype* C);
 
-// A weight matrix packed for a kernel, kept with the weights it came from and made again when
-// they differ: training changes weights between calls, and comparing costs a small part of
-// packing.
+// A weight matrix packed for a kernel. Weights that may change (training) are kept beside the
+// packed copy and compared on each call, the copy made again when they differ: comparing costs a
+// small part of packing. Fixed weights (Blob::FixData) are packed once and neither kept nor
+// compared.
 class PackedWeights
 {
 public:
@@ -36,21 +37,24 @@ public:
     {
     }
 
-    // W (rows x cols, row-major) in the layout.
-    const float* of(const float* W, int rows, int cols);
+    // W (rows x cols, row-major) in the layout; `fixed`: W's contents never change again.
+    const float* of(const float* W, int rows, int cols, bool fixed);
 
 private:
+    const float* pack(const float* W, size_t count, int rows, int cols);
+
     Layout layout_;
     std::vector<float> source_, packed_;
+    const float* packed_from_ = nullptr;
 };
 
 // C (M x N) = A W^T (A: M x K, W: N x K) plus the bias row in every row, bit for bit
 // caffe_cpu_gemm(NoTrans, Trans, M, N, K, 1, A, W, 0, C) followed by caffe_add_bias_rows: in
 // single precision, where a kernel sums the product in the same order, in one pass over the
-// weights packed by `packed`.
+// weights packed by `packed` (`weights_fixed` as for PackedWeights::of).
 template <typename Dtype>
 void caffe_biased_product(int M, int N, int K, const Dtype* A, const Dtype* W, const Dtype* ones, const Dtype* bias,
-    PackedWeights& packed, Dtype* C);
+    PackedWeights& packed, bool weights_fixed, Dtype* C);
 template <typename Dtype> void caffe_scal(int N, Dtype alpha, Dtype* X);
 template <typename Dtype> void caffe_cpu_axpby(int N, Dtype alpha, const Dtype* X, Dtype beta, Dtype* Y);
 template <typename Dtype> void caffe_cpu_scale(int N, Dtype alpha, const Dtype* X, Dtype* Y);

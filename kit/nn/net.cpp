@@ -496,6 +496,18 @@ template <typename Dtype> void Net<Dtype>::ShareTrainedLayersWith(const Net* oth
     }
 }
 
+template <typename Dtype> void Net<Dtype>::FixWeights()
+{
+    for (const auto& param : params_)
+        param->FixData();
+}
+
+template <typename Dtype> bool Net<Dtype>::weights_fixed() const
+{
+    return !params_.empty()
+        && std::all_of(params_.begin(), params_.end(), [](const auto& p) { return p->data_fixed(); });
+}
+
 template <typename Dtype> void Net<Dtype>::ToProto(NetParameter* param, bool write_diff) const
 {
     param->Clear();

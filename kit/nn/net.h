@@ -1,7 +1,8 @@
 // A network built from a NetParameter: layers in order over named blobs, parameters shared by
 // name, Forward returning the loss, Backward, Reshape to new inputs (once per text line),
 // weights copied from a NetParameter or shared with another network (one network per thread
-// over one weight set). A network serves one thread at a time.
+// over one weight set). A network serves one thread at a time. A reading network fixes its
+// weights once loaded (FixWeights): layers then pack them once and stop comparing them.
 #pragma once
 
 #include "layer.h"
@@ -33,7 +34,14 @@ public:
     void ClearParamDiffs();
 
     void CopyTrainedLayersFrom(const NetParameter& param);
+    // Shares other's weights; when they are fixed they are fixed here too, and this network's own
+    // fixed weights cannot be replaced.
     void ShareTrainedLayersWith(const Net* other);
+    // Fixes the weights for this network and every one sharing them: from now on writing,
+    // reshaping or replacing them throws. Call before other threads read them (they may read
+    // them while it runs, never write).
+    void FixWeights();
+    bool weights_fixed() const;
     void ToProto(NetParameter* param, bool write_diff = false) const;
 
     const std::string& name() const { return name_; }

@@ -94,7 +94,8 @@ protected:
     {
         if (bias_term_ && !transpose_) {
             caffe_biased_product<Dtype>(M_, N_, K_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
-                bias_multiplier_.cpu_data(), this->blobs_[1]->cpu_data(), weight_packed_, top[0]->mutable_cpu_data());
+                bias_multiplier_.cpu_data(), this->blobs_[1]->cpu_data(), weight_packed_, this->blobs_[0]->data_fixed(),
+                top[0]->mutable_cpu_data());
             return;
         }
         caffe_cpu_gemm<Dtype>(CaffeNoTrans, transpose_ ? CaffeNoTrans : CaffeTrans, M_, N_, K_, Dtype(1),

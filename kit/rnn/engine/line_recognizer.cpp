@@ -327,6 +327,10 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
         }
     }
 
+    // Reading never changes the weights: the layers pack them once, and the pool's networks
+    // made below share them fixed.
+    net->FixWeights();
+
     // One trial line: a network whose output is not one label per character plus the blank
     // would read out of bounds in the decoders.
     try {
@@ -602,8 +606,8 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
     {
         // A reader on another thread may be borrowing or returning networks meanwhile. The clone
         // gets a whole pool, also when some networks are lent out at this moment: fewer would
-        // make its page reads fail for want of a network. They share the trained weights, which
-        // no reading changes.
+        // make its page reads fail for want of a network. They share the trained weights, fixed
+        // since the load.
         std::lock_guard<std::mutex> lock(net_pool_mutex_);
         for (size_t k = 0; k < pool_size_ && weights_net_; ++k) {
             auto mine = std::make_shared<Net>(*net_parameter_);

@@ -89,7 +89,8 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
     }
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
     caffe_biased_product<Dtype>(T_ * N_, 4 * H_, I_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
-        bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), weight_x_packed_, pre_gate);
+        bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), weight_x_packed_, this->blobs_[0]->data_fixed(),
+        pre_gate);
     return cont;
 }
 
@@ -198,7 +199,7 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(
     const float* weight_h = this->blobs_[1]->cpu_data();
     float* h_to_gate = h_to_gate_.mutable_cpu_data();
     const int G = 4 * H_;
-    const float* packed_h = N_ == 1 ? weight_h_packed_.of(weight_h, G, H_) : nullptr;
+    const float* packed_h = N_ == 1 ? weight_h_packed_.of(weight_h, G, H_, this->blobs_[1]->data_fixed()) : nullptr;
     for (int k = 0; k < T_; ++k) {
         const int t = step_at(k);
         const bool first = k == 0;

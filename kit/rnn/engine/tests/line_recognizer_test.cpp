@@ -195,6 +195,17 @@ TEST_F(LineRecognizer, PoolHoldsOneNetworkPerThreadAndClonesShareTheWeights)
             << "one weight set for the engine and its clone";
         engine->release_net(mine);
         clone->release_net(theirs);
+
+        // Reading never changes the weights: every network of both pools holds them fixed.
+        for (const auto& recognizer : { engine, clone }) {
+            std::vector<ocr::RnnLineRecognizer::NetPtr> lent;
+            for (int k = 0; k < threads; ++k)
+                lent.push_back(recognizer->get_net());
+            for (const auto& net : lent) {
+                EXPECT_TRUE(net->weights_fixed()) << threads << " threads";
+                recognizer->release_net(net);
+            }
+        }
     }
 }
 

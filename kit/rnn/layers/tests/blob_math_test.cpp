@@ -204,7 +204,8 @@ template <typename Dtype> void check_bias_rows(unsigned seed)
 
 // The biased product against the product and the bias rows it stands for, bit for bit, with
 // one PackedWeights kept across the calls: each call after the first draws new weights
-// (as training would), or keeps them, or changes a single one of them.
+// (as training would), or keeps them, or changes a single one of them; the last two take the
+// weights as fixed, the first of them changed once more since the copy was packed.
 template <typename Dtype> void check_biased_product(unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -227,19 +228,20 @@ template <typename Dtype> void check_biased_product(unsigned seed)
         caffe::PackedWeights packed;
         const std::vector<Dtype> ones(size_t(c.M), Dtype(1));
         auto W = draw(size_t(c.N) * size_t(c.K));
-        for (int call = 0; call < 4; ++call) {
+        constexpr int kCalls = 6, kFirstFixedCall = 4;
+        for (int call = 0; call < kCalls; ++call) {
             if (call == 1)
                 W = draw(W.size());
-            else if (call == 3)
-                W[W.size() / 2] = W[W.size() / 2] * Dtype(3);
+            else if (call == 3 || call == kFirstFixedCall)
+                W[W.size() / 2 + size_t(call)] = W[W.size() / 2 + size_t(call)] * Dtype(3);
             const auto A = draw(size_t(c.M) * size_t(c.K));
             const auto bias = draw(size_t(c.N));
             std::vector<Dtype> expected(size_t(c.M) * size_t(c.N), Dtype(7)), got(expected.size(), Dtype(5));
             caffe::caffe_cpu_gemm<Dtype>(caffe::CaffeNoTrans, caffe::CaffeTrans, c.M, c.N, c.K, Dtype(1), A.data(),
                 W.data(), Dtype(0), expected.data());
             caffe::caffe_add_bias_rows<Dtype>(c.M, c.N, ones.data(), bias.data(), expected.data());
-            caffe::caffe_biased_product<Dtype>(
-                c.M, c.N, c.K, A.data(), W.data(), ones.data(), bias.data(), packed, got.data());
+            caffe::caffe_biased_product<Dtype>(c.M, c.N, c.K, A.data(), W.data(), ones.data(), bias.data(), packed,
+                call >= kFirstFixedCall, got.data());
             EXPECT_EQ(std::memcmp(got.data(), expected.data(), sizeof(Dtype) * got.size()), 0)
                 << "M " << c.M << " N " << c.N << " K " << c.K << " call " << call;
         }

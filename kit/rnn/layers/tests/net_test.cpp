@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <random>
 
 using nn_test::failure_of;
@@ -268,5 +269,156 @@ TEST(Net, ALossReadByAnotherLayerKeepsItsWeightOnce)
         net.Backward();
         for (int i = 0; i < 3; ++i)
             EXPECT_DOUBLE_EQ(net.blob_by_name("a")->cpu_diff()[i], (4 + i) * w) << weight;
+    }
+}
+
+namespace
+{
+
+// kLineNet with sizes every product of which runs on packed weights (gates and scores in
+// fours, steps enough for the kernel).
+const char* kPackedLineNet = R"(
+name: "line"
+layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 1 dim: 1 dim: 8 dim: 30 } } }
+layer { name: "tr" type: "Transpose" bottom: "x" top: "xt" transpose_param { dim: 3 dim: 0 dim: 1 dim: 2 } }
+layer { name: "fw" type: "Lstm" bottom: "xt" top: "hf" lstm_param { num_output: 8
+        weight_filler { type: "uniform" min: -0.5 max: 0.5 } bias_filler { type: "uniform" min: -0.1 max: 0.1 } } }
+layer { name: "bw" type: "Lstm" bottom: "xt" top: "hb" lstm_param { num_output: 8 direction: -1
+        weight_filler { type: "uniform" min: -0.5 max: 0.5 } } }
+layer { name: "cat" type: "Concat" bottom: "hf" bottom: "hb" top: "h" concat_param { axis: 1 } }
+layer { name: "ip" type: "InnerProduct" bottom: "h" top: "s" inner_product_param { num_output: 16
+        weight_filler { type: "xavier" } bias_filler { type: "uniform" min: -0.1 max: 0.1 } } }
+layer { name: "sm" type: "Softmax" bottom: "s" top: "p" }
+)";
+
+// A network of kPackedLineNet holding the weights of `source`.
+std::unique_ptr<caffe::Net<float>> copy_of(const caffe::Net<float>& source)
+{
+    caffe::NetParameter weights;
+    source.ToProto(&weights);
+    auto copy = std::make_unique<caffe::Net<float>>(parse_net(kPackedLineNet));
+    copy->CopyTrainedLayersFrom(weights);
+    return copy;
+}
+
+// Lines of several widths, each read twice, so that a second read goes through the copies the
+// first one packed.
+std::vector<std::vector<float>> read_lines(caffe::Net<float>& net)
+{
+    std::vector<std::vector<float>> readings;
+    for (int width : { 30, 41, 30, 17, 64 })
+        for (int repeat = 0; repeat < 2; ++repeat)
+            readings.push_back(run_line(net, width, unsigned(width)));
+    return readings;
+}
+
+// The weights a test changes: the input and recurrent weights of an Lstm, the scores' weights.
+struct WeightCase {
+    const char* layer;
+    int blob;
+};
+constexpr WeightCase kWeightCases[] = { { "fw", 0 }, { "fw", 1 }, { "bw", 1 }, { "ip", 0 } };
+
+} // namespace
+
+TEST(Net, FixedWeightsReadBitIdenticallyToChangeableOnes)
+{
+    caffe::Net<float> changeable(parse_net(kPackedLineNet));
+    auto fixed = copy_of(changeable);
+    EXPECT_FALSE(fixed->weights_fixed());
+    fixed->FixWeights();
+    EXPECT_TRUE(fixed->weights_fixed());
+    EXPECT_FALSE(changeable.weights_fixed());
+    EXPECT_EQ(read_lines(*fixed), read_lines(changeable));
+
+    // Fixed after reading: the copies packed meanwhile stay right.
+    auto late = copy_of(changeable);
+    const auto before = read_lines(*late);
+    late->FixWeights();
+    EXPECT_EQ(read_lines(*late), before);
+    EXPECT_EQ(before, read_lines(changeable));
+}
+
+TEST(Net, ChangeableWeightsChangedBetweenReadsAreRead)
+{
+    for (const WeightCase& c : kWeightCases) {
+        caffe::Net<float> net(parse_net(kPackedLineNet));
+        const auto before = read_lines(net);
+        float* w = net.layer_by_name(c.layer)->blobs()[size_t(c.blob)]->mutable_cpu_data();
+        w[3] = w[3] * 2.0f + 0.25f;
+        const auto after = read_lines(net);
+        EXPECT_NE(after, before) << c.layer << " blob " << c.blob;
+        EXPECT_EQ(after, read_lines(*copy_of(net))) << c.layer << " blob " << c.blob;
+    }
+}
+
+TEST(Net, FixedWeightsRefuseEveryChange)
+{
+    caffe::Net<float> owner(parse_net(kPackedLineNet));
+    owner.FixWeights();
+    caffe::Net<float> sharer(parse_net(kPackedLineNet));
+    sharer.ShareTrainedLayersWith(&owner);
+    EXPECT_TRUE(sharer.weights_fixed());
+    const auto expected = read_lines(owner);
+    caffe::NetParameter weights;
+    owner.ToProto(&weights);
+    caffe::Net<float> other(parse_net(kPackedLineNet));
+
+    struct Case {
+        const char* what;
+        std::function<void(caffe::Net<float>&, caffe::Blob<float>&)> change;
+    } cases[] = {
+        { "write", [](caffe::Net<float>&, caffe::Blob<float>& b) { b.mutable_cpu_data()[0] = 1.0f; } },
+        { "slice", [](caffe::Net<float>&, caffe::Blob<float>& b) { *b.data_slice_at(0) = 1.0f; } },
+        { "reset", [](caffe::Net<float>&, caffe::Blob<float>& b) { b.reset_data_to(0.5f); } },
+        { "update", [](caffe::Net<float>&, caffe::Blob<float>& b) { b.Update(); } },
+        { "reshape", [](caffe::Net<float>&, caffe::Blob<float>& b) { b.Reshape(std::vector<int> { b.count() + 4 }); } },
+        { "share onto", [&other](caffe::Net<float>& n, caffe::Blob<float>&) { n.ShareTrainedLayersWith(&other); } },
+        { "copy in", [&weights](caffe::Net<float>& n, caffe::Blob<float>&) { n.CopyTrainedLayersFrom(weights); } },
+    };
+    for (caffe::Net<float>* net : { &owner, &sharer })
+        for (const Case& c : cases)
+            for (const WeightCase& w : kWeightCases) {
+                caffe::Blob<float>& blob = *net->layer_by_name(w.layer)->blobs()[size_t(w.blob)];
+                const std::string error = failure_of([&] { c.change(*net, blob); });
+                EXPECT_NE(error.find("fixed weights cannot be"), std::string::npos)
+                    << c.what << " " << w.layer << " blob " << w.blob << ": " << error;
+            }
+    EXPECT_EQ(read_lines(owner), expected);
+    EXPECT_EQ(read_lines(sharer), expected);
+    // The gradient is no weight.
+    EXPECT_EQ(failure_of([&] { owner.ClearParamDiffs(); }), "");
+}
+
+TEST(Net, NetworksSharingFixedWeightsRunOnSeveralThreads)
+{
+    caffe::Net<float> owner(parse_net(kPackedLineNet));
+    auto reference = copy_of(owner);
+    owner.FixWeights();
+    const auto expected = read_lines(*reference);
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<caffe::Net<float>>> readers;
+    for (int i = 0; i < kThreads; ++i) {
+        readers.push_back(std::make_unique<caffe::Net<float>>(parse_net(kPackedLineNet)));
+        readers.back()->ShareTrainedLayersWith(&owner);
+    }
+    std::vector<std::future<bool>> runs;
+    for (int i = 0; i < kThreads; ++i)
+        runs.push_back(std::async(std::launch::async, [&, i] {
+            bool same = true;
+            for (int repeat = 0; repeat < 10; ++repeat)
+                same = same && read_lines(*readers[size_t(i)]) == expected;
+            return same;
+        }));
+    // Networks made and fixed again while the others read, as a recognizer's copy makes its pool.
+    for (int i = 0; i < kThreads; ++i) {
+        caffe::Net<float> late(parse_net(kPackedLineNet));
+        late.ShareTrainedLayersWith(&owner);
+        late.FixWeights();
+        EXPECT_EQ(read_lines(late), expected);
+    }
+    for (auto& r : runs) {
+        ASSERT_EQ(r.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        EXPECT_TRUE(r.get());
     }
 }
