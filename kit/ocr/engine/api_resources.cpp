@@ -7,8 +7,8 @@
 #include "alloc/default_init.h"
 #include "base/resource_check.h"
 #include "base/resource_paths.h"
-#include <boost/filesystem/operations.hpp>
 #include "text/AllFontMetrics.h"
+#include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <cstring>

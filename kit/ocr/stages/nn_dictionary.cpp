@@ -240,11 +240,20 @@ bool record_plane(const VekError* error, const ctypefc& r, std::vector<uint8_t>&
         return false;
     }
     switch (r.rowBytes()) {
-    case 1: rows_to_words<1>(rows.data(), r.height, plane); break;
-    case 2: rows_to_words<2>(rows.data(), r.height, plane); break;
-    case 3: rows_to_words<3>(rows.data(), r.height, plane); break;
-    case 4: rows_to_words<4>(rows.data(), r.height, plane); break;
-    default: return false;
+    case 1:
+        rows_to_words<1>(rows.data(), r.height, plane);
+        break;
+    case 2:
+        rows_to_words<2>(rows.data(), r.height, plane);
+        break;
+    case 3:
+        rows_to_words<3>(rows.data(), r.height, plane);
+        break;
+    case 4:
+        rows_to_words<4>(rows.data(), r.height, plane);
+        break;
+    default:
+        return false;
     }
     return true;
 }
@@ -310,8 +319,8 @@ int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb
     ctypefc record, reliability;
     std::vector<uint8_t> rows;
     for (int c = 0; c < characters; ++c) {
-        if (nnrfbfc(error, read, record, file, head.value6) != 0 || !classifier_size_ok(record, planes) ||
-            !record_plane(error, record, rows, set.data())) {
+        if (nnrfbfc(error, read, record, file, head.value6) != 0 || !classifier_size_ok(record, planes)
+            || !record_plane(error, record, rows, set.data())) {
             fail(error, CODE_RECORD_FAILED);
             return -1;
         }

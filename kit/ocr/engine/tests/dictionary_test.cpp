@@ -243,9 +243,10 @@ TEST(Container, PrototypePlanesAreTheRecordsRowsInTheWordsTopBits)
     struct Case {
         int width, height;
     };
-    const Case sizes[] = {{1, 5}, {7, 12}, {8, 1}, {9, 20}, {16, 33}, {17, 40}, {24, 9}, {25, 62}, {31, 30}, {32, 32}};
+    const Case sizes[] = { { 1, 5 }, { 7, 12 }, { 8, 1 }, { 9, 20 }, { 16, 33 }, { 17, 40 }, { 24, 9 }, { 25, 62 },
+        { 31, 30 }, { 32, 32 } };
     std::mt19937 random(7);
-    for (bool paired : {false, true}) {
+    for (bool paired : { false, true }) {
         std::vector<Record> records;
         std::vector<Bytes> bitmaps;
         for (const Case& c : sizes)
@@ -253,11 +254,11 @@ TEST(Container, PrototypePlanesAreTheRecordsRowsInTheWordsTopBits)
                 Bytes rows(size_t(c.height) * size_t((c.width + 7) / 8));
                 for (auto& b : rows)
                     b = uint8_t(random());
-                records.push_back(Record{u"x", uint16_t(c.width), uint16_t(c.height), 0, {0, 0, 0},
-                                         resgen::encodeBitmap(rows, c.width, c.height)});
+                records.push_back(Record { u"x", uint16_t(c.width), uint16_t(c.height), 0, { 0, 0, 0 },
+                    resgen::encodeBitmap(rows, c.width, c.height) });
                 bitmaps.push_back(rows);
             }
-        Loaded l(container({fbtSection(records, paired)}));
+        Loaded l(container({ fbtSection(records, paired) }));
         ASSERT_NE(l.nn, nullptr) << paired;
         ASSERT_EQ(l.nn->nb_dico, int(std::size(sizes)));
         for (size_t i = 0; i < records.size(); ++i) {
@@ -271,8 +272,9 @@ TEST(Container, PrototypePlanesAreTheRecordsRowsInTheWordsTopBits)
                     if (bitmaps[i][size_t(y * rowBytes + bit / 8)] & (0x80 >> (bit % 8)))
                         expected |= 0x80000000u >> bit;
                 EXPECT_EQ(planes[y], expected) << "record " << i << " row " << y;
-                if (paired) // the reliability record is written with the same bitmap
+                if (paired) { // the reliability record is written with the same bitmap
                     EXPECT_EQ(planes[height + y], expected) << "record " << i << " row " << y;
+                }
             }
         }
     }
