@@ -4,10 +4,11 @@
 
 #include "vek_stages.h"
 
+#include "alloc/default_init.h"
 #include "base/resource_check.h"
 #include "base/resource_paths.h"
-#include <boost/filesystem/operations.hpp>
 #include "text/AllFontMetrics.h"
+#include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -39,10 +40,10 @@ constexpr int SHAPES_MISSING = 1109;
 
 // Compares a resource's bytes with its check file: a damaged one is an error naming the file
 // and what is wrong. Without a check file there is nothing to compare (a host's own copy).
-bool checked(const VekError& error, const std::string& name, const std::vector<uint8_t>& bytes)
+bool checked(const VekError& error, const std::string& name, const uint8_t* bytes, size_t size)
 {
     std::string problem;
-    if (common::check_resource(name, bytes.data(), bytes.size(), problem) != common::ResourceCheck::Damaged)
+    if (common::check_resource(name, bytes, size, problem) != common::ResourceCheck::Damaged)
         return true;
     error.logging(vek::OWNER_API, vek::SEV_ERROR, RESOURCE_DAMAGED, problem);
     return false;
@@ -66,11 +67,11 @@ bool dictionary_checked(const VekError& error, const char* path)
         const std::streamoff size = in.tellg();
         if (size < 0 || uint64_t(size) > DICTIONARY_LIMIT)
             return true;
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        common::WorkVector<uint8_t> bytes(static_cast<size_t>(size)); // every byte read over
         in.seekg(0);
         if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
             return true;
-        return checked(error, path, bytes);
+        return checked(error, path, bytes.data(), bytes.size());
     } catch (const std::exception&) {
         return true;
     }
@@ -131,7 +132,7 @@ int read_shape_base(const VekError& error, const char* path, stt_ocrenv& handle)
     } catch (const std::exception&) {
         whole = false;
     }
-    if (whole && !checked(error, name, *bytes)) {
+    if (whole && !checked(error, name, bytes->data(), bytes->size())) {
         error.logging(vek::OWNER_API, vek::SEV_ERROR, SHAPES_FAILED, "Fail to load shape dictionary.");
         return -1;
     }

@@ -220,20 +220,40 @@ constexpr int CODE_TREE = 99;
 constexpr int TYPE_HAND = 0x01;
 constexpr int STANDALONE_PLANES = 4;
 
-// A record's rows as plane words: the row bytes in the word's top bytes, first byte highest.
-bool record_plane(const VekError* error, const ctypefc& r, uint32_t* plane)
+// Rows of RowBytes bytes as plane words: the row bytes in the word's top bytes, first byte highest.
+template <int RowBytes> void rows_to_words(const uint8_t* rows, int height, uint32_t* plane)
 {
-    std::vector<uint8_t> rows;
+    static_assert(RowBytes >= 1 && RowBytes <= int(sizeof(uint32_t)));
+    for (int y = 0; y < height; ++y, rows += RowBytes) {
+        uint32_t word = 0;
+        std::memcpy(&word, rows, RowBytes);
+        plane[y] = __builtin_bswap32(word); // the first byte highest, the missing ones zero below
+    }
+}
+
+// A record's rows as plane words (at most a word wide: its size was checked), decoded through
+// `rows`, which the records of a table share.
+bool record_plane(const VekError* error, const ctypefc& r, std::vector<uint8_t>& rows, uint32_t* plane)
+{
     if (!nn_decode_bitmap(r.coded.data(), int(r.coded.size()), r.width, r.height, rows)) {
         errorpath(error, OWNER_RECORDS, vek::SEV_ERROR, CODE_RECORD_DECODE);
         return false;
     }
-    const int bpr = std::max(1, r.rowBytes());
-    for (int y = 0; y < r.height; ++y) {
-        uint32_t word = 0;
-        for (int k = 0; k < bpr && k < 4; ++k)
-            word |= uint32_t(k < r.rowBytes() ? rows[size_t(y) * size_t(r.rowBytes()) + size_t(k)] : 0) << (24 - 8 * k);
-        plane[y] = word;
+    switch (r.rowBytes()) {
+    case 1:
+        rows_to_words<1>(rows.data(), r.height, plane);
+        break;
+    case 2:
+        rows_to_words<2>(rows.data(), r.height, plane);
+        break;
+    case 3:
+        rows_to_words<3>(rows.data(), r.height, plane);
+        break;
+    case 4:
+        rows_to_words<4>(rows.data(), r.height, plane);
+        break;
+    default:
+        return false;
     }
     return true;
 }
@@ -295,10 +315,12 @@ int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb
     const int first = count;
     const int characters = paired ? head.count / 2 : head.count;
     std::vector<uint32_t> set(static_cast<size_t>(NN_MAX_PLANE_WORDS), 0);
+    // Read into again for every character: their buffers are made once.
+    ctypefc record, reliability;
+    std::vector<uint8_t> rows;
     for (int c = 0; c < characters; ++c) {
-        ctypefc record, reliability;
-        if (nnrfbfc(error, read, record, file, head.value6) != 0 || !classifier_size_ok(record, planes) ||
-            !record_plane(error, record, set.data())) {
+        if (nnrfbfc(error, read, record, file, head.value6) != 0 || !classifier_size_ok(record, planes)
+            || !record_plane(error, record, rows, set.data())) {
             fail(error, CODE_RECORD_FAILED);
             return -1;
         }
@@ -309,7 +331,7 @@ int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb
             }
             if (reliability.width != record.width || reliability.height != record.height)
                 return -1;
-            if (!record_plane(error, reliability, set.data() + record.height)) {
+            if (!record_plane(error, reliability, rows, set.data() + record.height)) {
                 fail(error, CODE_RECORD_FAILED);
                 return -1;
             }

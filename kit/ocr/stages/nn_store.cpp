@@ -139,7 +139,13 @@ int nnputpro(const VekError* error, stt_ocrdata* store, const uint32_t* planes, 
     for (int i = 0; i < NN_CODE_UNITS && code[i]; ++i)
         head.code[i] = code[i];
     head.attr = attr;
-    int16_t klass = -1;
+    // Codes are unique among the classes, so the class of the record before (which a dictionary's
+    // records of one character share, side by side) is the one the search from the first finds.
+    const int16_t previous = index > 0 ? read_head(nnuspntr(store->us.get(), index - 1)).klass : int16_t(-1);
+    int16_t klass = previous >= 0 && previous < store->nb_class
+            && same_code(store->class_code.data() + size_t(previous) * NN_CODE_UNITS, head.code)
+        ? previous
+        : int16_t(-1);
     for (int c = 0; c < store->nb_class && klass < 0; ++c)
         if (same_code(store->class_code.data() + size_t(c) * NN_CODE_UNITS, head.code))
             klass = int16_t(c);

@@ -133,6 +133,38 @@ TEST(Store, ClassesChainsAndGrowth)
     EXPECT_EQ(nngetpro(nullptr, store.get(), 129, code, nullptr), nullptr);
 }
 
+// Each record's class as the first class of its code, a new one while the table has room:
+// random runs of codes (the same code side by side, codes that share units, a full table).
+TEST(Store, ARecordsClassIsTheFirstClassOfItsCode)
+{
+    const std::u16string alphabet[] = { u"a", u"ab", u"abc", u"abcd", u"b", u"ba", u"l", u"1", u"fi", u"\u00e9" };
+    struct Case {
+        int records, codes; // codes beyond the alphabet are made up, to fill the class table
+    };
+    const Case cases[] = { { 200, 4 }, { 600, 10 }, { 12000, NN_MAX_CLASSES + 40 } };
+    std::mt19937 random(11);
+    Rows pl = planes(bar());
+    for (const Case& c : cases) {
+        auto store = nninipro(nullptr, 0, 2 * N);
+        std::vector<std::u16string> classes;
+        std::u16string code;
+        for (int i = 0; i < c.records; ++i) {
+            if (i == 0 || random() % 3 == 0) { // runs of one code, as a dictionary's records come
+                const int k = int(random() % unsigned(c.codes));
+                code = k < int(std::size(alphabet))
+                    ? alphabet[k]
+                    : std::u16string { char16_t(0x400 + k / 60), char16_t(0x400 + k % 60) };
+            }
+            ASSERT_EQ(nnputpro(nullptr, store.get(), pl.data(), 2 * N, code.c_str(), 0), 0);
+            int expected = int(std::find(classes.begin(), classes.end(), code) - classes.begin());
+            if (expected == int(classes.size()))
+                expected = classes.size() < size_t(NN_MAX_CLASSES) ? (classes.push_back(code), expected) : -1;
+            ASSERT_EQ(nnptrpro(store.get(), i)->klass, expected) << "record " << i << " of " << c.records;
+        }
+        EXPECT_EQ(nnnclass(store.get()), int(classes.size()));
+    }
+}
+
 TEST(Store, ClassTableFullKeepsThePrototypeWithoutClass)
 {
     auto store = nninipro(nullptr, 0, 2 * N);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace test_container;
 
 namespace {
@@ -230,6 +232,50 @@ TEST(Container, RefusesBadFramingAndLimits)
             char text[64];
             std::snprintf(text, sizeof text, "Internal Error: 0x1a40,192,0x%04x", c.code);
             EXPECT_TRUE(l.log.has(c.code, text)) << c.name;
+        }
+    }
+}
+
+// The prototypes' pixel planes against the rows packed a bit at a time: random bitmaps of every
+// width a prototype can have (one to four row bytes), alone and with a stored reliability plane.
+TEST(Container, PrototypePlanesAreTheRecordsRowsInTheWordsTopBits)
+{
+    struct Case {
+        int width, height;
+    };
+    const Case sizes[] = { { 1, 5 }, { 7, 12 }, { 8, 1 }, { 9, 20 }, { 16, 33 }, { 17, 40 }, { 24, 9 }, { 25, 62 },
+        { 31, 30 }, { 32, 32 } };
+    std::mt19937 random(7);
+    for (bool paired : { false, true }) {
+        std::vector<Record> records;
+        std::vector<Bytes> bitmaps;
+        for (const Case& c : sizes)
+            for (int copy = 0; copy < 3; ++copy) {
+                Bytes rows(size_t(c.height) * size_t((c.width + 7) / 8));
+                for (auto& b : rows)
+                    b = uint8_t(random());
+                records.push_back(Record { u"x", uint16_t(c.width), uint16_t(c.height), 0, { 0, 0, 0 },
+                    resgen::encodeBitmap(rows, c.width, c.height) });
+                bitmaps.push_back(rows);
+            }
+        Loaded l(container({ fbtSection(records, paired) }));
+        ASSERT_NE(l.nn, nullptr) << paired;
+        ASSERT_EQ(l.nn->nb_dico, int(std::size(sizes)));
+        for (size_t i = 0; i < records.size(); ++i) {
+            const int d = int(i / 3), index = int(i % 3);
+            const int height = records[i].height, rowBytes = (records[i].width + 7) / 8;
+            const uint32_t* planes = nngetpro(nullptr, l.nn->dico[d].ocrdata.get(), index, nullptr, nullptr);
+            ASSERT_NE(planes, nullptr);
+            for (int y = 0; y < height; ++y) {
+                uint32_t expected = 0;
+                for (int bit = 0; bit < 8 * rowBytes; ++bit)
+                    if (bitmaps[i][size_t(y * rowBytes + bit / 8)] & (0x80 >> (bit % 8)))
+                        expected |= 0x80000000u >> bit;
+                EXPECT_EQ(planes[y], expected) << "record " << i << " row " << y;
+                if (paired) { // the reliability record is written with the same bitmap
+                    EXPECT_EQ(planes[height + y], expected) << "record " << i << " row " << y;
+                }
+            }
         }
     }
 }
