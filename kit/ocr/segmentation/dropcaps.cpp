@@ -1,5 +1,6 @@
 // Drop capitals: a candidate spanning one further line stays whole when it reads as one good
-// character and is otherwise cut at its middle row into one box per line.
+// character (and, as its line's first letter, rises to its line's top), and is otherwise cut at
+// its middle row into one box per line.
 #include "sg_segment.h"
 
 #include "sg_base.h"
@@ -43,6 +44,11 @@ int read_box(const VekError* e, stt_param* param, int despeckle, const uint8_t* 
     return 0;
 }
 
+// A drop capital rises to its line's top; a first letter whose ink starts in the small letters'
+// band is a descender touching a letter of the next line through tight leading, however well the
+// joined ink reads (left whole, the line would never be read again as a line of its own).
+bool rises_to_line_top(const line& L, const stt_box& B) { return 2 * B.rect.y0 <= L.rect.y0 + L.band_top; }
+
 } // namespace
 
 int vek_sg_analyze_dropcap(const VekError* e, stt_param* param, int, int despeckle, const uint8_t* bitmap,
@@ -58,11 +64,13 @@ int vek_sg_analyze_dropcap(const VekError* e, stt_param* param, int, int despeck
         }
         if (boxes[b].dropcap != 1)
             continue;
-        int count = 0, weight = 255;
-        if (read_box(e, param, despeckle, bitmap, crop, bpl, boxes, b, &count, &weight) < 0)
-            return -1;
-        if (count == 1 && weight <= GOOD_WEIGHT)
-            continue;
+        if (b != chain.front() || rises_to_line_top(lines[l], boxes[b])) {
+            int count = 0, weight = 255;
+            if (read_box(e, param, despeckle, bitmap, crop, bpl, boxes, b, &count, &weight) < 0)
+                return -1;
+            if (count == 1 && weight <= GOOD_WEIGHT)
+                continue;
+        }
         const int n = boxes.insert(-2);
         if (n < 0)
             return sg::no_memory(e, CODE_APPEND);
