@@ -6,6 +6,9 @@
 #include "sg_base.h"
 #include "sg_blocks.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int GOOD_WEIGHT = 64;
@@ -44,10 +47,23 @@ int read_box(const VekError* e, stt_param* param, int despeckle, const uint8_t* 
     return 0;
 }
 
-// A drop capital rises to its line's top; a first letter whose ink starts in the small letters'
-// band is a descender touching a letter of the next line through tight leading, however well the
-// joined ink reads (left whole, the line would never be read again as a line of its own).
-bool rises_to_line_top(const line& L, const stt_box& B) { return 2 * B.rect.y0 <= L.rect.y0 + L.band_top; }
+// A drop capital rises to its line's top, nearer the tops of its line's tallest letters than the
+// tops of its small letters (the median top of the others); a first letter whose ink starts among
+// the small letters' tops is a descender touching a letter of the next line through tight
+// leading, however well the joined ink reads (left whole, the line would never be read again).
+bool rises_to_line_top(const std::vector<int>& chain, const BoxList& boxes, int b)
+{
+    std::vector<int> tops;
+    for (int k : chain)
+        if (k != b)
+            tops.push_back(boxes[k].rect.y0);
+    if (tops.empty())
+        return true;
+    const auto middle = tops.begin() + long(tops.size() / 2);
+    std::nth_element(tops.begin(), middle, tops.end());
+    const int small_top = *middle, line_top = *std::min_element(tops.begin(), tops.end());
+    return 2 * boxes[b].rect.y0 <= line_top + small_top;
+}
 
 } // namespace
 
@@ -64,7 +80,7 @@ int vek_sg_analyze_dropcap(const VekError* e, stt_param* param, int, int despeck
         }
         if (boxes[b].dropcap != 1)
             continue;
-        if (b != chain.front() || rises_to_line_top(lines[l], boxes[b])) {
+        if (b != chain.front() || rises_to_line_top(chain, boxes, b)) {
             int count = 0, weight = 255;
             if (read_box(e, param, despeckle, bitmap, crop, bpl, boxes, b, &count, &weight) < 0)
                 return -1;

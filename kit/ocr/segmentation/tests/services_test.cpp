@@ -878,7 +878,6 @@ TEST(MarkLines, AMarkBetweenTwoLinesSetCloseJoinsTheNearerOne)
     }
 }
 
-
 // Two lines set close (small letters on rows 100 to 120 under ascenders from 92, the next line's
 // on rows 128 to 148): a line's first letter reaching down through the next line is a drop-capital
 // candidate. One starting at the small letters' top is a descender joined to a letter of the next
@@ -905,8 +904,6 @@ TEST(DropCapitals, AFirstLettersDescenderJoinedToTheNextLineIsCut)
             lower.push_back({ { x0, x1, 128, 148 }, INK });
         }
         const int a = zone.add_boxes(upper), b = zone.add_boxes(lower);
-        zone.lines[a].band_top = 100, zone.lines[a].band_bottom = 120;
-        zone.lines[b].band_top = 128, zone.lines[b].band_bottom = 148;
         const int first = zone.lines[a].first_box;
         zone.boxes[first].dropcap = 1;
         stt_segmset settings {};
@@ -918,9 +915,9 @@ TEST(DropCapitals, AFirstLettersDescenderJoinedToTheNextLineIsCut)
         std::vector<uint8_t> page(size_t(BYTES_PER_ROW) * ROWS, 0);
         for (int y = c.first_top; y < 148; ++y)
             page[size_t(y) * BYTES_PER_ROW] = 0xFF, page[size_t(y) * BYTES_PER_ROW + 1] = 0xC0;
-        ASSERT_EQ(vek_sg_analyze_dropcap(nullptr, &param, 0, 0, page.data(), nullptr, BYTES_PER_ROW, zone.Z, a, zone.lines,
-                                         zone.boxes),
-                  0)
+        ASSERT_EQ(vek_sg_analyze_dropcap(
+                      nullptr, &param, 0, 0, page.data(), nullptr, BYTES_PER_ROW, zone.Z, a, zone.lines, zone.boxes),
+            0)
             << c.name;
         EXPECT_EQ(zone.boxes[first].dropcap, 0) << c.name;
         EXPECT_EQ(zone.boxes[first].rect.y1, (c.first_top + 148) / 2) << c.name << ": cut at its middle row";
