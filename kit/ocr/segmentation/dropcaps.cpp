@@ -1,9 +1,13 @@
 // Drop capitals: a candidate spanning one further line stays whole when it reads as one good
-// character and is otherwise cut at its middle row into one box per line.
+// character (and, as its line's first letter, rises to its line's top), and is otherwise cut at
+// its middle row into one box per line.
 #include "sg_segment.h"
 
 #include "sg_base.h"
 #include "sg_blocks.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -43,6 +47,24 @@ int read_box(const VekError* e, stt_param* param, int despeckle, const uint8_t* 
     return 0;
 }
 
+// A drop capital rises to its line's top, nearer the tops of its line's tallest letters than the
+// tops of its small letters (the median top of the others); a first letter whose ink starts among
+// the small letters' tops is a descender touching a letter of the next line through tight
+// leading, however well the joined ink reads (left whole, the line would never be read again).
+bool rises_to_line_top(const std::vector<int>& chain, const BoxList& boxes, int b)
+{
+    std::vector<int> tops;
+    for (int k : chain)
+        if (k != b)
+            tops.push_back(boxes[k].rect.y0);
+    if (tops.empty())
+        return true;
+    const auto middle = tops.begin() + long(tops.size() / 2);
+    std::nth_element(tops.begin(), middle, tops.end());
+    const int small_top = *middle, line_top = *std::min_element(tops.begin(), tops.end());
+    return 2 * boxes[b].rect.y0 <= line_top + small_top;
+}
+
 } // namespace
 
 int vek_sg_analyze_dropcap(const VekError* e, stt_param* param, int, int despeckle, const uint8_t* bitmap,
@@ -58,11 +80,13 @@ int vek_sg_analyze_dropcap(const VekError* e, stt_param* param, int, int despeck
         }
         if (boxes[b].dropcap != 1)
             continue;
-        int count = 0, weight = 255;
-        if (read_box(e, param, despeckle, bitmap, crop, bpl, boxes, b, &count, &weight) < 0)
-            return -1;
-        if (count == 1 && weight <= GOOD_WEIGHT)
-            continue;
+        if (b != chain.front() || rises_to_line_top(chain, boxes, b)) {
+            int count = 0, weight = 255;
+            if (read_box(e, param, despeckle, bitmap, crop, bpl, boxes, b, &count, &weight) < 0)
+                return -1;
+            if (count == 1 && weight <= GOOD_WEIGHT)
+                continue;
+        }
         const int n = boxes.insert(-2);
         if (n < 0)
             return sg::no_memory(e, CODE_APPEND);

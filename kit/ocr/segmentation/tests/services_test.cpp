@@ -878,4 +878,56 @@ TEST(MarkLines, AMarkBetweenTwoLinesSetCloseJoinsTheNearerOne)
     }
 }
 
+// Two lines set close (small letters on rows 100 to 120 under ascenders from 92, the next line's
+// on rows 128 to 148): a line's first letter reaching down through the next line is a drop-capital
+// candidate. One starting at the small letters' top is a descender joined to a letter of the next
+// line, however well the joined ink reads: it is cut into one box per line, its lower half going to
+// the next line, and neither half stays a drop capital.
+TEST(DropCapitals, AFirstLettersDescenderJoinedToTheNextLineIsCut)
+{
+    struct Case {
+        const char* name;
+        int first_top; // the top row of the upper line's first letter, reaching down to row 148
+    };
+    const Case cases[] = {
+        { "a descender from the small letters' top", 100 },
+        { "a descender from just above the small letters' top (blurred ink)", 97 },
+    };
+    constexpr int INK = 120;
+    for (const Case& c : cases) {
+        SpeckZone zone;
+        std::vector<SpeckZone::Placed> upper = { { { 0, 10, int16_t(c.first_top), 148 }, INK } };
+        std::vector<SpeckZone::Placed> lower;
+        for (int k = 1; k < 10; ++k) {
+            const int16_t x0 = int16_t(20 * k), x1 = int16_t(20 * k + 10);
+            upper.push_back({ { x0, x1, int16_t(k % 3 ? 100 : 92), 120 }, INK });
+            lower.push_back({ { x0, x1, 128, 148 }, INK });
+        }
+        const int a = zone.add_boxes(upper), b = zone.add_boxes(lower);
+        const int first = zone.lines[a].first_box;
+        zone.boxes[first].dropcap = 1;
+        stt_segmset settings {};
+        settings.resolution = 300;
+        stt_param param {};
+        param.settings = &settings;
+        // The joined ink, one solid piece, as the page's only ink.
+        constexpr int BYTES_PER_ROW = 40, ROWS = 200;
+        std::vector<uint8_t> page(size_t(BYTES_PER_ROW) * ROWS, 0);
+        for (int y = c.first_top; y < 148; ++y)
+            page[size_t(y) * BYTES_PER_ROW] = 0xFF, page[size_t(y) * BYTES_PER_ROW + 1] = 0xC0;
+        ASSERT_EQ(vek_sg_analyze_dropcap(
+                      nullptr, &param, 0, 0, page.data(), nullptr, BYTES_PER_ROW, zone.Z, a, zone.lines, zone.boxes),
+            0)
+            << c.name;
+        EXPECT_EQ(zone.boxes[first].dropcap, 0) << c.name;
+        EXPECT_EQ(zone.boxes[first].rect.y1, (c.first_top + 148) / 2) << c.name << ": cut at its middle row";
+        EXPECT_EQ(zone.chain(a).size(), upper.size()) << c.name;
+        ASSERT_EQ(zone.chain(b).size(), lower.size() + 1) << c.name << ": the lower half joins the next line";
+        bool found = false;
+        for (int k : zone.chain(b))
+            found = found || (zone.boxes[k].rect.x0 == 0 && zone.boxes[k].rect.y1 == 148 && !zone.boxes[k].dropcap);
+        EXPECT_TRUE(found) << c.name;
+    }
+}
+
 } // namespace
