@@ -1332,9 +1332,11 @@ bool has_guillemet_lookalike(const std::u16string& word)
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
 }
 
+// The classic shapes' reading of a blurred or broken hyphen.
+constexpr char16_t TILDE = u'~';
+
 bool has_tilde_for_hyphen(const std::u16string& word)
 {
-    constexpr char16_t TILDE = u'~';
     constexpr std::u16string_view QUOTES = u"\"'\u00AB\u00BB\u201C\u201D\u201E\u2018\u2019";
     for (size_t k = 0; k < word.size(); ++k) {
         if (word[k] != TILDE)
@@ -1350,7 +1352,6 @@ bool has_tilde_for_hyphen(const std::u16string& word)
 
 bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least)
 {
-    constexpr char16_t TILDE = u'~';
     enum class Place { Kept, Hyphen, Any };
     // The classic text spaces aside, and what the reader may read in each of its places.
     std::u16string c;
@@ -1390,7 +1391,7 @@ bool is_option_name(const std::u16string& word)
     while (end > 2 && std::u16string_view(u".,;:)").find(word[end - 1]) != std::u16string_view::npos)
         --end;
     // "-," is a dash for a file, before its clause's comma.
-    return end == 2 && (word[0] == u'-' || word[0] == u'~') &&
+    return end == 2 && (word[0] == u'-' || word[0] == TILDE) &&
            std::u16string_view(u".,;:)- ").find(word[1]) == std::u16string_view::npos;
 }
 
