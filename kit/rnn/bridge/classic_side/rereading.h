@@ -544,6 +544,14 @@ int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicW
 // has three). Nothing changes where the classic text has two periods in a row. Returns how many
 // were dropped.
 int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
+// Each mark of a run of like marks the classic text holds ("::", "//", "--") that the reading has
+// fewer of at that place, put back beside the reader's ("Acquire:ftp:" for "Acquire::ftp::"): a
+// reader that spells a line by steps needs a blank step between two like characters, which two
+// narrow marks set close do not leave, while the classic engine reads each mark's ink as its own
+// blob. Periods and commas aside (the classic shapes read a speck beside one as another). The
+// two texts are matched character by character, spaces aside (their longest common sequence); a
+// mark put back takes the right half of the reader's mark beside it. Returns how many went back.
+int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 

@@ -1548,6 +1548,47 @@ TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
     }
 }
 
+TEST(RereadingRules, LikeMarksTheClassicTextHoldsInARowAreKeptWhereTheReaderReadOne)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    // Readings spelled as spelled_reading takes them (characters between bars).
+    const Case cases[] = {
+        // The reader's other readings stay its own (the n it read where the classic text lost it).
+        { u"Acquire|:|ftp|:|ProxyLogin", u"Acquire::ftp::ProxyLogi", u"Acquire|:|:|ftp|:|:|ProxyLogin" },
+        { u"git -|help", u"git --help", u"git -|-|help" },
+        { u"http|:|/|example", u"http : //example", u"http|:|/|/|example" },
+        { u"x|:|y", u"x:::y", u"x|:|:|:|y" }, // two lacked
+        { u"a|:|b", u"a::", u"a|:|b" }, // nothing after the classic run
+        { u"a::b", u"a:::b", u"a:::b" }, // into the reader's character of two
+        { u"a|: :|b", u"a::b", u"a|: :|b" }, // as many, the space aside
+        { u"end|. Next", u"end.. Next", u"end|. Next" }, // periods and commas aside
+        { u"one|, two", u"one,, two", u"one|, two" },
+        { u"x|;|y", u"x::y", u"x|;|y" }, // no like mark of the reader beside them
+        { u"A|:|:|b", u"A:b", u"A|:|:|b" }, // the reader's own second mark stays
+        { u"a|:|:|b", u"x::b", u"a|:|:|b" }, // the letters beside the runs not matched
+        { u"Acquire|:|:|ftp|:|:|Pro", u"\u03af \u0393::\u00b71=\u03b9:\u03c1::\u03a1\u0393\u03bf",
+            u"Acquire|:|:|ftp|:|:|Pro" }, // a garbled classic text
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_doubled_marks(r, c.classic);
+        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        std::u16string text(c.expected);
+        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
+        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.recurrent);
+    }
+    // The mark put back takes the right half of the reader's mark.
+    RnnReading r = spelled_reading(u"a|:|b");
+    ASSERT_EQ(keep_classic_doubled_marks(r, u"a::b"), 1);
+    ASSERT_EQ(r.words[0].chars.size(), 4u);
+    EXPECT_EQ(r.words[0].chars[1].box.left, 10);
+    EXPECT_EQ(r.words[0].chars[1].box.right, 14);
+    EXPECT_EQ(r.words[0].chars[2].box.left, 14);
+    EXPECT_EQ(r.words[0].chars[2].box.right, 19);
+}
+
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
 {
     ASSERT_NE(english(), nullptr);
