@@ -1313,10 +1313,15 @@ bool has_comma_split_twin(
 {
     constexpr size_t MIN_JOINED = 4; // "a, b" and the like join into no telling word
     if (!lexicon || word.size() < 2 || word.back() != u',' || !is_letter(word[word.size() - 2]) || next.empty()
-        || !is_letter(next.front()) || !begins_with_small(next))
+        || !is_letter(next.front()))
         return false;
-    const std::u16string head = letters_between_marks(word), tail = letters_between_marks(next);
-    if (head.empty() || tail.empty() || head.size() + tail.size() < MIN_JOINED)
+    const std::u16string head = letters_between_marks(word);
+    // A stroke alone after the comma is the word's last l read as a capital I ("ta, I" for "tal"):
+    // one stroke in most faces, which the classic shapes tell apart by its height alone.
+    if (next == u"I")
+        return head.size() >= 2 && in_lexicon(error, lexicon, head + u'l');
+    const std::u16string tail = letters_between_marks(next);
+    if (!begins_with_small(next) || head.empty() || tail.empty() || head.size() + tail.size() < MIN_JOINED)
         return false;
     return in_lexicon(error, lexicon, head + tail);
 }

@@ -286,7 +286,8 @@ bool period_before_small_letter(const std::u16string& word, const std::u16string
 // period_before_small_letter), the two words' letters together a lexicon word ("inleda, nde" for
 // "inledande", "var, a" for "vara"): in small print the classic shapes read a piece of a letter as
 // a comma and the segmentation sets a space after it. Doubtful, known or not; the recurrent
-// reader sees the whole letter. `lexicon` may be null: no word has one.
+// reader sees the whole letter. So is one before a capital I alone whose letters with an l after
+// them are a lexicon word ("ta, I" for "tal"). `lexicon` may be null: no word has one.
 bool has_comma_split_twin(
     const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next);
 // The word holds "cl" or "cj" where print has a d whose bowl and stem the classic engine cut

@@ -1006,6 +1006,12 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
         { u"inleda.", u"nde", false }, // a period
         { u"a,", u"b", false }, // too short to tell
         { u"inleda,", u"", false }, // nothing after it
+        // The word's last l read as a capital I after the comma.
+        { u"ta,", u"I", true }, // tal
+        { u"ta,", u"l", false }, // a small l: a word's start as any ("ta" + "l": too short)
+        { u"eller,", u"I", false }, // no word with an l
+        { u"a,", u"I", false }, // too short to tell
+        { u"ta,", u"Ir", false }, // no stroke alone
     };
     for (const Case& c : cases)
         EXPECT_EQ(has_comma_split_twin(nullptr, swedish, c.word, c.next), c.doubtful)
