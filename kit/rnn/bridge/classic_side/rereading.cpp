@@ -1120,20 +1120,58 @@ std::vector<size_t> common_sequence_places(const std::u16string& a, const std::u
     return place;
 }
 
+// The reader's letters in a row (spaces aside), and the word and the letter in it of each.
+struct LettersInRow {
+    std::u16string text;
+    std::vector<std::pair<size_t, size_t>> at;
+};
+
+LettersInRow letters_in_row(const RnnReading& reading)
+{
+    LettersInRow out;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const std::u16string t = text_of(reading.words[k]);
+        for (size_t i = 0; i < t.size(); ++i)
+            out.at.emplace_back(k, i);
+        out.text += t;
+    }
+    return out;
+}
+
 } // namespace
+
+int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic)
+{
+    const std::u16string c = without_spaces(classic);
+    const LettersInRow row = letters_in_row(reading);
+    const std::u16string& r = row.text;
+    if (c.size() < 3 || r.empty())
+        return 0;
+    const std::vector<size_t> place = common_sequence_places(c, r);
+    const auto digit = [](char16_t x) { return x >= u'0' && x <= u'9'; };
+    std::vector<std::pair<size_t, char16_t>> lacked; // the reader's place to put it before, the mark
+    for (size_t i = 1; i + 1 < c.size(); ++i) {
+        if ((c[i] != u',' && c[i] != u'.') || place[i] != std::u16string::npos || !digit(c[i - 1]) || !digit(c[i + 1]))
+            continue;
+        const size_t before = place[i - 1], after = place[i + 1];
+        if (before == std::u16string::npos || after != before + 1 || row.at[before].first != row.at[after].first)
+            continue;
+        lacked.emplace_back(after, c[i]);
+    }
+    // From the line's end, so that the places before stay where they were.
+    for (auto it = lacked.rbegin(); it != lacked.rend(); ++it)
+        insert_letter(reading.words[row.at[it->first].first], row.at[it->first].second, it->second);
+    if (!lacked.empty())
+        spell_from_words(reading);
+    return int(lacked.size());
+}
 
 int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic)
 {
     const std::u16string c = without_spaces(classic);
-    // The reader's letters in a row, and the word and letter of each.
-    std::u16string r;
-    std::vector<std::pair<size_t, size_t>> at;
-    for (size_t k = 0; k < reading.words.size(); ++k) {
-        const std::u16string t = text_of(reading.words[k]);
-        for (size_t i = 0; i < t.size(); ++i)
-            at.emplace_back(k, i);
-        r += t;
-    }
+    const LettersInRow row = letters_in_row(reading);
+    const std::u16string& r = row.text;
+    const auto& at = row.at;
     if (c.empty() || r.empty())
         return 0;
     const std::vector<size_t> place = common_sequence_places(c, r);
@@ -2978,6 +3016,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
     keep_dropped_classic_letters(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
+    keep_classic_marks_between_digits(reading, s.classic);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;

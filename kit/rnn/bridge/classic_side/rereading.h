@@ -553,6 +553,13 @@ int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
 // two texts are matched character by character, spaces aside (their longest common sequence); a
 // mark put back takes the right half of the reader's mark beside it. Returns how many went back.
 int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic);
+// A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
+// left out between the same two digits of one word, put back between them: the reader loses a
+// small mark between figures (its tail at the picture's foot, a number alone in a table's cell),
+// which the classic engine reads as a blob of its own. The texts are matched as by
+// keep_classic_doubled_marks.
+// Returns how many went back.
+int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 

@@ -1595,6 +1595,32 @@ TEST(RereadingRules, LikeMarksTheClassicTextHoldsInARowAreKeptWhereTheReaderRead
     EXPECT_EQ(r.words[0].chars[2].box.right, 19);
 }
 
+TEST(RereadingRules, AMarkTheClassicTextHoldsBetweenDigitsIsKeptWhereTheReaderLeftItOut)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    // Readings spelled as spelled_reading takes them (characters between bars).
+    const Case cases[] = {
+        { u"4|7", u"4,7", u"4|,|7" }, { u"till 2|5|9 4|7", u"till 259 4,7", u"till 2|5|9 4|,|7" },
+        { u"v|e|r|s|i|o|n 2|x", u"version 2.x", u"v|e|r|s|i|o|n 2|x" }, // a letter after the mark
+        { u"1|2|3|4", u"1,2.3,4", u"1|,|2|.|3|,|4" },
+        { u"4 7", u"4,7", u"4 7" }, // the reader's two words: no number to mend
+        { u"4|,|7", u"4,7", u"4|,|7" }, // the reader has it
+        { u"4|;|7", u"4,7", u"4|;|7" }, // another mark there
+        { u"1|2|3", u"1.2.", u"1|.|2|3" }, // the classic text's last mark has no digit after it
+        { u"4|7", u"4:7", u"4|7" }, // a colon is no decimal mark
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_marks_between_digits(r, c.classic);
+        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        std::u16string text(c.expected);
+        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
+        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.recurrent);
+    }
+}
+
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
 {
     ASSERT_NE(english(), nullptr);
