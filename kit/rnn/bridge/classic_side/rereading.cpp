@@ -1088,6 +1088,142 @@ int drop_doubled_periods(RnnReading& reading, const std::u16string& classic)
     return dropped;
 }
 
+namespace
+{
+
+// The marks print sets twice in a row for a meaning of their own (a path's "::" and "//", an
+// option's "--", a rule of "==" or "**").
+constexpr std::u16string_view kDoubledMarks = u":/-=*_#|!?+";
+
+// For each character of `a`, the place in `b` of the character it is matched to in their longest
+// common sequence, or npos.
+std::vector<size_t> common_sequence_places(const std::u16string& a, const std::u16string& b)
+{
+    const size_t n = a.size(), m = b.size();
+    // longest[i * (m + 1) + j]: the longest common sequence of a[i..] and b[j..].
+    std::vector<int> longest((n + 1) * (m + 1), 0);
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            longest[i * (m + 1) + j] = a[i] == b[j]
+                ? longest[(i + 1) * (m + 1) + j + 1] + 1
+                : std::max(longest[(i + 1) * (m + 1) + j], longest[i * (m + 1) + j + 1]);
+    std::vector<size_t> place(n, std::u16string::npos);
+    size_t i = 0, j = 0;
+    while (i < n && j < m) {
+        if (a[i] == b[j])
+            place[i++] = j++;
+        else if (longest[(i + 1) * (m + 1) + j] >= longest[i * (m + 1) + j + 1])
+            ++i;
+        else
+            ++j;
+    }
+    return place;
+}
+
+// The reader's letters in a row (spaces aside), and the word and the letter in it of each.
+struct LettersInRow {
+    std::u16string text;
+    std::vector<std::pair<size_t, size_t>> at;
+};
+
+LettersInRow letters_in_row(const RnnReading& reading)
+{
+    LettersInRow out;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const std::u16string t = text_of(reading.words[k]);
+        for (size_t i = 0; i < t.size(); ++i)
+            out.at.emplace_back(k, i);
+        out.text += t;
+    }
+    return out;
+}
+
+} // namespace
+
+int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic)
+{
+    const std::u16string c = without_spaces(classic);
+    const LettersInRow row = letters_in_row(reading);
+    const std::u16string& r = row.text;
+    if (c.size() < 3 || r.empty())
+        return 0;
+    const std::vector<size_t> place = common_sequence_places(c, r);
+    const auto digit = [](char16_t x) { return x >= u'0' && x <= u'9'; };
+    std::vector<std::pair<size_t, char16_t>> lacked; // the reader's place to put it before, the mark
+    for (size_t i = 1; i + 1 < c.size(); ++i) {
+        if ((c[i] != u',' && c[i] != u'.') || place[i] != std::u16string::npos || !digit(c[i - 1]) || !digit(c[i + 1]))
+            continue;
+        const size_t before = place[i - 1], after = place[i + 1];
+        if (before == std::u16string::npos || after != before + 1 || row.at[before].first != row.at[after].first)
+            continue;
+        lacked.emplace_back(after, c[i]);
+    }
+    // From the line's end, so that the places before stay where they were.
+    for (auto it = lacked.rbegin(); it != lacked.rend(); ++it)
+        insert_letter(reading.words[row.at[it->first].first], row.at[it->first].second, it->second);
+    if (!lacked.empty())
+        spell_from_words(reading);
+    return int(lacked.size());
+}
+
+int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic)
+{
+    const std::u16string c = without_spaces(classic);
+    const LettersInRow row = letters_in_row(reading);
+    const std::u16string& r = row.text;
+    const auto& at = row.at;
+    if (c.empty() || r.empty())
+        return 0;
+    const std::vector<size_t> place = common_sequence_places(c, r);
+    const auto placed = [&](size_t i) { return i < c.size() ? place[i] : r.size(); };
+    // Each classic run of a mark set twice, where the reader's run at that place is shorter: the
+    // characters on both sides of the two runs matched to each other (the two texts' edges
+    // match), so that a garbled classic text matched here and there lends no mark.
+    std::vector<size_t> doubled; // the reader's marks to double, once for each mark it lacks
+    for (size_t a = 0; a < c.size();) {
+        size_t b = a + 1;
+        while (b < c.size() && c[b] == c[a])
+            ++b;
+        const size_t runStart = a, runEnd = b;
+        a = b;
+        if (runEnd - runStart < 2 || kDoubledMarks.find(c[runStart]) == std::u16string_view::npos)
+            continue;
+        size_t j = std::u16string::npos;
+        for (size_t i = runStart; i < runEnd && j == std::u16string::npos; ++i)
+            j = place[i];
+        if (j == std::u16string::npos)
+            continue;
+        size_t p = j, q = j + 1;
+        while (p > 0 && r[p - 1] == r[j])
+            --p;
+        while (q < r.size() && r[q] == r[j])
+            ++q;
+        const bool bounded = (runStart == 0 ? p == 0 : placed(runStart - 1) == p - 1) && placed(runEnd) == q;
+        if (!bounded || q - p >= runEnd - runStart)
+            continue;
+        doubled.insert(doubled.end(), (runEnd - runStart) - (q - p), j);
+    }
+    // From the line's end, so that the places before stay where they were.
+    std::sort(doubled.rbegin(), doubled.rend());
+    for (size_t j : doubled) {
+        RnnWord& w = reading.words[at[j].first];
+        size_t start = 0, k = 0;
+        while (start + w.chars[k].text.size() <= at[j].second)
+            start += w.chars[k++].text.size();
+        RnnChar& mark = w.chars[k];
+        if (mark.text.size() > 1) {
+            mark.text.insert(mark.text.begin() + ptrdiff_t(at[j].second - start), r[j]);
+            continue;
+        }
+        RnnChar right = mark;
+        mark.box.right = right.box.left = (mark.box.left + mark.box.right) / 2;
+        w.chars.insert(w.chars.begin() + ptrdiff_t(k + 1), right);
+    }
+    if (!doubled.empty())
+        spell_from_words(reading);
+    return int(doubled.size());
+}
+
 int longest_lone_letter_run(const std::u16string& text)
 {
     int best = 0, run = 0;
@@ -1215,10 +1351,15 @@ bool has_comma_split_twin(
 {
     constexpr size_t MIN_JOINED = 4; // "a, b" and the like join into no telling word
     if (!lexicon || word.size() < 2 || word.back() != u',' || !is_letter(word[word.size() - 2]) || next.empty()
-        || !is_letter(next.front()) || !begins_with_small(next))
+        || !is_letter(next.front()))
         return false;
-    const std::u16string head = letters_between_marks(word), tail = letters_between_marks(next);
-    if (head.empty() || tail.empty() || head.size() + tail.size() < MIN_JOINED)
+    const std::u16string head = letters_between_marks(word);
+    // A stroke alone after the comma is the word's last l read as a capital I ("ta, I" for "tal"):
+    // one stroke in most faces, which the classic shapes tell apart by its height alone.
+    if (next == u"I")
+        return head.size() >= 2 && in_lexicon(error, lexicon, head + u'l');
+    const std::u16string tail = letters_between_marks(next);
+    if (!begins_with_small(next) || head.empty() || tail.empty() || head.size() + tail.size() < MIN_JOINED)
         return false;
     return in_lexicon(error, lexicon, head + tail);
 }
@@ -2875,6 +3016,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
     keep_dropped_classic_letters(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
+    keep_classic_marks_between_digits(reading, s.classic);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
@@ -2890,6 +3032,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
+    keep_classic_doubled_marks(reading, s.classic);
     if (right_quotation_marks())
         settle_right_quotation_marks(reading, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the

@@ -286,7 +286,8 @@ bool period_before_small_letter(const std::u16string& word, const std::u16string
 // period_before_small_letter), the two words' letters together a lexicon word ("inleda, nde" for
 // "inledande", "var, a" for "vara"): in small print the classic shapes read a piece of a letter as
 // a comma and the segmentation sets a space after it. Doubtful, known or not; the recurrent
-// reader sees the whole letter. `lexicon` may be null: no word has one.
+// reader sees the whole letter. So is one before a capital I alone whose letters with an l after
+// them are a lexicon word ("ta, I" for "tal"). `lexicon` may be null: no word has one.
 bool has_comma_split_twin(
     const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next);
 // The word holds "cl" or "cj" where print has a d whose bowl and stem the classic engine cut
@@ -544,6 +545,21 @@ int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicW
 // has three). Nothing changes where the classic text has two periods in a row. Returns how many
 // were dropped.
 int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
+// Each mark of a run of like marks the classic text holds ("::", "//", "--") that the reading has
+// fewer of at that place, put back beside the reader's ("Acquire:ftp:" for "Acquire::ftp::"): a
+// reader that spells a line by steps needs a blank step between two like characters, which two
+// narrow marks set close do not leave, while the classic engine reads each mark's ink as its own
+// blob. Periods and commas aside (the classic shapes read a speck beside one as another). The
+// two texts are matched character by character, spaces aside (their longest common sequence); a
+// mark put back takes the right half of the reader's mark beside it. Returns how many went back.
+int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic);
+// A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
+// left out between the same two digits of one word, put back between them: the reader loses a
+// small mark between figures (its tail at the picture's foot, a number alone in a table's cell),
+// which the classic engine reads as a blob of its own. The texts are matched as by
+// keep_classic_doubled_marks.
+// Returns how many went back.
+int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 

@@ -1006,6 +1006,12 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
         { u"inleda.", u"nde", false }, // a period
         { u"a,", u"b", false }, // too short to tell
         { u"inleda,", u"", false }, // nothing after it
+        // The word's last l read as a capital I after the comma.
+        { u"ta,", u"I", true }, // tal
+        { u"ta,", u"l", false }, // a small l: a word's start as any ("ta" + "l": too short)
+        { u"eller,", u"I", false }, // no word with an l
+        { u"a,", u"I", false }, // too short to tell
+        { u"ta,", u"Ir", false }, // no stroke alone
     };
     for (const Case& c : cases)
         EXPECT_EQ(has_comma_split_twin(nullptr, swedish, c.word, c.next), c.doubtful)
@@ -1545,6 +1551,73 @@ TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
         RnnReading r = spelled_reading(c.recurrent);
         drop_doubled_periods(r, c.classic);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
+TEST(RereadingRules, LikeMarksTheClassicTextHoldsInARowAreKeptWhereTheReaderReadOne)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    // Readings spelled as spelled_reading takes them (characters between bars).
+    const Case cases[] = {
+        // The reader's other readings stay its own (the n it read where the classic text lost it).
+        { u"Acquire|:|ftp|:|ProxyLogin", u"Acquire::ftp::ProxyLogi", u"Acquire|:|:|ftp|:|:|ProxyLogin" },
+        { u"git -|help", u"git --help", u"git -|-|help" },
+        { u"http|:|/|example", u"http : //example", u"http|:|/|/|example" },
+        { u"x|:|y", u"x:::y", u"x|:|:|:|y" }, // two lacked
+        { u"a|:|b", u"a::", u"a|:|b" }, // nothing after the classic run
+        { u"a::b", u"a:::b", u"a:::b" }, // into the reader's character of two
+        { u"a|: :|b", u"a::b", u"a|: :|b" }, // as many, the space aside
+        { u"end|. Next", u"end.. Next", u"end|. Next" }, // periods and commas aside
+        { u"one|, two", u"one,, two", u"one|, two" },
+        { u"x|;|y", u"x::y", u"x|;|y" }, // no like mark of the reader beside them
+        { u"A|:|:|b", u"A:b", u"A|:|:|b" }, // the reader's own second mark stays
+        { u"a|:|:|b", u"x::b", u"a|:|:|b" }, // the letters beside the runs not matched
+        { u"Acquire|:|:|ftp|:|:|Pro", u"\u03af \u0393::\u00b71=\u03b9:\u03c1::\u03a1\u0393\u03bf",
+            u"Acquire|:|:|ftp|:|:|Pro" }, // a garbled classic text
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_doubled_marks(r, c.classic);
+        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        std::u16string text(c.expected);
+        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
+        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.recurrent);
+    }
+    // The mark put back takes the right half of the reader's mark.
+    RnnReading r = spelled_reading(u"a|:|b");
+    ASSERT_EQ(keep_classic_doubled_marks(r, u"a::b"), 1);
+    ASSERT_EQ(r.words[0].chars.size(), 4u);
+    EXPECT_EQ(r.words[0].chars[1].box.left, 10);
+    EXPECT_EQ(r.words[0].chars[1].box.right, 14);
+    EXPECT_EQ(r.words[0].chars[2].box.left, 14);
+    EXPECT_EQ(r.words[0].chars[2].box.right, 19);
+}
+
+TEST(RereadingRules, AMarkTheClassicTextHoldsBetweenDigitsIsKeptWhereTheReaderLeftItOut)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    // Readings spelled as spelled_reading takes them (characters between bars).
+    const Case cases[] = {
+        { u"4|7", u"4,7", u"4|,|7" }, { u"till 2|5|9 4|7", u"till 259 4,7", u"till 2|5|9 4|,|7" },
+        { u"v|e|r|s|i|o|n 2|x", u"version 2.x", u"v|e|r|s|i|o|n 2|x" }, // a letter after the mark
+        { u"1|2|3|4", u"1,2.3,4", u"1|,|2|.|3|,|4" },
+        { u"4 7", u"4,7", u"4 7" }, // the reader's two words: no number to mend
+        { u"4|,|7", u"4,7", u"4|,|7" }, // the reader has it
+        { u"4|;|7", u"4,7", u"4|;|7" }, // another mark there
+        { u"1|2|3", u"1.2.", u"1|.|2|3" }, // the classic text's last mark has no digit after it
+        { u"4|7", u"4:7", u"4|7" }, // a colon is no decimal mark
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_marks_between_digits(r, c.classic);
+        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        std::u16string text(c.expected);
+        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
+        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.recurrent);
     }
 }
 
