@@ -1,9 +1,11 @@
-// A window on a screen smaller than the window's own size: the program's windows are laid out
-// for a desktop, and on a 1280 x 720 screen their bottom panels would fall below its edge, out
-// of the user's reach. A window is made to fit before it is shown, never below its minimum size.
+// Windows on the screen: the program's windows are laid out for a desktop, and on a 1280 x 720
+// screen their bottom panels would fall below its edge, out of the user's reach; a window is
+// made to fit before it is shown, never below its minimum size. A tool panel (the font panel)
+// stands beside the window it serves, not over the picture the user is working on.
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -22,5 +24,14 @@ QSize fittedWindowSize(QSize wanted, QSize minimum, QRect available, QMargins fr
 
 // Gives a window not yet shown the size that fits the free area of its screen.
 void fitOnScreen(QWidget& window);
+
+// Where a tool panel's frame of `panel` size stands beside the frame of the window it serves,
+// so that it covers nothing of that window: right of it where the screen's free area has room,
+// else left of it, its top at the window's top, on the screen; without room either side, at the
+// screen's top on the roomier side's edge.
+QPoint besideWindow(QRect windowFrame, QSize panel, QRect available);
+
+// Puts a tool panel about to be shown beside the window it serves.
+void placeBeside(QWidget& panel, const QWidget& window);
 
 } // namespace platform

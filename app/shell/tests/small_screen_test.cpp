@@ -55,6 +55,26 @@ TEST(WindowFit, SizeIsKeptWhereItFitsAndShrunkToTheScreenNotBelowTheMinimum)
             << c.wanted.width() << "x" << c.wanted.height() << " on " << text(c.available);
 }
 
+TEST(WindowFit, APanelStandsBesideItsWindowRightThenLeftElseOverTheRoomierEdge)
+{
+    const QSize panel { 400, 300 };
+    struct Case {
+        QRect window, available;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        { { 100, 50, 1024, 768 }, { 0, 0, 1920, 1080 }, { 1124, 50 } }, // room on the right
+        { { 800, 50, 1024, 768 }, { 0, 0, 1920, 1080 }, { 400, 50 } }, // room on the left only
+        { { 0, 0, 1280, 720 }, { 0, 0, 1280, 720 }, { 880, 0 } }, // no room: at the right edge
+        { { 300, 0, 1324, 768 }, { 0, 0, 1920, 1080 }, { 0, 0 } }, // too little either side: the roomier one
+        { { 288, 104, 1024, 788 }, { 0, 0, 1600, 1000 }, { 1200, 0 } }, // centred: the screen's top, not the window's
+        { { 100, 900, 1024, 768 }, { 0, 0, 1920, 1080 }, { 1124, 780 } }, // its bottom kept on the screen
+        { { 500, -40, 600, 400 }, { 0, 30, 1920, 1050 }, { 1100, 30 } }, // below a top panel of the desktop
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::besideWindow(c.window, panel, c.available), c.expected) << text(c.window);
+}
+
 TEST(SmallScreen, EveryModeWindowFitsAndItsBottomControlsAreOnScreen)
 {
     smallScreenApp();
