@@ -1,6 +1,7 @@
 #include "drawing/TextField.h"
 
 #include "drawing/PackedColor.h"
+#include "platform/WindowFit.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -65,6 +66,17 @@ FontPanel::FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks c
     };
     colourButton(textColour_, TextColourRole::Foreground);
     colourButton(background_, TextColourRole::Background);
+}
+
+void FontPanel::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Beside the window, not over the picture where the user places and types the text; placed
+    // when it first shows, so that hiding and showing it again keeps where the user moved it.
+    if (!placed_ && parentWidget()) {
+        platform::placeBeside(*this, *parentWidget()->window());
+        placed_ = true;
+    }
 }
 
 void FontPanel::fontChanged(const QFont& q)

@@ -32,6 +32,9 @@ public:
     QPushButton* textColourButton() const { return textColour_; }
     QPushButton* backgroundButton() const { return background_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fontChanged(const QFont& font);
 
@@ -41,6 +44,7 @@ private:
     QPushButton* background_ = nullptr;
     TextFont last_;
     FontPanelCallbacks callbacks_;
+    bool placed_ = false;
 };
 
 

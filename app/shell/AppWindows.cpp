@@ -6,6 +6,7 @@
 #include "menus/SettingsDeviceFacts.h"
 #include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/WindowFit.h"
 #include "settings/SettingsWindow.h"
 #include "shell/SetOutputWindow.h"
 #include "shell/ViewController.h"
@@ -151,6 +152,7 @@ void AppWindows::performSegue(const std::string& segue)
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->controller().performSegue = [this](const std::string& s) { performSegue(s); };
         w->controller().viewDidLoad();
+        platform::fitOnScreen(*w);
         w->show();
         shown = w;
         name = "SetOutputViewController";
@@ -160,6 +162,7 @@ void AppWindows::performSegue(const std::string& segue)
         w->performSegue = [this](const std::string& s) { performSegue(s); };
         menus::attachPIPDeviceMenu(w->outlet("Button_ChangeDevicePIP"), menus::PIPDeviceMenu::Window::Whiteboard);
         auto& gv = GlobalVar::sharedInstance();
+        platform::fitOnScreen(*w);
         if (gv.isChangeMode() && gv.isWindowFullScreen())
             w->showFullScreen();
         else
@@ -173,6 +176,7 @@ void AppWindows::performSegue(const std::string& segue)
         if (auto* settingsButton = qobject_cast<QAbstractButton*>(w->outlet("Button_Settings")))
             QObject::connect(settingsButton, &QAbstractButton::clicked, w, [w] { settings::showSettingsWindow(w); });
         GlobalVar::sharedInstance().setMyViewController_SplitScreen(w->controllerPtr());
+        platform::fitOnScreen(*w);
         w->show();
         shown = w;
         name = "SplitScreenViewController";
@@ -187,6 +191,7 @@ void AppWindows::performSegue(const std::string& segue)
         if (auto* settingsButton = qobject_cast<QAbstractButton*>(w->outlet("Button_Settings")))
             QObject::connect(settingsButton, &QAbstractButton::clicked, w, [w] { settings::showSettingsWindow(w); });
         w->controller().viewDidLoad();
+        platform::fitOnScreen(*w);
         auto& gv = GlobalVar::sharedInstance();
         // Full screen carries over from the mode the user came from.
         if (gv.isChangeMode() && gv.isWindowFullScreen()) {

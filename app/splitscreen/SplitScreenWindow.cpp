@@ -533,12 +533,27 @@ void SplitScreenWindow::layoutChanged()
     update_FuncViewPosition_for_SplitMode(GlobalVar::sharedInstance().nSplitMode());
 }
 
+void SplitScreenWindow::storeWindowFrame()
+{
+    // The area inside the window manager's frame, as the next mode window takes it: the frame's
+    // own corner (x(), y()) would open that window a title bar higher.
+    const QRect g = geometry();
+    GlobalVar::sharedInstance().setRectWindowPos(
+        { { double(g.x()), double(g.y()) }, { double(g.width()), double(g.height()) } });
+}
+
 void SplitScreenWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    auto& gv = GlobalVar::sharedInstance();
-    gv.setRectWindowPos({{double(x()), double(y())}, {double(width()), double(height())}});
+    storeWindowFrame();
     layoutChanged();
+}
+
+void SplitScreenWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible())
+        storeWindowFrame();
 }
 
 void SplitScreenWindow::closeEvent(QCloseEvent* event)

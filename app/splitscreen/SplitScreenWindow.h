@@ -85,6 +85,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -92,6 +93,8 @@ protected:
 
 private:
     friend class SplitDrawingWidgets;
+    // Where the next mode window opens (GlobalVar's window frame).
+    void storeWindowFrame();
     struct PaneWidgets {
         QWidget* frame = nullptr;
         QWidget* strip = nullptr; // the title strip, coloured when the pane is selected

@@ -183,8 +183,11 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     setUpOutputPanels();
     setUpStopMotion();
     setUpCaptureModes();
-    // The window lays its panels out on every resize; this layout follows it.
+    // The window lays its panels out on every resize; this layout follows it, and the bottom
+    // plate, which moves with the picture's middle when a side panel opens or closes.
     window_.installEventFilter(this);
+    if (QWidget* bside = outlet("View_BSide"))
+        bside->installEventFilter(this);
     link_->capture_ = this;
     connectButtons();
     layoutPanels();

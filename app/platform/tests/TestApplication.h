@@ -18,23 +18,31 @@
 
 namespace platform {
 
-inline void useLargeOffscreenScreen()
+// Off screen, a virtual screen of the given size for the program's QApplication: called before
+// testApplication(), it takes the place of the large one (a test of a small screen).
+inline void useOffscreenScreenOfSize(int width, int height)
 {
     const char* platformName = std::getenv("QT_QPA_PLATFORM");
     if (!platformName || std::strcmp(platformName, "offscreen") != 0)
         return;
     // Written under a name of this process and then moved in place, so test programs starting
     // together in the same folder never read a half-written file.
-    static const QByteArray file = QDir::current().filePath("offscreen-screen.json").toLocal8Bit();
+    const QString size = QString("%1x%2").arg(width).arg(height);
+    const QByteArray file = QDir::current().filePath("offscreen-screen-" + size + ".json").toLocal8Bit();
     const QString own = QString::fromLocal8Bit(file) + "." + QString::number(QCoreApplication::applicationPid());
     QFile config(own);
     if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        config.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 2560, "height": 1600,
-                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        config.write(QString(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, "height": %2,
+                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                         .arg(width)
+                         .arg(height)
+                         .toUtf8());
     config.close();
     std::rename(own.toLocal8Bit().constData(), file.constData());
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).constData(), 1);
 }
+
+inline void useLargeOffscreenScreen() { useOffscreenScreenOfSize(2560, 1600); }
 
 inline QApplication& testApplication()
 {

@@ -60,3 +60,42 @@ TEST(ModeSwitch, WhiteboardToAndFromTheOtherModes)
         w->close();
     QCoreApplication::processEvents();
 }
+
+// From the Split Screen back to the Visualizer, the window stays where the user left it: the
+// Visualizer's picture area opens where the Split Screen's was, and its title bar, which the
+// window manager draws above that area, stays where it was and on the screen.
+TEST(ModeSwitch, TheVisualizerOpensWhereTheSplitScreenWas)
+{
+    platform::testApplication();
+    TempHome home;
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setStringOfPath_Output(home.documentsDir().string());
+    gv.setRectWindowPos({});
+    AppWindows windows(SOLVIK_SETTINGS_PLIST);
+    QPointer<QWidget> last;
+    windows.onWindowShown = [&](const std::string&, QWidget* w) { last = w; };
+
+    windows.performSegue("VM_To_SM_Segue");
+    ASSERT_TRUE(last);
+    QPointer<QWidget> split = last;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(split));
+    split->resize(1100, 760);
+    split->move(120, 90); // moved last: the place is kept as well as the size
+    ASSERT_TRUE(pumpUntil([&] { return split->pos() == QPoint(120, 90) && split->size() == QSize(1100, 760); }));
+    const QRect area = split->geometry();
+    const QRect frame = split->frameGeometry();
+    ASSERT_NE(area.topLeft(), frame.topLeft()) << "the test needs windows with a frame";
+
+    windows.performSegue("SM_To_VM_Segue");
+    ASSERT_TRUE(last && last != split);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(last));
+    auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    EXPECT_EQ(text(last->geometry()), text(area));
+    EXPECT_EQ(text(last->frameGeometry()), text(frame));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    QCoreApplication::processEvents();
+    gv.setRectWindowPos({});
+}

@@ -235,6 +235,32 @@ TEST_F(AnnotationDrawing, StoredGeometryFollowsARotationAndStaysThroughAZoomChan
     EXPECT_NEAR(objs[1]->pt_Apex3.y, box0.pt_Apex3.y, kRoundTrip);
 }
 
+// The font panel opens with the Text tool beside the window, where the screen has room: the
+// user then clicks into the picture to place the text and sees what is typed.
+TEST_F(AnnotationDrawing, TheFontPanelOpensBesideTheWindowNotOverThePicture)
+{
+    auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    open();
+    click("Button_Text");
+    QWidget* panel = host().fontPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(platform::processEventsUntil([&] { return panel->isVisible(); }, std::chrono::seconds(10)));
+    QWidget* picture = window().outlet("ImageView_RenderPreview_Visualizer");
+    const QRect pictureOnScreen(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+    const QRect covered = panel->frameGeometry().intersected(pictureOnScreen);
+    // This screen has too little room beside the window for the whole panel: it may lie over
+    // the picture's edge, never over its middle.
+    constexpr double kMostCovered = 0.25;
+    EXPECT_FALSE(covered.contains(pictureOnScreen.center()))
+        << "the font panel at " << text(panel->frameGeometry()) << " covers the middle of the picture at "
+        << text(pictureOnScreen);
+    EXPECT_LT(double(covered.width()) * covered.height(), kMostCovered * pictureOnScreen.width() * pictureOnScreen.height())
+        << "the font panel at " << text(panel->frameGeometry()) << " covers the picture at " << text(pictureOnScreen);
+    EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
+}
+
 TEST_F(AnnotationDrawing, TextObjectsGrowWithTheirTextAndEmptyOnesGo)
 {
     open();

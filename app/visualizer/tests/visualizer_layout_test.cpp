@@ -167,6 +167,28 @@ TEST(VisualizerLayout, IdleWindowAndItsOutputPanel)
     EXPECT_TRUE(waitFor([&] { return s.controllerKnowsTheArea(); }));
 }
 
+// The output panel takes room from the picture and the bottom plate moves with the picture's
+// middle: the open function chooser goes with its button, as a pop-up stays by what opened it.
+TEST(VisualizerLayout, TheFunctionChooserStaysAboveItsButtonWhenTheOutputPanelOpensOrCloses)
+{
+    Shown s;
+    QWidget* chooser = s.outlet("View_BSide_Expand");
+    QWidget* button = s.outlet("Button_BSideExpand");
+    auto onScreen = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    ASSERT_TRUE(userClick(button));
+    ASSERT_TRUE(waitFor([&] { return s.shown("View_BSide_Expand"); }));
+    for (const char* arrow : {"Button_RSide_ArrowLeft", "Button_RSide_ArrowRight"}) {
+        s.settle();
+        ASSERT_TRUE(userClick(s.outlet(arrow))) << arrow << " is not under its own centre";
+        s.settle();
+        ASSERT_TRUE(s.shown("View_BSide_Expand")) << arrow;
+        const QRect c = onScreen(chooser), b = onScreen(button);
+        EXPECT_EQ(c.right(), b.right()) << arrow << ": the chooser's right edge is not over its button's";
+        EXPECT_LT(c.bottom(), b.top()) << arrow << ": the chooser is not above its button";
+    }
+    s.check("function-chooser-after-output-panel");
+}
+
 TEST(VisualizerLayout, TheFunctionChooserReachesEveryFunctionAndBack)
 {
     Shown s;

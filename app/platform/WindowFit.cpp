@@ -1,0 +1,56 @@
+#include "platform/WindowFit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace platform
+{
+
+QSize fittedWindowSize(QSize wanted, QSize minimum, QRect available, QMargins frame)
+{
+    const QSize room = available.marginsRemoved(frame).size();
+    return { std::max(minimum.width(), std::min(wanted.width(), room.width())),
+        std::max(minimum.height(), std::min(wanted.height(), room.height())) };
+}
+
+void fitOnScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    window.resize(
+        fittedWindowSize(window.size(), window.minimumSize(), screen->availableGeometry(), kWindowFrameAllowance));
+}
+
+QPoint besideWindow(QRect windowFrame, QSize panel, QRect available)
+{
+    const int roomRight = available.right() - windowFrame.right();
+    const int roomLeft = windowFrame.left() - available.left();
+    const int lowestTop = std::max(available.top(), available.bottom() + 1 - panel.height());
+    if (roomRight >= panel.width())
+        return { windowFrame.right() + 1, std::clamp(windowFrame.top(), available.top(), lowestTop) };
+    if (roomLeft >= panel.width())
+        return { windowFrame.left() - panel.width(), std::clamp(windowFrame.top(), available.top(), lowestTop) };
+    // Over the window's edge on the roomier side, at the screen's top: over the title bar and
+    // the picture's upper corner rather than its middle or the capture buttons at the bottom.
+    const int x = roomLeft > roomRight ? available.left() : available.right() + 1 - panel.width();
+    return { std::max(available.left(), x), available.top() };
+}
+
+void placeBeside(QWidget& panel, const QWidget& window)
+{
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The panel's own frame is known only once it is shown: allowed for as for a window.
+    const QSize framed = panel.size().grownBy(kWindowFrameAllowance);
+    const QPoint at = besideWindow(window.frameGeometry(), framed, screen->availableGeometry());
+    // Placed by its inside, which setGeometry() means on every window system: a move() before
+    // the frame is known may put the inside where the frame should be, the title bar off screen.
+    panel.setGeometry(QRect(at + QPoint(kWindowFrameAllowance.left(), kWindowFrameAllowance.top()), panel.size()));
+}
+
+} // namespace platform

@@ -1,0 +1,37 @@
+// Windows on the screen: the program's windows are laid out for a desktop, and on a 1280 x 720
+// screen their bottom panels would fall below its edge, out of the user's reach; a window is
+// made to fit before it is shown, never below its minimum size. A tool panel (the font panel)
+// stands beside the window it serves, not over the picture the user is working on.
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace platform
+{
+
+// What the window manager adds around a window (title bar and borders), allowed for before the
+// window is shown: its real frame is known only afterwards.
+inline constexpr QMargins kWindowFrameAllowance { 8, 32, 8, 8 };
+
+// The size of a window that wants `wanted` on a screen whose free area is `available`, with
+// `frame` around it: as wanted where it fits, else as large as fits, but not below `minimum`.
+QSize fittedWindowSize(QSize wanted, QSize minimum, QRect available, QMargins frame);
+
+// Gives a window not yet shown the size that fits the free area of its screen.
+void fitOnScreen(QWidget& window);
+
+// Where a tool panel's frame of `panel` size stands beside the frame of the window it serves,
+// so that it covers nothing of that window: right of it where the screen's free area has room,
+// else left of it, its top at the window's top, on the screen; without room either side, at the
+// screen's top on the roomier side's edge.
+QPoint besideWindow(QRect windowFrame, QSize panel, QRect available);
+
+// Puts a tool panel about to be shown beside the window it serves.
+void placeBeside(QWidget& panel, const QWidget& window);
+
+} // namespace platform

@@ -1,0 +1,118 @@
+// The program's windows on a 1280 x 720 screen, as the shell opens them: each one, frame
+// allowance included, lies on the screen, and the controls at its bottom are within reach.
+#include "core/GlobalVar.h"
+#include "core/WhiteboardRecords.h"
+#include "core/tests/core_test_support.h"
+#include "platform/WindowFit.h"
+#include "platform/tests/TestApplication.h"
+#include "shell/AppWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include <string>
+
+namespace
+{
+
+constexpr QSize kSmallScreen { 1280, 720 };
+
+QApplication& smallScreenApp()
+{
+    platform::useOffscreenScreenOfSize(kSmallScreen.width(), kSmallScreen.height());
+    return platform::testApplication();
+}
+
+std::string text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+        + std::to_string(r.height());
+}
+
+} // namespace
+
+TEST(WindowFit, SizeIsKeptWhereItFitsAndShrunkToTheScreenNotBelowTheMinimum)
+{
+    const QMargins frame { 8, 32, 8, 8 };
+    struct Case {
+        QSize wanted, minimum;
+        QRect available;
+        QSize expected;
+    };
+    const Case cases[] = {
+        { { 1024, 768 }, { 960, 680 }, { 0, 0, 1920, 1080 }, { 1024, 768 } }, // a desktop: as wanted
+        { { 1024, 768 }, { 960, 680 }, { 0, 0, 1280, 720 }, { 1024, 680 } }, // too tall: as tall as fits
+        { { 1280, 800 }, { 900, 600 }, { 0, 0, 1280, 720 }, { 1264, 680 } }, // both ways
+        { { 1280, 800 }, { 900, 600 }, { 0, 0, 800, 600 }, { 900, 600 } }, // never below the minimum
+        { { 1280, 800 }, { 800, 520 }, { 100, 50, 1280, 720 },
+            { 1264, 680 } }, // the free area's size counts, not its place
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::fittedWindowSize(c.wanted, c.minimum, c.available, frame), c.expected)
+            << c.wanted.width() << "x" << c.wanted.height() << " on " << text(c.available);
+}
+
+TEST(WindowFit, APanelStandsBesideItsWindowRightThenLeftElseOverTheRoomierEdge)
+{
+    const QSize panel { 400, 300 };
+    struct Case {
+        QRect window, available;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        { { 100, 50, 1024, 768 }, { 0, 0, 1920, 1080 }, { 1124, 50 } }, // room on the right
+        { { 800, 50, 1024, 768 }, { 0, 0, 1920, 1080 }, { 400, 50 } }, // room on the left only
+        { { 0, 0, 1280, 720 }, { 0, 0, 1280, 720 }, { 880, 0 } }, // no room: at the right edge
+        { { 300, 0, 1324, 768 }, { 0, 0, 1920, 1080 }, { 0, 0 } }, // too little either side: the roomier one
+        { { 288, 104, 1024, 788 }, { 0, 0, 1600, 1000 }, { 1200, 0 } }, // centred: the screen's top, not the window's
+        { { 100, 900, 1024, 768 }, { 0, 0, 1920, 1080 }, { 1124, 780 } }, // its bottom kept on the screen
+        { { 500, -40, 600, 400 }, { 0, 30, 1920, 1050 }, { 1100, 30 } }, // below a top panel of the desktop
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::besideWindow(c.window, panel, c.available), c.expected) << text(c.window);
+}
+
+TEST(SmallScreen, EveryModeWindowFitsAndItsBottomControlsAreOnScreen)
+{
+    smallScreenApp();
+    ASSERT_EQ(QGuiApplication::primaryScreen()->size(), kSmallScreen);
+    TempHome home;
+    auto& gv = GlobalVar::sharedInstance();
+    gv.arrayWBPageObjs_ensure()->removeAll();
+    gv.setIndexOfSelectedWBPage(-1);
+    gv.setStringOfPath_Output(home.documentsDir().string());
+    AppWindows windows(SOLVIK_SETTINGS_PLIST);
+    QPointer<QWidget> last;
+    windows.onWindowShown = [&](const std::string&, QWidget* w) { last = w; };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+    struct Case {
+        const char* segue;
+        const char* bottomControl; // the lowest control a user must reach
+    };
+    const Case cases[] = {
+        { "Main_Segue", "Button_Snapshot" },
+        { "VM_To_SM_Segue", "Button_Record" },
+        { "SM_To_WM_Segue", "Button_Save" },
+    };
+    for (const auto& c : cases) {
+        windows.performSegue(c.segue);
+        ASSERT_TRUE(last) << c.segue;
+        ASSERT_TRUE(pumpUntil([&] { return last->isVisible(); })) << c.segue;
+        QCoreApplication::processEvents();
+        const QRect framed = last->geometry().marginsAdded(platform::kWindowFrameAllowance);
+        EXPECT_LE(framed.height(), screen.height()) << c.segue << ": the window is " << text(last->geometry());
+        EXPECT_LE(framed.width(), screen.width()) << c.segue << ": the window is " << text(last->geometry());
+        QWidget* control = last->findChild<QWidget*>(c.bottomControl);
+        ASSERT_NE(control, nullptr) << c.bottomControl;
+        const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
+        EXPECT_TRUE(screen.contains(onScreen)) << c.segue << ": " << c.bottomControl << " at " << text(onScreen)
+                                               << " is off the " << text(screen) << " screen";
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    QCoreApplication::processEvents();
+}
