@@ -71,6 +71,10 @@ bool tiffDeclaredSize(const std::string& path, uint32_t index, int64_t& width, i
     return known;
 }
 
+// Whether a declared size of at least one pixel a side is larger than a page can be. Declared
+// sides reach 2^32, whose product passes 63 bits: the size is compared side by side.
+bool largerThanAPage(int64_t width, int64_t height) { return width > kMaxPagePixels / height; }
+
 bool isTiff(const std::vector<uint8_t>& h)
 {
     return h.size() >= 4 && ((h[0] == 'I' && h[1] == 'I') || (h[0] == 'M' && h[1] == 'M'));
@@ -255,7 +259,7 @@ uint32_t picturePageCount(const std::string& path)
         int64_t w = 0, h = 0;
         const std::vector<uint8_t> start = head(path, 1 << 16);
         const bool declared = isTiff(start) ? tiffDeclaredSize(path, 0, w, h) : declaredSize(start, w, h);
-        if (declared && (w < 1 || h < 1 || w * h > kMaxPagePixels))
+        if (declared && (w < 1 || h < 1 || largerThanAPage(w, h)))
             return 0;
         if (!cv::haveImageReader(path))
             return 0;
@@ -363,7 +367,7 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
     if (isTiff(start) ? tiffDeclaredSize(path, index, w, h) : declaredSize(start, w, h)) {
         if (w < 1 || h < 1)
             fail(QUNE_ERR_IMAGE, "The picture " + path + " declares no pixels");
-        if (w * h > kMaxPagePixels)
+        if (largerThanAPage(w, h))
             fail(QUNE_ERR_IMAGE, "The picture " + path + " is " + std::to_string(w) + " x " + std::to_string(h) +
                                      " pixels, larger than a page can be (at most " + std::to_string(kMaxPagePixels) +
                                      " pixels)");

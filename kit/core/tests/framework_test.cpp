@@ -216,13 +216,22 @@ TEST(Framework, PagesLoadWithTheirResolutionAndRefuseBadPictures)
     }
     std::string huge = readFile(png);
     huge[16] = 0x7f, huge[20] = 0x7f; // a declared size of 2^31 x 2^31
-    const std::vector<std::pair<std::string, std::string>> bad = {
-        {"garbage.png", "not a picture at all"}, {"cut.jpg", jpeg.substr(0, 40)}, {"huge.png", huge}};
+    std::string vast = huge;
+    vast[16] = char(0xff), vast[20] = char(0xff); // near 2^32 x 2^32: a product beyond 63 bits
+    const std::vector<std::pair<std::string, std::string>> bad = { { "garbage.png", "not a picture at all" },
+        { "cut.jpg", jpeg.substr(0, 40) }, { "huge.png", huge }, { "vast.png", vast } };
     for (const auto& [name, bytes] : bad) {
         writeFile(folder / name, bytes);
         EXPECT_EQ(CImage::GetPageCount(engine, (folder / name).c_str()), 0u) << name;
         EXPECT_THROW(p.LoadSourceImage((folder / name).c_str(), 1, 0), CQUNEException) << name;
     }
+    for (const char* name : { "huge.png", "vast.png" })
+        try {
+            p.LoadSourceImage((folder / name).c_str(), 1, 0);
+        } catch (const CQUNEException& e) {
+            EXPECT_NE(std::string(e.what()).find("larger than a page can be"), std::string::npos)
+                << name << ": " << e.what();
+        }
     EXPECT_THROW(p.LoadSourceImage((folder / "none.png").c_str(), 1, 0), CQUNEException);
     EXPECT_THROW(p.LoadSourceImage(tiff.c_str(), 1, 7), CQUNEException);
 
