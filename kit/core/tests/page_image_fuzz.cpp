@@ -13,7 +13,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::string picture_file(const uint8_t* data, size_t size)
 {
@@ -46,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         const Qune::detail::PagePicture page = Qune::detail::readPicturePage(path, index, keepColour, false);
         const cv::Mat& m = page.pixels;
-        if (m.empty() || m.depth() != CV_8U || (m.channels() != 1 && m.channels() != 3) ||
-            int64_t(m.cols) * m.rows > Qune::detail::kMaxPagePixels || (!keepColour && m.channels() != 1))
+        if (m.empty() || m.depth() != CV_8U || (m.channels() != 1 && m.channels() != 3)
+            || int64_t(m.cols) * m.rows > Qune::detail::kMaxPagePixels || (!keepColour && m.channels() != 1))
             std::abort();
         (void)Qune::detail::paperAllAround(m);
     } catch (const Qune::CQUNEException&) {

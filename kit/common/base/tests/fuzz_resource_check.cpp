@@ -14,11 +14,13 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 void write(const std::string& path, const void* bytes, size_t size)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(static_cast<const char*>(bytes), std::streamsize(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(static_cast<const char*>(bytes), std::streamsize(size));
 }
 
 } // namespace
@@ -27,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    static const std::string resource =
-        (boost::filesystem::temp_directory_path() / ("fuzz-resource-check-" + std::to_string(::getpid()))).string();
+    static const std::string resource
+        = (boost::filesystem::temp_directory_path() / ("fuzz-resource-check-" + std::to_string(::getpid()))).string();
     const size_t split = std::min<size_t>(data[0], size - 1);
     const uint8_t* bytes = data + 1;
     const uint8_t* check = bytes + split;

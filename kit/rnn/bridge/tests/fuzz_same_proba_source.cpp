@@ -14,12 +14,14 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const boost::filesystem::path& folder()
 {
     static const boost::filesystem::path made = [] {
-        const auto p = boost::filesystem::temp_directory_path() / ("fuzz-sameproba-source-" + std::to_string(::getpid()));
+        const auto p
+            = boost::filesystem::temp_directory_path() / ("fuzz-sameproba-source-" + std::to_string(::getpid()));
         boost::filesystem::create_directories(p);
         return p;
     }();
