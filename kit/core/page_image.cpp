@@ -221,10 +221,12 @@ bool paperAllAround(const cv::Mat& pixels)
     cv::Mat grey = toGrey(pixels);
     // A few hundred pixels a side say as much as the whole picture.
     const double shrink = std::min(1.0, 512.0 / std::max(grey.cols, grey.rows));
+    // A side under 8 pixels once shrunk (as the resize rounds it) leaves too little to judge;
+    // a long strip's short side would shrink to none, which the resize refuses.
+    if (cvRound(grey.cols * shrink) < 8 || cvRound(grey.rows * shrink) < 8)
+        return true;
     if (shrink < 1.0)
         cv::resize(grey, grey, cv::Size(), shrink, shrink, cv::INTER_AREA);
-    if (grey.cols < 8 || grey.rows < 8)
-        return true;
     // The paper: the bright end of the picture's levels.
     int histogram[256] = {};
     for (int y = 0; y < grey.rows; ++y)

@@ -633,6 +633,11 @@ TEST(Framework, SourceTypeIsWhatThePictureIsNotWhatItDeclares)
         {"photo on a desk", jpegDeclaring(folder, desk, 0, "desk.jpg"), QUNE_SOURCE_PHOTO},
         {"photo on a desk declaring 300 dpi", jpegDeclaring(folder, desk, 300, "desk300.jpg"), QUNE_SOURCE_PHOTO},
         {"photo on a desk as a PNG", savedPicture(folder, desk, "desk.png"), QUNE_SOURCE_PHOTO},
+        // Too little to judge once shrunk, a long strip's short side to nothing.
+        {"strip a pixel tall", savedPicture(folder, cv::Mat(1, 1100, CV_8UC1, cv::Scalar(255)), "row.png"),
+         QUNE_SOURCE_FLAT_PAGE},
+        {"strip a pixel wide", savedPicture(folder, cv::Mat(1100, 1, CV_8UC3, cv::Scalar(0, 0, 0)), "column.png"),
+         QUNE_SOURCE_FLAT_PAGE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(source.GetSourceType(c.path.c_str()), c.expected) << c.name;
