@@ -71,6 +71,10 @@ bool tiffDeclaredSize(const std::string& path, uint32_t index, int64_t& width, i
     return known;
 }
 
+// Whether a declared size of at least one pixel a side is larger than a page can be. Declared
+// sides reach 2^32, whose product passes 63 bits: the size is compared side by side.
+bool largerThanAPage(int64_t width, int64_t height) { return width > kMaxPagePixels / height; }
+
 bool isTiff(const std::vector<uint8_t>& h)
 {
     return h.size() >= 4 && ((h[0] == 'I' && h[1] == 'I') || (h[0] == 'M' && h[1] == 'M'));
@@ -217,10 +221,12 @@ bool paperAllAround(const cv::Mat& pixels)
     cv::Mat grey = toGrey(pixels);
     // A few hundred pixels a side say as much as the whole picture.
     const double shrink = std::min(1.0, 512.0 / std::max(grey.cols, grey.rows));
+    // A side under 8 pixels once shrunk (as the resize rounds it) leaves too little to judge;
+    // a long strip's short side would shrink to none, which the resize refuses.
+    if (cvRound(grey.cols * shrink) < 8 || cvRound(grey.rows * shrink) < 8)
+        return true;
     if (shrink < 1.0)
         cv::resize(grey, grey, cv::Size(), shrink, shrink, cv::INTER_AREA);
-    if (grey.cols < 8 || grey.rows < 8)
-        return true;
     // The paper: the bright end of the picture's levels.
     int histogram[256] = {};
     for (int y = 0; y < grey.rows; ++y)
@@ -255,7 +261,7 @@ uint32_t picturePageCount(const std::string& path)
         int64_t w = 0, h = 0;
         const std::vector<uint8_t> start = head(path, 1 << 16);
         const bool declared = isTiff(start) ? tiffDeclaredSize(path, 0, w, h) : declaredSize(start, w, h);
-        if (declared && (w < 1 || h < 1 || w * h > kMaxPagePixels))
+        if (declared && (w < 1 || h < 1 || largerThanAPage(w, h)))
             return 0;
         if (!cv::haveImageReader(path))
             return 0;
@@ -363,7 +369,7 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
     if (isTiff(start) ? tiffDeclaredSize(path, index, w, h) : declaredSize(start, w, h)) {
         if (w < 1 || h < 1)
             fail(QUNE_ERR_IMAGE, "The picture " + path + " declares no pixels");
-        if (w * h > kMaxPagePixels)
+        if (largerThanAPage(w, h))
             fail(QUNE_ERR_IMAGE, "The picture " + path + " is " + std::to_string(w) + " x " + std::to_string(h) +
                                      " pixels, larger than a page can be (at most " + std::to_string(kMaxPagePixels) +
                                      " pixels)");

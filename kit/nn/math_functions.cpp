@@ -61,17 +61,20 @@ template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* on
 const float* PackedWeights::of(const float* W, int rows, int cols, bool fixed)
 {
     const size_t count = size_t(rows) * size_t(cols);
+    // Compared bit for bit (a zero's sign counts). A layer of no outputs has no weights, and
+    // an empty copy's or matrix's storage may be no pointer at all.
+    const auto same_weights = [&] { return count == 0 || std::memcmp(source_.data(), W, sizeof(float) * count) == 0; };
     const bool same_matrix = packed_from_ == W && packed_.size() == count;
     if (fixed) {
         // A copy packed before the weights were fixed is checked once more, then the source dropped.
-        if (same_matrix && (source_.empty() || std::memcmp(source_.data(), W, sizeof(float) * count) == 0)) {
+        if (same_matrix && (source_.empty() || same_weights())) {
             std::vector<float>().swap(source_);
             return packed_.data();
         }
         std::vector<float>().swap(source_);
         return pack(W, count, rows, cols);
     }
-    if (source_.size() == count && std::memcmp(source_.data(), W, sizeof(float) * count) == 0)
+    if (source_.size() == count && same_weights())
         return packed_.data();
     source_.assign(W, W + count);
     return pack(W, count, rows, cols);

@@ -14,8 +14,13 @@ using gr::count_black;
 using gr::pixel;
 using gr::set_pixel;
 
-// Sets (or clears) the pixels [a, b) of a row.
-inline void fill_span(uint8_t* row, int64_t a, int64_t b, bool black = true) { gr::fill_span(row, int(a), int(b), black); }
+// Sets (or clears) the pixels [a, b) of a row; an empty span is left before the columns are
+// narrowed to the row's int columns (a span clipped to the row from far outside it is empty).
+inline void fill_span(uint8_t* row, int64_t a, int64_t b, bool black = true)
+{
+    if (a < b)
+        gr::fill_span(row, int(a), int(b), black);
+}
 
 // A run of one row: columns [x0, x1).
 struct Span {

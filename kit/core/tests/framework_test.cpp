@@ -216,13 +216,22 @@ TEST(Framework, PagesLoadWithTheirResolutionAndRefuseBadPictures)
     }
     std::string huge = readFile(png);
     huge[16] = 0x7f, huge[20] = 0x7f; // a declared size of 2^31 x 2^31
-    const std::vector<std::pair<std::string, std::string>> bad = {
-        {"garbage.png", "not a picture at all"}, {"cut.jpg", jpeg.substr(0, 40)}, {"huge.png", huge}};
+    std::string vast = huge;
+    vast[16] = char(0xff), vast[20] = char(0xff); // near 2^32 x 2^32: a product beyond 63 bits
+    const std::vector<std::pair<std::string, std::string>> bad = { { "garbage.png", "not a picture at all" },
+        { "cut.jpg", jpeg.substr(0, 40) }, { "huge.png", huge }, { "vast.png", vast } };
     for (const auto& [name, bytes] : bad) {
         writeFile(folder / name, bytes);
         EXPECT_EQ(CImage::GetPageCount(engine, (folder / name).c_str()), 0u) << name;
         EXPECT_THROW(p.LoadSourceImage((folder / name).c_str(), 1, 0), CQUNEException) << name;
     }
+    for (const char* name : { "huge.png", "vast.png" })
+        try {
+            p.LoadSourceImage((folder / name).c_str(), 1, 0);
+        } catch (const CQUNEException& e) {
+            EXPECT_NE(std::string(e.what()).find("larger than a page can be"), std::string::npos)
+                << name << ": " << e.what();
+        }
     EXPECT_THROW(p.LoadSourceImage((folder / "none.png").c_str(), 1, 0), CQUNEException);
     EXPECT_THROW(p.LoadSourceImage(tiff.c_str(), 1, 7), CQUNEException);
 
@@ -624,6 +633,11 @@ TEST(Framework, SourceTypeIsWhatThePictureIsNotWhatItDeclares)
         {"photo on a desk", jpegDeclaring(folder, desk, 0, "desk.jpg"), QUNE_SOURCE_PHOTO},
         {"photo on a desk declaring 300 dpi", jpegDeclaring(folder, desk, 300, "desk300.jpg"), QUNE_SOURCE_PHOTO},
         {"photo on a desk as a PNG", savedPicture(folder, desk, "desk.png"), QUNE_SOURCE_PHOTO},
+        // Too little to judge once shrunk, a long strip's short side to nothing.
+        {"strip a pixel tall", savedPicture(folder, cv::Mat(1, 1100, CV_8UC1, cv::Scalar(255)), "row.png"),
+         QUNE_SOURCE_FLAT_PAGE},
+        {"strip a pixel wide", savedPicture(folder, cv::Mat(1100, 1, CV_8UC3, cv::Scalar(0, 0, 0)), "column.png"),
+         QUNE_SOURCE_FLAT_PAGE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(source.GetSourceType(c.path.c_str()), c.expected) << c.name;

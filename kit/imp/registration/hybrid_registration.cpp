@@ -4,6 +4,7 @@
 #include "include/quneimp.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace hybrid {
 
@@ -402,8 +403,17 @@ int ProjectiveCorrectionCornerDetectionEnginee::perform_corner_detection(const c
     Corners corners{{0, 0}, {w, 0}, {w, h}, {0, h}};
     if (registration) {
         const int r = registration->run_projective_registration(image, corners);
-        if (corners.size() >= 4)
+        if (corners.size() >= 4) {
+            // A registration can leave corners of no number (sides that never meet) or far off
+            // any page: none was found, and the caller's corners stay.
+            constexpr float kFarthestCorner = float(1 << 30);
+            const auto placeable = [](const geometric::Geocoordinate<float>& c) {
+                return std::abs(c.x) <= kFarthestCorner && std::abs(c.y) <= kFarthestCorner;
+            };
+            if (!std::all_of(corners.begin(), corners.begin() + 4, placeable))
+                return CORNERS_NOT_FOUND;
             geometric::corners_to_control_points(corners, out);
+        }
         return r;
     }
     auto& basic = const_cast<common::BasicImage&>(dynamic_cast<const common::BasicImage&>(image));

@@ -4,6 +4,7 @@
 #include "gr_internal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -12,8 +13,9 @@ namespace {
 
 constexpr int MAX_BARLINES = 100000;
 
+// Page coordinates: a page may be taller or wider than 16 bits reach.
 struct Run {
-    int16_t x0, x1, y;
+    int x0, x1, y;
 };
 
 struct Component {
@@ -68,7 +70,9 @@ int emit(VekError* e, std::vector<Component>& comps, std::vector<int>& order, in
             if (judge(context, k.x0, k.x1, k.y0, k.yend, k.npix) == 1)
                 gr::fill_span(bitmap + size_t(r.y) * bpl, r.x0, r.x1, colour == 1);
         std::vector<Run>().swap(k.runs);
-        if (!full && judge(context, k.x0, k.x1, k.y0, k.yend, k.npix) == 0) {
+        // A rule beyond the list's 16-bit coordinates is left on the page unlisted.
+        const bool listable = k.x1 <= INT16_MAX && k.yend <= INT16_MAX;
+        if (!full && listable && judge(context, k.x0, k.x1, k.y0, k.yend, k.npix) == 0) {
             if (barlines.count >= MAX_BARLINES) {
                 full = true; // treated as full: later rules are not listed
             } else {
@@ -137,7 +141,7 @@ int vek_li_boxes(VekError* e, uint8_t* bitmap, int bpl, int x0, int x1, int y0, 
                 Component& m = comps[size_t(mine)];
                 m.x0 = std::min(m.x0, rx0), m.x1 = std::max(m.x1, rx1), m.yend = y + 1;
                 m.npix += rx1 - rx0;
-                m.runs.push_back(Run{int16_t(rx0), int16_t(rx1), int16_t(y)});
+                m.runs.push_back(Run { rx0, rx1, y });
                 cur_comp[i / 2] = mine;
             }
             prev.swap(cur);

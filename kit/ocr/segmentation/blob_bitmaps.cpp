@@ -5,6 +5,7 @@
 
 #include "sg_base.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -238,10 +239,17 @@ int vek_sg_blobs_bitmap(const VekError* e, int inverted, int scale, const uint8_
         image->resolution = 300;
         const uint8_t* origin = page + size_t(y0) * bpl + size_t(4 * Z);
         int guard = boxes.slots();
+        // The page pixels the bitmap holds: the rectangle's rows, whole words from its first.
+        const int span = scale == 1 ? 1 : 2;
+        const int left = WORD_BITS * Z, right = left + span * WORD_BITS * words;
         for (int b = firstBox; boxes.live(b) && guard-- > 0; b = boxes[b].next_in_block) {
+            // A line's boxes, turned with it, may reach past its rectangle: only what the bitmap
+            // holds is added, from a row of the box's own half-scale pairs.
             const stt_cbox& B = boxes[b];
-            vek_sg_bitmap_add_box(origin, bpl, inverted, B.x0 - WORD_BITS * Z, B.x1 - WORD_BITS * Z, B.y0 - y0,
-                                  B.y1 - y0, image->data, image->bytes_per_row, scale);
+            const int bx0 = std::max<int>(B.x0, left), bx1 = std::min<int>(B.x1, right);
+            const int by0 = B.y0 >= y0 ? B.y0 : y0 + (y0 - B.y0) % span, by1 = std::min<int>(B.y1, y1);
+            vek_sg_bitmap_add_box(origin, bpl, inverted, bx0 - left, bx1 - left, by0 - y0, by1 - y0, image->data,
+                                  image->bytes_per_row, scale);
         }
         out = image;
         return 0;

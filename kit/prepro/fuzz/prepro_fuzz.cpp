@@ -79,7 +79,7 @@ int line_near(Input& in, int64_t needed) { return int(std::max<int64_t>(0, neede
 // A buffer of exactly rows x line bytes, or none when that is not a size a caller could hold.
 bool buffer(std::vector<uint8_t>& b, Input& in, int64_t rows, int64_t line)
 {
-    if (rows < 0 || line < 0 || rows * line > kMostBytes)
+    if (rows < 0 || line < 0 || (line > 0 && rows > kMostBytes / line))
         return false;
     b.assign(size_t(rows * line), 0);
     in.fill(b);

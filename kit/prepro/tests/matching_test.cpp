@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <random>
 
@@ -205,6 +206,11 @@ TEST(SymbolMatch, RemovalAndRedrawingGiveThePageBack)
     const int s = tm_get_symbol_first(tm.get());
     EXPECT_EQ(tm_add_symbol_bitmap(tm.get(), s, 595, 195, work.bits.data(), 200, 600, work.bpl), 0);
     EXPECT_EQ(tm_add_symbol_bitmap(tm.get(), s, 0, 0, work.bits.data(), 200, 600, 70), -1);
+    // So is drawing at the far ends of the coordinates, where the columns pass 32 bits.
+    const Bitonal drawn = work;
+    for (const int x : {INT_MAX, INT_MAX - 5, INT_MIN})
+        EXPECT_EQ(tm_add_symbol_bitmap(tm.get(), s, x, 10, work.bits.data(), 200, 600, work.bpl), 0) << x;
+    EXPECT_EQ(work.bits, drawn.bits);
 }
 
 TEST(SymbolMatch, EnhancementRedrawsRepeatedShapes)

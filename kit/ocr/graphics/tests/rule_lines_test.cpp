@@ -66,6 +66,22 @@ TEST(RuleLines, JudgeErasesListsOrLeaves)
     EXPECT_EQ(none.count, 0);
 }
 
+// A page taller than 16 bits reach: a speck past row 32767 is erased where it lies, and a
+// rule there, which the list's coordinates cannot hold, is left on the page unlisted.
+TEST(RuleLines, ComponentsPastSixteenBitRowsAreErasedWhereTheyLie)
+{
+    Page p(33000, 4);
+    p.rect(2, 20, 32800, 32802); // 18 wide: erased
+    p.rect(0, 32, 32900, 32901); // 32 wide: a rule for the judge below
+    const auto rule_at_32 = [](void*, int x0, int x1, int, int, int) { return x1 - x0 >= 32 ? 0 : 1; };
+    BarlineList bars;
+    ASSERT_EQ(vek_li_boxes(nullptr, p.px.data(), p.bpl, 0, 32, 0, p.rows, 0, rule_at_32, nullptr, bars), 0);
+    EXPECT_FALSE(p.get(10, 32800));
+    EXPECT_EQ(p.black(), 32);
+    EXPECT_TRUE(p.get(10, 32900));
+    EXPECT_EQ(bars.count, 0);
+}
+
 TEST(RuleLines, TouchingCharacterJoinsTheRule)
 {
     Page p(40, 32);

@@ -2,7 +2,9 @@
 // order of mixed right-to-left and Latin lines, and the sub-engine paths while their engines are
 // missing, specks dropped by the least line reader, and lines of specks and dots at the ends of
 // lines left unread.
+#include "masks.h"
 #include "segment_pages.h"
+#include "sg_bitmaps.h"
 #include "sg_blocks.h"
 #include "sg_language.h"
 #include "sg_segment.h"
@@ -927,6 +929,31 @@ TEST(DropCapitals, AFirstLettersDescenderJoinedToTheNextLineIsCut)
         for (int k : zone.chain(b))
             found = found || (zone.boxes[k].rect.x0 == 0 && zone.boxes[k].rect.y1 == 148 && !zone.boxes[k].dropcap);
         EXPECT_TRUE(found) << c.name;
+    }
+}
+
+// A line's boxes, turned with the line, may reach past its rectangle on every side; its bitmap
+// holds the rectangle's rows and whole words from its first, and only the box's ink there.
+TEST(BlobsBitmap, BoxesReachingPastTheLineAddOnlyWhatItsBitmapHolds)
+{
+    constexpr int BYTES_PER_ROW = 16, ROWS = 20;
+    // Ink above the line's rows and right of the words its bitmap holds (columns 64 on), none
+    // inside them.
+    std::vector<uint8_t> page(size_t(BYTES_PER_ROW) * ROWS, 0);
+    for (int y = 0; y < ROWS; ++y)
+        for (int k = y < 5 ? 0 : 8; k < BYTES_PER_ROW; ++k)
+            page[size_t(y) * BYTES_PER_ROW + k] = 0xFF;
+    for (const int scale : {1, SG_SCALE_HALF}) {
+        CBoxList boxes;
+        const int whole = boxes.insert(-2), inside = boxes.insert(-2);
+        boxes[whole].x0 = 0, boxes[whole].x1 = 128, boxes[whole].y0 = 0, boxes[whole].y1 = ROWS;
+        boxes[inside].x0 = 10, boxes[inside].x1 = 20, boxes[inside].y0 = 6, boxes[inside].y1 = 8;
+        boxes[whole].next_in_block = inside;
+        boost::shared_ptr<stt_image> image;
+        ASSERT_EQ(vek_sg_blobs_bitmap(nullptr, 0, scale, page.data(), BYTES_PER_ROW, 0, 40, 5, 15, whole, boxes, image), 0);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(std::all_of(image->storage.begin(), image->storage.end(), [](uint8_t b) { return b == 0; }))
+            << "scale " << scale;
     }
 }
 
