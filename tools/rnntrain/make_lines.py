@@ -265,6 +265,14 @@ ACCENT_DRAWS = 6          # texts drawn for each accent line, the richest kept
 STRAIGHT_QUOTES = [('"', '"'), ("'", "'")]
 CURLY_QUOTES = [("\u201c", "\u201d"), ("\u2018", "\u2019")]
 QUOTE_MARKS = set("'\"\u2018\u2019\u201c\u201d")
+# Shards from FIRST_ACCENT_SHARD_2 on: a fine-tune on the first accent shards read the scanned
+# books' lines with Greek worse (υ as ν, letters dropped), those shards drawing little Greek: more
+# rehearsal, and Greek and Russian old print as the old-print shards draw it ("oldprint-greek").
+FIRST_ACCENT_SHARD_2 = 540
+ACCENT_MIX_2 = [("accent-caps", 0.25), ("accent-contrast", 0.2), ("quotes", 0.1), ("tight-end", 0.2),
+                ("oldprint-greek", 0.25)]
+ACCENT_REHEARSAL_2 = 0.45
+OLD_PRINT_GREEK_LANGUAGES = [("ell", 0.65), ("rus", 0.35)]
 NUMBER_TEST_LOOKS = ["clean", "camera720", "degraded"]
 
 # ---------------------------------------------------------------------------------------------
@@ -1707,10 +1715,14 @@ def draw_line(rng, split, shard, text, language, look, kind, drawn_face, points,
 
 
 def make_accent_kind(split, shard, rng, kind, whole_ink, tmp):
-    """One line of ACCENT_MIX's kind, in the training faces and texts (a geometric face on
-    ACCENT_GEOMETRIC of the Latin lines), cut at its ink on INK_CROP of them."""
+    """One line of an accent mix's kind: old print as the old-print shards draw it, or a line in the
+    training faces and texts (a geometric face on ACCENT_GEOMETRIC of the Latin lines), cut at its
+    ink on INK_CROP of them."""
     def weighted(table):
         return rng.choices([k for k, _ in table], [w for _, w in table])[0]
+    if kind == "oldprint-greek":
+        language = weighted(OLD_PRINT_GREEK_LANGUAGES)
+        return make_old_print_line(rng, language, corpus(language, CACHE)["train"], whole_ink=whole_ink)
     if kind == "tight-end":
         latin = rng.random() < TIGHT_END_LATIN
         language = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))] if latin else rng.choice(["ell", "rus"])
@@ -1746,10 +1758,12 @@ def make_line(split, shard, number, tmp=None):
     whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
     kind = None
     if (split == "train" and shard >= FIRST_ACCENT_SHARD) or (split == "val" and shard == ACCENT_VAL_SHARD):
-        if split == "train" and rng.random() < ACCENT_REHEARSAL:
+        second = split == "train" and shard >= FIRST_ACCENT_SHARD_2
+        if split == "train" and rng.random() < (ACCENT_REHEARSAL_2 if second else ACCENT_REHEARSAL):
             shard = rng.choices([k for k, _ in ACCENT_REHEARSAL_MIX], [w for _, w in ACCENT_REHEARSAL_MIX])[0]
         else:
-            kind = rng.choices([k for k, _ in ACCENT_MIX], [w for _, w in ACCENT_MIX])[0]
+            mix = ACCENT_MIX_2 if second else ACCENT_MIX
+            kind = rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
             return make_accent_kind(split, shard if split == "train" else FIRST_ACCENT_SHARD, rng, kind,
                                     whole_ink, tmp)
     if (split == "train" and shard >= FIRST_SHAPE_SHARD) or (split == "val" and shard == SHAPE_VAL_SHARD):

@@ -809,6 +809,16 @@ for number in range(40):
     check(line["renderer"] == "pango" and line["look"] in accent_looks and line["family"] not in every_held_back,
           "accent validation line %d drawn as %s %s in %s" % (number, line["renderer"], line["look"], line["family"]))
 m.ink_crop = real_ink_crop
+# The second accent shards also draw Greek and Russian old print; the first hardly do (their
+# rehearsal of the old-print mix alone).
+old_print_greek = collections.Counter()
+for shard in (m.FIRST_ACCENT_SHARD_2 - 1, m.FIRST_ACCENT_SHARD_2):
+    for number in range(150):
+        line = m.make_line("train", shard, number)
+        old_print_greek[shard] += bool(line and line["renderer"] == "pango-oldprint" and line["language"] in ("ell", "rus"))
+check(old_print_greek[m.FIRST_ACCENT_SHARD_2] >= 10
+      and old_print_greek[m.FIRST_ACCENT_SHARD_2] > 3 * old_print_greek[m.FIRST_ACCENT_SHARD_2 - 1],
+      "Greek and Russian old-print lines in 150 of the accent shards: %s" % dict(old_print_greek))
 for number in (0, 4, 9):
     a, b = m.make_line("train", m.FIRST_ACCENT_SHARD, number), m.make_line("train", m.FIRST_ACCENT_SHARD, number)
     check((a is None and b is None) or (a["text"] == b["text"] and a["picture"].tobytes() == b["picture"].tobytes()),
