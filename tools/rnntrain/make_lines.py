@@ -235,6 +235,44 @@ MARKED_HEADING = 0.25     # clean-marks lines set all in capitals
 MARKED_CAPITAL = 0.6      # words that begin with a marked letter, begun with its capital
 MARKED_UPPER = 0.1        # words that hold a marked letter, set in capitals
 FOCUS_LIGATURES = 0.8
+# Training shards from FIRST_ACCENT_SHARD on: clean lines lost accented capitals (È read as E, Å
+# as A) and å/ä/á in the geometric faces, straight quotes were read as curly ones (the clean running
+# text made most apostrophes curly), and scanned lines lost the period at their end, their crop
+# ending at its ink where every training crop had a margin. "accent-caps" is running text of the
+# Latin languages with its accented words as capitals, "accent-contrast" text rich in å, ä, á, à
+# and â, half of it in the geometric faces; "quotes" keeps the text's straight and curly marks and
+# sets either kind as often; "tight-end" ends on a stop, cut at its first and last ink; the rest
+# rehearses the mixes the model was trained on.
+FIRST_ACCENT_SHARD = 500
+ACCENT_VAL_SHARD = 5
+ACCENT_MIX = [("accent-caps", 0.35), ("accent-contrast", 0.25), ("quotes", 0.15), ("tight-end", 0.25)]
+ACCENT_REHEARSAL = 0.35
+ACCENT_REHEARSAL_MIX = [(50, 0.2), (170, 0.15), (190, 0.2), (250, 0.1), (360, 0.15), (400, 0.2)]
+ACCENT_LANGUAGES = [("fra", 0.2), ("ita", 0.2), ("swe", 0.2), ("por", 0.15), ("spa", 0.1), ("deu", 0.1),
+                    ("nld", 0.05)]
+CONTRAST_LANGUAGES = [("swe", 0.4), ("por", 0.2), ("fra", 0.15), ("ita", 0.1), ("spa", 0.1), ("deu", 0.05)]
+CONTRAST_LETTERS = set("\u00e5\u00e4\u00e1\u00e0\u00e2\u00c5\u00c4\u00c1\u00c0\u00c2")
+ACCENT_GEOMETRIC = {"accent-caps": 0.3, "accent-contrast": 0.5, "quotes": 0.3, "tight-end": 0.2}
+ACCENT_LOOKS = [("clean", 0.6), ("degraded", 0.2), ("camera", 0.2)]
+TIGHT_END_LOOKS = [("book", 0.3), ("degraded", 0.3), ("clean", 0.2), ("oldpaper", 0.1), ("camera", 0.1)]
+TIGHT_END_LATIN = 0.8     # tight-end lines in the Latin languages, the rest Greek and Russian
+TIGHT_END_STOPS = [(".", 0.6), (",", 0.25), (";", 0.05), (":", 0.1)]
+INK_CROP = {"accent-caps": 0.25, "accent-contrast": 0.25, "quotes": 0.25, "tight-end": 0.8}
+ACCENT_HEADING = 0.3      # accent lines set all in capitals
+ACCENT_CAPITAL = 0.7      # words that begin with an accented letter, begun with its capital
+ACCENT_UPPER = 0.25       # words that hold an accented letter, set in capitals
+ACCENT_DRAWS = 6          # texts drawn for each accent line, the richest kept
+STRAIGHT_QUOTES = [('"', '"'), ("'", "'")]
+CURLY_QUOTES = [("\u201c", "\u201d"), ("\u2018", "\u2019")]
+QUOTE_MARKS = set("'\"\u2018\u2019\u201c\u201d")
+# Shards from FIRST_ACCENT_SHARD_2 on: a fine-tune on the first accent shards read the scanned
+# books' lines with Greek worse (υ as ν, letters dropped), those shards drawing little Greek: more
+# rehearsal, and Greek and Russian old print as the old-print shards draw it ("oldprint-greek").
+FIRST_ACCENT_SHARD_2 = 540
+ACCENT_MIX_2 = [("accent-caps", 0.25), ("accent-contrast", 0.2), ("quotes", 0.1), ("tight-end", 0.2),
+                ("oldprint-greek", 0.25)]
+ACCENT_REHEARSAL_2 = 0.45
+OLD_PRINT_GREEK_LANGUAGES = [("ell", 0.65), ("rus", 0.35)]
 NUMBER_TEST_LOOKS = ["clean", "camera720", "degraded"]
 
 # ---------------------------------------------------------------------------------------------
@@ -718,6 +756,19 @@ def tight_crop(rng, grey, box, whole_ink=False):
     top, bottom = int(h * rng.uniform(0.0, 0.12)), int(h * rng.uniform(0.0, 0.12))
     left, right = int(h * rng.uniform(0.0, 0.2)), int(h * rng.uniform(0.0, 0.2))
     return cut(grey, box, (top, bottom, left, right), whole_ink)
+
+
+def ink_crop(rng, grey, box, whole_ink=True):
+    """Cut at the line's first and last ink, as a scanner's line finder cuts a line: 0 to 2 pixels
+    at the sides (a line-final stop at the edge), a little of the line's height above and below."""
+    ink = ink_box(grey)
+    if ink is None:
+        return crop(rng, grey, box, whole_ink)
+    y0, y1, x0, x1 = ink
+    h = box[3]
+    top, bottom = int(h * rng.uniform(0.0, 0.1)), int(h * rng.uniform(0.0, 0.1))
+    left, right = rng.randint(0, 2), rng.randint(0, 2)
+    return grey[max(0, y0 - top):y1 + bottom, max(0, x0 - left):x1 + right]
 
 
 def to_image(grey):
@@ -1381,24 +1432,72 @@ def marked_letters(text):
     return sum(c.isalpha() and ord(c) > 127 for c in text)
 
 
-def marked_text(rng, language, sentences):
-    """Running text (punctuated) with its accented letters as capitals: of a few drawn, the text
-    with the most letters outside ASCII; a heading all in capitals on MARKED_HEADING of the lines,
-    else each word that begins with such a letter begun with its capital on MARKED_CAPITAL of them
-    and each word that holds one set in capitals on MARKED_UPPER."""
-    text = max((make_text(rng, language, sentences, punctuated=True) for _ in range(4)), key=marked_letters)
-    if rng.random() < MARKED_HEADING:
+def marked_text(rng, language, sentences, draws=4, heading=MARKED_HEADING, capital=MARKED_CAPITAL,
+                upper=MARKED_UPPER, richness=marked_letters, punctuated=True):
+    """Running text with its accented letters as capitals: of draws texts, the one richest in
+    them (richness); a heading all in capitals on heading of the lines, else each word that
+    begins with such a letter begun with its capital on capital of them and each word that holds
+    one set in capitals on upper."""
+    text = max((make_text(rng, language, sentences, punctuated=punctuated) for _ in range(draws)), key=richness)
+    if rng.random() < heading:
         marked = text.upper()
     else:
         words = []
         for w in text.split(" "):
-            if marked_letters(w) and rng.random() < MARKED_UPPER:
+            if marked_letters(w) and rng.random() < upper:
                 w = w.upper()
-            elif w[:1].isalpha() and ord(w[0]) > 127 and rng.random() < MARKED_CAPITAL:
+            elif w[:1].isalpha() and ord(w[0]) > 127 and rng.random() < capital:
                 w = w[0].upper() + w[1:]
             words.append(w)
         marked = " ".join(words)
     return marked if _usable(marked) else text
+
+
+def contrast_letters(text):
+    return sum(c in CONTRAST_LETTERS for c in text)
+
+
+def accent_text(rng, language, sentences, contrast=False):
+    """Text for the accent kinds: rich in accented letters (in a, å and ä for contrast), its
+    accented words often capitals; its quotes and apostrophes as the text has them."""
+    return marked_text(rng, language, sentences, draws=ACCENT_DRAWS, heading=ACCENT_HEADING,
+                       capital=ACCENT_CAPITAL, upper=ACCENT_UPPER,
+                       richness=contrast_letters if contrast else marked_letters, punctuated=False)
+
+
+_QUOTING = {}
+
+
+def quoting_sentences(language, sentences):
+    """The sentences that hold a quotation mark or an apostrophe (all of them if none does)."""
+    key = (language, id(sentences))
+    if key not in _QUOTING:
+        _QUOTING[key] = [s for s in sentences if QUOTE_MARKS & set(s)] or sentences
+    return _QUOTING[key]
+
+
+def quotes_text(rng, language, sentences):
+    """Text with straight and curly marks as often: a sentence that holds marks, its apostrophes
+    turned the other way on half of the lines, a stretch set in straight or curly quotes."""
+    words = make_text(rng, language, quoting_sentences(language, sentences)).split(" ")
+    if rng.random() < 0.5:
+        straight = rng.random() < 0.5
+        words = [re.sub(r"(?<=\w)[\u2019'](?=\w)", "'" if straight else "\u2019", w) for w in words]
+    if rng.random() < 0.6:
+        i = rng.randrange(len(words))
+        j = min(len(words), i + rng.randint(1, 4))
+        left, right = rng.choice(STRAIGHT_QUOTES if rng.random() < 0.5 else CURLY_QUOTES)
+        words[i] = left + words[i]
+        words[j - 1] = words[j - 1] + right
+    text = _clean(" ".join(words))
+    return text if _usable(text) else make_text(rng, language, sentences)
+
+
+def tight_end_text(rng, language, sentences):
+    """Running text that ends on a stop (a period most often)."""
+    text = make_text(rng, language, sentences, punctuated=True).rstrip(".,;:!?\u2026 ")
+    stop = rng.choices([k for k, _ in TIGHT_END_STOPS], [w for _, w in TIGHT_END_STOPS])[0]
+    return (text or "Debian 12") + stop
 
 
 # A sentence's end: its stop (and a closing mark), the space, then a capital (after an opening mark).
@@ -1551,6 +1650,102 @@ def ink_share(grey):
     return float((grey < (lo + paper) / 2).mean())
 
 
+def line_size(rng, look, kind, later):
+    """(points, dpi) of a line, its height 11 to 90 pixels."""
+    for _ in range(20):
+        if look == "camera720":  # the sharp line, drawn large and brought down to the camera's scale
+            points = rng.uniform(9, 14)
+            dpi = rng.choice([200, 300])
+        elif kind == "clean-text" and later:  # running text, down to small print at 150 dpi
+            points = rng.uniform(9, 12.5)
+            dpi = rng.choice([150, 200, 240, 300, 300, 400])
+        elif kind == "clean-text":  # running text, as pages and letters are set
+            points = rng.uniform(9.5, 12.5)
+            dpi = rng.choice([200, 240, 300, 300, 400])
+        else:
+            points = rng.uniform(6, 24)
+            dpi = rng.choice([150, 200, 240, 300, 300, 400])
+        px = points * dpi / 72.0
+        if 11 <= px <= 90:
+            break
+    else:
+        points, dpi = 10, 300
+    return points, dpi
+
+
+def draw_line(rng, split, shard, text, language, look, kind, drawn_face, points, dpi, pool, whole_ink, later, tmp,
+              cut_line=crop):
+    """The line's picture, rendered in drawn_face (family, face, description), cut by cut_line and
+    given its look; None when it could not be drawn or its look left too little of its ink."""
+    family, face, description = drawn_face
+    if rng.random() < 0.75:
+        ink, paper = rng.uniform(0.0, 0.2), rng.uniform(0.85, 1.0)
+    else:
+        ink, paper = rng.uniform(0.1, 0.4), rng.uniform(0.6, 0.9)
+    renderer = "pango"
+    if look == "camera720" or kind == "numbers":  # Pango's grey outlines only
+        rendered = render(text, description, points, dpi, ink, paper)
+    elif split == "train" and shard >= FIRST_KIT_SHARD and KITLINES and rng.random() < KIT_SHARE:
+        renderer = "kit"
+        rendered = render_kit(text, family, face, points, dpi, ink, paper, tmp)
+    else:
+        rendered = render(text, description, points, dpi, ink, paper)
+    if rendered is None:
+        return None
+    grey, box = rendered
+    grey = cut_line(rng, grey, box, whole_ink)
+    clean = grey
+    def other():
+        return render(make_text(rng, language, pool), description, points, dpi, ink, paper)
+    if look == "camera720":
+        grey = camera_720(rng, grey, x_height(description, points, dpi), other)
+    elif look in ("book", "photo", "oldpaper", "bitonal"):
+        grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
+    else:
+        grey = degrade(rng, grey, look, dpi / 72.0)
+    # A thin face at a small size can lose all but a few specks to a binarized look: such a
+    # line teaches the network to read text into noise (dropped from the later shards on).
+    if (later or split in ("cam720", "numbers")) and ink_share(grey) < LOST_INK * ink_share(clean):
+        return None
+    if split in ("cam720", "numbers"):  # a test set of its own, as the old-book and Fraktur lines
+        look = split + "-" + look
+    return dict(text=text, language=language, look=look, family=family, face=face, points=round(points, 1),
+                dpi=dpi, renderer=renderer, picture=to_image(grey))
+
+
+
+def make_accent_kind(split, shard, rng, kind, whole_ink, tmp):
+    """One line of an accent mix's kind: old print as the old-print shards draw it, or a line in the
+    training faces and texts (a geometric face on ACCENT_GEOMETRIC of the Latin lines), cut at its
+    ink on INK_CROP of them."""
+    def weighted(table):
+        return rng.choices([k for k, _ in table], [w for _, w in table])[0]
+    if kind == "oldprint-greek":
+        language = weighted(OLD_PRINT_GREEK_LANGUAGES)
+        return make_old_print_line(rng, language, corpus(language, CACHE)["train"], whole_ink=whole_ink)
+    if kind == "tight-end":
+        latin = rng.random() < TIGHT_END_LATIN
+        language = LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))] if latin else rng.choice(["ell", "rus"])
+    else:
+        language = weighted(CONTRAST_LANGUAGES if kind == "accent-contrast" else ACCENT_LANGUAGES)
+    pool = corpus(language, CACHE)["train"]
+    if kind == "tight-end":
+        text, look = tight_end_text(rng, language, pool), weighted(TIGHT_END_LOOKS)
+    elif kind == "quotes":
+        text, look = quotes_text(rng, language, pool), weighted(ACCENT_LOOKS)
+    else:
+        text, look = accent_text(rng, language, pool, contrast=kind == "accent-contrast"), weighted(ACCENT_LOOKS)
+    face_list = train_faces(language, shard)
+    if language not in ("ell", "rus") and rng.random() < ACCENT_GEOMETRIC[kind]:
+        families = geometric_families(shard)
+        face_list = faces([families[rng.randrange(len(families))]])
+    drawn_face = face_list[rng.randrange(len(face_list))]
+    points, dpi = line_size(rng, look, "clean-text", True)
+    cut_line = ink_crop if rng.random() < INK_CROP[kind] else crop
+    return draw_line(rng, split, shard, text, language, look, "clean-text", drawn_face, points, dpi, pool,
+                     whole_ink, True, tmp, cut_line)
+
+
 def make_line(split, shard, number, tmp=None):
     """(text, language, look, face, points, dpi, picture) of one line."""
     seed = int.from_bytes(hashlib.sha1(("%s/%d/%d" % (split, shard, number)).encode()).digest()[:8], "little")
@@ -1562,6 +1757,15 @@ def make_line(split, shard, number, tmp=None):
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["test"])
     whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
     kind = None
+    if (split == "train" and shard >= FIRST_ACCENT_SHARD) or (split == "val" and shard == ACCENT_VAL_SHARD):
+        second = split == "train" and shard >= FIRST_ACCENT_SHARD_2
+        if split == "train" and rng.random() < (ACCENT_REHEARSAL_2 if second else ACCENT_REHEARSAL):
+            shard = rng.choices([k for k, _ in ACCENT_REHEARSAL_MIX], [w for _, w in ACCENT_REHEARSAL_MIX])[0]
+        else:
+            mix = ACCENT_MIX_2 if second else ACCENT_MIX
+            kind = rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
+            return make_accent_kind(split, shard if split == "train" else FIRST_ACCENT_SHARD, rng, kind,
+                                    whole_ink, tmp)
     if (split == "train" and shard >= FIRST_SHAPE_SHARD) or (split == "val" and shard == SHAPE_VAL_SHARD):
         second = split == "train" and shard >= FIRST_SHAPE_SHARD_2
         mix = SHAPE_MIX_2 if second else SHAPE_MIX
@@ -1647,57 +1851,9 @@ def make_line(split, shard, number, tmp=None):
         families = geometric_families(shard)
         face_list = faces([families[rng.randrange(len(families))]])
     family, face, description = face_list[rng.randrange(len(face_list))]
-    for _ in range(20):
-        if look == "camera720":  # the sharp line, drawn large and brought down to the camera's scale
-            points = rng.uniform(9, 14)
-            dpi = rng.choice([200, 300])
-        elif kind == "clean-text" and later:  # running text, down to small print at 150 dpi
-            points = rng.uniform(9, 12.5)
-            dpi = rng.choice([150, 200, 240, 300, 300, 400])
-        elif kind == "clean-text":  # running text, as pages and letters are set
-            points = rng.uniform(9.5, 12.5)
-            dpi = rng.choice([200, 240, 300, 300, 400])
-        else:
-            points = rng.uniform(6, 24)
-            dpi = rng.choice([150, 200, 240, 300, 300, 400])
-        px = points * dpi / 72.0
-        if 11 <= px <= 90:
-            break
-    else:
-        points, dpi, px = 10, 300, 10 * 300 / 72.0
-    if rng.random() < 0.75:
-        ink, paper = rng.uniform(0.0, 0.2), rng.uniform(0.85, 1.0)
-    else:
-        ink, paper = rng.uniform(0.1, 0.4), rng.uniform(0.6, 0.9)
-    renderer = "pango"
-    if look == "camera720" or kind == "numbers":  # Pango's grey outlines only
-        rendered = render(text, description, points, dpi, ink, paper)
-    elif split == "train" and shard >= FIRST_KIT_SHARD and KITLINES and rng.random() < KIT_SHARE:
-        renderer = "kit"
-        rendered = render_kit(text, family, face, points, dpi, ink, paper, tmp)
-    else:
-        rendered = render(text, description, points, dpi, ink, paper)
-    if rendered is None:
-        return None
-    grey, box = rendered
-    grey = crop(rng, grey, box, whole_ink)
-    clean = grey
-    def other():
-        return render(make_text(rng, language, pool), description, points, dpi, ink, paper)
-    if look == "camera720":
-        grey = camera_720(rng, grey, x_height(description, points, dpi), other)
-    elif look in ("book", "photo"):
-        grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
-    else:
-        grey = degrade(rng, grey, look, dpi / 72.0)
-    # A thin face at a small size can lose all but a few specks to a binarized look: such a
-    # line teaches the network to read text into noise (dropped from the later shards on).
-    if (later or split in ("cam720", "numbers")) and ink_share(grey) < LOST_INK * ink_share(clean):
-        return None
-    if split in ("cam720", "numbers"):  # a test set of its own, as the old-book and Fraktur lines
-        look = split + "-" + look
-    return dict(text=text, language=language, look=look, family=family, face=face, points=round(points, 1),
-                dpi=dpi, renderer=renderer, picture=to_image(grey))
+    points, dpi = line_size(rng, look, kind, later)
+    return draw_line(rng, split, shard, text, language, look, kind, (family, face, description), points, dpi, pool,
+                     whole_ink, later, tmp)
 
 
 CACHE = "."
@@ -1781,6 +1937,8 @@ def main():
                    help="val: the validation shard of old-print lines (val-%05d)" % OLD_PRINT_VAL_SHARD)
     p.add_argument("--shape", action="store_true",
                    help="val: the validation shard of the shape mix (val-%05d)" % SHAPE_VAL_SHARD)
+    p.add_argument("--accent", action="store_true",
+                   help="val: the validation shard of the accent mix (val-%05d)" % ACCENT_VAL_SHARD)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -1817,7 +1975,8 @@ def main():
         sys.exit("--rnnfeatures is needed for training shards")
     if a.split == "val":
         shard = (OLD_BOOK_VAL_SHARD if a.old_book else FRAKTUR_VAL_SHARD if a.fraktur
-                 else OLD_PRINT_VAL_SHARD if a.old_print else SHAPE_VAL_SHARD if a.shape else 0)
+                 else OLD_PRINT_VAL_SHARD if a.old_print else SHAPE_VAL_SHARD if a.shape
+                 else ACCENT_VAL_SHARD if a.accent else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))

@@ -3,7 +3,8 @@
 and Fraktur set it while the labels keep the round s, held-back faces never drawn for training
 and only they for the judging sets, and the same line drawn twice is the same picture; the camera
 lines at 720p come down to the camera's letter size, and the number lines hold lone digits; the
-crop of new shards keeps the line's whole ink, and the older shards are drawn as they were.
+crop of new shards keeps the line's whole ink, and the older shards are drawn as they were; the
+accent shards draw accented capitals, straight and curly marks, and lines cut at their ink.
 
 usage: check_lines.py
 Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy or PIL is missing.
@@ -713,5 +714,114 @@ for number in (0, 5, 11):
     a, b = m.make_line("train", m.FIRST_SHAPE_SHARD, number), m.make_line("train", m.FIRST_SHAPE_SHARD, number)
     check((a is None and b is None) or (a["text"] == b["text"] and a["picture"].tobytes() == b["picture"].tobytes()),
           "shape shard line %d is not drawn the same twice" % number)
+
+# Cut at the ink: a line's first and last ink (a line-final stop among it) lie within two pixels
+# of the picture's sides, none of the ink is lost, and the picture keeps little above and below it.
+for text, description in [("am Ende des Satzes.", "DejaVu Serif 12"), ("ein Komma,", "Liberation Sans 12"),
+                          ("(569).", "TeX Gyre Termes 12"), ("Phil. 1100.", "FreeSans Bold 12")]:
+    grey, box = real_render(text, description, 12, 300, 0.0, 1.0)
+    for seed in range(4):
+        part = m.ink_crop(random.Random(seed), grey, box)
+        columns = numpy.nonzero((part < 0.999).any(axis=0))[0]
+        what = "ink_crop of %r in %s, seed %d" % (text, description, seed)
+        check(columns.size and columns[0] <= 2 and part.shape[1] - 1 - columns[-1] <= 2,
+              "%s: ink from column %s to %s of %d" % (what, columns[:1], columns[-1:], part.shape[1]))
+        check(kept_ink(grey, part) == 1.0, "%s lost ink" % what)
+        check(part.shape[0] <= m.ink_box(grey)[1] - m.ink_box(grey)[0] + 0.2 * box[3] + 2, "%s: %d rows" % (
+            what, part.shape[0]))
+
+# The accent kinds' texts: always within the alphabet; the accented texts bring accented capitals
+# (È, Å among them) and headings, the contrast texts are the richest in å, ä, á of what was drawn,
+# the quoted texts set straight and curly marks about as often, the tight-end texts end on a stop.
+ACCENT_CORPUS = {
+    "ita": ["\u00e8 una citt\u00e0 gi\u00e0 pi\u00f9 grande", "la casa del padre", "un altro giorno"],
+    "swe": ["\u00e5tg\u00e4rd f\u00f6r \u00e4ndring av \u00f6versikt", "ett stort hus", "\u00e5r och m\u00e5l"],
+    "fra": ["\u00e9t\u00e9 \u00e0 la fen\u00eatre de l'\u00e9cole", "le chat \u00ab noir \u00bb dort",
+            "il dit \u201cvoil\u00e0\u201d"],
+    "eng": ["it's the \"best\" way", "don\u2019t say \u2018no\u2019 to it", "a plain line of words"],
+}
+for language, sentences in ACCENT_CORPUS.items():
+    rng = random.Random("accent " + language)
+    made = [m.accent_text(rng, language, sentences) for _ in range(60)]
+    check(all(m._usable(t) for t in made), "%s: accent text outside the alphabet" % language)
+    if language != "eng":
+        capitals = {c for t in made for c in t if c.isupper() and ord(c) > 127}
+        check(len(capitals) >= 2 and any(t == t.upper() for t in made),
+              "%s: accented capitals %s in 60 accent texts, or no heading" % (language, sorted(capitals)))
+        check(language != "ita" or "\u00c8" in capitals, "ita: no \u00c8 in 60 accent texts")
+        check(language != "swe" or "\u00c5" in capitals, "swe: no \u00c5 in 60 accent texts")
+    contrast = [m.accent_text(rng, language, sentences, contrast=True) for _ in range(30)]
+    bare = [m.make_text(rng, language, sentences) for _ in range(30)]
+    check(sum(map(m.contrast_letters, contrast)) >= sum(map(m.contrast_letters, bare)),
+          "%s: contrast texts hold fewer of \u00e5 \u00e4 \u00e1 \u00e0 \u00e2 than plain ones" % language)
+    quoted = [m.quotes_text(rng, language, sentences) for _ in range(80)]
+    straight = sum(c in "'\"" for t in quoted for c in t)
+    curly = sum(c in "\u2018\u2019\u201c\u201d" for t in quoted for c in t)
+    check(all(m._usable(t) for t in quoted) and straight > 10 and curly > 10
+          and 0.33 < straight / (straight + curly) < 0.75,
+          "%s: quoted texts with %d straight and %d curly marks" % (language, straight, curly))
+    ends = [m.tight_end_text(rng, language, sentences) for _ in range(40)]
+    stops = collections.Counter(t[-1] for t in ends)
+    check(set(stops) <= {k for k, _ in m.TIGHT_END_STOPS} and stops["."] > stops[","] > 0
+          and all(m._usable(t) and t[-2] not in ".,;: " for t in ends),
+          "%s: tight-end texts end on %s" % (language, dict(stops)))
+
+# The accent shards draw the accent kinds (Latin lines in the geometric faces, some cut at their
+# ink with a stop at the edge) and rehearse the earlier mixes (Greek and Russian, the camera at
+# 720p, Fraktur); their validation shard draws the accent kinds alone. No line is set in a
+# held-back face, and a line is drawn the same twice.
+m.corpus = lambda language, cache: {"train": ACCENT_CORPUS.get(language, CORPUS["train"]), "test": CORPUS["test"]}
+real_ink_crop = m.ink_crop
+ink_cuts = []
+
+
+def spy_ink_crop(rng, grey, box, whole_ink=True):
+    ink_cuts.append(box)
+    return real_ink_crop(rng, grey, box, whole_ink)
+
+
+m.ink_crop = spy_ink_crop
+seen = collections.Counter()
+geometric = set(m.GEOMETRIC_LATIN + m.GEOMETRIC_LATIN_2)
+for number in range(150):
+    line = m.make_line("train", m.FIRST_ACCENT_SHARD, number)
+    if line is None:
+        continue
+    what = "accent shard line %d" % number
+    check(line["family"] not in every_held_back and m._usable(line["text"]), "%s: %r in %r" % (
+        what, line["text"], line["family"]))
+    seen["geometric"] += line["family"] in geometric
+    seen["720p"] += line["look"] == "camera720"
+    seen["fraktur"] += line["family"] in m.FRAKTUR_FAMILIES
+    seen["ell/rus"] += line["language"] in ("ell", "rus")
+    seen["ends on a stop"] += line["text"][-1:] in ".,;:"
+check(ink_cuts and all(seen[k] > 0 for k in ("geometric", "720p", "fraktur", "ell/rus", "ends on a stop")),
+      "accent shard %d: %d cut at the ink, %s" % (m.FIRST_ACCENT_SHARD, len(ink_cuts), dict(seen)))
+ink_cuts.clear()
+for number in range(40):
+    line = m.make_line("train", m.FIRST_ACCENT_SHARD - 1, number)
+check(not ink_cuts, "shard %d cut a line at its ink" % (m.FIRST_ACCENT_SHARD - 1))
+accent_looks = {k for k, _ in m.ACCENT_LOOKS + m.TIGHT_END_LOOKS}
+for number in range(40):
+    line = m.make_line("val", m.ACCENT_VAL_SHARD, number)
+    if line is None:
+        continue
+    check(line["renderer"] == "pango" and line["look"] in accent_looks and line["family"] not in every_held_back,
+          "accent validation line %d drawn as %s %s in %s" % (number, line["renderer"], line["look"], line["family"]))
+m.ink_crop = real_ink_crop
+# The second accent shards also draw Greek and Russian old print; the first hardly do (their
+# rehearsal of the old-print mix alone).
+old_print_greek = collections.Counter()
+for shard in (m.FIRST_ACCENT_SHARD_2 - 1, m.FIRST_ACCENT_SHARD_2):
+    for number in range(150):
+        line = m.make_line("train", shard, number)
+        old_print_greek[shard] += bool(line and line["renderer"] == "pango-oldprint" and line["language"] in ("ell", "rus"))
+check(old_print_greek[m.FIRST_ACCENT_SHARD_2] >= 10
+      and old_print_greek[m.FIRST_ACCENT_SHARD_2] > 3 * old_print_greek[m.FIRST_ACCENT_SHARD_2 - 1],
+      "Greek and Russian old-print lines in 150 of the accent shards: %s" % dict(old_print_greek))
+for number in (0, 4, 9):
+    a, b = m.make_line("train", m.FIRST_ACCENT_SHARD, number), m.make_line("train", m.FIRST_ACCENT_SHARD, number)
+    check((a is None and b is None) or (a["text"] == b["text"] and a["picture"].tobytes() == b["picture"].tobytes()),
+          "accent shard line %d is not drawn the same twice" % number)
 
 sys.exit(exit_status())
