@@ -48,7 +48,9 @@ FramePtr convertCapturedImage(const uint8_t* data, size_t bytes, const CaptureFo
     // costs nothing.
     switch (CaptureFourCC(f.fourcc)) {
     case CaptureFourCC::YUYV: {
-        const size_t pitch = checkedPitch(f, w * 2, h, bytes);
+        // Two pixels share each chroma pair: the converter writes whole pairs, so an odd width
+        // would spill past the end of every output row.
+        const size_t pitch = w % 2 ? 0 : checkedPitch(f, w * 2, h, bytes);
         if (!pitch)
             return nullptr;
         auto out = std::make_shared<Frame>(f.width, f.height, PixelFormat::BGRA, Uninitialized{});
@@ -376,7 +378,9 @@ void V4l2CaptureSource::run()
             return;
         }
         if (buf.index < buffers_.size()) {
-            FramePtr frame = convertCapturedImage(static_cast<const uint8_t*>(buffers_[buf.index].start), buf.bytesused, format_);
+            // A driver's count of bytes used is trusted no further than the buffer it mapped.
+            const size_t used = std::min<size_t>(buf.bytesused, buffers_[buf.index].length);
+            FramePtr frame = convertCapturedImage(static_cast<const uint8_t*>(buffers_[buf.index].start), used, format_);
             if (frame) {
                 auto f = std::const_pointer_cast<Frame>(frame);
                 f->timing.ptsUs = int64_t(buf.timestamp.tv_sec) * 1000000 + buf.timestamp.tv_usec;
@@ -385,7 +389,7 @@ void V4l2CaptureSource::run()
                     std::lock_guard lock(photoMutex_);
                     if (photoWanted_) {
                         const auto* data = static_cast<const uint8_t*>(buffers_[buf.index].start);
-                        photo_ = std::vector<uint8_t>(data, data + buf.bytesused);
+                        photo_ = std::vector<uint8_t>(data, data + used);
                         photoWanted_ = false;
                         photoReady_.notify_all();
                     }

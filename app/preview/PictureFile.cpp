@@ -1,9 +1,9 @@
 #include "preview/PictureFile.h"
 
+#include "preview/BoundedTiff.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -146,33 +146,18 @@ toff_t tiffSize(thandle_t h) { return static_cast<MemoryTiff*>(h)->size; }
 int tiffMap(thandle_t, void**, toff_t*) { return 0; }
 void tiffUnmap(thandle_t, void*, toff_t) {}
 
-// libtiff's complaints stay out of the program's output; its verdict is what counts.
-int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-struct TiffCloser {
-    void operator()(TIFF* t) const { TIFFClose(t); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
-
 // Opens the first directory; libtiff allocates no single block beyond `maxAlloc`.
 TiffPtr openTiff(MemoryTiff& memory, tmsize_t maxAlloc)
 {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, maxAlloc);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
-    TIFF* t = TIFFClientOpenExt("picture", "rm", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
-                                tiffUnmap, options);
-    TIFFOpenOptionsFree(options);
-    return TiffPtr(t);
+    const TiffOpenOptions options(maxAlloc);
+    return TiffPtr(TIFFClientOpenExt("picture", "rm", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
+                                     tiffMap, tiffUnmap, options.get()));
 }
-
-constexpr tmsize_t kTiffHeaderAlloc = tmsize_t(64) << 20; // directories of a real file are far smaller
 
 bool tiffHeader(const uint8_t* d, size_t n, PictureHeader& h, std::string* error)
 {
     MemoryTiff memory{d, n};
-    TiffPtr t = openTiff(memory, kTiffHeaderAlloc);
+    TiffPtr t = openTiff(memory, kTiffDirectoryAlloc);
     if (!t)
         return fail(error, "TIFF whose first directory cannot be read");
     uint32_t width = 0, height = 0;
@@ -185,7 +170,7 @@ bool tiffHeader(const uint8_t* d, size_t n, PictureHeader& h, std::string* error
 cv::Mat decodeTiff(const uint8_t* d, size_t n, const PictureLimits& limits, std::string* error)
 {
     MemoryTiff memory{d, n};
-    const tmsize_t maxAlloc = tmsize_t(std::max<int64_t>(limits.maxPixels * 4, kTiffHeaderAlloc));
+    const tmsize_t maxAlloc = tmsize_t(std::max<int64_t>(limits.maxPixels * 4, kTiffDirectoryAlloc));
     TiffPtr t = openTiff(memory, maxAlloc);
     uint32_t width = 0, height = 0;
     if (!t || !TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &height) ||

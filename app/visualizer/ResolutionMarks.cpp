@@ -1,8 +1,8 @@
 #include "visualizer/ResolutionMarks.h"
 
+#include "preview/BoundedTiff.h"
 #include "visualizer/OutputNaming.h"
 
-#include <tiffio.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -215,24 +215,19 @@ std::optional<unsigned> readResolutionMark(const std::vector<uint8_t>& b)
 
 std::optional<unsigned> readTiffResolution(const fs::path& path)
 {
-    TIFFErrorHandler oldError = TIFFSetErrorHandler(nullptr);
-    TIFFErrorHandler oldWarning = TIFFSetWarningHandler(nullptr);
-    std::optional<unsigned> dpi;
-    if (TIFF* t = TIFFOpen(path.c_str(), "r")) {
-        float x = 0;
-        uint16_t unit = RESUNIT_INCH;
-        TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
-        if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &x) && x > 0 && x < 1e6f) {
-            if (unit == RESUNIT_INCH)
-                dpi = unsigned(std::lround(x));
-            else if (unit == RESUNIT_CENTIMETER)
-                dpi = unsigned(std::lround(x * 2.54));
-        }
-        TIFFClose(t);
-    }
-    TIFFSetErrorHandler(oldError);
-    TIFFSetWarningHandler(oldWarning);
-    return dpi;
+    preview::TiffPtr t = preview::openBoundedTiff(path.c_str(), "r");
+    if (!t)
+        return std::nullopt;
+    float x = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (!TIFFGetField(t.get(), TIFFTAG_XRESOLUTION, &x) || !(x > 0 && x < 1e6f))
+        return std::nullopt;
+    if (unit == RESUNIT_INCH)
+        return unsigned(std::lround(x));
+    if (unit == RESUNIT_CENTIMETER)
+        return unsigned(std::lround(x * 2.54));
+    return std::nullopt;
 }
 
 bool readWholeFile(const fs::path& path, std::vector<uint8_t>& bytes)
@@ -303,8 +298,6 @@ MarkResult funcChangeJpegWith72dpi(const fs::path& path) { return funcChangeJpeg
 MarkResult funcChangeBMP(const fs::path& path, unsigned dpi) { return markFile(path, dpi, markBmpDensity); }
 MarkResult funcChangePNG(const fs::path& path, unsigned dpi) { return markFile(path, dpi, markPngDensity); }
 
-static void silentTiffHandler(const char*, const char*, va_list) {}
-
 MarkResult funcChangeTIFF(const fs::path& path, unsigned dpi)
 {
     // libtiff rewrites the directories of a copy; the copy then replaces the file.
@@ -323,20 +316,14 @@ MarkResult funcChangeTIFF(const fs::path& path, unsigned dpi)
             return MarkResult::WriteFailed;
         }
     }
-    TIFFErrorHandler oldError = TIFFSetErrorHandler(silentTiffHandler);
-    TIFFErrorHandler oldWarning = TIFFSetWarningHandler(silentTiffHandler);
     MarkResult result = MarkResult::Marked;
-    TIFF* tif = TIFFOpen(tmp.c_str(), "r+");
-    if (!tif) {
+    if (preview::TiffPtr tif = preview::openBoundedTiff(tmp.c_str(), "r+"); !tif) {
         result = MarkResult::Unreadable;
-    } else {
-        if (!TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi)) || !TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi))
-            || !TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) || !TIFFRewriteDirectory(tif))
-            result = MarkResult::WriteFailed;
-        TIFFClose(tif);
+    } else if (!TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, float(dpi)) ||
+               !TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, float(dpi)) ||
+               !TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) || !TIFFRewriteDirectory(tif.get())) {
+        result = MarkResult::WriteFailed;
     }
-    TIFFSetErrorHandler(oldError);
-    TIFFSetWarningHandler(oldWarning);
     if (result == MarkResult::Marked && std::rename(tmp.c_str(), path.c_str()) != 0)
         result = MarkResult::WriteFailed;
     if (result != MarkResult::Marked)

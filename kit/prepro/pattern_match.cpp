@@ -116,6 +116,14 @@ void dilate(Bits& b, int times)
 // 32 pixels of a row from column x on; pixels past the row's width read white.
 uint32_t bits32(const Bits& b, int y, int64_t x)
 {
+    const int64_t first = x >> 3;
+    if (x >= 0 && first + 5 <= b.bpl && b.width - x >= kWord) {
+        // Well inside the row, as at most positions: its five bytes without a check each.
+        const uint8_t* p = b.row(y) + first;
+        const uint64_t five =
+            uint64_t(p[0]) << 32 | uint64_t(p[1]) << 24 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 8 | p[4];
+        return uint32_t((five << (x & 7)) >> 8);
+    }
     uint32_t v = 0;
     for (int k = 0; k < 5; ++k) {
         const int64_t byte = (x >> 3) + k;
@@ -229,18 +237,34 @@ private:
 
     size_t index(int x, int y) const { return size_t(y) * size_t(zone_.width) + size_t(x); }
 
+    // A tile's pattern words, masked to the tile's columns: the same at every position, so read once.
+    static std::vector<uint32_t> tile_words(const Tile& t, const Bits& pattern)
+    {
+        std::vector<uint32_t> words;
+        for (int r = t.row; r < t.row + t.rows; ++r)
+            for (int k = t.col; k < t.col + t.cols; k += kWord)
+                words.push_back(bits32(pattern, r, k) & column_mask(t, k));
+        return words;
+    }
+
+    static uint32_t column_mask(const Tile& t, int k)
+    {
+        const int used = std::min(kWord, t.col + t.cols - k);
+        return used == kWord ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> used);
+    }
+
     // Failing pixels of one test at position (x, y) over a tile, counted word by word; stops past the
-    // tolerance.
-    int64_t failing(const Tile& t, int x, int y, const Bits& needs, const Bits& under, bool pattern_needs,
-                    int64_t tolerance) const
+    // tolerance. The forward test needs the pattern's pixels on the page, the backward one the page's
+    // pixels on the pattern.
+    static int64_t failing(const Tile& t, int x, int y, const std::vector<uint32_t>& pattern_words, const Bits& page,
+                           bool pattern_needs, int64_t tolerance)
     {
         int64_t count = 0;
+        size_t w = 0;
         for (int r = t.row; r < t.row + t.rows; ++r)
-            for (int k = t.col; k < t.col + t.cols; k += kWord) {
-                const int used = std::min(kWord, t.col + t.cols - k);
-                const uint32_t mask = used == kWord ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> used);
-                const uint32_t pat = bits32(pattern_needs ? needs : under, r, k) & mask;
-                const uint32_t pg = bits32(pattern_needs ? under : needs, y + r, int64_t(x) + k) & mask;
+            for (int k = t.col; k < t.col + t.cols; k += kWord, ++w) {
+                const uint32_t pat = pattern_words[w];
+                const uint32_t pg = bits32(page, y + r, int64_t(x) + k) & column_mask(t, k);
                 count += __builtin_popcount(pattern_needs ? pat & ~pg : pg & ~pat);
                 if (count > tolerance)
                     return count;
@@ -251,13 +275,16 @@ private:
     void test(const Tile& t, const Bits& page, const Bits& pattern)
     {
         const bool backward = c_.backward_match < kPercent;
+        const std::vector<uint32_t> forward_words = tile_words(t, thinned_pattern_);
+        const std::vector<uint32_t> backward_words = backward ? tile_words(t, pattern) : std::vector<uint32_t>();
         for (int y = 0; y < zone_.height; ++y)
             for (int x = 0; x < zone_.width; ++x) {
                 uint8_t& cand = candidates_[index(x, y)];
                 if (!cand)
                     continue;
-                if (failing(t, x, y, thinned_pattern_, page, true, forward_tolerance_) > forward_tolerance_ ||
-                    (backward && failing(t, x, y, thinned_page_, pattern, false, backward_tolerance_) > backward_tolerance_))
+                if (failing(t, x, y, forward_words, page, true, forward_tolerance_) > forward_tolerance_ ||
+                    (backward &&
+                     failing(t, x, y, backward_words, thinned_page_, false, backward_tolerance_) > backward_tolerance_))
                     cand = 0;
             }
     }

@@ -82,6 +82,20 @@ TEST(CaptureConversion, FormatsAndBrokenBuffers)
     }
 }
 
+TEST(CaptureConversion, YuyvOfOddWidthIsNoFrame)
+{
+    // YUYV carries pixels in pairs; an odd width is no YUYV frame, however many bytes come.
+    const struct {
+        int width, height;
+        bool ok;
+    } cases[] = {{1, 1, false}, {3, 4, false}, {51, 2, false}, {2, 1, true}, {52, 2, true}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> data(size_t(c.width + 1) * 2 * size_t(c.height), 128);
+        FramePtr f = convertCapturedImage(data.data(), data.size(), {c.width, c.height, uint32_t(CaptureFourCC::YUYV), 30});
+        EXPECT_EQ(f != nullptr, c.ok) << c.width << "x" << c.height;
+    }
+}
+
 TEST(V4l2Capture, MissingDeviceIsAClearError)
 {
     V4l2CaptureSource source("/nonexistent/video99");

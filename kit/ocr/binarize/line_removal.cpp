@@ -79,6 +79,8 @@ int remove_rules(stt_lrm* r, bool horizontal)
         return -1;
     const int H = r->height, bpl = r->bytes_per_row;
     const size_t size = size_t(H) * bpl;
+    if (size == 0)
+        return 0; // a page of no rows holds no rules
     std::vector<uint8_t> work;
     try {
         work.resize(2 * size);

@@ -61,8 +61,9 @@ private:
     size_t n_, i_ = 0;
 };
 
-constexpr int kSide = 260;                 // most sizes stay below this
-constexpr int64_t kMostBytes = 1 << 22;    // the largest buffer a call gets
+constexpr int kSide = 260;                   // most sizes stay below this
+constexpr int64_t kMostBytes = 1 << 22;      // the largest buffer a call gets
+constexpr int64_t kMostSearchWork = 1 << 24; // pattern search: page pixels times pattern rows
 
 int64_t padded(int64_t w) { return (w + 31) / 32 * 4; }
 int64_t packed(int64_t w) { return (w + 7) / 8; }
@@ -426,7 +427,11 @@ void pattern(Input& in)
     patm_set_kerning(c, in.byte());
     patm_set_tile(c, in.range(0, 50), in.range(0, 70));
     patm_set_max(c, in.range(-1, 5));
-    patm_do(c);
+    // The search tries every row of the pattern at every position of the page: a page drawn tall to
+    // reach the size checks would keep it busy for a minute under the sanitizers, so such pages stop
+    // at the checks and the getters' refusals.
+    if (int64_t(w) * h * ph <= kMostSearchWork)
+        patm_do(c);
     uint16_t n = 0, a, b, t, d;
     int w1, w2, w3;
     patm_get_nb_match(c, &n);
