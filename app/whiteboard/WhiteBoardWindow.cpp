@@ -608,7 +608,7 @@ void WhiteBoardWindow::buildBottomBar()
     colorPanel_->setOption(QColorDialog::DontUseNativeDialog);
     colorPanel_->setWindowTitle(t("Colors"));
     connect(colorPanel_, &QColorDialog::currentColorChanged, this, [this](const QColor& c) {
-        controller_->setColour({c.redF(), c.greenF(), c.blueF(), c.alphaF()});
+        controller_->setColour(drawing::fromQColor(c));
         updateBar();
     });
 }
@@ -1581,7 +1581,6 @@ void WhiteBoardWindow::Button_StopScreenRecord_click()
 
 void WhiteBoardWindow::keyPressEvent(QKeyEvent* event)
 {
-    const bool command = event->modifiers() & Qt::ControlModifier;
     if (event->key() == Qt::Key_Tab && GlobalVar::sharedInstance().isWB_BSideSelected_Select()) {
         controller_->searchObj_withKeyTab();
         return;
