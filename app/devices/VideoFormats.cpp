@@ -2,6 +2,7 @@
 
 #include "core/PictureSizes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -80,6 +81,12 @@ std::vector<MyVideoFormat2Ptr> findDeviceFormats(const std::vector<NativeFormat>
         }
         list.push_back(std::move(f));
     }
+    // Cameras answer in their own order; the list is shown smallest size first. Equal sizes keep
+    // the camera's order.
+    std::stable_sort(list.begin(), list.end(), [](const MyVideoFormat2Ptr& a, const MyVideoFormat2Ptr& b) {
+        const int64_t areaA = int64_t(a->width) * a->height, areaB = int64_t(b->width) * b->height;
+        return areaA != areaB ? areaA < areaB : a->width < b->width;
+    });
 
     if (swInterpolation && base.set && base.width > 0) {
         auto f = std::make_shared<MyVideoFormat2>();
@@ -105,8 +112,9 @@ std::vector<MyVideoFormat2Ptr> findWiFiDeviceFormats(const std::string& modelCod
         int w, h, code;
         bool fhd;
     };
-    static constexpr std::array FIXED = {Fixed{1920, 1080, 0, true}, Fixed{1280, 720, 1, true},
-                                         Fixed{1024, 768, 3, true}, Fixed{3840, 2160, 6, false}};
+    // Smallest first, as the list shows them; the camera's codes are not in size order.
+    static constexpr std::array FIXED = {Fixed{1024, 768, 3, true}, Fixed{1280, 720, 1, true},
+                                         Fixed{1920, 1080, 0, true}, Fixed{3840, 2160, 6, false}};
     std::vector<MyVideoFormat2Ptr> list;
     if (modelCode != "Kestal")
         return list;

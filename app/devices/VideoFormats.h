@@ -24,9 +24,10 @@ std::string getResolutionMP(int32_t width, int32_t height);
 // The part of a description from its first "{" through the first "}" after it; empty if none.
 std::string bracesPart(const std::string& description);
 
-// The native list, and with swInterpolation one more entry of the given width scaled from the
-// last kept format that extended either dimension. Without any kept format no interpolated
-// entry is added (there is nothing to scale from).
+// The native list ordered by size, smallest first; with swInterpolation one more entry at the
+// end, of the given width, scaled from the last format (in the camera's order) that extended
+// either dimension. Without any kept format no interpolated entry is added (there is nothing to
+// scale from).
 std::vector<MyVideoFormat2Ptr> findDeviceFormats(const std::vector<NativeFormat>& natives,
                                                  bool swInterpolation = false, int64_t swWidth = 0);
 

@@ -30,6 +30,7 @@ inline QColor toQColor(const RGBA& c)
 {
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
+inline RGBA fromQColor(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
 // 0xAARRGGBB, each component rounded to its byte.
 uint32_t packedARGB(const RGBA& c);
 

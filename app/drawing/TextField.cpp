@@ -61,7 +61,7 @@ FontPanel::FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks c
         connect(b, &QPushButton::clicked, this, [this, role] {
             const QColor c = QColorDialog::getColor(Qt::black, this, tr("Colour"), QColorDialog::ShowAlphaChannel);
             if (c.isValid() && callbacks_.setColour)
-                callbacks_.setColour(role, RGBA{c.redF(), c.greenF(), c.blueF(), c.alphaF()});
+                callbacks_.setColour(role, fromQColor(c));
         });
     };
     colourButton(textColour_, TextColourRole::Foreground);
@@ -193,7 +193,7 @@ void ColourPanel::open(const RGBA& colour, std::function<void(const RGBA&)> chan
     QObject::connect(dialog_, &QColorDialog::currentColorChanged, dialog_,
                      [changed = std::move(changed)](const QColor& c) {
                          if (changed && c.isValid())
-                             changed({c.redF(), c.greenF(), c.blueF(), c.alphaF()});
+                             changed(fromQColor(c));
                      });
     dialog_->show();
     dialog_->raise();

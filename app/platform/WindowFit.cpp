@@ -53,4 +53,43 @@ void placeBeside(QWidget& panel, const QWidget& window)
     panel.setGeometry(QRect(at + QPoint(kWindowFrameAllowance.left(), kWindowFrameAllowance.top()), panel.size()));
 }
 
+QPoint clearOf(QRect frame, QRect keep, QRect available)
+{
+    const auto inside = [&](QPoint at) {
+        const int x = std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - frame.width()));
+        const int y = std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - frame.height()));
+        return QPoint(x, y);
+    };
+    const auto covered = [&](QPoint at) {
+        const QRect under = QRect(at, frame.size()).intersected(keep);
+        return under.isEmpty() ? qint64(0) : qint64(under.width()) * under.height();
+    };
+    const QPoint candidates[] = {
+        inside(frame.topLeft()),
+        inside({keep.right() + 1, frame.top()}),
+        inside({keep.left() - frame.width(), frame.top()}),
+        inside({frame.left(), keep.bottom() + 1}),
+        inside({frame.left(), keep.top() - frame.height()}),
+    };
+    QPoint best = candidates[0];
+    for (const QPoint& at : candidates)
+        if (covered(at) < covered(best))
+            best = at;
+    return best;
+}
+
+void placeClearOf(QWidget& dialog, QRect keep)
+{
+    const QWidget* parent = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize framed = dialog.size().grownBy(kWindowFrameAllowance);
+    QRect frame(QPoint(0, 0), framed);
+    frame.moveCenter(parent ? parent->frameGeometry().center() : screen->availableGeometry().center());
+    const QPoint at = clearOf(frame, keep, screen->availableGeometry());
+    // By its inside, as placeBeside() does.
+    dialog.setGeometry(QRect(at + QPoint(kWindowFrameAllowance.left(), kWindowFrameAllowance.top()), dialog.size()));
+}
+
 } // namespace platform

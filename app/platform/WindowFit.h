@@ -34,4 +34,14 @@ QPoint besideWindow(QRect windowFrame, QSize panel, QRect available);
 // Puts a tool panel about to be shown beside the window it serves.
 void placeBeside(QWidget& panel, const QWidget& window);
 
+// Where a dialog's frame, now at `frame`, stands so that it covers as little as it can of `keep`
+// (what the user is working on, in the same screen coordinates) within the screen's free area:
+// where it is if it covers nothing of it there, else beside, below or above it, whichever covers
+// the least (the first of these on a tie).
+QPoint clearOf(QRect frame, QRect keep, QRect available);
+
+// Moves a dialog about to be shown, of its present size and centred on its parent by default,
+// off `keep` (screen coordinates).
+void placeClearOf(QWidget& dialog, QRect keep);
+
 } // namespace platform

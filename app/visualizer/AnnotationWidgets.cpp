@@ -52,7 +52,6 @@ using drawing::qtFont;
 using drawing::textFont;
 
 QColor qtColour(const drawing::RGBA& c) { return drawing::toQColor(c); }
-drawing::RGBA rgba(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
 
 // The drawing style of the document-crop outline: opaque green, 3 points, round joins and caps;
 // corner handles of 11 points centred on the corners.

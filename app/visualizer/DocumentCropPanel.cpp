@@ -8,6 +8,16 @@
 
 namespace visualizer {
 
+namespace {
+
+// The position hint's plate, its distance below the picture's top (clear of the camera menu
+// button) and above its bottom.
+constexpr QSize kPositionHint(460, 32);
+constexpr int kPositionHintTop = 56;
+constexpr int kPositionHintBottom = 10;
+
+} // namespace
+
 bool toggleManualCrop(GlobalVar& gv, int pictureW, int pictureH, int renderX, int renderY)
 {
     if (gv.isDocumentCrop_ManualCrop()) {
@@ -47,6 +57,20 @@ const char* manualCropStatusText(bool manualCrop) { return manualCrop ? "Enable 
 QPoint statusNotePlace(int viewWidth, const QSize& note, const QRect& bottomPanel)
 {
     return {int((viewWidth - note.width()) * 0.5), bottomPanel.y() - 5 - note.height()};
+}
+
+QRect positionHintPlace(const QRect& picture, const QRectF& outline)
+{
+    const QRect top(picture.center().x() - kPositionHint.width() / 2, picture.top() + kPositionHintTop,
+                    kPositionHint.width(), kPositionHint.height());
+    QRect bottom = top;
+    bottom.moveBottom(picture.bottom() - kPositionHintBottom);
+    const auto covered = [&](const QRect& place) {
+        const QRectF under = outline.intersected(QRectF(place));
+        return under.isEmpty() ? 0.0 : under.width() * under.height();
+    };
+    const double underTop = covered(top);
+    return underTop > 0 && covered(bottom) < underTop ? bottom : top;
 }
 
 DocCropStatusNote::DocCropStatusNote(QObject* parent) : QObject(parent)

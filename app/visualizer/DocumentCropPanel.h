@@ -35,6 +35,11 @@ const char* manualCropStatusText(bool manualCrop);
 // (widget coordinates, y downward).
 QPoint statusNotePlace(int viewWidth, const QSize& note, const QRect& bottomPanel);
 
+// Where the hint to bring the whole page into the frame stands over the picture (widget
+// coordinates, y downward): centred along its top, under the camera menu, unless the page's
+// outline lies under that place; then along its bottom if the outline lies less under it there.
+QRect positionHintPlace(const QRect& picture, const QRectF& outline);
+
 // The note: shown for two seconds after each change; a new change shows it again for two more.
 class DocCropStatusNote : public QObject {
     Q_OBJECT

@@ -199,6 +199,8 @@ private:
     void onMain(const std::function<void()>& work);
     void enterStopMotion();
     void showManualCropStatus();
+    // Moves the position hint off the found page's outline.
+    void placePositionHint();
     void updateCounting(const std::string& position, size_t count);
     void showExportRunning(bool running);
     RecordingCamera recordingCamera();

@@ -10,6 +10,7 @@
 #include "visualizer/MainViewController.h"
 #include "platform/DispatchQueue.h"
 #include "visualizer/CaptureSettings.h"
+#include "visualizer/DocumentCropPanel.h"
 #include "visualizer/DocumentOcr.h"
 
 #include <QCoreApplication>
@@ -132,7 +133,27 @@ void VisualizerCapture::trackDocument(const preview::PicturePtr& display, previe
     laterOnMain()([](VisualizerCapture& self) {
         if (QWidget* overlay = self.outlet("View_MyVMDocCrop"))
             overlay->update();
+        self.placePositionHint();
     });
+}
+
+void VisualizerCapture::placePositionHint()
+{
+    QWidget* hint = outlet("View_Doc_MultiPageScan_PositionDescription");
+    QWidget* overlay = outlet("View_MyVMDocCrop");
+    QWidget* picture = outlet("ScrollView_MyVMDocCrop");
+    if (!hint || !overlay || !picture || !hint->parentWidget())
+        return;
+    // The outlines' points are the overlay's, y upward; the hint stands in its parent's frame.
+    QWidget* frame = hint->parentWidget();
+    QRectF outline;
+    for (const VNRectangleObservation& r : GlobalVar::sharedInstance().arrayVNRectangleObservation_withPrevOffset())
+        for (const platform::CGPoint& p : {r.topLeft, r.topRight, r.bottomRight, r.bottomLeft}) {
+            const QPointF at = frame->mapFromGlobal(overlay->mapToGlobal(QPointF(p.x, overlay->height() - p.y)));
+            outline = outline.isNull() ? QRectF(at, QSizeF(1, 1)) : outline.united(QRectF(at, QSizeF(1, 1)));
+        }
+    const QRect shown(frame->mapFromGlobal(picture->mapToGlobal(QPoint(0, 0))), picture->size());
+    hint->setGeometry(positionHintPlace(shown, outline));
 }
 
 void VisualizerCapture::setUpDocumentCapture()

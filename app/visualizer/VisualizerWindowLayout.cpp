@@ -7,6 +7,7 @@
 #include "platform/WidgetRoles.h"
 #include "settings/AppIcons.h"
 #include "settings/KlemAnswerButton.h"
+#include "visualizer/DocumentCropPanel.h"
 #include "visualizer/VisualizerCapture.h"
 #include "visualizer/VisualizerOutlets.h"
 
@@ -590,7 +591,7 @@ void VisualizerWindow::layoutPreviewOverlays(const QRect& preview)
     place("Button_StopMotion_Exit", {preview.right() - 10 - kExitButton.width(), preview.top() + 10, kExitButton.width(),
                                      kExitButton.height()});
     place("View_Doc_MultiPageScan_Counting", {preview.left() + 15, preview.top() + 56, 140, 32});
-    place("View_Doc_MultiPageScan_PositionDescription", {c.x() - 230, preview.top() + 56, 460, 32});
+    place("View_Doc_MultiPageScan_PositionDescription", visualizer::positionHintPlace(preview, {}));
     // The picture in picture at the bottom right, its camera button on its corner.
     place("ImageView_VisualizerPIP", {preview.right() - 10 - kPipView.width(), preview.bottom() - 10 - kPipView.height(),
                                       kPipView.width(), kPipView.height()});

@@ -11,6 +11,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WidgetRoles.h"
+#include "platform/WindowFit.h"
 #include "settings/KlemAnswerButton.h"
 #include "settings/SettingsWindow.h"
 #include "visualizer/CaptureSound.h"
@@ -20,7 +21,7 @@
 #include "devices/DeviceRecords.h"
 #include "preview/CaptureSource.h"
 #include "preview/MicrophoneSources.h"
-#include "whiteboard/ScreenCastPortal.h"
+#include "whiteboard/PageRenderer.h"
 #include "whiteboard/ScreenCastPortal.h"
 #include "whiteboard/ScreenRecorder.h"
 
@@ -283,6 +284,9 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
         dialog.setNameFilters({"PDF (*.pdf)", "JPG (*.jpg)"});
         if (!outputController_->folder().empty())
             dialog.setDirectory(q(outputController_->folder().string()));
+        // Centred on the window it would hide the drawing being saved.
+        dialog.resize(dialog.sizeHint());
+        platform::placeClearOf(dialog, drawingOnScreen());
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {"", SaveFormat::PDF};
         const bool jpg = dialog.selectedNameFilter().startsWith("JPG");
@@ -608,7 +612,7 @@ void WhiteBoardWindow::buildBottomBar()
     colorPanel_->setOption(QColorDialog::DontUseNativeDialog);
     colorPanel_->setWindowTitle(t("Colors"));
     connect(colorPanel_, &QColorDialog::currentColorChanged, this, [this](const QColor& c) {
-        controller_->setColour({c.redF(), c.greenF(), c.blueF(), c.alphaF()});
+        controller_->setColour(drawing::fromQColor(c));
         updateBar();
     });
 }
@@ -1406,6 +1410,24 @@ void WhiteBoardWindow::detachObjectViews(MyWBObj& obj)
     }
 }
 
+QRect WhiteBoardWindow::drawingOnScreen() const
+{
+    // Strokes reach half their width beyond their points.
+    constexpr int kStrokeReach = 8;
+    auto page = controller_->currentPage();
+    if (!page)
+        return {};
+    QRectF drawn;
+    for (const auto& o : page->arrayWBObjs)
+        if (o)
+            drawn |= toRows(o->nObjType == WBText ? o->rect_textFieldObj : o->rectBoundingBox, canvas_->height());
+    if (drawn.isNull()) // a straight line has no height, and still counts
+        return {};
+    const QRect onCanvas = drawn.toAlignedRect().adjusted(-kStrokeReach, -kStrokeReach, kStrokeReach, kStrokeReach);
+    return QRect(canvas_->mapToGlobal(onCanvas.topLeft()), onCanvas.size()).intersected(
+        QRect(canvas_->mapToGlobal(QPoint(0, 0)), canvas_->size()));
+}
+
 void WhiteBoardWindow::setCursorKind(int kind)
 {
     static const std::array<Qt::CursorShape, 6> kShapes = {Qt::ArrowCursor,    Qt::CrossCursor,      Qt::IBeamCursor,
@@ -1581,7 +1603,6 @@ void WhiteBoardWindow::Button_StopScreenRecord_click()
 
 void WhiteBoardWindow::keyPressEvent(QKeyEvent* event)
 {
-    const bool command = event->modifiers() & Qt::ControlModifier;
     if (event->key() == Qt::Key_Tab && GlobalVar::sharedInstance().isWB_BSideSelected_Select()) {
         controller_->searchObj_withKeyTab();
         return;

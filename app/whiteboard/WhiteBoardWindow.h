@@ -133,6 +133,8 @@ private:
     void buildPip();
     void layoutAll();
     void placeExpander(QWidget* panel, QWidget* button);
+    // What is drawn on the shown page, in screen coordinates (empty when nothing is).
+    QRect drawingOnScreen() const;
     void closeExpanders(QWidget* except);
     void toolButtonClicked(Tool tool, KlemAnswerButton* button, QWidget* panel);
     void syncToolButtons();

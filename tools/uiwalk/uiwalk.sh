@@ -129,8 +129,8 @@ start_program() {
     done
     sleep 2
 }
-# Camera Menu > Resolution, the row-th size of the list (from 0; the camera lists 1920x1080,
-# 1280x720, 1024x768, 3840x2160).
+# Camera Menu > Resolution, the row-th size of the list (from 0; the list shows 1024x768,
+# 1280x720, 1920x1080, 3840x2160).
 choose_resolution() {
     click MainViewController Button_Menu_Visualizer
     click MenuVisualizerViewController Button_Resolution
@@ -288,7 +288,7 @@ quit_program
 kill "$camsim_pid"
 start_camsim 1920x1080
 start_program
-choose_resolution 0
+choose_resolution 2
 choose_function DocumentCrop
 if pdf=$(capture_document '*.pdf'); then
     qpdf --check "$pdf" >/dev/null || fault "qpdf rejects $pdf"

@@ -55,6 +55,35 @@ TEST(VideoFormats, NativeListSkipsPackedYuvAndClassifiesSizes)
     EXPECT_EQ(bracesPart("a {b} {c}"), "{b}");
 }
 
+TEST(VideoFormats, ListedSmallestFirstWhateverTheCameraOrder)
+{
+    struct Case {
+        std::vector<NativeFormat> natives;
+        std::vector<std::string> shown; // width x height / fourcc, in list order
+    };
+    const std::vector<Case> cases = {
+        {{native(1920, 1080, "dmb1"), native(1280, 720, "dmb1"), native(1024, 768, "dmb1"), native(3840, 2160, "dmb1")},
+         {"1024x768/dmb1", "1280x720/dmb1", "1920x1080/dmb1", "3840x2160/dmb1"}},
+        // Equal sizes keep the camera's order; a wider picture of the same area comes after.
+        {{native(1920, 1080, "H264"), native(640, 480, "dmb1"), native(1920, 1080, "dmb1"), native(480, 640, "dmb1")},
+         {"480x640/dmb1", "640x480/dmb1", "1920x1080/H264", "1920x1080/dmb1"}},
+        {{native(3840, 2160, "dmb1"), native(3264, 2448, "dmb1"), native(640, 360, "dmb1")},
+         {"640x360/dmb1", "3264x2448/dmb1", "3840x2160/dmb1"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> shown;
+        for (const auto& f : findDeviceFormats(c.natives))
+            shown.push_back(std::to_string(f->width) + "x" + std::to_string(f->height) + "/" +
+                            f->strFormatDescription.substr(8, 4));
+        EXPECT_EQ(shown, c.shown);
+    }
+    // The interpolated size stays last, after the sorted camera sizes.
+    auto list = findDeviceFormats(cases[0].natives, true, 4160);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[3]->width, 3840);
+    EXPECT_TRUE(list[4]->isSWInterpolationFormat);
+}
+
 TEST(VideoFormats, InterpolatedSizeScalesFromTheLastFormatThatGrew)
 {
     struct Case {
@@ -90,7 +119,8 @@ TEST(VideoFormats, WiFiFormatsOnlyForKestal)
 {
     auto list = findWiFiDeviceFormats("Kestal");
     ASSERT_EQ(list.size(), 4u);
-    int expect[4][4] = {{1920, 1080, 0, 1}, {1280, 720, 1, 1}, {1024, 768, 3, 1}, {3840, 2160, 6, 0}};
+    // Smallest first, each with its camera code.
+    int expect[4][4] = {{1024, 768, 3, 1}, {1280, 720, 1, 1}, {1920, 1080, 0, 1}, {3840, 2160, 6, 0}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(list[i]->width, expect[i][0]);
         EXPECT_EQ(list[i]->height, expect[i][1]);
@@ -100,7 +130,7 @@ TEST(VideoFormats, WiFiFormatsOnlyForKestal)
         EXPECT_TRUE(list[i]->isSupportCGIFormat);
         EXPECT_EQ(list[i]->format, nullptr);
     }
-    EXPECT_EQ(list[0]->strDisplayDescription, "1920 x 1080");
+    EXPECT_EQ(list[2]->strDisplayDescription, "1920 x 1080");
     EXPECT_TRUE(findWiFiDeviceFormats("Halvy").empty());
     EXPECT_TRUE(findWiFiDeviceFormats("").empty());
 }

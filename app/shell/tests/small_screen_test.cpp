@@ -75,6 +75,28 @@ TEST(WindowFit, APanelStandsBesideItsWindowRightThenLeftElseOverTheRoomierEdge)
         EXPECT_EQ(platform::besideWindow(c.window, panel, c.available), c.expected) << text(c.window);
 }
 
+TEST(WindowFit, ADialogStandsOffWhatTheUserWorksOn)
+{
+    const QRect available { 0, 0, 1280, 720 };
+    const QSize dialog { 640, 460 };
+    struct Case {
+        const char* what;
+        QRect keep;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        { "nothing to keep in sight: it stays centred", {}, { 320, 130 } },
+        { "a drawing clear of the centred place", { 20, 20, 200, 100 }, { 320, 130 } },
+        { "a drawing in the middle: right of it", { 380, 240, 220, 160 }, { 600, 130 } },
+        { "a drawing right of the middle: left of it", { 700, 240, 220, 160 }, { 60, 130 } },
+        { "a drawing across the upper half: below it", { 100, 100, 1000, 140 }, { 320, 240 } },
+        { "a drawing across the lower half: above it", { 100, 520, 1000, 140 }, { 320, 60 } },
+        { "a drawing filling the screen: centred still", { 0, 0, 1280, 720 }, { 320, 130 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::clearOf(QRect({ 320, 130 }, dialog), c.keep, available), c.expected) << c.what;
+}
+
 TEST(SmallScreen, EveryModeWindowFitsAndItsBottomControlsAreOnScreen)
 {
     smallScreenApp();

@@ -76,6 +76,28 @@ TEST(DocumentCropPanel, CaptureWorkerByModeAndConnection)
     }
 }
 
+TEST(DocumentCropPanel, PositionHintStaysOffThePageOutline)
+{
+    // A picture 900 x 500 at (250, 110): the hint's top place is 460 x 32 centred, 56 below its
+    // top; its bottom place 10 above its bottom.
+    const QRect picture(250, 110, 900, 500);
+    const QRect top(469, 166, 460, 32), bottom(469, 568, 460, 32);
+    struct Case {
+        const char* what;
+        QRectF outline;
+        QRect place;
+    } cases[] = {
+        {"no page found", {}, top},
+        {"a page below the hint", {500, 220, 300, 300}, top},
+        {"a page under the hint, clear of the bottom", {530, 180, 340, 380}, bottom},
+        {"a page reaching the top, less at the bottom", {530, 120, 340, 460}, bottom},
+        {"a page filling the picture", {250, 110, 900, 500}, top},
+        {"a page off to the side of both places", {960, 120, 180, 480}, top},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(positionHintPlace(picture, c.outline), c.place) << c.what;
+}
+
 TEST(DocumentCropPanel, StatusNoteCentredAboveTheBottomPanelForTwoSeconds)
 {
     EXPECT_STREQ(manualCropStatusText(true), "Enable Manual Crop");

@@ -20,6 +20,7 @@
 
 #include <QColorDialog>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
 #include <QCheckBox>
@@ -223,6 +224,53 @@ TEST_F(WindowFixture, ThreePagesDrawnNavigatedAndSavedAsPdfAndJpegs)
     }
     EXPECT_EQ(jpegs, 3);
     EXPECT_FALSE(fs::exists(fs::path(out.path()) / "board.jpg"));
+}
+
+// The Save dialog leaves the drawing being saved in sight (the window's own dialog, looked at
+// from inside it, then cancelled): each stroke's middle is still the page's, not the dialog's.
+TEST_F(WindowFixture, TheSaveDialogLeavesTheDrawingInSight)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<CGPoint>> strokes;
+    } cases[] = {
+        {"a cross in the middle of the page", {{{350, 250}, {450, 300}, {550, 350}}, {{350, 350}, {450, 300}, {550, 250}}}},
+        {"a line across the upper half", {{{150, 450}, {450, 460}, {750, 450}}}},
+        {"strokes at the left and right", {{{80, 300}, {90, 350}, {100, 400}}, {{700, 300}, {710, 350}, {720, 400}}}},
+    };
+    for (const Case& c : cases) {
+        click("Button_AddPage");
+        click("Button_BSideExpand_White");
+        std::vector<QPoint> middles;
+        for (const auto& s : c.strokes) {
+            stroke(s);
+            middles.push_back(w->canvas()->mapToGlobal(w->canvas()->toWidget(s[s.size() / 2]).toPoint()));
+        }
+        std::vector<std::string> hidden;
+        bool dialogSeen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            dialogSeen = true;
+            settle();
+            for (const QPoint& m : middles)
+                if (QApplication::widgetAt(m) != w->canvas())
+                    hidden.push_back(std::to_string(m.x()) + "," + std::to_string(m.y()));
+            dialog->reject();
+        });
+        poll.start();
+        QTimer::singleShot(10000, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close(); // never a test that waits for ever
+        });
+        click("Button_Save");
+        EXPECT_TRUE(dialogSeen) << c.what;
+        EXPECT_TRUE(hidden.empty()) << c.what << ": the dialog covers the strokes at " << ::testing::PrintToString(hidden);
+    }
 }
 
 TEST_F(WindowFixture, PicturesByTheOpenButtonAndByDropAndRefusals)
