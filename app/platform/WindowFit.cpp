@@ -9,6 +9,22 @@
 namespace platform
 {
 
+namespace {
+
+const QScreen* screenOf(const QWidget* w)
+{
+    return w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+}
+
+// Placed by its inside, which setGeometry() means on every window system: a move() before the
+// frame is known may put the inside where the frame should be, the title bar off screen.
+void placeFrameAt(QWidget& w, QPoint frameTopLeft)
+{
+    w.setGeometry(QRect(frameTopLeft + QPoint(kWindowFrameAllowance.left(), kWindowFrameAllowance.top()), w.size()));
+}
+
+} // namespace
+
 QSize fittedWindowSize(QSize wanted, QSize minimum, QRect available, QMargins frame)
 {
     const QSize room = available.marginsRemoved(frame).size();
@@ -18,7 +34,7 @@ QSize fittedWindowSize(QSize wanted, QSize minimum, QRect available, QMargins fr
 
 void fitOnScreen(QWidget& window)
 {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = screenOf(&window);
     if (!screen)
         return;
     window.resize(
@@ -42,15 +58,12 @@ QPoint besideWindow(QRect windowFrame, QSize panel, QRect available)
 
 void placeBeside(QWidget& panel, const QWidget& window)
 {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = screenOf(&window);
     if (!screen)
         return;
     // The panel's own frame is known only once it is shown: allowed for as for a window.
     const QSize framed = panel.size().grownBy(kWindowFrameAllowance);
-    const QPoint at = besideWindow(window.frameGeometry(), framed, screen->availableGeometry());
-    // Placed by its inside, which setGeometry() means on every window system: a move() before
-    // the frame is known may put the inside where the frame should be, the title bar off screen.
-    panel.setGeometry(QRect(at + QPoint(kWindowFrameAllowance.left(), kWindowFrameAllowance.top()), panel.size()));
+    placeFrameAt(panel, besideWindow(window.frameGeometry(), framed, screen->availableGeometry()));
 }
 
 QPoint clearOf(QRect frame, QRect keep, QRect available)
@@ -81,15 +94,13 @@ QPoint clearOf(QRect frame, QRect keep, QRect available)
 void placeClearOf(QWidget& dialog, QRect keep)
 {
     const QWidget* parent = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = screenOf(parent);
     if (!screen)
         return;
     const QSize framed = dialog.size().grownBy(kWindowFrameAllowance);
     QRect frame(QPoint(0, 0), framed);
     frame.moveCenter(parent ? parent->frameGeometry().center() : screen->availableGeometry().center());
-    const QPoint at = clearOf(frame, keep, screen->availableGeometry());
-    // By its inside, as placeBeside() does.
-    dialog.setGeometry(QRect(at + QPoint(kWindowFrameAllowance.left(), kWindowFrameAllowance.top()), dialog.size()));
+    placeFrameAt(dialog, clearOf(frame, keep, screen->availableGeometry()));
 }
 
 } // namespace platform
