@@ -56,6 +56,12 @@ QPoint besideWindow(QRect windowFrame, QSize panel, QRect available)
     return { std::max(available.left(), x), available.top() };
 }
 
+QSize sizeBeside(QRect windowFrame, QSize panel, QSize minimum, QRect available)
+{
+    const int room = std::max(available.right() - windowFrame.right(), windowFrame.left() - available.left());
+    return room >= panel.width() ? panel : minimum.boundedTo(panel);
+}
+
 void placeBeside(QWidget& panel, const QWidget& window)
 {
     const QScreen* screen = screenOf(&window);
@@ -63,7 +69,11 @@ void placeBeside(QWidget& panel, const QWidget& window)
         return;
     // The panel's own frame is known only once it is shown: allowed for as for a window.
     const QSize framed = panel.size().grownBy(kWindowFrameAllowance);
-    placeFrameAt(panel, besideWindow(window.frameGeometry(), framed, screen->availableGeometry()));
+    const QSize minimum = panel.minimumSizeHint().expandedTo(panel.minimumSize()).grownBy(kWindowFrameAllowance);
+    const QRect available = screen->availableGeometry();
+    const QSize size = sizeBeside(window.frameGeometry(), framed, minimum, available);
+    panel.resize(size.shrunkBy(kWindowFrameAllowance));
+    placeFrameAt(panel, besideWindow(window.frameGeometry(), size, available));
 }
 
 QPoint clearOf(QRect frame, QRect keep, QRect available)

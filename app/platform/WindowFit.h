@@ -31,7 +31,13 @@ void fitOnScreen(QWidget& window);
 // screen's top on the roomier side's edge.
 QPoint besideWindow(QRect windowFrame, QSize panel, QRect available);
 
-// Puts a tool panel about to be shown beside the window it serves.
+// The size of a tool panel's frame beside the frame of the window it serves: `panel` where the
+// screen's free area has room for it right or left of the window, else `minimum`, so that it
+// stands beside the window after all or, over the window, covers as little of it as it can.
+QSize sizeBeside(QRect windowFrame, QSize panel, QSize minimum, QRect available);
+
+// Puts a tool panel about to be shown beside the window it serves, at its minimum size when it
+// has no room there at its own.
 void placeBeside(QWidget& panel, const QWidget& window);
 
 // Where a dialog's frame, now at `frame`, stands so that it covers as little as it can of `keep`

@@ -69,7 +69,9 @@ bool JuxAVParseHandler::initWithPath(const std::string& path, const DemuxerOptio
     options_ = options;
     for (int attempt = 0; attempt < std::max(1, options_.attempts) && !cancelled_; ++attempt) {
         freeAllResources(); // a failed preparation may have left its context open
-        if (prepareParseWithPath1(path))
+        // A stream probe broken off by a cancel ends early yet may succeed with what it read: a
+        // cancelled opening fails all the same, or its stream would run for a start given up.
+        if (prepareParseWithPath1(path) && !cancelled_)
             return true;
     }
     freeAllResources();

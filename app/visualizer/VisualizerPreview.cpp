@@ -303,7 +303,7 @@ void VisualizerPreview::startWifiWork(std::function<void(uint64_t)> work)
         return;
     std::lock_guard lock(startMutex_);
     const uint64_t generation = ++startGeneration_;
-    wakeWatcher();
+    wakeWifiWaits();
     wifi_.cancelStart(); // an earlier start waiting for its camera gives up
     // Earlier starts that have ended are joined; one still winding down is joined later.
     for (auto it = starts_.begin(); it != starts_.end();) {
@@ -318,12 +318,40 @@ void VisualizerPreview::startWifiWork(std::function<void(uint64_t)> work)
     wifiStartRunning_ = true;
     starts_.push_back({platform::startNamedThread("threadName_WiFiStart",
                                                   [this, generation, done, work = std::move(work)] {
-                                                      work(generation);
+                                                      if (takeWifiTurn(generation)) {
+                                                          work(generation);
+                                                          releaseWifiTurn();
+                                                      }
                                                       if (startGeneration_ == generation)
                                                           wifiStartRunning_ = false;
                                                       done->store(true);
                                                   }),
                        done});
+}
+
+// One worker at a time tells the camera its state and runs its stream: a later one waits until
+// the earlier one it abandoned has wound down, so the camera's last request and the one stream
+// left are the latest choice's. Each step of an abandoned worker is bounded; a worker that still
+// has not ended by kWifiTurnWait is let be (said in the log) rather than the choice lost.
+bool VisualizerPreview::takeWifiTurn(uint64_t generation)
+{
+    std::unique_lock lock(watchMutex_);
+    const bool free = watchWake_.wait_for(lock, kWifiTurnWait, [&] { return wifiWorkers_ == 0 || cancelled(generation); });
+    if (cancelled(generation))
+        return false; // a later choice or a stop came meanwhile
+    if (!free)
+        platformLog("< an earlier Wi-Fi start has not ended in time; the latest goes ahead >");
+    ++wifiWorkers_;
+    return true;
+}
+
+void VisualizerPreview::releaseWifiTurn()
+{
+    {
+        std::lock_guard lock(watchMutex_);
+        --wifiWorkers_;
+    }
+    watchWake_.notify_all();
 }
 
 void VisualizerPreview::resetVariables()
@@ -521,11 +549,9 @@ void VisualizerPreview::watchLostCamera(uint64_t generation)
     }
 }
 
-
-
-void VisualizerPreview::wakeWatcher()
+void VisualizerPreview::wakeWifiWaits()
 {
-    std::lock_guard lock(watchMutex_); // a watcher between its check and its wait is not missed
+    std::lock_guard lock(watchMutex_); // a worker between its check and its wait is not missed
     watchWake_.notify_all();
 }
 
@@ -536,7 +562,7 @@ void VisualizerPreview::stopWifiParseHandlerRunning()
         ++startGeneration_;
         wifi_.cancelStart();
     }
-    wakeWatcher();
+    wakeWifiWaits();
     wifi_.stopWifiParseHandlerRunning();
     if (host_.setParseHandlerRunning)
         host_.setParseHandlerRunning(false);
@@ -572,7 +598,7 @@ void VisualizerPreview::shutdown()
         ++startGeneration_;
         wifi_.cancelStart();
     }
-    wakeWatcher();
+    wakeWifiWaits();
     // A start waiting on the camera's answer gives up now: closing never waits on a camera.
     devices::KestalCOM::sharedInstance().abandonRequests();
     wifi_.stopWifiParseHandlerRunning();

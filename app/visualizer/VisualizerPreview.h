@@ -173,7 +173,11 @@ private:
     void wifiFormatSwitch(uint64_t generation);
     bool wifiStartThread(uint64_t generation, bool quiet = false);
     void watchLostCamera(uint64_t generation);
-    void wakeWatcher();
+    // Wakes the Wi-Fi workers that wait (for a lost camera, for their turn) to see whether
+    // they were abandoned.
+    void wakeWifiWaits();
+    bool takeWifiTurn(uint64_t generation);
+    void releaseWifiTurn();
     void onMain(const std::function<void()>& work);
     bool cancelled(uint64_t generation) const;
     void joinWifiStart();
@@ -203,8 +207,11 @@ private:
     std::atomic<uint64_t> startGeneration_{0};
     std::atomic<bool> wifiStartRunning_{false};
     std::string address_;
-    std::mutex watchMutex_;
-    std::condition_variable watchWake_; // wakes the search for a lost camera when it is ended
+    std::mutex watchMutex_; // guards wifiWorkers_
+    std::condition_variable watchWake_; // wakes the search for a lost camera and the workers waiting their turn
+    int wifiWorkers_ = 0;               // Wi-Fi workers that hold the turn
+    // Longer than an abandoned worker's longest step (a stream stop's wait, an open's attempt).
+    static constexpr std::chrono::seconds kWifiTurnWait{30};
     std::atomic<bool> lostDuringRecording_{false};
 
     std::shared_ptr<JuxSortFrameHandler> sortHandler_; // made at each Wi-Fi start; nothing feeds it here

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -196,6 +198,23 @@ TEST(StreamFromCamsimLifecycle, NoCameraGivesUpWithinTheBound)
     o.attemptTimeout = std::chrono::milliseconds(1500);
     EXPECT_FALSE(stream.startWifiParseHandlerRunning("127.0.0.1:1", o));
     EXPECT_FALSE(stream.lastError().empty());
+}
+
+// A slow camera (two pictures a second) takes seconds to probe; a cancel at any moment of the
+// open, the probe of its first pictures included, makes it fail and leaves no stream behind.
+TEST(StreamFromCamsimLifecycle, ACancelledOpenFailsWhereverItIsCancelled)
+{
+    CamsimProcess camsim({"--rtsp-port=0", "--size=320x240", "--fps=2", "--no-audio"});
+    ASSERT_FALSE(camsim.url().empty());
+    for (const int afterMs : {0, 500, 1500, 3000}) {
+        JuxAVParseHandler handler(1);
+        auto opened = std::async(std::launch::async, [&] { return handler.initWithPath(camsim.url()); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        handler.cancel();
+        ASSERT_EQ(opened.wait_for(std::chrono::seconds(20)), std::future_status::ready) << afterMs << " ms";
+        EXPECT_FALSE(opened.get()) << "cancelled " << afterMs << " ms into the open";
+        EXPECT_EQ(handler.getFormatContext(), nullptr) << afterMs << " ms";
+    }
 }
 
 #include "preview/SessionVideoDecoder.h"

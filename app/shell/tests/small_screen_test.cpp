@@ -75,6 +75,28 @@ TEST(WindowFit, APanelStandsBesideItsWindowRightThenLeftElseOverTheRoomierEdge)
         EXPECT_EQ(platform::besideWindow(c.window, panel, c.available), c.expected) << text(c.window);
 }
 
+TEST(WindowFit, APanelWithoutRoomBesideItsWindowTakesItsMinimumSize)
+{
+    const QSize panel { 836, 507 }, minimum { 346, 385 };
+    struct Case {
+        const char* what;
+        QRect window, available;
+        QSize expected;
+    };
+    const Case cases[] = {
+        { "room on the right", { 0, 50, 1024, 768 }, { 0, 0, 1920, 1080 }, panel },
+        { "room on the left", { 890, 50, 1024, 768 }, { 0, 0, 1920, 1080 }, panel },
+        { "just room enough", { 0, 0, 1084, 768 }, { 0, 0, 1920, 1080 }, panel },
+        { "a centred window on a small screen", { 127, 0, 1026, 720 }, { 0, 0, 1280, 720 }, minimum },
+        { "a window filling the screen", { 0, 0, 1280, 720 }, { 0, 0, 1280, 720 }, minimum },
+        { "room for the minimum only", { 600, 0, 1026, 720 }, { 0, 0, 1920, 1080 }, minimum },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::sizeBeside(c.window, panel, minimum, c.available), c.expected) << c.what;
+    // A panel whose minimum is larger than itself keeps its own size.
+    EXPECT_EQ(platform::sizeBeside({ 0, 0, 1280, 720 }, { 300, 200 }, minimum, { 0, 0, 1280, 720 }), QSize(300, 200));
+}
+
 TEST(WindowFit, ADialogStandsOffWhatTheUserWorksOn)
 {
     const QRect available { 0, 0, 1280, 720 };

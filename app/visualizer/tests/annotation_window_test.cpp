@@ -250,8 +250,9 @@ TEST_F(AnnotationDrawing, TheFontPanelOpensBesideTheWindowNotOverThePicture)
     QWidget* picture = window().outlet("ImageView_RenderPreview_Visualizer");
     const QRect pictureOnScreen(picture->mapToGlobal(QPoint(0, 0)), picture->size());
     const QRect covered = panel->frameGeometry().intersected(pictureOnScreen);
-    // This screen has too little room beside the window for the whole panel: it may lie over
-    // the picture's edge, never over its middle.
+    // Where the screen has too little room beside the window even for the panel at its
+    // smallest (ctest runs this on a 1280 x 720 screen too), it may lie over the picture's edge,
+    // never over its middle.
     constexpr double kMostCovered = 0.25;
     EXPECT_FALSE(covered.contains(pictureOnScreen.center()))
         << "the font panel at " << text(panel->frameGeometry()) << " covers the middle of the picture at "

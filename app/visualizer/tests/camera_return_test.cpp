@@ -1,11 +1,13 @@
-// A Wi-Fi camera that goes away and comes back (tools/camsim stopped and started again on the
-// same ports): the preview tells the loss, keeps looking for the camera, and shows its live
-// picture again once it answers, with no click; a stop ends the search.
+// A Wi-Fi camera on loopback (tools/camsim): one that goes away and comes back (stopped and
+// started again on the same ports), for which the preview tells the loss, keeps looking for the
+// camera, and shows its live picture again once it answers, with no click, a stop ending the
+// search; and one whose size is chosen while its first connection is still being made.
 #include "../../platform/tests/CamsimProcess.h"
 #include "core/GlobalVar.h"
 #include "core/StateCodes.h"
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceRecords.h"
+#include "devices/VideoFormats.h"
 #include "visualizer/VisualizerPreview.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace preview;
 
@@ -64,32 +67,51 @@ struct Events {
     }
 };
 
+// camsim as the chosen Wi-Fi camera at its control and stream ports, last used at its smallest
+// size (the start tells the camera, and camsim streams it).
+struct ChosenCamsim {
+    devices::DeviceLinkConfig saved = devices::deviceLinkConfig();
+    ChosenCamsim(int http, int rtsp)
+    {
+        auto config = saved;
+        config.httpPort = uint16_t(http);
+        config.httpTimeout = std::chrono::milliseconds(1000);
+        devices::setDeviceLinkConfig(config);
+        auto& gv = GlobalVar::sharedInstance();
+        gv.setNConnectionType(kConnectionWiFiSTA);
+        auto camera = std::make_shared<MyWiFiDevice2>();
+        camera->str_ip_address = "127.0.0.1";
+        camera->str_rtsport = std::to_string(rtsp);
+        camera->str_devname = "Tellum Cam";
+        camera->nASICType = kASICTypeStandard;
+        gv.setMySelectedWiFiDev_Visualizer(camera);
+        gv.setStrApp_Visualizer_Resolution("1024 x 768");
+        gv.setMySelectedWiFiDevFormat_Visualizer(nullptr);
+    }
+    ~ChosenCamsim()
+    {
+        auto& gv = GlobalVar::sharedInstance();
+        gv.setMySelectedWiFiDev_Visualizer(nullptr);
+        gv.setNConnectionType(kConnectionNotChosen);
+        devices::setDeviceLinkConfig(saved);
+    }
+};
+
+std::vector<std::string> camsimArgs(int http, int rtsp, int fps)
+{
+    return {"--discovery-port=0", "--http-port=" + std::to_string(http), "--rtsp-port=" + std::to_string(rtsp),
+            "--size=320x240", "--fps=" + std::to_string(fps)};
+}
+
 } // namespace
 
 TEST(CameraReturn, ALostCameraThatComesBackShowsItsPictureAgain)
 {
     const int http = freePort(), rtsp = freePort();
-    const std::vector<std::string> args = {"--discovery-port=0", "--http-port=" + std::to_string(http),
-                                           "--rtsp-port=" + std::to_string(rtsp), "--size=320x240", "--fps=10"};
+    const std::vector<std::string> args = camsimArgs(http, rtsp, 10);
     auto camsim = std::make_unique<CamsimProcess>(args);
     ASSERT_FALSE(camsim->url().empty()) << "camsim did not start";
-
-    const auto saved = devices::deviceLinkConfig();
-    auto config = saved;
-    config.httpPort = uint16_t(http);
-    config.httpTimeout = std::chrono::milliseconds(1000);
-    devices::setDeviceLinkConfig(config);
-    auto& gv = GlobalVar::sharedInstance();
-    gv.setNConnectionType(2);
-    auto camera = std::make_shared<MyWiFiDevice2>();
-    camera->str_ip_address = "127.0.0.1";
-    camera->str_rtsport = std::to_string(rtsp);
-    camera->str_devname = "Tellum Cam";
-    camera->nASICType = kASICTypeStandard;
-    gv.setMySelectedWiFiDev_Visualizer(camera);
-    // The camera's smallest size, as last used: the start tells the camera (camsim streams it).
-    gv.setStrApp_Visualizer_Resolution("1024 x 768");
-    gv.setMySelectedWiFiDevFormat_Visualizer(nullptr);
+    ChosenCamsim chosen(http, rtsp);
 
     Events e;
     {
@@ -137,7 +159,70 @@ TEST(CameraReturn, ALostCameraThatComesBackShowsItsPictureAgain)
         p.stopWifiParseHandlerRunning();
     }
     EXPECT_EQ(e.back, 1);
-    gv.setMySelectedWiFiDev_Visualizer(nullptr);
-    gv.setNConnectionType(-1);
-    devices::setDeviceLinkConfig(saved);
+}
+
+// The user chooses a size (or several, one after the other) while the start's connection is
+// still reading the stream's first pictures (a slow camera: few pictures a second). The start
+// in flight gives way, and so does each choice to the next: the last size chosen is streamed and
+// shown, and no abandoned stream is taken for a lost camera.
+TEST(CameraReturn, TheLastSizeChosenWhileTheStartOpensTheStreamIsShown)
+{
+    const int http = freePort(), rtsp = freePort();
+    CamsimProcess camsim(camsimArgs(http, rtsp, 3));
+    ASSERT_FALSE(camsim.url().empty()) << "camsim did not start";
+    ChosenCamsim chosen(http, rtsp);
+    auto& gv = GlobalVar::sharedInstance();
+    const auto formats = devices::findWiFiDeviceFormats("Kestal");
+    auto formatOf = [&](int w, int h) {
+        for (size_t i = 0; i < formats.size(); ++i)
+            if (formats[i]->width == w && formats[i]->height == h)
+                return i;
+        return formats.size();
+    };
+    const std::vector<std::vector<SizeI>> choices = {
+        {{1280, 720}},
+        {{1920, 1080}, {1024, 768}},
+        {{1024, 768}, {1920, 1080}, {1280, 720}},
+    };
+
+    Events e;
+    VisualizerPreview p(e.host(), false);
+    for (const auto& sizes : choices) {
+        const SizeI last = sizes.back();
+        SCOPED_TRACE(testing::Message() << sizes.size() << " choices, the last " << last.width << "x" << last.height);
+        p.stopWifiParseHandlerRunning();
+        p.startRunning_WiFi_AfterFindDevices_Visualizer();
+        // The start has told the camera its size and opens the stream.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (p.wifiStream().address().empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(p.wifiStream().address().empty()) << "the start did not open the stream";
+        // Past the stream's set-up, into the reading of its first pictures.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        for (const SizeI size : sizes) {
+            const size_t i = formatOf(size.width, size.height);
+            ASSERT_LT(i, formats.size());
+            gv.setIndexOfSelectedWiFiDevFormat_Visualizer(int64_t(i));
+            gv.setMySelectedWiFiDevFormat_Visualizer(formats[i]);
+            p.changeDeviceFormat();
+        }
+        int before = 0;
+        {
+            std::lock_guard l(e.m);
+            before = e.displays;
+        }
+        const bool shown = e.waitFor(
+            [&] {
+                const auto live = p.pipeline().live();
+                return e.displays >= before + 3 && live && live->width() == last.width && live->height() == last.height;
+            },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(p.wifiStream().isParseHandlerRunning());
+        std::lock_guard l(e.m);
+        EXPECT_TRUE(shown) << "the last size was not shown within 20 s of the choice (" << e.displays - before
+                           << " pictures shown, stream " << p.wifiStream().videoWidth() << "x"
+                           << p.wifiStream().videoHeight() << ")";
+        EXPECT_EQ(e.lost, 0) << "an abandoned start's stream was taken for a lost camera";
+        EXPECT_EQ(e.told, 0);
+    }
 }
