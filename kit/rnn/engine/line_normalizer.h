@@ -1,8 +1,8 @@
 // Turns the image of one text line into the fixed-height grey picture the feature
 // extractors read: a grey line's ink checked around each column, a small line enlarged, contrast
 // stretched between ink and paper, each column shifted so that the middle of the writing runs
-// along one row, white margins, then scaled to the target height. It keeps the column mapping
-// back to the line image.
+// along one row, white margins (wider after a line cut at its last ink), then scaled to the target
+// height. It keeps the column mapping back to the line image.
 #pragma once
 
 #include "image/image.h"
@@ -41,7 +41,9 @@ public:
     bool propagate_if_below_threshold(std::vector<int>& values, std::vector<int>& counts, int threshold) const;
     void measure(const common::BasicImage& binary);
     ImagePtr dewrap(const common::BasicImage& image);
-    ImagePtr add_white_borders(const common::BasicImage& image) const;
+    // White columns on either side; with `widen_cut_end`, a line cut at its last ink gets the paper
+    // of a margin after it.
+    ImagePtr add_white_borders(const common::BasicImage& image, bool widen_cut_end) const;
     ImagePtr scale(const common::BasicImage& image);
 
     // Only for tests of the mapping.

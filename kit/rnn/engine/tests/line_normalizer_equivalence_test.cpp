@@ -273,7 +273,7 @@ Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
         G = reference_dewrap(*N, r);
     }
     // Borders and scaling are shared, untouched by the faster paths.
-    const auto B = helper.add_white_borders(*G);
+    const auto B = helper.add_white_borders(*G, r.enlargement == 1);
     r.normalized = helper.scale(*B);
     return r;
 }
