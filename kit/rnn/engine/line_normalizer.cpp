@@ -435,7 +435,7 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
     x_offset = 0;
     x_scale = 0;
     // An enlarged line has a camera's small letters, which the models learnt cut tight at its end.
-    const auto B = add_white_borders(*G, enlargement == 1);
+    const auto B = add_white_borders(*G, paper_after_cut_end && enlargement == 1);
     return scale(*B);
 }
 

@@ -20,6 +20,11 @@ public:
 
     void set_debug(bool debug, const boost::filesystem::path& directory);
 
+    // Paper after the end of a line cut at its last ink (see add_white_borders), for a line read
+    // alone, as a scanner's line finder cuts it; off by default: the lines of a page cut at the
+    // segmentor's boxes and the orientation model's lines are normalized as they were measured.
+    void set_paper_after_cut_end(bool on) { paper_after_cut_end = on; }
+
     // The normalized line, or null when the line cannot be read (empty, no ink or no paper,
     // too wide). `binary` must be a binary image; `grey`, when given, of the same size. `binary`
     // is a grey line's ink except where much of it is as light as the paper around it (a dark or
@@ -62,6 +67,7 @@ private:
     int max_width;
     int height_before_rescale = 0;
     int enlargement = 1; // of a small grey line before it is measured
+    bool paper_after_cut_end = false;
     boost::shared_ptr<std::vector<int>> center_line;
     bool debug = false;
     boost::filesystem::path debug_directory;

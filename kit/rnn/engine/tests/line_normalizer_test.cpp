@@ -186,9 +186,12 @@ TEST(LineNormalizer, ALineCutAtItsLastInkGetsTheMarginOfLinesCutWithOne)
             if (x % 10 < 6)
                 for (int y = 10; y < 50; ++y)
                     line.set_pixel(left + x, y, 1);
-        LineNormalizer n(32, 10000);
+        LineNormalizer n(32, 10000), page(32, 10000);
+        n.set_paper_after_cut_end(true);
         const auto out = n.normalize_line(line, nullptr);
         ASSERT_TRUE(out);
+        const auto as_before = page.normalize_line(line, nullptr);
+        ASSERT_TRUE(as_before);
         const double pixels_a_column = n.get_normalized_image_height_before_rescale() / 32.0;
         auto with_border = [&](int margin) { return margin / pixels_a_column + 8; };
         auto expected = [&](int margin) { return margin < 2 * pixels_a_column ? 16.0 : with_border(margin); };
@@ -198,6 +201,8 @@ TEST(LineNormalizer, ALineCutAtItsLastInkGetsTheMarginOfLinesCutWithOne)
         EXPECT_NEAR(after, expected(right), 1.0) << name;
         // The column mapping takes the added paper into account.
         EXPECT_NEAR(n.get_x_normalized_from_x_original_image(left), before, 1.0) << name;
+        // Off (a page's line, the orientation model's): the 8 columns of border at the end too.
+        EXPECT_NEAR(paper_beside_ink(*as_before).second, with_border(right), 1.0) << name;
     }
 }
 
@@ -214,6 +219,7 @@ TEST(LineNormalizer, SpecksAtTheEdgesAndSmallLinesKeepTheUsualBorders)
     specked.set_pixel(0, 30, 1);
     specked.set_pixel(W + 2 * margin - 1, 20, 1);
     LineNormalizer n(32, 10000);
+    n.set_paper_after_cut_end(true);
     const auto got = n.normalize_line(specked, nullptr);
     ASSERT_TRUE(got);
     const int hb = n.get_normalized_image_height_before_rescale();
@@ -228,6 +234,7 @@ TEST(LineNormalizer, SpecksAtTheEdgesAndSmallLinesKeepTheUsualBorders)
                 small.set_pixel(x, y, 1);
     const BasicImage grey = grey_of(small, 20, 235);
     LineNormalizer s(32, 10000);
+    s.set_paper_after_cut_end(true);
     const auto out = s.normalize_line(small, &grey);
     ASSERT_TRUE(out);
     const auto [before, after] = paper_beside_ink(*out);
