@@ -356,6 +356,43 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
 // of shift in the straightening or of error in the measured height is a tenth of the letters.
 constexpr int kMostEnlargement = 4;
 
+// White columns added on either side of the straightened line, in normalized columns.
+constexpr int kBorderColumns = 8;
+
+// The models learnt on lines that end with paper after their last mark (a line's logical box ends
+// past its last letter's ink), or on a camera's small letters cut tight: a scanned line cut at its
+// last ink loses a final period there. A line whose last mark lies nearer its end than
+// kCutAtInkColumns is cut at its ink, and gets paper up to kLeastInkMarginColumns after it, border
+// included; a line with a margin keeps the border it always had. Its start is left as it is: the
+// logical box begins at the first letter's ink, so the models learnt lines cut there.
+constexpr double kCutAtInkColumns = 2;
+constexpr int kLeastInkMarginColumns = 16;
+
+// A mark is a run down a column of pixels darker than the middle grey at least the line's height
+// over this long: ink, not the paper beside it nor the specks of a noisy paper.
+constexpr int kLineHeightOverLeastMark = 12;
+
+// The last column of a grey line that holds a mark; -1 for a line with none.
+int last_marked_column(const BasicImage& line)
+{
+    constexpr unsigned kMiddleGrey = 128;
+    const int W = line.width(), H = line.height();
+    const int least_run = std::max(2, H / kLineHeightOverLeastMark);
+    auto marked = [&](int x) {
+        int run = 0;
+        for (int y = 0; y < H; ++y) {
+            run = line.get_pixel(x, y) < kMiddleGrey ? run + 1 : 0;
+            if (run >= least_run)
+                return true;
+        }
+        return false;
+    };
+    int last = W - 1;
+    while (last >= 0 && !marked(last))
+        --last;
+    return last;
+}
+
 } // namespace
 
 LineNormalizer::LineNormalizer(int normalized_height_, int max_width_)
@@ -397,7 +434,8 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
     }
     x_offset = 0;
     x_scale = 0;
-    const auto B = add_white_borders(*G);
+    // An enlarged line has a camera's small letters, which the models learnt cut tight at its end.
+    const auto B = add_white_borders(*G, paper_after_cut_end && enlargement == 1);
     return scale(*B);
 }
 
@@ -703,12 +741,20 @@ LineNormalizer::ImagePtr LineNormalizer::dewrap(const BasicImage& image)
     return out;
 }
 
-LineNormalizer::ImagePtr LineNormalizer::add_white_borders(const BasicImage& image) const
+LineNormalizer::ImagePtr LineNormalizer::add_white_borders(const BasicImage& image, bool widen_cut_end) const
 {
-    const int b = static_cast<int>(double(image.height()) / normalized_height * 8.0 + 0.5);
+    const double column = double(image.height()) / normalized_height; // one normalized column
+    const int b = static_cast<int>(column * kBorderColumns + 0.5);
+    int right = b;
+    if (widen_cut_end) {
+        const int last = last_marked_column(image);
+        const int margin = image.width() - 1 - last;
+        if (last >= 0 && margin < column * kCutAtInkColumns)
+            right = std::max(b, static_cast<int>(column * kLeastInkMarginColumns + 0.5) - margin);
+    }
     x_offset += b;
-    auto out =
-        boost::make_shared<BasicImage>(ImageSize{image.width() + 2 * b, image.height()}, image.type(), 300, 300);
+    auto out = boost::make_shared<BasicImage>(
+        ImageSize { image.width() + b + right, image.height() }, image.type(), 300, 300);
     out->set_all_pixels_to_white();
     out->insert(image, common::BasicCoordinate<double>(b, 0));
     return out;

@@ -1,8 +1,8 @@
 // Turns the image of one text line into the fixed-height grey picture the feature
 // extractors read: a grey line's ink checked around each column, a small line enlarged, contrast
 // stretched between ink and paper, each column shifted so that the middle of the writing runs
-// along one row, white margins, then scaled to the target height. It keeps the column mapping
-// back to the line image.
+// along one row, white margins (wider after a line cut at its last ink), then scaled to the target
+// height. It keeps the column mapping back to the line image.
 #pragma once
 
 #include "image/image.h"
@@ -19,6 +19,11 @@ public:
     LineNormalizer(int normalized_height, int max_width);
 
     void set_debug(bool debug, const boost::filesystem::path& directory);
+
+    // Paper after the end of a line cut at its last ink (see add_white_borders), for a line read
+    // alone, as a scanner's line finder cuts it; off by default: the lines of a page cut at the
+    // segmentor's boxes and the orientation model's lines are normalized as they were measured.
+    void set_paper_after_cut_end(bool on) { paper_after_cut_end = on; }
 
     // The normalized line, or null when the line cannot be read (empty, no ink or no paper,
     // too wide). `binary` must be a binary image; `grey`, when given, of the same size. `binary`
@@ -41,7 +46,9 @@ public:
     bool propagate_if_below_threshold(std::vector<int>& values, std::vector<int>& counts, int threshold) const;
     void measure(const common::BasicImage& binary);
     ImagePtr dewrap(const common::BasicImage& image);
-    ImagePtr add_white_borders(const common::BasicImage& image) const;
+    // White columns on either side; with `widen_cut_end`, a line cut at its last ink gets the paper
+    // of a margin after it.
+    ImagePtr add_white_borders(const common::BasicImage& image, bool widen_cut_end) const;
     ImagePtr scale(const common::BasicImage& image);
 
     // Only for tests of the mapping.
@@ -60,6 +67,7 @@ private:
     int max_width;
     int height_before_rescale = 0;
     int enlargement = 1; // of a small grey line before it is measured
+    bool paper_after_cut_end = false;
     boost::shared_ptr<std::vector<int>> center_line;
     bool debug = false;
     boost::filesystem::path debug_directory;

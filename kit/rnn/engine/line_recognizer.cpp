@@ -723,12 +723,13 @@ void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* 
 
 common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
     const common::BasicImage& binary, const common::Image* grey, const common::BasicCoordinate<double>& origin,
-    std::vector<BoxPlusIsConnected>& boxes, int debug_number, LinePhaseTimes* times) const
+    std::vector<BoxPlusIsConnected>& boxes, int debug_number, LinePhaseTimes* times, bool read_alone) const
 {
     PhaseClock clock(times);
     if (times)
         ++times->lines;
     LineNormalizer normalizer(32, 10000);
+    normalizer.set_paper_after_cut_end(read_alone);
     const auto normalized = normalizer.normalize_line(binary, force_OCR_on_binary_image ? nullptr : grey);
     clock.lap(&LinePhaseTimes::normalize_us);
     if (!normalized)
@@ -825,7 +826,7 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     float score = 0;
     LinePhaseTimes times;
     const auto line = run_one_line_ocr(
-        *result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_, &times);
+        *result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_, &times, true);
     times.record(metadata);
     if (one_alphabet_words_ && !line.is_null())
         fold_look_alike_words(*result, common::ID<Line>(line.id), alphabet_of_languages(languages));

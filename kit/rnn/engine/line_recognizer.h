@@ -163,10 +163,12 @@ public:
     // Shares trained layers with `other` (weights of the same object).
     const caffe::NetParameter* net_parameter() const { return net_parameter_.get(); }
 
-    // One line into `result`; the line identifier, or -1 when the line yields nothing.
+    // One line into `result`; the line identifier, or -1 when the line yields nothing. A line
+    // `read_alone` (not cut from a page by the segmentor) gets paper after an end cut at its ink.
     common::ID<BasicLine> run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
         const common::BasicImage& binary, const common::Image* grey, const common::BasicCoordinate<double>& origin,
-        std::vector<BoxPlusIsConnected>& boxes, int debug_number, LinePhaseTimes* times = nullptr) const;
+        std::vector<BoxPlusIsConnected>& boxes, int debug_number, LinePhaseTimes* times = nullptr,
+        bool read_alone = false) const;
     void set_proba_out_of_charset_to_zero_and_renormalize(float* data, int frames, int labels) const;
     void update_out_of_charset_substitutions();
 

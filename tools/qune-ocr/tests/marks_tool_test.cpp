@@ -1,6 +1,8 @@
 // Marks the engine used to lose or split on lines set by another renderer (Pango): a dash set
 // apart from its words, and the colons of a code in a fixed-pitch face. Each line is drawn by
 // pango_line.py and read by qune-ocr as its users run it; the reading must hold the text as set.
+// Lines cut at their ink, as a scanner's line finder cuts them, read by the line model alone:
+// the final period at the picture's last column is kept.
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,36 @@ TEST(QuneOcrMarks, DrawnLinesKeepTheirDashesAndColons)
             QUNE_OCR, "--lang deu --dpi " + std::to_string(c.dpi) + " " + quote(picture.string()), dir);
         ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.name << ": read \"" << r.out << "\"";
+    }
+    fs::remove_all(dir);
+}
+
+struct CutCase {
+    const char* font;
+    int points;
+    const char* lang;
+    const char* text; // read whole
+};
+
+const CutCase CUT_CASES[] = {
+    { "TeX Gyre Termes", 11, "eng", "and the notes are given at the end of the book." },
+    { "C059", 11, "eng", "the reading of the manuscripts." },
+    { "DejaVu Serif", 11, "deu", "Der Hund lief über die Straße." },
+};
+
+TEST(QuneOcrMarks, LinesCutAtTheirInkKeepTheirFinalPeriod)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qune-ocr-cut-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const CutCase& c : CUT_CASES) {
+        const fs::path picture = dir / "line.png";
+        const std::string draw = "/usr/bin/python3 " + quote(PANGO_LINE) + " --cut-at-ink " + quote(picture.string())
+            + " " + quote(c.font) + " " + std::to_string(c.points) + " 300 " + quote(c.text);
+        ASSERT_EQ(std::system(draw.c_str()), 0) << c.font << ": " << draw;
+        const Result r = qune_ocr_test::run_program(
+            QUNE_OCR, std::string("--engine rnn --layout line --lang ") + c.lang + " " + quote(picture.string()), dir);
+        ASSERT_EQ(r.status, 0) << c.font << ": " << r.err;
+        EXPECT_EQ(r.out, std::string(c.text) + "\n") << c.font;
     }
     fs::remove_all(dir);
 }

@@ -228,7 +228,7 @@ boost::shared_ptr<BasicImage> reference_contrast(const BasicImage& binary, const
     return out;
 }
 
-Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
+Reference reference_normalize(const BasicImage& binary, const BasicImage* grey, bool paper_after_cut_end)
 {
     Reference r;
     LineNormalizer helper(32, 10000);
@@ -273,7 +273,7 @@ Reference reference_normalize(const BasicImage& binary, const BasicImage* grey)
         G = reference_dewrap(*N, r);
     }
     // Borders and scaling are shared, untouched by the faster paths.
-    const auto B = helper.add_white_borders(*G);
+    const auto B = helper.add_white_borders(*G, paper_after_cut_end && r.enlargement == 1);
     r.normalized = helper.scale(*B);
     return r;
 }
@@ -327,14 +327,16 @@ TEST_P(LineNormalizerEquivalence, SameBitsAsTheReference)
     for (unsigned seed = 1; seed <= 3; ++seed)
         for (const Kind kind : { Kind::Grey, Kind::Binary, Kind::DimmedGrey }) {
             const bool use_grey = kind != Kind::Binary;
+            const bool alone = seed % 2 == 1; // paper after a cut end on lines read alone
             SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " ink " << s.ink_percent << "% seed "
-                                            << seed << " kind " << int(kind));
+                                            << seed << " kind " << int(kind) << " alone " << alone);
             BasicImage binary, grey;
             make_line(s, seed * 7919u + unsigned(s.width), binary, grey);
             if (kind == Kind::DimmedGrey)
                 dim_right_half(grey, binary);
-            const Reference want = reference_normalize(binary, use_grey ? &grey : nullptr);
+            const Reference want = reference_normalize(binary, use_grey ? &grey : nullptr, alone);
             LineNormalizer normalizer(32, 10000);
+            normalizer.set_paper_after_cut_end(alone);
             const auto got = normalizer.normalize_line(binary, use_grey ? &grey : nullptr);
             ASSERT_EQ(bool(want.normalized), bool(got));
             if (!got)

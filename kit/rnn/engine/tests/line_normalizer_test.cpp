@@ -155,6 +155,93 @@ TEST(LineNormalizer, ColumnMappingBothWays)
     EXPECT_NEAR(n.get_x_original_image_from_x_normalized(0), -border, 1e-9);
 }
 
+// The paper columns of a normalized line before its first and after its last column darker than
+// the middle grey.
+std::pair<int, int> paper_beside_ink(const common::Image& out)
+{
+    auto dark = [&](int x) {
+        for (int y = 0; y < out.height(); ++y)
+            if (out.get_pixel(x, y) < 128)
+                return true;
+        return false;
+    };
+    int first = 0, last = out.width() - 1;
+    while (first < out.width() && !dark(first))
+        ++first;
+    while (last >= 0 && !dark(last))
+        --last;
+    return { first, out.width() - 1 - last };
+}
+
+TEST(LineNormalizer, ALineCutAtItsLastInkGetsTheMarginOfLinesCutWithOne)
+{
+    // Blocks of ink 40 rows high (no enlargement) with `left` and `right` pixels of paper beside
+    // them. A line cut at its last ink gets paper up to 16 normalized columns after it, border
+    // included; a line with a margin keeps it and the 8 columns of border, and so does its start.
+    const std::pair<int, int> cases[] = { { 0, 0 }, { 1, 0 }, { 0, 12 }, { 12, 1 }, { 30, 30 } };
+    for (const auto& [left, right] : cases) {
+        const int W = 396, H = 60; // the last block ends at the last column
+        BasicImage line = blank_binary(W + left + right, H);
+        for (int x = 0; x < W; ++x)
+            if (x % 10 < 6)
+                for (int y = 10; y < 50; ++y)
+                    line.set_pixel(left + x, y, 1);
+        LineNormalizer n(32, 10000), page(32, 10000);
+        n.set_paper_after_cut_end(true);
+        const auto out = n.normalize_line(line, nullptr);
+        ASSERT_TRUE(out);
+        const auto as_before = page.normalize_line(line, nullptr);
+        ASSERT_TRUE(as_before);
+        const double pixels_a_column = n.get_normalized_image_height_before_rescale() / 32.0;
+        auto with_border = [&](int margin) { return margin / pixels_a_column + 8; };
+        auto expected = [&](int margin) { return margin < 2 * pixels_a_column ? 16.0 : with_border(margin); };
+        const auto [before, after] = paper_beside_ink(*out);
+        const std::string name = std::to_string(left) + ", " + std::to_string(right);
+        EXPECT_NEAR(before, with_border(left), 1.0) << name;
+        EXPECT_NEAR(after, expected(right), 1.0) << name;
+        // The column mapping takes the added paper into account.
+        EXPECT_NEAR(n.get_x_normalized_from_x_original_image(left), before, 1.0) << name;
+        // Off (a page's line, the orientation model's): the 8 columns of border at the end too.
+        EXPECT_NEAR(paper_beside_ink(*as_before).second, with_border(right), 1.0) << name;
+    }
+}
+
+TEST(LineNormalizer, SpecksAtTheEdgesAndSmallLinesKeepTheUsualBorders)
+{
+    // Specks of one pixel at the first and last columns are no marks cut at the edge: the line
+    // keeps its borders of 8 columns.
+    const int W = 300, H = 60, margin = 20;
+    BasicImage specked = blank_binary(W + 2 * margin, H);
+    for (int x = 0; x < W; ++x)
+        if (x % 10 < 6)
+            for (int y = 10; y < 50; ++y)
+                specked.set_pixel(margin + x, y, 1);
+    specked.set_pixel(0, 30, 1);
+    specked.set_pixel(W + 2 * margin - 1, 20, 1);
+    LineNormalizer n(32, 10000);
+    n.set_paper_after_cut_end(true);
+    const auto got = n.normalize_line(specked, nullptr);
+    ASSERT_TRUE(got);
+    const int hb = n.get_normalized_image_height_before_rescale();
+    const int border = int(hb / 4.0 + 0.5);
+    EXPECT_EQ(got->width(), 32 * (specked.width() + 2 * border) / hb);
+    // A line that is enlarged before it is measured (a camera's small letters, which the models
+    // learnt cut tight) keeps 8 columns of border after ink at its end.
+    BasicImage small = blank_binary(120, 14);
+    for (int x = 0; x < 120; ++x)
+        if (x % 6 < 3 || x == 119)
+            for (int y = 3; y < 11; ++y)
+                small.set_pixel(x, y, 1);
+    const BasicImage grey = grey_of(small, 20, 235);
+    LineNormalizer s(32, 10000);
+    s.set_paper_after_cut_end(true);
+    const auto out = s.normalize_line(small, &grey);
+    ASSERT_TRUE(out);
+    const auto [before, after] = paper_beside_ink(*out);
+    EXPECT_NEAR(before, 8, 1.0);
+    EXPECT_NEAR(after, 8, 1.0);
+}
+
 TEST(LineNormalizer, PropagateFillsColumnsWithFewSamples)
 {
     LineNormalizer n(32, 10000);
