@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace common
 {
@@ -153,6 +154,19 @@ LetterAlphabet alphabet_of_letter(char16_t c)
     return LetterAlphabet::None;
 }
 
+// Old print's forms of a letter, which write the letter itself.
+constexpr std::array<std::pair<char16_t, char16_t>, 1> LETTER_FORMS = { {
+    { u'\u017F', u's' }, // the long s
+} };
+
+char16_t letter_of_form(char16_t c)
+{
+    for (const auto& [form, letter] : LETTER_FORMS)
+        if (c == form)
+            return letter;
+    return c;
+}
+
 // The alphabet a language is written in: that of the letters it adds, Latin where it adds none.
 LetterAlphabet alphabet_of_language(int language)
 {
@@ -191,24 +205,50 @@ bool language_set_pieces(int language, std::vector<const char16_t*>& out)
     return true;
 }
 
-int count_letters_foreign_to(const std::u16string& text, const std::vector<int>& languages)
+namespace
 {
-    std::u16string letters;
-    std::vector<LetterAlphabet> alphabets;
+
+// The characters of the languages' sets and the alphabets they are written in; false when a
+// language's set is not listed.
+bool listed_sets(const std::vector<int>& languages, std::u16string& letters, std::vector<LetterAlphabet>& alphabets)
+{
     for (int language : languages) {
         std::vector<const char16_t*> pieces;
         if (language == AUTOMATIC_LANGUAGE || language_set_is_empty(language) || language_set_is_asian(language)
             || !language_set_pieces(language, pieces))
-            return 0;
+            return false;
         for (const char16_t* piece : pieces)
             letters += piece;
         alphabets.push_back(alphabet_of_language(language));
     }
+    return true;
+}
+
+} // namespace
+
+int count_letters_foreign_to(const std::u16string& text, const std::vector<int>& languages)
+{
+    std::u16string letters;
+    std::vector<LetterAlphabet> alphabets;
+    if (!listed_sets(languages, letters, alphabets))
+        return 0;
     return int(std::count_if(text.begin(), text.end(), [&](char16_t c) {
         const LetterAlphabet a = alphabet_of_letter(c);
         return std::find(alphabets.begin(), alphabets.end(), a) != alphabets.end()
-            && letters.find(c) == std::u16string::npos;
+            && letters.find(letter_of_form(c)) == std::u16string::npos;
     }));
+}
+
+bool holds_letters_of_other_alphabets(const std::u16string& text, const std::vector<int>& languages)
+{
+    std::u16string letters;
+    std::vector<LetterAlphabet> alphabets;
+    if (!listed_sets(languages, letters, alphabets) || alphabets.empty())
+        return false;
+    return std::any_of(text.begin(), text.end(), [&](char16_t c) {
+        const LetterAlphabet a = alphabet_of_letter(c);
+        return a != LetterAlphabet::None && std::find(alphabets.begin(), alphabets.end(), a) == alphabets.end();
+    });
 }
 
 } // namespace common

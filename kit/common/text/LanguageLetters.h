@@ -26,10 +26,14 @@ bool language_set_is_asian(int language);
 bool language_set_pieces(int language, std::vector<const char16_t*>& out);
 
 // The letters of `text` in the alphabet of one of `languages` (that of the letters a language
-// adds, Latin where it adds none) that none of their sets holds: å in German, ї in Russian. A
+// adds, Latin where it adds none) that none of their sets holds: å in German, ї in Russian (old
+// print's long s is an s). A
 // word of another alphabet (a Greek quotation in a German book) is no letter misread and is not
 // counted. None when a language's set is not listed (empty, Asian, the automatic choice or
 // outside the catalogue): its text may hold any letter.
 int count_letters_foreign_to(const std::u16string& text, const std::vector<int>& languages);
+// Whether `text` holds a letter of an alphabet none of `languages` is written in (Greek on a
+// German page, Latin on a Russian one); false when a language's set is not listed.
+bool holds_letters_of_other_alphabets(const std::u16string& text, const std::vector<int>& languages);
 
 } // namespace common

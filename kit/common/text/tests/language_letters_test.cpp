@@ -25,6 +25,7 @@ TEST(LanguageLetters, LettersForeignToTheLanguages)
         { u"«ПРЕФИКСaa», ёлка №5", { RUSSIAN }, 0 },
         { u"їжак і ўсё", { RUSSIAN }, 3 },
         { u"їжак", { UKRAINIAN }, 0 },
+        { u"eiferſüchtigem", { GERMAN }, 0 }, // old print's long s is an s
         // Another alphabet's word is no misread letter.
         { u"das Wort λόγος", { GERMAN }, 0 },
         { u"και Bändchen", { GREEK }, 0 },
@@ -41,6 +42,25 @@ TEST(LanguageLetters, LettersForeignToTheLanguages)
     };
     for (size_t k = 0; k < std::size(cases); ++k)
         EXPECT_EQ(count_letters_foreign_to(cases[k].text, cases[k].languages), cases[k].foreign) << "case " << k;
+}
+
+TEST(LanguageLetters, LettersOfOtherAlphabets)
+{
+    const struct Case {
+        std::u16string text;
+        std::vector<int> languages;
+        bool other;
+    } cases[] = {
+        { u"des ersten Båndchens, „x“ 12,5 €", { GERMAN }, false },
+        { u"das Wort λόγος", { GERMAN }, true },
+        { u"das Wort λόγος", { GERMAN, GREEK }, false },
+        { u"ключ -f", { RUSSIAN }, true },
+        { u"ключ 12", { RUSSIAN }, false },
+        { u"λόγος", { ARABIC }, false },
+        { u"λόγος", {}, false },
+    };
+    for (size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(holds_letters_of_other_alphabets(cases[k].text, cases[k].languages), cases[k].other) << "case " << k;
 }
 
 TEST(LanguageLetters, PiecesOfTheSets)

@@ -13,6 +13,7 @@
 #include "nn_casemap.h"
 #include "base/quick_sort.h"
 #include "dtw.h"
+#include "text/LanguageLetters.h"
 #include "text/ProgressMonitor.h"
 #include "vek_logger.h"
 
@@ -74,6 +75,8 @@ constexpr int SPECK_SHARE_OF_WORD = 4;
 // The paper a doubtful line's picture gets above and below its words when the reading of the
 // picture cut to them was refused, in hundredths of their height.
 constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
+// The most languages a lexicon environment is asked for.
+constexpr int LEXICON_LANGUAGES_MAX = 20;
 
 std::u16string without_spaces(const std::u16string& t)
 {
@@ -850,6 +853,51 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic)
             }
             if (differs_by_small_twins(text, classicWords[j])) {
                 set_letters(w, small_letters_taken(text, classicWords[j]));
+                ++changed;
+                cursor = j + 1;
+                break;
+            }
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int keep_classic_letters_of_languages(
+    RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages)
+{
+    const auto foreign
+        = [&](char16_t c) { return common::count_letters_foreign_to(std::u16string(1, c), languages) > 0; };
+    // Letter for letter the classic word, each letter the same or, where the reader's is foreign
+    // to the languages, a letter of theirs; at least one so.
+    const auto mended = [&](const std::u16string& read, const std::u16string& word) {
+        if (read.size() != word.size())
+            return false;
+        bool any = false;
+        for (size_t i = 0; i < read.size(); ++i) {
+            if (read[i] == word[i])
+                continue;
+            if (!foreign(read[i]) || !is_letter(word[i]) || foreign(word[i]))
+                return false;
+            any = true;
+        }
+        return any;
+    };
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        const bool holdsForeign = common::count_letters_foreign_to(text, languages) > 0;
+        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+            if (classicWords[j] == text) {
+                cursor = j + 1;
+                break;
+            }
+            if (holdsForeign && mended(text, classicWords[j])) {
+                set_letters(w, classicWords[j]);
                 ++changed;
                 cursor = j + 1;
                 break;
@@ -2214,9 +2262,30 @@ std::vector<WordStretch> latin_stretches_alone(
     return out;
 }
 
+int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
+{
+    return common::holds_letters_of_other_alphabets(text, languages)
+        ? 0
+        : common::count_letters_foreign_to(text, languages);
+}
+
+bool brings_foreign_letters(const AcceptanceInput& in)
+{
+    return in.recurrentLex.known <= in.classicLex.known
+        && misread_foreign_letters(in.recurrent, in.languages) > misread_foreign_letters(in.classic, in.languages);
+}
+
+std::vector<int> lexicon_languages(const void* lexicon)
+{
+    std::array<int, LEXICON_LANGUAGES_MAX> ids {};
+    const int n
+        = lexicon ? vek_lex_get_all_languages(static_cast<const stt_lexenv*>(lexicon), ids.data(), int(ids.size())) : 0;
+    return std::vector<int>(ids.begin(), ids.begin() + std::clamp(n, 0, int(ids.size())));
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
-    if (in.recurrent.empty())
+    if (in.recurrent.empty() || brings_foreign_letters(in))
         return false;
     const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
         && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
@@ -2995,6 +3064,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
         in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(s.classic, s.classic));
         in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
+        in.languages = lexicon_languages(lexicon);
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
@@ -3017,6 +3087,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_dropped_classic_letters(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
+    keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;

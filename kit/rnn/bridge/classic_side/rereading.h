@@ -389,8 +389,20 @@ struct AcceptanceInput {
     bool mendsGarbledWords = false; // see mends_garbled_words
     bool readsClassicUnknowns = false; // see reads_classic_unknowns
     bool readsLatinTwins = false; // see reads_latin_twins
+    std::vector<int> languages; // the page's languages (none: their letters are not judged)
 };
 bool accept_rereading(const AcceptanceInput& in);
+// The letters of `text` foreign to the page's languages (common::count_letters_foreign_to: å on
+// a German page) where it holds no letter of another alphabet: in a line of Greek words on a
+// German page, the marked Latin letters are as often that text's, which the classic shapes,
+// holding the languages' letters alone, read no better.
+int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages);
+// The recurrent text holds more misread foreign letters than the classic one, and the lexicon
+// knows no more of its words for them: the reader, trained on many languages, misread a letter
+// the page's language writes (ä), which the classic shapes, limited to its letters, read as it is.
+bool brings_foreign_letters(const AcceptanceInput& in);
+// The languages of a lexicon environment, none without one.
+std::vector<int> lexicon_languages(const void* lexicon);
 // The recurrent text has the classic one's words, each the same or, where the classic word is
 // spelled as no word is (a mark other than ' - . among its letters, or a digit between them:
 // "1<λειδί" for "κλειδί", "ΑΡΧΕ!01" for "ΑΡΧΕΙΟ1") and unknown to `known`, a word `known` knows
@@ -497,6 +509,14 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 // Classic words matched in order, each once, a few on at most. Its text follows. Returns how many
 // words changed.
 int keep_classic_case(RnnReading& reading, const std::u16string& classic);
+// Each word of the reading that is a classic word but for letters foreign to `languages`
+// (common::count_letters_foreign_to) where the classic word has letters of theirs ("Båndchens"
+// over "Bändchens" on a German page) takes the classic word's letters: the reader, trained on
+// many languages, confuses a mark of the same shape (å ä, ő ö), which the classic shapes,
+// limited to the languages' letters, tell apart. Classic words matched in order, each once, a
+// few on at most. Its text follows. Returns how many words changed.
+int keep_classic_letters_of_languages(
+    RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages);
 // The letter without its diacritic (é: e, Ç: C; a Greek small vowel without its tonos, ё: е); any
 // other character is itself.
 char16_t bare_letter(char16_t c);

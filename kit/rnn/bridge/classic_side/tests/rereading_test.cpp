@@ -12,6 +12,7 @@
 #include "dec_lexenv.h"
 #include "dtw.h"
 #include "lexicon.h"
+#include "text/Languages.h"
 #include "text/ProgressMonitor.h"
 
 #include <gtest/gtest.h>
@@ -3005,6 +3006,86 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         EXPECT_EQ(keep_classic_case(r, c.classic), c.changed) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << "the characters follow";
+    }
+}
+
+// A letter foreign to the page's languages (å on a German page) weighs against the reading that
+// brings it: refused where the classic reading is as good by the lexicon, taken where the
+// lexicon knows more of its words; a letter of the languages (ä, or å on a Swedish page) changes
+// nothing, nor does another alphabet's word.
+TEST(RereadingRules, ALetterForeignToThePagesLanguagesWeighsAgainstAReading)
+{
+    const auto lex = [](int known, int words) {
+        LexiconCount n;
+        n.known = known, n.words = words;
+        return n;
+    };
+    const struct Case {
+        const char16_t *classic, *recurrent;
+        std::vector<int> languages;
+        LexiconCount classicLex, recurrentLex;
+        bool accepted;
+        const char* why;
+    } cases[] = {
+        {u"des Bändchens inl1e", u"des Båndchens inne", {common::GERMAN}, lex(2, 3), lex(2, 3), false,
+         "a foreign letter, as many known words"},
+        {u"des Bandchens inl1e", u"des Båndchens inne", {common::GERMAN}, lex(1, 3), lex(2, 3), true,
+         "a foreign letter, but the lexicon knows more words"},
+        {u"des Bändchens inl1e", u"des Bändchens inne", {common::GERMAN}, lex(2, 3), lex(2, 3), true,
+         "a letter of the language"},
+        {u"des Bändchens inl1e", u"des Båndchens inne", {common::SWEDISH}, lex(2, 3), lex(2, 3), true,
+         "å is a Swedish letter"},
+        {u"des Bändchens inl1e", u"des Båndchens inne", {common::GERMAN, common::SWEDISH}, lex(2, 3), lex(2, 3),
+         true, "a letter of one of the languages"},
+        {u"des Bändchens inl1e", u"des Båndchens inne", {}, lex(2, 3), lex(2, 3), true, "no languages told"},
+        {u"des Båndchens inl1e", u"des Båndchens inne", {common::GERMAN}, lex(2, 3), lex(2, 3), true,
+         "the classic reading holds it too"},
+        {u"das Wort 26yoc", u"das Wort λόγος", {common::GERMAN}, lex(2, 3), lex(2, 3), true,
+         "another alphabet's word"},
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = c.classic, in.recurrent = c.recurrent, in.averageWeight = 60;
+        in.mean_proba = 0.97, in.min_proba = 0.8, in.classicWords = 3;
+        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex, in.languages = c.languages;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+        EXPECT_EQ(accept_line_picture_reading(in), c.accepted) << c.why << ", a line picture";
+    }
+}
+
+TEST(RereadingRules, AcceptedWordsTakeTheClassicLettersOfThePagesLanguages)
+{
+    const std::vector<int> german{common::GERMAN};
+    const struct Case {
+        const char16_t *classic, *recurrent, *expected;
+        std::vector<int> languages;
+        int changed;
+    } cases[] = {
+        {u"des Bändchens inl1e", u"des Båndchens inne", u"des Bändchens inne", german, 1},
+        {u"Bändchens", u"Båndchens", u"Båndchens", {common::SWEDISH}, 0}, // å is a Swedish letter
+        {u"Bändchens", u"Båndchens", u"Båndchens", {}, 0},
+        {u"Bändchen", u"Båndchens", u"Båndchens", german, 0}, // another word
+        {u"Bondchens", u"Båndchens", u"Bondchens", german, 1}, // any letter of the language
+        {u"B%ndchens", u"Båndchens", u"Båndchens", german, 0}, // no letter under it
+        {u"Bändchens", u"Båndchenz", u"Båndchenz", german, 0}, // read otherwise besides
+        {u"Bändchens", u"Bänddhens", u"Bänddhens", german, 0}, // no foreign letter: the reader's word
+        {u"x Bändchens y Bändchens", u"Båndchens Båndchens", u"Bändchens Bändchens", german, 2}, // in order
+        {u"Bändchens", u"Båndchens Båndchens", u"Bändchens Båndchens", german, 1}, // each classic word once
+        {u"a b c d Bändchens", u"Båndchens", u"Båndchens", german, 0}, // too far on
+        {u"Őrség Bändchen", u"Örség Båndchen", u"Örség Bändchen", german, 1}, // the reader's letter of the language stays
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        EXPECT_EQ(keep_classic_letters_of_languages(r, c.classic, c.languages), c.changed) << utf8_of(c.recurrent);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
         std::u16string fromWords;
         for (const RnnWord& w : r.words) {
