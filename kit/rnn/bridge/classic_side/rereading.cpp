@@ -864,25 +864,44 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic)
     return changed;
 }
 
+namespace
+{
+
+bool foreign_letter(char16_t c, const std::vector<int>& languages)
+{
+    return common::count_letters_foreign_to(std::u16string(1, c), languages) > 0;
+}
+
+// `to` is `from` letter for letter, each letter the same or, where `from`'s is foreign to the
+// languages, a letter of theirs; at least one so.
+bool takes_letters_of_languages(const std::u16string& from, const std::u16string& to, const std::vector<int>& languages)
+{
+    if (from.size() != to.size() || common::holds_letters_of_other_alphabets(from, languages))
+        return false;
+    bool any = false;
+    for (size_t i = 0; i < from.size(); ++i) {
+        if (from[i] == to[i])
+            continue;
+        if (!foreign_letter(from[i], languages) || !is_letter(to[i]) || foreign_letter(to[i], languages))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+bool mends_foreign_letters(
+    const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages)
+{
+    return takes_letters_of_languages(without_spaces(classic), without_spaces(recurrent), languages);
+}
+
 int keep_classic_letters_of_languages(
     RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages)
 {
-    const auto foreign
-        = [&](char16_t c) { return common::count_letters_foreign_to(std::u16string(1, c), languages) > 0; };
-    // Letter for letter the classic word, each letter the same or, where the reader's is foreign
-    // to the languages, a letter of theirs; at least one so.
     const auto mended = [&](const std::u16string& read, const std::u16string& word) {
-        if (read.size() != word.size())
-            return false;
-        bool any = false;
-        for (size_t i = 0; i < read.size(); ++i) {
-            if (read[i] == word[i])
-                continue;
-            if (!foreign(read[i]) || !is_letter(word[i]) || foreign(word[i]))
-                return false;
-            any = true;
-        }
-        return any;
+        return takes_letters_of_languages(read, word, languages);
     };
     const std::vector<std::u16string> classicWords = split_words(classic);
     constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
@@ -2306,11 +2325,13 @@ bool accept_rereading(const AcceptanceInput& in)
     // and nothing else read otherwise: the lexicons know both spellings as often as not (clans,
     // dans; esté, está), and the classic weights are as sure of the pieces as of any letter, so
     // the reader's confidence decides unless the lexicon knows fewer of its words.
-    // So are digits read for the letters they look like inside a word, and an option's letter;
+    // So are digits read for the letters they look like inside a word, and an option's letter,
+    // and the page language's letters for the classic engine's foreign ones (â for ä);
     // and Latin words in a Greek or Cyrillic line, which the page's templates read as the
     // letters, digits and marks they hold: the page's lexicon judges neither spelling.
     const bool mendsLetters
-        = (reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent))
+        = (reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent)
+              || mends_foreign_letters(in.classic, in.recurrent, in.languages))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
     const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent) || in.readsLatinTwins)
         && in.mean_proba >= LATIN_WORDS_MEAN;

@@ -429,6 +429,13 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
 // read otherwise. accept_rereading takes such a reading when the reader is confident on the
 // mean and the lexicon knows no fewer words.
 bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text is the classic one, spaces aside, with a letter of `languages` for one or
+// more of its letters foreign to them (common::count_letters_foreign_to: "certifikatbegäran" for
+// "certifikatbegâran" on a Swedish page), and nothing else read otherwise: the classic engine
+// reads a Latin page with every Latin letter, and on a face it never saw takes a mark for
+// another. accept_rereading takes it as it takes a whole d.
+bool mends_foreign_letters(
+    const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages);
 // The recurrent text has the classic one's words, each the same or mended of a look-alike the
 // classic shapes read: digits before a letter of the word read as the letters they look like,
 // none left ("55H!" for "SSH!", "f1lsystem"; FICHERO1 keeps its number), or an option's name

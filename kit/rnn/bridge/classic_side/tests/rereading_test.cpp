@@ -3062,6 +3062,47 @@ TEST(RereadingRules, ALetterForeignToThePagesLanguagesWeighsAgainstAReading)
     }
 }
 
+// The reader's letter of the page's language where the classic engine read a foreign one, and
+// nothing else read otherwise, is taken when the reader is confident on the mean, though its
+// least character is unsure and the lexicon knows neither word.
+TEST(RereadingRules, AReadingThatOnlyMendsForeignLettersIsTakenWhenConfident)
+{
+    const std::vector<int> swedish{common::SWEDISH};
+    const struct Case {
+        const char16_t *classic, *recurrent;
+        std::vector<int> languages;
+        bool mends;
+    } cases[] = {
+        {u"denna certifikatbegâran. VARNING:", u"denna certifikatbegäran. VARNING:", swedish, true},
+        {u"denna certifikatbegâran.", u"denna certifikat begäran.", swedish, true}, // spaces aside
+        {u"denna certifikatbegâran.", u"denna certifikatbegaran.", swedish, true},  // any letter of it
+        {u"denna certifikatbegâran.", u"denna certifikatbegäran,", swedish, false}, // read otherwise besides
+        {u"denna certifikatbegâran.", u"denna certifikatbegéran.", swedish, false}, // foreign for foreign
+        {u"denna certifikatbegäran.", u"denna certifikatbegaran.", swedish, false}, // no foreign letter
+        {u"denna certifikatbegâran.", u"denna certifikatbegäran.", {common::FRENCH}, false}, // â is French
+        {u"denna certifikatbegâran.", u"denna certifikatbegäran.", {}, false},
+        {u"λόγος certifikatbegâran.", u"λόγος certifikatbegäran.", swedish, false}, // another alphabet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mends_foreign_letters(c.classic, c.recurrent, c.languages), c.mends) << utf8_of(c.recurrent);
+    const auto lex = [](int known, int words) {
+        LexiconCount n;
+        n.known = known, n.words = words;
+        return n;
+    };
+    AcceptanceInput in;
+    in.classic = cases[0].classic, in.recurrent = cases[0].recurrent, in.languages = swedish;
+    in.averageWeight = 6.6, in.mean_proba = 0.96, in.min_proba = 0.29, in.classicWords = 6;
+    in.classicLex = lex(5, 6), in.recurrentLex = lex(5, 6);
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.85;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    in.mean_proba = 0.96, in.recurrentLex = lex(4, 6);
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+    in.recurrentLex = lex(5, 6), in.languages = {};
+    EXPECT_FALSE(accept_rereading(in)) << "no languages told: the tie's floors hold";
+}
+
 TEST(RereadingRules, AcceptedWordsTakeTheClassicLettersOfThePagesLanguages)
 {
     const std::vector<int> german{common::GERMAN};
