@@ -641,12 +641,14 @@ std::u16string without_end_marks(std::u16string w)
     return w;
 }
 
-// The word as the classic engine read it: a comma for its period, its marked letters for bare
-// ones, or the marked letter the reader left out; changes `word` and returns how many characters
-// changed, 0 when the two words differ otherwise.
-int marks_from(std::u16string& word, const std::u16string& classic, bool beforeCapital, bool aligned,
+// The word as the classic engine read it: a period for its comma before a capital, a comma for
+// its period before a small letter (no sentence ends there), its marked letters for bare ones, or
+// the marked letter the reader left out; changes `word` and returns how many characters changed,
+// 0 when the two words differ otherwise.
+int marks_from(std::u16string& word, const std::u16string& classic, Next next, bool aligned,
                const std::function<bool(const std::u16string&)>& known)
 {
+    const bool beforeCapital = next == Next::Capital;
     if (word.empty() || word == classic)
         return 0;
     // A letter doubled in a word the lexicon then does not know, where the classic word it
@@ -687,7 +689,8 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
         const char16_t r = word[i], c = classic[i];
         if (r == c || (i == pluralS && c == u'S'))
             continue;
-        if (i + 1 == word.size() && r == u',' && c == u'.' && beforeCapital && word.size() > 1)
+        const bool sentenceMark = (r == u',' && c == u'.' && beforeCapital) || (r == u'.' && c == u',' && next == Next::Small);
+        if (i + 1 == word.size() && sentenceMark && word.size() > 1)
             ++period;
         else if (c != bare_letter(c) && bare_letter(c) == r)
             ++accents;
@@ -752,7 +755,7 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                 break;
             }
             std::u16string candidate = text;
-            int n = marks_from(candidate, classicWords[j], beforeCapital, aligned, known);
+            int n = marks_from(candidate, classicWords[j], nextKind, aligned, known);
             if (n == 0 && aligned) {
                 candidate = text;
                 n = sentence_marks_from(candidate, classicWords[j], nextKind, k + 1 == reading.words.size());

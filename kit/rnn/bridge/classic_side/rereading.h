@@ -485,7 +485,9 @@ std::vector<WordStretch> latin_stretches_alone(
 // - a period the classic engine read at a word's end that the recurrent reader read as a comma,
 //   before a word that begins with a capital (a sentence's end: the classic shapes see the
 //   comma's tail below the base line, the reader at its line's scale often does not), also on a
-//   word read otherwise when both readings have as many words;
+//   word read otherwise when both readings have as many words; and a comma the classic engine
+//   read there that the reader read as a period, before a word that begins with a small letter
+//   (no sentence ends there: the reader loses the comma's small tail);
 // - an accent the classic engine read on a letter that the recurrent reader read bare (È for E
 //   at a sentence's start, distribuí-lo): the classic shapes lose a small mark more often than
 //   they invent one; kept when the classic word is known to `known` or the bare one is not;

@@ -845,6 +845,12 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
         {u"por un rango,", u"por un rango.", u"y", u"por un rango,"},
         {u"por un rango,", u"por un rango.", u"Y", u"por un rango."},
         {u"por un rango,", u"por un rango.", u"", u"por un rango."}, // nothing tells
+        // ... also in readings of other words, and after a digit.
+        {u"varit uppe, anta, ]el ,'Invind,'lfe p,", u"varit uppe. antalet användare på", u"",
+         u"varit uppe, antalet användare på"},
+        {u"]{neas t:inicas al FICHERO2, y", u"líneas únicas al FICHERO2. y", u"", u"líneas únicas al FICHERO2, y"},
+        {u"varit uppe, anta, ]el", u"varit uppe. Antalet", u"", u"varit uppe. Antalet"},
+        {u"varit uppe; anta, ]el", u"varit uppe. antalet", u"", u"varit uppe. antalet"}, // another mark
         // Not as many words: nothing is matched word for word.
         {u"de shel1. Sobre escribe", u"de shell, Sobreescribe", u"", u"de shell, Sobreescribe"},
         // The classic letters differ: its mark may be a piece of the letter it misread.
