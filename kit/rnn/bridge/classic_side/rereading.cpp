@@ -931,6 +931,56 @@ int keep_classic_letters_of_languages(
     return changed;
 }
 
+int settle_foreign_letters_by_lexicon(
+    RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known)
+{
+    std::u16string letters; // the languages' characters, each once
+    for (int language : languages) {
+        std::vector<const char16_t*> pieces;
+        if (!common::language_set_pieces(language, pieces))
+            return 0;
+        for (const char16_t* piece : pieces)
+            for (const char16_t* c = piece; *c; ++c)
+                if (letters.find(*c) == std::u16string::npos)
+                    letters += *c;
+    }
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = text_of(w);
+        if (misread_foreign_letters(text, languages) != 1)
+            continue;
+        // The word without the marks at its ends, as the lexicon holds words.
+        size_t a = 0, b = text.size();
+        while (a < b && !is_letter(text[a]))
+            ++a;
+        while (b > a && !is_letter(text[b - 1]))
+            --b;
+        std::u16string core = text.substr(a, b - a);
+        const auto at
+            = std::find_if(core.begin(), core.end(), [&](char16_t c) { return foreign_letter(c, languages); });
+        if (core.size() < 2 || at == core.end() || known(core))
+            continue;
+        const char16_t read = *at;
+        char16_t twin = 0;
+        int twins = 0;
+        for (char16_t x : letters) {
+            if (x == read || bare_letter(x) != bare_letter(read) || !is_letter(x))
+                continue;
+            *at = x;
+            if (known(core))
+                twin = x, ++twins;
+        }
+        if (twins != 1)
+            continue;
+        text[a + size_t(at - core.begin())] = twin;
+        set_letters(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset)
 {
     if (!lexicon)
@@ -3122,8 +3172,11 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-        if (lexicon)
-            mend_f_ligatures(reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
+        if (lexicon) {
+            const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
+            mend_f_ligatures(reading, known);
+            settle_foreign_letters_by_lexicon(reading, in.languages, known);
+        }
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);

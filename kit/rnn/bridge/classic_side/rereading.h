@@ -526,6 +526,13 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic);
 // few on at most. Its text follows. Returns how many words changed.
 int keep_classic_letters_of_languages(
     RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages);
+// Each word of the reading with one letter foreign to `languages` (misread_foreign_letters:
+// "hanterás" on a Swedish page) that `known` does not know, marks at its ends aside, takes the
+// one letter of theirs of the same bare letter (a, ä, å for á) that makes a word `known` knows,
+// when only one does: the reader, trained on many languages, reads a speck or a serif as another
+// language's mark. Returns how many words changed.
+int settle_foreign_letters_by_lexicon(
+    RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
 // The letter without its diacritic (é: e, Ç: C; a Greek small vowel without its tonos, ё: е); any
 // other character is itself.
 char16_t bare_letter(char16_t c);

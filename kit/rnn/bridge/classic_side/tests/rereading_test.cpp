@@ -3109,6 +3109,33 @@ TEST(RereadingRules, AReadingThatOnlyMendsForeignLettersIsTakenWhenConfident)
     EXPECT_FALSE(accept_rereading(in)) << "no languages told: the tie's floors hold";
 }
 
+TEST(RereadingRules, AForeignLetterTakesTheLanguagesTwinThatMakesALexiconWord)
+{
+    const std::set<std::u16string> words{u"hanteras", u"år", u"är", u"idé", u"Bändchens"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    const std::vector<int> swedish{common::SWEDISH};
+    const struct Case {
+        const char16_t *recurrent, *expected;
+        std::vector<int> languages;
+        int changed;
+    } cases[] = {
+        {u"att hanterás korrekt.", u"att hanteras korrekt.", swedish, 1},
+        {u"(hanterás),", u"(hanteras),", swedish, 1}, // marks around the word aside
+        {u"hanterás", u"hanterás", {common::SPANISH}, 0}, // á is a Spanish letter
+        {u"hanterás", u"hanterás", {}, 0},
+        {u"hanterés", u"hanterés", swedish, 0}, // no twin the lexicon knows
+        {u"ãr", u"ãr", swedish, 0}, // år and är: the lexicon cannot choose
+        {u"idé", u"idé", swedish, 0}, // a word the lexicon knows as read
+        {u"hantèrás", u"hantèrás", swedish, 0}, // two foreign letters
+        {u"Båndchens", u"Bändchens", {common::GERMAN}, 1},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        EXPECT_EQ(settle_foreign_letters_by_lexicon(r, c.languages, known), c.changed) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
 TEST(RereadingRules, AcceptedWordsTakeTheClassicLettersOfThePagesLanguages)
 {
     const std::vector<int> german{common::GERMAN};
