@@ -13,6 +13,7 @@
 #include "nn_casemap.h"
 #include "base/quick_sort.h"
 #include "dtw.h"
+#include "text/LanguageLetters.h"
 #include "text/ProgressMonitor.h"
 #include "vek_logger.h"
 
@@ -74,6 +75,8 @@ constexpr int SPECK_SHARE_OF_WORD = 4;
 // The paper a doubtful line's picture gets above and below its words when the reading of the
 // picture cut to them was refused, in hundredths of their height.
 constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
+// The most languages a lexicon environment is asked for.
+constexpr int LEXICON_LANGUAGES_MAX = 20;
 
 std::u16string without_spaces(const std::u16string& t)
 {
@@ -638,12 +641,14 @@ std::u16string without_end_marks(std::u16string w)
     return w;
 }
 
-// The word as the classic engine read it: a comma for its period, its marked letters for bare
-// ones, or the marked letter the reader left out; changes `word` and returns how many characters
-// changed, 0 when the two words differ otherwise.
-int marks_from(std::u16string& word, const std::u16string& classic, bool beforeCapital, bool aligned,
+// The word as the classic engine read it: a period for its comma before a capital, a comma for
+// its period before a small letter (no sentence ends there), its marked letters for bare ones, or
+// the marked letter the reader left out; changes `word` and returns how many characters changed,
+// 0 when the two words differ otherwise.
+int marks_from(std::u16string& word, const std::u16string& classic, Next next, bool aligned,
                const std::function<bool(const std::u16string&)>& known)
 {
+    const bool beforeCapital = next == Next::Capital;
     if (word.empty() || word == classic)
         return 0;
     // A letter doubled in a word the lexicon then does not know, where the classic word it
@@ -684,7 +689,8 @@ int marks_from(std::u16string& word, const std::u16string& classic, bool beforeC
         const char16_t r = word[i], c = classic[i];
         if (r == c || (i == pluralS && c == u'S'))
             continue;
-        if (i + 1 == word.size() && r == u',' && c == u'.' && beforeCapital && word.size() > 1)
+        const bool sentenceMark = (r == u',' && c == u'.' && beforeCapital) || (r == u'.' && c == u',' && next == Next::Small);
+        if (i + 1 == word.size() && sentenceMark && word.size() > 1)
             ++period;
         else if (c != bare_letter(c) && bare_letter(c) == r)
             ++accents;
@@ -749,7 +755,7 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                 break;
             }
             std::u16string candidate = text;
-            int n = marks_from(candidate, classicWords[j], beforeCapital, aligned, known);
+            int n = marks_from(candidate, classicWords[j], nextKind, aligned, known);
             if (n == 0 && aligned) {
                 candidate = text;
                 n = sentence_marks_from(candidate, classicWords[j], nextKind, k + 1 == reading.words.size());
@@ -855,6 +861,120 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic)
                 break;
             }
         }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+bool foreign_letter(char16_t c, const std::vector<int>& languages)
+{
+    return common::count_letters_foreign_to(std::u16string(1, c), languages) > 0;
+}
+
+// `to` is `from` letter for letter, each letter the same or, where `from`'s is foreign to the
+// languages, a letter of theirs; at least one so.
+bool takes_letters_of_languages(const std::u16string& from, const std::u16string& to, const std::vector<int>& languages)
+{
+    if (from.size() != to.size() || common::holds_letters_of_other_alphabets(from, languages))
+        return false;
+    bool any = false;
+    for (size_t i = 0; i < from.size(); ++i) {
+        if (from[i] == to[i])
+            continue;
+        if (!foreign_letter(from[i], languages) || !is_letter(to[i]) || foreign_letter(to[i], languages))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+bool mends_foreign_letters(
+    const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages)
+{
+    return takes_letters_of_languages(without_spaces(classic), without_spaces(recurrent), languages);
+}
+
+int keep_classic_letters_of_languages(
+    RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages)
+{
+    const auto mended = [&](const std::u16string& read, const std::u16string& word) {
+        return takes_letters_of_languages(read, word, languages);
+    };
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        const bool holdsForeign = common::count_letters_foreign_to(text, languages) > 0;
+        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+            if (classicWords[j] == text) {
+                cursor = j + 1;
+                break;
+            }
+            if (holdsForeign && mended(text, classicWords[j])) {
+                set_letters(w, classicWords[j]);
+                ++changed;
+                cursor = j + 1;
+                break;
+            }
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_foreign_letters_by_lexicon(
+    RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known)
+{
+    std::u16string letters; // the languages' characters, each once
+    for (int language : languages) {
+        std::vector<const char16_t*> pieces;
+        if (!common::language_set_pieces(language, pieces))
+            return 0;
+        for (const char16_t* piece : pieces)
+            for (const char16_t* c = piece; *c; ++c)
+                if (letters.find(*c) == std::u16string::npos)
+                    letters += *c;
+    }
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = text_of(w);
+        if (misread_foreign_letters(text, languages) != 1)
+            continue;
+        // The word without the marks at its ends, as the lexicon holds words.
+        size_t a = 0, b = text.size();
+        while (a < b && !is_letter(text[a]))
+            ++a;
+        while (b > a && !is_letter(text[b - 1]))
+            --b;
+        std::u16string core = text.substr(a, b - a);
+        const auto at
+            = std::find_if(core.begin(), core.end(), [&](char16_t c) { return foreign_letter(c, languages); });
+        if (core.size() < 2 || at == core.end() || known(core))
+            continue;
+        const char16_t read = *at;
+        char16_t twin = 0;
+        int twins = 0;
+        for (char16_t x : letters) {
+            if (x == read || bare_letter(x) != bare_letter(read) || !is_letter(x))
+                continue;
+            *at = x;
+            if (known(core))
+                twin = x, ++twins;
+        }
+        if (twins != 1)
+            continue;
+        text[a + size_t(at - core.begin())] = twin;
+        set_letters(w, text);
+        ++changed;
     }
     if (changed > 0)
         spell_from_words(reading);
@@ -2214,9 +2334,30 @@ std::vector<WordStretch> latin_stretches_alone(
     return out;
 }
 
+int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
+{
+    return common::holds_letters_of_other_alphabets(text, languages)
+        ? 0
+        : common::count_letters_foreign_to(text, languages);
+}
+
+bool brings_foreign_letters(const AcceptanceInput& in)
+{
+    return in.recurrentLex.known <= in.classicLex.known
+        && misread_foreign_letters(in.recurrent, in.languages) > misread_foreign_letters(in.classic, in.languages);
+}
+
+std::vector<int> lexicon_languages(const void* lexicon)
+{
+    std::array<int, LEXICON_LANGUAGES_MAX> ids {};
+    const int n
+        = lexicon ? vek_lex_get_all_languages(static_cast<const stt_lexenv*>(lexicon), ids.data(), int(ids.size())) : 0;
+    return std::vector<int>(ids.begin(), ids.begin() + std::clamp(n, 0, int(ids.size())));
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
-    if (in.recurrent.empty())
+    if (in.recurrent.empty() || brings_foreign_letters(in))
         return false;
     const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
         && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
@@ -2237,11 +2378,13 @@ bool accept_rereading(const AcceptanceInput& in)
     // and nothing else read otherwise: the lexicons know both spellings as often as not (clans,
     // dans; esté, está), and the classic weights are as sure of the pieces as of any letter, so
     // the reader's confidence decides unless the lexicon knows fewer of its words.
-    // So are digits read for the letters they look like inside a word, and an option's letter;
+    // So are digits read for the letters they look like inside a word, and an option's letter,
+    // and the page language's letters for the classic engine's foreign ones (â for ä);
     // and Latin words in a Greek or Cyrillic line, which the page's templates read as the
     // letters, digits and marks they hold: the page's lexicon judges neither spelling.
     const bool mendsLetters
-        = (reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent))
+        = (reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent)
+              || mends_foreign_letters(in.classic, in.recurrent, in.languages))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
     const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent) || in.readsLatinTwins)
         && in.mean_proba >= LATIN_WORDS_MEAN;
@@ -2995,6 +3138,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
         in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(s.classic, s.classic));
         in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
+        in.languages = lexicon_languages(lexicon);
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
@@ -3017,6 +3161,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_dropped_classic_letters(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
+    keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
@@ -3027,8 +3172,11 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
-        if (lexicon)
-            mend_f_ligatures(reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
+        if (lexicon) {
+            const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
+            mend_f_ligatures(reading, known);
+            settle_foreign_letters_by_lexicon(reading, in.languages, known);
+        }
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);

@@ -389,8 +389,20 @@ struct AcceptanceInput {
     bool mendsGarbledWords = false; // see mends_garbled_words
     bool readsClassicUnknowns = false; // see reads_classic_unknowns
     bool readsLatinTwins = false; // see reads_latin_twins
+    std::vector<int> languages; // the page's languages (none: their letters are not judged)
 };
 bool accept_rereading(const AcceptanceInput& in);
+// The letters of `text` foreign to the page's languages (common::count_letters_foreign_to: å on
+// a German page) where it holds no letter of another alphabet: in a line of Greek words on a
+// German page, the marked Latin letters are as often that text's, which the classic shapes,
+// holding the languages' letters alone, read no better.
+int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages);
+// The recurrent text holds more misread foreign letters than the classic one, and the lexicon
+// knows no more of its words for them: the reader, trained on many languages, misread a letter
+// the page's language writes (ä), which the classic shapes, limited to its letters, read as it is.
+bool brings_foreign_letters(const AcceptanceInput& in);
+// The languages of a lexicon environment, none without one.
+std::vector<int> lexicon_languages(const void* lexicon);
 // The recurrent text has the classic one's words, each the same or, where the classic word is
 // spelled as no word is (a mark other than ' - . among its letters, or a digit between them:
 // "1<λειδί" for "κλειδί", "ΑΡΧΕ!01" for "ΑΡΧΕΙΟ1") and unknown to `known`, a word `known` knows
@@ -417,6 +429,13 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
 // read otherwise. accept_rereading takes such a reading when the reader is confident on the
 // mean and the lexicon knows no fewer words.
 bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text is the classic one, spaces aside, with a letter of `languages` for one or
+// more of its letters foreign to them (common::count_letters_foreign_to: "certifikatbegäran" for
+// "certifikatbegâran" on a Swedish page), and nothing else read otherwise: the classic engine
+// reads a Latin page with every Latin letter, and on a face it never saw takes a mark for
+// another. accept_rereading takes it as it takes a whole d.
+bool mends_foreign_letters(
+    const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages);
 // The recurrent text has the classic one's words, each the same or mended of a look-alike the
 // classic shapes read: digits before a letter of the word read as the letters they look like,
 // none left ("55H!" for "SSH!", "f1lsystem"; FICHERO1 keeps its number), or an option's name
@@ -466,7 +485,9 @@ std::vector<WordStretch> latin_stretches_alone(
 // - a period the classic engine read at a word's end that the recurrent reader read as a comma,
 //   before a word that begins with a capital (a sentence's end: the classic shapes see the
 //   comma's tail below the base line, the reader at its line's scale often does not), also on a
-//   word read otherwise when both readings have as many words;
+//   word read otherwise when both readings have as many words; and a comma the classic engine
+//   read there that the reader read as a period, before a word that begins with a small letter
+//   (no sentence ends there: the reader loses the comma's small tail);
 // - an accent the classic engine read on a letter that the recurrent reader read bare (È for E
 //   at a sentence's start, distribuí-lo): the classic shapes lose a small mark more often than
 //   they invent one; kept when the classic word is known to `known` or the bare one is not;
@@ -497,6 +518,21 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 // Classic words matched in order, each once, a few on at most. Its text follows. Returns how many
 // words changed.
 int keep_classic_case(RnnReading& reading, const std::u16string& classic);
+// Each word of the reading that is a classic word but for letters foreign to `languages`
+// (common::count_letters_foreign_to) where the classic word has letters of theirs ("Båndchens"
+// over "Bändchens" on a German page) takes the classic word's letters: the reader, trained on
+// many languages, confuses a mark of the same shape (å ä, ő ö), which the classic shapes,
+// limited to the languages' letters, tell apart. Classic words matched in order, each once, a
+// few on at most. Its text follows. Returns how many words changed.
+int keep_classic_letters_of_languages(
+    RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages);
+// Each word of the reading with one letter foreign to `languages` (misread_foreign_letters:
+// "hanterás" on a Swedish page) that `known` does not know, marks at its ends aside, takes the
+// one letter of theirs of the same bare letter (a, ä, å for á) that makes a word `known` knows,
+// when only one does: the reader, trained on many languages, reads a speck or a serif as another
+// language's mark. Returns how many words changed.
+int settle_foreign_letters_by_lexicon(
+    RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
 // The letter without its diacritic (é: e, Ç: C; a Greek small vowel without its tonos, ё: е); any
 // other character is itself.
 char16_t bare_letter(char16_t c);

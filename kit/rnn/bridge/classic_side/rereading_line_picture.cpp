@@ -194,7 +194,10 @@ bool stands_without_classic_reading(const AcceptanceInput& in)
     // never saw, it misreads a half to two thirds of the characters, the whole reading a tenth):
     // a whole reading as probable as one the acceptance takes over a doubted classic line stands
     // without it; a doubtful one is judged against the classic reading by the page road.
-    return !in.recurrent.empty() && in.recurrentLex.spelled == 0 && in.mean_proba >= LINE_MEAN_PROBA_OVER_DOUBT;
+    // A letter foreign to the page's languages is one the reader misread as often as not: the
+    // classic reading judges it.
+    return !in.recurrent.empty() && in.recurrentLex.spelled == 0 && in.mean_proba >= LINE_MEAN_PROBA_OVER_DOUBT
+        && misread_foreign_letters(in.recurrent, in.languages) == 0;
 }
 
 int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
@@ -255,6 +258,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
     in.recurrentLex = lexicon_count(error, lexicon, reading.text);
+    in.languages = lexicon_languages(lexicon);
     const bool stands = stands_without_classic_reading(in);
     if (error)
         error->logging(OWNER, 160, CODE_LINE_PICTURE,
@@ -287,6 +291,8 @@ bool accept_line_picture_reading(const AcceptanceInput& in)
         return false;
     if (in.classic.empty())
         return in.mean_proba >= LINE_MEAN_PROBA_NO_CLASSIC;
+    if (brings_foreign_letters(in))
+        return false;
     // A classic line its own weights doubt (a face or an alphabet its dictionary never saw) is
     // taken over by a confident whole reading even against a known word or two of it.
     const bool doubtful = in.averageWeight > CLASSIC_DOUBT;
@@ -536,9 +542,11 @@ bool PosprocessWithROVIV::reread_line_picture()
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
         in.classicLex = lexicon_count(error_, lexicon, in.classic);
         in.recurrentLex = lexicon_count(error_, lexicon, reading.text);
+        in.languages = lexicon_languages(lexicon);
     }
     if (!accept_line_picture_reading(in))
         return false;
+    keep_classic_letters_of_languages(reading, in.classic, in.languages);
 
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
     const BlobPropertyMap* map = map_.get();

@@ -7,6 +7,7 @@
 
 #include "dec_lexenv.h"
 #include "lexicon.h"
+#include "text/Languages.h"
 
 #include <gtest/gtest.h>
 
@@ -320,9 +321,15 @@ TEST(LinePicture, AReadingStandsAloneWhenTheReaderIsSureOfIt)
         double mean;
         LexiconCount lex;
         bool stands;
+        std::vector<int> languages = {};
     };
     const std::vector<Case> cases = {
         {"every word known, confident", u"the good text", 0.95, lex(3, 3), true},
+        {"a letter foreign to the language", u"des ersten Båndchens", 0.95, lex(2, 3), false, {common::GERMAN}},
+        {"a letter of the language", u"des ersten Bändchens", 0.95, lex(2, 3), true, {common::GERMAN}},
+        {"å in Swedish", u"des ersten Båndchens", 0.95, lex(2, 3), true, {common::SWEDISH}},
+        {"foreign letters beside another alphabet's", u"der Satz ἰδέσθε ólov", 0.95, lex(2, 4), true,
+            {common::GERMAN}},
         {"old spelling, a fair line", u"Tlie Vniverfitie", 0.7, lex(0, 2), true},
         {"at the bar", u"the gocd text", 0.6, lex(2, 3), true},
         {"under the bar, every word known", u"the good text", 0.55, lex(3, 3), false},
@@ -333,10 +340,11 @@ TEST(LinePicture, AReadingStandsAloneWhenTheReaderIsSureOfIt)
     for (const Case& c : cases) {
         AcceptanceInput in;
         in.recurrent = c.recurrent, in.mean_proba = c.mean, in.min_proba = c.mean, in.recurrentLex = c.lex;
+        in.languages = c.languages;
         EXPECT_EQ(stands_without_classic_reading(in), c.stands) << c.what;
         if (!c.stands)
             continue;
-        in.classic = u"x";
+        in.classic.assign(1, u'x');
         in.classicLex = c.lex;
         in.averageWeight = 120;
         EXPECT_TRUE(accept_line_picture_reading(in)) << c.what << ", over a doubted classic line";

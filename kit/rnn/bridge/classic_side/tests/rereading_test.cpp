@@ -12,6 +12,7 @@
 #include "dec_lexenv.h"
 #include "dtw.h"
 #include "lexicon.h"
+#include "text/Languages.h"
 #include "text/ProgressMonitor.h"
 
 #include <gtest/gtest.h>
@@ -844,6 +845,12 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
         {u"por un rango,", u"por un rango.", u"y", u"por un rango,"},
         {u"por un rango,", u"por un rango.", u"Y", u"por un rango."},
         {u"por un rango,", u"por un rango.", u"", u"por un rango."}, // nothing tells
+        // ... also in readings of other words, and after a digit.
+        {u"varit uppe, anta, ]el ,'Invind,'lfe p,", u"varit uppe. antalet användare på", u"",
+         u"varit uppe, antalet användare på"},
+        {u"]{neas t:inicas al FICHERO2, y", u"líneas únicas al FICHERO2. y", u"", u"líneas únicas al FICHERO2, y"},
+        {u"varit uppe, anta, ]el", u"varit uppe. Antalet", u"", u"varit uppe. Antalet"},
+        {u"varit uppe; anta, ]el", u"varit uppe. antalet", u"", u"varit uppe. antalet"}, // another mark
         // Not as many words: nothing is matched word for word.
         {u"de shel1. Sobre escribe", u"de shell, Sobreescribe", u"", u"de shell, Sobreescribe"},
         // The classic letters differ: its mark may be a piece of the letter it misread.
@@ -3005,6 +3012,154 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         EXPECT_EQ(keep_classic_case(r, c.classic), c.changed) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << "the characters follow";
+    }
+}
+
+// A letter foreign to the page's languages (å on a German page) weighs against the reading that
+// brings it: refused where the classic reading is as good by the lexicon, taken where the
+// lexicon knows more of its words; a letter of the languages (ä, or å on a Swedish page) changes
+// nothing, nor does another alphabet's word.
+TEST(RereadingRules, ALetterForeignToThePagesLanguagesWeighsAgainstAReading)
+{
+    const auto lex = [](int known, int words) {
+        LexiconCount n;
+        n.known = known, n.words = words;
+        return n;
+    };
+    const struct Case {
+        const char16_t *classic, *recurrent;
+        std::vector<int> languages;
+        LexiconCount classicLex, recurrentLex;
+        bool accepted;
+        const char* why;
+    } cases[] = {
+        {u"des Bändchens inl1e", u"des Båndchens inne", {common::GERMAN}, lex(2, 3), lex(2, 3), false,
+         "a foreign letter, as many known words"},
+        {u"des Bandchens inl1e", u"des Båndchens inne", {common::GERMAN}, lex(1, 3), lex(2, 3), true,
+         "a foreign letter, but the lexicon knows more words"},
+        {u"des Bändchens inl1e", u"des Bändchens inne", {common::GERMAN}, lex(2, 3), lex(2, 3), true,
+         "a letter of the language"},
+        {u"des Bändchens inl1e", u"des Båndchens inne", {common::SWEDISH}, lex(2, 3), lex(2, 3), true,
+         "å is a Swedish letter"},
+        {u"des Bändchens inl1e", u"des Båndchens inne", {common::GERMAN, common::SWEDISH}, lex(2, 3), lex(2, 3),
+         true, "a letter of one of the languages"},
+        {u"des Bändchens inl1e", u"des Båndchens inne", {}, lex(2, 3), lex(2, 3), true, "no languages told"},
+        {u"des Båndchens inl1e", u"des Båndchens inne", {common::GERMAN}, lex(2, 3), lex(2, 3), true,
+         "the classic reading holds it too"},
+        {u"das Wort 26yoc", u"das Wort λόγος", {common::GERMAN}, lex(2, 3), lex(2, 3), true,
+         "another alphabet's word"},
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = c.classic, in.recurrent = c.recurrent, in.averageWeight = 60;
+        in.mean_proba = 0.97, in.min_proba = 0.8, in.classicWords = 3;
+        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex, in.languages = c.languages;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+        EXPECT_EQ(accept_line_picture_reading(in), c.accepted) << c.why << ", a line picture";
+    }
+}
+
+// The reader's letter of the page's language where the classic engine read a foreign one, and
+// nothing else read otherwise, is taken when the reader is confident on the mean, though its
+// least character is unsure and the lexicon knows neither word.
+TEST(RereadingRules, AReadingThatOnlyMendsForeignLettersIsTakenWhenConfident)
+{
+    const std::vector<int> swedish{common::SWEDISH};
+    const struct Case {
+        const char16_t *classic, *recurrent;
+        std::vector<int> languages;
+        bool mends;
+    } cases[] = {
+        {u"denna certifikatbegâran. VARNING:", u"denna certifikatbegäran. VARNING:", swedish, true},
+        {u"denna certifikatbegâran.", u"denna certifikat begäran.", swedish, true}, // spaces aside
+        {u"denna certifikatbegâran.", u"denna certifikatbegaran.", swedish, true},  // any letter of it
+        {u"denna certifikatbegâran.", u"denna certifikatbegäran,", swedish, false}, // read otherwise besides
+        {u"denna certifikatbegâran.", u"denna certifikatbegéran.", swedish, false}, // foreign for foreign
+        {u"denna certifikatbegäran.", u"denna certifikatbegaran.", swedish, false}, // no foreign letter
+        {u"denna certifikatbegâran.", u"denna certifikatbegäran.", {common::FRENCH}, false}, // â is French
+        {u"denna certifikatbegâran.", u"denna certifikatbegäran.", {}, false},
+        {u"λόγος certifikatbegâran.", u"λόγος certifikatbegäran.", swedish, false}, // another alphabet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mends_foreign_letters(c.classic, c.recurrent, c.languages), c.mends) << utf8_of(c.recurrent);
+    const auto lex = [](int known, int words) {
+        LexiconCount n;
+        n.known = known, n.words = words;
+        return n;
+    };
+    AcceptanceInput in;
+    in.classic = cases[0].classic, in.recurrent = cases[0].recurrent, in.languages = swedish;
+    in.averageWeight = 6.6, in.mean_proba = 0.96, in.min_proba = 0.29, in.classicWords = 6;
+    in.classicLex = lex(5, 6), in.recurrentLex = lex(5, 6);
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.85;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    in.mean_proba = 0.96, in.recurrentLex = lex(4, 6);
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+    in.recurrentLex = lex(5, 6), in.languages = {};
+    EXPECT_FALSE(accept_rereading(in)) << "no languages told: the tie's floors hold";
+}
+
+TEST(RereadingRules, AForeignLetterTakesTheLanguagesTwinThatMakesALexiconWord)
+{
+    const std::set<std::u16string> words{u"hanteras", u"år", u"är", u"idé", u"Bändchens"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    const std::vector<int> swedish{common::SWEDISH};
+    const struct Case {
+        const char16_t *recurrent, *expected;
+        std::vector<int> languages;
+        int changed;
+    } cases[] = {
+        {u"att hanterás korrekt.", u"att hanteras korrekt.", swedish, 1},
+        {u"(hanterás),", u"(hanteras),", swedish, 1}, // marks around the word aside
+        {u"hanterás", u"hanterás", {common::SPANISH}, 0}, // á is a Spanish letter
+        {u"hanterás", u"hanterás", {}, 0},
+        {u"hanterés", u"hanterés", swedish, 0}, // no twin the lexicon knows
+        {u"ãr", u"ãr", swedish, 0}, // år and är: the lexicon cannot choose
+        {u"idé", u"idé", swedish, 0}, // a word the lexicon knows as read
+        {u"hantèrás", u"hantèrás", swedish, 0}, // two foreign letters
+        {u"Båndchens", u"Bändchens", {common::GERMAN}, 1},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        EXPECT_EQ(settle_foreign_letters_by_lexicon(r, c.languages, known), c.changed) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
+TEST(RereadingRules, AcceptedWordsTakeTheClassicLettersOfThePagesLanguages)
+{
+    const std::vector<int> german{common::GERMAN};
+    const struct Case {
+        const char16_t *classic, *recurrent, *expected;
+        std::vector<int> languages;
+        int changed;
+    } cases[] = {
+        {u"des Bändchens inl1e", u"des Båndchens inne", u"des Bändchens inne", german, 1},
+        {u"Bändchens", u"Båndchens", u"Båndchens", {common::SWEDISH}, 0}, // å is a Swedish letter
+        {u"Bändchens", u"Båndchens", u"Båndchens", {}, 0},
+        {u"Bändchen", u"Båndchens", u"Båndchens", german, 0}, // another word
+        {u"Bondchens", u"Båndchens", u"Bondchens", german, 1}, // any letter of the language
+        {u"B%ndchens", u"Båndchens", u"Båndchens", german, 0}, // no letter under it
+        {u"Bändchens", u"Båndchenz", u"Båndchenz", german, 0}, // read otherwise besides
+        {u"Bändchens", u"Bänddhens", u"Bänddhens", german, 0}, // no foreign letter: the reader's word
+        {u"x Bändchens y Bändchens", u"Båndchens Båndchens", u"Bändchens Bändchens", german, 2}, // in order
+        {u"Bändchens", u"Båndchens Båndchens", u"Bändchens Båndchens", german, 1}, // each classic word once
+        {u"a b c d Bändchens", u"Båndchens", u"Båndchens", german, 0}, // too far on
+        {u"Őrség Bändchen", u"Örség Båndchen", u"Örség Bändchen", german, 1}, // the reader's letter of the language stays
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        EXPECT_EQ(keep_classic_letters_of_languages(r, c.classic, c.languages), c.changed) << utf8_of(c.recurrent);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
         std::u16string fromWords;
         for (const RnnWord& w : r.words) {
