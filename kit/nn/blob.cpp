@@ -350,20 +350,6 @@ template <typename Dtype> void Blob<Dtype>::FromProto(const BlobProto& proto, bo
     }
 }
 
-template <> void Blob<float>::ToProto(BlobProto* proto, bool write_diff) const
-{
-    proto->clear_shape();
-    for (int d : shape_)
-        proto->mutable_shape()->add_dim(d);
-    proto->clear_data();
-    proto->clear_diff();
-    for (int i = 0; i < count_; ++i)
-        proto->add_data(cpu_data()[i]);
-    if (write_diff)
-        for (int i = 0; i < count_; ++i)
-            proto->add_diff(cpu_diff()[i]);
-}
-
 template <> void Blob<double>::ToProto(BlobProto* proto, bool write_diff) const
 {
     proto->clear_shape();
@@ -378,6 +364,7 @@ template <> void Blob<double>::ToProto(BlobProto* proto, bool write_diff) const
             proto->add_double_diff(cpu_diff()[i]);
 }
 
+// Every type but double goes to the float fields.
 template <typename Dtype> void Blob<Dtype>::ToProto(BlobProto* proto, bool write_diff) const
 {
     proto->clear_shape();
