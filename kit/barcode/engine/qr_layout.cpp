@@ -210,6 +210,18 @@ void read_model1(const std::vector<int32_t>& m, std::vector<int32_t>& fmap, int 
     }
 }
 
+// The modules as bits (dark 1), unmasked outside the finder corners and the timing lines.
+void unmask(std::vector<int32_t>& m, int n, int mask)
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            if ((i <= 8 && j <= 8) || (i <= 8 && j >= n - 8) || (i >= n - 8 && j <= 8) || i == 6 || j == 6)
+                continue;
+            int32_t& v = m[size_t(i) * size_t(n) + size_t(j)];
+            v = (v > 0) ^ qr_mask_bit(mask, i, j);
+        }
+}
+
 } // namespace
 
 bool qr_extract_codewords_model1(std::vector<int32_t>& m, int version, int level, int mask, QrCodewords& out)
@@ -220,13 +232,7 @@ bool qr_extract_codewords_model1(std::vector<int32_t>& m, int version, int level
     const int n = 4 * version + 17;
     if (m.size() != size_t(n) * size_t(n))
         return false;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            if ((i <= 8 && j <= 8) || (i <= 8 && j >= n - 8) || (i >= n - 8 && j <= 8) || i == 6 || j == 6)
-                continue;
-            int32_t& v = m[size_t(i) * size_t(n) + size_t(j)];
-            v = (v > 0) ^ qr_mask_bit(mask, i, j);
-        }
+    unmask(m, n, mask);
     std::vector<int32_t> fmap;
     qr_function_map_model1(version, fmap);
     std::vector<int> codewords;
@@ -271,14 +277,7 @@ bool qr_extract_codewords(std::vector<int32_t>& m, int version, int level, int m
     out.data.assign(size_t(data_at[size_t(nb)]), 0);
     out.ec.assign(size_t(nb * ecb), 0);
 
-    // Unmask outside the finder corners and the timing lines.
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            if ((i <= 8 && j <= 8) || (i <= 8 && j >= n - 8) || (i >= n - 8 && j <= 8) || i == 6 || j == 6)
-                continue;
-            int32_t& v = m[size_t(i) * size_t(n) + size_t(j)];
-            v = (v > 0) ^ qr_mask_bit(mask, i, j);
-        }
+    unmask(m, n, mask);
 
     std::vector<int32_t> fmap;
     qr_function_map(version, fmap);
