@@ -183,6 +183,18 @@ std::u16string solution(const sblob& b)
     return s;
 }
 
+// A space before every item of a text but its first; false where the buffer has no room for it.
+bool separate(wchar_t* buffer, int capacity, int& pos, bool& first)
+{
+    if (!first) {
+        if (pos >= capacity - 1)
+            return false;
+        buffer[pos++] = L' ';
+    }
+    first = false;
+    return true;
+}
+
 // Appends a word's text; -1 when a character lands on the buffer's last place, -2 unreadable.
 int append_word(const WordList* words, const BlobList* blobs, int w, wchar_t* buffer, int capacity, int& pos)
 {
@@ -511,12 +523,8 @@ int vek_sg_get_line_solution(const LineList* lines, const WordList* words, const
     bool first = true;
     int guard = words ? words->slots() + 1 : 1;
     for (int w = (*lines)[l].first_word; w != -1 && guard-- > 0; w = (*words)[w].next_in_line) {
-        if (!first) {
-            if (pos >= capacity - 1)
-                return -1;
-            buffer[pos++] = L' ';
-        }
-        first = false;
+        if (!separate(buffer, capacity, pos, first))
+            return -1;
         int r = append_word(words, blobs, w, buffer, capacity, pos);
         if (r != 0)
             return r;
@@ -542,12 +550,8 @@ int vek_sg_get_zone_solution(const ZoneList* zones, const CellList* cells, const
         for (int l = zone->first_child; l != -1 && lines && guard-- > 0; l = (*lines)[l].next_in_parent) {
             if (!lines->get(l))
                 return -2;
-            if (!first) {
-                if (pos >= capacity - 1)
-                    return -1;
-                buffer[pos++] = L' ';
-            }
-            first = false;
+            if (!separate(buffer, capacity, pos, first))
+                return -1;
             int r = vek_sg_get_line_solution(lines, words, blobs, l, buffer + pos, capacity - pos);
             if (r != 0)
                 return r;
