@@ -143,19 +143,11 @@ template <typename Dtype> int Blob<Dtype>::offset(const std::vector<int>& indice
     if (int(indices.size()) > num_axes() - 1)
         throw_error("Check failed: indices.size() <= num_axes() -1 (" + std::to_string(indices.size()) + " vs. "
             + std::to_string(num_axes() - 1) + ")");
-    int off = 0;
-    for (int i = 0; i < num_axes(); ++i) {
-        off *= shape(i);
-        if (size_t(i) < indices.size()) {
-            NN_CHECK_GE(indices[size_t(i)], 0, "");
-            NN_CHECK_LT(indices[size_t(i)], shape(i), "");
-            off += indices[size_t(i)];
-        } else if (size_t(i) == indices.size()) {
-            NN_CHECK(value >= 0 && value < shape(i), "");
-            off += value;
-        }
-    }
-    return off;
+    const int off = offset(indices);
+    // `value` indexes the axis after the indices.
+    const int i = int(indices.size());
+    NN_CHECK(value >= 0 && value < shape(i), "");
+    return off + value * count(i + 1);
 }
 
 template <typename Dtype> void Blob<Dtype>::ensure(std::shared_ptr<Memory>& memory) const
