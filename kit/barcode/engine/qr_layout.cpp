@@ -222,15 +222,24 @@ void unmask(std::vector<int32_t>& m, int n, int mask)
         }
 }
 
+// The side of a `version` symbol whose modules `m` holds, read with parameter sets found
+// (`groups` of them) and one of the eight mask patterns; 0 where any of them is missing.
+int symbol_side(const std::vector<int32_t>& m, int version, int groups, int mask)
+{
+    constexpr int kMaskPatterns = 8;
+    const int n = 4 * version + 17;
+    if (groups == 0 || mask < 0 || mask >= kMaskPatterns || m.size() != size_t(n) * size_t(n))
+        return 0;
+    return n;
+}
+
 } // namespace
 
 bool qr_extract_codewords_model1(std::vector<int32_t>& m, int version, int level, int mask, QrCodewords& out)
 {
     out.groups = qr_parameter_sets_model1(version, level, out.sets);
-    if (out.groups == 0 || mask < 0 || mask > 7)
-        return false;
-    const int n = 4 * version + 17;
-    if (m.size() != size_t(n) * size_t(n))
+    const int n = symbol_side(m, version, out.groups, mask);
+    if (n == 0)
         return false;
     unmask(m, n, mask);
     std::vector<int32_t> fmap;
@@ -249,10 +258,8 @@ bool qr_extract_codewords_model1(std::vector<int32_t>& m, int version, int level
 bool qr_extract_codewords(std::vector<int32_t>& m, int version, int level, int mask, QrCodewords& out)
 {
     out.groups = qr_parameter_sets(version, level, out.sets);
-    if (out.groups == 0 || mask < 0 || mask > 7)
-        return false;
-    const int n = 4 * version + 17;
-    if (m.size() != size_t(n) * size_t(n))
+    const int n = symbol_side(m, version, out.groups, mask);
+    if (n == 0)
         return false;
     // De-interleave map: the place of each codeword of the symbol in the block-by-block arrays.
     std::vector<int> blocks_k;
