@@ -267,6 +267,20 @@ bool script_language(const stt_infos* env, int* language, int* status)
     return false;
 }
 
+// A side's row and ends, as found or as extended.
+int side_coordinates(const SideList* sides, int s, bool extended, int* y, int* x0, int* x1)
+{
+    if (!sides)
+        return -3;
+    auto* e = sides->get(s);
+    if (!e || !y || !x0 || !x1)
+        return -1;
+    *y = extended ? e->ext_y : e->y;
+    *x0 = extended ? e->ext_x0 : e->x0;
+    *x1 = extended ? e->ext_x1 : e->x1;
+    return 0;
+}
+
 } // namespace
 
 // ---- List level ---------------------------------------------------------------------------
@@ -323,27 +337,11 @@ int vek_sg_get_side_next_in_zone(const SideList* sides, int s)
 }
 int vek_sg_get_side_coordinates(const SideList* sides, int s, int* y, int* x0, int* x1)
 {
-    if (!sides)
-        return -3;
-    auto* e = sides->get(s);
-    if (!e || !y || !x0 || !x1)
-        return -1;
-    *y = e->y;
-    *x0 = e->x0;
-    *x1 = e->x1;
-    return 0;
+    return side_coordinates(sides, s, false, y, x0, x1);
 }
 int vek_sg_get_side_coordinates_ext(const SideList* sides, int s, int* y, int* x0, int* x1)
 {
-    if (!sides)
-        return -3;
-    auto* e = sides->get(s);
-    if (!e || !y || !x0 || !x1)
-        return -1;
-    *y = e->ext_y;
-    *x0 = e->ext_x0;
-    *x1 = e->ext_x1;
-    return 0;
+    return side_coordinates(sides, s, true, y, x0, x1);
 }
 
 int vek_sg_get_table_ncols(const ZoneList* zones, int z, const CellList* cells, int* count)
