@@ -91,6 +91,24 @@ void outerFromApexes(MyWBObj& o, int count)
     setOuterFromBox(o, minX, minY, maxX, maxY);
 }
 
+// The object a selection record points at, or null where the record is stale.
+MyWBObj* selectedObject(const MyWBPageObjs& page, const MyWBSelectObj& r)
+{
+    if (r.indexOfWBObjs < 0 || r.indexOfWBObjs >= int64_t(page.arrayWBObjs.size()))
+        return nullptr;
+    return page.arrayWBObjs[size_t(r.indexOfWBObjs)].get();
+}
+
+// Unmarks the selected objects and empties the selection.
+void clearSelection(const MyWBPageObjs& page)
+{
+    auto sel = gv().arrayWBSelectObjs_ensure();
+    for (auto& r : sel->items())
+        if (MyWBObj* o = selectedObject(page, *r))
+            o->isObjSelected = false;
+    sel->removeAll();
+}
+
 int apexCountOf(int64_t t)
 {
     if (isWBFourCorner(t) || t == WBSmoothPen || t == WBHighlighterPen)
@@ -762,11 +780,7 @@ void WhiteBoardViewController::deselectObjs_withUpdateDisplay()
     auto page = currentPage();
     if (!page)
         return;
-    auto sel = gv().arrayWBSelectObjs_ensure();
-    for (auto& r : sel->items())
-        if (r->indexOfWBObjs >= 0 && r->indexOfWBObjs < int64_t(page->arrayWBObjs.size()))
-            page->arrayWBObjs[size_t(r->indexOfWBObjs)]->isObjSelected = false;
-    sel->removeAll();
+    clearSelection(*page);
     view_.redrawPage();
 }
 
@@ -775,11 +789,7 @@ void WhiteBoardViewController::searchObjs_InSelectRange_withUpdateDisplay(const 
     auto page = currentPage();
     if (!page)
         return;
-    auto sel = gv().arrayWBSelectObjs_ensure();
-    for (auto& r : sel->items())
-        if (r->indexOfWBObjs >= 0 && r->indexOfWBObjs < int64_t(page->arrayWBObjs.size()))
-            page->arrayWBObjs[size_t(r->indexOfWBObjs)]->isObjSelected = false;
-    sel->removeAll();
+    clearSelection(*page);
     for (size_t i = 0; i < page->arrayWBObjs.size(); ++i) {
         MyWBObj& o = *page->arrayWBObjs[i];
         if (o.nObjType == WBDisappearInk || o.nObjType == 3)
@@ -823,14 +833,10 @@ void WhiteBoardViewController::searchObj_withKeyTab()
         platformLog("< No object. >");
         return;
     }
-    auto sel = gv().arrayWBSelectObjs_ensure();
     int64_t last = -1;
-    for (auto& r : sel->items()) {
+    for (auto& r : gv().arrayWBSelectObjs_ensure()->items())
         last = std::max(last, r->indexOfWBObjs);
-        if (r->indexOfWBObjs >= 0 && r->indexOfWBObjs < int64_t(page->arrayWBObjs.size()))
-            page->arrayWBObjs[size_t(r->indexOfWBObjs)]->isObjSelected = false;
-    }
-    sel->removeAll();
+    clearSelection(*page);
     int64_t start = last + 1;
     if (start >= int64_t(page->arrayWBObjs.size()))
         start = 0;
@@ -844,9 +850,10 @@ void WhiteBoardViewController::calcOffsetApex_withSelectObjs_BasedOnPos(CGPoint 
     if (!page)
         return;
     for (auto& r : gv().arrayWBSelectObjs_ensure()->items()) {
-        if (r->indexOfWBObjs < 0 || r->indexOfWBObjs >= int64_t(page->arrayWBObjs.size()))
+        MyWBObj* found = selectedObject(*page, *r);
+        if (!found)
             continue;
-        MyWBObj& o = *page->arrayWBObjs[size_t(r->indexOfWBObjs)];
+        MyWBObj& o = *found;
         const bool text = o.nObjType == WBText;
         const CGPoint* pts[] = {text ? &o.pt_Outer1 : &o.pt_Apex1, text ? &o.pt_Outer2 : &o.pt_Apex2,
                                 text ? &o.pt_Outer3 : &o.pt_Apex3, text ? &o.pt_Outer4 : &o.pt_Apex4};
@@ -866,9 +873,10 @@ void WhiteBoardViewController::calcApex_fromOffset_withSelectObjs_BasedOnPos(CGP
     if (!page)
         return;
     for (auto& r : gv().arrayWBSelectObjs_ensure()->items()) {
-        if (r->indexOfWBObjs < 0 || r->indexOfWBObjs >= int64_t(page->arrayWBObjs.size()))
+        MyWBObj* found = selectedObject(*page, *r);
+        if (!found)
             continue;
-        MyWBObj& o = *page->arrayWBObjs[size_t(r->indexOfWBObjs)];
+        MyWBObj& o = *found;
         const CGPoint P[] = {{p.x - o.nOffset_Apex1_x, p.y - o.nOffset_Apex1_y},
                              {p.x - o.nOffset_Apex2_x, p.y - o.nOffset_Apex2_y},
                              {p.x - o.nOffset_Apex3_x, p.y - o.nOffset_Apex3_y},
@@ -927,9 +935,10 @@ void WhiteBoardViewController::updateApex_withSelectObj_BasedOnPos(CGPoint P)
             r = x;
             break;
         }
-    if (!r || r->indexOfWBObjs < 0 || r->indexOfWBObjs >= int64_t(page->arrayWBObjs.size()))
+    MyWBObj* found = r ? selectedObject(*page, *r) : nullptr;
+    if (!found)
         return;
-    MyWBObj& o = *page->arrayWBObjs[size_t(r->indexOfWBObjs)];
+    MyWBObj& o = *found;
     const int64_t t = o.nObjType;
     if (isWBFourCorner(t)) {
         const bool pic = t == WBImage;
@@ -1017,9 +1026,10 @@ void WhiteBoardViewController::updateRotateDegrees_withSelectImageObj(CGPoint p)
     for (auto& r : sel->items()) {
         if (r->nObjType != WBImage || !r->isPosIn_Rotate)
             continue;
-        if (r->indexOfWBObjs < 0 || r->indexOfWBObjs >= int64_t(page->arrayWBObjs.size()))
+        MyWBObj* found = selectedObject(*page, *r);
+        if (!found)
             return;
-        MyWBObj& o = *page->arrayWBObjs[size_t(r->indexOfWBObjs)];
+        MyWBObj& o = *found;
         double deg = double(int64_t(pt_FileOpenImgRotate_mouseDown_Base_.x) - int64_t(p.x));
         if (deg > 360)
             deg -= 360;
@@ -1039,9 +1049,10 @@ void WhiteBoardViewController::refitRotatedPicture()
     for (auto& r : gv().arrayWBSelectObjs_ensure()->items()) {
         if (r->nObjType != WBImage || !r->isPosIn_Rotate)
             continue;
-        if (r->indexOfWBObjs < 0 || r->indexOfWBObjs >= int64_t(page->arrayWBObjs.size()))
+        MyWBObj* found = selectedObject(*page, *r);
+        if (!found)
             return;
-        MyWBObj& o = *page->arrayWBObjs[size_t(r->indexOfWBObjs)];
+        MyWBObj& o = *found;
         const QImage& shown = o.nsImage_Rotated.isNull() ? o.nsImage_File : o.nsImage_Rotated;
         const int iw = shown.width(), ih = shown.height();
         if (iw < 1 || ih < 1)

@@ -143,19 +143,11 @@ template <typename Dtype> int Blob<Dtype>::offset(const std::vector<int>& indice
     if (int(indices.size()) > num_axes() - 1)
         throw_error("Check failed: indices.size() <= num_axes() -1 (" + std::to_string(indices.size()) + " vs. "
             + std::to_string(num_axes() - 1) + ")");
-    int off = 0;
-    for (int i = 0; i < num_axes(); ++i) {
-        off *= shape(i);
-        if (size_t(i) < indices.size()) {
-            NN_CHECK_GE(indices[size_t(i)], 0, "");
-            NN_CHECK_LT(indices[size_t(i)], shape(i), "");
-            off += indices[size_t(i)];
-        } else if (size_t(i) == indices.size()) {
-            NN_CHECK(value >= 0 && value < shape(i), "");
-            off += value;
-        }
-    }
-    return off;
+    const int off = offset(indices);
+    // `value` indexes the axis after the indices.
+    const int i = int(indices.size());
+    NN_CHECK(value >= 0 && value < shape(i), "");
+    return off + value * count(i + 1);
 }
 
 template <typename Dtype> void Blob<Dtype>::ensure(std::shared_ptr<Memory>& memory) const
@@ -350,20 +342,6 @@ template <typename Dtype> void Blob<Dtype>::FromProto(const BlobProto& proto, bo
     }
 }
 
-template <> void Blob<float>::ToProto(BlobProto* proto, bool write_diff) const
-{
-    proto->clear_shape();
-    for (int d : shape_)
-        proto->mutable_shape()->add_dim(d);
-    proto->clear_data();
-    proto->clear_diff();
-    for (int i = 0; i < count_; ++i)
-        proto->add_data(cpu_data()[i]);
-    if (write_diff)
-        for (int i = 0; i < count_; ++i)
-            proto->add_diff(cpu_diff()[i]);
-}
-
 template <> void Blob<double>::ToProto(BlobProto* proto, bool write_diff) const
 {
     proto->clear_shape();
@@ -378,6 +356,7 @@ template <> void Blob<double>::ToProto(BlobProto* proto, bool write_diff) const
             proto->add_double_diff(cpu_diff()[i]);
 }
 
+// Every type but double goes to the float fields.
 template <typename Dtype> void Blob<Dtype>::ToProto(BlobProto* proto, bool write_diff) const
 {
     proto->clear_shape();

@@ -210,16 +210,9 @@ void read_model1(const std::vector<int32_t>& m, std::vector<int32_t>& fmap, int 
     }
 }
 
-} // namespace
-
-bool qr_extract_codewords_model1(std::vector<int32_t>& m, int version, int level, int mask, QrCodewords& out)
+// The modules as bits (dark 1), unmasked outside the finder corners and the timing lines.
+void unmask(std::vector<int32_t>& m, int n, int mask)
 {
-    out.groups = qr_parameter_sets_model1(version, level, out.sets);
-    if (out.groups == 0 || mask < 0 || mask > 7)
-        return false;
-    const int n = 4 * version + 17;
-    if (m.size() != size_t(n) * size_t(n))
-        return false;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             if ((i <= 8 && j <= 8) || (i <= 8 && j >= n - 8) || (i >= n - 8 && j <= 8) || i == 6 || j == 6)
@@ -227,6 +220,28 @@ bool qr_extract_codewords_model1(std::vector<int32_t>& m, int version, int level
             int32_t& v = m[size_t(i) * size_t(n) + size_t(j)];
             v = (v > 0) ^ qr_mask_bit(mask, i, j);
         }
+}
+
+// The side of a `version` symbol whose modules `m` holds, read with parameter sets found
+// (`groups` of them) and one of the eight mask patterns; 0 where any of them is missing.
+int symbol_side(const std::vector<int32_t>& m, int version, int groups, int mask)
+{
+    constexpr int kMaskPatterns = 8;
+    const int n = 4 * version + 17;
+    if (groups == 0 || mask < 0 || mask >= kMaskPatterns || m.size() != size_t(n) * size_t(n))
+        return 0;
+    return n;
+}
+
+} // namespace
+
+bool qr_extract_codewords_model1(std::vector<int32_t>& m, int version, int level, int mask, QrCodewords& out)
+{
+    out.groups = qr_parameter_sets_model1(version, level, out.sets);
+    const int n = symbol_side(m, version, out.groups, mask);
+    if (n == 0)
+        return false;
+    unmask(m, n, mask);
     std::vector<int32_t> fmap;
     qr_function_map_model1(version, fmap);
     std::vector<int> codewords;
@@ -243,10 +258,8 @@ bool qr_extract_codewords_model1(std::vector<int32_t>& m, int version, int level
 bool qr_extract_codewords(std::vector<int32_t>& m, int version, int level, int mask, QrCodewords& out)
 {
     out.groups = qr_parameter_sets(version, level, out.sets);
-    if (out.groups == 0 || mask < 0 || mask > 7)
-        return false;
-    const int n = 4 * version + 17;
-    if (m.size() != size_t(n) * size_t(n))
+    const int n = symbol_side(m, version, out.groups, mask);
+    if (n == 0)
         return false;
     // De-interleave map: the place of each codeword of the symbol in the block-by-block arrays.
     std::vector<int> blocks_k;
@@ -271,14 +284,7 @@ bool qr_extract_codewords(std::vector<int32_t>& m, int version, int level, int m
     out.data.assign(size_t(data_at[size_t(nb)]), 0);
     out.ec.assign(size_t(nb * ecb), 0);
 
-    // Unmask outside the finder corners and the timing lines.
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            if ((i <= 8 && j <= 8) || (i <= 8 && j >= n - 8) || (i >= n - 8 && j <= 8) || i == 6 || j == 6)
-                continue;
-            int32_t& v = m[size_t(i) * size_t(n) + size_t(j)];
-            v = (v > 0) ^ qr_mask_bit(mask, i, j);
-        }
+    unmask(m, n, mask);
 
     std::vector<int32_t> fmap;
     qr_function_map(version, fmap);

@@ -704,41 +704,30 @@ void BasicImage::create_grey_level_from_binary(const Image& source_image)
     }
 }
 
-void BasicImage::create_grey_level_from_rgb(const Image& source_image)
+namespace
 {
-    if (&source_image == this) {
-        BasicImage copy = this->copy();
-        create_grey_level_from_rgb(copy);
-        return;
-    }
-    const int h = source_image.height(), w = source_image.width();
-    set_geometry({ w, h }, IMAGE_TYPE_GREY);
-    allocate(int64_t(h) * w, ERR_ALLOCATE);
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* s = source_image.get_nth_line(y);
-        unsigned char* d = buffer_ + int64_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            d[x] = uint8_t((s[3 * x] + s[3 * x + 1] + s[3 * x + 2]) / 3);
-    }
-    cursor_ = buffer_;
-}
 
-namespace {
+using RowConversion = void (*)(const unsigned char* source, unsigned char* destination, int width);
+
+void mean_row(const unsigned char* s, unsigned char* d, int w)
+{
+    for (int x = 0; x < w; ++x)
+        d[x] = uint8_t((s[3 * x] + s[3 * x + 1] + s[3 * x + 2]) / 3);
+}
 
 // Luma in thousandths, truncated. The processor's 256-bit vectors take eight pixels a step; the
 // same expression gives the same bytes on either path.
-inline void luma_row_plain(const unsigned char* s, unsigned char* d, int w)
+__attribute__((always_inline)) inline void luma_row_plain(
+    const unsigned char* __restrict s, unsigned char* __restrict d, int w)
 {
     for (int x = 0; x < w; ++x)
         d[x] = uint8_t((299 * s[3 * x] + 587 * s[3 * x + 1] + 114 * s[3 * x + 2]) / 1000);
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void luma_row_avx2(const unsigned char* __restrict s, unsigned char* __restrict d,
-                                                    int w)
+__attribute__((target("avx2"))) void luma_row_avx2(const unsigned char* s, unsigned char* d, int w)
 {
-    for (int x = 0; x < w; ++x)
-        d[x] = uint8_t((299 * s[3 * x] + 587 * s[3 * x + 1] + 114 * s[3 * x + 2]) / 1000);
+    luma_row_plain(s, d, w);
 }
 #endif
 
@@ -753,42 +742,42 @@ void luma_row(const unsigned char* s, unsigned char* d, int w)
     luma_row_plain(s, d, w);
 }
 
+void grey_to_rgb_row(const unsigned char* s, unsigned char* d, int w)
+{
+    for (int x = 0; x < w; ++x)
+        d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = s[x];
+}
+
 } // namespace
 
-void BasicImage::create_normalized_grey_level_from_rgb(const Image& source_image)
+void BasicImage::convert_rows(const Image& source_image, ImageType type, RowConversion row)
 {
     if (&source_image == this) {
         BasicImage copy = this->copy();
-        create_normalized_grey_level_from_rgb(copy);
+        convert_rows(copy, type, row);
         return;
     }
     const int h = source_image.height(), w = source_image.width();
-    set_geometry({ w, h }, IMAGE_TYPE_GREY);
-    allocate(int64_t(h) * w, ERR_ALLOCATE);
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* s = source_image.get_nth_line(y);
-        luma_row(s, buffer_ + int64_t(y) * w, w);
-    }
+    set_geometry({ w, h }, type);
+    allocate(int64_t(h) * byte_width_, ERR_ALLOCATE);
+    for (int y = 0; y < h; ++y)
+        row(source_image.get_nth_line(y), buffer_ + int64_t(y) * byte_width_, w);
     cursor_ = buffer_;
+}
+
+void BasicImage::create_grey_level_from_rgb(const Image& source_image)
+{
+    convert_rows(source_image, IMAGE_TYPE_GREY, mean_row);
+}
+
+void BasicImage::create_normalized_grey_level_from_rgb(const Image& source_image)
+{
+    convert_rows(source_image, IMAGE_TYPE_GREY, luma_row);
 }
 
 void BasicImage::create_rgb_from_grey_level(const Image& source_image)
 {
-    if (&source_image == this) {
-        BasicImage copy = this->copy();
-        create_rgb_from_grey_level(copy);
-        return;
-    }
-    const int h = source_image.height(), w = source_image.width();
-    set_geometry({ w, h }, IMAGE_TYPE_RGB);
-    allocate(int64_t(h) * byte_width_, ERR_ALLOCATE);
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* s = source_image.get_nth_line(y);
-        unsigned char* d = buffer_ + 3 * int64_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = s[x];
-    }
-    cursor_ = buffer_;
+    convert_rows(source_image, IMAGE_TYPE_RGB, grey_to_rgb_row);
 }
 
 void BasicImage::from_color_to_grey(bool normalized)

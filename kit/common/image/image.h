@@ -268,6 +268,9 @@ private:
     void allocate(int64_t bytes, const char* failure);
     void release();
     void set_geometry(ImageSize size, ImageType type);
+    // Becomes a `type` image of the source's size, each row made from the source's by `row`.
+    void convert_rows(const Image& source, ImageType type,
+        void (*row)(const unsigned char* source, unsigned char* destination, int width));
     int walk(int dir_x, int dir_y, int min_length, int& y, int& x, int& shifts, Points& points, int limit,
              int straight_start, int& straight_length) const;
 

@@ -259,6 +259,30 @@ void scale_down_window_size(int& wx, int& wy, int factor)
     wy = scale(wy);
 }
 
+namespace
+{
+
+// The rounded mean length of `edges` edges of total length `length`; 0 without edges.
+int mean_edge_length(int length, int edges) { return edges < 1 ? 0 : int(float(length) / float(edges) + 0.5f); }
+
+// Whether a window N pixels wide holds dithering: more than `least` horizontal and vertical edges
+// (fewer for a fine dither of short edges), about as many of each, and little length of
+// segments.
+bool dithered_window(int N, int least, int horizontal, int vertical, int segments, int edge_length, bool fine)
+{
+    const int e = edge_length;
+    int g = N * N / 20;
+    if (fine) {
+        g = e * e * (N * N / 20);
+        if (horizontal > 50 && e >= 2 && e <= 8)
+            least /= e * e;
+    }
+    const bool balanced = vertical < horizontal ? 2 * horizontal <= 3 * vertical : 2 * vertical < 3 * horizontal;
+    return segments < g && least < vertical && least < horizontal && balanced;
+}
+
+} // namespace
+
 void construct_dithering_mask(boost::shared_ptr<BasicImage>& mask, int wx, int wy, const BasicImage& work,
                               const IntegralImage& full, const IntegralImage& work_transitions,
                               const IntegralImage& work_segments, int factor, bool fine, int& average_edge_length)
@@ -278,15 +302,8 @@ void construct_dithering_mask(boost::shared_ptr<BasicImage>& mask, int wx, int w
             const P f0(int(x0 * factor), int(y0 * factor)), f1(int(x1 * factor), int(y1 * factor));
             const int E = full.get_horizontal_edges_sum_in_window(f0, f1);
             const int S = full.get_horizontal_edges_length_sum_in_window(f0, f1);
-            const int e = E < 1 ? 0 : int(float(S) / float(E) + 0.5f);
-            int m = a / 20, g = N * N / 20;
-            if (fine) {
-                g = e * e * (N * N / 20);
-                if (h > 50 && e >= 2 && e <= 8)
-                    m /= e * e;
-            }
-            const bool balanced = v < h ? 2 * h <= 3 * v : 2 * v < 3 * h;
-            if (l < g && m < v && m < h && balanced) {
+            const int e = mean_edge_length(S, E);
+            if (dithered_window(N, a / 20, h, v, l, e, fine)) {
                 row[x] = 0;
                 ++count;
                 sum += e;
@@ -388,15 +405,8 @@ void construct_dithering_mask_circular_buffer(boost::shared_ptr<BasicImage>& mas
             const int fx0 = x0 * f, fx1 = std::min(full.width() - 1, x1 * f);
             const int E = ring_sum(*e_ring.getIntegralTable(), below_top, fx0, fx1);
             const int S = ring_sum(*l_ring.getIntegralTable(), below_top, fx0, fx1);
-            const int e = E < 1 ? 0 : int(float(S) / float(E) + 0.5f);
-            int m = int(0.05f * float(a)), g = N * N / 20;
-            if (fine) {
-                g = e * e * (N * N / 20);
-                if (h > 50 && e >= 2 && e <= 8)
-                    m /= e * e;
-            }
-            const bool balanced = v < h ? 2 * h <= 3 * v : 2 * v < 3 * h;
-            if (l < g && m < v && m < h && balanced) {
+            const int e = mean_edge_length(S, E);
+            if (dithered_window(N, int(0.05f * float(a)), h, v, l, e, fine)) {
                 row[x] = 0;
                 ++count;
                 sum += e;

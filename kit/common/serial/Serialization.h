@@ -235,8 +235,9 @@ void check_loader_base(const Loader& loader, const ClassNames& names)
             + " is registered under another base class than the member being read");
 }
 
-template <class Archive, class Base>
-void serialize_registered(Archive& ar, Base*& pointer, unsigned version)
+// The class pair of a registered object: written from the object (empty for none), or read.
+template <class Base, class Archive, class Pointer>
+ClassNames serialize_class_names(Archive& ar, const Pointer& pointer)
 {
     ClassNames names;
     if constexpr (!Archive::is_reader) {
@@ -244,6 +245,12 @@ void serialize_registered(Archive& ar, Base*& pointer, unsigned version)
             names = ClassNames(pointer->name(), pointer->Base::name());
     }
     ar.serialize("classNames", names);
+    return names;
+}
+
+template <class Archive, class Base> void serialize_registered(Archive& ar, Base*& pointer, unsigned version)
+{
+    const ClassNames names = serialize_class_names<Base>(ar, pointer);
     if constexpr (Archive::is_reader) {
         if (names.first.empty() || names.second.empty())
             return;
@@ -270,12 +277,7 @@ void serialize_registered(Archive& ar, Base*& pointer, unsigned version)
 template <class Archive, class Base>
 void serialize_registered(Archive& ar, boost::shared_ptr<Base>& pointer, unsigned version)
 {
-    ClassNames names;
-    if constexpr (!Archive::is_reader) {
-        if (pointer)
-            names = ClassNames(pointer->name(), pointer->Base::name());
-    }
-    ar.serialize("classNames", names);
+    const ClassNames names = serialize_class_names<Base>(ar, pointer);
     if constexpr (Archive::is_reader) {
         if (names.first.empty() || names.second.empty())
             return;

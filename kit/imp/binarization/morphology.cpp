@@ -77,6 +77,23 @@ void walk_columns(unsigned char* pixels, int bw, int first, int end, int first_r
     }
 }
 
+// Each changed column either opens a run at row y (its state the run's first row) or closes
+// the open one, handed to `close` with that first row; -1 stands for no open run.
+template <typename Close>
+void toggle_column_runs(int y, const RunsInLine& changes, std::vector<int>& state, Close close)
+{
+    for (auto& r : changes)
+        for (int x = r.start; x <= r.end; ++x) {
+            int& s = state[size_t(x)];
+            if (s == -1) {
+                s = y;
+                continue;
+            }
+            close(x, s);
+            s = -1;
+        }
+}
+
 } // namespace
 
 // ---- despeckle and 8-neighbour dilation ----------------------------------------------------
@@ -223,58 +240,36 @@ void GeoMorphological::dilate_x(int length, unsigned char* pixels, int bw, int f
 void GeoMorphological::set_pixel_based_on_runs_for_open(int length, int bw, unsigned char* pixels, int y,
                                                         const RunsInLine& changes, std::vector<int>& state)
 {
-    for (auto& r : changes)
-        for (int x = r.start; x <= r.end; ++x) {
-            int& s = state[size_t(x)];
-            if (s == -1) {
-                s = y;
-            } else {
-                if (y - s < length && s < y)
-                    set_rows(pixels, bw, x, s, y - 1, false);
-                s = -1;
-            }
-        }
+    toggle_column_runs(y, changes, state, [&](int x, int s) {
+        if (y - s < length && s < y)
+            set_rows(pixels, bw, x, s, y - 1, false);
+    });
 }
 
 void GeoMorphological::set_pixel_based_on_runs_for_erode(int length, int bw, unsigned char* pixels, int y,
                                                          const RunsInLine& changes, std::vector<int>& state)
 {
-    for (auto& r : changes)
-        for (int x = r.start; x <= r.end; ++x) {
-            int& s = state[size_t(x)];
-            if (s == -1) {
-                s = y;
-                continue;
-            }
-            const int n = y - s;
-            if (length > 0) {
-                if (n <= 2 * length) {
-                    set_rows(pixels, bw, x, s, y - 1, false);
-                } else {
-                    set_rows(pixels, bw, x, s, s + length - 1, false);
-                    set_rows(pixels, bw, x, y - length, y - 1, false);
-                }
-            }
-            s = -1;
+    toggle_column_runs(y, changes, state, [&](int x, int s) {
+        if (length <= 0)
+            return;
+        if (y - s <= 2 * length) {
+            set_rows(pixels, bw, x, s, y - 1, false);
+        } else {
+            set_rows(pixels, bw, x, s, s + length - 1, false);
+            set_rows(pixels, bw, x, y - length, y - 1, false);
         }
+    });
 }
 
 void GeoMorphological::set_pixel_based_on_runs_for_dilate(int length, int bw, unsigned char* pixels, int first_row,
                                                           int, int y, const RunsInLine& changes,
                                                           std::vector<int>& state)
 {
-    for (auto& r : changes)
-        for (int x = r.start; x <= r.end; ++x) {
-            int& s = state[size_t(x)];
-            if (s == -1) {
-                s = y;
-                continue;
-            }
-            if (s > first_row)
-                set_rows(pixels, bw, x, s, std::min(s + length, y) - 1, true);
-            set_rows(pixels, bw, x, std::max(y - length, s), y - 1, true);
-            s = -1;
-        }
+    toggle_column_runs(y, changes, state, [&](int x, int s) {
+        if (s > first_row)
+            set_rows(pixels, bw, x, s, std::min(s + length, y) - 1, true);
+        set_rows(pixels, bw, x, std::max(y - length, s), y - 1, true);
+    });
 }
 
 void GeoMorphological::open_y(int length, unsigned char* pixels, int bw, int first, int end, int first_row,

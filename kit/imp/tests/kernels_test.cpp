@@ -185,6 +185,73 @@ TEST(CornerKernels, DilationTakesTheEightNeighbours)
             }
 }
 
+// Packed 1-bit rows as the morphology reads them (bit order from the image's tables).
+struct Bits {
+    int w, h, bw;
+    std::vector<uint8_t> bytes;
+    Bits(int width, int height)
+        : w(width)
+        , h(height)
+        , bw((width + 31) / 32 * 4)
+        , bytes(size_t(bw) * height, 0)
+    {
+    }
+    bool at(int x, int y) const
+    {
+        return bytes[size_t(y) * bw + (x >> 3)] & common::one_at_nth_position_in_byte[x & 7];
+    }
+    void set(int x, int y) { bytes[size_t(y) * bw + (x >> 3)] |= common::one_at_nth_position_in_byte[x & 7]; }
+    Bits transposed() const
+    {
+        Bits t(h, w);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (at(x, y))
+                    t.set(y, x);
+        return t;
+    }
+};
+
+// Opening, erosion and dilation along columns are the ones along rows of the transposed picture,
+// on a part of the picture (columns and rows inside it) as on the whole.
+TEST(Morphology, ColumnRunsMatchRowRunsOfTheTransposedPicture)
+{
+    using M = geometric::GeoMorphological;
+    using Op = void (*)(int, unsigned char*, int, int, int, int, int);
+    struct Case {
+        const char* name;
+        Op along_rows, along_columns;
+    } cases[] = {
+        { "open", M::open_x, M::open_y },
+        { "erode", M::erode_x, M::erode_y },
+        { "dilate", M::dilate_x, M::dilate_y },
+    };
+    std::mt19937 rng(5);
+    for (const Case& c : cases)
+        for (int density : { 2, 3, 8 })
+            for (int length : { 0, 1, 2, 3, 5 })
+                for (bool part : { false, true }) {
+                    const int w = 29, h = 37;
+                    Bits picture(w, h);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            if (rng() % unsigned(density) == 0)
+                                picture.set(x, y);
+                    // Columns [c0, c1) and rows [r0, r1) of the picture.
+                    const int c0 = part ? 3 : 0, c1 = part ? w - 4 : w, r0 = part ? 2 : 0, r1 = part ? h - 5 : h;
+                    Bits columns = picture;
+                    c.along_columns(length, columns.bytes.data(), columns.bw, c0, c1, r0, r1);
+                    Bits rows = picture.transposed();
+                    c.along_rows(length, rows.bytes.data(), rows.bw, r0, r1, c0, c1);
+                    const Bits expected = rows.transposed();
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            ASSERT_EQ(columns.at(x, y), expected.at(x, y))
+                                << c.name << " length " << length << " density " << density << (part ? " part" : "")
+                                << " at " << x << "," << y;
+                }
+}
+
 } // namespace
 
 namespace {

@@ -213,8 +213,8 @@ private:
     int outer_ = 1, inner_ = 0, valid_ = 0;
 };
 
-// -log p(label) of probabilities, averaged over the items.
-template <typename Dtype> class MultinomialLogisticLossLayer : public LossLayer<Dtype>
+// A loss over items of `dim` classes with one class label per item.
+template <typename Dtype> class ItemLabelLossLayer : public LossLayer<Dtype>
 {
 public:
     using LossLayer<Dtype>::LossLayer;
@@ -224,7 +224,6 @@ public:
         NN_CHECK_EQ(bottom[1]->count(), bottom[0]->num(), "one label per item");
         NN_CHECK_GT(bottom[0]->num(), 0, "");
     }
-    const char* type() const override { return "MultinomialLogisticLoss"; }
 
 protected:
     int label(const BV<Dtype>& bottom, int i, int dim) const
@@ -233,6 +232,17 @@ protected:
         NN_CHECK(l >= 0 && l < dim, "label " << l << " out of range [0, " << dim << ")");
         return l;
     }
+};
+
+// -log p(label) of probabilities, averaged over the items.
+template <typename Dtype> class MultinomialLogisticLossLayer : public ItemLabelLossLayer<Dtype>
+{
+public:
+    using ItemLabelLossLayer<Dtype>::ItemLabelLossLayer;
+    const char* type() const override { return "MultinomialLogisticLoss"; }
+
+protected:
+    using ItemLabelLossLayer<Dtype>::label;
     void Forward_cpu(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         const int num = bottom[0]->num(), dim = bottom[0]->count() / num;
@@ -258,15 +268,13 @@ protected:
 };
 
 // One-against-all hinge loss of scores, L1 or squared (L2), averaged over the items.
-template <typename Dtype> class HingeLossLayer : public LossLayer<Dtype>
+template <typename Dtype> class HingeLossLayer : public ItemLabelLossLayer<Dtype>
 {
 public:
-    using LossLayer<Dtype>::LossLayer;
+    using ItemLabelLossLayer<Dtype>::ItemLabelLossLayer;
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
-        LossLayer<Dtype>::Reshape(bottom, top);
-        NN_CHECK_EQ(bottom[1]->count(), bottom[0]->num(), "one label per item");
-        NN_CHECK_GT(bottom[0]->num(), 0, "");
+        ItemLabelLossLayer<Dtype>::Reshape(bottom, top);
         margins_.ReshapeLike(*bottom[0]);
     }
     const char* type() const override { return "HingeLoss"; }
@@ -277,11 +285,8 @@ protected:
         const int num = bottom[0]->num(), dim = bottom[0]->count() / num;
         Dtype* m = margins_.mutable_cpu_data();
         caffe_copy(bottom[0]->count(), bottom[0]->cpu_data(), m);
-        for (int i = 0; i < num; ++i) {
-            const int l = int(bottom[1]->cpu_data()[i]);
-            NN_CHECK(l >= 0 && l < dim, "label " << l << " out of range [0, " << dim << ")");
-            m[i * dim + l] *= -1;
-        }
+        for (int i = 0; i < num; ++i)
+            m[i * dim + this->label(bottom, i, dim)] *= -1;
         Dtype loss = 0;
         for (int i = 0; i < bottom[0]->count(); ++i) {
             m[i] = std::max(Dtype(0), Dtype(1) + m[i]);

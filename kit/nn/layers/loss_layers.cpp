@@ -2,6 +2,7 @@
 // EuclideanLoss and Accuracy.
 #include "layer_creators.h"
 #include "layer_factory.h"
+#include "softmax_inside.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -21,21 +22,12 @@ public:
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         LossLayer<Dtype>::LayerSetUp(bottom, top);
-        LayerParameter softmax_param(this->layer_param_);
-        softmax_param.set_type("Softmax");
-        softmax_param.clear_loss_weight();
-        softmax_ = LayerRegistry<Dtype>::CreateLayer(softmax_param);
-        softmax_bottom_ = { bottom[0] };
-        softmax_top_ = { &prob_ };
-        softmax_->SetUp(softmax_bottom_, softmax_top_);
-        has_ignore_ = this->layer_param_.loss_param().has_ignore_label();
-        ignore_ = this->layer_param_.loss_param().ignore_label();
-        norm_ = loss_normalization_mode(this->layer_param_.loss_param());
+        softmax_.SetUp(this->layer_param_, bottom[0]);
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         LossLayer<Dtype>::Reshape(bottom, top);
-        softmax_->Reshape(softmax_bottom_, softmax_top_);
+        softmax_.Reshape();
         axis_ = bottom[0]->CanonicalAxisIndex(this->layer_param_.softmax_param().axis());
         outer_ = bottom[0]->count(0, axis_);
         inner_ = bottom[0]->count(axis_ + 1);
@@ -52,35 +44,38 @@ public:
     int MaxTopBlobs() const override { return 2; }
 
 protected:
-    Dtype normalizer(int valid) const { return loss_normalizer<Dtype>(norm_, outer_, inner_, valid); }
+    Dtype normalizer(int valid) const
+    {
+        return loss_normalizer<Dtype>(softmax_.normalization(), outer_, inner_, valid);
+    }
     int label_at(const Dtype* label, int i, int dim) const
     {
         const int l = int(label[i]);
-        if (has_ignore_ && l == ignore_)
+        if (softmax_.ignored(l))
             return l;
         NN_CHECK(l >= 0 && l < dim, "label " << l << " out of range [0, " << dim << ")");
         return l;
     }
     void Forward_cpu(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
-        softmax_->Forward(softmax_bottom_, softmax_top_);
-        const Dtype* prob = prob_.cpu_data();
+        softmax_.Forward();
+        const Dtype* prob = softmax_.prob().cpu_data();
         const Dtype* label = bottom[1]->cpu_data();
-        const int dim = outer_ ? prob_.count() / outer_ : 0;
+        const int dim = outer_ ? softmax_.prob().count() / outer_ : 0;
         const int channels = bottom[0]->shape(axis_);
         Dtype loss = 0;
         int count = 0;
         for (int i = 0; i < outer_; ++i)
             for (int j = 0; j < inner_; ++j) {
                 const int l = label_at(label, i * inner_ + j, channels);
-                if (has_ignore_ && l == ignore_)
+                if (softmax_.ignored(l))
                     continue;
                 loss -= std::log(std::max(prob[i * dim + l * inner_ + j], Dtype(FLT_MIN)));
                 ++count;
             }
         top[0]->mutable_cpu_data()[0] = loss / normalizer(count);
         if (top.size() == 2)
-            top[1]->ShareData(prob_);
+            top[1]->ShareData(softmax_.prob());
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
@@ -88,15 +83,15 @@ protected:
         if (!propagate_down[0])
             return;
         Dtype* diff = bottom[0]->mutable_cpu_diff();
-        caffe_copy(prob_.count(), prob_.cpu_data(), diff);
+        caffe_copy(softmax_.prob().count(), softmax_.prob().cpu_data(), diff);
         const Dtype* label = bottom[1]->cpu_data();
-        const int dim = outer_ ? prob_.count() / outer_ : 0;
+        const int dim = outer_ ? softmax_.prob().count() / outer_ : 0;
         const int channels = bottom[0]->shape(axis_);
         int count = 0;
         for (int i = 0; i < outer_; ++i)
             for (int j = 0; j < inner_; ++j) {
                 const int l = label_at(label, i * inner_ + j, channels);
-                if (has_ignore_ && l == ignore_) {
+                if (softmax_.ignored(l)) {
                     for (int c = 0; c < channels; ++c)
                         diff[i * dim + c * inner_ + j] = 0;
                 } else {
@@ -104,16 +99,12 @@ protected:
                     ++count;
                 }
             }
-        caffe_scal(prob_.count(), top[0]->cpu_diff()[0] / normalizer(count), diff);
+        caffe_scal(softmax_.prob().count(), top[0]->cpu_diff()[0] / normalizer(count), diff);
     }
 
 private:
-    std::shared_ptr<Layer<Dtype>> softmax_;
-    Blob<Dtype> prob_;
-    BV<Dtype> softmax_bottom_, softmax_top_;
-    bool has_ignore_ = false;
-    int ignore_ = 0, axis_ = 1, outer_ = 0, inner_ = 0;
-    LossParameter_NormalizationMode norm_ = LossParameter_NormalizationMode_VALID;
+    SoftmaxInside<Dtype> softmax_;
+    int axis_ = 1, outer_ = 0, inner_ = 0;
 };
 
 template <typename Dtype> class EuclideanLossLayer : public LossLayer<Dtype>

@@ -2,6 +2,7 @@
 #include "io.h"
 #include "layer_creators.h"
 #include "layer_factory.h"
+#include "softmax_inside.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -308,13 +309,8 @@ public:
     {
         LossLayer<Dtype>::LayerSetUp(bottom, top);
         LayerParameter softmax_param(this->layer_param_);
-        softmax_param.set_type("Softmax");
-        softmax_param.clear_loss_weight();
         softmax_param.mutable_softmax_param()->set_axis(this->layer_param_.infogain_loss_param().axis());
-        softmax_ = LayerRegistry<Dtype>::CreateLayer(softmax_param);
-        softmax_bottom_ = { bottom[0] };
-        softmax_top_ = { &prob_ };
-        softmax_->SetUp(softmax_bottom_, softmax_top_);
+        softmax_.SetUp(softmax_param, bottom[0]);
         if (bottom.size() < 3) {
             const InfogainLossParameter& p = this->layer_param_.infogain_loss_param();
             NN_CHECK(p.has_source(), "Infogain matrix source must be specified.");
@@ -323,15 +319,11 @@ public:
                 "Infogain matrix source " << p.source() << " is not a readable BlobProto file");
             infogain_.FromProto(proto);
         }
-        const LossParameter& lp = this->layer_param_.loss_param();
-        has_ignore_ = lp.has_ignore_label();
-        ignore_ = lp.ignore_label();
-        norm_ = loss_normalization_mode(lp);
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         LossLayer<Dtype>::Reshape(bottom, top);
-        softmax_->Reshape(softmax_bottom_, softmax_top_);
+        softmax_.Reshape();
         axis_ = bottom[0]->CanonicalAxisIndex(this->layer_param_.infogain_loss_param().axis());
         outer_ = bottom[0]->count(0, axis_);
         inner_ = bottom[0]->count(axis_ + 1);
@@ -356,12 +348,15 @@ public:
     bool AllowForceBackward(const int bottom_index) const override { return bottom_index == 0; }
 
 protected:
-    Dtype normalizer(int valid) const { return loss_normalizer<Dtype>(norm_, outer_, inner_, valid); }
+    Dtype normalizer(int valid) const
+    {
+        return loss_normalizer<Dtype>(softmax_.normalization(), outer_, inner_, valid);
+    }
     // The label at position i, or -1 for an ignored one.
     int label_at(const Dtype* label, int i) const
     {
         const int l = int(label[i]);
-        if (has_ignore_ && l == ignore_)
+        if (softmax_.ignored(l))
             return -1;
         NN_CHECK(l >= 0 && l < labels_, "label " << l << " out of range [0, " << labels_ << ")");
         return l;
@@ -372,11 +367,11 @@ protected:
     }
     void Forward_cpu(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
-        softmax_->Forward(softmax_bottom_, softmax_top_);
-        const Dtype* prob = prob_.cpu_data();
+        softmax_.Forward();
+        const Dtype* prob = softmax_.prob().cpu_data();
         const Dtype* label = bottom[1]->cpu_data();
         const Dtype* h = matrix(bottom);
-        const int dim = outer_ ? prob_.count() / outer_ : 0;
+        const int dim = outer_ ? softmax_.prob().count() / outer_ : 0;
         Dtype loss = 0;
         int count = 0;
         for (int i = 0; i < outer_; ++i)
@@ -390,7 +385,7 @@ protected:
             }
         top[0]->mutable_cpu_data()[0] = loss / normalizer(count);
         if (top.size() == 2)
-            top[1]->ShareData(prob_);
+            top[1]->ShareData(softmax_.prob());
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
@@ -399,11 +394,11 @@ protected:
             this->type() << " Layer cannot backpropagate to infogain inputs.");
         if (!propagate_down[0])
             return;
-        const Dtype* prob = prob_.cpu_data();
+        const Dtype* prob = softmax_.prob().cpu_data();
         const Dtype* label = bottom[1]->cpu_data();
         const Dtype* h = matrix(bottom);
         Dtype* diff = bottom[0]->mutable_cpu_diff();
-        const int dim = outer_ ? prob_.count() / outer_ : 0;
+        const int dim = outer_ ? softmax_.prob().count() / outer_ : 0;
         int count = 0;
         for (int i = 0; i < outer_; ++i)
             for (int j = 0; j < inner_; ++j) {
@@ -424,12 +419,9 @@ protected:
     }
 
 private:
-    std::shared_ptr<Layer<Dtype>> softmax_;
-    Blob<Dtype> prob_, infogain_;
-    BV<Dtype> softmax_bottom_, softmax_top_;
-    bool has_ignore_ = false;
-    int ignore_ = 0, axis_ = 1, outer_ = 0, inner_ = 0, labels_ = 0;
-    LossParameter_NormalizationMode norm_ = LossParameter_NormalizationMode_VALID;
+    SoftmaxInside<Dtype> softmax_;
+    Blob<Dtype> infogain_;
+    int axis_ = 1, outer_ = 0, inner_ = 0, labels_ = 0;
 };
 
 } // namespace

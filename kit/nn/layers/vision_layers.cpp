@@ -60,8 +60,28 @@ Geometry conv_geometry(const ConvolutionParameter& p)
     return g;
 }
 
-template <typename Dtype>
-void im2col(const Dtype* im, int channels, int height, int width, const Geometry& g, int out_h, int out_w, Dtype* col)
+// Channel counts of a grouped (de)convolution: both sides split evenly into the groups.
+struct GroupedChannels {
+    int channels_ = 0, num_output_ = 0, group_ = 1;
+    bool bias_term_ = true;
+
+    void set_up_groups(const ConvolutionParameter& p, int channels)
+    {
+        channels_ = channels;
+        num_output_ = int(p.num_output());
+        NN_CHECK_GT(num_output_, 0, "");
+        group_ = int(p.group());
+        NN_CHECK_GT(group_, 0, "");
+        NN_CHECK_EQ(channels_ % group_, 0, "");
+        NN_CHECK_EQ(num_output_ % group_, 0, "Number of output should be multiples of group.");
+        bias_term_ = p.bias_term();
+    }
+};
+
+// Visits the column matrix in order, handing each entry's image offset, or -1 where the patch
+// reaches into the padding.
+template <typename Visit>
+void for_each_patch_entry(int channels, int height, int width, const Geometry& g, int out_h, int out_w, Visit visit)
 {
     for (int c = 0; c < channels; ++c)
         for (int kh = 0; kh < g.kernel_h; ++kh)
@@ -70,28 +90,27 @@ void im2col(const Dtype* im, int channels, int height, int width, const Geometry
                     const int ih = oh * g.stride_h - g.pad_h + kh * g.dil_h;
                     for (int ow = 0; ow < out_w; ++ow) {
                         const int iw = ow * g.stride_w - g.pad_w + kw * g.dil_w;
-                        *col++ = (ih >= 0 && ih < height && iw >= 0 && iw < width) ? im[(c * height + ih) * width + iw]
-                                                                                   : Dtype(0);
+                        visit((ih >= 0 && ih < height && iw >= 0 && iw < width) ? (c * height + ih) * width + iw : -1);
                     }
                 }
+}
+
+template <typename Dtype>
+void im2col(const Dtype* im, int channels, int height, int width, const Geometry& g, int out_h, int out_w, Dtype* col)
+{
+    for_each_patch_entry(
+        channels, height, width, g, out_h, out_w, [&](int at) { *col++ = at >= 0 ? im[at] : Dtype(0); });
 }
 
 template <typename Dtype>
 void col2im(const Dtype* col, int channels, int height, int width, const Geometry& g, int out_h, int out_w, Dtype* im)
 {
     caffe_set(channels * height * width, Dtype(0), im);
-    for (int c = 0; c < channels; ++c)
-        for (int kh = 0; kh < g.kernel_h; ++kh)
-            for (int kw = 0; kw < g.kernel_w; ++kw)
-                for (int oh = 0; oh < out_h; ++oh) {
-                    const int ih = oh * g.stride_h - g.pad_h + kh * g.dil_h;
-                    for (int ow = 0; ow < out_w; ++ow) {
-                        const int iw = ow * g.stride_w - g.pad_w + kw * g.dil_w;
-                        const Dtype v = *col++;
-                        if (ih >= 0 && ih < height && iw >= 0 && iw < width)
-                            im[(c * height + ih) * width + iw] += v;
-                    }
-                }
+    for_each_patch_entry(channels, height, width, g, out_h, out_w, [&](int at) {
+        const Dtype v = *col++;
+        if (at >= 0)
+            im[at] += v;
+    });
 }
 
 int conv_out(int in, int pad, int dil, int kernel, int stride)
@@ -102,7 +121,7 @@ int conv_out(int in, int pad, int dil, int kernel, int stride)
     return int(out);
 }
 
-template <typename Dtype> class ConvolutionLayer : public Layer<Dtype>
+template <typename Dtype> class ConvolutionLayer : public Layer<Dtype>, GroupedChannels
 {
 public:
     using Layer<Dtype>::Layer;
@@ -113,14 +132,7 @@ public:
         NN_CHECK_EQ(bottom[0]->CanonicalAxisIndex(p.axis()), 1, "Convolution runs over axis 1 in this build");
         NN_CHECK(!p.force_nd_im2col(), "N-D convolution is not available in this build");
         g_ = conv_geometry(p);
-        channels_ = bottom[0]->shape(1);
-        num_output_ = int(p.num_output());
-        NN_CHECK_GT(num_output_, 0, "");
-        group_ = int(p.group());
-        NN_CHECK_GT(group_, 0, "");
-        NN_CHECK_EQ(channels_ % group_, 0, "");
-        NN_CHECK_EQ(num_output_ % group_, 0, "Number of output should be multiples of group.");
-        bias_term_ = p.bias_term();
+        set_up_groups(p, bottom[0]->shape(1));
         this->SetUpWeights({ num_output_, channels_ / group_, g_.kernel_h, g_.kernel_w }, p.weight_filler(), bias_term_,
             num_output_, p.bias_filler());
     }
@@ -201,8 +213,7 @@ protected:
 
 private:
     Geometry g_;
-    int channels_ = 0, num_output_ = 0, group_ = 1, height_ = 0, width_ = 0, out_h_ = 0, out_w_ = 0;
-    bool bias_term_ = true;
+    int height_ = 0, width_ = 0, out_h_ = 0, out_w_ = 0;
     Blob<Dtype> col_, bias_multiplier_;
 };
 
@@ -334,13 +345,7 @@ protected:
             const Dtype* xp = x + pl * h_ * w_;
             for (int oh = 0; oh < oh_; ++oh)
                 for (int ow = 0; ow < ow_; ++ow) {
-                    int hs = oh * sh_ - ph_, ws = ow * sw_ - pw_;
-                    int he = std::min(hs + kh_, h_ + ph_), we = std::min(ws + kw_, w_ + pw_);
-                    const int pool_size = (he - hs) * (we - ws);
-                    hs = std::max(hs, 0);
-                    ws = std::max(ws, 0);
-                    he = std::min(he, h_);
-                    we = std::min(we, w_);
+                    const auto [hs, ws, he, we, pool_size] = window(oh, ow);
                     const int o = (pl * oh_ + oh) * ow_ + ow;
                     if (max) {
                         Dtype best = -FLT_MAX;
@@ -385,13 +390,7 @@ protected:
                             dxp[mask[o]] += dy[o];
                         continue;
                     }
-                    int hs = oh * sh_ - ph_, ws = ow * sw_ - pw_;
-                    int he = std::min(hs + kh_, h_ + ph_), we = std::min(ws + kw_, w_ + pw_);
-                    const int pool_size = (he - hs) * (we - ws);
-                    hs = std::max(hs, 0);
-                    ws = std::max(ws, 0);
-                    he = std::min(he, h_);
-                    we = std::min(we, w_);
+                    const auto [hs, ws, he, we, pool_size] = window(oh, ow);
                     for (int ih = hs; ih < he; ++ih)
                         for (int iw = ws; iw < we; ++iw)
                             dxp[ih * w_ + iw] += dy[o] / Dtype(pool_size);
@@ -400,6 +399,18 @@ protected:
     }
 
 private:
+    // The input rows and columns output (oh, ow) pools, clipped to the input; its size counts
+    // the padding, as average pooling divides by it.
+    struct Window {
+        int hs, ws, he, we, pool_size;
+    };
+    Window window(int oh, int ow) const
+    {
+        const int hs = oh * sh_ - ph_, ws = ow * sw_ - pw_;
+        const int he = std::min(hs + kh_, h_ + ph_), we = std::min(ws + kw_, w_ + pw_);
+        return { std::max(hs, 0), std::max(ws, 0), std::min(he, h_), std::min(we, w_), (he - hs) * (we - ws) };
+    }
+
     bool global_ = false;
     int kh_ = 0, kw_ = 0, ph_ = 0, pw_ = 0, sh_ = 1, sw_ = 1, c_ = 0, h_ = 0, w_ = 0, oh_ = 0, ow_ = 0;
     Blob<int> mask_;
@@ -407,7 +418,7 @@ private:
 
 // Deconvolution: the convolution's data gradient as the forward pass. Weights are
 // (input channels, output channels / group, kh, kw); output = stride (in - 1) + extent - 2 pad.
-template <typename Dtype> class DeconvolutionLayer : public Layer<Dtype>
+template <typename Dtype> class DeconvolutionLayer : public Layer<Dtype>, GroupedChannels
 {
 public:
     using Layer<Dtype>::Layer;
@@ -417,14 +428,7 @@ public:
         NN_CHECK_EQ(bottom[0]->num_axes(), 4, "Deconvolution takes (N, C, H, W) inputs in this build");
         NN_CHECK_EQ(bottom[0]->CanonicalAxisIndex(p.axis()), 1, "Deconvolution runs over axis 1 in this build");
         g_ = conv_geometry(p);
-        channels_ = bottom[0]->shape(1);
-        num_output_ = int(p.num_output());
-        NN_CHECK_GT(num_output_, 0, "");
-        group_ = int(p.group());
-        NN_CHECK_GT(group_, 0, "");
-        NN_CHECK_EQ(channels_ % group_, 0, "");
-        NN_CHECK_EQ(num_output_ % group_, 0, "Number of output should be multiples of group.");
-        bias_term_ = p.bias_term();
+        set_up_groups(p, bottom[0]->shape(1));
         this->SetUpWeights({ channels_, num_output_ / group_, g_.kernel_h, g_.kernel_w }, p.weight_filler(), bias_term_,
             num_output_, p.bias_filler());
     }
@@ -496,8 +500,7 @@ protected:
 
 private:
     Geometry g_;
-    int channels_ = 0, num_output_ = 0, group_ = 1, in_h_ = 0, in_w_ = 0, out_h_ = 0, out_w_ = 0;
-    bool bias_term_ = true;
+    int in_h_ = 0, in_w_ = 0, out_h_ = 0, out_w_ = 0;
     Blob<Dtype> col_;
 };
 

@@ -79,6 +79,12 @@ int nn_accent_weights(const VekError* error, stt_nnblob& accents, int rows, int 
 int nn_compose_accents(stt_nn* nn, const uint8_t* charset, const stt_nnblob& body, const stt_nnblob& accents,
                        const std::vector<int>& types, int accentLeft, int accentRight, int cols, bool barBases,
                        int rows, int bodyStart, stt_nnblob* out);
+// Both of the above, then the body's own readings joined in (`body` penalized for its height)
+// where the best accented one weighs clearly more than the body's best: 0 with `out` made, 1
+// where nothing composes (the body stands alone), -1 on failure. The accents lie over rows
+// 0 .. split - 1.
+int nn_join_accents(const VekError* error, stt_nn* nn, const uint8_t* charset, stt_nnblob& body, stt_nnblob& accents,
+    int split, int accentLeft, int accentRight, int cols, bool barBases, int rows, int bodyStart, stt_nnblob* out);
 
 // The bitonal strategy: full reading of a character (dot, wide blob, slant and weight, accent
 // split, whole character, the filter), the accent path and wide blobs as equal pieces.

@@ -315,19 +315,10 @@ int ngognita(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
     }
     if (accents.nb_sol == 0)
         return body_only(true);
-    std::vector<int> types;
-    if (nn_accent_weights(error, accents, split, accentRight - accentLeft, types) != 0)
-        return -1;
-    if (nn_compose_accents(nn, charset, bodyList, accents, types, accentLeft, accentRight, width, false, rows, body,
-                           out) != 0)
-        return -1;
-    if (out->nb_sol == 0)
-        return body_only(true);
-    if (out->weight[0] >= bodyList.weight[0] + NN_GOOD_ENOUGH) {
-        nn_body_penalty(&bodyList, rows, body);
-        stt_nnblob copy = *out;
-        nnaddsol(&bodyList, &copy, out);
-    }
+    const int joined = nn_join_accents(
+        error, nn, charset, bodyList, accents, split, accentLeft, accentRight, width, false, rows, body, out);
+    if (joined != 0)
+        return joined < 0 ? -1 : body_only(true);
     return 0;
 }
 

@@ -133,6 +133,26 @@ int nn_compose_accents(stt_nn* nn, const uint8_t* charset, const stt_nnblob& bod
     return 0;
 }
 
+int nn_join_accents(const VekError* error, stt_nn* nn, const uint8_t* charset, stt_nnblob& body, stt_nnblob& accents,
+    int split, int accentLeft, int accentRight, int cols, bool barBases, int rows, int bodyStart, stt_nnblob* out)
+{
+    std::vector<int> types;
+    if (nn_accent_weights(error, accents, split, accentRight - accentLeft, types) != 0)
+        return -1;
+    if (nn_compose_accents(
+            nn, charset, body, accents, types, accentLeft, accentRight, cols, barBases, rows, bodyStart, out)
+        != 0)
+        return -1;
+    if (out->nb_sol == 0)
+        return 1;
+    if (out->weight[0] >= body.weight[0] + NN_GOOD_ENOUGH) {
+        nn_body_penalty(&body, rows, bodyStart);
+        stt_nnblob copy = *out;
+        nnaddsol(&body, &copy, out);
+    }
+    return 0;
+}
+
 int nnognitb(const VekError* error, stt_nn* nn, const uint8_t* charset, const stt_oper* oper, int H, int W,
              const uint32_t* bitmap, int rows, int cols, stt_nnblob* out)
 {
@@ -255,18 +275,10 @@ int nnognita(const VekError* error, stt_nn* nn, const uint8_t* charset, const st
     }
     if (accents.nb_sol == 0)
         return body_only(true);
-    std::vector<int> types;
-    if (nn_accent_weights(error, accents, split, accentRight - accentLeft, types) != 0)
-        return -1;
-    if (nn_compose_accents(nn, charset, bodyList, accents, types, accentLeft, accentRight, cols, true, rows, body, out) != 0)
-        return -1;
-    if (out->nb_sol == 0)
-        return body_only(true);
-    if (out->weight[0] >= bodyList.weight[0] + NN_GOOD_ENOUGH) {
-        nn_body_penalty(&bodyList, rows, body);
-        stt_nnblob copy = *out;
-        nnaddsol(&bodyList, &copy, out);
-    }
+    const int joined = nn_join_accents(
+        error, nn, charset, bodyList, accents, split, accentLeft, accentRight, cols, true, rows, body, out);
+    if (joined != 0)
+        return joined < 0 ? -1 : body_only(true);
     trace(error, "</LOG_NNOGNIT_ACCENT>\n");
     return 0;
 }

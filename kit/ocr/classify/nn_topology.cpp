@@ -162,20 +162,22 @@ int variant_score(const stt_nn* nn, const Text& a, const Text& b, int size, int 
     return best;
 }
 
-int height_score_plain(const stt_nn* nn, const Text& a, const Text& b, int h1, int h2)
+// How far two measured sizes m1, m2 are from the proportion of the two texts' sizes in the
+// closest font set: 0 to 255 (0 where no set has both sizes), LARGEST where a set cannot size a
+// text. `sizes(s, M1, M2)` gives the texts' sizes in set s, false where it cannot.
+template <typename Sizes> int proportion_score(const stt_nn* nn, int m1, int m2, Sizes sizes)
 {
-    if (h1 + h2 < 2)
+    if (m1 + m2 < 2)
         return LARGEST;
     bool measured = false;
     int64_t best = LARGEST;
     for (int s = 0; s < sets_of(nn); ++s) {
-        int t1 = 0, b1 = 0, t2 = 0, b2 = 0;
-        if (!extents(nn, s, a, t1, b1) || !extents(nn, s, b, t2, b2))
+        int64_t M1 = 0, M2 = 0;
+        if (!sizes(s, M1, M2))
             return LARGEST;
-        const int64_t H1 = t1 + b1, H2 = t2 + b2;
-        if (H1 == 0 || H2 == 0)
+        if (M1 == 0 || M2 == 0)
             continue;
-        const int64_t d = H2 * h1 - H1 * h2, m = d * d;
+        const int64_t d = M2 * m1 - M1 * m2, m = d * d;
         best = measured ? std::min(best, m) : m;
         measured = true;
         if (best == 0)
@@ -183,8 +185,20 @@ int height_score_plain(const stt_nn* nn, const Text& a, const Text& b, int h1, i
     }
     if (!measured)
         return 0;
-    const int64_t mean = (h1 + h2) / 2;
+    const int64_t mean = (m1 + m2) / 2;
     return int(std::min<int64_t>(255, best / std::max<int64_t>(1, mean * mean)));
+}
+
+int height_score_plain(const stt_nn* nn, const Text& a, const Text& b, int h1, int h2)
+{
+    return proportion_score(nn, h1, h2, [&](int s, int64_t& H1, int64_t& H2) {
+        int t1 = 0, b1 = 0, t2 = 0, b2 = 0;
+        if (!extents(nn, s, a, t1, b1) || !extents(nn, s, b, t2, b2))
+            return false;
+        H1 = t1 + b1;
+        H2 = t2 + b2;
+        return true;
+    });
 }
 
 // The height score with the first typographic variant that applies.
@@ -209,26 +223,14 @@ int height_score(const stt_nn* nn, const Text& a, const Text& b, int h1, int h2)
 
 int width_score(const stt_nn* nn, const Text& a, const Text& b, int w1, int w2)
 {
-    if (w1 + w2 < 2)
-        return LARGEST;
-    bool measured = false;
-    int64_t best = LARGEST;
-    for (int s = 0; s < sets_of(nn); ++s) {
-        int W1 = 0, W2 = 0;
-        if (!width_sum(nn, s, a, W1) || !width_sum(nn, s, b, W2))
-            return LARGEST;
-        if (W1 == 0 || W2 == 0 || b.n == 0)
-            continue;
-        const int64_t d = int64_t(W2) * w1 - int64_t(W1) * w2, m = d * d;
-        best = measured ? std::min(best, m) : m;
-        measured = true;
-        if (best == 0)
-            break;
-    }
-    if (!measured)
-        return 0;
-    const int64_t mean = (w1 + w2) / 2;
-    return int(std::min<int64_t>(255, best / std::max<int64_t>(1, mean * mean)));
+    return proportion_score(nn, w1, w2, [&](int s, int64_t& W1, int64_t& W2) {
+        int wa = 0, wb = 0;
+        if (!width_sum(nn, s, a, wa) || !width_sum(nn, s, b, wb))
+            return false;
+        W1 = wa;
+        W2 = b.n == 0 ? 0 : wb; // an empty second text is not sized
+        return true;
+    });
 }
 
 // The case search shared by the three pair scores: the texts, then the capital twin of the first,

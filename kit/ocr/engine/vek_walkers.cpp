@@ -183,6 +183,18 @@ std::u16string solution(const sblob& b)
     return s;
 }
 
+// A space before every item of a text but its first; false where the buffer has no room for it.
+bool separate(wchar_t* buffer, int capacity, int& pos, bool& first)
+{
+    if (!first) {
+        if (pos >= capacity - 1)
+            return false;
+        buffer[pos++] = L' ';
+    }
+    first = false;
+    return true;
+}
+
 // Appends a word's text; -1 when a character lands on the buffer's last place, -2 unreadable.
 int append_word(const WordList* words, const BlobList* blobs, int w, wchar_t* buffer, int capacity, int& pos)
 {
@@ -255,6 +267,20 @@ bool script_language(const stt_infos* env, int* language, int* status)
     return false;
 }
 
+// A side's row and ends, as found or as extended.
+int side_coordinates(const SideList* sides, int s, bool extended, int* y, int* x0, int* x1)
+{
+    if (!sides)
+        return -3;
+    auto* e = sides->get(s);
+    if (!e || !y || !x0 || !x1)
+        return -1;
+    *y = extended ? e->ext_y : e->y;
+    *x0 = extended ? e->ext_x0 : e->x0;
+    *x1 = extended ? e->ext_x1 : e->x1;
+    return 0;
+}
+
 } // namespace
 
 // ---- List level ---------------------------------------------------------------------------
@@ -311,27 +337,11 @@ int vek_sg_get_side_next_in_zone(const SideList* sides, int s)
 }
 int vek_sg_get_side_coordinates(const SideList* sides, int s, int* y, int* x0, int* x1)
 {
-    if (!sides)
-        return -3;
-    auto* e = sides->get(s);
-    if (!e || !y || !x0 || !x1)
-        return -1;
-    *y = e->y;
-    *x0 = e->x0;
-    *x1 = e->x1;
-    return 0;
+    return side_coordinates(sides, s, false, y, x0, x1);
 }
 int vek_sg_get_side_coordinates_ext(const SideList* sides, int s, int* y, int* x0, int* x1)
 {
-    if (!sides)
-        return -3;
-    auto* e = sides->get(s);
-    if (!e || !y || !x0 || !x1)
-        return -1;
-    *y = e->ext_y;
-    *x0 = e->ext_x0;
-    *x1 = e->ext_x1;
-    return 0;
+    return side_coordinates(sides, s, true, y, x0, x1);
 }
 
 int vek_sg_get_table_ncols(const ZoneList* zones, int z, const CellList* cells, int* count)
@@ -511,12 +521,8 @@ int vek_sg_get_line_solution(const LineList* lines, const WordList* words, const
     bool first = true;
     int guard = words ? words->slots() + 1 : 1;
     for (int w = (*lines)[l].first_word; w != -1 && guard-- > 0; w = (*words)[w].next_in_line) {
-        if (!first) {
-            if (pos >= capacity - 1)
-                return -1;
-            buffer[pos++] = L' ';
-        }
-        first = false;
+        if (!separate(buffer, capacity, pos, first))
+            return -1;
         int r = append_word(words, blobs, w, buffer, capacity, pos);
         if (r != 0)
             return r;
@@ -542,12 +548,8 @@ int vek_sg_get_zone_solution(const ZoneList* zones, const CellList* cells, const
         for (int l = zone->first_child; l != -1 && lines && guard-- > 0; l = (*lines)[l].next_in_parent) {
             if (!lines->get(l))
                 return -2;
-            if (!first) {
-                if (pos >= capacity - 1)
-                    return -1;
-                buffer[pos++] = L' ';
-            }
-            first = false;
+            if (!separate(buffer, capacity, pos, first))
+                return -1;
             int r = vek_sg_get_line_solution(lines, words, blobs, l, buffer + pos, capacity - pos);
             if (r != 0)
                 return r;

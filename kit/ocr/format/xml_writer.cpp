@@ -505,16 +505,22 @@ int Xml::WriteCell(int c)
     return CloseElem("CELL");
 }
 
-int Xml::WriteFParag(int p)
+int Xml::WriteParagHead(const char* element, int p, const ParagAccess& access)
 {
-    const int list = call(a_.vek_get_fparag_list, handle_, p);
-    OpenAttrElem("FP");
-    PrintAttr("style", call(a_.vek_get_fparag_pstyle, handle_, p));
+    const int list = call(access.list, handle_, p);
+    OpenAttrElem(element);
+    PrintAttr("style", call(access.pstyle, handle_, p));
     PrintAttr("list", list);
     WritePost(list);
-    PrintAttr("type", got(a_.vek_get_fparag_type, handle_, p));
+    PrintAttr("type", got(access.type, handle_, p));
     CloseAttr();
-    WriteRect(a_.vek_get_fparag_coordinates, p);
+    return WriteRect(access.coordinates, p);
+}
+
+int Xml::WriteFParag(int p)
+{
+    WriteParagHead("FP", p,
+        { a_.vek_get_fparag_pstyle, a_.vek_get_fparag_list, a_.vek_get_fparag_type, a_.vek_get_fparag_coordinates });
     for (int q = call(a_.vek_get_fparag_first_parag, handle_, p); q >= 0;
          q = call(a_.vek_get_parag_next_in_fparag, handle_, q))
         WriteParag(q);
@@ -523,14 +529,8 @@ int Xml::WriteFParag(int p)
 
 int Xml::WriteParag(int p)
 {
-    const int list = call(a_.vek_get_parag_list, handle_, p);
-    OpenAttrElem("P");
-    PrintAttr("style", call(a_.vek_get_parag_pstyle, handle_, p));
-    PrintAttr("list", list);
-    WritePost(list);
-    PrintAttr("type", got(a_.vek_get_parag_type, handle_, p));
-    CloseAttr();
-    WriteRect(a_.vek_get_parag_coordinates, p);
+    WriteParagHead("P", p,
+        { a_.vek_get_parag_pstyle, a_.vek_get_parag_list, a_.vek_get_parag_type, a_.vek_get_parag_coordinates });
     for (int l = call(a_.vek_get_parag_first_line, handle_, p); l >= 0; l = call(a_.vek_get_line_next_in_parag, handle_, l))
         WriteLine(l);
     return CloseElem("P");

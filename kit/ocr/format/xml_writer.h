@@ -237,6 +237,15 @@ private:
     int WriteZone(int z);
     int WriteZoneCommon(int z);
     int WriteCell(int c);
+    // What a frame of paragraphs and a paragraph are read by: the same fields of two records.
+    struct ParagAccess {
+        int (*pstyle)(stt_infos*, int);
+        int (*list)(stt_infos*, int);
+        int (*type)(stt_infos*, int, int*);
+        int (*coordinates)(stt_infos*, int, int*, int*, int*, int*);
+    };
+    // The element's opening tag with its style, list, type and box.
+    int WriteParagHead(const char* element, int p, const ParagAccess& access);
     int WriteFParag(int p);
     int WriteParag(int p);
     int WriteLine(int l);

@@ -110,32 +110,25 @@ int alnoises(uint32_t* bitmap, int rows, int width, int gap, int divisor)
         return -1;
     const int limit = std::min((l + 1 - e) / divisor, width - 1);
     auto ink = [&](int r) { return rowInk(bitmap + size_t(r) * size_t(words), words); };
-    int g = e;
-    for (int r = e, s = 0, k = 0; r <= l; ++r) {
-        const int n = ink(r);
-        if (n) {
-            s += n;
-            if (s > limit)
-                break;
-            k = 0;
-        } else if (++k >= gap) {
-            s = 0;
-            g = r + 1;
+    // The first row kept from one end, walking from row `from` toward `to`: little ink followed by
+    // `gap` white rows is noise, and the edge moves past the white rows.
+    auto kept_from = [&](int from, int to, int step) {
+        int kept = from;
+        for (int r = from, s = 0, k = 0; r != to + step; r += step) {
+            const int n = ink(r);
+            if (n) {
+                s += n;
+                if (s > limit)
+                    break;
+                k = 0;
+            } else if (++k >= gap) {
+                s = 0;
+                kept = r + step;
+            }
         }
-    }
-    int h = l + 1;
-    for (int r = l, s = 0, k = 0; r >= e; --r) {
-        const int n = ink(r);
-        if (n) {
-            s += n;
-            if (s > limit)
-                break;
-            k = 0;
-        } else if (++k >= gap) {
-            s = 0;
-            h = r;
-        }
-    }
+        return kept;
+    };
+    const int g = kept_from(e, l, 1), h = kept_from(l, e, -1) + 1;
     if (g < h) {
         for (int r = e; r < g; ++r)
             clearRow(bitmap + size_t(r) * size_t(words), words);

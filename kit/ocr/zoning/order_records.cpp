@@ -194,6 +194,19 @@ bool ZoneLowerThan::overlap_order(const OrderBox& a, const OrderBox& b, bool F) 
     return G;
 }
 
+bool ZoneLowerThan::plain_order(const OrderBox& A, const OrderBox& B, bool right_to_left) const
+{
+    if (above(A, B))
+        return true;
+    if (above(B, A))
+        return false;
+    if (left_of(A, B))
+        return !right_to_left;
+    if (left_of(B, A))
+        return right_to_left;
+    return overlap_order(A, B, right_to_left ? A.left() > B.left() : A.left() < B.left());
+}
+
 bool ZoneLowerThan::regular_lower_than(const Zone& a, const Zone& b) const
 {
     const OrderBox &A = a.box, &B = b.box;
@@ -205,15 +218,7 @@ bool ZoneLowerThan::regular_lower_than(const Zone& a, const Zone& b) const
     }
     if (above(B, A) && left_of(A, B))
         return !regular_lower_than(b, a);
-    if (above(A, B))
-        return true;
-    if (above(B, A))
-        return false;
-    if (left_of(A, B))
-        return true;
-    if (left_of(B, A))
-        return false;
-    return overlap_order(A, B, A.left() < B.left());
+    return plain_order(A, B, false);
 }
 
 bool ZoneLowerThan::arabic_lower_than(const Zone& a, const Zone& b) const
@@ -227,13 +232,7 @@ bool ZoneLowerThan::arabic_lower_than(const Zone& a, const Zone& b) const
     }
     if (above(B, A) && left_of(B, A))
         return !arabic_lower_than(b, a);
-    if (above(A, B))
-        return true;
-    if (above(B, A) || left_of(A, B))
-        return false;
-    if (left_of(B, A))
-        return true;
-    return overlap_order(A, B, A.left() > B.left());
+    return plain_order(A, B, true);
 }
 
 bool ZoneLowerThan::asian_lower_than(const Zone& a, const Zone& b) const
@@ -245,13 +244,7 @@ bool ZoneLowerThan::asian_lower_than(const Zone& a, const Zone& b) const
     }
     if (above(B, A) && left_of(B, A))
         return !asian_lower_than(b, a);
-    if (above(A, B))
-        return true;
-    if (above(B, A) || left_of(A, B))
-        return false;
-    if (left_of(B, A))
-        return true;
-    return overlap_order(A, B, A.left() > B.left());
+    return plain_order(A, B, true);
 }
 
 bool ZoneLowerThan::regular_vertical_delimiters_lower_than(const Zone& a, const Zone& b) const

@@ -148,6 +148,9 @@ private:
     enum class Verdict { First, Second, Open };
     Verdict rule_tests(const OrderBox& a, const OrderBox& b, const OrderBox& left, const OrderBox& right) const;
     bool overlap_order(const OrderBox& a, const OrderBox& b, bool first_by_x) const;
+    // The order of two boxes not diagonally apart: the upper first, then the one first along the
+    // line, then by their overlap.
+    bool plain_order(const OrderBox& a, const OrderBox& b, bool right_to_left) const;
 };
 
 // A 1-bit page seen in a reading frame.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -154,6 +155,47 @@ TEST(BasicImage, LumaOfColourRowsIsTheFormulaOnEveryPath)
         }
     }
     use_wide_paths(true);
+}
+
+// Every row conversion gives the same pixels into another image and in place, at the target's
+// type and row width.
+TEST(BasicImage, RowConversionsInPlaceMatchIntoAnother)
+{
+    struct Case {
+        const char* name;
+        ImageType from, to;
+        void (BasicImage::*convert)(const Image&);
+        std::function<unsigned(const unsigned char*)> expected; // from the source pixel's bytes
+    } cases[] = {
+        { "mean", IMAGE_TYPE_RGB, IMAGE_TYPE_GREY, &BasicImage::create_grey_level_from_rgb,
+            [](const unsigned char* p) { return unsigned((p[0] + p[1] + p[2]) / 3); } },
+        { "luma", IMAGE_TYPE_RGB, IMAGE_TYPE_GREY, &BasicImage::create_normalized_grey_level_from_rgb,
+            [](const unsigned char* p) { return unsigned((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000); } },
+        { "grey to colour", IMAGE_TYPE_GREY, IMAGE_TYPE_RGB, &BasicImage::create_rgb_from_grey_level,
+            [](const unsigned char* p) { return unsigned(p[0] << 16 | p[0] << 8 | p[0]); } },
+    };
+    std::mt19937 rng(11);
+    const int w = 13, h = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int depth = c.from == IMAGE_TYPE_RGB ? 3 : 1;
+        std::vector<unsigned char> bytes(size_t(w) * h * depth);
+        for (auto& b : bytes)
+            b = uint8_t(rng() % 256);
+        const BasicImage source(bytes.data(), { w, h }, c.from, 300, 300);
+        BasicImage other, in_place = source.copy();
+        (other.*c.convert)(source);
+        (in_place.*c.convert)(in_place);
+        for (const BasicImage* made : { &other, &in_place }) {
+            ASSERT_EQ(made->type(), c.to);
+            ASSERT_EQ(made->width(), w);
+            ASSERT_EQ(made->height(), h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(made->get_pixel(x, y), c.expected(&bytes[(size_t(y) * w + x) * depth]))
+                        << "at " << x << "," << y;
+        }
+    }
 }
 
 TEST(BasicImage, MatricesOfNumbers)

@@ -192,6 +192,36 @@ TEST(Walkers, ListLevelReadsListsOfNoEnvironment)
     EXPECT_EQ(vek_sg_get_table_nrows(&zones, text_zone, &cells, &count), -1);
 }
 
+// A side gives its own row and ends or its extended ones; a missing list, side or output is
+// refused.
+TEST(Walkers, SideCoordinatesAsFoundAndExtended)
+{
+    SideList sides;
+    const int s = sides.insert(-2);
+    sides[s].y = 5, sides[s].x0 = 10, sides[s].x1 = 40;
+    sides[s].ext_y = 4, sides[s].ext_x0 = 2, sides[s].ext_x1 = 60;
+    using Reader = int (*)(const SideList*, int, int*, int*, int*);
+    struct Case {
+        const char* name;
+        Reader read;
+        int y, x0, x1;
+    } cases[] = {
+        { "as found", vek_sg_get_side_coordinates, 5, 10, 40 },
+        { "extended", vek_sg_get_side_coordinates_ext, 4, 2, 60 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int y = -1, x0 = -1, x1 = -1;
+        ASSERT_EQ(c.read(&sides, s, &y, &x0, &x1), 0);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(x0, c.x0);
+        EXPECT_EQ(x1, c.x1);
+        EXPECT_EQ(c.read(nullptr, s, &y, &x0, &x1), -3);
+        EXPECT_EQ(c.read(&sides, s + 1, &y, &x0, &x1), -1);
+        EXPECT_EQ(c.read(&sides, s, &y, nullptr, &x1), -1);
+    }
+}
+
 namespace {
 int g_first_language = 0;
 int first_language(roviv_engine*, int n) { return n == 0 ? g_first_language : -1; }

@@ -65,6 +65,21 @@ TEST(BitmapFilters, NoiseRowsAboveAndBelow)
     Rows near = make(1);
     ASSERT_EQ(alnoises(near.words.data(), near.rows, near.width, 2, 8), 0);
     EXPECT_EQ(near.row(0), "..##....");
+    // The same speck below the body, upside down.
+    auto upside_down = [](int gapRows) {
+        std::vector<std::string> p(20, "########");
+        for (int i = 0; i < gapRows; ++i)
+            p.push_back("        ");
+        p.push_back("  ##    ");
+        return Rows(p);
+    };
+    Rows far_below = upside_down(3);
+    ASSERT_EQ(alnoises(far_below.words.data(), far_below.rows, far_below.width, 2, 8), 0);
+    EXPECT_EQ(far_below.row(far_below.rows - 1), "........");
+    EXPECT_EQ(far_below.row(19), "########");
+    Rows near_below = upside_down(1);
+    ASSERT_EQ(alnoises(near_below.words.data(), near_below.rows, near_below.width, 2, 8), 0);
+    EXPECT_EQ(near_below.row(near_below.rows - 1), "..##....");
     Rows empty(blank(6, 8));
     EXPECT_EQ(alnoises(empty.words.data(), 6, 8, 2, 8), -1);
     EXPECT_EQ(alnoiseb(empty.words.data(), 6, 8, 2, 4), -1);
