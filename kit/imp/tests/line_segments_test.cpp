@@ -243,8 +243,9 @@ TEST(LineSegments, UnitingNearbyEndsEqualsTryingEverySegment)
                 expected.push_back(rect);
             }
             ASSERT_EQ(united.size(), expected.size()) << "gap " << gap;
-            if (picture == &dashes && gap >= 5.0)
+            if (picture == &dashes && gap >= 5.0) {
                 EXPECT_LT(united.size(), sorted.size()) << "gap " << gap;
+            }
             for (size_t i = 0; i < united.size(); ++i) {
                 EXPECT_EQ(united[i].x1, expected[i].x1);
                 EXPECT_EQ(united[i].y2, expected[i].y2);
