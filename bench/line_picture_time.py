@@ -37,7 +37,9 @@ def main():
     parser.add_argument("--repeat", type=int, default=1)
     args = parser.parse_args()
 
-    folder = args.lines or tempfile.mkdtemp(prefix="line_picture_time_")
+    # Pictures drawn for this run only are removed when it ends.
+    drawn = None if args.lines else tempfile.TemporaryDirectory(prefix="line_picture_time_")
+    folder = args.lines or drawn.name
     if not os.path.exists(os.path.join(folder, "lines.tsv")):
         subprocess.run([sys.executable, GENERATOR, folder, str(args.count)], check=True, timeout=1200)
     with open(os.path.join(folder, "lines.tsv"), encoding="utf-8") as f:

@@ -61,7 +61,9 @@ def main():
     parser.add_argument("--accuracy", help="qune-ocr --accuracy (the road read along, both builds)")
     args = parser.parse_args()
 
-    folder = args.pages or tempfile.mkdtemp(prefix="pango_page_time_")
+    # Pictures drawn for this run only are removed when it ends.
+    drawn = None if args.pages else tempfile.TemporaryDirectory(prefix="pango_page_time_")
+    folder = args.pages or drawn.name
     if not os.path.exists(os.path.join(folder, "pages.tsv")):
         subprocess.run([sys.executable, GENERATOR, folder], check=True, timeout=1200)
     with open(os.path.join(folder, "pages.tsv"), encoding="utf-8") as f:

@@ -13,6 +13,7 @@
 //   OMP_THREAD_LIMIT=1 taskset -c N rnn_line_bench
 #include "peer_ratio.h"
 #include "rnn_bench_lines.h"
+#include "scratch_folder.h"
 
 #include "line_recognizer.h"
 #include "model_files.h"
@@ -174,8 +175,8 @@ void BM_BestPath(benchmark::State& state)
 
 void BM_LexiconBeam(benchmark::State& state)
 {
-    const auto dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("rnnbench-%%%%%%");
-    boost::filesystem::create_directories(dir);
+    const ScratchFolder scratch("rnnbench");
+    const boost::filesystem::path dir(scratch.path().string());
     {
         boost::filesystem::ofstream out(dir / "words.txt");
         for (const char* w : {"the", "and", "of", "to", "in", "that", "is", "was", "he", "for", "it", "with", "as",
@@ -196,7 +197,6 @@ void BM_LexiconBeam(benchmark::State& state)
             benchmark::DoNotOptimize(graph.get_best_label_seq());
         }
     lex_close(lexicon);
-    boost::filesystem::remove_all(dir);
 }
 
 void BM_Tesseract(benchmark::State& state)
@@ -251,8 +251,8 @@ const Model& model()
             if (boost::filesystem::exists(shipped))
                 return Model{shipped.parent_path(), shipped, std::string("committed ") + name + " model"};
         }
-        const auto dir = boost::filesystem::temp_directory_path() / ("rnnbench-model-" + std::to_string(getpid()));
-        boost::filesystem::create_directories(dir);
+        static const ScratchFolder scratch("rnnbench-model");
+        const boost::filesystem::path dir(scratch.path().string());
         std::string net = kBenchNet;
         net.replace(net.find("LABELS"), 6, std::to_string(alphabet().size() + 1));
         std::ofstream(dir / "bench_net.prototxt") << net;

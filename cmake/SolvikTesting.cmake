@@ -16,6 +16,7 @@ function(solvik_add_gtest name)
     cmake_parse_arguments(T "" "WORKING_DIRECTORY;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake) # scratch_folder.h
     solvik_sanitizer_defaults(${name})
     if(NOT T_LABELS)
         set(T_LABELS unit)
@@ -46,6 +47,7 @@ function(solvik_add_fuzzer name)
         add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
     endif()
     target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake) # scratch_folder.h
     solvik_sanitizer_defaults(${name})
     # scripts/fuzz.sh reads the list of targets and their seed corpora from the build tree.
     set_property(GLOBAL APPEND PROPERTY SOLVIK_FUZZ_TARGETS "${name} ${F_CORPUS}")

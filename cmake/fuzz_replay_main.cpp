@@ -1,5 +1,8 @@
 // Replays fuzz inputs (files or folders of files) through LLVMFuzzerTestOneInput, so that a
-// fuzz target's corpus runs as a regression test in builds without libFuzzer.
+// fuzz target's corpus runs as a regression test in builds without libFuzzer. Whatever a target
+// writes to the temporary folder goes to one of the replay's own, removed when it ends.
+#include "scratch_folder.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +21,7 @@ static void replay(const std::filesystem::path& p)
 
 int main(int argc, char** argv)
 {
+    const PrivateTmpdir scratch("solvik-fuzz-replay");
     size_t n = 0;
     for (int i = 1; i < argc; ++i) {
         std::filesystem::path p(argv[i]);

@@ -50,10 +50,16 @@ uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) <
 int quietTiff(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // A TIFF's size as libtiff, the decoder, reads it from the directory of the page: a directory
-// may repeat its size tags, and only the decoder's reading of them counts.
-bool tiffDeclaredSize(const std::string& path, uint32_t index, int64_t& width, int64_t& height)
+// may repeat its size tags, and only the decoder's reading of them counts. The decoder also takes
+// a whole strip (or tile) at a time, as many rows as the directory says a strip has whatever the
+// picture's height, so the strip's size is told too (one strip, "all rows", is the picture).
+struct TiffSize {
+    int64_t width = 0, height = 0, strip_width = 0, strip_rows = 0;
+};
+bool tiffDeclaredSize(const std::string& path, uint32_t index, TiffSize& size)
 {
     constexpr tmsize_t kDirectoryAlloc = tmsize_t(64) << 20;
+    constexpr uint32_t kAllRows = UINT32_MAX;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kDirectoryAlloc);
     TIFFOpenOptionsSetErrorHandlerExtR(options, quietTiff, nullptr);
@@ -62,18 +68,34 @@ bool tiffDeclaredSize(const std::string& path, uint32_t index, int64_t& width, i
     TIFFOpenOptionsFree(options);
     if (!tiff)
         return false;
-    uint32_t w = 0, h = 0;
+    uint32_t w = 0, h = 0, sw = 0, rows = 0;
     const bool known = TIFFSetDirectory(tiff, tdir_t(index)) && TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w) &&
                        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+    if (known && TIFFIsTiled(tiff)) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &sw);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
+    } else if (known) {
+        sw = w;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+        if (rows == kAllRows)
+            rows = h;
+    }
     TIFFClose(tiff);
     if (known)
-        width = w, height = h;
+        size = TiffSize { w, h, sw, rows };
     return known;
 }
 
 // Whether a declared size of at least one pixel a side is larger than a page can be. Declared
 // sides reach 2^32, whose product passes 63 bits: the size is compared side by side.
 bool largerThanAPage(int64_t width, int64_t height) { return width > kMaxPagePixels / height; }
+
+// A TIFF whose strips (or tiles) are larger than a page: the decoder would set aside memory for
+// more rows than the picture has (gigabytes for a file of a hundred bytes).
+bool stripLargerThanAPage(const TiffSize& t)
+{
+    return t.strip_rows >= 1 && largerThanAPage(t.strip_width, t.strip_rows);
+}
 
 bool isTiff(const std::vector<uint8_t>& h)
 {
@@ -260,8 +282,11 @@ uint32_t picturePageCount(const std::string& path)
         checkFile(path);
         int64_t w = 0, h = 0;
         const std::vector<uint8_t> start = head(path, 1 << 16);
-        const bool declared = isTiff(start) ? tiffDeclaredSize(path, 0, w, h) : declaredSize(start, w, h);
-        if (declared && (w < 1 || h < 1 || largerThanAPage(w, h)))
+        TiffSize tiff;
+        const bool declared = isTiff(start) ? tiffDeclaredSize(path, 0, tiff) : declaredSize(start, w, h);
+        if (isTiff(start))
+            w = tiff.width, h = tiff.height;
+        if (declared && (w < 1 || h < 1 || largerThanAPage(w, h) || stripLargerThanAPage(tiff)))
             return 0;
         if (!cv::haveImageReader(path))
             return 0;
@@ -366,13 +391,22 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
     checkFile(path);
     int64_t w = 0, h = 0;
     const std::vector<uint8_t> start = head(path, 1 << 16);
-    if (isTiff(start) ? tiffDeclaredSize(path, index, w, h) : declaredSize(start, w, h)) {
+    TiffSize tiff;
+    const bool declared = isTiff(start) ? tiffDeclaredSize(path, index, tiff) : declaredSize(start, w, h);
+    if (isTiff(start))
+        w = tiff.width, h = tiff.height;
+    if (declared) {
         if (w < 1 || h < 1)
             fail(QUNE_ERR_IMAGE, "The picture " + path + " declares no pixels");
         if (largerThanAPage(w, h))
             fail(QUNE_ERR_IMAGE, "The picture " + path + " is " + std::to_string(w) + " x " + std::to_string(h) +
                                      " pixels, larger than a page can be (at most " + std::to_string(kMaxPagePixels) +
                                      " pixels)");
+        if (stripLargerThanAPage(tiff))
+            fail(QUNE_ERR_IMAGE,
+                "The picture " + path + " is read in strips of " + std::to_string(tiff.strip_width) + " x "
+                    + std::to_string(tiff.strip_rows) + " pixels, larger than a page can be (at most "
+                    + std::to_string(kMaxPagePixels) + " pixels)");
     }
     if (std::optional<PagePicture> known = remembered ? recalled(path, index, keepColour) : std::nullopt)
         return std::move(*known);

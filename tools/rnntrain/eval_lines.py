@@ -232,36 +232,37 @@ def main():
     if not lines:
         sys.exit("no lines: give --rendered and/or --real")
 
-    work = tempfile.mkdtemp(prefix="rnneval-")
-    features = {}
-    chunk = 200
-    for start in range(0, len(lines), chunk):
-        args = [a.rnnfeatures]
-        for k, (name, png, _, _, _) in enumerate(lines[start:start + chunk], start):
-            npy = os.path.join(work, "%06d.npy" % k)
-            args += [png, npy]
-        subprocess.run(args, capture_output=True)
-        for k, (name, _, _, _, _) in enumerate(lines[start:start + chunk], start):
-            npy = os.path.join(work, "%06d.npy" % k)
-            if os.path.exists(npy):
-                features[name] = npy
+    # The lines' features live only as long as the readers need them (230 MB for the full sets).
+    with tempfile.TemporaryDirectory(prefix="rnneval-") as work:
+        features = {}
+        chunk = 200
+        for start in range(0, len(lines), chunk):
+            args = [a.rnnfeatures]
+            for k, (name, png, _, _, _) in enumerate(lines[start:start + chunk], start):
+                npy = os.path.join(work, "%06d.npy" % k)
+                args += [png, npy]
+            subprocess.run(args, capture_output=True)
+            for k, (name, _, _, _, _) in enumerate(lines[start:start + chunk], start):
+                npy = os.path.join(work, "%06d.npy" % k)
+                if os.path.exists(npy):
+                    features[name] = npy
 
-    readers = ["ours-nn", "ours-exact", "ours-script"]
-    if a.qune_ocr:
-        readers += probe_qune_ocr(a.qune_ocr, lines[0][1], a.resources)
-    if os.path.exists(a.tesseract):
-        readers.append("tesseract")
-    if wanted is not None:
-        readers = [r for r in readers if r in wanted]
-    shared = dict(features=features, model=a.model, qune_nn=a.qune_nn, qune_ocr=a.qune_ocr, resources=a.resources,
-                  tesseract=a.tesseract, alphabet=model_alphabet(a.model), readers=readers)
-    jobs = [(name, png, language, shared) for name, png, _, language, _ in lines]
-    results = {}
-    with Pool(a.procs) as pool:
-        for k, (name, out) in enumerate(pool.imap(read_line, jobs, chunksize=4), 1):
-            results[name] = out
-            if k % 250 == 0:
-                print("%d of %d lines read" % (k, len(jobs)), file=sys.stderr, flush=True)
+        readers = ["ours-nn", "ours-exact", "ours-script"]
+        if a.qune_ocr:
+            readers += probe_qune_ocr(a.qune_ocr, lines[0][1], a.resources)
+        if os.path.exists(a.tesseract):
+            readers.append("tesseract")
+        if wanted is not None:
+            readers = [r for r in readers if r in wanted]
+        shared = dict(features=features, model=a.model, qune_nn=a.qune_nn, qune_ocr=a.qune_ocr, resources=a.resources,
+                      tesseract=a.tesseract, alphabet=model_alphabet(a.model), readers=readers)
+        jobs = [(name, png, language, shared) for name, png, _, language, _ in lines]
+        results = {}
+        with Pool(a.procs) as pool:
+            for k, (name, out) in enumerate(pool.imap(read_line, jobs, chunksize=4), 1):
+                results[name] = out
+                if k % 250 == 0:
+                    print("%d of %d lines read" % (k, len(jobs)), file=sys.stderr, flush=True)
     # Readers of earlier runs on the same lines (a reader that does not depend on the model need
     # not read them again to stand beside a new one).
     for spec in a.reuse:

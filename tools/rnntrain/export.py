@@ -14,6 +14,7 @@ read_kit is the inverse (train.py --init-from): the kit's bias becomes torch's i
 recurrent bias is -0.0, so that exporting again sums them to the very same floats.
 """
 import argparse
+import functools
 import importlib
 import os
 import subprocess
@@ -31,13 +32,18 @@ import netdef  # noqa: E402
 DEFAULT_PROTO = os.path.normpath(os.path.join(HERE, "..", "..", "kit", "nn", "proto", "caffe.proto"))
 
 
+@functools.lru_cache(maxsize=None)
 def schema(proto):
-    """The kit's schema as a Python module, compiled by protoc."""
-    out = tempfile.mkdtemp(prefix="rnnexport-")
+    """The kit's schema as a Python module, compiled by protoc into a folder that is gone once the
+    module is loaded."""
     folder, name = os.path.split(os.path.abspath(proto))
-    subprocess.run(["protoc", "-I", folder, "--python_out", out, os.path.join(folder, name)], check=True)
-    sys.path.insert(0, out)
-    return importlib.import_module(name[:-len(".proto")] + "_pb2")
+    with tempfile.TemporaryDirectory(prefix="rnnexport-") as out:
+        subprocess.run(["protoc", "-I", folder, "--python_out", out, os.path.join(folder, name)], check=True)
+        sys.path.insert(0, out)
+        try:
+            return importlib.import_module(name[:-len(".proto")] + "_pb2")
+        finally:
+            sys.path.remove(out)
 
 
 def torch_to_kit_gates(a, hidden):

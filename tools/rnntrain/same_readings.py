@@ -72,10 +72,9 @@ def main():
         if not (os.path.isfile(net) and os.path.isfile(weights)):
             sys.exit("%s holds no model %s" % (folder, a.name))
         models.append((net, weights))
-    work = tempfile.mkdtemp(prefix="same-readings-")
     differing, worst, count = [], 0.0, 0
     try:
-        with Pool(a.procs) as pool:
+        with tempfile.TemporaryDirectory(prefix="same-readings-") as work, Pool(a.procs) as pool:
             for name in a.shards.split(","):
                 shard = train.Shards("lgc")
                 shard.load(os.path.join(a.data, name + ".npz"))

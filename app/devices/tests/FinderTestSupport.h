@@ -101,8 +101,8 @@ public:
     GlobalVarScope()
     {
         testApp();
-        char tmpl[] = "/tmp/solvik-devices-XXXXXX";
-        dir = mkdtemp(tmpl);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "solvik-devices-XXXXXX").string();
+        dir = mkdtemp(tmpl.data());
         setenv("SOLVIK_CONFIG_DIR", (dir / "config").c_str(), 1);
         GlobalVar& g = GlobalVar::sharedInstance();
         platform::PValue root = platform::PValue::dict();

@@ -32,8 +32,8 @@ struct EnvGuard {
 
 fs::path tempDir()
 {
-    char tmpl[] = "/tmp/solvik-folders-XXXXXX";
-    return mkdtemp(tmpl);
+    std::string tmpl = (fs::temp_directory_path() / "solvik-folders-XXXXXX").string();
+    return mkdtemp(tmpl.data());
 }
 } // namespace
 

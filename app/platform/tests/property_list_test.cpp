@@ -16,8 +16,8 @@ namespace {
 
 fs::path tempDir()
 {
-    char tmpl[] = "/tmp/solvik-plist-XXXXXX";
-    return mkdtemp(tmpl);
+    std::string tmpl = (fs::temp_directory_path() / "solvik-plist-XXXXXX").string();
+    return mkdtemp(tmpl.data());
 }
 
 std::string slurp(const fs::path& p)

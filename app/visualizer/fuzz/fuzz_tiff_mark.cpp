@@ -2,7 +2,7 @@
 // they were, no temporary copy stays behind, and a mark reads back.
 #include "visualizer/ResolutionMarks.h"
 
-#include <stdlib.h>
+#include "scratch_folder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,16 +17,8 @@ namespace {
 // A private folder for the picture and the marker's copy, removed when the run ends.
 const fs::path& folder()
 {
-    static const fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "solvik-tiff-fuzz-XXXXXX").string();
-        fs::path made = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::path();
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(folder(), ec);
-        });
-        return made;
-    }();
-    return dir;
+    static const ScratchFolder dir("solvik-tiff-fuzz");
+    return dir.path();
 }
 
 size_t entries(const fs::path& dir)

@@ -6,6 +6,8 @@
 #include "test_pages.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -166,11 +168,11 @@ TEST(Framework, PageSetKeepsPairsInOrderAndRefusesSmallBuffers)
 }
 
 // A grey TIFF whose directory gives the width and length twice: 14857 x 65286, then 6 x 16.
-std::string lyingTiff()
+// A one-page little-endian TIFF of these directory entries (tag, value) and 96 bytes of pixels;
+// the strip offset (273) and byte count (279) are written as they must be.
+std::string tiffOf(const std::vector<std::array<uint32_t, 2>>& entries)
 {
-    const uint16_t entries[][2] = {{256, 14857}, {256, 6}, {257, 65286}, {257, 16}, {258, 8}, {259, 1}, {262, 1},
-                                   {273, 0}, {277, 1}, {278, 16}, {279, 96}};
-    const uint32_t count = sizeof entries / sizeof entries[0], pixelsAt = 8 + 2 + 12 * count + 4;
+    const uint32_t count = uint32_t(entries.size()), pixelsAt = 8 + 2 + 12 * count + 4;
     std::string out = {'I', 'I', 42, 0, 8, 0, 0, 0};
     auto put = [&](uint32_t v, int n) {
         for (int i = 0; i < n; ++i)
@@ -178,11 +180,17 @@ std::string lyingTiff()
     };
     put(count, 2);
     for (const auto& e : entries) {
-        const bool offset = e[0] == 273, length = e[0] == 279;
-        put(e[0], 2), put(offset || length ? 4 : 3, 2), put(1, 4), put(offset ? pixelsAt : e[1], 4);
+        const bool offset = e[0] == 273, length = e[0] == 279, wide = offset || length || e[1] > 0xFFFF;
+        put(e[0], 2), put(wide ? 4 : 3, 2), put(1, 4), put(offset ? pixelsAt : e[1], 4);
     }
     put(0, 4);
     return out + std::string(96, char(0x80));
+}
+
+std::string lyingTiff()
+{
+    return tiffOf({ { 256, 14857 }, { 256, 6 }, { 257, 65286 }, { 257, 16 }, { 258, 8 }, { 259, 1 }, { 262, 1 },
+        { 273, 0 }, { 277, 1 }, { 278, 16 }, { 279, 96 } });
 }
 
 TEST(Framework, PagesLoadWithTheirResolutionAndRefuseBadPictures)
@@ -245,6 +253,27 @@ TEST(Framework, PagesLoadWithTheirResolutionAndRefuseBadPictures)
     } catch (const CQUNEException& e) {
         EXPECT_NE(std::string(e.what()).find("14857 x 65286 pixels"), std::string::npos) << e.what();
     }
+
+    // A picture one row high whose strips say they have 63 498 rows: the decoder sets aside a
+    // whole strip, gigabytes, so it is refused before; "all rows in one strip" is the picture.
+    constexpr uint32_t kPackBits = 32773, kAllRows = 0xFFFFFFFF;
+    writeFile(folder / "tall-strips.tif",
+        tiffOf({ { 256, 8464 }, { 257, 1 }, { 258, 8 }, { 259, kPackBits }, { 262, 1 }, { 273, 0 }, { 277, 1 },
+            { 278, 63498 }, { 279, 96 } }));
+    writeFile(folder / "one-strip.tif",
+        tiffOf({ { 256, 96 }, { 257, 1 }, { 258, 8 }, { 259, 1 }, { 262, 1 }, { 273, 0 }, { 277, 1 }, { 278, kAllRows },
+            { 279, 96 } }));
+    EXPECT_EQ(CImage::GetPageCount(engine, (folder / "tall-strips.tif").c_str()), 0u);
+    EXPECT_EQ(CImage::GetPageCount(engine, (folder / "one-strip.tif").c_str()), 1u);
+    try {
+        p.LoadSourceImage((folder / "tall-strips.tif").c_str(), 1, 0);
+        ADD_FAILURE() << "the TIFF of tall strips was loaded";
+    } catch (const CQUNEException& e) {
+        EXPECT_NE(std::string(e.what()).find("strips of 8464 x 63498 pixels"), std::string::npos) << e.what();
+    }
+    p.LoadSourceImage((folder / "one-strip.tif").c_str(), 1, 0);
+    EXPECT_EQ(p.GetWidth(), 96u);
+    EXPECT_EQ(p.GetHeight(), 1u);
 }
 
 // The page picture a page set keeps: a PNG that pngcheck passes and that reads back pixel for

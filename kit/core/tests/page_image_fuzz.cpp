@@ -5,34 +5,12 @@
 #include "page_image.h"
 
 #include "Qune15/Qune15.h"
+#include "scratch_folder.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace
-{
-
-std::string picture_file(const uint8_t* data, size_t size)
-{
-    char name[] = "/tmp/fuzz-page-image-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    for (size_t written = 0; written < size;) {
-        const ssize_t n = write(fd, data + written, size - written);
-        if (n <= 0)
-            std::abort();
-        written += size_t(n);
-    }
-    close(fd);
-    return name;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -40,7 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool keepColour = data[0] & 1;
     const uint32_t index = (data[0] >> 1) & 3;
-    const std::string path = picture_file(data + 1, size - 1);
+    static const ScratchFolder folder("fuzz-page-image");
+    const ScratchFile picture(folder.path() / "picture", data + 1, size - 1);
+    if (!folder.made() || !picture.written())
+        std::abort();
+    const std::string path = picture.path().string();
     (void)Qune::detail::picturePageCount(path);
     (void)Qune::detail::pictureResolution(path);
     (void)Qune::detail::takenByCamera(path);
@@ -53,6 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)Qune::detail::paperAllAround(m);
     } catch (const Qune::CQUNEException&) {
     }
-    std::remove(path.c_str());
     return 0;
 }

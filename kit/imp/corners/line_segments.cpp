@@ -30,6 +30,50 @@ bool nearly_equal(double a, double b)
 
 double distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
 
+// Cuts a segment to the part inside [0, width] x [0, height], along its own direction, so its
+// line stays as it was; false when no part is inside. A united segment is spanned along the
+// members' common direction from their centre, and where the members lie side by side that span
+// reaches past their ends: near the picture's edge, past the picture, where no pixel supports it.
+bool clip_to_picture(LineSegmentRect& r, double width, double height)
+{
+    if (!std::isfinite(r.x1) || !std::isfinite(r.y1) || !std::isfinite(r.x2) || !std::isfinite(r.y2))
+        return false;
+    const double dx = r.x2 - r.x1, dy = r.y2 - r.y1;
+    double enter = 0.0, leave = 1.0;
+    // One side at a time: the segment's points p(t) = p1 + t d with step * t <= room are inside it.
+    const auto side = [&](double step, double room) {
+        if (step == 0.0)
+            return room >= 0.0;
+        const double t = room / step;
+        if (step < 0.0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    if (!side(-dx, r.x1) || !side(dx, width - r.x1) || !side(-dy, r.y1) || !side(dy, height - r.y1))
+        return false;
+    const bool cut = enter > 0.0 || leave < 1.0;
+    if (cut && enter == leave)
+        return false; // it only touches the picture's edge
+    const double x1 = r.x1, y1 = r.y1;
+    if (cut) {
+        r.x1 = x1 + enter * dx;
+        r.y1 = y1 + enter * dy;
+        r.x2 = x1 + leave * dx;
+        r.y2 = y1 + leave * dy;
+    }
+    // The clamp only takes off rounding: the ends lie in the picture or on its sides.
+    const LineSegmentRect before = r;
+    r.x1 = std::clamp(r.x1, 0.0, width);
+    r.y1 = std::clamp(r.y1, 0.0, height);
+    r.x2 = std::clamp(r.x2, 0.0, width);
+    r.y2 = std::clamp(r.y2, 0.0, height);
+    if (cut || r.x1 != before.x1 || r.y1 != before.y1 || r.x2 != before.x2 || r.y2 != before.y2)
+        r.length = distance(r.x1, r.y1, r.x2, r.y2);
+    return true;
+}
+
 // Extents of points along (l) and across (w) a direction through a centre.
 struct Extents {
     double lmin = 0, lmax = 0, wmin = 0, wmax = 0;
@@ -719,7 +763,9 @@ int LineSegmentGenerator::generate_line_segments(const ImageObject<unsigned char
             r.width /= scale;
             r.length = distance(r.x1, r.y1, r.x2, r.y2);
         }
-    output.insert(output.end(), found.begin(), found.end());
+    for (auto& r : found)
+        if (clip_to_picture(r, double(input.xsize), double(input.ysize)))
+            output.push_back(r);
     return 0;
 }
 

@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -241,14 +243,82 @@ TEST(LineSegments, UnitingNearbyEndsEqualsTryingEverySegment)
                 expected.push_back(rect);
             }
             ASSERT_EQ(united.size(), expected.size()) << "gap " << gap;
-            if (picture == &dashes && gap >= 5.0)
+            if (picture == &dashes && gap >= 5.0) {
                 EXPECT_LT(united.size(), sorted.size()) << "gap " << gap;
+            }
             for (size_t i = 0; i < united.size(); ++i) {
                 EXPECT_EQ(united[i].x1, expected[i].x1);
                 EXPECT_EQ(united[i].y2, expected[i].y2);
                 EXPECT_EQ(united[i].width, expected[i].width);
             }
         }
+    }
+}
+
+// Strokes side by side that uniting joins span a segment along their common direction from their
+// centre, which reaches past their ends; at the picture's edge that is past the picture. Whatever
+// the picture, every segment lies in it.
+TEST(LineSegments, EverySegmentLiesInThePicture)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        std::function<void(cv::Mat&, std::mt19937&)> draw;
+    };
+    const auto hatching = [](cv::Mat& m, std::mt19937& random) {
+        // Short strokes in rows, each row a little turned, packed up to the picture's sides.
+        std::uniform_real_distribution<double> turn(-0.12, 0.12), shift(-2.0, 2.0);
+        for (int row = -2; row * 4 < m.rows + 8; ++row) {
+            const double a = turn(random);
+            for (int x = -10; x < m.cols + 10; x += 9) {
+                const cv::Point2d p(x + shift(random), row * 4 + shift(random));
+                cv::line(m, p, p + cv::Point2d(7 * std::cos(a), 7 * std::sin(a)), cv::Scalar(20), 1, cv::LINE_AA);
+            }
+        }
+    };
+    const auto crossing = [](cv::Mat& m, std::mt19937& random) {
+        // Lines that start and end outside the picture.
+        std::uniform_real_distribution<double> x(-60.0, m.cols + 60.0), y(-60.0, m.rows + 60.0);
+        for (int k = 0; k < 12; ++k)
+            cv::line(m, cv::Point2d(x(random), -30.0), cv::Point2d(x(random), m.rows + 30.0), cv::Scalar(10), 2,
+                cv::LINE_AA);
+        for (int k = 0; k < 12; ++k)
+            cv::line(m, cv::Point2d(-30.0, y(random)), cv::Point2d(m.cols + 30.0, y(random)), cv::Scalar(240), 2,
+                cv::LINE_AA);
+    };
+    const auto noise = [](cv::Mat& m, std::mt19937& random) {
+        std::uniform_int_distribution<int> grey(0, 255);
+        for (int y = 0; y < m.rows; ++y)
+            for (int x = 0; x < m.cols; ++x)
+                m.at<uint8_t>(y, x) = uint8_t(grey(random) / 64 * 64);
+    };
+    const Case cases[] = {
+        { "hatching", 160, 120, hatching },
+        { "hatching", 53, 301, hatching },
+        { "crossing lines", 200, 150, crossing },
+        { "crossing lines", 31, 400, crossing },
+        { "noise", 120, 90, noise },
+    };
+    for (const Case& c : cases) {
+        // How far the worst end lies past the picture, over all seeds.
+        double past = 0.0;
+        std::string where;
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            std::mt19937 random(seed);
+            cv::Mat picture(c.height, c.width, CV_8UC1, cv::Scalar(128));
+            c.draw(picture, random);
+            for (const Segment& s : our_segments(picture))
+                for (const cv::Point2d& p : { s.a, s.b }) {
+                    const double out = std::max({ -p.x, -p.y, p.x - c.width, p.y - c.height, 0.0 });
+                    if (!(out <= past)) {
+                        past = std::isfinite(out) ? out : HUGE_VAL;
+                        where = "seed " + std::to_string(seed) + ": (" + std::to_string(s.a.x) + ", "
+                            + std::to_string(s.a.y) + ")-(" + std::to_string(s.b.x) + ", " + std::to_string(s.b.y)
+                            + ")";
+                    }
+                }
+        }
+        EXPECT_EQ(past, 0.0) << c.what << " " << c.width << "x" << c.height << ", " << where;
     }
 }
 

@@ -43,10 +43,16 @@ void runs_of(const uint8_t* row, int x0, int x1, int colour, std::vector<int>& o
     }
 }
 
+// The component a component was merged into, at the end of the chain. The walk halves the chain
+// as it goes, so long chains of merges stay short.
 int find(std::vector<Component>& comps, int c)
 {
-    while (comps[size_t(c)].merged_into >= 0)
-        c = comps[size_t(c)].merged_into;
+    while (comps[size_t(c)].merged_into >= 0) {
+        const int up = comps[size_t(c)].merged_into;
+        if (comps[size_t(up)].merged_into >= 0)
+            comps[size_t(c)].merged_into = comps[size_t(up)].merged_into;
+        c = up;
+    }
     return c;
 }
 
@@ -112,12 +118,16 @@ int vek_li_boxes(VekError* e, uint8_t* bitmap, int bpl, int x0, int x1, int y0, 
         for (int y = y0; y < y1; ++y) {
             runs_of(bitmap + size_t(y) * bpl, x0, x1, colour, cur);
             cur_comp.assign(cur.size() / 2, -1);
+            // The runs of a row are in order and apart, so the runs above that touch one run
+            // (diagonally too) are one stretch, and the stretches only move right: a row of many
+            // runs is joined to the row above in one pass over both.
+            size_t touching = 0;
             for (size_t i = 0; i + 1 < cur.size(); i += 2) {
                 const int rx0 = cur[i], rx1 = cur[i + 1];
+                while (touching + 1 < prev.size() && prev[touching + 1] < rx0)
+                    touching += 2;
                 int mine = -1;
-                for (size_t j = 0; j + 1 < prev.size(); j += 2) {
-                    if (!(rx0 <= prev[j + 1] && rx1 >= prev[j]))
-                        continue;
+                for (size_t j = touching; j + 1 < prev.size() && prev[j] <= rx1; j += 2) {
                     const int other = find(comps, prev_comp[j / 2]);
                     if (mine < 0) {
                         mine = other;
@@ -129,6 +139,11 @@ int vek_li_boxes(VekError* e, uint8_t* bitmap, int bpl, int x0, int x1, int y0, 
                     m.x0 = std::min(m.x0, o.x0), m.x1 = std::max(m.x1, o.x1);
                     m.y0 = std::min(m.y0, o.y0), m.yend = std::max(m.yend, o.yend);
                     m.npix += o.npix;
+                    // The shorter list is copied onto the longer one: a large component met by
+                    // many small ones is not copied again each time. The runs' order within a
+                    // component means nothing (each is painted or judged alone).
+                    if (m.runs.size() < o.runs.size())
+                        m.runs.swap(o.runs);
                     m.runs.insert(m.runs.end(), o.runs.begin(), o.runs.end());
                     std::vector<Run>().swap(o.runs);
                     o.merged_into = mine;

@@ -1,7 +1,8 @@
 // Fuzz targets for the pre-processing module's exports that take caller buffers: one family of
 // exports per target (chosen when the target is built). Every buffer is allocated exactly as large
 // as the sizes handed with it say, so that a read or write beyond them is caught; sizes, strides
-// and settings come from the input, in range or not.
+// and settings come from the input, in range or not. The input is read in order, never inside a
+// call's arguments (whose order compilers choose), so an input means the same under every compiler.
 #include "quneprepro.h"
 
 #include <algorithm>
@@ -63,7 +64,12 @@ private:
 
 constexpr int kSide = 260;                   // most sizes stay below this
 constexpr int64_t kMostBytes = 1 << 22;      // the largest buffer a call gets
-constexpr int64_t kMostSearchWork = 1 << 24; // pattern search: page pixels times pattern rows
+constexpr int64_t kMostSearchWork = 1 << 22; // pattern search: page pixels times pattern rows
+// Binarizing: zone rows times zone columns, a column at least a strip of the run filters wide (they
+// work on 512 columns at a time). A zone of a million rows is read in a second without the checks
+// and in a minute with them: bounded, but past the time a unit may take.
+constexpr int64_t kMostZoneWork = 1 << 24;
+constexpr int64_t kFilterStripColumns = 512;
 
 int64_t padded(int64_t w) { return (w + 31) / 32 * 4; }
 int64_t packed(int64_t w) { return (w + 7) / 8; }
@@ -123,7 +129,8 @@ void binarize(Input& in)
     // The output as the zone says (the module refuses a zone it cannot take before writing).
     std::vector<uint8_t> out;
     const int64_t rows = std::max<int64_t>(int64_t(y1) - y0, 1), line = padded(std::max<int64_t>(int64_t(x1) - x0, 1));
-    if (!buffer(out, in, rows, line))
+    const int64_t columns = std::max<int64_t>(int64_t(x1) - x0, kFilterStripColumns);
+    if (rows > kMostZoneWork / columns || !buffer(out, in, rows, line))
         return;
     stt_biparam* p = bi_setup(read_row);
     if (!p)
@@ -154,16 +161,20 @@ void binarize(Input& in)
     case 5: {
         const int length = in.range(-1, int(out.size()));
         std::vector<uint8_t> grey(size_t(std::max(length, 0)) + 1);
-        bi_color2greybuf(in.byte(), read_row, &page, nullptr, type, width, in.range(0, 600), x0, x1, y0, y1, grey.data(),
-                         length, in.range(-1, 3), in.flag());
+        const int smooth = in.byte(), resolution = in.range(0, 600), threads = in.range(-1, 3);
+        const bool undithering = in.flag();
+        bi_color2greybuf(smooth, read_row, &page, nullptr, type, width, resolution, x0, x1, y0, y1, grey.data(), length,
+            threads, undithering);
         break;
     }
     }
     bi_upset(p);
     if (in.flag())
         bi_gradl(in.range(0, 3), read_row, &page, type, width, x0, x1, y0, y1, out.data());
-    else
-        bi_thresh(in.range(0, 3), in.byte(), read_row, &page, type, width, x0, x1, y0, y1, out.data());
+    else {
+        const int mode = in.range(0, 3), threshold = in.byte();
+        bi_thresh(mode, uint8_t(threshold), read_row, &page, type, width, x0, x1, y0, y1, out.data());
+    }
 }
 
 void skew(Input& in)
@@ -249,11 +260,23 @@ void crop(Input& in)
         cropbmp(in.range(0, 1), bits.data(), h, w, bpl, out.data());
         switch (in.range(0, 5)) {
         case 0: despeckl_mem(bits.data(), h, w, bpl, in.range(-1, 50)); break;
-        case 1: despeckl_c_mem(bits.data(), h, w, bpl, in.range(-1, 50), in.range(-1, 5)); break;
+        case 1: {
+            const int size = in.range(-1, 50), distance = in.range(-1, 5);
+            despeckl_c_mem(bits.data(), h, w, bpl, size, distance);
+            break;
+        }
         case 2: despeckl_cb_mem(bits.data(), h, w, bpl, speckle_test, nullptr); break;
         case 3: despeckl_ccb_mem(bits.data(), h, w, bpl, speckle_test, nullptr, in.range(-1, 5)); break;
-        case 4: despeckl_selective(bits.data(), h, w, bpl, in.range(-1, 600), in.range(-1, 50), in.range(-1, 50)); break;
-        case 5: pre_tva(bits.data(), h, w, bpl, in.range(-1, 100), in.range(-1, 10)); break;
+        case 4: {
+            const int resolution = in.range(-1, 600), size = in.range(-1, 50), density = in.range(-1, 50);
+            despeckl_selective(bits.data(), h, w, bpl, resolution, size, density);
+            break;
+        }
+        case 5: {
+            const int largest_height = in.range(-1, 100), density = in.range(-1, 10);
+            pre_tva(bits.data(), h, w, bpl, largest_height, density);
+            break;
+        }
         }
     }
     const int type = in.range(0, 5), bpp = type == 1 ? 1 : type == 4 ? 4 : 3;
@@ -261,9 +284,11 @@ void crop(Input& in)
     std::vector<uint8_t> px;
     if (buffer(px, in, std::max(h, 0), line)) {
         int l, r, t, b, v;
-        cropimg(px.data(), type, h, w, line, in.byte(), in.byte(), in.byte(), &l, &r, &t, &b);
+        const uint8_t limits[3] = { in.byte(), in.byte(), in.byte() }; // dark, border, step
+        cropimg(px.data(), type, h, w, line, limits[0], limits[1], limits[2], &l, &r, &t, &b);
         cropgrey_get(&v, px.data(), h, w, line);
-        cropgrey_replace(in.byte(), in.byte(), px.data(), h, w, line);
+        const uint8_t replaced[2] = { in.byte(), in.byte() }; // old and new value
+        cropgrey_replace(replaced[0], replaced[1], px.data(), h, w, line);
         const int ppl = line / 3;
         uint8_t c[3];
         cropcolor_get(c, px.data(), h, w, ppl);
@@ -315,8 +340,9 @@ void lines(Input& in)
     if (!buffer(bits, in, std::max(h, 0), bpl))
         return;
     if (stt_lrm* c = lrm_init_mem(bits.data(), unsigned(h), unsigned(w), unsigned(bpl))) {
-        lrm_set_zone(c, unsigned(in.range(-1, int64_t(w) + 1)), unsigned(in.range(-1, int64_t(w) + 1)), unsigned(in.range(-1, int64_t(h) + 1)),
-                     unsigned(in.range(-1, int64_t(h) + 1)));
+        const int zone[4] = { in.range(-1, int64_t(w) + 1), in.range(-1, int64_t(w) + 1), in.range(-1, int64_t(h) + 1),
+            in.range(-1, int64_t(h) + 1) };
+        lrm_set_zone(c, unsigned(zone[0]), unsigned(zone[1]), unsigned(zone[2]), unsigned(zone[3]));
         lrm_set_horz_min_length(c, unsigned(in.range(0, 300)));
         lrm_set_vert_min_length(c, unsigned(in.range(0, 300)));
         if (in.flag()) // a host writing a setting out of range
@@ -331,9 +357,11 @@ void lines(Input& in)
         linerm_h(bits.data(), h, w, bpl, v[0], v[1], v[2], v[3], v[4], v[5]);
     else
         linerm_v(bits.data(), h, w, bpl, v[0], v[1], v[2], v[3], v[4], v[5]);
-    if (buffer(out, in, std::max(h, 0), bpl))
-        extract_underline(in.range(0, 600), in.range(0, 1), in.range(0, 300), v[1], v[0], v[3], bits.data(), out.data(),
-                          h, bpl, in.range(-1, int64_t(bpl) * 8 + 1), in.range(-1, int64_t(bpl) * 8 + 1));
+    if (buffer(out, in, std::max(h, 0), bpl)) {
+        const int u[5] = { in.range(0, 600), in.range(0, 1), in.range(0, 300), in.range(-1, int64_t(bpl) * 8 + 1),
+            in.range(-1, int64_t(bpl) * 8 + 1) };
+        extract_underline(u[0], u[1], u[2], v[1], v[0], v[3], bits.data(), out.data(), h, bpl, u[3], u[4]);
+    }
 }
 
 void perspective(Input& in)
@@ -391,8 +419,10 @@ void mrc(Input& in)
         return;
     }
     if (in.flag()) {
-        mrc_do_segment_with_threads(r, ch, page.data(), in.flag() && !bitonal.empty() ? bitonal.data() : nullptr, h, w,
-                                    bbpl, mask.data(), mh, mw, mbpl, fg.data(), fh, fw, bg.data(), bh, bw, in.range(-1, 3));
+        const bool with_bitonal = in.flag() && !bitonal.empty();
+        const int threads = in.range(-1, 3);
+        mrc_do_segment_with_threads(r, ch, page.data(), with_bitonal ? bitonal.data() : nullptr, h, w, bbpl,
+            mask.data(), mh, mw, mbpl, fg.data(), fh, fw, bg.data(), bh, bw, threads);
     } else {
         uint8_t *m = nullptr, *f = nullptr, *b = nullptr;
         if (mrc_do_segment_mem(r, ch, page.data(), nullptr, h, w, bbpl, &m, mh, mw, mbpl, &f, fh, fw, &b, bh, bw) == 0)
@@ -417,7 +447,9 @@ void pattern(Input& in)
     const std::vector<uint8_t> before = page;
     if (!pat.empty())
         patm_set_pattern(c, pat.data(), ph, pw, pbpl);
-    patm_set_zone(c, in.range(-1, int64_t(w) + 1), in.range(-1, int64_t(w) + 1), in.range(-1, int64_t(h) + 1), in.range(-1, int64_t(h) + 1));
+    const int zone[4] = { in.range(-1, int64_t(w) + 1), in.range(-1, int64_t(w) + 1), in.range(-1, int64_t(h) + 1),
+        in.range(-1, int64_t(h) + 1) };
+    patm_set_zone(c, zone[0], zone[1], zone[2], zone[3]);
     patm_set_forward_dilate(c, in.range(-1, 3));
     patm_set_backward_dilate(c, in.range(-1, 3));
     patm_set_forward_thin(c, in.range(-1, 3));
@@ -425,11 +457,12 @@ void pattern(Input& in)
     patm_set_forward_match(c, in.range(0, 300));
     patm_set_backward_match(c, in.range(0, 300));
     patm_set_kerning(c, in.byte());
-    patm_set_tile(c, in.range(0, 50), in.range(0, 70));
+    const int tile[2] = { in.range(0, 50), in.range(0, 70) };
+    patm_set_tile(c, tile[0], tile[1]);
     patm_set_max(c, in.range(-1, 5));
     // The search tries every row of the pattern at every position of the page: a page drawn tall to
-    // reach the size checks would keep it busy for a minute under the sanitizers, so such pages stop
-    // at the checks and the getters' refusals.
+    // reach the size checks keeps it busy for a second, and for a minute under the sanitizers, so
+    // such pages stop at the checks and the getters' refusals.
     if (int64_t(w) * h * ph <= kMostSearchWork)
         patm_do(c);
     uint16_t n = 0, a, b, t, d;
@@ -555,9 +588,12 @@ void extraction(Input& in)
     for (int z = 0; z < zones; ++z) {
         const int id = xtr_add_zone(x);
         const int sides = in.pick(13);
-        for (int s = 0; s < sides; ++s)
-            xtr_add_side(x, in.flag() ? id : in.range(-2, 5), unsigned(in.range(-1, int64_t(h) + 2)), unsigned(in.range(-1, int64_t(w) + 2)),
-                         unsigned(in.range(-1, int64_t(w) + 2)));
+        for (int s = 0; s < sides; ++s) {
+            const int zone = in.flag() ? id : in.range(-2, 5);
+            const int side[3]
+                = { in.range(-1, int64_t(h) + 2), in.range(-1, int64_t(w) + 2), in.range(-1, int64_t(w) + 2) };
+            xtr_add_side(x, zone, unsigned(side[0]), unsigned(side[1]), unsigned(side[2]));
+        }
     }
     Canvas out{unsigned(in.pick(321)), unsigned(in.pick(321))}; // an output of that many pixels a callback
     uint16_t a, b, c, d;

@@ -99,40 +99,40 @@ def main():
           "network_stride %s and network_offset %s match the network's frames" % (doc["stride"], doc["offset"]))
 
     pngs = sorted(f for f in os.listdir(LINES) if f.endswith(".png"))
-    work = tempfile.mkdtemp(prefix="rnncheck-")
-    args = [RNNFEATURES]
-    for f in pngs:
-        args += [os.path.join(LINES, f), os.path.join(work, f[:-4] + ".npy")]
-    subprocess.run(args, check=True)
-    worst = {"exact": 0.0, "fast": 0.0}
-    errors = {"exact": 0, "fast": 0}
-    length = same = 0
-    texts = {}
-    for f in pngs:
-        x = numpy.load(os.path.join(work, f[:-4] + ".npy"))
-        blob = os.path.join(work, f[:-4] + ".in.npy")
-        numpy.save(blob, numpy.ascontiguousarray(x.T[None, None].astype(numpy.float32)))
-        with torch.no_grad():
-            logits, _ = net(torch.from_numpy(numpy.ascontiguousarray(x.T[None])), None)
-            reference = torch.softmax(logits[:, 0].double(), -1).numpy()
-        read = {}
-        for mode, extra in (("exact", ["--exact"]), ("fast", [])):
-            out = os.path.join(work, "%s.%s.npy" % (f[:-4], mode))
-            subprocess.run([QUNE_NN, "forward", net_path, weights_path, "--input", "data=" + blob,
-                            "--output", "prob=" + out] + extra, check=True)
-            prob = numpy.load(out)
-            check(prob.shape[-1] == len(alphabet) + 1 and prob.size // prob.shape[-1] == netdef.frames(x.shape[0]),
-                  "%s %s: %d frames of %d labels (|alphabet| + 1, %d columns)" % (
-                      f, mode, prob.size // prob.shape[-1], prob.shape[-1], x.shape[0]))
-            prob = prob.reshape(-1, prob.shape[-1])
-            worst[mode] = max(worst[mode], float(numpy.abs(prob - reference).max()))
-            read[mode] = best_path(prob, alphabet)
-        truth = open(os.path.join(LINES, f[:-4] + ".gt.txt"), encoding="utf-8").read().strip()
-        for mode in ("exact", "fast"):
-            errors[mode] += edit_distance(read[mode], truth)
-        length += len(truth)
-        same += read["exact"] == read["fast"]
-        texts[f[:-4]] = read["fast"]
+    with tempfile.TemporaryDirectory(prefix="rnncheck-") as work:
+        args = [RNNFEATURES]
+        for f in pngs:
+            args += [os.path.join(LINES, f), os.path.join(work, f[:-4] + ".npy")]
+        subprocess.run(args, check=True)
+        worst = {"exact": 0.0, "fast": 0.0}
+        errors = {"exact": 0, "fast": 0}
+        length = same = 0
+        texts = {}
+        for f in pngs:
+            x = numpy.load(os.path.join(work, f[:-4] + ".npy"))
+            blob = os.path.join(work, f[:-4] + ".in.npy")
+            numpy.save(blob, numpy.ascontiguousarray(x.T[None, None].astype(numpy.float32)))
+            with torch.no_grad():
+                logits, _ = net(torch.from_numpy(numpy.ascontiguousarray(x.T[None])), None)
+                reference = torch.softmax(logits[:, 0].double(), -1).numpy()
+            read = {}
+            for mode, extra in (("exact", ["--exact"]), ("fast", [])):
+                out = os.path.join(work, "%s.%s.npy" % (f[:-4], mode))
+                subprocess.run([QUNE_NN, "forward", net_path, weights_path, "--input", "data=" + blob,
+                                "--output", "prob=" + out] + extra, check=True)
+                prob = numpy.load(out)
+                check(prob.shape[-1] == len(alphabet) + 1 and prob.size // prob.shape[-1] == netdef.frames(x.shape[0]),
+                      "%s %s: %d frames of %d labels (|alphabet| + 1, %d columns)" % (
+                          f, mode, prob.size // prob.shape[-1], prob.shape[-1], x.shape[0]))
+                prob = prob.reshape(-1, prob.shape[-1])
+                worst[mode] = max(worst[mode], float(numpy.abs(prob - reference).max()))
+                read[mode] = best_path(prob, alphabet)
+            truth = open(os.path.join(LINES, f[:-4] + ".gt.txt"), encoding="utf-8").read().strip()
+            for mode in ("exact", "fast"):
+                errors[mode] += edit_distance(read[mode], truth)
+            length += len(truth)
+            same += read["exact"] == read["fast"]
+            texts[f[:-4]] = read["fast"]
     print("largest difference from torch: exact %.3g, fast %.3g" % (worst["exact"], worst["fast"]))
     check(worst["exact"] <= EXACT_TOL, "the exact pass equals torch's within %g" % EXACT_TOL)
     cer = {mode: errors[mode] / max(length, 1) for mode in errors}

@@ -7,28 +7,11 @@
 #include "text/CharacterSet.h"
 #include "text/Unihan.h"
 
-#include <cstdio>
+#include "scratch_folder.h"
+
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-std::string temp_file(const uint8_t* data, size_t size)
-{
-    char name[] = "/tmp/fuzz-text-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        return {};
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = write(fd, data + written, size - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    close(fd);
-    return name;
-}
 
 template <class F>
 void quietly(F f)
@@ -43,9 +26,11 @@ void quietly(F f)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string file = temp_file(data, size);
-    if (file.empty())
+    static const ScratchFolder folder("fuzz-text");
+    const ScratchFile scratch(folder.path() / "input", data, size);
+    if (!folder.made() || !scratch.written())
         return 0;
+    const std::string file = scratch.path().string();
     quietly([&] { common::CharacterSet s(boost::filesystem::path(file), false); });
     quietly([&] {
         common::SimplifiedVsTraditionalChinese lists;
@@ -58,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         kanji.load(file);
     });
     quietly([&] { common::UnihanVariants variants(file); });
-    std::remove(file.c_str());
     for (auto form : { zelk_serialization::DocumentForm::Binary, zelk_serialization::DocumentForm::Xml }) {
         common::FileReadBuffer buffer(data, size);
         common::AllFontMetrics::FontMap map;

@@ -1,7 +1,6 @@
-// Random records through the line-segment detector: every result lies about the picture.
+// Random records through the line-segment detector: every segment lies in the picture.
 #include "fuzz_records.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool grey = r.valid && r.record.number_of_bands == 1 && !r.record.bitonal;
     if (count < 0 || (!grey && (count != 0 || lines)))
         std::abort();
-    // United segments are spanned along their common direction and may reach a little past the
-    // picture's edge; anything further is a fault.
-    const double slack = 4.0 + 0.1 * std::max(r.record.width, r.record.height);
+    // Every segment lies in the picture, [0, width] x [0, height].
     for (int i = 0; i < count; ++i) {
         const double* l = lines + 7 * i;
         for (int k = 0; k < 4; ++k)
-            if (!std::isfinite(l[k]) || l[k] < -slack || l[k] > (k % 2 ? r.record.height : r.record.width) + slack) {
+            if (!std::isfinite(l[k]) || l[k] < 0.0 || l[k] > (k % 2 ? r.record.height : r.record.width)) {
                 std::fprintf(stderr, "segment %d of %d in a %dx%d picture: (%g, %g)-(%g, %g)\n", i, count,
                              r.record.width, r.record.height, l[0], l[1], l[2], l[3]);
                 std::abort();

@@ -8,24 +8,24 @@
 #include "dec_decide.h"
 #include "dec_lexenv.h"
 #include "lexicon.h"
+#include "scratch_folder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 lex_handle make_lexicon()
 {
-    char dir[] = "/tmp/decision-fuzz-XXXXXX";
-    if (!mkdtemp(dir))
+    const ScratchFolder dir("decision-fuzz");
+    if (!dir.made())
         std::abort();
-    const std::string source = std::string(dir) + "/words.txt", out = std::string(dir) + "/words.zlex",
-                      info = std::string(dir) + "/info.txt";
+    const std::string source = (dir.path() / "words.txt").string(), out = (dir.path() / "words.zlex").string(),
+                      info = (dir.path() / "info.txt").string();
     FILE* f = std::fopen(source.c_str(), "w");
     std::fputs("house\ngarden\nwell\nmade\nill\netc.\n$FLEX$DATE@0\n$FLEX$TIME@40\n", f);
     std::fclose(f);
@@ -36,7 +36,6 @@ lex_handle make_lexicon()
     if (lex_build(source.c_str(), out.c_str(), info.c_str(), 0, 0, nullptr, nullptr) != 1 ||
         lex_load(out.c_str(), 0, &h) != 1)
         std::abort();
-    std::remove(source.c_str()), std::remove(out.c_str()), std::remove(info.c_str()), rmdir(dir);
     return h;
 }
 

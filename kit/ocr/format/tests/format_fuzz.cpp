@@ -41,7 +41,14 @@ struct Bytes {
     const uint8_t* data;
     size_t size, at = 0;
     unsigned byte() { return at < size ? data[at++] : 0; }
-    int range(int lo, int hi) { return lo + int((byte() | byte() << 8) % unsigned(hi - lo + 1)); }
+    // Low byte first, read in that order: the operands of | are read in whichever order a compiler
+    // likes, and an input must mean the same under every compiler.
+    unsigned u16()
+    {
+        const unsigned low = byte();
+        return low | byte() << 8;
+    }
+    int range(int lo, int hi) { return lo + int(u16() % unsigned(hi - lo + 1)); }
 };
 
 void quiet(void*, const char*, ...) {}
@@ -150,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     const int bi = env->blobs->insert(-2);
                     sblob blob;
                     blob.rect = rect();
-                    blob.style = uint16_t(in.byte() | in.byte() << 8);
+                    blob.style = uint16_t(in.u16());
                     blob.word = wi;
                     blob.left_in_word = previousBlob;
                     const int units = in.range(0, 4);
@@ -158,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         const unsigned kind = in.byte() % 4;
                         blob.alternatives[u] = uint16_t(kind == 0 ? in.byte() : kind == 1 ? 0x20 + in.byte() % 0x5F
                                                         : kind == 2 ? 0xD800 + in.range(0, 0x7FF)
-                                                                    : in.byte() | in.byte() << 8);
+                                                                    : in.u16());
                     }
                     blob.nb_alternatives = uint8_t(in.range(0, 2));
                     blob.fcolor = in.range(-1, 3);

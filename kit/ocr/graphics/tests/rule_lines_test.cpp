@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,6 +69,102 @@ TEST(RuleLines, JudgeErasesListsOrLeaves)
     ASSERT_EQ(vek_li_boxes(nullptr, q.px.data(), q.bpl, 0, 256, 0, 40, 0, never, nullptr, none), 0);
     EXPECT_EQ(q.px, before.px);
     EXPECT_EQ(none.count, 0);
+}
+
+int list_all(void*, int, int, int, int, int) { return 0; }
+
+struct Flooded {
+    std::array<int, 4> box; // x0, x1, y0, y1
+    std::vector<std::pair<int, int>> pixels;
+};
+
+// The components of the window's black pixels, eight neighbours apart at most, by a flood fill.
+std::vector<Flooded> flood(const Page& p, int x0, int x1)
+{
+    const int width = x1 - x0;
+    std::vector<char> seen(size_t(p.rows) * width, 0);
+    const auto mark = [&](int x, int y) {
+        char& s = seen[size_t(y) * width + (x - x0)];
+        const bool fresh = p.get(x, y) && !s;
+        s = 1;
+        return fresh;
+    };
+    std::vector<Flooded> found;
+    for (int y = 0; y < p.rows; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (!mark(x, y))
+                continue;
+            Flooded f { { x, x + 1, y, y + 1 }, {} };
+            std::vector<std::pair<int, int>> todo { { x, y } };
+            while (!todo.empty()) {
+                const auto [cx, cy] = todo.back();
+                todo.pop_back();
+                f.pixels.push_back({ cx, cy });
+                f.box = { std::min(f.box[0], cx), std::max(f.box[1], cx + 1), std::min(f.box[2], cy),
+                    std::max(f.box[3], cy + 1) };
+                for (int ny = std::max(cy - 1, 0); ny <= std::min(cy + 1, p.rows - 1); ++ny)
+                    for (int nx = std::max(cx - 1, x0); nx <= std::min(cx + 1, x1 - 1); ++nx)
+                        if (mark(nx, ny))
+                            todo.push_back({ nx, ny });
+            }
+            found.push_back(std::move(f));
+        }
+    return found;
+}
+
+std::vector<std::array<int, 4>> sorted_boxes(const BarlineList& bars)
+{
+    std::vector<std::array<int, 4>> boxes;
+    for (const barline& b : all(bars))
+        boxes.push_back({ b.x0, b.x1, b.y0, b.y1 });
+    std::sort(boxes.begin(), boxes.end());
+    return boxes;
+}
+
+// Rows of many runs are joined to the rows above run by run; the components must be those of a
+// flood fill, on sparse and dense pages and in windows that cut them: all listed, or the narrow
+// ones erased and the wide ones listed.
+TEST(RuleLines, ComponentsAreThoseOfAFloodFill)
+{
+    struct Case {
+        int rows, bpl, percent, x0, x1;
+    };
+    for (const Case& c : { Case { 40, 32, 10, 0, 256 }, Case { 40, 32, 45, 0, 256 }, Case { 25, 64, 60, 3, 509 },
+             Case { 60, 8, 30, 7, 50 }, Case { 12, 300, 50, 100, 2300 } }) {
+        std::mt19937 random(unsigned(c.rows * 1000 + c.percent));
+        std::bernoulli_distribution black(c.percent / 100.0);
+        Page p(c.rows, c.bpl);
+        for (int y = 0; y < c.rows; ++y)
+            for (int x = 0; x < 8 * c.bpl; ++x)
+                if (black(random))
+                    p.rect(x, x + 1, y, y + 1);
+        const std::vector<Flooded> components = flood(p, c.x0, c.x1);
+        std::vector<std::array<int, 4>> every, wide_ones;
+        Page narrow_erased = p;
+        for (const Flooded& f : components) {
+            every.push_back(f.box);
+            if (wide(nullptr, f.box[0], f.box[1], 0, 0, 0) == 0)
+                wide_ones.push_back(f.box);
+            else
+                for (const auto& [x, y] : f.pixels)
+                    narrow_erased.rect(x, x + 1, y, y + 1, false);
+        }
+        std::sort(every.begin(), every.end());
+        std::sort(wide_ones.begin(), wide_ones.end());
+        const std::string what = std::to_string(c.rows) + " rows, " + std::to_string(c.percent) + " % black";
+
+        Page listed = p;
+        BarlineList bars;
+        ASSERT_EQ(vek_li_boxes(nullptr, listed.px.data(), p.bpl, c.x0, c.x1, 0, c.rows, 0, list_all, nullptr, bars), 0);
+        EXPECT_EQ(sorted_boxes(bars), every) << what;
+        EXPECT_EQ(listed.px, p.px) << what;
+
+        Page judged = p;
+        BarlineList rules;
+        ASSERT_EQ(vek_li_boxes(nullptr, judged.px.data(), p.bpl, c.x0, c.x1, 0, c.rows, 0, wide, nullptr, rules), 0);
+        EXPECT_EQ(sorted_boxes(rules), wide_ones) << what;
+        EXPECT_EQ(judged.px, narrow_erased.px) << what;
+    }
 }
 
 // A page taller than 16 bits reach: a speck past row 32767 is erased where it lies, and a

@@ -5,8 +5,7 @@
 #include "lex_merge.h"
 #include "lex_rules.h"
 #include "lex_writer.h"
-
-#include <unistd.h>
+#include "scratch_folder.h"
 
 #include <cstdio>
 #include <fstream>
@@ -70,13 +69,6 @@ void compileAndLoad(const std::vector<uint8_t>& source, const std::vector<uint8_
     }
 }
 
-std::string writeTemporary(const char* name, const std::vector<uint8_t>& bytes)
-{
-    const std::string path = "/tmp/quneocr-lexicon-fuzz-" + std::to_string(getpid()) + "-" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-    return path;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -88,15 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     compileAndLoad(p[0], nullptr, p[2], (mode & 1) != 0);
     compileAndLoad(p[0], &p[1], p[2], false);
     if (mode & 2) {
-        const std::string a = writeTemporary("a", p[1]), s1 = writeTemporary("s1", p[0]),
-                          s2 = writeTemporary("s2", p[3]),
-                          out = "/tmp/quneocr-lexicon-fuzz-" + std::to_string(getpid()) + "-out";
+        // The merge reads and writes files: they live in a folder of this input's own.
+        const ScratchFolder folder("quneocr-lexicon-fuzz");
+        if (!folder.made())
+            return 0;
+        const auto put = [&](const char* name, const std::vector<uint8_t>& bytes) {
+            const std::string path = (folder.path() / name).string();
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+            return path;
+        };
+        const std::string a = put("a", p[1]), s1 = put("s1", p[0]), s2 = put("s2", p[3]);
         try {
-            Commom::MergeLexicon::mergeLexiconLeaves(a, s1, s2, out);
+            Commom::MergeLexicon::mergeLexiconLeaves(a, s1, s2, (folder.path() / "out").string());
         } catch (const std::exception&) {
         }
-        for (const auto& f : { a, s1, s2, out })
-            std::remove(f.c_str());
     }
     return 0;
 }

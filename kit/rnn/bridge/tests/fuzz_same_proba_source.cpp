@@ -4,6 +4,7 @@
 // common::KitError is a bug. A table that is built must find each member of a key's group
 // look-alike to the key, and come back the same from its binary document.
 #include "same_proba.h"
+#include "scratch_folder.h"
 
 #include <boost/filesystem.hpp>
 
@@ -12,21 +13,9 @@
 #include <cwctype>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace
 {
-
-const boost::filesystem::path& folder()
-{
-    static const boost::filesystem::path made = [] {
-        const auto p
-            = boost::filesystem::temp_directory_path() / ("fuzz-sameproba-source-" + std::to_string(::getpid()));
-        boost::filesystem::create_directories(p);
-        return p;
-    }();
-    return made;
-}
 
 std::vector<std::pair<common::ExtendedUnicode, double>> ascii_letters_and_digits()
 {
@@ -45,7 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static const auto charset = ascii_letters_and_digits();
     const bool limited = data[0] & 1, fullwidth = data[0] & 2;
-    const auto source = folder() / "source.txt", stored = folder() / "table.bin";
+    const ScratchFolder scratch("fuzz-sameproba-source");
+    if (!scratch.made())
+        return 0;
+    const boost::filesystem::path folder(scratch.path().string());
+    const auto source = folder / "source.txt", stored = folder / "table.bin";
     std::ofstream(source.string(), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     ocr::SameProba table;

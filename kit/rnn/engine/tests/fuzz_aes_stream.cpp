@@ -2,14 +2,13 @@
 // reader; anything but the delivered bytes or a common::KitError is a bug, and both readers
 // must deliver the same bytes.
 #include "aes_stream.h"
+#include "scratch_folder.h"
 
 #include <boost/filesystem.hpp>
-#include <boost/filesystem/fstream.hpp>
 
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,12 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const common::KitError&) {
         memory_ok = false;
     }
-    static const boost::filesystem::path path
-        = boost::filesystem::temp_directory_path() / ("fuzz-aes-" + std::to_string(::getpid()) + ".bin");
-    {
-        boost::filesystem::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
+    static const ScratchFolder folder("fuzz-aes");
+    const ScratchFile file(folder.path() / "model.bin", data, size);
+    if (!folder.made() || !file.written())
+        std::abort();
+    const boost::filesystem::path path(file.path().string());
     std::vector<uint8_t> streamed;
     bool stream_ok = true;
     try {

@@ -6,6 +6,7 @@
 // "f.caffemodel" (or "f_weights.txt"). Any failure must come back as a status: a crash, an
 // exit or a hang is a finding.
 #include "roviv.h"
+#include "scratch_folder.h"
 
 #include <boost/filesystem.hpp>
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -54,14 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!take(data, size, document) || !take(data, size, net))
         return 0;
     const std::string weights(reinterpret_cast<const char*>(data), size);
-    static const boost::filesystem::path folder = [] {
-        const auto p = boost::filesystem::temp_directory_path() / ("fuzz-rnn-engine-" + std::to_string(::getpid()));
-        boost::filesystem::create_directories(p);
-        return p;
-    }();
+    // The model's files, in a folder of this input's own.
+    const ScratchFolder scratch("fuzz-rnn-engine");
+    if (!scratch.made())
+        return 0;
+    const boost::filesystem::path folder(scratch.path().string());
     const std::string model = (folder / ((flags & 1) ? "f.bin" : "f.xml")).string();
-    boost::filesystem::remove(folder / "f.bin");
-    boost::filesystem::remove(folder / "f.xml");
     write(model, document);
     write(folder / "f_net.prototxt", net);
     write(folder / ((flags & 2) ? "f_weights.txt" : "f.caffemodel"), weights);

@@ -1,6 +1,7 @@
 // The stored layouts: byte-exact documents and values, older class versions read with the
 // constructors' values, and XML -> binary -> XML round trips of every class judged by xmllint.
 #include "model_fixtures.h"
+#include "scratch_folder.h"
 
 #include <boost/filesystem.hpp>
 #include <cstdio>
@@ -25,9 +26,8 @@ std::string hex(const Bytes& b)
 
 fs::path temp_file(const std::string& name)
 {
-    static const fs::path dir = fs::temp_directory_path() / fs::unique_path("rnn-models-%%%%%%%%");
-    fs::create_directories(dir);
-    return dir / name;
+    static const ScratchFolder dir("rnn-models");
+    return fs::path(dir.path().string()) / name;
 }
 
 std::string run(const std::string& command)

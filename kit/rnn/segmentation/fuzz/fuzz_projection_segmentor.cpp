@@ -10,10 +10,11 @@
 #include "result/meta_data.h"
 #include "serial/Readers.h"
 
+#include "scratch_folder.h"
+
 #include <boost/filesystem.hpp>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
@@ -37,16 +38,6 @@ boost::shared_ptr<ocr_rnn::TextSegmentor> read_segmentor(const uint8_t* data, si
     return segmentor;
 }
 
-const boost::filesystem::path& debug_folder()
-{
-    static const boost::filesystem::path folder = [] {
-        auto p = boost::filesystem::temp_directory_path() / ("qune-fuzz-projection-" + std::to_string(getpid()));
-        boost::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -67,9 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* projection = dynamic_cast<ocr::ProjectionLineSegmentor*>(segmentor.get());
         if (!projection || page_size < 2)
             return 0;
-        // The document may ask for debug files: they go to a private folder, never to a path
-        // the input names.
-        projection->set_debug_log_directory(debug_folder());
+        // The document may ask for debug files: they go to a folder of this input's own, never
+        // to a path the input names.
+        const ScratchFolder debug("qune-fuzz-projection");
+        if (!debug.made())
+            return 0;
+        projection->set_debug_log_directory(boost::filesystem::path(debug.path().string()));
         const int width = page_bytes[0] + 1, height = page_bytes[1] + 1;
         common::BasicImage page(common::ImageSize { width, height }, common::IMAGE_TYPE_BINARY, 300, 300);
         page.set_all_pixels_to_white();

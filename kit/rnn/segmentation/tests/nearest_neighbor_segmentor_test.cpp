@@ -10,6 +10,8 @@
 #include "serial/Load.h"
 #include "text/ProgressMonitor.h"
 
+#include "scratch_folder.h"
+
 #include <boost/filesystem.hpp>
 #include <algorithm>
 #include <boost/make_shared.hpp>
@@ -26,11 +28,12 @@ namespace fs = boost::filesystem;
 
 namespace {
 
+// The segmentor's power table, in a folder removed when the test program ends.
 fs::path scratch()
 {
+    static const ScratchFolder folder("nn_segmentor");
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / fs::unique_path("nn_segmentor_%%%%%%");
-        fs::create_directories(d);
+        const fs::path d(folder.path().string());
         const common::FastPowerFunction f(-0.75, 1.0, 0.001, 1 << 20);
         f.save(d / "fast_invert_x_power_y.bin");
         return d;
