@@ -20,8 +20,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
@@ -839,9 +841,11 @@ std::u16string small_letters_taken(const std::u16string& word, const std::u16str
     return out;
 }
 
-} // namespace
-
-int keep_classic_case(RnnReading& reading, const std::u16string& classic)
+// Walks the reading's words along the classic words in order (a recurrent word may have skipped a
+// few); where `taken` gives a word for a recurrent word and a classic one, the recurrent word takes
+// it. Returns how many did.
+int take_from_classic_words(RnnReading& reading, const std::u16string& classic,
+    const std::function<std::optional<std::u16string>(const std::u16string&, const std::u16string&)>& taken)
 {
     const std::vector<std::u16string> classicWords = split_words(classic);
     constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
@@ -854,8 +858,8 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic)
                 cursor = j + 1;
                 break;
             }
-            if (differs_by_small_twins(text, classicWords[j])) {
-                set_letters(w, small_letters_taken(text, classicWords[j]));
+            if (const std::optional<std::u16string> word = taken(text, classicWords[j])) {
+                set_letters(w, *word);
                 ++changed;
                 cursor = j + 1;
                 break;
@@ -865,6 +869,15 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic)
     if (changed > 0)
         spell_from_words(reading);
     return changed;
+}
+
+} // namespace
+
+int keep_classic_case(RnnReading& reading, const std::u16string& classic)
+{
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        return differs_by_small_twins(read, word) ? std::optional(small_letters_taken(read, word)) : std::nullopt;
+    });
 }
 
 namespace
@@ -903,32 +916,11 @@ bool mends_foreign_letters(
 int keep_classic_letters_of_languages(
     RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages)
 {
-    const auto mended = [&](const std::u16string& read, const std::u16string& word) {
-        return takes_letters_of_languages(read, word, languages);
-    };
-    const std::vector<std::u16string> classicWords = split_words(classic);
-    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
-    size_t cursor = 0;
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
-        const bool holdsForeign = common::count_letters_foreign_to(text, languages) > 0;
-        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
-            if (classicWords[j] == text) {
-                cursor = j + 1;
-                break;
-            }
-            if (holdsForeign && mended(text, classicWords[j])) {
-                set_letters(w, classicWords[j]);
-                ++changed;
-                cursor = j + 1;
-                break;
-            }
-        }
-    }
-    if (changed > 0)
-        spell_from_words(reading);
-    return changed;
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        const bool mended = common::count_letters_foreign_to(read, languages) > 0
+            && takes_letters_of_languages(read, word, languages);
+        return mended ? std::optional(word) : std::nullopt;
+    });
 }
 
 int settle_foreign_letters_by_lexicon(
