@@ -59,6 +59,14 @@ void resetShellState()
     gv.setNConnectionType(-1);
 }
 
+void startWithAnEmptyWhiteboard(const TempHome& home)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    gv.arrayWBPageObjs_ensure()->removeAll();
+    gv.setIndexOfSelectedWBPage(-1);
+    gv.setStringOfPath_Output(home.documentsDir().string());
+}
+
 void ensureApp()
 {
     if (!QCoreApplication::instance()) {

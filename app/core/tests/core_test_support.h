@@ -31,3 +31,5 @@ void ensureApp();
 bool pumpUntil(const std::function<bool()>& done, int milliseconds = 10000);
 // Resets the GlobalVar fields the shell sets, so tests do not see each other's state.
 void resetShellState();
+// An empty whiteboard (no pages, none selected) whose output goes to the home's Documents folder.
+void startWithAnEmptyWhiteboard(const TempHome& home);

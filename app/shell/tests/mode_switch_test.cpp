@@ -22,10 +22,8 @@ TEST(ModeSwitch, WhiteboardToAndFromTheOtherModes)
 {
     platform::testApplication();
     TempHome home;
+    startWithAnEmptyWhiteboard(home);
     auto& gv = GlobalVar::sharedInstance();
-    gv.arrayWBPageObjs_ensure()->removeAll();
-    gv.setIndexOfSelectedWBPage(-1);
-    gv.setStringOfPath_Output(home.documentsDir().string());
     AppWindows windows(SOLVIK_SETTINGS_PLIST);
     std::vector<std::string> shown;
     QPointer<QWidget> last;

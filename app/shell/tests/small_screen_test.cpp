@@ -124,10 +124,7 @@ TEST(SmallScreen, EveryModeWindowFitsAndItsBottomControlsAreOnScreen)
     smallScreenApp();
     ASSERT_EQ(QGuiApplication::primaryScreen()->size(), kSmallScreen);
     TempHome home;
-    auto& gv = GlobalVar::sharedInstance();
-    gv.arrayWBPageObjs_ensure()->removeAll();
-    gv.setIndexOfSelectedWBPage(-1);
-    gv.setStringOfPath_Output(home.documentsDir().string());
+    startWithAnEmptyWhiteboard(home);
     AppWindows windows(SOLVIK_SETTINGS_PLIST);
     QPointer<QWidget> last;
     windows.onWindowShown = [&](const std::string&, QWidget* w) { last = w; };

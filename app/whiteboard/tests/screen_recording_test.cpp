@@ -245,8 +245,9 @@ TEST(ScreenRecordingOnWayland, WhatTheDesktopAnswersIsToldInTheWindow)
         SCOPED_TRACE(c.portal);
         portal_test::PrivateBus bus;
         ASSERT_FALSE(bus.address().empty());
-        if (*c.portal)
+        if (*c.portal) {
             ASSERT_TRUE(bus.startPortal(c.portal));
+        }
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
         setenv("WAYLAND_DISPLAY", "solvik-test-wayland", 1);
         resetWhiteboardState();
@@ -394,8 +395,9 @@ TEST(ScreenRecordingOnWayland, ClosingTheWindowWithdrawsTheQuestion)
         // A late answer after the close starts nothing.
         bus.portal().signal(SIGUSR1);
         QCoreApplication::processEvents();
-        if (w)
+        if (w) {
             EXPECT_FALSE(w->isRecording());
+        }
         w.reset();
         unsetenv("WAYLAND_DISPLAY");
         savedBus ? (void)setenv("DBUS_SESSION_BUS_ADDRESS", keepBus.c_str(), 1) : (void)unsetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -226,6 +226,19 @@ bool listed_sets(const std::vector<int>& languages, std::u16string& letters, std
 
 } // namespace
 
+std::u16string characters_of_languages(const std::vector<int>& languages)
+{
+    std::u16string all;
+    std::vector<LetterAlphabet> alphabets;
+    if (!listed_sets(languages, all, alphabets))
+        return {};
+    std::u16string once;
+    for (char16_t c : all)
+        if (once.find(c) == std::u16string::npos)
+            once += c;
+    return once;
+}
+
 int count_letters_foreign_to(const std::u16string& text, const std::vector<int>& languages)
 {
     std::u16string letters;

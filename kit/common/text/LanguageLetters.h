@@ -32,6 +32,9 @@ bool language_set_pieces(int language, std::vector<const char16_t*>& out);
 // counted. None when a language's set is not listed (empty, Asian, the automatic choice or
 // outside the catalogue): its text may hold any letter.
 int count_letters_foreign_to(const std::u16string& text, const std::vector<int>& languages);
+// The characters of the languages' sets, each once, in their sets' order; empty when a language's
+// set is not listed (as for count_letters_foreign_to).
+std::u16string characters_of_languages(const std::vector<int>& languages);
 // Whether `text` holds a letter of an alphabet none of `languages` is written in (Greek on a
 // German page, Latin on a Russian one); false when a language's set is not listed.
 bool holds_letters_of_other_alphabets(const std::u16string& text, const std::vector<int>& languages);

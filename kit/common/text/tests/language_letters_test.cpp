@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,4 +77,16 @@ TEST(LanguageLetters, PiecesOfTheSets)
     EXPECT_FALSE(language_set_pieces(LANGUAGE_CATALOGUE_SIZE, pieces));
     EXPECT_EQ(pieces.size(), 6u); // the common part alone
     EXPECT_FALSE(language_set_pieces(16, pieces)); // a gap in the catalogue
+}
+
+TEST(LanguageLetters, CharactersOfTheLanguagesEachOnce)
+{
+    const std::u16string both = characters_of_languages({ GERMAN, SWEDISH });
+    for (char16_t c : std::u16string(u"aAäÄåÅßö0")) {
+        EXPECT_EQ(std::count(both.begin(), both.end(), c), 1) << int(c);
+    }
+    EXPECT_EQ(both.find(u'é'), std::u16string::npos);
+    // Sets not listed here give none.
+    EXPECT_TRUE(characters_of_languages({ GERMAN, JAPANESE }).empty());
+    EXPECT_TRUE(characters_of_languages({ AUTOMATIC_LANGUAGE }).empty());
 }

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 
 namespace rereading
 {
@@ -117,14 +118,21 @@ bool is_capital(char16_t c)
     return (b >= u'A' && b <= u'Z') || c == u'\u00C6';
 }
 
-// The word without the marks at its ends; empty when a mark is left inside it.
-std::u16string letters_between_marks(const std::u16string& word)
+// Where the word's letters begin and end, the marks at its ends aside.
+std::pair<size_t, size_t> span_between_marks(const std::u16string& word)
 {
     size_t a = 0, b = word.size();
     while (a < b && !is_letter(word[a]))
         ++a;
     while (b > a && !is_letter(word[b - 1]))
         --b;
+    return { a, b };
+}
+
+// The word without the marks at its ends; empty when a mark is left inside it.
+std::u16string letters_between_marks(const std::u16string& word)
+{
+    const auto [a, b] = span_between_marks(word);
     std::u16string w = word.substr(a, b - a);
     return std::all_of(w.begin(), w.end(), is_letter) ? w : std::u16string();
 }
@@ -926,27 +934,14 @@ int keep_classic_letters_of_languages(
 int settle_foreign_letters_by_lexicon(
     RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known)
 {
-    std::u16string letters; // the languages' characters, each once
-    for (int language : languages) {
-        std::vector<const char16_t*> pieces;
-        if (!common::language_set_pieces(language, pieces))
-            return 0;
-        for (const char16_t* piece : pieces)
-            for (const char16_t* c = piece; *c; ++c)
-                if (letters.find(*c) == std::u16string::npos)
-                    letters += *c;
-    }
+    const std::u16string letters = common::characters_of_languages(languages);
     int changed = 0;
     for (RnnWord& w : reading.words) {
         std::u16string text = text_of(w);
         if (misread_foreign_letters(text, languages) != 1)
             continue;
         // The word without the marks at its ends, as the lexicon holds words.
-        size_t a = 0, b = text.size();
-        while (a < b && !is_letter(text[a]))
-            ++a;
-        while (b > a && !is_letter(text[b - 1]))
-            --b;
+        const auto [a, b] = span_between_marks(text);
         std::u16string core = text.substr(a, b - a);
         const auto at
             = std::find_if(core.begin(), core.end(), [&](char16_t c) { return foreign_letter(c, languages); });
