@@ -25,12 +25,13 @@ inline void useOffscreenScreenOfSize(int width, int height)
     const char* platformName = std::getenv("QT_QPA_PLATFORM");
     if (!platformName || std::strcmp(platformName, "offscreen") != 0)
         return;
-    // Written under a name of this process and then moved in place, so test programs starting
-    // together in the same folder never read a half-written file.
+    // A file of this process in its own temporary folder (test programs get one each): test
+    // programs starting together never share, replace or remove each other's file.
     const QString size = QString("%1x%2").arg(width).arg(height);
-    const QByteArray file = QDir::current().filePath("offscreen-screen-" + size + ".json").toLocal8Bit();
-    const QString own = QString::fromLocal8Bit(file) + "." + QString::number(QCoreApplication::applicationPid());
-    QFile config(own);
+    const QByteArray file = QDir::temp()
+                                .filePath(QString("offscreen-screen-%1-%2.json").arg(size).arg(QCoreApplication::applicationPid()))
+                                .toLocal8Bit();
+    QFile config(QString::fromLocal8Bit(file));
     if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
         config.write(QString(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, "height": %2,
                           "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
@@ -38,7 +39,6 @@ inline void useOffscreenScreenOfSize(int width, int height)
                          .arg(height)
                          .toUtf8());
     config.close();
-    std::rename(own.toLocal8Bit().constData(), file.constData());
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).constData(), 1);
 }
 
