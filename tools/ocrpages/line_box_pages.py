@@ -168,8 +168,9 @@ def pages():
 
 
 def main():
-    if len(sys.argv) != 2:
-        raise SystemExit(__doc__)
+    if len(sys.argv) != 2 or sys.argv[1].startswith("-"):
+        print(__doc__, file=sys.stderr)
+        raise SystemExit(0 if sys.argv[1:] in (["-h"], ["--help"]) else 2)
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     names = []

@@ -117,8 +117,9 @@ def apply_look(spec, grey):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        sys.exit(__doc__)
+    if len(sys.argv) not in (2, 3) or sys.argv[1].startswith("-"):
+        print(__doc__, file=sys.stderr)
+        sys.exit(0 if sys.argv[1:] in (["-h"], ["--help"]) else 2)
     out = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) == 3 else 60
     os.makedirs(out, exist_ok=True)

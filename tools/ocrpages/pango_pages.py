@@ -358,8 +358,10 @@ def main():
         if not chosen or chosen[0] < 0 or chosen[-1] >= PAGES:
             sys.exit("--only takes numbers from 0 to %d" % (PAGES - 1))
         args = args[:1]
-    if len(args) != 1:
-        sys.exit(__doc__)
+    if len(args) != 1 or args[0].startswith("-"):
+        # An option is never an output folder: "--help" would otherwise fill a folder of that name.
+        print(__doc__, file=sys.stderr)
+        sys.exit(0 if args in (["-h"], ["--help"]) else 2)
     out = args[0]
     os.makedirs(out, exist_ok=True)
     prose = {}
