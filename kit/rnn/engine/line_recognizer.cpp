@@ -4,6 +4,7 @@
 
 #include "aes_stream.h"
 #include "alphabets.h"
+#include "foreign_marks.h"
 #include "line_dumps.h"
 #include "look_alike_words.h"
 #include "model_files.h"
@@ -365,6 +366,7 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
         rebuild_charsets();
         update_out_of_charset_substitutions();
         load_lexicons();
+        update_foreign_marks();
     }
     {
         std::lock_guard<std::mutex> lock(net_pool_mutex_);
@@ -478,6 +480,15 @@ void RnnLineRecognizer::set_languages(LanguageList& requested)
     rebuild_charsets();
     update_out_of_charset_substitutions();
     load_lexicons();
+    update_foreign_marks();
+}
+
+void RnnLineRecognizer::update_foreign_marks()
+{
+    std::vector<int> numbers;
+    for (const auto& language : languages)
+        numbers.push_back(int(common::LanguageE(language)));
+    foreign_marks_ = numbers.empty() ? ForeignMarks {} : foreign_marks(defaultWalphabet, numbers);
 }
 
 void RnnLineRecognizer::set_lexicon_file(const common::Language& language, const boost::filesystem::path& file)
@@ -620,6 +631,7 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
     copy->recognition_charset_ = recognition_charset_;
     copy->alphabet_charset_ = alphabet_charset_;
     copy->out_of_charset_substitutions_ = out_of_charset_substitutions_;
+    copy->foreign_marks_ = foreign_marks_;
     copy->lexicons_ = lexicons_;
     copy->camera_lines_ = camera_lines_;
     copy->one_alphabet_words_ = one_alphabet_words_;
@@ -781,6 +793,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     const auto matrix = ActivationMatrix::from_count(out->mutable_cpu_data(), out->count(), L);
     check_output_matches_alphabet(matrix, defaultWalphabet);
     set_proba_out_of_charset_to_zero_and_renormalize(out->mutable_cpu_data(), matrix.frames, L);
+    hand_foreign_marks_to_languages(out->mutable_cpu_data(), matrix.frames, L, foreign_marks_);
     hand_blanks_to_spread_characters(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
     hand_commas_before_capitals_to_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
 

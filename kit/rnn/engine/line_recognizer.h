@@ -9,6 +9,7 @@
 #include "aes_stream.h"
 #include "decoding.h"
 #include "engines.h"
+#include "foreign_marks.h"
 #include "line_normalizer.h"
 
 #include "net.h"
@@ -181,6 +182,8 @@ private:
         common::ProgressMonitor& progress, MetaData& metadata) const;
     void rebuild_charsets();
     void load_lexicons();
+    // The marks of the languages' letters, after the languages are set.
+    void update_foreign_marks();
     void check_settings() const;
 
     bool debug_mode_ = false;
@@ -195,6 +198,7 @@ private:
     common::CharacterSet recognition_charset_ = common::CharacterSet(true);
     common::CharacterSet alphabet_charset_ = common::CharacterSet(true);
     std::vector<std::vector<int32_t>> out_of_charset_substitutions_;
+    ForeignMarks foreign_marks_;
     std::vector<std::shared_ptr<void>> lexicons_;
     bool camera_lines_ = false;
     bool one_alphabet_words_ = false;

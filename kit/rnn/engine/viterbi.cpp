@@ -8,6 +8,8 @@
 
 #include "base/Utf8.h"
 
+#include "lex_text.h"
+
 #include <boost/filesystem/fstream.hpp>
 
 #include <algorithm>
@@ -217,8 +219,10 @@ ViterbiGraph::ViterbiGraph(const ActivationMatrix& activations_, int beam_width_
     for (const auto& pair : incompatible_chars)
         before_incompatible.insert(pair.first);
     auto class_of = [&](wchar_t c) {
+        const bool bare_capital = uint32_t(c) < Commom::uppercase_to_lowercase.size() && Commom::is_capital(uint32_t(c))
+            && common::get_letter_without_diacritic_latin(c) == c;
         return uint8_t((is_word_character(c) ? kWordLabel : 0) | (is_lexicon_character(c) ? kLexiconLabel : 0)
-            | (before_incompatible.count(c) ? kIncompatibleAfter : 0));
+            | (before_incompatible.count(c) ? kIncompatibleAfter : 0) | (bare_capital ? kBareCapital : 0));
     };
     label_classes.reserve(alphabet.size());
     for (const wchar_t c : alphabet)
@@ -330,6 +334,15 @@ GluedMarks ViterbiGraph::glued_after(const ViterbiNode& from, int label, double&
     return GluedMarks::Marks;
 }
 
+bool ViterbiGraph::lacks_lexicon_mark(int label, const NodePlusChar& position) const
+{
+    if (!(label_class(label) & kBareCapital))
+        return false;
+    const wchar_t small = wchar_t(Commom::uppercase_to_lowercase[size_t(character_of(label))]);
+    const wchar_t own = wchar_t(position.character);
+    return own != small && common::get_letter_without_diacritic_latin(own) == small;
+}
+
 void ViterbiGraph::push_next_nodes(ViterbiSlice& slice, int label, int count, const NodePlusChar* positions,
                                    double weight, const ViterbiNode& from, GluedMarks glued)
 {
@@ -341,7 +354,7 @@ void ViterbiGraph::push_next_nodes(ViterbiSlice& slice, int label, int count, co
         n.label = label;
         n.previous = &from;
         n.position = positions[i];
-        n.weight = weight;
+        n.weight = weight + (lacks_lexicon_mark(label, positions[i]) ? kBareCapitalCharge : 0.0);
         n.lexicon = from.lexicon;
         n.glued = glued;
         slice.push(n, beam_width);

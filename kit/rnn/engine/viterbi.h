@@ -108,6 +108,17 @@ struct OutsideLexiconCosts {
 constexpr OutsideLexiconCosts kScanOutsideLexicon{0.0, 0.0, 0.6931471805599453}; // ln 2
 constexpr OutsideLexiconCosts kCameraOutsideLexicon{2.0794415416798357, 2.995732273553991}; // ln 8, ln 20
 
+// What a capital read without the mark of the lexicon's letter costs ("LINEA" read through the
+// lexicon's "línea", "Editer" through "éditer"), in natural log units. The lexicons take a bare
+// capital for a marked letter, as capitals are often set, so that the lexicon never chose between
+// the two readings: the network's doubt whether a capital bears a mark fell to the bare capital,
+// which it was taught far more often, also where it gave the mark nearly as much. The bare reading
+// of a word the lexicon spells with the mark now wins only where the network is that many times
+// surer of it: eight, the least of the charges that read the most capitals right on the tuning
+// lines (ln 4 read fewer, ln 16 no more but one); a capital printed bare is read bare where the
+// network sees no mark.
+constexpr double kBareCapitalCharge = 2.0794415416798357; // ln 8
+
 // A hypothesis reads on with a label of at least this probability at a step after the first.
 constexpr float kReadableProbability = 0.001f;
 // The labels of `row` a hypothesis may read on with, ascending: at least kReadableProbability
@@ -192,7 +203,11 @@ private:
     // The lexicon's first nodes, found once a graph.
     const std::vector<NodePlusChar>& first_nodes(void* lexicon) const;
 
-    static constexpr uint8_t kWordLabel = 1, kLexiconLabel = 2, kIncompatibleAfter = 4;
+    // Whether reading `label` to reach `position` reads a capital without the mark of the
+    // lexicon's letter there.
+    bool lacks_lexicon_mark(int label, const NodePlusChar& position) const;
+
+    static constexpr uint8_t kWordLabel = 1, kLexiconLabel = 2, kIncompatibleAfter = 4, kBareCapital = 8;
 
     int beam_width;
     OutsideLexiconCosts outside_costs;

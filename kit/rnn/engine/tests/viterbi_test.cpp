@@ -355,6 +355,36 @@ TEST(LexiconBeam, CameraLinesKeepTheLettersAroundAnApostrophe)
     }
 }
 
+// The lexicons take a capital set without its mark for the marked letter ("LIBERTE" for
+// "liberté"): where the network doubts whether a capital bears the mark the lexicon spells, the
+// lexicon's spelling is read unless the network is four times surer of the bare capital; capitals
+// the lexicon spells bare, and words it lacks, are read as the network reads them.
+TEST(LexiconBeam, ACapitalDoubtedBareTakesTheLexiconsMark)
+{
+    TestLexicon lexicon({ "$ capitalize", "$ accent",
+        "\xc3\xa9"
+        "diter",
+        "libert\xc3\xa9", "dire" });
+    ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD BDEILRTVdeirt\u00c9\u00e9";
+    const std::map<wchar_t, float> doubted { { L'E', 0.45f }, { L'\u00c9', 0.3f } };
+    const std::map<wchar_t, float> sure { { L'E', 0.9f }, { L'\u00c9', 0.05f } };
+    struct Case {
+        const char* what;
+        std::vector<std::map<wchar_t, float>> frames;
+        std::wstring beam;
+    };
+    const std::vector<Case> cases = {
+        { "a word's first capital", with(clear(L"Editer"), 0, doubted), L"\u00c9diter" },
+        { "a word in capitals", with(clear(L"LIBERTE"), 6, doubted), L"LIBERT\u00c9" },
+        { "the network sure of the bare capital", with(clear(L"Editer"), 0, sure), L"Editer" },
+        { "a capital the lexicon spells bare", with(clear(L"DIRE"), 3, doubted), L"DIRE" },
+        { "a word the lexicon lacks", with(clear(L"EVE"), 0, doubted), L"EVE" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(beam_text(spelled(alphabet, c.frames), { lexicon.get() }), c.beam) << c.what;
+}
+
 TEST(LexiconBeam, GreekAndRussianLexiconsHelpToo)
 {
     TestLexicon greek({ "\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C" }); // καλό

@@ -1,0 +1,111 @@
+#include "decoding.h"
+#include "foreign_marks.h"
+
+#include "base/basic_exception.h"
+#include "text/Languages.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <numeric>
+
+namespace
+{
+
+using namespace ocr;
+
+const std::wstring kAlphabet = L"\uFFFD aáäåàAÁÄÅeéèêEÉÈoøö";
+
+// One frame of the alphabet's labels and the blank, the rest of the frame the blank's.
+std::vector<float> frame_of(const std::map<wchar_t, float>& chars)
+{
+    std::vector<float> row(kAlphabet.size() + 1, 0.0f);
+    float rest = 1.0f;
+    for (const auto& [c, p] : chars) {
+        row[kAlphabet.find(c)] = p;
+        rest -= p;
+    }
+    row.back() = rest;
+    return row;
+}
+
+wchar_t best_of(const std::vector<float>& row)
+{
+    const auto k = size_t(std::max_element(row.begin(), row.end()) - row.begin());
+    return k < kAlphabet.size() ? kAlphabet[k] : L'_';
+}
+
+// The letter the frame reads once the marks foreign to the languages are handed over: a mark the
+// languages do not write becomes the likeliest mark they write on the same letter of the same case,
+// or the bare letter where they write none; letters they write, letters without a bare letter of
+// theirs and letters of other alphabets stay.
+TEST(ForeignMarks, AMarkTheLanguagesDoNotWriteBecomesOneTheyWrite)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> languages;
+        std::map<wchar_t, float> frame;
+        wchar_t read;
+    };
+    const std::vector<Case> cases = {
+        { "Swedish á, dots likelier than the ring", { common::SWEDISH },
+            { { L'á', 0.5f }, { L'ä', 0.3f }, { L'å', 0.1f } }, L'ä' },
+        { "Swedish á, the ring likelier", { common::SWEDISH }, { { L'á', 0.5f }, { L'å', 0.3f }, { L'ä', 0.1f } },
+            L'å' },
+        { "the bare letter is no mark", { common::SWEDISH }, { { L'á', 0.5f }, { L'a', 0.3f }, { L'ä', 0.1f } }, L'ä' },
+        { "a capital goes to a capital", { common::SWEDISH }, { { L'Á', 0.5f }, { L'ä', 0.25f }, { L'Ä', 0.2f } },
+            L'Ä' },
+        { "Italian ê", { common::ITALIAN }, { { L'ê', 0.5f }, { L'é', 0.1f }, { L'è', 0.2f } }, L'è' },
+        { "two languages' marks", { common::SWEDISH, common::FRENCH },
+            { { L'á', 0.5f }, { L'à', 0.2f }, { L'ä', 0.1f } }, L'à' },
+        { "a language with no mark on the letter", { common::ENGLISH }, { { L'é', 0.6f }, { L'e', 0.3f } }, L'e' },
+        { "the language's own mark", { common::FRENCH }, { { L'é', 0.6f }, { L'e', 0.3f } }, L'é' },
+        { "a letter with no bare letter", { common::SWEDISH }, { { L'ø', 0.6f }, { L'ö', 0.3f } }, L'ø' },
+        { "a letter of another alphabet than the language's", { common::GREEK }, { { L'é', 0.6f }, { L'e', 0.3f } },
+            L'é' },
+        { "a foreign letter the network is sure of", { common::ENGLISH }, { { L'é', 0.99f }, { L'e', 0.009f } }, L'é' },
+        { "its kin are all the languages' letters", { common::SWEDISH },
+            { { L'á', 0.9f }, { L'a', 0.004f }, { L'ä', 0.003f }, { L'å', 0.003f } }, L'ä' },
+    };
+    for (const auto& c : cases) {
+        const ForeignMarks marks = foreign_marks(kAlphabet, c.languages);
+        std::vector<float> row = frame_of(c.frame);
+        const float sum = std::accumulate(row.begin(), row.end(), 0.0f);
+        hand_foreign_marks_to_languages(row.data(), 1, int(row.size()), marks);
+        EXPECT_EQ(best_of(row), c.read) << c.what;
+        EXPECT_FLOAT_EQ(std::accumulate(row.begin(), row.end(), 0.0f), sum) << c.what;
+    }
+}
+
+// Every frame of a line is handed over, each to its own likeliest mark.
+TEST(ForeignMarks, EachFrameChoosesItsOwnMark)
+{
+    const ForeignMarks marks = foreign_marks(kAlphabet, { common::SWEDISH });
+    std::vector<float> line = frame_of({ { L'á', 0.5f }, { L'ä', 0.3f }, { L'å', 0.1f } });
+    const std::vector<float> second = frame_of({ { L'á', 0.5f }, { L'å', 0.3f }, { L'ä', 0.1f } });
+    line.insert(line.end(), second.begin(), second.end());
+    const int labels = int(kAlphabet.size()) + 1;
+    hand_foreign_marks_to_languages(line.data(), 2, labels, marks);
+    const auto m = ActivationMatrix::from_count(line.data(), int64_t(line.size()), labels);
+    EXPECT_FLOAT_EQ(m.at(0, int(kAlphabet.find(L'ä'))), 0.8f);
+    EXPECT_FLOAT_EQ(m.at(1, int(kAlphabet.find(L'å'))), 0.8f);
+    EXPECT_FLOAT_EQ(m.at(1, int(kAlphabet.find(L'ä'))), 0.1f);
+}
+
+// Languages whose letters are not listed leave every letter to the network; a table that names
+// labels the network does not give is refused.
+TEST(ForeignMarks, UnlistedLanguagesAndWrongTables)
+{
+    EXPECT_TRUE(foreign_marks(kAlphabet, { common::ARABIC }).empty());
+    EXPECT_TRUE(foreign_marks(kAlphabet, { 9999 }).empty());
+    EXPECT_TRUE(foreign_marks(kAlphabet, { common::SWEDISH, common::JAPANESE }).empty());
+    EXPECT_FALSE(foreign_marks(kAlphabet, { common::SWEDISH }).empty());
+    std::vector<float> row = frame_of({ { L'á', 0.5f } });
+    const ForeignMarks marks = foreign_marks(kAlphabet, { common::SWEDISH });
+    EXPECT_THROW(hand_foreign_marks_to_languages(row.data(), 1, 4, marks), common::KitError);
+    ForeignMarks outside;
+    outside.labels.push_back({ 2, { int(kAlphabet.size()) }, {} });
+    EXPECT_THROW(hand_foreign_marks_to_languages(row.data(), 1, int(row.size()), outside), common::KitError);
+}
+
+} // namespace
