@@ -35,20 +35,12 @@ ForeignMarks foreign_marks(const std::wstring& alphabet, const std::vector<int>&
             continue;
         ForeignMark mark;
         mark.label = int(k);
-        int bare_label = -1;
         for (size_t j = 0; j < alphabet.size(); ++j) {
             const wchar_t x = alphabet[j];
-            if (j == k || !writes(x) || common::get_letter_without_diacritic_latin(x) != bare || !same_case(x, c))
-                continue;
-            mark.kin.push_back(int(j));
-            if (x == bare)
-                bare_label = int(j);
-            else
-                mark.read_as.push_back(int(j));
+            if (j != k && writes(x) && common::get_letter_without_diacritic_latin(x) == bare && same_case(x, c))
+                mark.kin.push_back(int(j));
         }
-        if (mark.read_as.empty() && bare_label >= 0)
-            mark.read_as.push_back(bare_label);
-        if (!mark.read_as.empty())
+        if (!mark.kin.empty())
             marks.labels.push_back(std::move(mark));
     }
     return marks;
@@ -58,28 +50,24 @@ void hand_foreign_marks_to_languages(float* data, int frames, int labels, const 
 {
     auto inside = [&](int j) { return j >= 0 && j < labels - 1; };
     for (const ForeignMark& m : marks.labels) {
-        if (!inside(m.label) || m.read_as.empty())
+        if (!inside(m.label) || m.kin.empty())
             throw common::KitError("a foreign letter's label is outside the network's output");
-        for (const std::vector<int>* list : { &m.read_as, &m.kin })
-            for (const int j : *list)
-                if (!inside(j))
-                    throw common::KitError("a language letter's label is outside the network's output");
+        for (const int j : m.kin)
+            if (!inside(j))
+                throw common::KitError("a language letter's label is outside the network's output");
     }
     for (int t = 0; t < frames; ++t) {
         float* frame = data + int64_t(t) * labels;
         for (const ForeignMark& m : marks.labels) {
-            if (!(frame[m.label] > 0.0f))
-                continue;
             double kin = 0;
             for (const int j : m.kin)
                 kin += frame[j];
-            if (double(frame[m.label]) >= sure * kin)
+            // Kin of no probability at all: the network is as sure of the foreign letter as can be.
+            if (!(frame[m.label] > 0.0f) || double(frame[m.label]) >= sure * kin)
                 continue;
-            int best = m.read_as.front();
-            for (const int j : m.read_as)
-                if (frame[j] > frame[best])
-                    best = j;
-            frame[best] += frame[m.label];
+            const double share = double(frame[m.label]) / kin;
+            for (const int j : m.kin)
+                frame[j] = float(double(frame[j]) * (1.0 + share));
             frame[m.label] = 0.0f;
         }
     }

@@ -10,17 +10,16 @@ namespace ocr
 
 // For each label whose letter none of the languages writes (common::count_letters_foreign_to:
 // á on a Swedish line, ê on an Italian one) while they write its bare letter: the labels of the
-// languages' letters of the same bare letter and case that bear a mark (ä and å for á), else
-// that of the bare letter itself. The network, trained on the marks of every language at once,
-// tells that a letter bears a mark far better than which one, in the faces where the marks are
-// alike (rings and dots drawn as one blob, an acute and a grave nearly upright), so a mark it saw
-// stays a mark. Letters with no bare letter of the languages (ß, ø on a Swedish line) and letters
-// of another alphabet than the languages' are not listed: a name or a quotation may carry them.
-// Empty where the languages' letters are not listed (LanguageLetters).
+// languages' letters of the same bare letter and case, the bare letter among them (a, ä and å for
+// á). The network, trained on the marks of every language at once, reads a mark of another
+// language where the marks are alike in a face (rings and dots drawn as one blob, an acute and a
+// grave nearly upright); the line's language tells which letters it may be. Letters with no bare
+// letter of the languages (ß, ø on a Swedish line) and letters of another alphabet than the
+// languages' are not listed: a name or a quotation may carry them. Empty where the languages'
+// letters are not listed (LanguageLetters).
 struct ForeignMark {
     int label = -1;
-    std::vector<int> read_as; // the languages' marked letters, else their bare letter
-    std::vector<int> kin; // every letter of the languages of the same bare letter and case
+    std::vector<int> kin;
 };
 struct ForeignMarks {
     std::vector<ForeignMark> labels;
@@ -28,16 +27,17 @@ struct ForeignMarks {
 };
 ForeignMarks foreign_marks(const std::wstring& alphabet, const std::vector<int>& languages);
 
-// How many times surer of a foreign letter than of all the languages' letters of its bare letter
-// together the network must be for the letter to stay: a name the network reads clearly ("Inés"
-// in a German text) keeps its letter, while the marks it doubts (an á read beside å and ä, at a
-// twentieth of them at most on the tuning lines) are the languages'.
+// How many times surer of a foreign letter than of all its kin together the network must be for
+// the letter to stay: a name the network reads clearly ("Inés" in a German text, 700 times) keeps
+// its letter, while the marks it doubts (an á read beside å, ä and a, at most eighteen times their
+// sum on the tuning lines) are the languages'.
 constexpr double kSureForeignLetter = 100.0;
 
 // In each frame of the activations (`frames` rows of `labels`, the alphabet's characters then the
-// blank), every foreign label's probability goes to the most probable of the letters it is read
-// as there (the first of them on a tie), unless the network is `sure` times surer of the foreign
-// letter than of its kin; the frame's sum stays.
+// blank), every foreign label's probability is spread over its kin in the proportions the network
+// gives them there, unless the network is `sure` times surer of the foreign letter than of its
+// kin together: the letter is not read, and of the letters the languages write the one the
+// network holds likeliest stays the likeliest. The frame's sum stays.
 void hand_foreign_marks_to_languages(
     float* data, int frames, int labels, const ForeignMarks& marks, double sure = kSureForeignLetter);
 

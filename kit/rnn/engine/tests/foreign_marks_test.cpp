@@ -36,9 +36,9 @@ wchar_t best_of(const std::vector<float>& row)
 }
 
 // The letter the frame reads once the marks foreign to the languages are handed over: a mark the
-// languages do not write becomes the likeliest mark they write on the same letter of the same case,
-// or the bare letter where they write none; letters they write, letters without a bare letter of
-// theirs and letters of other alphabets stay.
+// languages do not write goes to the letters they write of the same bare letter and case, the
+// likeliest of which is read; letters they write, letters without a bare letter of theirs, letters
+// of other alphabets and letters the network is sure of stay.
 TEST(ForeignMarks, AMarkTheLanguagesDoNotWriteBecomesOneTheyWrite)
 {
     struct Case {
@@ -52,7 +52,8 @@ TEST(ForeignMarks, AMarkTheLanguagesDoNotWriteBecomesOneTheyWrite)
             { { L'á', 0.5f }, { L'ä', 0.3f }, { L'å', 0.1f } }, L'ä' },
         { "Swedish á, the ring likelier", { common::SWEDISH }, { { L'á', 0.5f }, { L'å', 0.3f }, { L'ä', 0.1f } },
             L'å' },
-        { "the bare letter is no mark", { common::SWEDISH }, { { L'á', 0.5f }, { L'a', 0.3f }, { L'ä', 0.1f } }, L'ä' },
+        { "the bare letter is one of them", { common::SWEDISH }, { { L'á', 0.5f }, { L'a', 0.3f }, { L'ä', 0.1f } },
+            L'a' },
         { "a capital goes to a capital", { common::SWEDISH }, { { L'Á', 0.5f }, { L'ä', 0.25f }, { L'Ä', 0.2f } },
             L'Ä' },
         { "Italian ê", { common::ITALIAN }, { { L'ê', 0.5f }, { L'é', 0.1f }, { L'è', 0.2f } }, L'è' },
@@ -65,7 +66,7 @@ TEST(ForeignMarks, AMarkTheLanguagesDoNotWriteBecomesOneTheyWrite)
             L'é' },
         { "a foreign letter the network is sure of", { common::ENGLISH }, { { L'é', 0.99f }, { L'e', 0.009f } }, L'é' },
         { "its kin are all the languages' letters", { common::SWEDISH },
-            { { L'á', 0.9f }, { L'a', 0.004f }, { L'ä', 0.003f }, { L'å', 0.003f } }, L'ä' },
+            { { L'á', 0.9f }, { L'a', 0.004f }, { L'ä', 0.003f }, { L'å', 0.003f } }, L'a' },
     };
     for (const auto& c : cases) {
         const ForeignMarks marks = foreign_marks(kAlphabet, c.languages);
@@ -77,7 +78,7 @@ TEST(ForeignMarks, AMarkTheLanguagesDoNotWriteBecomesOneTheyWrite)
     }
 }
 
-// Every frame of a line is handed over, each to its own likeliest mark.
+// Every frame of a line is handed over, each in its own proportions.
 TEST(ForeignMarks, EachFrameChoosesItsOwnMark)
 {
     const ForeignMarks marks = foreign_marks(kAlphabet, { common::SWEDISH });
@@ -87,9 +88,10 @@ TEST(ForeignMarks, EachFrameChoosesItsOwnMark)
     const int labels = int(kAlphabet.size()) + 1;
     hand_foreign_marks_to_languages(line.data(), 2, labels, marks);
     const auto m = ActivationMatrix::from_count(line.data(), int64_t(line.size()), labels);
-    EXPECT_FLOAT_EQ(m.at(0, int(kAlphabet.find(L'ä'))), 0.8f);
-    EXPECT_FLOAT_EQ(m.at(1, int(kAlphabet.find(L'å'))), 0.8f);
-    EXPECT_FLOAT_EQ(m.at(1, int(kAlphabet.find(L'ä'))), 0.1f);
+    EXPECT_FLOAT_EQ(m.at(0, int(kAlphabet.find(L'ä'))), 0.675f);
+    EXPECT_FLOAT_EQ(m.at(0, int(kAlphabet.find(L'å'))), 0.225f);
+    EXPECT_FLOAT_EQ(m.at(1, int(kAlphabet.find(L'å'))), 0.675f);
+    EXPECT_FLOAT_EQ(m.at(1, int(kAlphabet.find(L'á'))), 0.0f);
 }
 
 // Languages whose letters are not listed leave every letter to the network; a table that names
@@ -104,7 +106,7 @@ TEST(ForeignMarks, UnlistedLanguagesAndWrongTables)
     const ForeignMarks marks = foreign_marks(kAlphabet, { common::SWEDISH });
     EXPECT_THROW(hand_foreign_marks_to_languages(row.data(), 1, 4, marks), common::KitError);
     ForeignMarks outside;
-    outside.labels.push_back({ 2, { int(kAlphabet.size()) }, {} });
+    outside.labels.push_back({ 2, { int(kAlphabet.size()) } });
     EXPECT_THROW(hand_foreign_marks_to_languages(row.data(), 1, int(row.size()), outside), common::KitError);
 }
 
