@@ -1,5 +1,5 @@
 // A decision on a line's activations before they are decoded: a letter bearing a mark that none
-// of the line's languages writes is read with a mark they do write.
+// of the line's languages writes is read as one of the letters they write of its bare letter.
 #pragma once
 
 #include <string>
