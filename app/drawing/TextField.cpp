@@ -74,7 +74,9 @@ void FontPanel::showEvent(QShowEvent* event)
     // Beside the window, not over the picture where the user places and types the text; placed
     // when it first shows, so that hiding and showing it again keeps where the user moved it.
     if (!placed_ && parentWidget()) {
-        platform::placeBeside(*this, *parentWidget()->window());
+        const QWidget& window = *parentWidget()->window();
+        const QRect whole(window.mapToGlobal(QPoint(0, 0)), window.size());
+        platform::placeBeside(*this, window, over_.isEmpty() ? whole : over_);
         placed_ = true;
     }
 }

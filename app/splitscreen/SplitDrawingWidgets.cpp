@@ -856,6 +856,10 @@ void SplitDrawingWidgets::openFontPanel(const drawing::TextFont& font, drawing::
     if (fontPanel_)
         delete fontPanel_.data();
     fontPanel_ = new drawing::FontPanel(&window_, font, std::move(callbacks));
+    // Without room beside the window, over the panes: the bars, the side panels and the panes'
+    // own buttons keep in reach.
+    const QRect room = window_.panelRoom();
+    fontPanel_->setRoomOver(QRect(window_.mapToGlobal(room.topLeft()), room.size()));
     fontPanel_->show();
 }
 

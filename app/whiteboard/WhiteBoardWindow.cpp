@@ -649,6 +649,9 @@ void WhiteBoardWindow::openFontPanel()
         start.pointSize = defaultFont_.pointSizeF();
     fontPanel_ = new drawing::FontPanel(this, start, std::move(callbacks));
     fontPanel_->setWindowTitle(t("Fonts"));
+    // Without room beside the window, over the page: the bars and the side panels keep their
+    // buttons in reach.
+    fontPanel_->setRoomOver(QRect(canvas_->mapToGlobal(QPoint(0, 0)), canvas_->size()));
     fontPanel_->show();
 }
 
