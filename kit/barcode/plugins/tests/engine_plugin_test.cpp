@@ -85,7 +85,7 @@ TEST_F(EnginePlugin, ReportsSureResultsAndConfirmsDoubtfulOnes)
         std::vector<FakeRead> cutout;
         size_t reports;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"sure: confidence 6, 400 x 200", {u"SURE", 0, 100, 100, 500, 300, 0, 6}, {}, 1},
         {"doubtful confidence, confirmed", {u"MAYBE", 0, 100, 100, 500, 300, 0, 13}, {{u"MAYBE", 0, 0, 0, 1, 1, 0, 50}}, 1},
         {"doubtful confidence, read differently", {u"MAYBE", 0, 100, 100, 500, 300, 0, 13}, {{u"OTHER", 0, 0, 0, 1, 1, 0, 50}}, 0},

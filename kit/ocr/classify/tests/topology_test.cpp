@@ -328,8 +328,9 @@ TEST(TopologyScores, RandomTextsScoreAsTheirCharactersMetrics)
                 int got = -1, want = -1;
                 const int rc = nntopolo_one(l.nn, s, 0, a.data(), b.data(), size, dtop, dbottom, &got);
                 ASSERT_EQ(rc, reference_pair(l.nn, s, a.data(), b.data(), size, dtop, dbottom, want));
-                if (rc == 0)
+                if (rc == 0) {
                     ASSERT_EQ(got, want) << "round " << round << " pair " << k << " set " << s;
+                }
             }
             const int w1 = int(rng() % 40), w2 = int(rng() % 40);
             int got = -1;
