@@ -16,6 +16,7 @@
 #include <climits>
 #include <map>
 #include <random>
+#include <string_view>
 #include <memory>
 
 namespace {
@@ -120,13 +121,15 @@ TEST(TopologySection, HeadsTheReaderTakesOrRefuses)
         {"6080", false, 0, true}, {"6x90", false, 0, false}, {"609 ", false, 0, true}, {"7090", false, 0, true},
     };
     for (const Case& c : cases) {
-        Bytes t{'z', 'e', 'l', 'k', 't', 'o', 'p', ' '};
-        t.insert(t.end(), c.head, c.head + 4);
         const int blocks = c.head[1] >= '0' && c.head[1] <= '9' && c.head[2] >= '0' && c.head[2] <= '9'
                                ? (c.head[1] - '0') * 10 + (c.head[2] - '0')
                                : 9;
         const int stored = c.head[0] == '_' ? 1280 : c.head[0] >= '0' && c.head[0] <= '6' ? (c.head[0] - '0') * 256 : 0;
-        t.resize(t.size() + 7680 + size_t(std::max(blocks - 6, 0)) * size_t(stored), 0);
+        // The tag, the four head bytes, then the blocks.
+        constexpr std::string_view tag = "zelktop ";
+        Bytes t(tag.size() + 4 + 7680 + size_t(std::max(blocks - 6, 0)) * size_t(stored), 0);
+        std::copy(tag.begin(), tag.end(), t.begin());
+        std::copy(c.head, c.head + 4, t.begin() + std::ptrdiff_t(tag.size()));
         auto log = std::make_shared<Log>();
         VekError error(log);
         resgen::MemoryContainer m{resgen::container({}, t)};
