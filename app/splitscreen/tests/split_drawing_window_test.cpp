@@ -416,6 +416,48 @@ TEST_F(SplitDrawingWindow, DeleteKeyMovesListedFilesToTheTrash)
     EXPECT_TRUE(fs::exists(out / "Snap0002.png"));
 }
 
+// A maximised window leaves the font panel no room beside it: the panel stands over the panes,
+// below their buttons and clear of the side panels, and every button stays where the user's
+// pointer reaches it.
+TEST_F(SplitDrawingWindow, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithinReach)
+{
+    auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    SplitScreenWindow w;
+    w.showMaximized();
+    ASSERT_TRUE(waitUntil([&] { return w.frameGeometry() == w.screen()->availableGeometry(); }))
+        << "the window is " << text(w.frameGeometry());
+    clickTool(w, "Button_Output"); // the output files beside the panes
+    ASSERT_TRUE(waitUntil([&] { return w.outlet("ViewRSide")->isVisible(); }));
+    clickTool(w, "Button_Text");
+    QWidget* panel = w.drawingWidgets().fontPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    fs::create_directories("screenshots");
+    EXPECT_TRUE(widget_checks::saveScreenScreenshot(&w, "screenshots/split-font-panel-maximised.png"));
+    EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
+    std::vector<QWidget*> buttons;
+    for (const char* name : { "Button_Settings", "Button_Output", "Button_Snapshot", "Button_Text", "Button_ClearAll",
+                              "Button_Menu1", "Button_Menu2" })
+        buttons.push_back(w.outlet(name));
+    for (QWidget* open : w.findChildren<QWidget*>("OutputPanel_Open"))
+        if (open->isVisible())
+            buttons.push_back(open);
+    ASSERT_EQ(buttons.size(), 8u) << "the output files' open button is not shown";
+    for (QWidget* button : buttons) {
+        ASSERT_TRUE(button);
+        const std::string name = button->objectName().toStdString();
+        ASSERT_TRUE(button->isVisible()) << name;
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_FALSE(panel->frameGeometry().intersects(onScreen))
+            << "the font panel at " << text(panel->frameGeometry()) << " covers " << name << " at " << text(onScreen);
+        QWidget* hit = QApplication::widgetAt(onScreen.center());
+        EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+            << name << " at " << text(onScreen) << " is under " << (hit ? hit->objectName().toStdString() : "nothing");
+    }
+}
+
 TEST_F(SplitDrawingWindow, TextObjectsFollowTheirTextAndClearAllAsksFirst)
 {
     SplitScreenWindow w;

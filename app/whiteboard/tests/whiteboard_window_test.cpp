@@ -416,6 +416,52 @@ TEST_F(WindowFixture, TheCameraInsetShowsTheCameraAndFollowsThePointer)
     EXPECT_FALSE(pip->isVisible());
 }
 
+// A maximised window leaves the font panel no room beside it: the panel stands over the page's
+// upper right corner, and the buttons of the bars stay where the user's pointer reaches them.
+TEST_F(WindowFixture, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithinReach)
+{
+    auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    w->showMaximized();
+    ASSERT_TRUE(pumpUntil([&] { return w->frameGeometry() == w->screen()->availableGeometry(); }))
+        << "the window is " << text(w->frameGeometry());
+    settle();
+    if (!outlet("View_RSide")->isVisible())
+        click("Button_RSide_ArrowLeft"); // the output files beside the page
+    click("Button_Text");
+    QWidget* panel = w->fontPanelWindow();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
+    settle();
+    EXPECT_TRUE(widget_checks::saveScreenScreenshot(w.get(), (kShots / "whiteboard-font-panel-maximised.png").string()));
+    EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
+    for (const char* name : { "Button_Settings", "Button_RSide_ArrowLeft", "Button_LSide_Pages", "Button_WhiteboardMode",
+                              "Button_Save", "Button_Text", "Button_ClearAll" }) {
+        QWidget* button = outlet(name);
+        ASSERT_TRUE(button && button->isVisible()) << name;
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_FALSE(panel->frameGeometry().intersects(onScreen))
+            << "the font panel at " << text(panel->frameGeometry()) << " covers " << name << " at " << text(onScreen);
+        QWidget* hit = QApplication::widgetAt(onScreen.center());
+        EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+            << name << " at " << text(onScreen) << " is under " << (hit ? hit->objectName().toStdString() : "nothing");
+    }
+    // The open button of the output files, in their own view beside the page.
+    int opens = 0;
+    for (QWidget* open : w->findChildren<QWidget*>("OutputPanel_Open"))
+        if (open->isVisible()) {
+            ++opens;
+            const QRect onScreen(open->mapToGlobal(QPoint(0, 0)), open->size());
+            EXPECT_FALSE(panel->frameGeometry().intersects(onScreen)) << "the font panel covers Open at " << text(onScreen);
+            EXPECT_EQ(QApplication::widgetAt(onScreen.center()), open);
+        }
+    EXPECT_EQ(opens, 1);
+    const QRect page(w->canvas()->mapToGlobal(QPoint(0, 0)), w->canvas()->size());
+    EXPECT_TRUE(page.contains(panel->frameGeometry())) << "the font panel at " << text(panel->frameGeometry())
+                                                       << " is not over the page at " << text(page);
+}
+
 // The font panel changes the selected characters of the text being typed: a larger font and
 // a shadow for "Hello", a colour for "board"; the rest keeps the field's own font. The page's
 // picture (what saving writes) shows each character as the field does.
