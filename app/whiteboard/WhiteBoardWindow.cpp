@@ -754,7 +754,8 @@ void WhiteBoardWindow::buildExpanders()
     auto* penColumn = new QVBoxLayout(penPanel_);
     penColumn->setContentsMargins(8, 6, 8, 6);
     for (size_t i = 0; i < kPenButtons.size(); ++i) {
-        auto* b = addButton(penPanel_, kPenButtons[i].first, " " + platform::tr(kPenButtons[i].second), true);
+        const std::string title = platform::tr(kPenButtons[i].second);
+        auto* b = addButton(penPanel_, kPenButtons[i].first, " " + title, true);
         b->setFixedSize(170, 28);
         penColumn->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, i] {
