@@ -41,6 +41,7 @@ namespace {
 
 constexpr int kPanelWidth = 60;
 constexpr int kToolButton = 40; // the column's pitch before the spread
+constexpr int kLinkPlate = 16;  // the camera's link picture, beside the camera button
 constexpr int kIconSize = 28;
 constexpr int kItemButton = 40;
 constexpr int kIndicatorHeight = 44;
@@ -209,7 +210,10 @@ void SplitDrawingWidgets::buildPanel()
     window_.registerOutlet(linkImage, "ImageView_DeviceConnect");
     disconnected->move((kPanelWidth - kToolButton) / 2, 2);
     connected->move(2, 2);
-    linkImage->setGeometry(2 + kToolButton + 1, 24, 16, 16); // beside the camera, its link
+    linkImage->setGeometry(2 + kToolButton + 1, 24, kLinkPlate, kLinkPlate); // beside the camera, its link
+    // On a plate of the buttons' colour: the dark picture alone would vanish into the dark panel.
+    linkImage->setAlignment(Qt::AlignCenter);
+    linkImage->setStyleSheet("QLabel { background-color: rgb(240, 240, 245); border-radius: 3px; }");
     connected->hide();
     linkImage->hide();
 
@@ -564,7 +568,7 @@ void SplitDrawingWidgets::display_LSide_DeviceConnect(int connectionType)
     setHidden("ImageView_DeviceConnect", false);
     const char* names[] = {"Link_USB", "Link_WiFi_AP", "Link_WiFi_STA"};
     if (connectionType >= 0 && connectionType <= 2)
-        static_cast<QLabel*>(outlet("ImageView_DeviceConnect"))->setPixmap(appPixmap(names[connectionType], 18));
+        static_cast<QLabel*>(outlet("ImageView_DeviceConnect"))->setPixmap(appPixmap(names[connectionType], kLinkPlate - 2));
 }
 
 void SplitDrawingWidgets::display_LSide_DeviceDisconnect()

@@ -416,6 +416,43 @@ TEST_F(SplitDrawingWindow, DeleteKeyMovesListedFilesToTheTrash)
     EXPECT_TRUE(fs::exists(out / "Snap0002.png"));
 }
 
+// The camera's link beside the camera button is seen on the dark tool panel: its picture stands
+// out of what it is drawn on, for each kind of link, and the camera button beside it takes a click.
+TEST_F(SplitDrawingWindow, TheCamerasLinkIsSeenBesideTheCameraButton)
+{
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    QWidget* link = w.outlet("ImageView_DeviceConnect");
+    ASSERT_TRUE(link);
+    for (int kind : { 0, 1, 2 }) { // USB, the camera's access point, the camera on the user's network
+        SCOPED_TRACE(kind);
+        w.drawingWidgets().display_LSide_DeviceConnect(kind);
+        ASSERT_TRUE(waitUntil([&] { return link->isVisible(); }));
+        QCoreApplication::processEvents();
+        const QImage shown = w.grab(QRect(link->mapTo(&w, QPoint(0, 0)), link->size())).toImage();
+        int darkest = 255, lightest = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const int grey = qGray(shown.pixel(x, y));
+                darkest = std::min(darkest, grey);
+                lightest = std::max(lightest, grey);
+            }
+        EXPECT_GT(lightest - darkest, 120) << "the link's picture hardly stands out: greys " << darkest << " to " << lightest;
+        // Wholly on the panel, beside the camera button, not under the panes.
+        const QRect onScreen(link->mapToGlobal(QPoint(0, 0)), link->size());
+        QWidget* panel = w.outlet("ViewLSide");
+        EXPECT_TRUE(QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()).contains(onScreen));
+        EXPECT_EQ(QApplication::widgetAt(onScreen.center()), link);
+    }
+    fs::create_directories("screenshots");
+    widget_checks::saveScreenshot(&w, "screenshots/split-camera-link.png");
+    clickTool(w, "Button_DeviceConnect");
+    for (QWidget* menu : QApplication::topLevelWidgets())
+        if (menu != &w && menu->isVisible())
+            menu->close();
+}
+
 // A maximised window leaves the font panel no room beside it: the panel stands over the panes,
 // below their buttons and clear of the side panels, and every button stays where the user's
 // pointer reaches it.
