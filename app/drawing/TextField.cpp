@@ -71,8 +71,9 @@ FontPanel::FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks c
 void FontPanel::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Beside the window, not over the picture where the user places and types the text; placed
-    // when it first shows, so that hiding and showing it again keeps where the user moved it.
+    // Beside the window, not over the picture where the user places and types the text (over a
+    // corner of it only where the screen has no room beside); placed when it first shows, so
+    // that hiding and showing it again keeps where the user moved it.
     if (!placed_ && parentWidget()) {
         const QWidget& window = *parentWidget()->window();
         const QRect whole(window.mapToGlobal(QPoint(0, 0)), window.size());
