@@ -251,8 +251,8 @@ TEST_F(AnnotationDrawing, TheFontPanelOpensBesideTheWindowNotOverThePicture)
     const QRect pictureOnScreen(picture->mapToGlobal(QPoint(0, 0)), picture->size());
     const QRect covered = panel->frameGeometry().intersected(pictureOnScreen);
     // Where the screen has too little room beside the window even for the panel at its
-    // smallest (ctest runs this on 1280 x 720 and 1600 x 1000 screens too), it may lie over the picture's edge,
-    // never over its middle.
+    // smallest (ctest runs this on 1280 x 720 and 1600 x 1000 screens too), it may lie over the
+    // picture's edge, never over its middle.
     constexpr double kMostCovered = 0.25;
     EXPECT_FALSE(covered.contains(pictureOnScreen.center()))
         << "the font panel at " << text(panel->frameGeometry()) << " covers the middle of the picture at "
