@@ -379,8 +379,10 @@ int32_t KestalCOM::GetResolution()
 
 void KestalCOM::Kestal_SetResolution(int32_t code)
 {
-    send(isResolutionComplete, kResolutionPath, std::string("?").append(std::to_string(code)), deviceLinkConfig().httpTimeout,
-         [code](bool, const std::string& body) { platformLog(platform::formatString("<* SetResolution %d: %s", int(code), body.c_str())); });
+    send(isResolutionComplete, kResolutionPath, std::string("?").append(std::to_string(code)),
+        deviceLinkConfig().httpTimeout, [code](bool, const std::string& body) {
+            platformLog(platform::formatString("<* SetResolution %d: %s", int(code), body.c_str()));
+        });
 }
 
 void KestalCOM::SetResolution(int32_t code)

@@ -41,7 +41,7 @@ namespace {
 
 constexpr int kPanelWidth = 60;
 constexpr int kToolButton = 40; // the column's pitch before the spread
-constexpr int kLinkPlate = 16;  // the camera's link picture, beside the camera button
+constexpr int kLinkPlate = 16; // the camera's link picture, beside the camera button
 constexpr int kIconSize = 28;
 constexpr int kItemButton = 40;
 constexpr int kIndicatorHeight = 44;
@@ -568,7 +568,8 @@ void SplitDrawingWidgets::display_LSide_DeviceConnect(int connectionType)
     setHidden("ImageView_DeviceConnect", false);
     const char* names[] = {"Link_USB", "Link_WiFi_AP", "Link_WiFi_STA"};
     if (connectionType >= 0 && connectionType <= 2)
-        static_cast<QLabel*>(outlet("ImageView_DeviceConnect"))->setPixmap(appPixmap(names[connectionType], kLinkPlate - 2));
+        static_cast<QLabel*>(outlet("ImageView_DeviceConnect"))
+            ->setPixmap(appPixmap(names[connectionType], kLinkPlate - 2));
 }
 
 void SplitDrawingWidgets::display_LSide_DeviceDisconnect()

@@ -3,8 +3,8 @@
 #include "platform/WidgetRoles.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -204,9 +204,8 @@ bool saveScreenScreenshot(QWidget* window, const std::string& path)
     QImage picture(screen.size(), QImage::Format_RGB32);
     picture.fill(Qt::darkGray);
     QPainter painter(&picture);
-    const auto draw = [&](QWidget* w) {
-        painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - screen.topLeft(), w->grab());
-    };
+    const auto draw
+        = [&](QWidget* w) { painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - screen.topLeft(), w->grab()); };
     draw(window);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != window && w->isVisible() && w->screen() == window->screen())

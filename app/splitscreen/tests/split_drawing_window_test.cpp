@@ -438,7 +438,8 @@ TEST_F(SplitDrawingWindow, TheCamerasLinkIsSeenBesideTheCameraButton)
                 darkest = std::min(darkest, grey);
                 lightest = std::max(lightest, grey);
             }
-        EXPECT_GT(lightest - darkest, 120) << "the link's picture hardly stands out: greys " << darkest << " to " << lightest;
+        EXPECT_GT(lightest - darkest, 120)
+            << "the link's picture hardly stands out: greys " << darkest << " to " << lightest;
         // Wholly on the panel, beside the camera button, not under the panes.
         const QRect onScreen(link->mapToGlobal(QPoint(0, 0)), link->size());
         QWidget* panel = w.outlet("ViewLSide");
@@ -476,7 +477,7 @@ TEST_F(SplitDrawingWindow, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithi
     EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
     std::vector<QWidget*> buttons;
     for (const char* name : { "Button_Settings", "Button_Output", "Button_Snapshot", "Button_Text", "Button_ClearAll",
-                              "Button_Menu1", "Button_Menu2" })
+             "Button_Menu1", "Button_Menu2" })
         buttons.push_back(w.outlet(name));
     for (QWidget* open : w.findChildren<QWidget*>("OutputPanel_Open"))
         if (open->isVisible())

@@ -289,8 +289,8 @@ TEST_F(AnnotationDrawing, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithin
     widget_checks::saveScreenScreenshot(&window(), "annotation_screens/font-panel-maximised-window.png");
     EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
     // The bars' buttons, the output panel's (in its own view) and the camera menu over the picture.
-    for (const char* name : { "Button_Settings", "OutputPanel_Open", "OutputPanel_Browse", "Button_Snapshot", "Button_Text",
-                              "Button_Menu_Visualizer" }) {
+    for (const char* name : { "Button_Settings", "OutputPanel_Open", "OutputPanel_Browse", "Button_Snapshot",
+             "Button_Text", "Button_Menu_Visualizer" }) {
         QWidget* button = outlet(name);
         for (QWidget* shown : window().findChildren<QWidget*>(name))
             if (shown->isVisible())

@@ -124,8 +124,9 @@ TEST_F(PanelFixture, EveryRowShowsAPictureOfItsFileAndAClickPicksIt)
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x < r.left() + t->iconSize().width(); ++x) {
                 const QColor c = shown.pixelColor(x, y);
-                drawn += std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
-                        + std::abs(c.blue() - background.blue()) > 90;
+                const int apart = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue());
+                drawn += apart > 90;
             }
         EXPECT_GT(drawn, 20) << "nothing drawn before the name in row " << row;
     }
@@ -133,7 +134,7 @@ TEST_F(PanelFixture, EveryRowShowsAPictureOfItsFileAndAClickPicksIt)
     const QRect pdf = t->visualItemRect(t->item(1));
     ASSERT_EQ(t->item(1)->text(), "Doc0001.pdf");
     ASSERT_TRUE(widget_checks::userClickAt(t->viewport(), pdf.center()));
-    EXPECT_EQ(view.selectedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(view.selectedRows(), (std::vector<int> { 1 }));
 }
 
 TEST_F(PanelFixture, MenuOnlyOnASelectedRow)

@@ -434,10 +434,11 @@ TEST_F(WindowFixture, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithinReac
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
     settle();
-    EXPECT_TRUE(widget_checks::saveScreenScreenshot(w.get(), (kShots / "whiteboard-font-panel-maximised.png").string()));
+    EXPECT_TRUE(
+        widget_checks::saveScreenScreenshot(w.get(), (kShots / "whiteboard-font-panel-maximised.png").string()));
     EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
-    for (const char* name : { "Button_Settings", "Button_RSide_ArrowLeft", "Button_LSide_Pages", "Button_WhiteboardMode",
-                              "Button_Save", "Button_Text", "Button_ClearAll" }) {
+    for (const char* name : { "Button_Settings", "Button_RSide_ArrowLeft", "Button_LSide_Pages",
+             "Button_WhiteboardMode", "Button_Save", "Button_Text", "Button_ClearAll" }) {
         QWidget* button = outlet(name);
         ASSERT_TRUE(button && button->isVisible()) << name;
         const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
@@ -453,13 +454,14 @@ TEST_F(WindowFixture, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithinReac
         if (open->isVisible()) {
             ++opens;
             const QRect onScreen(open->mapToGlobal(QPoint(0, 0)), open->size());
-            EXPECT_FALSE(panel->frameGeometry().intersects(onScreen)) << "the font panel covers Open at " << text(onScreen);
+            EXPECT_FALSE(panel->frameGeometry().intersects(onScreen))
+                << "the font panel covers Open at " << text(onScreen);
             EXPECT_EQ(QApplication::widgetAt(onScreen.center()), open);
         }
     EXPECT_EQ(opens, 1);
     const QRect page(w->canvas()->mapToGlobal(QPoint(0, 0)), w->canvas()->size());
-    EXPECT_TRUE(page.contains(panel->frameGeometry())) << "the font panel at " << text(panel->frameGeometry())
-                                                       << " is not over the page at " << text(page);
+    EXPECT_TRUE(page.contains(panel->frameGeometry()))
+        << "the font panel at " << text(panel->frameGeometry()) << " is not over the page at " << text(page);
 }
 
 // The font panel changes the selected characters of the text being typed: a larger font and

@@ -399,9 +399,8 @@ void OCRResult::print_all_lines(std::ostream& out, const OCRResult* result, bool
                         if (!(font == current)) {
                             current = font;
                             const std::string family = font_family_name(font.family);
-                            std::string header = "<" + family + " " +
-                                                 std::to_string(font.size) + " / " +
-                                                 std::to_string(font.stretch - 100);
+                            std::string header = "<" + family + " " + std::to_string(font.size) + " / "
+                                + std::to_string(font.stretch - 100);
                             if (font.bold)
                                 header += " bold";
                             if (font.italic)

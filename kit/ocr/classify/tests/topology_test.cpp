@@ -15,9 +15,9 @@
 
 #include <climits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string_view>
-#include <memory>
 
 namespace {
 

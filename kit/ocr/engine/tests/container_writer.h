@@ -121,8 +121,8 @@ inline Bytes fbfSection(const std::vector<Record>& protos)
 // Topology: blocks N as two digits, the block-size byte and the aspect flag.
 inline Bytes topology(const char* blocks = "09", char sizeByte = '_', char mode = '1')
 {
-    const uint8_t head[] = { 'z', 'e', 'l', 'k', 't', 'o', 'p', ' ', uint8_t(sizeByte), uint8_t(blocks[0]), uint8_t(blocks[1]),
-        uint8_t(mode) };
+    const uint8_t head[] = { 'z', 'e', 'l', 'k', 't', 'o', 'p', ' ', uint8_t(sizeByte), uint8_t(blocks[0]),
+        uint8_t(blocks[1]), uint8_t(mode) };
     const int n = (blocks[0] - '0') * 10 + (blocks[1] - '0');
     const int size = sizeByte == '_' ? 1280 : (sizeByte - '0') * 256;
     // The head, six blocks of 1s, then the further blocks of 2s.

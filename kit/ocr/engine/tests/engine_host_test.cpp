@@ -44,7 +44,8 @@ TEST(EngineHost, FullCallOrderWithFakeStages)
     ASSERT_EQ(vekE_logger_set_level(logger, 160), 0);
 
     MemoryFile file;
-    file.data = container({fbtSection({Record{.code = u"a"}, Record{.code = u"b"}}), patSection({Record{.code = u"p"}})});
+    file.data = container(
+        { fbtSection({ Record { .code = u"a" }, Record { .code = u"b" } }), patSection({ Record { .code = u"p" } }) });
     g_file = &file;
     stt_ocrenv* ocr = vekE_load_ocr("/dict/latin.ocr", memOpen, memClose, memRead, logger);
     ASSERT_NE(ocr, nullptr);
