@@ -76,10 +76,21 @@ void FontPanel::showEvent(QShowEvent* event)
     // that hiding and showing it again keeps where the user moved it.
     if (!placed_ && parentWidget()) {
         const QWidget& window = *parentWidget()->window();
-        const QRect whole(window.mapToGlobal(QPoint(0, 0)), window.size());
-        platform::placeBeside(*this, window, over_.isEmpty() ? whole : over_);
+        platform::placeBeside(*this, window, over_.isEmpty() ? platform::onScreen(window) : over_);
         placed_ = true;
     }
+}
+
+void FontPanel::setRoomOver(QRect area)
+{
+    over_ = area;
+    // A side panel came in under it: it moves off the panel's buttons. Beside the window, or
+    // within the room left to it, it stays where it is.
+    if (!placed_ || !isVisible() || !parentWidget() || area.isEmpty())
+        return;
+    const QWidget& window = *parentWidget()->window();
+    if (frameGeometry().intersects(window.frameGeometry()) && !area.contains(frameGeometry()))
+        platform::placeBeside(*this, window, area);
 }
 
 void FontPanel::fontChanged(const QFont& q)

@@ -33,8 +33,9 @@ public:
     QPushButton* textColourButton() const { return textColour_; }
     QPushButton* backgroundButton() const { return background_; }
     // The part of the window the panel may stand over when it has no room beside it (screen
-    // coordinates, taken when the panel first shows); the whole window unless it is told.
-    void setRoomOver(QRect area) { over_ = area; }
+    // coordinates); the whole window unless it is told. Told again when the window's layout
+    // changes: a panel over the window that now reaches out of that part moves back into it.
+    void setRoomOver(QRect area);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -41,6 +41,8 @@ void fitOnScreen(QWidget& window)
         fittedWindowSize(window.size(), window.minimumSize(), screen->availableGeometry(), kWindowFrameAllowance));
 }
 
+QRect onScreen(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
+
 QPoint besideWindow(QRect windowFrame, QSize panel, QRect available, QRect over)
 {
     const int roomRight = available.right() - windowFrame.right();

@@ -27,6 +27,9 @@ QSize fittedWindowSize(QSize wanted, QSize minimum, QRect available, QMargins fr
 // Gives a window not yet shown the size that fits the free area of its screen.
 void fitOnScreen(QWidget& window);
 
+// Where a widget lies on the screen (its inside, in screen coordinates).
+QRect onScreen(const QWidget& widget);
+
 // The gap between a tool panel standing over the picture and the picture's edges.
 inline constexpr int kPanelInset = 12;
 

@@ -863,9 +863,20 @@ void SplitDrawingWidgets::openFontPanel(const drawing::TextFont& font, drawing::
     fontPanel_ = new drawing::FontPanel(&window_, font, std::move(callbacks));
     // Without room beside the window, over the panes: the bars, the side panels and the panes'
     // own buttons keep in reach.
-    const QRect room = window_.panelRoom();
-    fontPanel_->setRoomOver(QRect(window_.mapToGlobal(room.topLeft()), room.size()));
+    fontPanel_->setRoomOver(panelRoomOnScreen());
     fontPanel_->show();
+}
+
+QRect SplitDrawingWidgets::panelRoomOnScreen() const
+{
+    const QRect room = window_.panelRoom();
+    return QRect(window_.mapToGlobal(room.topLeft()), room.size());
+}
+
+void SplitDrawingWidgets::panelRoomChanged()
+{
+    if (fontPanel_)
+        fontPanel_->setRoomOver(panelRoomOnScreen());
 }
 
 void SplitDrawingWidgets::closeFontPanel()

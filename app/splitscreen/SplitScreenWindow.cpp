@@ -458,6 +458,8 @@ void SplitScreenWindow::layoutBars()
     outputPanel_->raise();
     bottomPanel_->raise();
     modeBar_->raise();
+    if (drawingWidgets_)
+        drawingWidgets_->panelRoomChanged();
 }
 
 void SplitScreenWindow::update_FuncViewPosition_for_SplitMode(int64_t mode)

@@ -6,6 +6,7 @@
 #include "drawing/HitTests.h"
 #include "drawing/PackedColor.h"
 #include "drawing/PathBuilder.h"
+#include "platform/WindowFit.h"
 #include "preview/PreviewPipeline.h"
 #include "settings/AppIcons.h"
 #include "settings/KlemAnswerButton.h"
@@ -863,7 +864,7 @@ void AnnotationWidgets::openFontPanel(const TextFont& font, FontPanelCallbacks c
     // Without room beside the window, over the picture: the bars around it and the side panels
     // keep their buttons in reach.
     if (QWidget* preview = outlet("ScrollView_RenderPreview_Visualizer"))
-        fontPanel_->setRoomOver(QRect(preview->mapToGlobal(QPoint(0, 0)), preview->size()));
+        fontPanel_->setRoomOver(platform::onScreen(*preview));
     // A panel beside the window: it opens without taking the keyboard from the text being edited.
     fontPanel_->setAttribute(Qt::WA_ShowWithoutActivating);
     fontPanel_->show();

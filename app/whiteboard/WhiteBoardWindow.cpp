@@ -651,7 +651,7 @@ void WhiteBoardWindow::openFontPanel()
     fontPanel_->setWindowTitle(t("Fonts"));
     // Without room beside the window, over the page: the bars and the side panels keep their
     // buttons in reach.
-    fontPanel_->setRoomOver(QRect(canvas_->mapToGlobal(QPoint(0, 0)), canvas_->size()));
+    fontPanel_->setRoomOver(platform::onScreen(*canvas_));
     fontPanel_->show();
 }
 
@@ -990,6 +990,9 @@ void WhiteBoardWindow::layoutAll()
     const QRect page(left, areaTop, std::max(1, width() - left - right), areaHeight);
     const QSize before = canvas_->size();
     canvas_->setGeometry(page);
+    // The font panel over the page keeps off a side panel that came in.
+    if (fontPanel_)
+        fontPanel_->setRoomOver(platform::onScreen(*canvas_));
 
     barContent_->adjustSize();
     const int wanted = barContent_->width() + 24;

@@ -8,6 +8,7 @@
 #include "core/GlobalVar.h"
 #include "core/ToolCodes.h"
 #include "devices/DeviceRecords.h"
+#include "platform/WindowFit.h"
 #include "platform/tests/RunCommand.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
@@ -456,43 +457,73 @@ TEST_F(SplitDrawingWindow, TheCamerasLinkIsSeenBesideTheCameraButton)
 
 // A maximised window leaves the font panel no room beside it: the panel stands over the panes,
 // below their buttons and clear of the side panels, and every button stays where the user's
-// pointer reaches it.
+// pointer reaches it, the output files shown before the font panel or after it.
 TEST_F(SplitDrawingWindow, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithinReach)
 {
     auto text = [](const QRect& r) {
         return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
     };
     SplitScreenWindow w;
+    // The panel open, on the screen, over none of the buttons, and a click at each reaches it.
+    auto expectWithinReach = [&] {
+        QWidget* panel = w.drawingWidgets().fontPanel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+        // With the title bar and borders a window manager draws (the off-screen platform's are thinner).
+        const QRect framed = panel->geometry().marginsAdded(platform::kWindowFrameAllowance);
+        EXPECT_TRUE(panel->screen()->availableGeometry().contains(framed));
+        std::vector<QWidget*> buttons;
+        for (const char* name : { "Button_Settings", "Button_Output", "Button_Snapshot", "Button_Text",
+                 "Button_ClearAll", "Button_Menu1", "Button_Menu2" })
+            buttons.push_back(w.outlet(name));
+        // The output files' buttons, in their own view beside the panes.
+        for (const char* name : { "OutputPanel_Open", "OutputPanel_Browse" })
+            for (QWidget* b : w.findChildren<QWidget*>(name))
+                if (b->isVisible())
+                    buttons.push_back(b);
+        // And their list, which the user picks files in.
+        for (QListWidget* files : w.findChildren<QListWidget*>())
+            if (files->isVisible() && files->accessibleName() == "Output files") {
+                const QRect onScreen(files->mapToGlobal(QPoint(0, 0)), files->size());
+                EXPECT_FALSE(framed.intersects(onScreen))
+                    << "the font panel at " << text(framed) << " covers the output files at " << text(onScreen);
+            }
+        EXPECT_EQ(buttons.size(), w.outlet("ViewRSide")->isVisible() ? 9u : 7u);
+        for (QWidget* button : buttons) {
+            ASSERT_TRUE(button);
+            const std::string name = button->objectName().toStdString();
+            ASSERT_TRUE(button->isVisible()) << name;
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_FALSE(framed.intersects(onScreen))
+                << "the font panel at " << text(framed) << " covers " << name << " at " << text(onScreen);
+            QWidget* hit = QApplication::widgetAt(onScreen.center());
+            EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+                << name << " at " << text(onScreen) << " is under "
+                << (hit ? hit->objectName().toStdString() : "nothing");
+        }
+    };
     w.showMaximized();
     ASSERT_TRUE(waitUntil([&] { return w.frameGeometry() == w.screen()->availableGeometry(); }))
         << "the window is " << text(w.frameGeometry());
+    ASSERT_FALSE(w.outlet("ViewRSide")->isVisible());
+    clickTool(w, "Button_Text");
+    {
+        SCOPED_TRACE("the output files closed");
+        expectWithinReach();
+    }
     clickTool(w, "Button_Output"); // the output files beside the panes
     ASSERT_TRUE(waitUntil([&] { return w.outlet("ViewRSide")->isVisible(); }));
-    clickTool(w, "Button_Text");
-    QWidget* panel = w.drawingWidgets().fontPanel();
-    ASSERT_TRUE(panel);
-    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    {
+        SCOPED_TRACE("the output files come in while the font panel is open");
+        expectWithinReach();
+    }
     fs::create_directories("screenshots");
     EXPECT_TRUE(widget_checks::saveScreenScreenshot(&w, "screenshots/split-font-panel-maximised.png"));
-    EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
-    std::vector<QWidget*> buttons;
-    for (const char* name : { "Button_Settings", "Button_Output", "Button_Snapshot", "Button_Text", "Button_ClearAll",
-             "Button_Menu1", "Button_Menu2" })
-        buttons.push_back(w.outlet(name));
-    for (QWidget* open : w.findChildren<QWidget*>("OutputPanel_Open"))
-        if (open->isVisible())
-            buttons.push_back(open);
-    ASSERT_EQ(buttons.size(), 8u) << "the output files' open button is not shown";
-    for (QWidget* button : buttons) {
-        ASSERT_TRUE(button);
-        const std::string name = button->objectName().toStdString();
-        ASSERT_TRUE(button->isVisible()) << name;
-        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
-        EXPECT_FALSE(panel->frameGeometry().intersects(onScreen))
-            << "the font panel at " << text(panel->frameGeometry()) << " covers " << name << " at " << text(onScreen);
-        QWidget* hit = QApplication::widgetAt(onScreen.center());
-        EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
-            << name << " at " << text(onScreen) << " is under " << (hit ? hit->objectName().toStdString() : "nothing");
+    clickTool(w, "Button_Text"); // off: the panel closes
+    clickTool(w, "Button_Text");
+    {
+        SCOPED_TRACE("the output files open before the font panel");
+        expectWithinReach();
     }
 }
 
