@@ -58,7 +58,7 @@ PeerSizes peers(int index)
         return cache[index];
     const fs::path dir = tempDir("qunejbig2-bench");
     writePbm(dir / "page.pbm", page(index));
-    const std::string d = "'" + dir.string() + "/";
+    const std::string d = std::string("'").append(dir.string()).append("/");
     run("pnmtotiff " + d + "page.pbm' > " + d + "page.tif' 2>/dev/null");
     run("tiffcp -c g4 " + d + "page.tif' " + d + "g4.tif'");
     run("pbmtojbg " + d + "page.pbm' " + d + "page.jbg'");
@@ -97,7 +97,7 @@ void peerCommand(benchmark::State& state, const std::string& command)
 {
     const fs::path dir = tempDir("qunejbig2-bench");
     writePbm(dir / "page.pbm", page(int(state.range(0))));
-    const std::string d = "'" + dir.string() + "/";
+    const std::string d = std::string("'").append(dir.string()).append("/");
     run("pnmtotiff " + d + "page.pbm' > " + d + "page.tif' 2>/dev/null");
     std::string c = command;
     for (size_t at; (at = c.find("DIR/")) != std::string::npos;)

@@ -55,8 +55,9 @@ int32_t devices::readLeadingInt(const std::string& text)
 
 std::optional<int32_t> devices::readTaggedValue(const std::string& reply, uint32_t tag)
 {
-    const std::string open = "<" + std::to_string(tag) + ">";
-    const std::string close = "</" + std::to_string(tag) + ">";
+    const std::string number = std::to_string(tag);
+    const std::string open = "<" + number + ">";
+    const std::string close = "</" + number + ">";
     size_t o = reply.find(open);
     size_t c = reply.find(close);
     if (o == std::string::npos || c == std::string::npos || c < o + open.size())
@@ -149,7 +150,7 @@ std::string KestalCOM::urlFor(const std::string& path, const std::string& query)
     uint16_t port = deviceLinkConfig().httpPort;
     std::string host = str_ip_address();
     if (port != 80)
-        host += ":" + std::to_string(port);
+        host.append(":").append(std::to_string(port));
     return "http://" + host + path + query;
 }
 
@@ -378,8 +379,10 @@ int32_t KestalCOM::GetResolution()
 
 void KestalCOM::Kestal_SetResolution(int32_t code)
 {
-    send(isResolutionComplete, kResolutionPath, "?" + std::to_string(code), deviceLinkConfig().httpTimeout,
-         [code](bool, const std::string& body) { platformLog(platform::formatString("<* SetResolution %d: %s", int(code), body.c_str())); });
+    send(isResolutionComplete, kResolutionPath, std::string("?").append(std::to_string(code)),
+        deviceLinkConfig().httpTimeout, [code](bool, const std::string& body) {
+            platformLog(platform::formatString("<* SetResolution %d: %s", int(code), body.c_str()));
+        });
 }
 
 void KestalCOM::SetResolution(int32_t code)

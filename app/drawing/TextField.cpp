@@ -71,12 +71,26 @@ FontPanel::FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks c
 void FontPanel::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Beside the window, not over the picture where the user places and types the text; placed
-    // when it first shows, so that hiding and showing it again keeps where the user moved it.
+    // Beside the window, not over the picture where the user places and types the text (over a
+    // corner of it only where the screen has no room beside); placed when it first shows, so
+    // that hiding and showing it again keeps where the user moved it.
     if (!placed_ && parentWidget()) {
-        platform::placeBeside(*this, *parentWidget()->window());
+        const QWidget& window = *parentWidget()->window();
+        platform::placeBeside(*this, window, over_.isEmpty() ? platform::onScreen(window) : over_);
         placed_ = true;
     }
+}
+
+void FontPanel::setRoomOver(QRect area)
+{
+    over_ = area;
+    // A side panel came in under it: it moves off the panel's buttons. Beside the window, or
+    // within the room left to it, it stays where it is.
+    if (!placed_ || !isVisible() || !parentWidget() || area.isEmpty())
+        return;
+    const QWidget& window = *parentWidget()->window();
+    if (frameGeometry().intersects(window.frameGeometry()) && !area.contains(frameGeometry()))
+        platform::placeBeside(*this, window, area);
 }
 
 void FontPanel::fontChanged(const QFont& q)

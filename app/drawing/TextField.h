@@ -22,7 +22,8 @@ namespace drawing {
 
 // The font panel: the font chooser, the text's underline, strikethrough and shadow, and its
 // text and background colours. Each change is reported at once; the panel stays open beside the
-// window while the text tool is on.
+// window while the text tool is on, or where the screen has no room there, over a corner of the
+// window's picture (`setRoomOver`), clear of the bars of controls around it.
 class FontPanel : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +32,10 @@ public:
     QCheckBox* shadowBox() const { return shadow_; }
     QPushButton* textColourButton() const { return textColour_; }
     QPushButton* backgroundButton() const { return background_; }
+    // The part of the window the panel may stand over when it has no room beside it (screen
+    // coordinates); the whole window unless it is told. Told again when the window's layout
+    // changes: a panel over the window that now reaches out of that part moves back into it.
+    void setRoomOver(QRect area);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,6 +49,7 @@ private:
     QPushButton* background_ = nullptr;
     TextFont last_;
     FontPanelCallbacks callbacks_;
+    QRect over_;
     bool placed_ = false;
 };
 

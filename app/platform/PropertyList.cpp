@@ -757,7 +757,8 @@ std::optional<PlistError> writePropertyList(const std::filesystem::path& path, c
     if (xml.empty())
         return PlistError{"cannot encode property list"};
     std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
-    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    const std::string name = path.filename().string();
+    std::string tmpl = (dir / ("." + name + ".XXXXXX")).string();
     int fd = mkstemp(tmpl.data());
     if (fd < 0)
         return PlistError{"cannot create a temporary file in " + dir.string() + ": " + std::strerror(errno)};

@@ -41,7 +41,9 @@ void fitOnScreen(QWidget& window)
         fittedWindowSize(window.size(), window.minimumSize(), screen->availableGeometry(), kWindowFrameAllowance));
 }
 
-QPoint besideWindow(QRect windowFrame, QSize panel, QRect available)
+QRect onScreen(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
+
+QPoint besideWindow(QRect windowFrame, QSize panel, QRect available, QRect over)
 {
     const int roomRight = available.right() - windowFrame.right();
     const int roomLeft = windowFrame.left() - available.left();
@@ -50,10 +52,10 @@ QPoint besideWindow(QRect windowFrame, QSize panel, QRect available)
         return { windowFrame.right() + 1, std::clamp(windowFrame.top(), available.top(), lowestTop) };
     if (roomLeft >= panel.width())
         return { windowFrame.left() - panel.width(), std::clamp(windowFrame.top(), available.top(), lowestTop) };
-    // Over the window's edge on the roomier side, at the screen's top: over the title bar and
-    // the picture's upper corner rather than its middle or the capture buttons at the bottom.
-    const int x = roomLeft > roomRight ? available.left() : available.right() + 1 - panel.width();
-    return { std::max(available.left(), x), available.top() };
+    const QRect inside = over.marginsRemoved({ kPanelInset, kPanelInset, kPanelInset, kPanelInset });
+    const int x = inside.width() >= panel.width() ? inside.right() + 1 - panel.width() : inside.left();
+    const int rightmost = std::max(available.left(), available.right() + 1 - panel.width());
+    return { std::clamp(x, available.left(), rightmost), std::clamp(inside.top(), available.top(), lowestTop) };
 }
 
 QSize sizeBeside(QRect windowFrame, QSize panel, QSize minimum, QRect available)
@@ -62,7 +64,7 @@ QSize sizeBeside(QRect windowFrame, QSize panel, QSize minimum, QRect available)
     return room >= panel.width() ? panel : minimum.boundedTo(panel);
 }
 
-void placeBeside(QWidget& panel, const QWidget& window)
+void placeBeside(QWidget& panel, const QWidget& window, QRect over)
 {
     const QScreen* screen = screenOf(&window);
     if (!screen)
@@ -73,7 +75,7 @@ void placeBeside(QWidget& panel, const QWidget& window)
     const QRect available = screen->availableGeometry();
     const QSize size = sizeBeside(window.frameGeometry(), framed, minimum, available);
     panel.resize(size.shrunkBy(kWindowFrameAllowance));
-    placeFrameAt(panel, besideWindow(window.frameGeometry(), size, available));
+    placeFrameAt(panel, besideWindow(window.frameGeometry(), size, available, over));
 }
 
 QPoint clearOf(QRect frame, QRect keep, QRect available)

@@ -1,7 +1,9 @@
 // Windows on the screen: the program's windows are laid out for a desktop, and on a 1280 x 720
 // screen their bottom panels would fall below its edge, out of the user's reach; a window is
 // made to fit before it is shown, never below its minimum size. A tool panel (the font panel)
-// stands beside the window it serves, not over the picture the user is working on.
+// stands beside the window it serves, not over the picture the user is working on; where the
+// screen has no room for it there, over a corner of the picture, never over the window's bars of
+// controls (a panel over the settings or the output buttons would leave them out of reach).
 #pragma once
 
 #include <QMargins>
@@ -25,11 +27,19 @@ QSize fittedWindowSize(QSize wanted, QSize minimum, QRect available, QMargins fr
 // Gives a window not yet shown the size that fits the free area of its screen.
 void fitOnScreen(QWidget& window);
 
+// Where a widget lies on the screen (its inside, in screen coordinates).
+QRect onScreen(const QWidget& widget);
+
+// The gap between a tool panel standing over the picture and the picture's edges.
+inline constexpr int kPanelInset = 12;
+
 // Where a tool panel's frame of `panel` size stands beside the frame of the window it serves,
 // so that it covers nothing of that window: right of it where the screen's free area has room,
-// else left of it, its top at the window's top, on the screen; without room either side, at the
-// screen's top on the roomier side's edge.
-QPoint besideWindow(QRect windowFrame, QSize panel, QRect available);
+// else left of it, its top at the window's top, on the screen. Without room either side it stands
+// over `over` (the part of the window it may cover: the picture, not the bars of controls around
+// it), in its upper right corner, away from the picture's own buttons at its left and bottom, and
+// on the screen; in its upper left corner where it is narrower than the panel.
+QPoint besideWindow(QRect windowFrame, QSize panel, QRect available, QRect over);
 
 // The size of a tool panel's frame beside the frame of the window it serves: `panel` where the
 // screen's free area has room for it right or left of the window, else `minimum`, so that it
@@ -37,8 +47,8 @@ QPoint besideWindow(QRect windowFrame, QSize panel, QRect available);
 QSize sizeBeside(QRect windowFrame, QSize panel, QSize minimum, QRect available);
 
 // Puts a tool panel about to be shown beside the window it serves, at its minimum size when it
-// has no room there at its own.
-void placeBeside(QWidget& panel, const QWidget& window);
+// has no room there at its own; without room even for that, over `over` (screen coordinates).
+void placeBeside(QWidget& panel, const QWidget& window, QRect over);
 
 // Where a dialog's frame, now at `frame`, stands so that it covers as little as it can of `keep`
 // (what the user is working on, in the same screen coordinates) within the screen's free area:

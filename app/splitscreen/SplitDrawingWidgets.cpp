@@ -41,6 +41,7 @@ namespace {
 
 constexpr int kPanelWidth = 60;
 constexpr int kToolButton = 40; // the column's pitch before the spread
+constexpr int kLinkPlate = 16; // the camera's link picture, beside the camera button
 constexpr int kIconSize = 28;
 constexpr int kItemButton = 40;
 constexpr int kIndicatorHeight = 44;
@@ -209,7 +210,10 @@ void SplitDrawingWidgets::buildPanel()
     window_.registerOutlet(linkImage, "ImageView_DeviceConnect");
     disconnected->move((kPanelWidth - kToolButton) / 2, 2);
     connected->move(2, 2);
-    linkImage->setGeometry(2 + kToolButton + 1, 24, 16, 16); // beside the camera, its link
+    linkImage->setGeometry(2 + kToolButton + 1, 24, kLinkPlate, kLinkPlate); // beside the camera, its link
+    // On a plate of the buttons' colour: the dark picture alone would vanish into the dark panel.
+    linkImage->setAlignment(Qt::AlignCenter);
+    linkImage->setStyleSheet("QLabel { background-color: rgb(240, 240, 245); border-radius: 3px; }");
     connected->hide();
     linkImage->hide();
 
@@ -564,7 +568,8 @@ void SplitDrawingWidgets::display_LSide_DeviceConnect(int connectionType)
     setHidden("ImageView_DeviceConnect", false);
     const char* names[] = {"Link_USB", "Link_WiFi_AP", "Link_WiFi_STA"};
     if (connectionType >= 0 && connectionType <= 2)
-        static_cast<QLabel*>(outlet("ImageView_DeviceConnect"))->setPixmap(appPixmap(names[connectionType], 18));
+        static_cast<QLabel*>(outlet("ImageView_DeviceConnect"))
+            ->setPixmap(appPixmap(names[connectionType], kLinkPlate - 2));
 }
 
 void SplitDrawingWidgets::display_LSide_DeviceDisconnect()
@@ -856,7 +861,22 @@ void SplitDrawingWidgets::openFontPanel(const drawing::TextFont& font, drawing::
     if (fontPanel_)
         delete fontPanel_.data();
     fontPanel_ = new drawing::FontPanel(&window_, font, std::move(callbacks));
+    // Without room beside the window, over the panes: the bars, the side panels and the panes'
+    // own buttons keep in reach.
+    fontPanel_->setRoomOver(panelRoomOnScreen());
     fontPanel_->show();
+}
+
+QRect SplitDrawingWidgets::panelRoomOnScreen() const
+{
+    const QRect room = window_.panelRoom();
+    return QRect(window_.mapToGlobal(room.topLeft()), room.size());
+}
+
+void SplitDrawingWidgets::panelRoomChanged()
+{
+    if (fontPanel_)
+        fontPanel_->setRoomOver(panelRoomOnScreen());
 }
 
 void SplitDrawingWidgets::closeFontPanel()

@@ -64,6 +64,8 @@ public:
     QTimer* inkClock() const { return inkClock_; }
     QColorDialog* colorPanel() const { return colorPanel_.dialog(); }
     drawing::FontPanel* fontPanel() const;
+    // The window's bars or side panels moved: the font panel keeps off them.
+    void panelRoomChanged();
     // The panel is shown, or sliding in (the panes' menu buttons step aside for it).
     bool panelShown() const { return panelShown_; }
     void display_View_LSide();
@@ -124,6 +126,7 @@ public:
 private:
     friend class SplitDrawingView;
     QWidget* outlet(const std::string& name) const;
+    QRect panelRoomOnScreen() const;
     KlemAnswerButton* button(QWidget* parent, const std::string& name, const std::string& icon, bool selectable);
     QWidget* bar(const std::string& name, int width, int height);
     void buildPanel();

@@ -412,6 +412,17 @@ QRect SplitScreenWindow::paneArea() const
     return QRect(0, int(kTopBand), width(), std::max(0, height() - int(kTopBand)));
 }
 
+QRect SplitScreenWindow::panelRoom() const
+{
+    QRect room = paneArea();
+    room.setTop(room.top() + int(kMenuButtonInset) + std::max(kMenuButtonHeight, kCancelButtonSize));
+    if (toolPanel_ && toolPanel_->isVisible())
+        room.setLeft(std::max(room.left(), toolPanel_->geometry().right() + 1));
+    if (outputPanel_ && outputPanel_->isVisible())
+        room.setRight(std::min(room.right(), outputPanel_->geometry().left() - 1));
+    return room;
+}
+
 void SplitScreenWindow::layoutBars()
 {
     modeBar_->setGeometry(0, 0, width(), int(kTopBand));
@@ -447,6 +458,8 @@ void SplitScreenWindow::layoutBars()
     outputPanel_->raise();
     bottomPanel_->raise();
     modeBar_->raise();
+    if (drawingWidgets_)
+        drawingWidgets_->panelRoomChanged();
 }
 
 void SplitScreenWindow::update_FuncViewPosition_for_SplitMode(int64_t mode)

@@ -47,6 +47,9 @@ public:
     QWidget* outlet(const std::string& name) const;
     // Where the panes lie (the area under the mode bar), in window coordinates.
     QRect paneArea() const;
+    // Where a floating panel may stand over the panes: below the buttons along their tops, clear
+    // of the side panels, in window coordinates.
+    QRect panelRoom() const;
     // Places every pane for nSplitMode and hands the geometry to the controller.
     void update_FuncViewPosition_for_SplitMode(int64_t mode);
     // The mode buttons' switch to another window ("SM_To_VM_Segue", "SM_To_WM_Segue").

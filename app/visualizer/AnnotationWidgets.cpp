@@ -6,6 +6,7 @@
 #include "drawing/HitTests.h"
 #include "drawing/PackedColor.h"
 #include "drawing/PathBuilder.h"
+#include "platform/WindowFit.h"
 #include "preview/PreviewPipeline.h"
 #include "settings/AppIcons.h"
 #include "settings/KlemAnswerButton.h"
@@ -860,6 +861,10 @@ void AnnotationWidgets::openFontPanel(const TextFont& font, FontPanelCallbacks c
     if (fontPanel_)
         delete fontPanel_.data();
     fontPanel_ = new FontPanel(&window_, font, std::move(callbacks));
+    // Without room beside the window, over the picture: the bars around it and the side panels
+    // keep their buttons in reach.
+    if (QWidget* preview = outlet("ScrollView_RenderPreview_Visualizer"))
+        fontPanel_->setRoomOver(platform::onScreen(*preview));
     // A panel beside the window: it opens without taking the keyboard from the text being edited.
     fontPanel_->setAttribute(Qt::WA_ShowWithoutActivating);
     fontPanel_->show();

@@ -265,7 +265,7 @@ bool buildJpegPdf(const std::vector<std::vector<uint8_t>>& pages, std::vector<ui
     pdf.resize(size);
     HPDF_UINT32 read = size;
     HPDF_ResetStream(doc.get());
-    if (size == 0 || HPDF_ReadFromStream(doc.get(), pdf.data(), &read) != HPDF_OK && read != size) {
+    if (size == 0 || (HPDF_ReadFromStream(doc.get(), pdf.data(), &read) != HPDF_OK && read != size)) {
         error = "the PDF could not be written out";
         return false;
     }

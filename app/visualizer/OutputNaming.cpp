@@ -236,7 +236,7 @@ static PublishResult publishLoop(const OutputNameRequest& r, std::chrono::system
         if (r.namedBy == NamedBy::Serial) {
             candidate = r.folder / (r.prefix + serialText(funcFindSerialNumberWithPrefix(r.folder, r.prefix)) + r.extension);
         } else {
-            std::string suffix = attempt == 1 ? std::string() : "_" + std::to_string(attempt);
+            std::string suffix = attempt == 1 ? std::string() : std::string("_").append(std::to_string(attempt));
             candidate = r.folder / (r.prefix + stamp + suffix + r.extension);
         }
         int err = place(candidate);

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,6 +25,26 @@
 namespace fs = std::filesystem;
 
 namespace visualizer {
+
+namespace {
+
+constexpr QSize kRowPicture { 64, 48 };
+
+// A row's picture filling the list's icon size, centred in it: the list sets each row's name after
+// its picture, so the names line up only when the pictures are alike in size.
+QIcon inRowPictureBox(const QPixmap& picture)
+{
+    QPixmap box(kRowPicture);
+    box.fill(Qt::transparent);
+    if (!picture.isNull()) {
+        const QPixmap fitted = picture.scaled(kRowPicture, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&box);
+        painter.drawPixmap((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2, fitted);
+    }
+    return QIcon(box);
+}
+
+} // namespace
 
 std::function<bool(const std::string&, const std::string&)> confirmInWindow(QWidget* window)
 {
@@ -158,19 +180,6 @@ OutputIconChoice PageListController::iconFor(const std::string& fileName) const
     return {OutputIcon::FilePicture, lower.find(".jpg") != std::string::npos};
 }
 
-static QIcon typeIcon(OutputIcon icon)
-{
-    // The named images of the panel, with the desktop theme's icons standing in.
-    switch (icon) {
-    case OutputIcon::FilePDF: return QIcon::fromTheme("application-pdf");
-    case OutputIcon::FileExcel: return QIcon::fromTheme("x-office-spreadsheet");
-    case OutputIcon::FileWord: return QIcon::fromTheme("x-office-document");
-    case OutputIcon::FileVideo: return QIcon::fromTheme("video-x-generic");
-    case OutputIcon::FilePicture: break;
-    }
-    return QIcon::fromTheme("image-x-generic");
-}
-
 OutputPanelView::OutputPanelView(FileListSource& controller, std::shared_ptr<ThumbnailCache> cache, QWidget* parent,
                                  bool folderButtons)
     : QWidget(parent), controller_(controller), cache_(std::move(cache)),
@@ -191,7 +200,7 @@ OutputPanelView::OutputPanelView(FileListSource& controller, std::shared_ptr<Thu
     table_ = new QListWidget(this);
     table_->setAccessibleName(QString::fromStdString(platform::tr("Output files")));
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setIconSize(QSize(64, 48));
+    table_->setIconSize(kRowPicture);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(table_);
     menu_ = new QMenu(this);
@@ -251,7 +260,10 @@ void OutputPanelView::update_TableView_Output()
     const auto files = controller_.files();
     for (size_t i = 0; i < files.size(); ++i) {
         const OutputIconChoice choice = controller_.iconFor(files[i].title);
-        auto* item = new QListWidgetItem(typeIcon(choice.icon), QString::fromStdString(files[i].title));
+        // The type's own picture where the desktop has none: a row without one would stand its name
+        // out of line with the rest.
+        const QPixmap type = appPixmap(outputIconName(choice.icon), kRowPicture.height());
+        auto* item = new QListWidgetItem(inRowPictureBox(type), QString::fromStdString(files[i].title));
         item->setData(Qt::UserRole, QString::fromStdString(files[i].path));
         table_->addItem(item);
         if (choice.thumbnail)
@@ -280,7 +292,7 @@ void OutputPanelView::requestThumbnail(int row, const fs::path& path)
         QMetaObject::invokeMethod(qApp, [self, generation, row, image] {
             if (!self || self->generation_ != generation || row >= self->table_->count())
                 return;
-            self->table_->item(row)->setIcon(QIcon(QPixmap::fromImage(image)));
+            self->table_->item(row)->setIcon(inRowPictureBox(QPixmap::fromImage(image)));
         }, Qt::QueuedConnection);
     });
 }

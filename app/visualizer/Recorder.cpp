@@ -47,7 +47,7 @@ std::string formatRecordingDuration(uint64_t s)
 static fs::path claimTemporary(const fs::path& folder, const std::string& stamp, const std::string& ext)
 {
     for (int i = 1; i < 1000; ++i) {
-        fs::path p = folder / (stamp + (i == 1 ? "" : "_" + std::to_string(i)) + ext);
+        fs::path p = folder / (stamp + (i == 1 ? std::string() : std::string("_").append(std::to_string(i))) + ext);
         int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);

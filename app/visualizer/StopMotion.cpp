@@ -230,7 +230,8 @@ std::optional<fs::path> StopMotionStrip::moveFramesAside(const std::string& stam
     const fs::path parent = folder_.parent_path();
     std::error_code ec;
     for (int i = 1; i < 100; ++i) {
-        fs::path aside = parent / ("StopMotion_" + stamp + (i == 1 ? "" : "_" + std::to_string(i)));
+        fs::path aside
+            = parent / ("StopMotion_" + stamp + (i == 1 ? std::string() : std::string("_").append(std::to_string(i))));
         if (renameNoReplace(folder_, aside) == 0) {
             fs::create_directories(folder_, ec);
             frames_.clear();

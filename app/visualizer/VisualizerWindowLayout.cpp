@@ -7,6 +7,7 @@
 #include "platform/WidgetRoles.h"
 #include "settings/AppIcons.h"
 #include "settings/KlemAnswerButton.h"
+#include "visualizer/AnnotationWidgets.h"
 #include "visualizer/DocumentCropPanel.h"
 #include "visualizer/VisualizerCapture.h"
 #include "visualizer/VisualizerOutlets.h"
@@ -543,6 +544,10 @@ void VisualizerWindow::layoutPanels()
 
     layoutLeftPanel();
     layoutPreviewOverlays(preview);
+    // The font panel over the picture keeps off a side panel that came in.
+    if (annotation_)
+        if (visualizer::FontPanel* panel = annotation_->fontPanel())
+            panel->setRoomOver(QRect(mapToGlobal(preview.topLeft()), preview.size()));
 }
 
 void VisualizerWindow::layoutLeftPanel()

@@ -649,6 +649,9 @@ void WhiteBoardWindow::openFontPanel()
         start.pointSize = defaultFont_.pointSizeF();
     fontPanel_ = new drawing::FontPanel(this, start, std::move(callbacks));
     fontPanel_->setWindowTitle(t("Fonts"));
+    // Without room beside the window, over the page: the bars and the side panels keep their
+    // buttons in reach.
+    fontPanel_->setRoomOver(platform::onScreen(*canvas_));
     fontPanel_->show();
 }
 
@@ -751,7 +754,8 @@ void WhiteBoardWindow::buildExpanders()
     auto* penColumn = new QVBoxLayout(penPanel_);
     penColumn->setContentsMargins(8, 6, 8, 6);
     for (size_t i = 0; i < kPenButtons.size(); ++i) {
-        auto* b = addButton(penPanel_, kPenButtons[i].first, " " + platform::tr(kPenButtons[i].second), true);
+        const std::string title = platform::tr(kPenButtons[i].second);
+        auto* b = addButton(penPanel_, kPenButtons[i].first, " " + title, true);
         b->setFixedSize(170, 28);
         penColumn->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, i] {
@@ -986,6 +990,9 @@ void WhiteBoardWindow::layoutAll()
     const QRect page(left, areaTop, std::max(1, width() - left - right), areaHeight);
     const QSize before = canvas_->size();
     canvas_->setGeometry(page);
+    // The font panel over the page keeps off a side panel that came in.
+    if (fontPanel_)
+        fontPanel_->setRoomOver(platform::onScreen(*canvas_));
 
     barContent_->adjustSize();
     const int wanted = barContent_->width() + 24;

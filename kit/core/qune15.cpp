@@ -211,14 +211,14 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
     std::vector<std::pair<int, std::string>> lexicons;
     std::string key = model;
     for (int a : alphabets)
-        key += "#" + std::to_string(a);
+        key.append("#").append(std::to_string(a));
     if ((cameraPicture || kRereadingSearchesLexicons) && f.rnn_set_lexicon_file && f.rnn_set_languages && f.rnn_set_character_set) {
         for (QUNE_LANGUAGE code : languages)
             if (const KitLanguage* l = kitLanguage(code))
                 if (const std::string path = findResource(l->lexicon); !path.empty())
                     lexicons.emplace_back(int(l->engine), path);
         for (const auto& [number, path] : lexicons)
-            key += "|" + std::to_string(number);
+            key.append("|").append(std::to_string(number));
         if (cameraPicture)
             key += "|camera"; // its lexicon search is a camera's (rnn_set_camera_lines)
     }

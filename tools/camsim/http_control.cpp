@@ -27,7 +27,8 @@ namespace {
 
 std::string tagged(uint32_t tag, int32_t value)
 {
-    return "<" + std::to_string(tag) + ">" + std::to_string(value) + "</" + std::to_string(tag) + ">";
+    const std::string name = std::to_string(tag);
+    return "<" + name + ">" + std::to_string(value) + "</" + name + ">";
 }
 
 // "id=N" or "id=N,value=M"; false for anything else.

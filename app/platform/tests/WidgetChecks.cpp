@@ -3,12 +3,15 @@
 #include "platform/WidgetRoles.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -190,6 +193,25 @@ bool saveScreenshot(QWidget* window, const std::string& path)
 {
     settle();
     return window && window->grab().save(QString::fromStdString(path), "PNG");
+}
+
+bool saveScreenScreenshot(QWidget* window, const std::string& path)
+{
+    settle();
+    if (!window || !window->screen())
+        return false;
+    const QRect screen = window->screen()->geometry();
+    QImage picture(screen.size(), QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    QPainter painter(&picture);
+    const auto draw
+        = [&](QWidget* w) { painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - screen.topLeft(), w->grab()); };
+    draw(window);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible() && w->screen() == window->screen())
+            draw(w);
+    painter.end();
+    return picture.save(QString::fromStdString(path), "PNG");
 }
 
 namespace {

@@ -43,5 +43,8 @@ std::vector<std::string> unnamedControls(QWidget* window);
 
 // Saves a picture of the window (as it is drawn) as a PNG file; false when it cannot be written.
 bool saveScreenshot(QWidget* window, const std::string& path);
+// Saves a picture of the screen of `window` as its user sees it: every shown window of the program
+// drawn at its place, `window` first and the others, its panels and dialogs, over it.
+bool saveScreenScreenshot(QWidget* window, const std::string& path);
 
 } // namespace widget_checks

@@ -23,7 +23,7 @@ struct ProgramRun {
     std::string log;
 };
 
-std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quote(const fs::path& p) { return std::string("'").append(p.string()).append("'"); }
 
 // Starts the program with only the given home; the window it shows is saved to shot.
 ProgramRun runProgram(const fs::path& home, const fs::path& shot)

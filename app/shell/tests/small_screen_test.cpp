@@ -55,24 +55,38 @@ TEST(WindowFit, SizeIsKeptWhereItFitsAndShrunkToTheScreenNotBelowTheMinimum)
             << c.wanted.width() << "x" << c.wanted.height() << " on " << text(c.available);
 }
 
-TEST(WindowFit, APanelStandsBesideItsWindowRightThenLeftElseOverTheRoomierEdge)
+TEST(WindowFit, APanelStandsBesideItsWindowRightThenLeftElseOverThePicturesUpperRightCorner)
 {
     const QSize panel { 400, 300 };
+    constexpr int inset = platform::kPanelInset;
     struct Case {
-        QRect window, available;
+        const char* what;
+        QRect window, available, picture;
         QPoint expected;
     };
     const Case cases[] = {
-        { { 100, 50, 1024, 768 }, { 0, 0, 1920, 1080 }, { 1124, 50 } }, // room on the right
-        { { 800, 50, 1024, 768 }, { 0, 0, 1920, 1080 }, { 400, 50 } }, // room on the left only
-        { { 0, 0, 1280, 720 }, { 0, 0, 1280, 720 }, { 880, 0 } }, // no room: at the right edge
-        { { 300, 0, 1324, 768 }, { 0, 0, 1920, 1080 }, { 0, 0 } }, // too little either side: the roomier one
-        { { 288, 104, 1024, 788 }, { 0, 0, 1600, 1000 }, { 1200, 0 } }, // centred: the screen's top, not the window's
-        { { 100, 900, 1024, 768 }, { 0, 0, 1920, 1080 }, { 1124, 780 } }, // its bottom kept on the screen
-        { { 500, -40, 600, 400 }, { 0, 30, 1920, 1050 }, { 1100, 30 } }, // below a top panel of the desktop
+        { "room on the right", { 100, 50, 1024, 768 }, { 0, 0, 1920, 1080 }, { 224, 140, 640, 600 }, { 1124, 50 } },
+        { "room on the left only", { 800, 50, 1024, 768 }, { 0, 0, 1920, 1080 }, { 924, 140, 640, 600 }, { 400, 50 } },
+        { "its bottom kept on the screen", { 100, 900, 1024, 768 }, { 0, 0, 1920, 1080 }, { 224, 990, 640, 600 },
+            { 1124, 780 } },
+        { "below a top panel of the desktop", { 500, -40, 600, 400 }, { 0, 30, 1920, 1050 }, { 520, 50, 560, 300 },
+            { 1100, 30 } },
+        // No room either side: over the picture, clear of the bars and side panels around it.
+        { "a window filling the screen", { 0, 0, 1280, 720 }, { 0, 0, 1280, 720 }, { 124, 88, 896, 560 },
+            { 124 + 896 - inset - 400, 88 + inset } },
+        { "too little room either side", { 300, 0, 1324, 768 }, { 0, 0, 1920, 1080 }, { 424, 88, 940, 600 },
+            { 424 + 940 - inset - 400, 88 + inset } },
+        { "a centred window", { 288, 104, 1024, 788 }, { 0, 0, 1600, 1000 }, { 420, 190, 640, 540 },
+            { 420 + 640 - inset - 400, 190 + inset } },
+        { "a picture narrower than the panel: its left corner", { 0, 0, 1280, 720 }, { 0, 0, 1280, 720 },
+            { 124, 88, 300, 560 }, { 124 + inset, 88 + inset } },
+        { "a picture reaching off the screen's right", { 200, 0, 1400, 720 }, { 0, 0, 1280, 720 },
+            { 324, 88, 1016, 560 }, { 880, 88 + inset } },
+        { "a picture low on the screen", { 0, 0, 1280, 720 }, { 0, 0, 1280, 720 }, { 124, 600, 896, 100 },
+            { 124 + 896 - inset - 400, 420 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::besideWindow(c.window, panel, c.available), c.expected) << text(c.window);
+        EXPECT_EQ(platform::besideWindow(c.window, panel, c.available, c.picture), c.expected) << c.what;
 }
 
 TEST(WindowFit, APanelWithoutRoomBesideItsWindowTakesItsMinimumSize)

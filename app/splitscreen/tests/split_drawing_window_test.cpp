@@ -8,6 +8,7 @@
 #include "core/GlobalVar.h"
 #include "core/ToolCodes.h"
 #include "devices/DeviceRecords.h"
+#include "platform/WindowFit.h"
 #include "platform/tests/RunCommand.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
@@ -414,6 +415,116 @@ TEST_F(SplitDrawingWindow, DeleteKeyMovesListedFilesToTheTrash)
     QTest::keyClick(&w, Qt::Key_Backspace);
     QTest::keyClick(&w, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_TRUE(fs::exists(out / "Snap0002.png"));
+}
+
+// The camera's link beside the camera button is seen on the dark tool panel: its picture stands
+// out of what it is drawn on, for each kind of link, and the camera button beside it takes a click.
+TEST_F(SplitDrawingWindow, TheCamerasLinkIsSeenBesideTheCameraButton)
+{
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    QWidget* link = w.outlet("ImageView_DeviceConnect");
+    ASSERT_TRUE(link);
+    for (int kind : { 0, 1, 2 }) { // USB, the camera's access point, the camera on the user's network
+        SCOPED_TRACE(kind);
+        w.drawingWidgets().display_LSide_DeviceConnect(kind);
+        ASSERT_TRUE(waitUntil([&] { return link->isVisible(); }));
+        QCoreApplication::processEvents();
+        const QImage shown = w.grab(QRect(link->mapTo(&w, QPoint(0, 0)), link->size())).toImage();
+        int darkest = 255, lightest = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const int grey = qGray(shown.pixel(x, y));
+                darkest = std::min(darkest, grey);
+                lightest = std::max(lightest, grey);
+            }
+        EXPECT_GT(lightest - darkest, 120)
+            << "the link's picture hardly stands out: greys " << darkest << " to " << lightest;
+        // Wholly on the panel, beside the camera button, not under the panes.
+        const QRect onScreen(link->mapToGlobal(QPoint(0, 0)), link->size());
+        QWidget* panel = w.outlet("ViewLSide");
+        EXPECT_TRUE(QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()).contains(onScreen));
+        EXPECT_EQ(QApplication::widgetAt(onScreen.center()), link);
+    }
+    fs::create_directories("screenshots");
+    widget_checks::saveScreenshot(&w, "screenshots/split-camera-link.png");
+    clickTool(w, "Button_DeviceConnect");
+    for (QWidget* menu : QApplication::topLevelWidgets())
+        if (menu != &w && menu->isVisible())
+            menu->close();
+}
+
+// A maximised window leaves the font panel no room beside it: the panel stands over the panes,
+// below their buttons and clear of the side panels, and every button stays where the user's
+// pointer reaches it, the output files shown before the font panel or after it.
+TEST_F(SplitDrawingWindow, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithinReach)
+{
+    auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    SplitScreenWindow w;
+    // The panel open, on the screen, over none of the buttons, and a click at each reaches it.
+    auto expectWithinReach = [&] {
+        QWidget* panel = w.drawingWidgets().fontPanel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+        // With the title bar and borders a window manager draws (the off-screen platform's are thinner).
+        const QRect framed = panel->geometry().marginsAdded(platform::kWindowFrameAllowance);
+        EXPECT_TRUE(panel->screen()->availableGeometry().contains(framed));
+        std::vector<QWidget*> buttons;
+        for (const char* name : { "Button_Settings", "Button_Output", "Button_Snapshot", "Button_Text",
+                 "Button_ClearAll", "Button_Menu1", "Button_Menu2" })
+            buttons.push_back(w.outlet(name));
+        // The output files' buttons, in their own view beside the panes.
+        for (const char* name : { "OutputPanel_Open", "OutputPanel_Browse" })
+            for (QWidget* b : w.findChildren<QWidget*>(name))
+                if (b->isVisible())
+                    buttons.push_back(b);
+        // And their list, which the user picks files in.
+        for (QListWidget* files : w.findChildren<QListWidget*>())
+            if (files->isVisible() && files->accessibleName() == "Output files") {
+                const QRect onScreen(files->mapToGlobal(QPoint(0, 0)), files->size());
+                EXPECT_FALSE(framed.intersects(onScreen))
+                    << "the font panel at " << text(framed) << " covers the output files at " << text(onScreen);
+            }
+        EXPECT_EQ(buttons.size(), w.outlet("ViewRSide")->isVisible() ? 9u : 7u);
+        for (QWidget* button : buttons) {
+            ASSERT_TRUE(button);
+            const std::string name = button->objectName().toStdString();
+            ASSERT_TRUE(button->isVisible()) << name;
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_FALSE(framed.intersects(onScreen))
+                << "the font panel at " << text(framed) << " covers " << name << " at " << text(onScreen);
+            QWidget* hit = QApplication::widgetAt(onScreen.center());
+            EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+                << name << " at " << text(onScreen) << " is under "
+                << (hit ? hit->objectName().toStdString() : "nothing");
+        }
+    };
+    w.showMaximized();
+    ASSERT_TRUE(waitUntil([&] { return w.frameGeometry() == w.screen()->availableGeometry(); }))
+        << "the window is " << text(w.frameGeometry());
+    ASSERT_FALSE(w.outlet("ViewRSide")->isVisible());
+    clickTool(w, "Button_Text");
+    {
+        SCOPED_TRACE("the output files closed");
+        expectWithinReach();
+    }
+    clickTool(w, "Button_Output"); // the output files beside the panes
+    ASSERT_TRUE(waitUntil([&] { return w.outlet("ViewRSide")->isVisible(); }));
+    {
+        SCOPED_TRACE("the output files come in while the font panel is open");
+        expectWithinReach();
+    }
+    fs::create_directories("screenshots");
+    EXPECT_TRUE(widget_checks::saveScreenScreenshot(&w, "screenshots/split-font-panel-maximised.png"));
+    clickTool(w, "Button_Text"); // off: the panel closes
+    clickTool(w, "Button_Text");
+    {
+        SCOPED_TRACE("the output files open before the font panel");
+        expectWithinReach();
+    }
 }
 
 TEST_F(SplitDrawingWindow, TextObjectsFollowTheirTextAndClearAllAsksFirst)

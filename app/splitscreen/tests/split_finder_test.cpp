@@ -200,8 +200,9 @@ TEST_F(SplitFinder, UsbStartDecisionPaneOneAndMicrophone)
             EXPECT_EQ(view.bottom, 0);
         }
         EXPECT_EQ(g.indexOfSelectedSSAudio(), c.mic);
-        if (c.mic >= 0)
+        if (c.mic >= 0) {
             EXPECT_EQ(g.mySelectedSSAudio(), c.mics[size_t(c.mic)].record);
+        }
     }
 }
 

@@ -18,8 +18,15 @@ struct FrameCase {
 
 std::string show(const CGRect& r)
 {
-    return "(" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ", " + std::to_string(r.size.width) +
-           ", " + std::to_string(r.size.height) + ")";
+    return std::string("(")
+        .append(std::to_string(r.origin.x))
+        .append(", ")
+        .append(std::to_string(r.origin.y))
+        .append(", ")
+        .append(std::to_string(r.size.width))
+        .append(", ")
+        .append(std::to_string(r.size.height))
+        .append(")");
 }
 
 } // namespace

@@ -184,8 +184,9 @@ TEST_F(SplitSound, UsbPaneOneRecordsTheChosenMicrophone)
         EXPECT_NE(streams.find("h264,video"), std::string::npos) << streams;
         if (!k.sound) {
             EXPECT_EQ(streams.find("audio"), std::string::npos) << streams;
-            if (!k.soundServer)
+            if (!k.soundServer) {
                 EXPECT_NE(view.message.find("microphone"), std::string::npos) << view.message;
+            }
             fs::remove(movie);
             continue;
         }

@@ -7,6 +7,7 @@
 #include "core/ToolCodes.h"
 #include "core/WorkingFolders.h"
 #include "drawing/PackedColor.h"
+#include "platform/WindowFit.h"
 #include "platform/tests/RunCommand.h"
 #include "platform/tests/WidgetChecks.h"
 #include "settings/KlemAnswerButton.h"
@@ -251,8 +252,8 @@ TEST_F(AnnotationDrawing, TheFontPanelOpensBesideTheWindowNotOverThePicture)
     const QRect pictureOnScreen(picture->mapToGlobal(QPoint(0, 0)), picture->size());
     const QRect covered = panel->frameGeometry().intersected(pictureOnScreen);
     // Where the screen has too little room beside the window even for the panel at its
-    // smallest (ctest runs this on a 1280 x 720 screen too), it may lie over the picture's edge,
-    // never over its middle.
+    // smallest (ctest runs this on 1280 x 720 and 1600 x 1000 screens too), it may lie over the
+    // picture's edge, never over its middle.
     constexpr double kMostCovered = 0.25;
     EXPECT_FALSE(covered.contains(pictureOnScreen.center()))
         << "the font panel at " << text(panel->frameGeometry()) << " covers the middle of the picture at "
@@ -260,6 +261,91 @@ TEST_F(AnnotationDrawing, TheFontPanelOpensBesideTheWindowNotOverThePicture)
     EXPECT_LT(double(covered.width()) * covered.height(), kMostCovered * pictureOnScreen.width() * pictureOnScreen.height())
         << "the font panel at " << text(panel->frameGeometry()) << " covers the picture at " << text(pictureOnScreen);
     EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
+}
+
+// A maximised window leaves the font panel no room beside it: the panel stands over the picture,
+// and the buttons of the bars and the output panel stay where the user's pointer reaches them,
+// whether the output panel was open before the font panel or came in after it (ctest runs this
+// on 1280 x 720, 1600 x 1000 and 1920 x 1080 screens).
+TEST_F(AnnotationDrawing, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithinReach)
+{
+    auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    // The panel open, on the screen, over none of these buttons, and a click at each reaches it.
+    auto expectWithinReach = [&](const std::vector<const char*>& names) {
+        QWidget* panel = host().fontPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(platform::processEventsUntil([&] { return panel->isVisible(); }, std::chrono::seconds(10)));
+        settle();
+        // With the title bar and borders a window manager draws (the off-screen platform's are thinner).
+        const QRect framed = panel->geometry().marginsAdded(platform::kWindowFrameAllowance);
+        EXPECT_TRUE(panel->screen()->availableGeometry().contains(framed));
+        for (const char* name : names) {
+            QWidget* button = outlet(name);
+            for (QWidget* shown : window().findChildren<QWidget*>(name))
+                if (shown->isVisible())
+                    button = shown;
+            ASSERT_TRUE(button && button->isVisible()) << name;
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_FALSE(framed.intersects(onScreen))
+                << "the font panel at " << text(framed) << " covers " << name << " at " << text(onScreen);
+            QWidget* hit = QApplication::widgetAt(onScreen.center());
+            EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+                << name << " at " << text(onScreen) << " is under "
+                << (hit ? hit->objectName().toStdString() : "nothing");
+        }
+        // Nor over the output files' list, which the user picks files in.
+        for (QListWidget* files : window().findChildren<QListWidget*>())
+            if (files->isVisible() && files->accessibleName() == "Output files") {
+                const QRect onScreen(files->mapToGlobal(QPoint(0, 0)), files->size());
+                EXPECT_FALSE(framed.intersects(onScreen))
+                    << "the font panel at " << text(framed) << " covers the output files at " << text(onScreen);
+            }
+        // Over the picture's corner, not its middle, where the user places the text.
+        QWidget* picture = window().outlet("ImageView_RenderPreview_Visualizer");
+        const QRect pictureOnScreen(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+        EXPECT_FALSE(framed.contains(pictureOnScreen.center()))
+            << "the font panel at " << text(framed) << " covers the middle of the picture at " << text(pictureOnScreen);
+    };
+    auto showOutputFiles = [&] {
+        click("Button_RSide_ArrowLeft");
+        ASSERT_TRUE(pumpFor(3000, [&] {
+            return outlet("View_RSide")->isVisible() && !window().capture().panelSlide().sliding(outlet("View_RSide"));
+        }));
+        settle();
+    };
+    // The bars' buttons and the camera menu over the picture; the output panel's in its own view.
+    const std::vector<const char*> bars
+        = { "Button_Settings", "Button_Snapshot", "Button_Text", "Button_Menu_Visualizer" };
+    std::vector<const char*> all = bars;
+    all.insert(all.end(), { "OutputPanel_Open", "OutputPanel_Browse" });
+
+    open();
+    window().showMaximized();
+    ASSERT_TRUE(platform::processEventsUntil(
+        [&] { return window().frameGeometry() == window().screen()->availableGeometry(); }, std::chrono::seconds(10)))
+        << "the window is " << text(window().frameGeometry());
+    ASSERT_FALSE(outlet("View_RSide")->isVisible());
+    click("Button_Text");
+    {
+        SCOPED_TRACE("the output files closed");
+        expectWithinReach(bars);
+    }
+    showOutputFiles();
+    {
+        SCOPED_TRACE("the output files come in while the font panel is open");
+        expectWithinReach(all);
+    }
+    fs::create_directories("annotation_screens");
+    widget_checks::saveScreenScreenshot(&window(), "annotation_screens/font-panel-maximised-window.png");
+    click("Button_Text"); // off: the panel closes
+    ASSERT_EQ(host().fontPanel(), nullptr);
+    click("Button_Text");
+    {
+        SCOPED_TRACE("the output files open before the font panel");
+        expectWithinReach(all);
+    }
 }
 
 TEST_F(AnnotationDrawing, TextObjectsGrowWithTheirTextAndEmptyOnesGo)

@@ -106,8 +106,9 @@ TEST(DocumentCapture, DocumentsByCropModeAndMultipleCropping)
         t.handles = {platform::CGPoint{7, 1}, {9, 1}, {9, 3}, {7, 3}};
         const auto docs = chooseDocuments(t);
         ASSERT_EQ(docs.size(), c.count);
-        if (!docs.empty())
+        if (!docs.empty()) {
             EXPECT_DOUBLE_EQ(docs[0].bottomLeft.x, c.firstX);
+        }
     }
     s.multipleCropping = true;
     EXPECT_DOUBLE_EQ(chooseDocuments(s)[2].topRight.x, 90); // the list's order is kept

@@ -48,9 +48,10 @@ TEST(WhiteReference, BrightNeutralPixelsAboveTheLimit)
         SCOPED_TRACE(c.what);
         const auto r = findWhiteReference(c.picture, 180);
         ASSERT_EQ(r.has_value(), c.found);
-        if (r)
+        if (r) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_FLOAT_EQ((*r)[k], c.expected[k]);
+        }
     }
 }
 

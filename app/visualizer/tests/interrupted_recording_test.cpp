@@ -51,7 +51,8 @@ long decodedFrames(const fs::path& movie)
 RecordingRequest request(const capture_test::TempFolder& out, const capture_test::TempFolder& tmp, int w, int h)
 {
     RecordingRequest r;
-    r.outputFormat = "1", r.videoQuality = "1", r.prefix = "Rec", r.namedBy = "0";
+    r.outputFormat = std::string("1"), r.videoQuality = std::string("1"), r.prefix = std::string("Rec"),
+    r.namedBy = std::string("0");
     r.outputFolder = out.path(), r.temporaryFolder = tmp.path();
     r.formatWidth = w, r.formatHeight = h;
     return r;

@@ -66,9 +66,10 @@ TEST(Microphone, BlocksAreTimedAlongTheStreamWhateverTheSourceDelivers)
             EXPECT_LE(b.pts + b.frames * 1000000 / 48000, b.arrived + 1000) << "a sample stamped after it came";
             // What the server held at the connection comes at once and is only known to be
             // older than its arrival once it has all come; from then on every block is on the line.
-            if (b.arrived - blocks[0].arrived > 100000)
+            if (b.arrived - blocks[0].arrived > 100000) {
                 EXPECT_NEAR(double(b.pts), double(start + before * 1000000 / 48000), 50000.0)
                     << "block after " << before << " frames";
+            }
             before += b.frames;
         }
     }

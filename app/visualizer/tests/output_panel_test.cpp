@@ -2,6 +2,7 @@
 
 #include "core/GlobalVar.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/WidgetChecks.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,45 @@ TEST_F(PanelFixture, RefreshSelectsTheNewestFileAlone)
     view.update_TableView_Output();
     EXPECT_EQ(t->count(), 0);
     EXPECT_TRUE(view.selectedRows().empty());
+}
+
+// Every row shows a picture of its file, its thumbnail or its type's icon (a row without one would
+// stand its name out of line with the rows above and below), and a click on a row picks it.
+TEST_F(PanelFixture, EveryRowShowsAPictureOfItsFileAndAClickPicksIt)
+{
+    OutputPanelView view(controller, std::make_shared<ThumbnailCache>());
+    view.resize(260, 480);
+    view.show();
+    view.update_TableView_Output();
+    ASSERT_TRUE(view.waitForThumbnails(10000));
+    QApplication::processEvents();
+    QListWidget* t = view.table();
+    ASSERT_EQ(t->count(), 3); // a picture, a PDF and a movie with no picture to show
+    const QImage shown = t->viewport()->grab().toImage();
+    for (int row = 0; row < t->count(); ++row) {
+        QListWidgetItem* item = t->item(row);
+        SCOPED_TRACE(item->text().toStdString());
+        EXPECT_FALSE(item->icon().isNull());
+        // Of the list's icon size, so that the name stands where the other rows' names stand.
+        EXPECT_EQ(item->icon().actualSize(t->iconSize()), t->iconSize());
+        // Drawn in the row's icon column: pixels there other than the row's background at its end.
+        const QRect r = t->visualItemRect(item);
+        const QColor background = shown.pixelColor(r.right() - 2, r.center().y());
+        int drawn = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x < r.left() + t->iconSize().width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                const int apart = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue());
+                drawn += apart > 90;
+            }
+        EXPECT_GT(drawn, 20) << "nothing drawn before the name in row " << row;
+    }
+    widget_checks::saveScreenshot(&view, "output_panel_rows.png");
+    const QRect pdf = t->visualItemRect(t->item(1));
+    ASSERT_EQ(t->item(1)->text(), "Doc0001.pdf");
+    ASSERT_TRUE(widget_checks::userClickAt(t->viewport(), pdf.center()));
+    EXPECT_EQ(view.selectedRows(), (std::vector<int> { 1 }));
 }
 
 TEST_F(PanelFixture, MenuOnlyOnASelectedRow)

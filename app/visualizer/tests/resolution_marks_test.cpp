@@ -66,6 +66,7 @@ TEST(ResolutionMarks, JpegSegmentsAreWalkedNotScanned)
     const size_t app0 = findApp0(jpeg);
     std::vector<uint8_t> com = {0xFF, 0xFE, 0x00, 0x14, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
     std::vector<uint8_t> b(jpeg.begin(), jpeg.begin() + 2);
+    b.reserve(jpeg.size() + com.size());
     b.insert(b.end(), com.begin(), com.end());
     b.insert(b.end(), jpeg.begin() + 2, jpeg.end());
     ASSERT_EQ(markJpegDensity(b, 300), MarkResult::Marked);

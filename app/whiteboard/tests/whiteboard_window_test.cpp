@@ -6,15 +6,16 @@
 #include "FakeWhiteBoardView.h"
 
 #include "core/GlobalVar.h"
-#include "platform/NotificationCenter.h"
 #include "core/tests/core_test_support.h"
+#include "drawing/TextField.h"
+#include "platform/NotificationCenter.h"
+#include "platform/WindowFit.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
-#include "drawing/TextField.h"
+#include "preview/CaptureSource.h"
 #include "settings/KlemAnswerButton.h"
 #include "visualizer/tests/tool_run.h"
 #include "whiteboard/WhiteBoardWindow.h"
-#include "preview/CaptureSource.h"
 
 #include <gtest/gtest.h>
 
@@ -414,6 +415,78 @@ TEST_F(WindowFixture, TheCameraInsetShowsTheCameraAndFollowsThePointer)
     EXPECT_GT(c.hsvSaturation(), 60) << "the inset's colour bars in the page picture";
     click("Button_PIP");
     EXPECT_FALSE(pip->isVisible());
+}
+
+// A maximised window leaves the font panel no room beside it: the panel stands over the page's
+// upper right corner, and the buttons of the bars and of the output files stay where the user's
+// pointer reaches them, the output files shown before the font panel or after it.
+TEST_F(WindowFixture, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithinReach)
+{
+    auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    // The panel open, on the screen and over the page, over none of the buttons, and a click at
+    // each reaches it.
+    auto expectWithinReach = [&] {
+        QWidget* panel = w->fontPanelWindow();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
+        settle();
+        // With the title bar and borders a window manager draws (the off-screen platform's are thinner).
+        const QRect framed = panel->geometry().marginsAdded(platform::kWindowFrameAllowance);
+        EXPECT_TRUE(panel->screen()->availableGeometry().contains(framed));
+        std::vector<QWidget*> buttons;
+        for (const char* name : { "Button_Settings", "Button_RSide_ArrowLeft", "Button_LSide_Pages",
+                 "Button_WhiteboardMode", "Button_Save", "Button_Text", "Button_ClearAll" })
+            buttons.push_back(outlet(name));
+        // The output files' buttons, in their own view beside the page.
+        for (const char* name : { "OutputPanel_Open", "OutputPanel_Browse" })
+            for (QWidget* b : w->findChildren<QWidget*>(name))
+                if (b->isVisible())
+                    buttons.push_back(b);
+        // And their list, which the user picks files in.
+        for (QListWidget* files : w->findChildren<QListWidget*>())
+            if (files->isVisible() && files->accessibleName() == "Output files") {
+                const QRect onScreen(files->mapToGlobal(QPoint(0, 0)), files->size());
+                EXPECT_FALSE(framed.intersects(onScreen))
+                    << "the font panel at " << text(framed) << " covers the output files at " << text(onScreen);
+            }
+        EXPECT_EQ(buttons.size(), outlet("View_RSide")->isVisible() ? 9u : 7u);
+        for (QWidget* button : buttons) {
+            ASSERT_TRUE(button);
+            const std::string name = button->objectName().toStdString();
+            ASSERT_TRUE(button->isVisible()) << name;
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_FALSE(framed.intersects(onScreen))
+                << "the font panel at " << text(framed) << " covers " << name << " at " << text(onScreen);
+            QWidget* hit = QApplication::widgetAt(onScreen.center());
+            EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+                << name << " at " << text(onScreen) << " is under "
+                << (hit ? hit->objectName().toStdString() : "nothing");
+        }
+        const QRect page(w->canvas()->mapToGlobal(QPoint(0, 0)), w->canvas()->size());
+        EXPECT_TRUE(page.contains(framed))
+            << "the font panel at " << text(framed) << " is not over the page at " << text(page);
+    };
+    w->showMaximized();
+    ASSERT_TRUE(pumpUntil([&] { return w->frameGeometry() == w->screen()->availableGeometry(); }))
+        << "the window is " << text(w->frameGeometry());
+    settle();
+    if (outlet("View_RSide")->isVisible())
+        click("Button_RSide_ArrowLeft"); // the output files away
+    click("Button_Text");
+    {
+        SCOPED_TRACE("the output files closed");
+        expectWithinReach();
+    }
+    click("Button_RSide_ArrowLeft");
+    ASSERT_TRUE(pumpUntil([&] { return outlet("View_RSide")->isVisible(); }));
+    {
+        SCOPED_TRACE("the output files come in while the font panel is open");
+        expectWithinReach();
+    }
+    EXPECT_TRUE(
+        widget_checks::saveScreenScreenshot(w.get(), (kShots / "whiteboard-font-panel-maximised.png").string()));
 }
 
 // The font panel changes the selected characters of the text being typed: a larger font and

@@ -467,7 +467,7 @@ int read_c93(const int* widths, int method)
             key[size_t(i)] = int8_t(m);
         }
         const auto* row = find_edges(c93_table_3, key);
-        return row ? row->value : kRejected;
+        return row ? int(row->value) : int(kRejected);
     }
     int residual = 0;
     const int pattern = fixed_any(w, 6, 9, 3, 4, &residual);

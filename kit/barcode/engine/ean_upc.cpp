@@ -384,7 +384,7 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
             return kRejected;
         if (errors > 0)
             continue;
-        int all[13];
+        int all[13] = {};
         all[0] = lead;
         std::copy(digits, digits + m, all + 1);
         int len = m + 1;

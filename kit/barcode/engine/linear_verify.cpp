@@ -54,7 +54,7 @@ std::string modules_of(int64_t type, const char* t)
     switch (type) {
     case kTypeEan13:
     case kTypeUpcA: {
-        std::string d = n == 12 ? "0" + std::string(t) : std::string(t);
+        std::string d = n == 12 ? std::string("0").append(t) : std::string(t);
         if (d.size() != 13 || !digits(d.c_str(), 13))
             return {};
         m = "101";

@@ -398,9 +398,9 @@ void OCRResult::print_all_lines(std::ostream& out, const OCRResult* result, bool
                                         result->get_streching_factor(b), result->is_bold(b), result->is_italic(b)};
                         if (!(font == current)) {
                             current = font;
-                            std::string header = "<" + font_family_name(font.family) + " " +
-                                                 std::to_string(font.size) + " / " +
-                                                 std::to_string(font.stretch - 100);
+                            const std::string family = font_family_name(font.family);
+                            std::string header = "<" + family + " " + std::to_string(font.size) + " / "
+                                + std::to_string(font.stretch - 100);
                             if (font.bold)
                                 header += " bold";
                             if (font.italic)

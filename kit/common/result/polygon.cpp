@@ -299,7 +299,7 @@ void PolygonFromVekSides::sweep_sides(
         ZoneRuns current;
         combine(r_this, r_other, current);
         recompute_sides_from_zone_runs(y, previous, current, out);
-        previous.swap(current);
+        previous = std::move(current);
     }
 }
 

@@ -696,7 +696,7 @@ TEST(Framework, DocumentRoadReadsAPageDeclaringAWrongResolutionAsTheRightOne)
     const cv::Mat pixels = pageWithAFigureBox();
     std::string truth;
     for (const std::string& line : kPage)
-        truth += (truth.empty() ? "" : " ") + joinedWords(line);
+        truth.append(truth.empty() ? "" : " ").append(joinedWords(line));
     truth += " Figure 1";
     auto road = [&](int dpi) {
         const std::string path = jpegDeclaring(folder, pixels, dpi, "road-" + std::to_string(dpi) + ".jpg");

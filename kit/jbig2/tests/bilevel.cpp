@@ -86,7 +86,7 @@ void writePbm(const std::filesystem::path& path, const Bitmap& b)
     for (uint32_t y = 0; y < b.height; ++y) {
         std::vector<uint8_t> bytes(b.bits.begin() + std::ptrdiff_t(size_t(y) * b.stride),
                                    b.bits.begin() + std::ptrdiff_t(size_t(y) * b.stride + row));
-        if (b.width % 8)
+        if (b.width % 8 && !bytes.empty())
             bytes.back() &= uint8_t(0xFF << (8 - b.width % 8));
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(row));
     }

@@ -44,14 +44,16 @@ public:
     Bitmap file(const std::vector<uint8_t>& data)
     {
         writeFile(dir_ / "in.jb2", data.data(), data.size());
-        return decode("'" + (dir_ / "in.jb2").string() + "'");
+        const std::string file = (dir_ / "in.jb2").string();
+        return decode("'" + file + "'");
     }
     // Embedded symbol-mode output: the directory names the global and the page part.
     Bitmap embedded(const std::vector<uint8_t>& data)
     {
         writeFile(dir_ / "global.jb2", data.data() + le32(data, 2), le32(data, 6));
         writeFile(dir_ / "page.jb2", data.data() + le32(data, 10), le32(data, 14));
-        return decode("'" + (dir_ / "global.jb2").string() + "' '" + (dir_ / "page.jb2").string() + "'");
+        const std::string global = (dir_ / "global.jb2").string(), page = (dir_ / "page.jb2").string();
+        return decode("'" + global + "' '" + page + "'");
     }
     // Embedded generic-mode output: bare page segments.
     Bitmap embeddedPage(const std::vector<uint8_t>& data)

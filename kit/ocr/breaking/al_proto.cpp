@@ -43,7 +43,8 @@ void add_m_for_rn(stt_alblob& list)
         if (at == std::u16string::npos)
             continue;
         std::u16string m = t;
-        m.replace(at, 2, u"m");
+        m.erase(at, 1);
+        m[at] = u'm';
         if (find_reading(list, m) >= 0 || find_reading(added, m) >= 0)
             continue;
         if (!append_reading(added, m, list.sol_weight[k] + 1, 0, 0))

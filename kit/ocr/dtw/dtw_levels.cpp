@@ -381,7 +381,8 @@ int vek_dtw_level2(const VekError* error, const uint8_t* charset, void* lexdata,
             lang = uint8_t(master < 0 ? 0 : master);
         }
         const int s = int(int64_t(h) * 524288 / std::max<int64_t>(cube, 1)) + (weight + 2) / 4;
-        dtw_trace(error, "\"" + common::encode_utf8(w) + "\" level2 score= " + std::to_string(s) + "\n");
+        const std::string text = common::encode_utf8(w);
+        dtw_trace(error, "\"" + text + "\" level2 score= " + std::to_string(s) + "\n");
         if (s < *score) {
             free_with_hook(*word);
             vek_upset_object(*segments);

@@ -208,11 +208,13 @@ NodeDescriptor DictionaryData::getFirstNode() { return NodeDescriptor { ROOT_STA
 void DictionaryData::visitContinuations(
     TransitionDescriptor& base, TransitionVisitor& v, int list, const uint8_t* lead, int have, int need)
 {
-    if (list < 0)
+    // A character's bytes: its lead and up to two continuations.
+    constexpr int kLongestSequence = 3;
+    if (list < 0 || have < 1 || have >= need || need > kLongestSequence)
         return;
     for (size_t i = size_t(list); i < transitions_.size(); ++i) {
         const Transition40Bits& c = transitions_[i];
-        uint8_t bytes[3] = { lead[0], have > 1 ? lead[1] : uint8_t(0), 0 };
+        uint8_t bytes[kLongestSequence] = { lead[0], have > 1 ? lead[1] : uint8_t(0), 0 };
         bytes[have] = uint8_t(c.label);
         if (have + 1 == need) {
             TransitionDescriptor d;

@@ -14,7 +14,7 @@ namespace common {
 
 namespace {
 const std::string Q = "\"";
-std::string id_of(long long v) { return "O" + std::to_string(v); }
+std::string id_of(long long v) { return std::string("O").append(std::to_string(v)); }
 } // namespace
 
 ExportToDia::ExportToDia(const boost::filesystem::path& p) : path(p)

@@ -161,12 +161,12 @@ int ExportOCRResultToDia::export_blob(common::ID<Blob> start)
         bool position = true;
         common::ID<Blob> blob;
         int stage = 0;
-        std::vector<std::pair<double, common::ID<Blob>>> alternatives;
+        std::vector<std::pair<double, common::ID<Blob>>> alternatives {};
         size_t left = 0;
         int best = 0;
     };
     std::vector<Frame> stack;
-    stack.push_back(Frame { true, start });
+    stack.push_back(Frame { .position = true, .blob = start });
     int returned = 0;
     while (!stack.empty()) {
         Frame& f = stack.back();
@@ -191,7 +191,7 @@ int ExportOCRResultToDia::export_blob(common::ID<Blob> start)
             }
             --f.left;
             const common::ID<Blob> next = f.alternatives[f.left].second;
-            stack.push_back(Frame { false, next });
+            stack.push_back(Frame { .position = false, .blob = next });
             continue;
         }
         // One character.
@@ -205,7 +205,7 @@ int ExportOCRResultToDia::export_blob(common::ID<Blob> start)
             f.stage = 1;
             const common::ID<Blob> next = result.get_next_blob(f.blob);
             if (!next.is_null()) {
-                stack.push_back(Frame { true, next });
+                stack.push_back(Frame { .position = true, .blob = next });
                 continue;
             }
             returned = 0;

@@ -97,9 +97,9 @@ Bytes encodeBitmap(const Bytes& rows, int width, int height)
 
 Bytes sectionHead(const char* tag, char byte11)
 {
-    Bytes b(tag, tag + 7);
-    b.resize(11, ' ');
-    b.push_back(uint8_t(byte11));
+    Bytes b(12, ' ');
+    std::copy(tag, tag + 7, b.begin());
+    b[11] = uint8_t(byte11);
     return b;
 }
 
@@ -155,7 +155,9 @@ Bytes readerSection(const std::vector<CharRecord>& prototypes)
 Bytes topology()
 {
     Bytes b { 'z', 'e', 'l', 'k', 't', 'o', 'p', ' ', '0', '0', '9', '0' };
-    b.resize(b.size() + size_t(TOPOLOGY_FIXED_BLOCKS) * TOPOLOGY_BLOCK_BYTES, 0);
+    constexpr size_t ACCENT_TABLE = size_t(TOPOLOGY_FIXED_BLOCKS) * TOPOLOGY_BLOCK_BYTES;
+    b.reserve(b.size() + ACCENT_TABLE);
+    b.resize(b.size() + ACCENT_TABLE, 0);
     return b;
 }
 
@@ -167,6 +169,7 @@ Bytes topologySection(const Bytes& accents, const std::vector<std::array<std::ve
     const int blocks = 6 + 3 * int(sets.size());
     Bytes b{'z', 'e', 'l', 'k', 't', 'o', 'p', ' ', '6', uint8_t('0' + blocks / 10), uint8_t('0' + blocks % 10),
             uint8_t(aspectBySizes ? '1' : '0')};
+    b.reserve(b.size() + accents.size() + sets.size() * 3 * size_t(TOPOLOGY_BLOCK_BYTES));
     b.insert(b.end(), accents.begin(), accents.end());
     for (const auto& set : sets)
         for (const auto& block : set) {

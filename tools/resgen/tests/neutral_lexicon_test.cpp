@@ -20,7 +20,8 @@ std::string read_all(const std::string& path)
 
 TEST(NeutralLexicon, LoadsAsLanguageZeroAndHoldsNoWordOfText)
 {
-    for (const std::string path : { std::string(RESOURCES "/nop.zlex"), std::string(RESOURCES "/lexicons/nop.zlex") }) {
+    for (const std::string& path :
+        { std::string(RESOURCES "/nop.zlex"), std::string(RESOURCES "/lexicons/nop.zlex") }) {
         SCOPED_TRACE(path);
         lex_handle lexicon = nullptr;
         ASSERT_EQ(lex_load(path.c_str(), LEX_DICTIONARY_WITH_LEAVES, &lexicon), 1) << lex_getLastError();

@@ -80,8 +80,8 @@ inline bool make_page(size_t symbol, size_t condition, const std::filesystem::pa
     const std::string enc = s.encoder;
     if (enc.rfind("qr:", 0) == 0) {
         const bool kanji = enc.find("-k") != std::string::npos;
-        const std::string data =
-            kanji ? "\"$(printf %s '" + std::string(s.data) + "' | iconv -t SJIS)\"" : "'" + std::string(s.data) + "'";
+        const std::string text = s.data;
+        const std::string data = kanji ? "\"$(printf %s '" + text + "' | iconv -t SJIS)\"" : "'" + text + "'";
         if (!synth::read_qr_ascii(synth::run("qrencode -t ASCII -m 4 " + enc.substr(3) + " " + data), c.ppm, g))
             return false;
     } else {

@@ -271,7 +271,7 @@ TEST(Pdf417Zint, ByteAndNumericCompactionRoundTrips)
         for (int i = 1; i < s.codewords[0]; ++i)
             if (s.codewords[size_t(i)] >= 900) {
                 modes.insert(s.codewords[size_t(i)]);
-                held += " " + std::to_string(s.codewords[size_t(i)]);
+                held.append(" ").append(std::to_string(s.codewords[size_t(i)]));
             }
         int status = 0;
         EXPECT_EQ(decode(s.codewords, s.level, &status), t.data) << t.name << ", mode codewords" << held;

@@ -85,13 +85,15 @@ TEST_F(EnginePlugin, ReportsSureResultsAndConfirmsDoubtfulOnes)
         std::vector<FakeRead> cutout;
         size_t reports;
     };
-    const Case cases[] = {
-        {"sure: confidence 6, 400 x 200", {u"SURE", 0, 100, 100, 500, 300, 0, 6}, {}, 1},
-        {"doubtful confidence, confirmed", {u"MAYBE", 0, 100, 100, 500, 300, 0, 13}, {{u"MAYBE", 0, 0, 0, 1, 1, 0, 50}}, 1},
-        {"doubtful confidence, read differently", {u"MAYBE", 0, 100, 100, 500, 300, 0, 13}, {{u"OTHER", 0, 0, 0, 1, 1, 0, 50}}, 0},
-        {"too narrow at 300 dpi", {u"NARROW", 0, 100, 100, 220, 300, 0, 6}, {}, 0},
-        {"read twice in its cut-out", {u"TWICE", 0, 100, 100, 220, 300, 0, 6},
-         {{u"TWICE", 0, 0, 0, 1, 1, 0, 50}, {u"TWICE", 0, 0, 0, 1, 1, 0, 50}}, 2},
+    const std::vector<Case> cases = {
+        { "sure: confidence 6, 400 x 200", { u"SURE", 0, 100, 100, 500, 300, 0, 6 }, {}, 1 },
+        { "doubtful confidence, confirmed", { u"MAYBE", 0, 100, 100, 500, 300, 0, 13 },
+            { { u"MAYBE", 0, 0, 0, 1, 1, 0, 50 } }, 1 },
+        { "doubtful confidence, read differently", { u"MAYBE", 0, 100, 100, 500, 300, 0, 13 },
+            { { u"OTHER", 0, 0, 0, 1, 1, 0, 50 } }, 0 },
+        { "too narrow at 300 dpi", { u"NARROW", 0, 100, 100, 220, 300, 0, 6 }, {}, 0 },
+        { "read twice in its cut-out", { u"TWICE", 0, 100, 100, 220, 300, 0, 6 },
+            { { u"TWICE", 0, 0, 0, 1, 1, 0, 50 }, { u"TWICE", 0, 0, 0, 1, 1, 0, 50 } }, 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

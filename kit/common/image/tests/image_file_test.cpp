@@ -298,7 +298,7 @@ TEST(ImageFile, JpegExifOrientationIsHonoured)
                  {4, {160, 240, 0, 80}},  {5, {0, 160, 80, 240}}, {6, {160, 0, 240, 80}},
                  {7, {240, 80, 160, 0}},  {8, {80, 240, 0, 160}}};
     for (const auto& c : cases) {
-        const std::string path = t / ("o" + std::to_string(c.orientation) + ".jpg");
+        const std::string path = t / std::string("o").append(std::to_string(c.orientation)).append(".jpg");
         run(CONVERT + " -size 32x16 xc:white -fill 'gray(0)' -draw 'rectangle 0,0 15,7' -fill 'gray(80)'"
                       " -draw 'rectangle 16,0 31,7' -fill 'gray(160)' -draw 'rectangle 0,8 15,15' -fill 'gray(240)'"
                       " -draw 'rectangle 16,8 31,15' -colorspace Gray -quality 100 -units PixelsPerInch"

@@ -167,7 +167,7 @@ MetaData with_times(std::vector<std::vector<long>> vectors)
         std::map<int, common::TimeResult> times;
         int phase = 0;
         for (long us : v) {
-            times[phase] = common::TimeResult(pt::microseconds(us), "p" + std::to_string(phase + 1));
+            times[phase] = common::TimeResult(pt::microseconds(us), std::string("p").append(std::to_string(phase + 1)));
             ++phase;
         }
         m.add_time_per_phase(times);

@@ -224,8 +224,9 @@ TEST(GreyPass, DoubtfulPixelsStayOutOfTheDistancesAndLightRowsAreCutOff)
         unmarked += right(b);
         marked += right(e);
         // The best weight with the doubtful ink left out is no worse than with it counted.
-        if (b.nb_sol > 0 && e.nb_sol > 0 && b.solution(0) == e.solution(0))
+        if (b.nb_sol > 0 && e.nb_sol > 0 && b.solution(0) == e.solution(0)) {
             EXPECT_LE(e.weight[0], b.weight[0]) << char(c);
+        }
     }
     std::printf("clean %d, neighbour as ink %d, neighbour doubtful %d of %d\n", clean, unmarked, marked, total);
     EXPECT_EQ(clean, total);

@@ -128,8 +128,9 @@ TEST(Splitting, WidthWindowsAndDepthLimit)
             EXPECT_EQ(calls[i].last, c.windows[i].second);
             EXPECT_EQ(calls[i].depth, c.depth == 0 ? 1 : c.depth + 1);
         }
-        if (c.windows.empty())
+        if (c.windows.empty()) {
             EXPECT_EQ(found, 0);
+        }
     }
     // A failing step fails the entry.
     Sample s(10, 40, 2);

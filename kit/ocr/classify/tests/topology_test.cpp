@@ -15,8 +15,9 @@
 
 #include <climits>
 #include <map>
-#include <random>
 #include <memory>
+#include <random>
+#include <string_view>
 
 namespace {
 
@@ -120,13 +121,15 @@ TEST(TopologySection, HeadsTheReaderTakesOrRefuses)
         {"6080", false, 0, true}, {"6x90", false, 0, false}, {"609 ", false, 0, true}, {"7090", false, 0, true},
     };
     for (const Case& c : cases) {
-        Bytes t{'z', 'e', 'l', 'k', 't', 'o', 'p', ' '};
-        t.insert(t.end(), c.head, c.head + 4);
         const int blocks = c.head[1] >= '0' && c.head[1] <= '9' && c.head[2] >= '0' && c.head[2] <= '9'
                                ? (c.head[1] - '0') * 10 + (c.head[2] - '0')
                                : 9;
         const int stored = c.head[0] == '_' ? 1280 : c.head[0] >= '0' && c.head[0] <= '6' ? (c.head[0] - '0') * 256 : 0;
-        t.resize(t.size() + 7680 + size_t(std::max(blocks - 6, 0)) * size_t(stored), 0);
+        // The tag, the four head bytes, then the blocks.
+        constexpr std::string_view tag = "zelktop ";
+        Bytes t(tag.size() + 4 + 7680 + size_t(std::max(blocks - 6, 0)) * size_t(stored), 0);
+        std::copy(tag.begin(), tag.end(), t.begin());
+        std::copy(c.head, c.head + 4, t.begin() + std::ptrdiff_t(tag.size()));
         auto log = std::make_shared<Log>();
         VekError error(log);
         resgen::MemoryContainer m{resgen::container({}, t)};
@@ -328,8 +331,9 @@ TEST(TopologyScores, RandomTextsScoreAsTheirCharactersMetrics)
                 int got = -1, want = -1;
                 const int rc = nntopolo_one(l.nn, s, 0, a.data(), b.data(), size, dtop, dbottom, &got);
                 ASSERT_EQ(rc, reference_pair(l.nn, s, a.data(), b.data(), size, dtop, dbottom, want));
-                if (rc == 0)
+                if (rc == 0) {
                     ASSERT_EQ(got, want) << "round " << round << " pair " << k << " set " << s;
+                }
             }
             const int w1 = int(rng() % 40), w2 = int(rng() % 40);
             int got = -1;

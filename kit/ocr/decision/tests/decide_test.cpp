@@ -208,8 +208,9 @@ TEST(WordDecision, AShapeReadAsASoftHyphenIsThePrintedHyphen)
         for (int b = wordList[w].leftmost_blob; blobs.live(b); b = blobs[b].right_in_word)
             decided += char16_t(blobs[b].alternatives[0]);
         EXPECT_TRUE(decided == c.expected) << c.expected.size();
-        if (c.type >= 0)
+        if (c.type >= 0) {
             EXPECT_EQ(wordList[w].lexicon, c.type);
+        }
     }
 }
 
@@ -592,8 +593,9 @@ TEST(WordDecision, AlternativesCarryTheWeightsOfTheirPaths)
         // "hcuse" is no word: its path has no context, the largest linguistic weight on the word
         // context's scale (12), not the unweighed 255.
         EXPECT_EQ(second.weight_lic[1] == 255, !c.weighed) << second.weight_lic[1];
-        if (c.weighed)
+        if (c.weighed) {
             EXPECT_EQ(second.weight_lic[1], DecWeights{}.word_context);
+        }
         EXPECT_LT(second.weight_lic[0], second.weight_lic[1]) << "the lexicon vouches for the chosen reading";
     }
 }

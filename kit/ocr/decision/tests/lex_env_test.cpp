@@ -74,8 +74,9 @@ TEST(LexiconEnvironment, LaterLexiconsOverrideRuleWeightsAndBadWeightsAreClamped
     EXPECT_EQ(vek_regex_rule_weight_get(WORD_RULE_PERCENT, env->rules), 20);
     EXPECT_EQ(vek_regex_rule_weight_get(WORD_RULE_EMAIL, env->rules), 0);
     for (int r = 1; r <= WORD_RULE_COUNT; ++r)
-        if (r != WORD_RULE_PERCENT && r != WORD_RULE_URL && r != WORD_RULE_EMAIL)
+        if (r != WORD_RULE_PERCENT && r != WORD_RULE_URL && r != WORD_RULE_EMAIL) {
             EXPECT_EQ(vek_regex_rule_weight_get(r, env->rules), WORD_RULE_DEFAULT_WEIGHT) << r;
+        }
 
     // A clone has rules of its own, merged again from every lexicon.
     stt_lexenv* raw = nullptr;

@@ -161,8 +161,9 @@ TEST(WordRules, WeightsByNameAreClampedAndUnknownNamesIgnored)
     };
     for (const Setting& s : settings) {
         EXPECT_EQ(vek_regex_rule_weight_set(s.text, rules.get()), s.result) << s.text;
-        if (s.rule)
+        if (s.rule) {
             EXPECT_EQ(vek_regex_rule_weight_get(s.rule, rules.get()), s.weight) << s.text;
+        }
     }
     EXPECT_EQ(vek_regex_rule_weight_get(WORD_RULE_URL, rules.get()), WORD_RULE_DEFAULT_WEIGHT);
     // Numbers outside the table are refused, never used as places.

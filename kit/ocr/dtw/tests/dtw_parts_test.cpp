@@ -243,8 +243,9 @@ TEST(WordMatcherParts, NodeInsertionLeavesTheGraphAsTheFirstWrittenInsertionDoes
             ASSERT_EQ(hc, hb) << "round " << round << " step " << step;
             ASSERT_EQ(graph_of(ha, a), graph_of(hb, b)) << "round " << round << " step " << step;
             ASSERT_EQ(graph_of(hc, c), graph_of(hb, b)) << "round " << round << " step " << step;
-            if (rb == 0 && target >= 0 && target <= ncols) // what the insertion says it made
+            if (rb == 0 && target >= 0 && target <= ncols) { // what the insertion says it made
                 ASSERT_EQ(spans[size_t(width)], node_of(hb, b, target, proto, width)) << "round " << round;
+            }
         }
         vek_upset_object(a);
         vek_upset_object(b);

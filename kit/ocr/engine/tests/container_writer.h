@@ -22,7 +22,7 @@ struct Record {
     uint16_t height = 8;
     uint8_t attr = 0;
     int8_t extra[3] = {0, 0, 0};
-    Bytes coded; // empty: a white bitmap of the record's size
+    Bytes coded {}; // empty: a white bitmap of the record's size
 };
 
 inline void put16be(Bytes& b, unsigned v)
@@ -121,12 +121,15 @@ inline Bytes fbfSection(const std::vector<Record>& protos)
 // Topology: blocks N as two digits, the block-size byte and the aspect flag.
 inline Bytes topology(const char* blocks = "09", char sizeByte = '_', char mode = '1')
 {
-    Bytes b{'z', 'e', 'l', 'k', 't', 'o', 'p', ' ', uint8_t(sizeByte), uint8_t(blocks[0]), uint8_t(blocks[1]), uint8_t(mode)};
-    int n = (blocks[0] - '0') * 10 + (blocks[1] - '0');
-    int size = sizeByte == '_' ? 1280 : (sizeByte - '0') * 256;
-    b.resize(b.size() + 7680, 1);
-    if (n > 6 && size > 0)
-        b.resize(b.size() + size_t(n - 6) * size_t(size), 2);
+    const uint8_t head[] = { 'z', 'e', 'l', 'k', 't', 'o', 'p', ' ', uint8_t(sizeByte), uint8_t(blocks[0]),
+        uint8_t(blocks[1]), uint8_t(mode) };
+    const int n = (blocks[0] - '0') * 10 + (blocks[1] - '0');
+    const int size = sizeByte == '_' ? 1280 : (sizeByte - '0') * 256;
+    // The head, six blocks of 1s, then the further blocks of 2s.
+    const size_t fixed = sizeof head + 7680;
+    Bytes b(fixed + (n > 6 && size > 0 ? size_t(n - 6) * size_t(size) : 0), 2);
+    std::copy(std::begin(head), std::end(head), b.begin());
+    std::fill(b.begin() + sizeof head, b.begin() + std::ptrdiff_t(fixed), 1);
     return b;
 }
 

@@ -27,7 +27,10 @@ struct Loaded {
     ~Loaded() { nn_exit(nn); }
 };
 
-Record rec(std::u16string code, int w = 8, int h = 8) { return Record{code, uint16_t(w), uint16_t(h)}; }
+Record rec(std::u16string code, int w = 8, int h = 8)
+{
+    return Record { .code = std::move(code), .width = uint16_t(w), .height = uint16_t(h) };
+}
 
 } // namespace
 

@@ -44,7 +44,8 @@ TEST(EngineHost, FullCallOrderWithFakeStages)
     ASSERT_EQ(vekE_logger_set_level(logger, 160), 0);
 
     MemoryFile file;
-    file.data = container({fbtSection({Record{u"a", 8, 8}, Record{u"b", 8, 8}}), patSection({Record{u"p", 8, 8}})});
+    file.data = container(
+        { fbtSection({ Record { .code = u"a" }, Record { .code = u"b" } }), patSection({ Record { .code = u"p" } }) });
     g_file = &file;
     stt_ocrenv* ocr = vekE_load_ocr("/dict/latin.ocr", memOpen, memClose, memRead, logger);
     ASSERT_NE(ocr, nullptr);

@@ -289,7 +289,7 @@ TEST(Roviv, LinePictureReadFirstThroughTheInterface)
     }
     EXPECT_TRUE(log.has(0, "VEK: the line picture could not be read whole."));
     wchar_t text[16];
-    g_throw = false, g_answer = 1, g_reading = u"x";
+    g_throw = false, g_answer = 1, g_reading.assign(1, u'x');
     EXPECT_EQ(vek_read_line_picture_first(nullptr, engine, grey.data(), 40, 10, 300, text, 16), -3);
     EXPECT_EQ(vek_read_line_picture_first(env, nullptr, grey.data(), 40, 10, 300, text, 16), -3);
     EXPECT_EQ(vek_read_line_picture_first(env, engine, nullptr, 40, 10, 300, text, 16), -3);

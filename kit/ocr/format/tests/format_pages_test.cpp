@@ -302,8 +302,9 @@ TEST(FormatPages, PriceListWithDotLeaders)
         for (size_t i = 0; i < rows.size(); ++i) {
             const std::string n = std::to_string(i + 1);
             EXPECT_EQ(f.doc->number(("count((//L)[" + n + "]/W)").c_str()), keep ? 3 : 2) << keep;
-            if (keep)
+            if (keep) {
                 EXPECT_EQ(f.doc->number(("count((//L)[" + n + "]/W[2]/BLOBS/B)").c_str()), 30) << "the dots stay";
+            }
         }
         // Each price starts a right-aligned tab with a dot leader at the prices' right edge; the
         // four lines' layouts are alike and share the first line's stops.
@@ -370,8 +371,9 @@ TEST(FormatPages, TimetableColumnsAcrossLines)
             EXPECT_EQ(iattr(stops[size_t(k)], "align"), 2) << i << " column " << k;
             EXPECT_NEAR(iattr(stops[size_t(k)], "value"), rights[k], 3) << i << " column " << k;
         }
-        if (rows[i][1].empty())
+        if (rows[i][1].empty()) {
             EXPECT_EQ(iattr(words[1], "ntabs"), 2) << "the arrival carries the empty departure's stop too";
+        }
     }
 }
 
@@ -656,8 +658,9 @@ TEST(FormatPages, ParagraphRules)
         for (size_t i = 0; i < paragraphs.size(); ++i) {
             EXPECT_EQ(f.doc->number(("count((//P)[" + std::to_string(i + 1) + "]/L)").c_str()), c.lineCounts[i])
                 << c.name << " paragraph " << i;
-            if (i < c.aligns.size() && c.aligns[i])
+            if (i < c.aligns.size() && c.aligns[i]) {
                 EXPECT_EQ(style_attr(f, paragraphs[i], "align"), std::to_string(c.aligns[i])) << c.name << " paragraph " << i;
+            }
         }
         // Every paragraph lies in one frame, every frame in the zone: no line is lost or doubled.
         EXPECT_EQ(f.doc->number("count(//FP/P/L)"), int(c.lines.size())) << c.name;
@@ -1032,8 +1035,9 @@ TEST(FormatPages, FontLogListsEveryFontWithItsCharacters)
         page.line(200, 150, u"Harbour Report", Style{Face::SerifBold, 16});
         page.line(300, 150, u"ferry & tide <times>", body);
         Formatted f(page, false, on ? "font_log" : "font_log_off", [&](stt_infos* env) {
-            if (on)
+            if (on) {
                 ASSERT_EQ(vek_set_logger(env, 140, 0x200, 1), 0);
+            }
         });
         const size_t open = f.log.find("<FO_FONT Description=\"Logging vek_fo_font() result\">");
         if (!on) {

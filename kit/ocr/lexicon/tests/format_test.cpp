@@ -103,7 +103,7 @@ std::string loadError(const Folder& folder, const Bytes& image, int withLeaves =
     std::string text = lex_getLastError();
     const size_t at = text.find(path);
     if (at != std::string::npos)
-        text.replace(at, path.size(), "P");
+        text.erase(at, path.size()).insert(at, 1, 'P');
     return text;
 }
 
@@ -189,7 +189,7 @@ TEST(LexiconFile, BigPayloadSplitsBetweenHeadAndTail)
     Folder folder;
     std::vector<std::string> words;
     for (int i = 0; i < 3000; ++i)
-        words.push_back("w" + std::to_string(i * 7919 % 100003));
+        words.push_back(std::string("w").append(std::to_string(i * 7919 % 100003)));
     for (int compress : { 0, 1 }) {
         const Unpacked u = unpack(build(folder, lines(words), compress));
         EXPECT_FALSE(u.tail.empty());

@@ -96,7 +96,7 @@ TEST(LexiconLeaves, LeafNumbersAboveOneByte)
         source += "#n v" + std::to_string(i) + "\nw" + std::to_string(i) + "\n";
     std::string values;
     for (int i = 0; i < 300; ++i)
-        values += (i ? "," : "") + std::string("v") + std::to_string(i);
+        values.append(i ? ",v" : "v").append(std::to_string(i));
     LeavesLexicon l("#n: " + values + "\n", source);
     ASSERT_EQ(l.error, "");
     for (int i : { 0, 1, 254, 255, 256, 299 }) {
@@ -135,8 +135,9 @@ TEST(LexiconLeaves, SourceErrors)
     std::string source = "#n v1\ncar\n";
     std::string values = "v1";
     for (int i = 2; i <= 114; ++i) {
-        source += "#n v" + std::to_string(i) + "\n" + (i == 114 ? "ca\n" : "x" + std::to_string(i) + "\n");
-        values += ",v" + std::to_string(i);
+        const std::string n = std::to_string(i);
+        source += "#n v" + n + "\n" + (i == 114 ? "ca\n" : "x" + n + "\n");
+        values += ",v" + n;
     }
     LeavesLexicon collision("#n: " + values + "\n", source);
     EXPECT_EQ(collision.error.rfind("The word ca under leaf 114 reads as the beginning of car", 0), 0u)

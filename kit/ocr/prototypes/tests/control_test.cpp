@@ -12,11 +12,9 @@ using namespace altest;
 
 namespace {
 
-// The control record is the first entry of a block in the file: its size in the directory, its
-// bytes right after the directory.
-constexpr size_t HEAD = 12, ENTRY = 8;
-size_t directory_entries(const Stream& f) { return f.bytes[8] | size_t(f.bytes[9]) << 8; }
-size_t control_at(const Stream& f) { return HEAD + ENTRY * directory_entries(f); }
+// The control record is the first entry of a block in the file: its size is in the directory's
+// first entry, right after the file's head.
+constexpr size_t HEAD = 12;
 
 // A saved empty library whose stored control record went through `change`.
 Stream saved_with(const std::function<void(stt_ctl&)>& change)

@@ -98,10 +98,12 @@ TEST(ControlRecord, ParameterListsAndStrategies)
         const stt_ctl before = ctl;
         const uint16_t pairs[][2] = { { c.id, c.value }, { 0, 0 } };
         EXPECT_EQ(al_ctl_apply(&ctl, pairs, 2), c.result) << c.id << "," << c.value;
-        if (c.id == 3)
+        if (c.id == 3) {
             EXPECT_EQ(std::memcmp(&before, &ctl, sizeof ctl), 0);
-        if (c.id == 15 && c.result == 0)
+        }
+        if (c.id == 15 && c.result == 0) {
             EXPECT_EQ(ctl.sgy_shifts, 5);
+        }
     }
     stt_ctl ctl;
     alctlget(nullptr, nullptr, 0, &ctl);

@@ -219,8 +219,9 @@ TEST(BarChart, UnwritableFileIsReported)
 {
     BarChart c("t", "a");
     EXPECT_THROW(c.svg_print("/proc/version/chart.svg"), common::KitError);
-    if (fs::exists("/dev/full"))
+    if (fs::exists("/dev/full")) {
         EXPECT_THROW(c.svg_print("/dev/full"), common::KitError);
+    }
 }
 
 } // namespace

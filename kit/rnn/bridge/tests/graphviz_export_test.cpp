@@ -151,8 +151,9 @@ TEST(GraphViz, WriteErrorsAreReported)
     std::ostringstream failed;
     failed.setstate(std::ios::badbit);
     EXPECT_THROW(ExportOCRResultToGraphViz::run(failed, r), common::KitError);
-    if (fs::exists("/dev/full"))
+    if (fs::exists("/dev/full")) {
         EXPECT_THROW(ExportOCRResultToGraphViz::run(boost::filesystem::path("/dev/full"), r), common::KitError);
+    }
     EXPECT_THROW(ExportOCRResultToGraphViz::run(boost::filesystem::path("/proc/version/g.dot"), r), common::KitError);
 }
 

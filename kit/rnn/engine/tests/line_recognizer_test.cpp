@@ -279,8 +279,9 @@ TEST_F(LineRecognizer, PagesReadTheSameOnOneAndFourThreadsInReadingOrder)
             // The line images keep the page's resolution (point sizes depend on it).
             const auto& basic = dynamic_cast<const ocr::BasicOCRResult&>(*result);
             for (const auto& slot : basic.lines.data)
-                if (slot.first.line_image)
+                if (slot.first.line_image) {
                     EXPECT_EQ(slot.first.line_image->x_resolution(), 200);
+                }
         }
         EXPECT_EQ(engine->idle_networks(), size_t(threads));
         ++k;
@@ -371,8 +372,9 @@ TEST_F(LineRecognizer, ReadsRecordTheTimeOfEachPhase)
                 EXPECT_GE(time_of(record, phase), 0) << phase;
                 lines += time_of(record, phase);
             }
-            if (threads == 1) // on workers the lines' times overlap
+            if (threads == 1) { // on workers the lines' times overlap
                 EXPECT_LE(lines, time_of(record, "single_char_OCR"));
+            }
             EXPECT_LE(time_of(record, "single_char_OCR"), time_of(record, "total_read_time"));
         }
     }

@@ -449,8 +449,9 @@ TEST(SingleBlobResults, FromAPageResultWithAndWithoutMerging)
         EXPECT_GE(r.size(), c.min_readings);
         for (const auto& b : r.get_readings()) {
             EXPECT_LE(b.probability, c.merge ? 0.8 : 1.0);
-            if (c.merge && c.words.empty())
+            if (c.merge && c.words.empty()) {
                 EXPECT_EQ(b.text.size(), 2u); // first piece's reading, then the second's
+            }
         }
     }
 }

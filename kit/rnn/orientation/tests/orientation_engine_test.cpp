@@ -323,8 +323,9 @@ TEST(OrientationProfileCut, BandsOfInkAreTheLinesOfTheClearerDirection)
     for (const Case& c : cases) {
         const auto cut = AlphabetOrientationRecognizer::projection_lines(c.picture);
         EXPECT_EQ(cut.bands, c.bands) << c.what;
-        if (!c.bands.empty())
+        if (!c.bands.empty()) {
             EXPECT_EQ(cut.columns, c.columns) << c.what;
+        }
     }
     // An accent two rows above its line stays with it; a speck row far from every line is
     // dropped as too thin; blocks thicker than 200 pixels either way are no lines.
