@@ -753,8 +753,9 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int mar
                                             const DecWeights* weights)
 {
     // Heights against the line's small letters: a twin at most this much taller is small, one
-    // at least this much taller a capital (in 64ths).
-    constexpr int SMALL_AT_MOST = 72, CAPITAL_AT_LEAST = 80;
+    // at least this much taller a capital (in 64ths). Faces set their capitals a fifth (a mono
+    // face's: И 39 rows over а 33) to a half taller than their small letters.
+    constexpr int SMALL_AT_MOST = 70, CAPITAL_AT_LEAST = 74;
     const int reference = weights ? weights->small_height : 0;
     const auto twin_cost = [&](char16_t c) {
         if (reference <= 0 || !dec_twin_heights_compare(c))

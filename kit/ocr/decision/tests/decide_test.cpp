@@ -256,8 +256,12 @@ TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsT
     r = vek_dec_shape_twins({{u"o", 0}}, 64, nullptr, 28, &w);
     EXPECT_EQ(weight_of(r, u"O"), 0);
     EXPECT_EQ(weight_of(r, u"o"), w.twin_case);
-    // Between the two nothing is told; an accent's height tells nothing either.
+    // A mono face's capitals stand a fifth taller only: small there still pays.
     r = vek_dec_shape_twins({{u"o", 0}}, 64, nullptr, 24, &w);
+    EXPECT_EQ(weight_of(r, u"O"), 0);
+    EXPECT_EQ(weight_of(r, u"o"), w.twin_case);
+    // Between the two nothing is told; an accent's height tells nothing either.
+    r = vek_dec_shape_twins({{u"o", 0}}, 64, nullptr, 22, &w);
     EXPECT_EQ(weight_of(r, u"O"), 0);
     EXPECT_EQ(weight_of(r, u"o"), 0);
     r = vek_dec_shape_twins({{u"\u00F4", 0}}, 64, nullptr, 40, &w);
@@ -378,6 +382,7 @@ TEST(ShapeReadings, GreekAndCyrillicLettersOfOneShapeAreWeighedByTheLinesHeight)
     const Case cases[] = {
         {u"И", 21, u"и", u"И"}, // И at the small letters' height: и
         {u"т", 28, u"Т", u"т"}, // т at a capital's height: Т
+        {u"с", 24, u"С", u"с"}, // с at a mono face's capital height, a fifth over the small letters: С
         {u"о", 21, u"о", u"О"}, // о
         {u"Κ", 21, u"κ", u"Κ"}, // Κ at the small letters' height: κ
         {u"ο", 28, u"Ο", u"ο"}, // ο at a capital's height: Ο
