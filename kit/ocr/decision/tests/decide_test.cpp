@@ -257,8 +257,12 @@ TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsT
     r = vek_dec_shape_twins({{u"o", 0}}, 64, nullptr, 28, &w);
     EXPECT_EQ(weight_of(r, u"O"), 0);
     EXPECT_EQ(weight_of(r, u"o"), w.twin_case);
-    // Between the two nothing is told; an accent's height tells nothing either.
+    // A mono face's capitals stand a fifth taller only: small there still pays.
     r = vek_dec_shape_twins({{u"o", 0}}, 64, nullptr, 24, &w);
+    EXPECT_EQ(weight_of(r, u"O"), 0);
+    EXPECT_EQ(weight_of(r, u"o"), w.twin_case);
+    // Between the two nothing is told; an accent's height tells nothing either.
+    r = vek_dec_shape_twins({{u"o", 0}}, 64, nullptr, 22, &w);
     EXPECT_EQ(weight_of(r, u"O"), 0);
     EXPECT_EQ(weight_of(r, u"o"), 0);
     r = vek_dec_shape_twins({{u"\u00F4", 0}}, 64, nullptr, 40, &w);
@@ -364,8 +368,9 @@ TEST(ShapeReadings, TheLinesSmallHeightIsTheMedianOfItsPlainSmallLetters)
 }
 
 // Cyrillic and Greek have many more letters whose capital is the same shape drawn taller (и И,
-// т Т, о О, κ Κ): the line's height weighs them as it weighs o and O. Letters reaching below the
-// base line or carrying an accent keep what the classifier read.
+// т Т, о О, κ Κ): the line's height weighs them as it weighs o and O, and those whose two forms
+// reach below the base line alike (д Д, ц Ц) with their tail added. Letters carrying an accent
+// keep what the classifier read.
 TEST(ShapeReadings, GreekAndCyrillicLettersOfOneShapeAreWeighedByTheLinesHeight)
 {
     DecWeights w;
@@ -379,10 +384,14 @@ TEST(ShapeReadings, GreekAndCyrillicLettersOfOneShapeAreWeighedByTheLinesHeight)
     const Case cases[] = {
         {u"И", 21, u"и", u"И"}, // И at the small letters' height: и
         {u"т", 28, u"Т", u"т"}, // т at a capital's height: Т
+        {u"с", 24, u"С", u"с"}, // с at a mono face's capital height, a fifth over the small letters: С
         {u"о", 21, u"о", u"О"}, // о
         {u"Κ", 21, u"κ", u"Κ"}, // Κ at the small letters' height: κ
         {u"ο", 28, u"Ο", u"ο"}, // ο at a capital's height: Ο
-        {u"д", 28, u"д", nullptr},   // д reaches below the base line
+        {u"д", 26, u"д", u"Д"}, // д with its tail, a small letter and a third tall: д
+        {u"Ц", 26, u"ц", u"Ц"}, // a tailed Ц no taller than a small letter with its tail: ц
+        {u"ц", 31, u"Ц", u"ц"}, // a tailed letter half again as tall: Ц
+        {u"щ", 31, u"Щ", u"щ"},
         {u"й", 21, u"й", nullptr},   // й carries a breve
         {u"а", 21, u"а", nullptr},   // а and А differ
     };

@@ -888,6 +888,44 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic)
     });
 }
 
+std::u16string twin_capitals_lowered(const std::u16string& word)
+{
+    const auto [a, b] = span_between_marks(word);
+    if (b - a < 2 || !std::all_of(word.begin() + ptrdiff_t(a), word.begin() + ptrdiff_t(b), is_letter))
+        return word;
+    bool small = dec_is_small(word[a]), twins = false;
+    for (size_t k = a + 1; k < b; ++k) {
+        const uint16_t c = word[k];
+        if (dec_is_small(c))
+            small = true;
+        else if (!dec_case_twin(c))
+            return word; // a capital of its own shape: the reader saw it (OpenSSL, McDonald)
+        else
+            twins = true;
+    }
+    if (!small || !twins)
+        return word;
+    std::u16string out = word;
+    for (size_t k = a + 1; k < b; ++k)
+        if (dec_is_capital(out[k]))
+            out[k] = char16_t(dec_case_twin(out[k]));
+    return out;
+}
+
+int lower_twin_capitals(RnnReading& reading)
+{
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        const std::u16string lowered = twin_capitals_lowered(text);
+        if (lowered != text)
+            set_letters(w, lowered), ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 namespace
 {
 
@@ -3111,6 +3149,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
                                   param_ && param_->context ? param_->context->allowed : nullptr);
     }
     keep_classic_case(reading, s.classic);
+    lower_twin_capitals(reading);
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;

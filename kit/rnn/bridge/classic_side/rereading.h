@@ -518,6 +518,14 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 // Classic words matched in order, each once, a few on at most. Its text follows. Returns how many
 // words changed.
 int keep_classic_case(RnnReading& reading, const std::u16string& classic);
+// The word with its capitals after the first letter made small where each is a letter whose two
+// cases are one shape (o O, s S, с С, и И) and the word holds small letters there too: the reader,
+// scaling a line to its rows, reads such a letter's size wrong ("xargS", "ИЛи"), where a word
+// mixes the cases of its letters only with capitals of their own shape ("OpenSSL"). Its marks
+// at either end, a word of other characters than letters or of capitals alone stay as they are.
+std::u16string twin_capitals_lowered(const std::u16string& word);
+// Every word of the reading so (twin_capitals_lowered); its text follows. The count changed.
+int lower_twin_capitals(RnnReading& reading);
 // Each word of the reading that is a classic word but for letters foreign to `languages`
 // (common::count_letters_foreign_to) where the classic word has letters of theirs ("Båndchens"
 // over "Bändchens" on a German page) takes the classic word's letters: the reader, trained on

@@ -3024,6 +3024,41 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
     }
 }
 
+// The reader's capitals of one shape with their small letters, inside a word of small letters,
+// are small; a word that holds a capital of another shape, of capitals alone, or of other
+// characters than letters is left as read.
+TEST(RereadingRules, TwinCapitalsAmongSmallLettersAreSmall)
+{
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        { u"xargS", u"xargs" },
+        { u"ИЛи", u"Или" }, // the first letter may begin a sentence
+        { u"\u03BAΟσμος", u"\u03BAοσμος" }, // Greek ο among small letters
+        { u"«SObet»,", u"«Sobet»," }, // marks at the ends aside
+        { u"etVaS", u"etvas" },
+        { u"OpenSSL", u"OpenSSL" }, // L has a shape of its own: the reader saw capitals
+        { u"McDonald", u"McDonald" },
+        { u"ИЛИ", u"ИЛИ" }, // capitals alone
+        { u"SOURCEs", u"SOURCEs" },
+        { u"x86S", u"x86S" }, // a digit inside
+        { u"Jean-Claude", u"Jean-Claude" }, // a hyphen inside
+        { u"oS", u"os" },
+        { u"S", u"S" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_of(twin_capitals_lowered(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
+    RnnReading r = spelled_reading(u"на xargS ИЛи ИЛИ");
+    EXPECT_EQ(lower_twin_capitals(r), 2);
+    EXPECT_EQ(utf8_of(r.text), "на xargs Или ИЛИ");
+    std::u16string fromWords;
+    for (const RnnWord& w : r.words)
+        for (const RnnChar& ch : w.chars)
+            fromWords += ch.text;
+    EXPECT_EQ(utf8_of(fromWords), "наxargsИлиИЛИ") << "the characters follow";
+}
+
 // A letter foreign to the page's languages (å on a German page) weighs against the reading that
 // brings it: refused where the classic reading is as good by the lexicon, taken where the
 // lexicon knows more of its words; a letter of the languages (ä, or å on a Swedish page) changes
