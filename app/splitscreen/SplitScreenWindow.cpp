@@ -1,6 +1,7 @@
 #include "splitscreen/SplitScreenWindow.h"
 
 #include "core/Log.h"
+#include "core/ModeWindowFrame.h"
 #include "core/Resources.h"
 #include "core/VisualizerHooks.h"
 #include "devices/DeviceWindows.h"
@@ -548,11 +549,11 @@ void SplitScreenWindow::layoutChanged()
 
 void SplitScreenWindow::storeWindowFrame()
 {
+    if (isFullScreen() || isMinimized()) // full screen is told apart; the frame stays the windowed one
+        return;
     // The area inside the window manager's frame, as the next mode window takes it: the frame's
     // own corner (x(), y()) would open that window a title bar higher.
-    const QRect g = geometry();
-    GlobalVar::sharedInstance().setRectWindowPos(
-        { { double(g.x()), double(g.y()) }, { double(g.width()), double(g.height()) } });
+    storeModeWindowFrame(geometry());
 }
 
 void SplitScreenWindow::resizeEvent(QResizeEvent* event)

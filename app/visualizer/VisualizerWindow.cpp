@@ -2,6 +2,7 @@
 
 #include "core/FindMyOutput.h"
 #include "core/GlobalVar.h"
+#include "core/ModeWindowFrame.h"
 #include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
@@ -194,9 +195,8 @@ void VisualizerWindow::nameControls()
 // Visualizer had when the program last ended, else at 1024 by 768 points.
 void VisualizerWindow::restoreWindowFrame()
 {
-    const platform::CGRect last = GlobalVar::sharedInstance().rectWindowPos();
-    if (last.size.width > 0 && last.size.height > 0) {
-        setGeometry(int(last.origin.x), int(last.origin.y), int(last.size.width), int(last.size.height));
+    if (const auto last = lastModeWindowFrame()) {
+        setGeometry(*last);
         return;
     }
     if (auto saved = platform::UserDefaults::string(kWindowGeometryKey))
@@ -602,8 +602,7 @@ void VisualizerWindow::storeWindowFrame(bool persist)
 {
     if (isFullScreen() || isMinimized())
         return;
-    const QRect g = geometry();
-    GlobalVar::sharedInstance().setRectWindowPos({{double(g.x()), double(g.y())}, {double(g.width()), double(g.height())}});
+    storeModeWindowFrame(geometry());
     if (persist)
         platform::UserDefaults::setString(kWindowGeometryKey, saveGeometry().toBase64().toStdString());
 }

@@ -2,6 +2,7 @@
 
 #include "core/GlobalVar.h"
 #include "core/Log.h"
+#include "core/ModeWindowFrame.h"
 #include "core/Resources.h"
 #include "drawing/PackedColor.h"
 #include "drawing/Renderer.h"
@@ -34,6 +35,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1041,8 +1043,21 @@ void WhiteBoardWindow::resizeEvent(QResizeEvent* event)
     resizeEnd_->start();
 }
 
+void WhiteBoardWindow::storeWindowFrame()
+{
+    if (isVisible() && !isFullScreen() && !isMinimized())
+        storeModeWindowFrame(geometry());
+}
+
+void WhiteBoardWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    storeWindowFrame();
+}
+
 void WhiteBoardWindow::windowDidEndLiveResize()
 {
+    storeWindowFrame();
     controller_->myWhiteboardWindow_WindowDidEndLiveResize(frameGeometry().size(), size());
 }
 

@@ -117,6 +117,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -148,6 +149,8 @@ private:
     void setPaintMode(int64_t mode);
     void startDesktopPaint();
     void windowDidEndLiveResize();
+    // The shared mode-window frame, of the windowed window only.
+    void storeWindowFrame();
     std::string currentMicrophoneSource() const;
     // The portal's question, off the GUI thread: `ask` runs on a worker, `answered` then on the
     // main thread unless the wait was cancelled.

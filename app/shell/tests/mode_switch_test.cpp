@@ -97,3 +97,55 @@ TEST(ModeSwitch, TheVisualizerOpensWhereTheSplitScreenWas)
     QCoreApplication::processEvents();
     gv.setRectWindowPos({});
 }
+
+// Every mode window stores where the user put it and the next one opens there, whichever modes
+// the switch goes between.
+TEST(ModeSwitch, EachModeOpensWhereTheLastModeWindowWas)
+{
+    platform::testApplication();
+    TempHome home;
+    startWithAnEmptyWhiteboard(home);
+    auto& gv = GlobalVar::sharedInstance();
+    struct Case {
+        const char* open;
+        const char* then;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"Main_Segue", "VM_To_SM_Segue", {130, 70}},    // the Visualizer, then the Split Screen
+        {"VM_To_SM_Segue", "SM_To_WM_Segue", {90, 110}}, // the Split Screen, then the Whiteboard
+        {"SM_To_WM_Segue", "WM_To_VM_Segue", {150, 95}}, // the Whiteboard, then the Visualizer
+        {"VM_To_WM_Segue", "WM_To_SM_Segue", {70, 120}}, // the Whiteboard, then the Split Screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.open) + " then " + c.then);
+        gv.setRectWindowPos({});
+        AppWindows windows(SOLVIK_SETTINGS_PLIST);
+        QPointer<QWidget> last;
+        windows.onWindowShown = [&](const std::string&, QWidget* w) { last = w; };
+        windows.performSegue(c.open);
+        ASSERT_TRUE(last);
+        QPointer<QWidget> first = last;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+        first->resize(1120, 780);
+        first->move(c.at);
+        ASSERT_TRUE(pumpUntil([&] { return first->pos() == c.at && first->size() == QSize(1120, 780); }));
+        const QRect area = first->geometry();
+        // The stored frame is the one of the last move or finished resize, once the window settles.
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto r = gv.rectWindowPos();
+            return QRect(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height)) == area;
+        }));
+        windows.performSegue(c.then);
+        ASSERT_TRUE(last && last != first);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(last));
+        auto text = [](const QRect& r) {
+            return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+        };
+        EXPECT_EQ(text(last->geometry()), text(area));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        QCoreApplication::processEvents();
+    }
+    gv.setRectWindowPos({});
+}
