@@ -16,18 +16,19 @@
 // timed mutexes call for a steady-clock wait (try_lock_for): a lock it never saw, then "unlock of
 // an unlocked mutex". These take the same wait through the calls it sees, their deadline moved
 // onto the real-time clock.
-namespace {
+namespace
+{
 
 timespec realtime_deadline(clockid_t clock, const timespec* at)
 {
-    timespec now_clock{}, now_real{};
+    timespec now_clock {}, now_real {};
     clock_gettime(clock, &now_clock);
     clock_gettime(CLOCK_REALTIME, &now_real);
     long long ns = (at->tv_sec - now_clock.tv_sec) * 1000000000LL + (at->tv_nsec - now_clock.tv_nsec);
     if (ns < 0)
         ns = 0;
     ns += now_real.tv_nsec;
-    return timespec{now_real.tv_sec + time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
+    return timespec { now_real.tv_sec + time_t(ns / 1000000000LL), long(ns % 1000000000LL) };
 }
 
 } // namespace
@@ -50,7 +51,8 @@ extern "C" int pthread_rwlock_clockwrlock(pthread_rwlock_t* lock, clockid_t cloc
     return pthread_rwlock_timedwrlock(lock, &deadline);
 }
 
-namespace {
+namespace
+{
 
 int find_opencv_core(struct dl_phdr_info* info, size_t, void* data)
 {

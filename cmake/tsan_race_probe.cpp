@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
-namespace {
+namespace
+{
 int shared_count = 0; // written by both threads, no lock
 }
 

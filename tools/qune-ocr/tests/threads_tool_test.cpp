@@ -29,8 +29,8 @@ protected:
     {
         dir_ = fs::temp_directory_path() / ("qune-ocr-threads-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
-        const std::string command = "/usr/bin/python3 " + quote(PANGO_PAGES) + " " + quote((dir_ / "pages").string()) +
-                                    " --only 1,9,17 > /dev/null";
+        const std::string command = "/usr/bin/python3 " + quote(PANGO_PAGES) + " " + quote((dir_ / "pages").string())
+            + " --only 1,9,17 > /dev/null";
         drawn_ = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -70,15 +70,19 @@ TEST_F(Threads, OneAndFourThreadsGiveTheSamePage)
     };
     // French in one column with a table, Russian (the Cyrillic model) in two, Swedish in three.
     const Case cases[] = {
-        {1, "fra", "text", "on"},  {1, "fra", "hocr", "depth 1000"}, {9, "rus", "hocr", "on"},
-        {9, "rus", "text", "depth 1000"}, {17, "swe", "text", "on"}, {17, "swe", "hocr", "depth 1000"},
+        { 1, "fra", "text", "on" },
+        { 1, "fra", "hocr", "depth 1000" },
+        { 9, "rus", "hocr", "on" },
+        { 9, "rus", "text", "depth 1000" },
+        { 17, "swe", "text", "on" },
+        { 17, "swe", "hocr", "depth 1000" },
     };
     const std::regex summary("re-reading: lines \\d+ read (\\d+) replaced \\d+; words \\d+ read (\\d+) replaced \\d+");
     for (const Case& c : cases) {
         const fs::path picture = page(c.page);
         ASSERT_FALSE(picture.empty()) << "no page " << c.page;
-        const std::string common = std::string("--lang ") + c.lang + " --format " + c.format + " --rereading " +
-                                   c.rereading + " --report-rereading " + quote(picture.string());
+        const std::string common = std::string("--lang ") + c.lang + " --format " + c.format + " --rereading "
+            + c.rereading + " --report-rereading " + quote(picture.string());
         SCOPED_TRACE(picture.filename().string() + " " + c.format + " --rereading " + c.rereading);
         const Result one = run("--threads 1 " + common);
         ASSERT_EQ(one.status, 0) << one.err;
@@ -86,7 +90,8 @@ TEST_F(Threads, OneAndFourThreadsGiveTheSamePage)
         ASSERT_EQ(four.status, 0) << four.err;
         EXPECT_FALSE(one.out.empty());
         EXPECT_TRUE(one.out == four.out) << "the threads changed the page:\n--- 1 thread\n"
-                                         << one.out << "\n--- 4 threads\n" << four.out;
+                                         << one.out << "\n--- 4 threads\n"
+                                         << four.out;
         // Enough re-read for the four workers to share: several tasks, not one.
         std::smatch m;
         ASSERT_TRUE(std::regex_search(four.err, m, summary)) << four.err;
