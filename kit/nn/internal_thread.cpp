@@ -18,19 +18,20 @@ InternalThread::~InternalThread()
         slots_[i]->stop = true;
         if (slots_[i]->thread.joinable())
             slots_[i]->thread.join();
+        slots_[i]->started = false;
     }
 }
 
 bool InternalThread::is_started(int index) const
 {
     NN_CHECK(index >= 0 && size_t(index) < slots_.size(), "no thread slot " << index);
-    return slots_[size_t(index)]->thread.joinable();
+    return slots_[size_t(index)]->started.load();
 }
 
 bool InternalThread::must_stop(int index) const
 {
     NN_CHECK(index >= 0 && size_t(index) < slots_.size(), "no thread slot " << index);
-    return slots_[size_t(index)]->thread.joinable() && slots_[size_t(index)]->stop.load();
+    return slots_[size_t(index)]->started.load() && slots_[size_t(index)]->stop.load();
 }
 
 const std::atomic<bool>* InternalThread::stop_flag(int index) const
@@ -46,9 +47,11 @@ void InternalThread::StartInternalThread(int index)
     slot.stop = false;
     const unsigned seed = caffe_rng_rand();
     const bool exact = Caffe::exact_activations();
+    slot.started = true;
     try {
         slot.thread = std::thread(&InternalThread::entry, this, index, seed, exact);
     } catch (const std::exception& e) {
+        slot.started = false;
         NN_FATAL("Thread exception: " << e.what());
     }
 }
@@ -78,6 +81,7 @@ void InternalThread::StopInternalThread(int index)
     Slot& slot = *slots_[size_t(index)];
     slot.stop = true;
     slot.thread.join();
+    slot.started = false;
 }
 
 void InternalThread::StopInternalThreads()

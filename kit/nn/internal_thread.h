@@ -37,8 +37,11 @@ protected:
 private:
     void entry(int index, unsigned seed, bool exact);
 
+    // `thread` belongs to the controlling thread (it is written when the worker already runs);
+    // the worker asks `started` and `stop`.
     struct Slot {
         std::thread thread;
+        std::atomic<bool> started { false };
         std::atomic<bool> stop { false };
     };
     std::vector<std::unique_ptr<Slot>> slots_;

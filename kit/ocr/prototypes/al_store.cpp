@@ -7,9 +7,30 @@
 #include "vek_logger.h"
 #include "vek_run_records.h"
 
+#include <atomic>
 #include <cstring>
 
 using namespace al;
+
+namespace {
+
+// Lookups under the library's shared lock record the keys they find, beside an adaptation that
+// records its new key after its exclusive part: the key table's two counts only grow, and every
+// access to them is atomic, so that the highest key seen wins whatever the order.
+int32_t count_of(const int32_t& count)
+{
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(count)).load(std::memory_order_acquire);
+}
+
+void raise_count(int32_t& count, int32_t value)
+{
+    std::atomic_ref<int32_t> a(count);
+    int32_t seen = a.load(std::memory_order_relaxed);
+    while (seen < value && !a.compare_exchange_weak(seen, value, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+}
+
+} // namespace
 
 namespace al {
 
@@ -200,7 +221,7 @@ int altxdico(const VekError* error, const stt_al* shapes, int* blockCount)
     const stt_alkeys* k = keysOf(shapes);
     if (!k)
         return fail(error, CODE_PIECE_MISSING);
-    *blockCount = k->block_count;
+    *blockCount = count_of(k->block_count);
     return 0;
 }
 
@@ -209,7 +230,7 @@ int altxdica(const VekError* error, stt_al* shapes)
     stt_alkeys* k = keysOf(shapes);
     if (!k)
         return fail(error, CODE_PIECE_MISSING);
-    ++k->block_count;
+    std::atomic_ref<int32_t>(k->block_count).fetch_add(1, std::memory_order_acq_rel);
     return 0;
 }
 
@@ -218,7 +239,7 @@ int altxnkey(const stt_al* shapes, int* keyCount)
     const stt_alkeys* k = keysOf(shapes);
     if (!k)
         return -1;
-    *keyCount = k->key_count;
+    *keyCount = count_of(k->key_count);
     return 0;
 }
 
@@ -228,10 +249,8 @@ int altxseek(const VekError* error, stt_al* shapes, int block, int index, int* k
     if (!k)
         return fail(error, CODE_PIECE_MISSING);
     *key = block * k->keys_per_block + index;
-    if (k->key_count < *key + 1)
-        k->key_count = *key + 1;
-    if (k->block_count < block + 1)
-        k->block_count = block + 1;
+    raise_count(k->key_count, *key + 1);
+    raise_count(k->block_count, block + 1);
     return 0;
 }
 
