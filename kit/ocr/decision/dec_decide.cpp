@@ -1153,7 +1153,11 @@ void dec_decide_fuzz(const stt_lexenv* env, const uint16_t* word, int length, co
         positions.push_back(std::move(r));
     }
     DecDecision d;
-    const int flags = byte() % 2 ? DEC_FLAGS_DEFAULT : int(byte()) | (int(byte()) << 8);
+    int flags = DEC_FLAGS_DEFAULT;
+    if (byte() % 2 == 0) {
+        const int low = byte(); // read before the high byte under every compiler
+        flags = low | int(byte()) << 8;
+    }
     const int r = vek_dec_word_choose(env, positions, DecWeights{}, flags, &d);
     if (r < 0 && dec_path_budget(flags) != 0 && dec_alternative_margin(flags) != 0)
         std::abort();

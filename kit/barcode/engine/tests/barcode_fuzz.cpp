@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint32_t> text(4096);
     int32_t o = 0;
     find_ha_barcode_set_option(h, 1, (flags & 0x20) ? 2 : 1);
-    find_ha_oriented_barcode(h, d, text.data(), int32_t(text.size()), int8_t(data[0]) % 40);
+    const int reading_code = size ? int8_t(data[0]) % 40 : 0; // a header alone has no pixel bytes
+    find_ha_oriented_barcode(h, d, text.data(), int32_t(text.size()), reading_code);
     find_ha_oriented_pdf417(h, d, text.data(), int32_t(text.size()), flags & 1, &o);
     find_ha_oriented_postnet(h, d, text.data(), int32_t(text.size()), flags & 1, &o);
     char postnet[16];

@@ -21,8 +21,18 @@ struct Bytes {
     size_t size;
     size_t at = 0;
     uint8_t u8() { return at < size ? data[at++] : 0; }
-    uint16_t u16() { return uint16_t(u8() | u8() << 8); }
-    uint32_t u32() { return uint32_t(u16()) | uint32_t(u16()) << 16; }
+    // Low part first, each read in a statement of its own: the operands of | are evaluated in
+    // whichever order the compiler chooses.
+    uint16_t u16()
+    {
+        const uint16_t low = u8();
+        return uint16_t(low | u8() << 8);
+    }
+    uint32_t u32()
+    {
+        const uint32_t low = u16();
+        return low | uint32_t(u16()) << 16;
+    }
 };
 
 const Plugin& plugin()

@@ -3,7 +3,8 @@
 // The input chooses the page size and resolution, then draws blocks of ink: solid bars, hollow
 // frames, rows of letter-like marks, slanted strokes and loose specks, and optionally a barcode
 // zone of its own. The page is zoned and segmented; nothing is expected of the result but an
-// answer.
+// answer. The input is read in order, never twice in one call's arguments (whose order compilers
+// choose).
 #include "segment_pages.h"
 
 #include <cstdint>
@@ -50,8 +51,10 @@ void draw_block(Reader& in, Page& p)
                 p.set(x, y);
         }
     if (kind == 4)
-        for (int k = 0; k < w; ++k)
-            p.set(in.below(p.width), in.below(p.height));
+        for (int k = 0; k < w; ++k) {
+            const int x = in.below(p.width), y = in.below(p.height);
+            p.set(x, y);
+        }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // engine's interface (whole page or a rectangle), user zones with arbitrary sides added, sorted,
 // turned and read back through the interface, and a set of closed rectilinear zones on a random
 // bitmap put through the zone list services, the side filter, the cuts and the reading order.
+// The input is read in order, never twice in one call's arguments (whose order compilers choose).
 #include "alloc/alloc_hooks.h"
 #include "quneocr.h"
 #include "zn_extract.h"
@@ -34,7 +35,11 @@ public:
     Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
     int below(int n) { return n > 0 ? byte() % n : 0; }
-    int word() { return int(byte()) | int(byte()) << 8; }
+    int word()
+    {
+        const int low = byte();
+        return low | int(byte()) << 8;
+    }
     bool empty() const { return at_ >= size_; }
 
 private:
@@ -109,20 +114,23 @@ void through_the_interface(Reader& in, Page& page)
         vekZones(env.get());
     } else {
         const int x0 = in.below(page.width), y0 = in.below(page.height);
-        vekZonesRect(env.get(), uint64_t(x0), uint64_t(x0 + 1 + in.below(page.width)), uint64_t(y0),
-                     uint64_t(y0 + 1 + in.below(page.height)));
+        const int x1 = x0 + 1 + in.below(page.width), y1 = y0 + 1 + in.below(page.height);
+        vekZonesRect(env.get(), uint64_t(x0), uint64_t(x1), uint64_t(y0), uint64_t(y1));
     }
     read_zones_back(env.get());
 
     const int zones = in.below(MAX_USER_ZONES);
     for (int z = 0; z < zones; ++z) {
         uint16_t index = 0;
-        if (vek_set_add_zone(env.get(), uint64_t(in.below(4)), uint64_t(in.word()), &index) != 0)
+        const int type = in.below(4), order = in.word();
+        if (vek_set_add_zone(env.get(), uint64_t(type), uint64_t(order), &index) != 0)
             continue;
         const int sides = in.below(MAX_USER_SIDES);
-        for (int s = 0; s < sides; ++s)
-            vek_set_add_side(env.get(), index, uint64_t(in.word() % (2 * page.height + 1)),
-                             uint64_t(in.word() % (2 * page.width + 1)), uint64_t(in.word() % (2 * page.width + 1)));
+        for (int s = 0; s < sides; ++s) {
+            const int y = in.word() % (2 * page.height + 1), x0 = in.word() % (2 * page.width + 1),
+                      x1 = in.word() % (2 * page.width + 1);
+            vek_set_add_side(env.get(), index, uint64_t(y), uint64_t(x0), uint64_t(x1));
+        }
         if (in.below(2))
             vek_set_zone_sides_sort(env.get(), index);
     }

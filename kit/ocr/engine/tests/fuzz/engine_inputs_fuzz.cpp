@@ -1,7 +1,9 @@
 // Everything a caller hands the engine before a run: settings with any value, pages as bitmaps
 // of any size and row pitch or as grey and colour rows from a reader, user zones, sides, lines,
 // boxes and shapes with any coordinates, turns of the zones, and zoning over the result. Each
-// call answers or refuses; none crashes, reads outside what it was given, or hangs.
+// call answers or refuses; none crashes, reads outside what it was given, or hangs. The input is
+// read in order, never twice inside one expression or call's arguments (whose order compilers
+// choose), so that an input means the same under every compiler.
 #include "quneocr.h"
 
 #include <algorithm>
@@ -47,7 +49,11 @@ public:
     Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
     int below(int n) { return n > 0 ? byte() % n : 0; }
-    int word() { return int(byte()) | int(byte()) << 8; }
+    int word()
+    {
+        const int low = byte();
+        return low | int(byte()) << 8;
+    }
     // Mostly small values, now and then one anywhere in 64 bits.
     uint64_t value()
     {
@@ -167,7 +173,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int call = 0; call < kMaxCalls && !in.empty(); ++call) {
         switch (in.below(13)) {
         case 0: kSettings[in.below(std::size(kSettings))](e, in.value()); break;
-        case 1: kPairSettings[in.below(std::size(kPairSettings))](e, in.value(), in.value()); break;
+        case 1: {
+            const PairSetting set = kPairSettings[in.below(std::size(kPairSettings))];
+            const uint64_t first = in.value(), second = in.value();
+            set(e, first, second);
+            break;
+        }
         case 2: setPage(in, e, page, in.below(8) != 0); break;
         case 3:
             if (page && page->channels)
@@ -175,26 +186,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 4: {
             uint16_t zone = 0;
-            if (vek_set_add_zone(e, in.value(), in.value(), &zone) == 0)
-                for (int s = in.below(8); s > 0; --s)
-                    vek_set_add_side(e, zone, in.value(), in.value(), in.value());
+            const uint64_t type = in.value(), order = in.value();
+            if (vek_set_add_zone(e, type, order, &zone) == 0)
+                for (int s = in.below(8); s > 0; --s) {
+                    const uint64_t y = in.value(), x0 = in.value(), x1 = in.value();
+                    vek_set_add_side(e, zone, y, x0, x1);
+                }
             break;
         }
         case 5: {
             uint16_t line = 0;
             if (vek_set_add_line_in_zone(e, uint16_t(in.word()), &line) == 0)
-                for (int b = in.below(6); b > 0; --b)
-                    vek_set_add_box_in_line(e, line, int16_t(in.word()), int16_t(in.word()), int16_t(in.word()),
-                                            int16_t(in.word()), in.value());
+                for (int b = in.below(6); b > 0; --b) {
+                    const int16_t x0 = int16_t(in.word()), x1 = int16_t(in.word()), y0 = int16_t(in.word()),
+                                  y1 = int16_t(in.word());
+                    vek_set_add_box_in_line(e, line, x0, x1, y0, y1, in.value());
+                }
             else
                 vek_set_add_box_in_line(e, uint16_t(in.word()), 0, 10, 0, 10, 0);
             break;
         }
         case 6: {
             int32_t c[8];
-            for (int32_t& v : c)
-                v = int32_t(in.word() - 0x8000) * (in.below(4) == 0 ? 65536 : 1);
-            vek_set_add_gshape(e, in.below(8) - 1, in.below(4), c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+            for (int32_t& v : c) {
+                const int32_t centred = int32_t(in.word() - 0x8000);
+                v = centred * (in.below(4) == 0 ? 65536 : 1);
+            }
+            const int type = in.below(8) - 1, flag = in.below(4);
+            vek_set_add_gshape(e, type, flag, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
             break;
         }
         case 7: vek_rotate_zones(e, in.value()); break;
@@ -213,8 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (page && !page->pixels.empty()) {
                 if (in.below(2))
                     vekZones(e);
-                else
-                    vekZonesRect(e, in.value(), in.value(), in.value(), in.value());
+                else {
+                    const uint64_t x0 = in.value(), x1 = in.value(), y0 = in.value(), y1 = in.value();
+                    vekZonesRect(e, x0, x1, y0, y1);
+                }
             }
             break;
         case 10: {
