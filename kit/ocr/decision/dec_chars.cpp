@@ -26,10 +26,6 @@ bool every(const uint16_t* text, Test test)
 // by less).
 constexpr char16_t PLAIN_TWINS_GREEK_CYRILLIC[] = u"κοвгжзиклмнопстхчшъыьэюяєѕљњ";
 
-// Cyrillic small letters whose capital is the same shape drawn taller, the tail of both reaching
-// below the base line alike.
-constexpr char16_t TAIL_TWINS_CYRILLIC[] = u"дцщ";
-
 bool greek_cyrillic_twin(uint16_t c)
 {
     for (const char16_t* p = PLAIN_TWINS_GREEK_CYRILLIC; *p; ++p)
@@ -74,21 +70,13 @@ bool dec_is_symbol(uint16_t c)
 
 bool dec_twin_heights_compare(uint16_t c) { return dec_case_twin(c) && (c < 0x80 || greek_cyrillic_twin(c)); }
 
-bool dec_tail_twin(uint16_t c)
-{
-    for (const char16_t* p = TAIL_TWINS_CYRILLIC; *p; ++p)
-        if (c == *p || c == Commom::lowercase_to_uppercase[uint16_t(*p)])
-            return true;
-    return false;
-}
-
 uint16_t dec_case_twin(uint16_t c)
 {
     // Small letters of one shape with their capitals: the plain ones and their Latin-1 and
     // Latin Extended-A accented forms whose accent sits the same over either, and the plain
     // Greek and Cyrillic ones.
     static const char16_t small[] = u"cosuvwxzçòóôõöøùúûüšž";
-    if (greek_cyrillic_twin(c) || dec_tail_twin(c)) {
+    if (greek_cyrillic_twin(c)) {
         const uint16_t lower = Commom::uppercase_to_lowercase[c], upper = Commom::lowercase_to_uppercase[c];
         return c == lower ? upper : lower;
     }

@@ -23,9 +23,6 @@ uint16_t dec_case_twin(uint16_t c);
 // A case twin whose height tells its case beside the line's small letters: no accent on either
 // form (the plain Latin, Greek and Cyrillic ones).
 bool dec_twin_heights_compare(uint16_t c);
-// A Cyrillic case twin whose two forms reach below the base line (д Д, ц Ц, щ Щ): its height tells
-// its case too, the tail added to either.
-bool dec_tail_twin(uint16_t c);
 
 // Whole zero-terminated texts: true when not empty and every character is of the class.
 bool dec_text_is_digit(const uint16_t* text);

@@ -756,18 +756,14 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int mar
     // at least this much taller a capital (in 64ths). Faces set their capitals a fifth (a mono
     // face's: И 39 rows over а 33) to a half taller than their small letters.
     constexpr int SMALL_AT_MOST = 70, CAPITAL_AT_LEAST = 74;
-    // With a tail below the base line as long as a fifth to two fifths of the small letters'
-    // height, added to either form.
-    constexpr int TAILED_SMALL_AT_MOST = 88, TAILED_CAPITAL_AT_LEAST = 96;
     const int reference = weights ? weights->small_height : 0;
     const auto twin_cost = [&](char16_t c) {
-        const bool tailed = dec_tail_twin(c);
-        if (reference <= 0 || !(dec_twin_heights_compare(c) || tailed))
+        if (reference <= 0 || !dec_twin_heights_compare(c))
             return 0; // an accent changes the height: the neighbours tell
         const bool capital = dec_is_capital(c);
-        if (capital && 64 * height <= (tailed ? TAILED_SMALL_AT_MOST : SMALL_AT_MOST) * reference)
+        if (capital && 64 * height <= SMALL_AT_MOST * reference)
             return weights->twin_case;
-        if (!capital && 64 * height >= (tailed ? TAILED_CAPITAL_AT_LEAST : CAPITAL_AT_LEAST) * reference)
+        if (!capital && 64 * height >= CAPITAL_AT_LEAST * reference)
             return weights->twin_case;
         return 0;
     };

@@ -368,9 +368,8 @@ TEST(ShapeReadings, TheLinesSmallHeightIsTheMedianOfItsPlainSmallLetters)
 }
 
 // Cyrillic and Greek have many more letters whose capital is the same shape drawn taller (и И,
-// т Т, о О, κ Κ): the line's height weighs them as it weighs o and O, and those whose two forms
-// reach below the base line alike (д Д, ц Ц) with their tail added. Letters carrying an accent
-// keep what the classifier read.
+// т Т, о О, κ Κ): the line's height weighs them as it weighs o and O. Letters reaching below the
+// base line or carrying an accent keep what the classifier read.
 TEST(ShapeReadings, GreekAndCyrillicLettersOfOneShapeAreWeighedByTheLinesHeight)
 {
     DecWeights w;
@@ -388,10 +387,7 @@ TEST(ShapeReadings, GreekAndCyrillicLettersOfOneShapeAreWeighedByTheLinesHeight)
         {u"о", 21, u"о", u"О"}, // о
         {u"Κ", 21, u"κ", u"Κ"}, // Κ at the small letters' height: κ
         {u"ο", 28, u"Ο", u"ο"}, // ο at a capital's height: Ο
-        {u"д", 26, u"д", u"Д"}, // д with its tail, a small letter and a third tall: д
-        {u"Ц", 26, u"ц", u"Ц"}, // a tailed Ц no taller than a small letter with its tail: ц
-        {u"ц", 31, u"Ц", u"ц"}, // a tailed letter half again as tall: Ц
-        {u"щ", 31, u"Щ", u"щ"},
+        {u"д", 28, u"д", nullptr},   // д reaches below the base line
         {u"й", 21, u"й", nullptr},   // й carries a breve
         {u"а", 21, u"а", nullptr},   // а and А differ
     };
