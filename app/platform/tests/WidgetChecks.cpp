@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -168,6 +169,33 @@ std::string describe(const std::vector<std::string>& problems)
 QWidget* widgetUnderCentre(QWidget* target)
 {
     return target ? QApplication::widgetAt(target->mapToGlobal(target->rect().center())) : nullptr;
+}
+
+std::vector<std::string> coveredByPanel(const QRect& panelFrame, const std::vector<QWidget*>& controls,
+                                        const QWidget& window)
+{
+    const std::string panel = "the panel at " + rectText(panelFrame);
+    std::vector<std::string> problems;
+    for (QWidget* control : controls) {
+        if (!control || !control->isVisible()) {
+            problems.push_back((control ? nameOf(control) : std::string("a control")) + " is not shown");
+            continue;
+        }
+        const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
+        if (panelFrame.intersects(onScreen))
+            problems.push_back(panel + " covers " + nameOf(control) + " at " + rectText(onScreen));
+        QWidget* hit = QApplication::widgetAt(onScreen.center());
+        if (hit != control && !control->isAncestorOf(hit))
+            problems.push_back(nameOf(control) + " at " + rectText(onScreen) + " is under " + nameOf(hit));
+    }
+    // The list the user picks output files in.
+    for (QListWidget* files : window.findChildren<QListWidget*>())
+        if (files->isVisible() && files->accessibleName() == "Output files") {
+            const QRect onScreen(files->mapToGlobal(QPoint(0, 0)), files->size());
+            if (panelFrame.intersects(onScreen))
+                problems.push_back(panel + " covers the output files at " + rectText(onScreen));
+        }
+    return problems;
 }
 
 bool userClickAt(QWidget* target, QPoint point)

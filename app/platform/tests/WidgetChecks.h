@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -34,6 +35,13 @@ bool userClick(QWidget* target);
 bool userClickAt(QWidget* target, QPoint point);
 // The widget a click at the widget's centre reaches.
 QWidget* widgetUnderCentre(QWidget* target);
+
+// What a floating panel whose frame on the screen (title bar and borders included) is
+// `panelFrame` takes from the user: each of `controls` it overlaps or that a click at its centre
+// no longer reaches, and each shown output-file list of `window` it overlaps; empty when it leaves
+// them all in reach.
+std::vector<std::string> coveredByPanel(const QRect& panelFrame, const std::vector<QWidget*>& controls,
+                                        const QWidget& window);
 
 // The focusable controls of the window's accessibility tree (buttons, boxes, fields, sliders,
 // pop-ups, ...) that have no accessible name (or one of symbols alone), each as "Class objectName (x,y wxh)": what a screen

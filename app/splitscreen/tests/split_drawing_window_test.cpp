@@ -481,26 +481,9 @@ TEST_F(SplitDrawingWindow, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithi
             for (QWidget* b : w.findChildren<QWidget*>(name))
                 if (b->isVisible())
                     buttons.push_back(b);
-        // And their list, which the user picks files in.
-        for (QListWidget* files : w.findChildren<QListWidget*>())
-            if (files->isVisible() && files->accessibleName() == "Output files") {
-                const QRect onScreen(files->mapToGlobal(QPoint(0, 0)), files->size());
-                EXPECT_FALSE(framed.intersects(onScreen))
-                    << "the font panel at " << text(framed) << " covers the output files at " << text(onScreen);
-            }
         EXPECT_EQ(buttons.size(), w.outlet("ViewRSide")->isVisible() ? 9u : 7u);
-        for (QWidget* button : buttons) {
-            ASSERT_TRUE(button);
-            const std::string name = button->objectName().toStdString();
-            ASSERT_TRUE(button->isVisible()) << name;
-            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
-            EXPECT_FALSE(framed.intersects(onScreen))
-                << "the font panel at " << text(framed) << " covers " << name << " at " << text(onScreen);
-            QWidget* hit = QApplication::widgetAt(onScreen.center());
-            EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
-                << name << " at " << text(onScreen) << " is under "
-                << (hit ? hit->objectName().toStdString() : "nothing");
-        }
+        const auto covered = widget_checks::coveredByPanel(framed, buttons, w);
+        EXPECT_TRUE(covered.empty()) << widget_checks::describe(covered);
     };
     w.showMaximized();
     ASSERT_TRUE(waitUntil([&] { return w.frameGeometry() == w.screen()->availableGeometry(); }))

@@ -281,27 +281,16 @@ TEST_F(AnnotationDrawing, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithin
         // With the title bar and borders a window manager draws (the off-screen platform's are thinner).
         const QRect framed = panel->geometry().marginsAdded(platform::kWindowFrameAllowance);
         EXPECT_TRUE(panel->screen()->availableGeometry().contains(framed));
+        std::vector<QWidget*> buttons;
         for (const char* name : names) {
             QWidget* button = outlet(name);
             for (QWidget* shown : window().findChildren<QWidget*>(name))
                 if (shown->isVisible())
                     button = shown;
-            ASSERT_TRUE(button && button->isVisible()) << name;
-            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
-            EXPECT_FALSE(framed.intersects(onScreen))
-                << "the font panel at " << text(framed) << " covers " << name << " at " << text(onScreen);
-            QWidget* hit = QApplication::widgetAt(onScreen.center());
-            EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
-                << name << " at " << text(onScreen) << " is under "
-                << (hit ? hit->objectName().toStdString() : "nothing");
+            buttons.push_back(button);
         }
-        // Nor over the output files' list, which the user picks files in.
-        for (QListWidget* files : window().findChildren<QListWidget*>())
-            if (files->isVisible() && files->accessibleName() == "Output files") {
-                const QRect onScreen(files->mapToGlobal(QPoint(0, 0)), files->size());
-                EXPECT_FALSE(framed.intersects(onScreen))
-                    << "the font panel at " << text(framed) << " covers the output files at " << text(onScreen);
-            }
+        const auto covered = widget_checks::coveredByPanel(framed, buttons, window());
+        EXPECT_TRUE(covered.empty()) << widget_checks::describe(covered);
         // Over the picture's corner, not its middle, where the user places the text.
         QWidget* picture = window().outlet("ImageView_RenderPreview_Visualizer");
         const QRect pictureOnScreen(picture->mapToGlobal(QPoint(0, 0)), picture->size());
