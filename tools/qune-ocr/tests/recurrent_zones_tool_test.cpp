@@ -78,9 +78,7 @@ protected:
     {
         dir_ = fs::temp_directory_path() / ("qune-ocr-zones-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
-        const std::string command = "/usr/bin/python3 " + quote(PANGO_PAGES) + " " + quote((dir_ / "pages").string()) +
-                                    " --only 0,1,3,7,13,19 --boxes > /dev/null";
-        drawn_ = std::system(command.c_str()) == 0;
+        drawn_ = qune_ocr_test::draw_pango_pages(PANGO_PAGES, dir_ / "pages", "0,1,3,7,13,19", "--boxes");
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -92,14 +90,10 @@ protected:
     // The page of that number as pango_pages.py drew it: picture and text.
     static std::pair<fs::path, std::string> page(int number)
     {
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "p%02d-", number);
-        for (const auto& e : fs::directory_iterator(dir_ / "pages")) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind(prefix, 0) == 0 && (e.path().extension() == ".png" || e.path().extension() == ".jpg"))
-                return {e.path(), slurp(fs::path(e.path()).replace_extension(".txt"))};
-        }
-        return {};
+        const fs::path picture = qune_ocr_test::pango_page_picture(dir_ / "pages", number);
+        if (picture.empty())
+            return {};
+        return {picture, slurp(fs::path(picture).replace_extension(".txt"))};
     }
 
     // A resource folder of the built resources whose rnn/ holds `model` as lgc.rnn beside the

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -29,9 +28,7 @@ protected:
     {
         dir_ = fs::temp_directory_path() / ("qune-ocr-threads-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
-        const std::string command = "/usr/bin/python3 " + quote(PANGO_PAGES) + " " + quote((dir_ / "pages").string())
-            + " --only 1,9,17 > /dev/null";
-        drawn_ = std::system(command.c_str()) == 0;
+        drawn_ = qune_ocr_test::draw_pango_pages(PANGO_PAGES, dir_ / "pages", "1,9,17");
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -40,15 +37,7 @@ protected:
         return qune_ocr_test::run_program(QUNE_OCR, "--resources " + quote(QUNE_RESOURCES) + " " + arguments, dir_);
     }
 
-    static fs::path page(int number)
-    {
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "p%02d-", number);
-        for (const auto& e : fs::directory_iterator(dir_ / "pages"))
-            if (e.path().filename().string().rfind(prefix, 0) == 0 && e.path().extension() != ".txt")
-                return e.path();
-        return {};
-    }
+    static fs::path page(int number) { return qune_ocr_test::pango_page_picture(dir_ / "pages", number); }
 
     static fs::path dir_;
     static bool drawn_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,29 @@ inline Result run_program(const std::string& program, const std::string& argumen
     r.out = slurp(out);
     r.err = slurp(err);
     return r;
+}
+
+// Draws the pages of those numbers ("1,9,17") of the Pango page set into `folder` with the
+// generator `pango_pages` (and its `options`); false when it fails.
+inline bool draw_pango_pages(const std::string& pango_pages, const std::filesystem::path& folder,
+                             const std::string& numbers, const std::string& options = "")
+{
+    const std::string command = "/usr/bin/python3 " + quote(pango_pages) + " " + quote(folder.string()) + " --only " +
+                                numbers + (options.empty() ? "" : " " + options) + " > /dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// The picture of the Pango page of that number in `folder` (its file name starts "pNN-"); empty
+// when there is none.
+inline std::filesystem::path pango_page_picture(const std::filesystem::path& folder, int number)
+{
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "p%02d-", number);
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind(prefix, 0) == 0 &&
+            (e.path().extension() == ".png" || e.path().extension() == ".jpg"))
+            return e.path();
+    return {};
 }
 
 // The text's words joined by single blanks.
