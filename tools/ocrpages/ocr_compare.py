@@ -5,14 +5,15 @@ whitespace runs counted as one space), the order-free word F1 (words as a multis
 engine's processor seconds per page.
 
 usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] [--pages DIR] --qune QUNE_OCR [--resources DIR]
-                      [--tesseract PROGRAM] [--pango-pages DIR [--pango-generator SCRIPT]]
+                      [--tesseract PROGRAM] [--pango-pages DIR [--pango-generator SCRIPT]] [--groff-pages DIR]
                       [--real-page DIR] [--real-lines DIR [--lines-per-book N]]
                       [--max-cer GROUP=CER ...] [--table FILE] [--classic] [--zones [--max-zones-cer GROUP=CER ...]]
                       [--depth N] [--procs N]
                       [--ours-option=OPTION ...]
 
 --pages is the kit-drawn set (its groups carry no prefix); --pango-pages the set Pango draws
-(groups "pango/..."); --real-page a folder of scanned pages with their text (.tif/.png beside .txt,
+(groups "pango/..."); --groff-pages the set groff and Ghostscript make (groff_pages.py, groups
+"groff/...", with rasterizer:gs|pdftoppm); --real-page a folder of scanned pages with their text (.tif/.png beside .txt,
 groups "real-page/..."); --real-lines the folder of the real text lines (every N-th line of each
 book without Greek letters, groups "real-lines/...").
 
@@ -65,7 +66,7 @@ def edit_distance(a, b):
     return previous[-1]
 
 
-SET_PREFIXES = ("pango/", "real-page/", "real-lines/")
+SET_PREFIXES = ("pango/", "groff/", "real-page/", "real-lines/")
 
 
 def word_counts(text):
@@ -160,6 +161,8 @@ def read_pages(folder, prefix):
             keys.append("table:" + page["table"])
         if page.get("style"):
             keys += ["style:" + page["style"], "style:%s/fonts:%s" % (page["style"], page["font"])]
+        if page.get("rasterizer"):
+            keys.append("rasterizer:" + page["rasterizer"])
         if page.get("dpi"):
             keys.append("dpi:" + page["dpi"])
             keys.append("declared:" + ("as-drawn" if page["declared"] == page["dpi"] else "wrong"))
@@ -215,6 +218,7 @@ def main():
     parser.add_argument("--scripts", action="store_true", help="the generator makes the Greek and Russian pages")
     parser.add_argument("--pango-pages")
     parser.add_argument("--pango-generator", help="draw the Pango set into --pango-pages first")
+    parser.add_argument("--groff-pages")
     parser.add_argument("--real-page")
     parser.add_argument("--real-lines")
     parser.add_argument("--lines-per-book", type=int, default=40, help="read every N-th line of each book")
@@ -244,6 +248,8 @@ def main():
         if args.pango_generator:
             subprocess.run([sys.executable, args.pango_generator, args.pango_pages], check=True, timeout=1200)
         items += read_pages(args.pango_pages, "pango/")
+    if args.groff_pages:
+        items += read_pages(args.groff_pages, "groff/")
     if args.real_page:
         items += read_real_page(args.real_page)
     if args.real_lines:
