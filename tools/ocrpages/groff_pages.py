@@ -134,7 +134,7 @@ def source(spec, prose):
         if spec["numbered"]:
             out += [".IP %d. 3n" % (k + 1)]
         else:
-            out += [".IP \\(bu 2n"]
+            out += [".IP \\(bu 3n"]
         out.append(troff_text(pick(6 + k)))
     if spec["table"]:
         words = [w.strip(".,;:") for w in pick(9).split() if len(w.strip(".,;:")) > 2][:4]
