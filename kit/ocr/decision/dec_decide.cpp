@@ -936,6 +936,32 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
     }
 }
 
+void vek_dec_long_dashes(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
+                         int smallHeight)
+{
+    // A dash is half again the small letters' height long or longer, and no more than a third
+    // of their height thick.
+    constexpr int DASH_LENGTH_NUM = 3, DASH_LENGTH_DEN = 2, BAR_THICKNESS_IN_SMALL = 3;
+    constexpr char16_t DASH = 0x2014;
+    if (smallHeight <= 0 || boxes.size() != positions.size())
+        return;
+    for (size_t k = 0; k < positions.size(); ++k) {
+        const DecBox& b = boxes[k];
+        if (DASH_LENGTH_DEN * (b.right - b.left) < DASH_LENGTH_NUM * smallHeight ||
+            BAR_THICKNESS_IN_SMALL * (b.bottom - b.top) > smallHeight)
+            continue;
+        auto& readings = positions[k];
+        const auto hyphen = std::find_if(readings.begin(), readings.end(), [](const DecReading& r) { return r.text == u"-"; });
+        if (hyphen == readings.end())
+            continue;
+        // The dash takes the hyphen's place and weight; a dash read further down goes.
+        hyphen->text = std::u16string(1, DASH);
+        readings.erase(std::remove_if(hyphen + 1, readings.end(),
+                                      [](const DecReading& r) { return r.text.size() == 1 && r.text[0] == DASH; }),
+                       readings.end());
+    }
+}
+
 int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
                        const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
                        int flags, const DecSpaces* spaces)
@@ -1029,14 +1055,16 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         int guard = blobs.slots();
         for (int b = words[word].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             members.push_back(b);
-            boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1});
+            boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1, blobs[b].rect.x0, blobs[b].rect.x1});
             positions.push_back(vek_dec_blob_readings(error, shapes, blobs[b], weights.margin, charset, &weights));
         }
     }
     // The boxes of two lines stand on two base lines: the pair is weighed without them.
     const bool pair = v >= 0;
-    if (!pair)
+    if (!pair) {
         vek_dec_refuse_misplaced(positions, boxes, weights.small_height);
+        vek_dec_long_dashes(positions, boxes, weights.small_height);
+    }
     DecDecision d;
     DecSpaces wordSpaces;
     const DecSpaces* spaces = pair ? nullptr : call.spaces;

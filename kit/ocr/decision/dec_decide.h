@@ -71,6 +71,7 @@ int vek_dec_line_small_height(const LineList& lines, int l, const WordList& word
 // The rows of a blob position (top, one past the bottom) for the typography of its readings.
 struct DecBox {
     int top = 0, bottom = 0;
+    int left = 0, right = 0;
 };
 
 // One reading of one blob.
@@ -184,6 +185,15 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
 // letter's foot or a touching pair's join cut off as a comma).
 void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
                               int smallHeight);
+
+// Makes a dash (U+2014) of each hyphen reading of a blob that is a thin bar half again the
+// line's small height long or longer: the classifier, scaling every shape alike, tells a dash
+// from a hyphen by nothing but its length, which it does not see. A hyphen is under the small
+// letters' height long, an en dash about one, a dash about two. Nothing changes without the
+// small height. The dash is the hyphen's typographic form: the languages' character sets, which
+// list the hyphen, do not list it, and the re-reading writes it on the same measure.
+void vek_dec_long_dashes(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
+                         int smallHeight);
 
 // Decides word `w` of the lists from its blobs' readings and writes the chosen reading first in
 // every blob (the other readings after it, up to the blob's room) with its place in the shape's

@@ -326,6 +326,46 @@ TEST(ShapeReadings, ReadingsTheirPlaceInTheWordRefuses)
     EXPECT_EQ(texts(p[1]), (T{u"2,", u"2"}));
 }
 
+TEST(ShapeReadings, ABarTwiceTheSmallLettersLongReadAsAHyphenIsADash)
+{
+    using Positions = std::vector<std::vector<DecReading>>;
+    using T = std::vector<std::u16string>;
+    const std::u16string dash = u"\u2014";
+    struct Case {
+        const char* name;
+        DecBox box;
+        int small_height;
+        T before, after;
+    };
+    // Small letters 18 rows tall: a hyphen's bar is about 11 columns long, an en dash's about 20,
+    // a dash's about 40; every bar 3 rows thick.
+    const Case cases[] = {
+        {"a dash's bar", {100, 103, 50, 90}, 18, {u"-", u"_"}, {dash, u"_"}},
+        {"the dash read second", {100, 103, 50, 90}, 18, {u"_", u"-", dash}, {u"_", dash}},
+        {"a hyphen's bar", {100, 103, 50, 61}, 18, {u"-", u"_"}, {u"-", u"_"}},
+        {"an en dash's bar", {100, 103, 50, 70}, 18, {u"-"}, {u"-"}},
+        {"half again as long", {100, 103, 50, 77}, 18, {u"-"}, {dash}},
+        {"too thick for a bar", {100, 110, 50, 90}, 18, {u"-", u"m"}, {u"-", u"m"}},
+        {"no small height", {100, 103, 50, 90}, 0, {u"-"}, {u"-"}},
+        {"only a hyphen alone is read again", {100, 103, 50, 90}, 18, {u"a-", u"--"}, {u"a-", u"--"}},
+    };
+    for (const Case& c : cases) {
+        Positions p(1);
+        for (size_t k = 0; k < c.before.size(); ++k)
+            p[0].push_back(DecReading{c.before[k], int(10 * k)});
+        vek_dec_long_dashes(p, {c.box}, c.small_height);
+        T got;
+        for (const DecReading& r : p[0])
+            got.push_back(r.text);
+        EXPECT_EQ(got, c.after) << c.name;
+    }
+    // In a word, the dash's position alone.
+    Positions word = {{{u"a", 0}}, {{u"-", 0}}, {{u"-", 0}}};
+    vek_dec_long_dashes(word, {{100, 118, 10, 20}, {106, 109, 22, 62}, {106, 109, 64, 74}}, 18);
+    EXPECT_EQ(word[1][0].text, dash);
+    EXPECT_EQ(word[2][0].text, u"-");
+}
+
 TEST(ShapeReadings, CapitalIAndSmallLCloseTogetherReadAsTheStroke)
 {
     auto r = vek_dec_shape_twins({{u"I", 0}, {u"l", 48}, {u"1", 60}}, 64, nullptr, 20, nullptr);
