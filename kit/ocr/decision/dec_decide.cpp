@@ -962,6 +962,31 @@ void vek_dec_long_dashes(std::vector<std::vector<DecReading>>& positions, const 
     }
 }
 
+void vek_dec_bullets(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
+                     int smallHeight)
+{
+    // A bullet is over a third of the small letters' height tall and at most four fifths of it
+    // (a letter o is all of it); round: its width within two thirds and half again its height.
+    constexpr int BULLET_OVER_IN_SMALL = 3, BULLET_AT_MOST_NUM = 4, BULLET_AT_MOST_DEN = 5;
+    constexpr char16_t BULLET = 0x2022, MIDDLE_DOT = 0x00B7;
+    if (smallHeight <= 0 || positions.size() != 1 || boxes.size() != 1)
+        return;
+    const int h = boxes[0].bottom - boxes[0].top, w = boxes[0].right - boxes[0].left;
+    if (BULLET_OVER_IN_SMALL * h <= smallHeight || BULLET_AT_MOST_DEN * h > BULLET_AT_MOST_NUM * smallHeight ||
+        3 * w < 2 * h || 2 * w > 3 * h)
+        return;
+    const auto dot = [&](const DecReading& r) {
+        return r.text.size() == 1 && (r.text[0] == u'.' || r.text[0] == MIDDLE_DOT || r.text[0] == BULLET);
+    };
+    auto& readings = positions[0];
+    const auto first = std::find_if(readings.begin(), readings.end(), dot);
+    if (first == readings.end())
+        return;
+    // The bullet takes the first dot's place and weight; the other dots go.
+    first->text = std::u16string(1, BULLET);
+    readings.erase(std::remove_if(first + 1, readings.end(), dot), readings.end());
+}
+
 int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
                        const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
                        int flags, const DecSpaces* spaces)
@@ -1064,6 +1089,7 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
     if (!pair) {
         vek_dec_refuse_misplaced(positions, boxes, weights.small_height);
         vek_dec_long_dashes(positions, boxes, weights.small_height);
+        vek_dec_bullets(positions, boxes, weights.small_height);
     }
     DecDecision d;
     DecSpaces wordSpaces;

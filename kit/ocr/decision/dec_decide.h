@@ -195,6 +195,13 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
 void vek_dec_long_dashes(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
                          int smallHeight);
 
+// Makes a bullet (U+2022) of the period or middle-dot reading of a word that is one round blob
+// over a third of the line's small height tall: a period's dot is about a fifth of it, a
+// bullet's a half or more, and the classifier, scaling every shape alike, sees one round dot in
+// both. Nothing changes without the small height.
+void vek_dec_bullets(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
+                     int smallHeight);
+
 // Decides word `w` of the lists from its blobs' readings and writes the chosen reading first in
 // every blob (the other readings after it, up to the blob's room) with its place in the shape's
 // list, the path type as the blobs' lexicon status and the lexicon's language. 0, or -1.

@@ -366,6 +366,44 @@ TEST(ShapeReadings, ABarTwiceTheSmallLettersLongReadAsAHyphenIsADash)
     EXPECT_EQ(word[2][0].text, u"-");
 }
 
+TEST(ShapeReadings, ALoneRoundDotTooLargeForAPeriodIsABullet)
+{
+    using Positions = std::vector<std::vector<DecReading>>;
+    using T = std::vector<std::u16string>;
+    const std::u16string bullet = u"\u2022";
+    struct Case {
+        const char* name;
+        std::vector<DecBox> boxes;
+        int small_height;
+        T before, after;
+    };
+    // Small letters 26 rows tall: a period's dot is about 5 rows, a bullet's 11 to 17.
+    const Case cases[] = {
+        {"a bullet", {{900, 911, 100, 112}}, 26, {u".", u"*", u"-"}, {bullet, u"*", u"-"}},
+        {"a larger bullet", {{900, 917, 100, 117}}, 26, {u".", u"*"}, {bullet, u"*"}},
+        {"the middle dot", {{900, 912, 100, 112}}, 26, {u"\u00B7", u"."}, {bullet}},
+        {"a period's dot", {{906, 911, 100, 105}}, 26, {u".", u"*"}, {u".", u"*"}},
+        {"a heavy period", {{905, 913, 100, 108}}, 26, {u"."}, {u"."}},
+        {"as tall as the small letters", {{900, 926, 100, 126}}, 26, {u".", u"o"}, {u".", u"o"}},
+        {"not round: a bar", {{905, 910, 100, 118}}, 26, {u".", u"-"}, {u".", u"-"}},
+        {"not round: a stroke", {{900, 918, 100, 106}}, 26, {u"."}, {u"."}},
+        {"no small height", {{900, 911, 100, 112}}, 0, {u"."}, {u"."}},
+        {"a dot read as a letter", {{900, 911, 100, 112}}, 26, {u"o", u"e"}, {u"o", u"e"}},
+        {"a dot in a word", {{890, 916, 80, 98}, {900, 911, 100, 112}}, 26, {u"."}, {u"."}},
+    };
+    for (const Case& c : cases) {
+        Positions p(c.boxes.size(), std::vector<DecReading>{{u"a", 0}});
+        p.back().clear();
+        for (size_t k = 0; k < c.before.size(); ++k)
+            p.back().push_back(DecReading{c.before[k], int(10 * k)});
+        vek_dec_bullets(p, c.boxes, c.small_height);
+        T got;
+        for (const DecReading& r : p.back())
+            got.push_back(r.text);
+        EXPECT_EQ(got, c.after) << c.name;
+    }
+}
+
 TEST(ShapeReadings, CapitalIAndSmallLCloseTogetherReadAsTheStroke)
 {
     auto r = vek_dec_shape_twins({{u"I", 0}, {u"l", 48}, {u"1", 60}}, 64, nullptr, 20, nullptr);
