@@ -958,22 +958,63 @@ int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, co
     });
 }
 
-int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
+namespace {
+
+// Two blobs side by side, each read as one tick, of one height and as close as a stroke is wide:
+// the two strokes of one double quotation mark, which the segmentation cut apart.
+bool ticks_of_one_mark(const sblob& a, const sblob& b, bool (*tick)(char16_t))
+{
+    const std::u16string ta = vek_dec_blob_text(a), tb = vek_dec_blob_text(b);
+    if (ta.size() != 1 || tb.size() != 1 || !tick(ta[0]) || !tick(tb[0]))
+        return false;
+    const int shorter = std::min(a.rect.y1 - a.rect.y0, b.rect.y1 - b.rect.y0);
+    const int taller = std::max(a.rect.y1 - a.rect.y0, b.rect.y1 - b.rect.y0);
+    const int shared = std::min(a.rect.y1, b.rect.y1) - std::max(a.rect.y0, b.rect.y0);
+    const int narrower = std::min(a.rect.x1 - a.rect.x0, b.rect.x1 - b.rect.x0);
+    return shorter > 0 && HEIGHTS_DEN * taller <= HEIGHTS_NUM * shorter && OVERLAP_DEN * shared >= OVERLAP_NUM * shorter
+        && b.rect.x0 - a.rect.x1 <= narrower;
+}
+
+// Marks that a double quotation mark's two strokes are read as, one each.
+bool quote_tick(char16_t c) { return c == u'\'' || c == u'\u2019' || c == u'\u2018' || c == u'\u00B4' || c == u'`'; }
+
+} // namespace
+
+int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, LineList& lines,
                                      WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones)
 {
     if (!dec_permitted(charset, u'"'))
         return 0;
-    // Marks that a double quotation mark's two strokes are read as, one each.
-    const auto tick = [](char16_t c) { return c == u'\'' || c == u'\u2019' || c == u'\u2018' || c == u'\u00B4' || c == u'`'; };
-    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+    struct Drop {
+        int line, word, blob;
+    };
+    std::vector<Drop> drops;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const std::u16string sol = vek_dec_blob_text(blobs[b]);
-            if (sol.size() == 2 && tick(sol[0]) && tick(sol[1]))
+            if (sol.size() == 2 && quote_tick(sol[0]) && quote_tick(sol[1])) {
                 vek_dec_pproc_update_blob(u"\"", "ConvertDoubleQuotationMark", blobs[b], error);
+                continue;
+            }
+            const int next = blobs[b].right_in_word;
+            if (!blobs.live(next) || !ticks_of_one_mark(blobs[b], blobs[next], quote_tick))
+                continue;
+            if (vek_dec_pproc_update_blob(u"\"", "ConvertDoubleQuotationMark", blobs[b], error) < 0)
+                return -1;
+            vek_rect& r = blobs[b].rect;
+            const vek_rect& q = blobs[next].rect;
+            r = { std::min(r.x0, q.x0), std::max(r.x1, q.x1), std::min(r.y0, q.y0), std::max(r.y1, q.y1) };
+            drops.push_back({ l, w, next });
+            b = next; // the second stroke pairs with nothing more
         }
         return 0;
     });
+    if (walked < 0)
+        return -1;
+    for (const Drop& d : drops)
+        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+    return 0;
 }
 
 int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,

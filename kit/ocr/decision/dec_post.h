@@ -110,8 +110,10 @@ int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, co
 int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A blob read as two apostrophes (straight or curly) is one double quotation mark, when that is
-// permitted: one shape of two strokes, which no word spells as two marks.
-int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
+// permitted: one shape of two strokes, which no word spells as two marks. So are two blobs side
+// by side read as one apostrophe each, of one height and no further apart than a stroke is wide
+// (the mark's two strokes cut apart); they become one blob.
+int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, LineList& lines,
                                      WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A guillemet whose two chevrons the segmentation cut apart and read as two like marks ("<<",
 // "((", "}}"), no taller than the line's small letters, is one blob of the guillemet, when that

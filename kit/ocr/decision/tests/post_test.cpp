@@ -429,6 +429,52 @@ public:
     std::string captured;
 };
 
+// A double quotation mark cut into its two strokes, each read as an apostrophe: two ticks of one
+// height side by side are the mark; ticks apart by more than a stroke, or of two heights, are not.
+TEST_F(PostProcess, TwoApostrophesSideBySideAreADoubleQuotationMark)
+{
+    constexpr int TICK = 10; // rows; the fixture's glyphs are 30 high and 10 wide
+    struct Case {
+        const char* name;
+        std::u16string read;
+        int firstHeight, secondHeight;
+        int apart; // columns between the two marks
+        bool permitted;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "straight ticks before a word", u"''s", TICK, TICK, 0, true, u"\"s" },
+        { "curly ticks after a word", u"s\u2019\u2019", TICK, TICK, 0, true, u"s\"" },
+        { "a stroke's width apart", u"''s", TICK, TICK, dectest::GLYPH_WIDTH, true, u"\"s" },
+        { "three ticks", u"'''", TICK, TICK, 0, true, u"\"'" },
+        { "more than a stroke's width apart", u"''s", TICK, TICK, dectest::GLYPH_WIDTH + 1, true, u"''s" },
+        { "heights apart", u"''s", TICK, TICK / 2, 0, true, u"''s" },
+        { "an apostrophe and a comma", u"',s", TICK, TICK, 0, true, u"',s" },
+        { "quotation mark not on the page", u"''s", TICK, TICK, 0, false, u"''s" },
+    };
+    for (const Case& c : cases) {
+        Page p({ { u"he", 0 }, { c.read, 25 } });
+        const int w = p.words_of()[1];
+        int first = p.words[w].leftmost_blob;
+        while (vek_dec_blob_text(p.blobs[first]) == u"s")
+            first = p.blobs[first].right_in_word;
+        sblob& a = p.blobs[first];
+        sblob& b = p.blobs[a.right_in_word];
+        a.rect.y1 = int16_t(a.rect.y0 + c.firstHeight);
+        b.rect.y1 = int16_t(b.rect.y0 + c.secondHeight);
+        for (int k = a.right_in_word; p.blobs.live(k); k = p.blobs[k].right_in_word)
+            p.blobs[k].rect.x0 = int16_t(p.blobs[k].rect.x0 + c.apart), p.blobs[k].rect.x1 = int16_t(p.blobs[k].rect.x1 + c.apart);
+        std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+        charset[u'"'] = c.permitted;
+        ASSERT_EQ(vek_dec_convert_double_quotation(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells,
+                                                   p.zones),
+                  0)
+            << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected) << c.name;
+        EXPECT_EQ(p.words[w].nb_blobs, int(c.expected.size())) << c.name;
+    }
+}
+
 // A guillemet cut into its two chevrons, each read as a mark of its own: two like marks as low as
 // the small letters, of one height and side by side, are the guillemet; a bracket is taller.
 TEST_F(PostProcess, TwoLowChevronsSideBySideAreOneGuillemet)
