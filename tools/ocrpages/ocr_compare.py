@@ -5,7 +5,8 @@ whitespace runs counted as one space), the order-free word F1 (words as a multis
 engine's processor seconds per page.
 
 usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] [--pages DIR] --qune QUNE_OCR [--resources DIR]
-                      [--tesseract PROGRAM] [--pango-pages DIR [--pango-generator SCRIPT]] [--groff-pages DIR]
+                      [--tesseract PROGRAM] [--pango-pages DIR [--pango-generator SCRIPT]]
+                      [--groff-pages DIR [--groff-generator SCRIPT]]
                       [--real-page DIR] [--real-lines DIR [--lines-per-book N]]
                       [--max-cer GROUP=CER ...] [--table FILE] [--classic] [--zones [--max-zones-cer GROUP=CER ...]]
                       [--depth N] [--procs N]
@@ -219,6 +220,7 @@ def main():
     parser.add_argument("--pango-pages")
     parser.add_argument("--pango-generator", help="draw the Pango set into --pango-pages first")
     parser.add_argument("--groff-pages")
+    parser.add_argument("--groff-generator", help="make the groff set into --groff-pages first")
     parser.add_argument("--real-page")
     parser.add_argument("--real-lines")
     parser.add_argument("--lines-per-book", type=int, default=40, help="read every N-th line of each book")
@@ -249,6 +251,8 @@ def main():
             subprocess.run([sys.executable, args.pango_generator, args.pango_pages], check=True, timeout=1200)
         items += read_pages(args.pango_pages, "pango/")
     if args.groff_pages:
+        if args.groff_generator:
+            subprocess.run([sys.executable, args.groff_generator, args.groff_pages], check=True, timeout=1200)
         items += read_pages(args.groff_pages, "groff/")
     if args.real_page:
         items += read_real_page(args.real_page)
