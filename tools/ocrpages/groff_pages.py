@@ -21,9 +21,9 @@ out too: groff reads only faces converted into its own font files, which needs t
 does not bring.
 """
 import io
-import math
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -54,6 +54,8 @@ LOOKS = ["clean", "skewed", "noisy", "jpeg", "blurred", "thin", "clean", "heavy"
 RESOLUTIONS = [300, 200, 150]
 FONT_DIR = "/usr/share/groff/current/font/devps"
 GLYPH_LIST = "/usr/share/ghostscript"
+# The programs the set is made with, and the Debian package of each.
+PROGRAMS = {"groff": "groff", "gs": "ghostscript", "ps2pdf": "ghostscript", "pdftoppm": "poppler-utils"}
 
 
 def page_spec(i):
@@ -352,6 +354,9 @@ def main():
         print(__doc__, file=sys.stderr)
         sys.exit(0 if args in (["-h"], ["--help"]) else 2)
     out = args[0]
+    missing = ["%s (Debian package %s)" % (p, d) for p, d in PROGRAMS.items() if not shutil.which(p)]
+    if missing or not os.path.isdir(FONT_DIR):
+        sys.exit("the page set needs " + ", ".join(missing or ["groff's PostScript fonts in " + FONT_DIR]))
     os.makedirs(out, exist_ok=True)
     glyphs = Glyphs()
     prose, rows = {}, []

@@ -97,6 +97,17 @@ class TypesetPagesTest(unittest.TestCase):
             self.assertNotEqual(run.returncode, 0)
             self.assertIn(b"--only takes numbers", run.stderr)
 
+    def test_missing_programs_are_named(self):
+        script = os.path.join(os.path.dirname(HERE), "groff_pages.py")
+        with tempfile.TemporaryDirectory(prefix="groff-test-") as folder:
+            out = os.path.join(folder, "out")
+            run = subprocess.run([sys.executable, script, out], env=dict(os.environ, PATH=folder),
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertNotEqual(run.returncode, 0)
+            for program in (b"groff", b"gs", b"pdftoppm"):
+                self.assertIn(program, run.stderr)
+            self.assertFalse(os.path.exists(out))
+
 
 if __name__ == "__main__":
     unittest.main()
