@@ -15,3 +15,10 @@ void storeModeWindowFrame(const QRect& area)
     GlobalVar::sharedInstance().setRectWindowPos(
         { { double(area.x()), double(area.y()) }, { double(area.width()), double(area.height()) } });
 }
+
+QRect modeWindowFrame(const QRect& current)
+{
+    if (const auto last = lastModeWindowFrame())
+        return *last;
+    return QRect(current.topLeft(), kFirstModeWindowSize);
+}

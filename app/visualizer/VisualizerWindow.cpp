@@ -192,17 +192,14 @@ void VisualizerWindow::nameControls()
 }
 
 // A mode window opens on the frame the last mode window had in this run, else on the frame the
-// Visualizer had when the program last ended, else at 1024 by 768 points.
+// Visualizer had when the program last ended, else at the first size where it stands.
 void VisualizerWindow::restoreWindowFrame()
 {
-    if (const auto last = lastModeWindowFrame()) {
-        setGeometry(*last);
-        return;
-    }
-    if (auto saved = platform::UserDefaults::string(kWindowGeometryKey))
-        if (restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved))))
-            return;
-    resize(1024, 768);
+    if (!lastModeWindowFrame())
+        if (auto saved = platform::UserDefaults::string(kWindowGeometryKey))
+            if (restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved))))
+                return;
+    setGeometry(modeWindowFrame(geometry()));
 }
 
 VisualizerWindow::~VisualizerWindow()

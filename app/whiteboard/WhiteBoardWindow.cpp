@@ -226,7 +226,7 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
     setObjectName("WhiteBoardViewController");
     setWindowTitle(t("Whiteboard"));
     setMinimumSize(900, 600);
-    resize(1280, 800);
+    setGeometry(modeWindowFrame(geometry()));
     setStyleSheet("QWidget#WhiteBoardViewController { background-color: rgb(60, 60, 66); }");
     setFocusPolicy(Qt::StrongFocus);
     defaultFont_ = QFont(QApplication::font().family(), 24);

@@ -149,3 +149,41 @@ TEST(ModeSwitch, EachModeOpensWhereTheLastModeWindowWas)
     }
     gv.setRectWindowPos({});
 }
+
+// Until a mode window has stored a frame with both a width and a height, every mode window opens
+// at the first size (on a screen with room for it), whichever mode comes first.
+TEST(ModeSwitch, WithoutAStoredFrameEachModeOpensAtTheFirstSize)
+{
+    platform::testApplication();
+    TempHome home;
+    startWithAnEmptyWhiteboard(home);
+    auto& gv = GlobalVar::sharedInstance();
+    struct Case {
+        const char* segue;
+        platform::CGRect stored;
+    };
+    const Case cases[] = {
+        {"Main_Segue", {}},
+        {"VM_To_SM_Segue", {}},
+        {"VM_To_WM_Segue", {}},
+        {"Main_Segue", {{100, 80}, {1200, 0}}}, // a frame without a height is no frame
+        {"VM_To_SM_Segue", {{100, 80}, {0, 700}}},
+        {"VM_To_WM_Segue", {{100, 80}, {1200, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.segue) + " with a stored size of " + std::to_string(int(c.stored.size.width))
+                     + "x" + std::to_string(int(c.stored.size.height)));
+        gv.setRectWindowPos(c.stored);
+        AppWindows windows(SOLVIK_SETTINGS_PLIST);
+        QPointer<QWidget> last;
+        windows.onWindowShown = [&](const std::string&, QWidget* w) { last = w; };
+        windows.performSegue(c.segue);
+        ASSERT_TRUE(last);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(last));
+        EXPECT_EQ(last->size(), QSize(1024, 768));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        QCoreApplication::processEvents();
+    }
+    gv.setRectWindowPos({});
+}

@@ -139,6 +139,7 @@ TEST(SmallScreen, EveryModeWindowFitsAndItsBottomControlsAreOnScreen)
     ASSERT_EQ(QGuiApplication::primaryScreen()->size(), kSmallScreen);
     TempHome home;
     startWithAnEmptyWhiteboard(home);
+    GlobalVar::sharedInstance().setRectWindowPos({}); // the first window of a run
     AppWindows windows(SOLVIK_SETTINGS_PLIST);
     QPointer<QWidget> last;
     windows.onWindowShown = [&](const std::string&, QWidget* w) { last = w; };
@@ -161,6 +162,9 @@ TEST(SmallScreen, EveryModeWindowFitsAndItsBottomControlsAreOnScreen)
         const QRect framed = last->geometry().marginsAdded(platform::kWindowFrameAllowance);
         EXPECT_LE(framed.height(), screen.height()) << c.segue << ": the window is " << text(last->geometry());
         EXPECT_LE(framed.width(), screen.width()) << c.segue << ": the window is " << text(last->geometry());
+        // The first size where it fits: as wide, as tall as the free area has room for.
+        EXPECT_EQ(last->width(), 1024) << c.segue;
+        EXPECT_EQ(framed.height(), screen.height()) << c.segue << ": the window is " << text(last->geometry());
         QWidget* control = last->findChild<QWidget*>(c.bottomControl);
         ASSERT_NE(control, nullptr) << c.bottomControl;
         const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
