@@ -5,6 +5,7 @@
 #include "core/tests/core_test_support.h"
 #include "platform/WindowFit.h"
 #include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
 #include "shell/AppWindows.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <filesystem>
 #include <string>
 
 namespace
@@ -144,6 +146,7 @@ TEST(SmallScreen, EveryModeWindowFitsAndItsBottomControlsAreOnScreen)
     QPointer<QWidget> last;
     windows.onWindowShown = [&](const std::string&, QWidget* w) { last = w; };
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    std::filesystem::create_directories(SCREENSHOT_DIR);
 
     struct Case {
         const char* segue;
@@ -170,6 +173,10 @@ TEST(SmallScreen, EveryModeWindowFitsAndItsBottomControlsAreOnScreen)
         const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
         EXPECT_TRUE(screen.contains(onScreen)) << c.segue << ": " << c.bottomControl << " at " << text(onScreen)
                                                << " is off the " << text(screen) << " screen";
+        // Every control of the window, not only the lowest, is there to click, none over another.
+        const auto problems = widget_checks::layoutProblems(last);
+        EXPECT_TRUE(problems.empty()) << c.segue << ":\n" << widget_checks::describe(problems);
+        widget_checks::saveScreenshot(last, std::string(SCREENSHOT_DIR) + "/small-screen-" + c.segue + ".png");
     }
     for (QWidget* w : QApplication::topLevelWidgets())
         w->close();

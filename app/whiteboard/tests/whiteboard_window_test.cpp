@@ -29,6 +29,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -60,6 +62,7 @@ struct WindowFixture : ::testing::Test {
         GlobalVar::sharedInstance().setStringOfPath_Output(out.path());
         fs::create_directories(kShots);
         w = std::make_unique<WhiteBoardWindow>();
+        w->resize(1280, 800); // the points the tests draw and drop at lie on a page of this window
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         activate();
@@ -647,6 +650,36 @@ TEST_F(WindowFixture, BottomBarTitlesFitTheirButtons)
         EXPECT_LE(title + 4, b->width()) << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
     }
     shot("whiteboard-bottom-bar.png");
+}
+
+// At every window size down to the smallest, with both side panels in, each button of the bottom
+// bar is wholly in sight on the bar (on a second row where one row does not fit) and is what a
+// click at its centre reaches: none is cut by the bar's edge or left to a scroller.
+TEST_F(WindowFixture, BottomBarButtonsAreAllInSightAtEverySize)
+{
+    ASSERT_TRUE(outlet("View_LSide")->isVisible());
+    ASSERT_TRUE(outlet("View_RSide")->isVisible());
+    auto* scroll = qobject_cast<QScrollArea*>(outlet("ScrollView_BSide"));
+    ASSERT_NE(scroll, nullptr);
+    for (const QSize size : {QSize(1920, 1000), QSize(1280, 800), QSize(1024, 768), QSize(1024, 680), QSize(900, 600)}) {
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        w->resize(size);
+        ASSERT_TRUE(pumpUntil([&] { return w->size() == size; }, 10000)) << at;
+        QCoreApplication::processEvents();
+        const QRect sight(scroll->viewport()->mapTo(w.get(), QPoint(0, 0)), scroll->viewport()->size());
+        int lowest = 0;
+        for (KlemAnswerButton* b : outlet("View_BSide")->findChildren<KlemAnswerButton*>()) {
+            if (!b->isVisible())
+                continue;
+            const QRect r(b->mapTo(w.get(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(sight.contains(r)) << at << ": " << b->objectName().toStdString() << " is cut by the bar";
+            EXPECT_EQ(widget_checks::widgetUnderCentre(b), b) << at << ": " << b->objectName().toStdString();
+            lowest = std::max(lowest, r.bottom());
+        }
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << at;
+        EXPECT_LT(lowest, w->height()) << at;
+        shot(("whiteboard-bottom-bar-" + at + ".png").c_str());
+    }
 }
 
 // What the window tells its controller: full screen on and off, a minimise that the next showing
