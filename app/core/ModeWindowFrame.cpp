@@ -16,9 +16,3 @@ void storeModeWindowFrame(const QRect& area)
         { { double(area.x()), double(area.y()) }, { double(area.width()), double(area.height()) } });
 }
 
-QRect modeWindowFrame(const QRect& current)
-{
-    if (const auto last = lastModeWindowFrame())
-        return *last;
-    return QRect(current.topLeft(), kFirstModeWindowSize);
-}

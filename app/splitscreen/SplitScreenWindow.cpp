@@ -95,7 +95,7 @@ SplitScreenWindow::SplitScreenWindow(QWidget* parent)
     setObjectName("SplitScreenViewController");
     setWindowTitle(q(platform::tr("Split Screen")));
     setMinimumSize(minimumWindowSize());
-    setGeometry(modeWindowFrame(geometry()));
+    takeModeWindowFrame(*this);
     setStyleSheet("QWidget#SplitScreenViewController { background-color: black; }");
     buildPanes();
     buildModeBar();

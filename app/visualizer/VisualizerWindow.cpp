@@ -199,7 +199,7 @@ void VisualizerWindow::restoreWindowFrame()
         if (auto saved = platform::UserDefaults::string(kWindowGeometryKey))
             if (restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved))))
                 return;
-    setGeometry(modeWindowFrame(geometry()));
+    takeModeWindowFrame(*this);
 }
 
 VisualizerWindow::~VisualizerWindow()

@@ -229,7 +229,7 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
     setObjectName("WhiteBoardViewController");
     setWindowTitle(t("Whiteboard"));
     setMinimumSize(900, 600);
-    setGeometry(modeWindowFrame(geometry()));
+    takeModeWindowFrame(*this);
     setStyleSheet("QWidget#WhiteBoardViewController { background-color: rgb(60, 60, 66); }");
     setFocusPolicy(Qt::StrongFocus);
     defaultFont_ = QFont(QApplication::font().family(), 24);

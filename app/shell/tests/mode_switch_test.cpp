@@ -151,12 +151,11 @@ TEST(ModeSwitch, EachModeOpensWhereTheLastModeWindowWas)
 }
 
 // Until a mode window has stored a frame with both a width and a height, every mode window opens
-// at the first size (on a screen with room for it), whichever mode comes first.
+// at the first size (on a screen with room for it) where the window manager puts it, whichever
+// mode comes first.
 TEST(ModeSwitch, WithoutAStoredFrameEachModeOpensAtTheFirstSize)
 {
     platform::testApplication();
-    TempHome home;
-    startWithAnEmptyWhiteboard(home);
     auto& gv = GlobalVar::sharedInstance();
     struct Case {
         const char* segue;
@@ -173,6 +172,8 @@ TEST(ModeSwitch, WithoutAStoredFrameEachModeOpensAtTheFirstSize)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.segue) + " with a stored size of " + std::to_string(int(c.stored.size.width))
                      + "x" + std::to_string(int(c.stored.size.height)));
+        TempHome home; // a first run: the Visualizer has no frame of an earlier run either
+        startWithAnEmptyWhiteboard(home);
         gv.setRectWindowPos(c.stored);
         AppWindows windows(SOLVIK_SETTINGS_PLIST);
         QPointer<QWidget> last;
@@ -181,6 +182,9 @@ TEST(ModeSwitch, WithoutAStoredFrameEachModeOpensAtTheFirstSize)
         ASSERT_TRUE(last);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(last));
         EXPECT_EQ(last->size(), QSize(1024, 768));
+        // Not put at a place of the program's own (the screen's corner, its title bar off the
+        // top): the window manager places a first window.
+        EXPECT_FALSE(last->testAttribute(Qt::WA_Moved)) << "placed at " << last->x() << "," << last->y();
         for (QWidget* w : QApplication::topLevelWidgets())
             w->close();
         QCoreApplication::processEvents();
