@@ -1,7 +1,10 @@
 #include "platform/WindowFit.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -113,6 +116,23 @@ void placeClearOf(QWidget& dialog, QRect keep)
     QRect frame(QPoint(0, 0), framed);
     frame.moveCenter(parent ? parent->frameGeometry().center() : screen->availableGeometry().center());
     placeFrameAt(dialog, clearOf(frame, keep, screen->availableGeometry()));
+}
+
+void fitFileColumns(QFileDialog& dialog)
+{
+    // Room for a name beside a size, a kind ("PDF document") and a date with its time.
+    constexpr QSize kRoomyChooser { 820, 480 };
+    for (QTreeView* list : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    const QScreen* screen = screenOf(dialog.parentWidget() ? dialog.parentWidget() : &dialog);
+    if (!screen)
+        return;
+    const QSize room = screen->availableGeometry().marginsRemoved(kWindowFrameAllowance).size();
+    dialog.resize(dialog.size().expandedTo(dialog.sizeHint()).expandedTo(kRoomyChooser.boundedTo(room)));
 }
 
 } // namespace platform

@@ -289,8 +289,8 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
         dialog.setNameFilters({"PDF (*.pdf)", "JPG (*.jpg)"});
         if (!outputController_->folder().empty())
             dialog.setDirectory(q(outputController_->folder().string()));
+        platform::fitFileColumns(dialog);
         // Centred on the window it would hide the drawing being saved.
-        dialog.resize(dialog.sizeHint());
         platform::placeClearOf(dialog, drawingOnScreen());
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {"", SaveFormat::PDF};
@@ -302,9 +302,13 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
         return {path.toStdString(), jpg ? SaveFormat::JPG : SaveFormat::PDF};
     };
     chooseOpenPath = [this] {
-        return QFileDialog::getOpenFileName(this, t("Open"), {}, "Pictures (*.tiff *.tif *.jpg *.jpeg *.bmp *.png)", nullptr,
-                                            QFileDialog::DontUseNativeDialog)
-            .toStdString();
+        QFileDialog dialog(this, t("Open"), {}, "Pictures (*.tiff *.tif *.jpg *.jpeg *.bmp *.png)");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        platform::fitFileColumns(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return dialog.selectedFiles().first().toStdString();
     };
 
     auto& nc = platform::NotificationCenter::defaultCenter();

@@ -26,6 +26,9 @@
 #include <QLabel>
 #include <QCheckBox>
 #include <QTextEdit>
+#include <QStyle>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
@@ -230,10 +233,40 @@ TEST_F(WindowFixture, ThreePagesDrawnNavigatedAndSavedAsPdfAndJpegs)
     EXPECT_FALSE(fs::exists(fs::path(out.path()) / "board.jpg"));
 }
 
+// The texts of the file list of one of Qt's own file choosers that do not fit their column
+// (the size, kind and date of each file), as "column: text"; the names may be cut.
+std::vector<std::string> cutFileTexts(QFileDialog& dialog)
+{
+    std::vector<std::string> cut;
+    auto* list = dialog.findChild<QTreeView*>("treeView");
+    if (!list || !list->model())
+        return {"no file list"};
+    const QAbstractItemModel& model = *list->model();
+    if (!pumpUntil([&] { return model.rowCount(list->rootIndex()) > 0; }, 5000))
+        return {"no files listed"};
+    QCoreApplication::processEvents();
+    // The margin the style leaves either side of a cell's text, as an item of the list draws it.
+    const int padding = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int row = 0; row < model.rowCount(list->rootIndex()); ++row)
+        for (int column = 1; column < model.columnCount(list->rootIndex()); ++column) {
+            if (list->isColumnHidden(column))
+                continue;
+            const QString text = model.index(row, column, list->rootIndex()).data().toString();
+            if (list->fontMetrics().horizontalAdvance(text) + padding > list->header()->sectionSize(column))
+                cut.push_back(std::to_string(column) + ": " + text.toStdString());
+        }
+    return cut;
+}
+
 // The Save dialog leaves the drawing being saved in sight (the window's own dialog, looked at
-// from inside it, then cancelled): each stroke's middle is still the page's, not the dialog's.
+// from inside it, then cancelled): each stroke's middle is still the page's, not the dialog's;
+// the files already in the folder show their whole size, kind and date.
 TEST_F(WindowFixture, TheSaveDialogLeavesTheDrawingInSight)
 {
+    {
+        std::ofstream earlier(fs::path(out.path()) / "Document_0000.pdf");
+        earlier << std::string(155000, 'x'); // a size shown with a fraction ("151.4 KiB")
+    }
     struct Case {
         const char* what;
         std::vector<std::vector<CGPoint>> strokes;
@@ -250,7 +283,7 @@ TEST_F(WindowFixture, TheSaveDialogLeavesTheDrawingInSight)
             stroke(s);
             middles.push_back(w->canvas()->mapToGlobal(w->canvas()->toWidget(s[s.size() / 2]).toPoint()));
         }
-        std::vector<std::string> hidden;
+        std::vector<std::string> hidden, cut;
         bool dialogSeen = false;
         QTimer poll;
         poll.setInterval(20);
@@ -264,6 +297,8 @@ TEST_F(WindowFixture, TheSaveDialogLeavesTheDrawingInSight)
             for (const QPoint& m : middles)
                 if (QApplication::widgetAt(m) != w->canvas())
                     hidden.push_back(std::to_string(m.x()) + "," + std::to_string(m.y()));
+            cut = cutFileTexts(*dialog);
+            shot("whiteboard-save-dialog.png", dialog);
             dialog->reject();
         });
         poll.start();
@@ -274,6 +309,7 @@ TEST_F(WindowFixture, TheSaveDialogLeavesTheDrawingInSight)
         click("Button_Save");
         EXPECT_TRUE(dialogSeen) << c.what;
         EXPECT_TRUE(hidden.empty()) << c.what << ": the dialog covers the strokes at " << ::testing::PrintToString(hidden);
+        EXPECT_TRUE(cut.empty()) << c.what << ": cut in the file list: " << ::testing::PrintToString(cut);
     }
 }
 
