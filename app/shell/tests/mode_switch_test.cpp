@@ -185,6 +185,9 @@ TEST(ModeSwitch, WithoutAStoredFrameEachModeOpensAtTheFirstSize)
         // Not put at a place of the program's own (the screen's corner, its title bar off the
         // top): the window manager places a first window.
         EXPECT_FALSE(last->testAttribute(Qt::WA_Moved)) << "placed at " << last->x() << "," << last->y();
+        // At that size every control is there to click, none over another.
+        const auto problems = widget_checks::layoutProblems(last);
+        EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
         for (QWidget* w : QApplication::topLevelWidgets())
             w->close();
         QCoreApplication::processEvents();

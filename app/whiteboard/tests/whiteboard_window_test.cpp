@@ -715,6 +715,27 @@ TEST_F(WindowFixture, BottomBarButtonsAreAllInSightAtEverySize)
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << at;
         EXPECT_LT(lowest, w->height()) << at;
         shot(("whiteboard-bottom-bar-" + at + ".png").c_str());
+        // Each panel a bar button opens stands above the bar, whole in the window, and leaves
+        // every control to its click.
+        struct Panel {
+            const char* button;
+            const char* panel;
+        };
+        for (const Panel& p : {Panel{"Button_AddPage", "View_BSideExpand_BGColor"},
+                               Panel{"Button_WhiteboardPaint", "View_BSideExpand_WhiteboardPaint"},
+                               Panel{"Button_Shape", "View_BSideExpand_Shapes"},
+                               Panel{"Button_Pen", "View_BSideExpand_Pen"},
+                               Panel{"Button_LineOption", "View_BSideExpand_LineOption"}}) {
+            click(p.button);
+            QWidget* panel = outlet(p.panel);
+            ASSERT_TRUE(panel->isVisible()) << at << ": " << p.panel;
+            EXPECT_TRUE(w->rect().contains(panel->geometry())) << at << ": " << p.panel;
+            EXPECT_LE(panel->geometry().bottom(), outlet("View_BSide")->geometry().top()) << at << ": " << p.panel;
+            const auto problems = widget_checks::layoutProblems(w.get());
+            EXPECT_TRUE(problems.empty()) << at << ", " << p.panel << ":\n" << widget_checks::describe(problems);
+            click(p.button);
+            EXPECT_FALSE(panel->isVisible()) << at << ": " << p.panel;
+        }
     }
 }
 
