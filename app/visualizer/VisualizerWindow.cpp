@@ -192,13 +192,17 @@ void VisualizerWindow::nameControls()
 }
 
 // A mode window opens on the frame the last mode window had in this run, else on the frame the
-// Visualizer had when the program last ended, else at the first size where it stands.
+// Visualizer had when the program last ended, else at the first size where it stands. The frame
+// of the last run is the mode windows' frame from then on: the window shown there never moves
+// on its own, and the next mode window would open elsewhere.
 void VisualizerWindow::restoreWindowFrame()
 {
     if (!lastModeWindowFrame())
         if (auto saved = platform::UserDefaults::string(kWindowGeometryKey))
-            if (restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved))))
+            if (restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved)))) {
+                storeModeWindowFrame(geometry());
                 return;
+            }
     takeModeWindowFrame(*this);
 }
 
