@@ -121,7 +121,7 @@ void placeClearOf(QWidget& dialog, QRect keep)
 void fitFileColumns(QFileDialog& dialog)
 {
     // Room for a name beside a size, a kind ("PDF document") and a date with its time.
-    constexpr QSize kRoomyChooser { 820, 480 };
+    constexpr QSize kRoomyChooser { 720, 440 };
     for (QTreeView* list : dialog.findChildren<QTreeView*>()) {
         QHeaderView* header = list->header();
         header->setStretchLastSection(false);
