@@ -15,3 +15,4 @@ void storeModeWindowFrame(const QRect& area)
     GlobalVar::sharedInstance().setRectWindowPos(
         { { double(area.x()), double(area.y()) }, { double(area.width()), double(area.height()) } });
 }
+

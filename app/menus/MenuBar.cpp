@@ -8,6 +8,7 @@
 #include "menus/CameraPopups.h"
 #include "menus/PipZoomMenus.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/WindowFit.h"
 #include "platform/NotificationCenter.h"
 #include "settings/KlemAnswerButton.h"
 
@@ -466,10 +467,14 @@ void MenuBar::zoomPane(int step)
 
 void MenuBar::openImage()
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(),
-                                                      q(platform::tr("Pictures")) + " (*.jpg *.jpeg *.bmp *.png *.tiff)");
-    if (path.isEmpty())
+    // Over the window the menu belongs to: this menu closes as the chooser opens.
+    QFileDialog dialog(parentWidget(), QString(), QString(),
+                       q(platform::tr("Pictures")) + " (*.jpg *.jpeg *.bmp *.png *.tiff)");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    platform::fitFileColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString path = dialog.selectedFiles().first();
     platformLog("< " + path.toStdString() + " >");
     PaneState& p = GlobalVar::sharedInstance().pane(target_.pane);
     p.setUrlOfOpenImage("file://" + path.toStdString());

@@ -1,7 +1,10 @@
 #include "platform/WindowFit.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -109,10 +112,43 @@ void placeClearOf(QWidget& dialog, QRect keep)
     const QScreen* screen = screenOf(parent);
     if (!screen)
         return;
-    const QSize framed = dialog.size().grownBy(kWindowFrameAllowance);
-    QRect frame(QPoint(0, 0), framed);
-    frame.moveCenter(parent ? parent->frameGeometry().center() : screen->availableGeometry().center());
-    placeFrameAt(dialog, clearOf(frame, keep, screen->availableGeometry()));
+    const QRect available = screen->availableGeometry();
+    const QPoint centre = parent ? parent->frameGeometry().center() : available.center();
+    auto frameOf = [&](QSize size) {
+        QRect frame(QPoint(0, 0), size.grownBy(kWindowFrameAllowance));
+        frame.moveCenter(centre);
+        return frame;
+    };
+    QRect frame = frameOf(dialog.size());
+    QPoint at = clearOf(frame, keep, available);
+    if (!keep.isEmpty() && QRect(at, frame.size()).intersects(keep)) {
+        const int room = std::max(available.right() - keep.right(), keep.left() - available.left())
+            - kWindowFrameAllowance.left() - kWindowFrameAllowance.right();
+        const int minimum = std::max(dialog.minimumWidth(), dialog.minimumSizeHint().width());
+        if (room >= minimum && room < dialog.width()) {
+            dialog.resize(room, dialog.height());
+            frame = frameOf(dialog.size());
+            at = clearOf(frame, keep, available);
+        }
+    }
+    placeFrameAt(dialog, at);
+}
+
+void fitFileColumns(QFileDialog& dialog)
+{
+    // Room for a name beside a size, a kind ("PDF document") and a date with its time.
+    constexpr QSize kRoomyChooser { 640, 440 };
+    for (QTreeView* list : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    const QScreen* screen = screenOf(dialog.parentWidget() ? dialog.parentWidget() : &dialog);
+    if (!screen)
+        return;
+    const QSize room = screen->availableGeometry().marginsRemoved(kWindowFrameAllowance).size();
+    dialog.resize(dialog.size().expandedTo(dialog.sizeHint()).expandedTo(kRoomyChooser.boundedTo(room)));
 }
 
 } // namespace platform

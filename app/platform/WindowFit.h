@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QSize>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform
@@ -57,7 +58,13 @@ void placeBeside(QWidget& panel, const QWidget& window, QRect over);
 QPoint clearOf(QRect frame, QRect keep, QRect available);
 
 // Moves a dialog about to be shown, of its present size and centred on its parent by default,
-// off `keep` (screen coordinates).
+// off `keep` (screen coordinates). Where it would still cover some of `keep`, it is made as
+// narrow as the wider room beside `keep` first, where that room holds its minimum size.
 void placeClearOf(QWidget& dialog, QRect keep);
+
+// Qt's own file chooser, about to be shown: at its own size it cuts the texts of its size, kind
+// and date columns ("152...KiB"); these columns take the width their texts need, the names the
+// rest, in a chooser made large enough for them where the screen has room.
+void fitFileColumns(QFileDialog& dialog);
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #include "shell/AppWindows.h"
 
 #include "core/GlobalVar.h"
-#include "core/ModeWindowFrame.h"
 #include "menus/MenuBar.h"
 #include "menus/PipZoomMenus.h"
 #include "menus/SettingsDeviceFacts.h"
@@ -144,18 +143,6 @@ void AppWindows::start()
     startup_->viewDidLoad();
 }
 
-namespace {
-
-// The Split Screen and the Whiteboard open where the last mode window was (the Visualizer does
-// so itself, with its own frame of the last run to fall back on).
-void openOnTheLastModeFrame(QWidget& window)
-{
-    if (const auto last = lastModeWindowFrame())
-        window.setGeometry(*last);
-}
-
-} // namespace
-
 void AppWindows::performSegue(const std::string& segue)
 {
     QWidget* shown = nullptr;
@@ -175,7 +162,6 @@ void AppWindows::performSegue(const std::string& segue)
         w->performSegue = [this](const std::string& s) { performSegue(s); };
         menus::attachPIPDeviceMenu(w->outlet("Button_ChangeDevicePIP"), menus::PIPDeviceMenu::Window::Whiteboard);
         auto& gv = GlobalVar::sharedInstance();
-        openOnTheLastModeFrame(*w);
         platform::fitOnScreen(*w);
         if (gv.isChangeMode() && gv.isWindowFullScreen())
             w->showFullScreen();
@@ -190,7 +176,6 @@ void AppWindows::performSegue(const std::string& segue)
         if (auto* settingsButton = qobject_cast<QAbstractButton*>(w->outlet("Button_Settings")))
             QObject::connect(settingsButton, &QAbstractButton::clicked, w, [w] { settings::showSettingsWindow(w); });
         GlobalVar::sharedInstance().setMyViewController_SplitScreen(w->controllerPtr());
-        openOnTheLastModeFrame(*w);
         platform::fitOnScreen(*w);
         w->show();
         shown = w;

@@ -95,7 +95,7 @@ SplitScreenWindow::SplitScreenWindow(QWidget* parent)
     setObjectName("SplitScreenViewController");
     setWindowTitle(q(platform::tr("Split Screen")));
     setMinimumSize(minimumWindowSize());
-    resize(defaultSize());
+    takeModeWindowFrame(*this);
     setStyleSheet("QWidget#SplitScreenViewController { background-color: black; }");
     buildPanes();
     buildModeBar();

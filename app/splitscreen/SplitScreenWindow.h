@@ -55,7 +55,6 @@ public:
     // The mode buttons' switch to another window ("SM_To_VM_Segue", "SM_To_WM_Segue").
     std::function<void(const std::string& segue)> performSegue;
 
-    static QSize defaultSize() { return {1280, 800}; }
     static QSize minimumWindowSize() { return {800, 520}; }
 
     // SplitScreenView

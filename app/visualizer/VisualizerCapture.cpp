@@ -901,8 +901,8 @@ void VisualizerCapture::func_1by1DisplayTransparentLayer()
     const QSize document = fit ? visible : shown.size();
     const QRect place = transparentLayerPlace(document, visible);
     if (clip && clip != view) {
-        clip->setMinimumSize(fit ? QSize() : document);
-        clip->resize(visible.expandedTo(fit ? QSize() : document));
+        clip->setMinimumSize(fit ? QSize(0, 0) : document); // fit: no minimum (an empty QSize is -1 by -1)
+        clip->resize(visible.expandedTo(fit ? QSize(0, 0) : document));
         view->setGeometry(place);
     } else {
         view->setMinimumSize(document);

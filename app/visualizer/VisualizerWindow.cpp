@@ -192,17 +192,18 @@ void VisualizerWindow::nameControls()
 }
 
 // A mode window opens on the frame the last mode window had in this run, else on the frame the
-// Visualizer had when the program last ended, else at 1024 by 768 points.
+// Visualizer had when the program last ended, else at the first size where it stands. The frame
+// of the last run is the mode windows' frame from then on: the window shown there never moves
+// on its own, and the next mode window would open elsewhere.
 void VisualizerWindow::restoreWindowFrame()
 {
-    if (const auto last = lastModeWindowFrame()) {
-        setGeometry(*last);
-        return;
-    }
-    if (auto saved = platform::UserDefaults::string(kWindowGeometryKey))
-        if (restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved))))
-            return;
-    resize(1024, 768);
+    if (!lastModeWindowFrame())
+        if (auto saved = platform::UserDefaults::string(kWindowGeometryKey))
+            if (restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved)))) {
+                storeModeWindowFrame(geometry());
+                return;
+            }
+    takeModeWindowFrame(*this);
 }
 
 VisualizerWindow::~VisualizerWindow()

@@ -60,6 +60,9 @@ constexpr int kTopBand = 44;
 constexpr int kBarButtonHeight = 28, kModeButtonWidth = 110, kBarGap = 8;
 constexpr int kBottomBarHeight = 52, kBottomMargin = 10, kToolButtonWidth = 36, kToolButtonHeight = 36;
 constexpr int kTitlePadding = 12; // room beside a button's title
+// The bottom bar: its rows of buttons, the gaps between them, and its frame around the rows.
+constexpr int kBarSpacing = 3, kBarRowMargin = 2, kBarFrame = 24;
+constexpr int barRowsHeight(int rows) { return 2 * kBarRowMargin + rows * kToolButtonHeight + (rows - 1) * kBarSpacing; }
 constexpr int kSidePanelWidth = 180, kOutputPanelWidth = 260;
 constexpr int kExpanderGap = 2;
 constexpr int kModeVisualizer = 0, kModeSplitScreen = 1, kModeWhiteboard = 2;
@@ -226,7 +229,7 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
     setObjectName("WhiteBoardViewController");
     setWindowTitle(t("Whiteboard"));
     setMinimumSize(900, 600);
-    resize(1280, 800);
+    takeModeWindowFrame(*this);
     setStyleSheet("QWidget#WhiteBoardViewController { background-color: rgb(60, 60, 66); }");
     setFocusPolicy(Qt::StrongFocus);
     defaultFont_ = QFont(QApplication::font().family(), 24);
@@ -286,8 +289,8 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
         dialog.setNameFilters({"PDF (*.pdf)", "JPG (*.jpg)"});
         if (!outputController_->folder().empty())
             dialog.setDirectory(q(outputController_->folder().string()));
+        platform::fitFileColumns(dialog);
         // Centred on the window it would hide the drawing being saved.
-        dialog.resize(dialog.sizeHint());
         platform::placeClearOf(dialog, drawingOnScreen());
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {"", SaveFormat::PDF};
@@ -299,9 +302,13 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
         return {path.toStdString(), jpg ? SaveFormat::JPG : SaveFormat::PDF};
     };
     chooseOpenPath = [this] {
-        return QFileDialog::getOpenFileName(this, t("Open"), {}, "Pictures (*.tiff *.tif *.jpg *.jpeg *.bmp *.png)", nullptr,
-                                            QFileDialog::DontUseNativeDialog)
-            .toStdString();
+        QFileDialog dialog(this, t("Open"), {}, "Pictures (*.tiff *.tif *.jpg *.jpeg *.bmp *.png)");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        platform::fitFileColumns(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return dialog.selectedFiles().first().toStdString();
     };
 
     auto& nc = platform::NotificationCenter::defaultCenter();
@@ -506,7 +513,8 @@ void WhiteBoardWindow::buildBottomBar()
     platform::declareOverlay(bottomBar_); // floats over the page's lower edge
     bottomBar_->setAttribute(Qt::WA_StyledBackground);
     bottomBar_->setStyleSheet("QWidget#View_BSide { background-color: rgba(40, 40, 44, 235); border-radius: 14px; }");
-    // The buttons scroll sideways when the page is narrower than the bar.
+    // The buttons go on two rows when the page is narrower than the bar, and scroll sideways only
+    // where a row still does not fit.
     auto* outer = new QHBoxLayout(bottomBar_);
     outer->setContentsMargins(10, 4, 10, 4);
     barScroll_ = new QScrollArea(bottomBar_);
@@ -518,25 +526,22 @@ void WhiteBoardWindow::buildBottomBar()
     barContent_ = new QWidget;
     barContent_->setObjectName("ScrollView_BSide_Content");
     barContent_->setStyleSheet("QWidget#ScrollView_BSide_Content { background: transparent; }");
-    auto* row = new QHBoxLayout(barContent_);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->setSpacing(3);
     for (const ToolSpec& spec : kBarButtons) {
         auto* b = addButton(barContent_, spec.name, spec.title, spec.canSelected);
         // As wide as its title needs ("Shape", "Erase", "Clear"), never narrower than a tool.
         const int title = QFontMetrics(b->font()).horizontalAdvance(b->text());
         b->setFixedSize(std::max(kToolButtonWidth, title + kTitlePadding), kToolButtonHeight);
-        row->addWidget(b);
+        barItems_.push_back(b);
         if (spec.name == std::string("Button_Next")) {
             pageLabel_ = new QLabel("0 / 0", barContent_);
             registerOutlet(pageLabel_, "TextField_Page");
             pageLabel_->setStyleSheet("color: white;");
-            pageLabel_->setFixedWidth(56);
+            pageLabel_->setFixedSize(56, kToolButtonHeight);
             pageLabel_->setAlignment(Qt::AlignCenter);
-            row->addWidget(pageLabel_);
+            barItems_.push_back(pageLabel_);
         }
     }
-    barContent_->adjustSize();
+    barContent_->resize(arrangeBarItems(QWIDGETSIZE_MAX));
     barScroll_->setWidget(barContent_);
     barScroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(barScroll_);
@@ -968,6 +973,47 @@ void WhiteBoardWindow::placeExpander(QWidget* panel, QWidget* button)
     panel->raise();
 }
 
+QSize WhiteBoardWindow::arrangeBarItems(int room)
+{
+    std::vector<QWidget*> shown;
+    for (QWidget* item : barItems_)
+        if (!item->isHidden())
+            shown.push_back(item);
+    using Items = std::vector<QWidget*>::const_iterator;
+    auto rowWidth = [](Items first, Items last) {
+        int width = 0;
+        for (Items it = first; it != last; ++it)
+            width += (it == first ? 0 : kBarSpacing) + (*it)->width();
+        return width;
+    };
+    // Where each row starts: one row where all fit; else the page and file buttons over the
+    // drawing tools where each group fits a row; else as many on each row as fit.
+    std::vector<Items> starts { shown.cbegin() };
+    const Items tools = std::find(shown.cbegin(), shown.cend(), outlet("Button_Select"));
+    if (rowWidth(shown.cbegin(), shown.cend()) > room) {
+        if (rowWidth(shown.cbegin(), tools) <= room && rowWidth(tools, shown.cend()) <= room) {
+            starts.push_back(tools);
+        } else {
+            for (Items it = std::next(shown.cbegin()); it < shown.cend(); ++it)
+                if (rowWidth(starts.back(), std::next(it)) > room)
+                    starts.push_back(it);
+        }
+    }
+    starts.push_back(shown.cend());
+    int width = 0;
+    for (size_t row = 0; row + 1 < starts.size(); ++row)
+        width = std::max(width, rowWidth(starts[row], starts[row + 1]));
+    for (size_t row = 0; row + 1 < starts.size(); ++row) { // each row centred under the widest
+        const int y = kBarRowMargin + int(row) * (kToolButtonHeight + kBarSpacing);
+        int x = (width - rowWidth(starts[row], starts[row + 1])) / 2;
+        for (Items it = starts[row]; it != starts[row + 1]; ++it) {
+            (*it)->move(x, y);
+            x += (*it)->width() + kBarSpacing;
+        }
+    }
+    return { width, barRowsHeight(std::max(1, int(starts.size()) - 1)) };
+}
+
 void WhiteBoardWindow::layoutAll()
 {
     modeBar_->setGeometry(0, 0, width(), kTopBand);
@@ -996,11 +1042,13 @@ void WhiteBoardWindow::layoutAll()
     if (fontPanel_)
         fontPanel_->setRoomOver(platform::onScreen(*canvas_));
 
-    barContent_->adjustSize();
-    const int wanted = barContent_->width() + 24;
-    const int barWidth = std::min(wanted, std::max(200, page.width() - 20));
+    const int barRoom = std::max(200, page.width() - 20);
+    barContent_->resize(arrangeBarItems(barRoom - kBarFrame));
+    const int wanted = barContent_->width() + kBarFrame;
+    const int barWidth = std::min(wanted, barRoom);
     // Room for the scroller when the buttons do not fit.
-    const int barHeight = kBottomBarHeight + (wanted > barWidth ? barScroll_->horizontalScrollBar()->sizeHint().height() : 0);
+    const int barHeight = kBottomBarHeight + (barContent_->height() - barRowsHeight(1))
+        + (wanted > barWidth ? barScroll_->horizontalScrollBar()->sizeHint().height() : 0);
     bottomBar_->setGeometry(page.x() + (page.width() - barWidth) / 2, height() - barHeight - kBottomMargin, barWidth,
                             barHeight);
     const QWidget* colourButton = outlet("Button_ColorOption");
@@ -1324,6 +1372,7 @@ void WhiteBoardWindow::setRecordingControls(bool recording)
         outlet(name)->setEnabled(!recording);
     outlet("Button_ScreenRecord")->setVisible(!recording);
     outlet("Button_StopScreenRecord")->setVisible(recording);
+    layoutAll(); // the bar's rows take the other button
 }
 
 void WhiteBoardWindow::showMessage(const std::string& text)

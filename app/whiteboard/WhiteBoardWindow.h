@@ -134,6 +134,7 @@ private:
     void buildPip();
     void layoutAll();
     void placeExpander(QWidget* panel, QWidget* button);
+    QSize arrangeBarItems(int room);
     // What is drawn on the shown page, in screen coordinates (empty when nothing is).
     QRect drawingOnScreen() const;
     void closeExpanders(QWidget* except);
@@ -168,6 +169,7 @@ private:
     QWidget* bottomBar_ = nullptr;
     QScrollArea* barScroll_ = nullptr;
     QWidget* barContent_ = nullptr;
+    std::vector<QWidget*> barItems_; // the bar's buttons and page counter, left to right
     QLabel* pageLabel_ = nullptr;
     QWidget* bgPanel_ = nullptr;
     QWidget* paintPanel_ = nullptr;

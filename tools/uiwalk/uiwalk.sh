@@ -10,7 +10,8 @@
 # the live picture, Clear All; a snapshot and the output panel with the function chooser open;
 # document capture to searchable PDF at 1280x720 and 1920x1080, Word, Excel and text; a short
 # recording; stop motion (three frames, export); the settings kept across a restart; the
-# Whiteboard (draw, save as PDF); the Split Screen with a picture in its second pane and back; the
+# Whiteboard (draw, the camera inset, save as PDF); the Split Screen with a picture in its second
+# pane, then with four panes, and back; the
 # camera unplugged (camsim killed) and plugged back; each window against the screen's size.
 set -uo pipefail
 if [ -z "${UIWALK_INSIDE:-}" ]; then
@@ -342,6 +343,11 @@ read -r wx wy ww wh _ <<<"$(find_widget WhiteBoardViewController View_PaintPageO
 drag $((wx + ww / 4)) $((wy + wh / 4)) $((wx + ww / 2)) $((wy + wh / 2))
 drag $((wx + ww / 4)) $((wy + wh / 2)) $((wx + ww / 2)) $((wy + wh / 4))
 shot whiteboard-drawn
+click WhiteBoardViewController Button_PIP
+wait_widget WhiteBoardViewController ImageView_PIP 10 || fault "the Whiteboard's camera inset did not open"
+sleep 3
+shot whiteboard-camera-inset
+click WhiteBoardViewController Button_PIP
 click WhiteBoardViewController Button_Save
 wait_widget QFileDialog QFileDialog 10 || fault "Save opened no dialog"
 shot whiteboard-save-dialog
@@ -359,12 +365,21 @@ check_fits
 click SplitScreenViewController Button_Menu2
 click Menu2SSViewController Button_OpenImage
 if wait_widget QFileDialog QFileDialog 10; then
+    shot split-screen-open-image-dialog
     click QFileDialog fileNameEdit
     xdotool type --delay 20 "$(find "$output" -name '*.jpg' | head -n1)"
     xdotool key Return
 fi
 sleep 3
 shot split-screen-two-sources
+# The layout button steps through the arrangements: the fourth step has four panes, two more
+# come back to two.
+for _ in 1 2 3 4; do click SplitScreenViewController Button_Shuffle; done
+wait_widget SplitScreenViewController ImageView_Preview4 10 || fault "the Split Screen shows no fourth pane"
+sleep 2
+shot split-screen-four-panes
+check_fits
+for _ in 1 2; do click SplitScreenViewController Button_Shuffle; done
 click SplitScreenViewController Button_VisualizerMode
 wait_widget MainViewController ImageView_RenderPreview_Visualizer 30 || fault "the Visualizer did not come back"
 sleep 3

@@ -149,3 +149,48 @@ TEST(ModeSwitch, EachModeOpensWhereTheLastModeWindowWas)
     }
     gv.setRectWindowPos({});
 }
+
+// Until a mode window has stored a frame with both a width and a height, every mode window opens
+// at the first size (on a screen with room for it) where the window manager puts it, whichever
+// mode comes first.
+TEST(ModeSwitch, WithoutAStoredFrameEachModeOpensAtTheFirstSize)
+{
+    platform::testApplication();
+    auto& gv = GlobalVar::sharedInstance();
+    struct Case {
+        const char* segue;
+        platform::CGRect stored;
+    };
+    const Case cases[] = {
+        {"Main_Segue", {}},
+        {"VM_To_SM_Segue", {}},
+        {"VM_To_WM_Segue", {}},
+        {"Main_Segue", {{100, 80}, {1200, 0}}}, // a frame without a height is no frame
+        {"VM_To_SM_Segue", {{100, 80}, {0, 700}}},
+        {"VM_To_WM_Segue", {{100, 80}, {1200, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.segue) + " with a stored size of " + std::to_string(int(c.stored.size.width))
+                     + "x" + std::to_string(int(c.stored.size.height)));
+        TempHome home; // a first run: the Visualizer has no frame of an earlier run either
+        startWithAnEmptyWhiteboard(home);
+        gv.setRectWindowPos(c.stored);
+        AppWindows windows(SOLVIK_SETTINGS_PLIST);
+        QPointer<QWidget> last;
+        windows.onWindowShown = [&](const std::string&, QWidget* w) { last = w; };
+        windows.performSegue(c.segue);
+        ASSERT_TRUE(last);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(last));
+        EXPECT_EQ(last->size(), QSize(1024, 768));
+        // Not put at a place of the program's own (the screen's corner, its title bar off the
+        // top): the window manager places a first window.
+        EXPECT_FALSE(last->testAttribute(Qt::WA_Moved)) << "placed at " << last->x() << "," << last->y();
+        // At that size every control is there to click, none over another.
+        const auto problems = widget_checks::layoutProblems(last);
+        EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        QCoreApplication::processEvents();
+    }
+    gv.setRectWindowPos({});
+}

@@ -5,15 +5,23 @@
 #include "core/tests/core_test_support.h"
 #include "platform/WindowFit.h"
 #include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
 #include "shell/AppWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -139,10 +147,12 @@ TEST(SmallScreen, EveryModeWindowFitsAndItsBottomControlsAreOnScreen)
     ASSERT_EQ(QGuiApplication::primaryScreen()->size(), kSmallScreen);
     TempHome home;
     startWithAnEmptyWhiteboard(home);
+    GlobalVar::sharedInstance().setRectWindowPos({}); // the first window of a run
     AppWindows windows(SOLVIK_SETTINGS_PLIST);
     QPointer<QWidget> last;
     windows.onWindowShown = [&](const std::string&, QWidget* w) { last = w; };
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    std::filesystem::create_directories(SCREENSHOT_DIR);
 
     struct Case {
         const char* segue;
@@ -161,12 +171,86 @@ TEST(SmallScreen, EveryModeWindowFitsAndItsBottomControlsAreOnScreen)
         const QRect framed = last->geometry().marginsAdded(platform::kWindowFrameAllowance);
         EXPECT_LE(framed.height(), screen.height()) << c.segue << ": the window is " << text(last->geometry());
         EXPECT_LE(framed.width(), screen.width()) << c.segue << ": the window is " << text(last->geometry());
+        // The first size where it fits: as wide, as tall as the free area has room for.
+        EXPECT_EQ(last->width(), 1024) << c.segue;
+        EXPECT_EQ(framed.height(), screen.height()) << c.segue << ": the window is " << text(last->geometry());
         QWidget* control = last->findChild<QWidget*>(c.bottomControl);
         ASSERT_NE(control, nullptr) << c.bottomControl;
         const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
         EXPECT_TRUE(screen.contains(onScreen)) << c.segue << ": " << c.bottomControl << " at " << text(onScreen)
                                                << " is off the " << text(screen) << " screen";
+        // Every control of the window, not only the lowest, is there to click, none over another.
+        const auto problems = widget_checks::layoutProblems(last);
+        EXPECT_TRUE(problems.empty()) << c.segue << ":\n" << widget_checks::describe(problems);
+        widget_checks::saveScreenshot(last, std::string(SCREENSHOT_DIR) + "/small-screen-" + c.segue + ".png");
     }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    QCoreApplication::processEvents();
+}
+
+// On a 1280 x 720 screen the Whiteboard's Save chooser, large enough for whole file columns,
+// still stands off a drawing in the middle of the page of a window the window manager centred:
+// each point of the stroke is the page's, not the chooser's.
+TEST(SmallScreen, TheWhiteboardSaveChooserLeavesTheDrawingInSight)
+{
+    smallScreenApp();
+    TempHome home;
+    startWithAnEmptyWhiteboard(home);
+    GlobalVar::sharedInstance().setRectWindowPos({});
+    AppWindows windows(SOLVIK_SETTINGS_PLIST);
+    QPointer<QWidget> board;
+    windows.onWindowShown = [&](const std::string&, QWidget* w) { board = w; };
+    windows.performSegue("SM_To_WM_Segue");
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(board));
+    board->move((kSmallScreen.width() - board->frameGeometry().width()) / 2, 0);
+    ASSERT_TRUE(pumpUntil([&] { return board->frameGeometry().x() > 100; }));
+    QWidget* page = board->findChild<QWidget*>("View_PaintPageObjs");
+    ASSERT_NE(page, nullptr);
+
+    // A cross over the middle of the page, drawn with the pen the Whiteboard opens with.
+    const QPoint middle = page->rect().center();
+    std::vector<QPoint> points;
+    QWindow* handle = board->windowHandle();
+    for (const QPoint& corner : {QPoint(-70, -90), QPoint(70, -90)}) {
+        const QPoint from = middle + corner, to = middle - corner;
+        QTest::mouseMove(handle, page->mapTo(board, from));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, page->mapTo(board, from));
+        for (int i = 1; i <= 10; ++i) {
+            const QPoint at = from + (to - from) * i / 10;
+            QTest::mouseMove(handle, page->mapTo(board, at));
+            points.push_back(page->mapToGlobal(at));
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, page->mapTo(board, to));
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<std::string> hidden;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser || !chooser->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        QCoreApplication::processEvents();
+        for (const QPoint& p : points)
+            if (QApplication::widgetAt(p) != page)
+                hidden.push_back(std::to_string(p.x()) + "," + std::to_string(p.y()));
+        widget_checks::saveScreenScreenshot(board, std::string(SCREENSHOT_DIR) + "/small-screen-whiteboard-save.png");
+        chooser->reject();
+    });
+    poll.start();
+    QTimer::singleShot(10000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close(); // never a test that waits for ever
+    });
+    ASSERT_TRUE(widget_checks::userClick(board->findChild<QWidget*>("Button_Save")));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(hidden.empty()) << "the chooser covers the stroke at " << ::testing::PrintToString(hidden);
     for (QWidget* w : QApplication::topLevelWidgets())
         w->close();
     QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 // piled on anything else. Buttons are clicked where the user clicks them. A picture of each
 // state is kept in the build folder.
 #include "core/GlobalVar.h"
+#include "core/ModeWindowFrame.h"
 #include "core/Resources.h"
 #include "core/tests/core_test_support.h"
 #include "devices/DeviceWindows.h"
@@ -414,7 +415,10 @@ TEST(VisualizerLayout, TheWindowKeepsItsSizeAndPlaceForTheNextRun)
         GlobalVar::sharedInstance().setRectWindowPos({}); // a new run knows no earlier mode window
         VisualizerWindow next;
         EXPECT_EQ(next.size(), saved);
+        // The next mode window of that run opens where this one stands, though it never moved.
+        EXPECT_EQ(lastModeWindowFrame(), std::optional<QRect>(next.geometry()));
     }
+    GlobalVar::sharedInstance().setRectWindowPos({});
 }
 
 // Every control of the window, the icon-only ones included (the function chooser, the camera

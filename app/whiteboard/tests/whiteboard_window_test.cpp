@@ -26,9 +26,14 @@
 #include <QLabel>
 #include <QCheckBox>
 #include <QTextEdit>
+#include <QStyle>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -60,6 +65,7 @@ struct WindowFixture : ::testing::Test {
         GlobalVar::sharedInstance().setStringOfPath_Output(out.path());
         fs::create_directories(kShots);
         w = std::make_unique<WhiteBoardWindow>();
+        w->resize(1280, 800); // the points the tests draw and drop at lie on a page of this window
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         activate();
@@ -227,10 +233,40 @@ TEST_F(WindowFixture, ThreePagesDrawnNavigatedAndSavedAsPdfAndJpegs)
     EXPECT_FALSE(fs::exists(fs::path(out.path()) / "board.jpg"));
 }
 
+// The texts of the file list of one of Qt's own file choosers that do not fit their column
+// (the size, kind and date of each file), as "column: text"; the names may be cut.
+std::vector<std::string> cutFileTexts(QFileDialog& dialog)
+{
+    std::vector<std::string> cut;
+    auto* list = dialog.findChild<QTreeView*>("treeView");
+    if (!list || !list->model())
+        return {"no file list"};
+    const QAbstractItemModel& model = *list->model();
+    if (!pumpUntil([&] { return model.rowCount(list->rootIndex()) > 0; }, 5000))
+        return {"no files listed"};
+    QCoreApplication::processEvents();
+    // The margin the style leaves either side of a cell's text, as an item of the list draws it.
+    const int padding = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int row = 0; row < model.rowCount(list->rootIndex()); ++row)
+        for (int column = 1; column < model.columnCount(list->rootIndex()); ++column) {
+            if (list->isColumnHidden(column))
+                continue;
+            const QString text = model.index(row, column, list->rootIndex()).data().toString();
+            if (list->fontMetrics().horizontalAdvance(text) + padding > list->header()->sectionSize(column))
+                cut.push_back(std::to_string(column) + ": " + text.toStdString());
+        }
+    return cut;
+}
+
 // The Save dialog leaves the drawing being saved in sight (the window's own dialog, looked at
-// from inside it, then cancelled): each stroke's middle is still the page's, not the dialog's.
+// from inside it, then cancelled): each stroke's middle is still the page's, not the dialog's;
+// the files already in the folder show their whole size, kind and date.
 TEST_F(WindowFixture, TheSaveDialogLeavesTheDrawingInSight)
 {
+    {
+        std::ofstream earlier(fs::path(out.path()) / "Document_0000.pdf");
+        earlier << std::string(155000, 'x'); // a size shown with a fraction ("151.4 KiB")
+    }
     struct Case {
         const char* what;
         std::vector<std::vector<CGPoint>> strokes;
@@ -247,7 +283,7 @@ TEST_F(WindowFixture, TheSaveDialogLeavesTheDrawingInSight)
             stroke(s);
             middles.push_back(w->canvas()->mapToGlobal(w->canvas()->toWidget(s[s.size() / 2]).toPoint()));
         }
-        std::vector<std::string> hidden;
+        std::vector<std::string> hidden, cut;
         bool dialogSeen = false;
         QTimer poll;
         poll.setInterval(20);
@@ -261,6 +297,8 @@ TEST_F(WindowFixture, TheSaveDialogLeavesTheDrawingInSight)
             for (const QPoint& m : middles)
                 if (QApplication::widgetAt(m) != w->canvas())
                     hidden.push_back(std::to_string(m.x()) + "," + std::to_string(m.y()));
+            cut = cutFileTexts(*dialog);
+            shot("whiteboard-save-dialog.png", dialog);
             dialog->reject();
         });
         poll.start();
@@ -271,6 +309,7 @@ TEST_F(WindowFixture, TheSaveDialogLeavesTheDrawingInSight)
         click("Button_Save");
         EXPECT_TRUE(dialogSeen) << c.what;
         EXPECT_TRUE(hidden.empty()) << c.what << ": the dialog covers the strokes at " << ::testing::PrintToString(hidden);
+        EXPECT_TRUE(cut.empty()) << c.what << ": cut in the file list: " << ::testing::PrintToString(cut);
     }
 }
 
@@ -647,6 +686,57 @@ TEST_F(WindowFixture, BottomBarTitlesFitTheirButtons)
         EXPECT_LE(title + 4, b->width()) << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
     }
     shot("whiteboard-bottom-bar.png");
+}
+
+// At every window size down to the smallest, with both side panels in, each button of the bottom
+// bar is wholly in sight on the bar (on a second row where one row does not fit) and is what a
+// click at its centre reaches: none is cut by the bar's edge or left to a scroller.
+TEST_F(WindowFixture, BottomBarButtonsAreAllInSightAtEverySize)
+{
+    ASSERT_TRUE(outlet("View_LSide")->isVisible());
+    ASSERT_TRUE(outlet("View_RSide")->isVisible());
+    auto* scroll = qobject_cast<QScrollArea*>(outlet("ScrollView_BSide"));
+    ASSERT_NE(scroll, nullptr);
+    for (const QSize size : {QSize(1920, 1000), QSize(1280, 800), QSize(1024, 768), QSize(1024, 680), QSize(900, 600)}) {
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        w->resize(size);
+        ASSERT_TRUE(pumpUntil([&] { return w->size() == size; }, 10000)) << at;
+        QCoreApplication::processEvents();
+        const QRect sight(scroll->viewport()->mapTo(w.get(), QPoint(0, 0)), scroll->viewport()->size());
+        int lowest = 0;
+        for (KlemAnswerButton* b : outlet("View_BSide")->findChildren<KlemAnswerButton*>()) {
+            if (!b->isVisible())
+                continue;
+            const QRect r(b->mapTo(w.get(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(sight.contains(r)) << at << ": " << b->objectName().toStdString() << " is cut by the bar";
+            EXPECT_EQ(widget_checks::widgetUnderCentre(b), b) << at << ": " << b->objectName().toStdString();
+            lowest = std::max(lowest, r.bottom());
+        }
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << at;
+        EXPECT_LT(lowest, w->height()) << at;
+        shot(("whiteboard-bottom-bar-" + at + ".png").c_str());
+        // Each panel a bar button opens stands above the bar, whole in the window, and leaves
+        // every control to its click.
+        struct Panel {
+            const char* button;
+            const char* panel;
+        };
+        for (const Panel& p : {Panel{"Button_AddPage", "View_BSideExpand_BGColor"},
+                               Panel{"Button_WhiteboardPaint", "View_BSideExpand_WhiteboardPaint"},
+                               Panel{"Button_Shape", "View_BSideExpand_Shapes"},
+                               Panel{"Button_Pen", "View_BSideExpand_Pen"},
+                               Panel{"Button_LineOption", "View_BSideExpand_LineOption"}}) {
+            click(p.button);
+            QWidget* panel = outlet(p.panel);
+            ASSERT_TRUE(panel->isVisible()) << at << ": " << p.panel;
+            EXPECT_TRUE(w->rect().contains(panel->geometry())) << at << ": " << p.panel;
+            EXPECT_LE(panel->geometry().bottom(), outlet("View_BSide")->geometry().top()) << at << ": " << p.panel;
+            const auto problems = widget_checks::layoutProblems(w.get());
+            EXPECT_TRUE(problems.empty()) << at << ", " << p.panel << ":\n" << widget_checks::describe(problems);
+            click(p.button);
+            EXPECT_FALSE(panel->isVisible()) << at << ": " << p.panel;
+        }
+    }
 }
 
 // What the window tells its controller: full screen on and off, a minimise that the next showing
