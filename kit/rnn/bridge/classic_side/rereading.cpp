@@ -249,6 +249,15 @@ bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16str
     return false;
 }
 
+// A comma or semicolon before a word's letters ("måste ,'Inges" for "måste anges"): no word
+// opens with one, so those marks are the pieces of a letter the classic cuts misread, and the
+// letters after them are no word the lexicon can vouch for.
+bool opens_with_closing_mark(const std::u16string& text, size_t from, size_t letters)
+{
+    return std::any_of(text.begin() + ptrdiff_t(from), text.begin() + ptrdiff_t(letters),
+        [](char16_t c) { return c == u',' || c == u';'; });
+}
+
 } // namespace
 
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
@@ -290,7 +299,7 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
             // to the lexicon, which knows words in capitals but no case mixed within a word.
             if (is_capitals_plural(w))
                 w.back() = u'S';
-            if (lexicon && lexicon_knows(error, lexicon, w))
+            if (lexicon && !opens_with_closing_mark(text, i, a) && lexicon_knows(error, lexicon, w))
                 ++n.known;
         }
         i = j;

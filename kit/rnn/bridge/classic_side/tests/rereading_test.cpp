@@ -395,6 +395,9 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the CATs", 2, 2},  // a plural of capitals is the word in capitals
         {u"the CATS", 2, 2},
         {u"the CaTs", 1, 2},  // no plural: case mixed otherwise
+        {u"the ,'cat", 1, 2}, // no word opens with a comma: a letter's pieces before it
+        {u"the ;cat", 1, 2},
+        {u"the, 'cat' (cat)", 3, 3}, // quotes and brackets open words
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
