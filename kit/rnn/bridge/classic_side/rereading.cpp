@@ -3368,8 +3368,10 @@ void keep_most_doubtful(std::vector<WordRecord>& records, int wordCount, double 
 }
 
 // The words to read again, grouped along each line's chain: doubtful words at most two
-// trusted words apart are read as one group, the words between them included.
-std::vector<TextElemConfidenceInfos> group_doubtful_words(const std::vector<WordRecord>& records)
+// trusted words apart are read as one group, the words between them included. A trusted word
+// right after a doubtful one that `piece` (by word id) calls a piece of the word joins the group.
+std::vector<TextElemConfidenceInfos> group_doubtful_words(
+    const std::vector<WordRecord>& records, const std::function<bool(int)>& piece)
 {
     std::vector<TextElemConfidenceInfos> groups;
     for (const WordRecord& R : records) {
@@ -3389,6 +3391,9 @@ std::vector<TextElemConfidenceInfos> group_doubtful_words(const std::vector<Word
                 }
                 gap = TextElemConfidenceInfos();
                 j = 0;
+            } else if (j == 0 && r->ids.size() == 1 && piece(r->ids.front())) {
+                groups.back().merge(*r);
+                groups.back().nextElement.reset();
             } else {
                 gap.merge(*r);
                 ++j;
@@ -3533,7 +3538,22 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
     keep_most_doubtful(records, wordCount, depthRatio_);
     if (debug_)
         debug_->print_debug_information_about_words(records);
-    for (const TextElemConfidenceInfos& g : group_doubtful_words(records)) {
+    // A letter alone after a doubtful word, as close to the word after it as to the doubtful one,
+    // is a piece of one word with both that the classic cuts set apart ("mocl i fier" for
+    // "modifier"): read with the group, so that the picture reaches the word after it and the
+    // whole word is read. Nearer the doubtful word, it is that word's end ("specificera, d").
+    const auto piece = [&](int w) {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        if (!words_.live(w) || !words_.live(words_[w].left_in_line) || !words_.live(words_[w].right_in_line))
+            return false;
+        const std::u16string& t = wordTexts[w];
+        if (t.size() != 1 || !is_letter(t[0]))
+            return false;
+        const int before = words_[w].rect.x0 - words_[words_[w].left_in_line].rect.x1;
+        const int after = words_[words_[w].right_in_line].rect.x0 - words_[w].rect.x1;
+        return after <= before;
+    };
+    for (const TextElemConfidenceInfos& g : group_doubtful_words(records, piece)) {
         if (g.ids.empty())
             continue;
         const Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);

@@ -2210,6 +2210,60 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
 
 // The recognizer drops a letter whose ink touches the side of its image: every line image has
 // paper on both sides, in its bits and its grey, and the reading lands where the ink was.
+// A letter alone after a doubtful word, as close to the word after it as to the doubtful one, is
+// a piece of one word with both ("mocl i fier" for "modifier"): the word picture reaches the word
+// after it. Nearer the doubtful word it ends that word ("specificera, d"), and the picture ends
+// with the letter, as it ends with any neighbour.
+TEST(RereadingStep, ALoneLetterBetweenADoubtfulWordAndTheNextReadsWithBoth)
+{
+    struct Widths : LineReader {
+        std::vector<int> seen;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            seen.push_back(image.width);
+            out = reading_of(image);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        int gapBefore, gapAfter; // the lone letter's gaps to the doubtful word and the word after
+        const char16_t* lone;
+        bool widened;
+    };
+    const Case cases[] = {
+        {8, 4, u"i", true},
+        {8, 8, u"i", true},
+        {2, 14, u"d", false},
+        {8, 4, u"7", false}, // a digit alone is a number, no piece of a word
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        Page p;
+        p.context.lexicon_set = english();
+        const int l = p.add_line();
+        p.add_word(l, 10, 10, u"the", 2);
+        p.add_word(l, 60, 10, u"good", 2);
+        const int doubtful = p.add_word(l, 130, 10, u"c4t", 2); // 130..164
+        const int lone = 164 + c.gapBefore;
+        p.add_word(l, lone, 10, c.lone, 2);
+        const int after = lone + 10 + c.gapAfter;
+        p.add_word(l, after, 10, u"text", 2);                   // after .. after + 46
+        p.add_word(l, after + 46 + 20, 10, u"was", 2);
+        p.add_word(l, after + 46 + 20 + 54, 10, u"here", 2);
+        Widths reader;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 40, nullptr, 1);
+        ASSERT_EQ(n.linesRead, 0);
+        ASSERT_EQ(reader.seen.size(), 1u) << p.words[doubtful].nb_blobs;
+        // From the word before the doubtful one to the picture's last word, paper each side.
+        const int last = c.widened ? after + 46 : lone + 10;
+        EXPECT_EQ(reader.seen[0], last - 60 + 2 * side_margin(20))
+            << "gaps " << c.gapBefore << " and " << c.gapAfter << " round " << utf8_of(c.lone);
+        p.check_links();
+    }
+}
+
 TEST(RereadingStep, LineImagesHavePaperOnBothSides)
 {
     Page p;
