@@ -1723,6 +1723,21 @@ bool mostly_unknown(const LexiconCount& n)
     return n.words > 0 && 2 * n.known < n.words;
 }
 
+bool changes_only_context_marks(const std::u16string& classic, const std::u16string& recurrent, bool left, bool right)
+{
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size() || c == r)
+        return false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        const bool context = (k == 0 && left) || (k + 1 == c.size() && right);
+        if (!context || without_end_marks(c[k]) != without_end_marks(r[k]) || without_end_marks(c[k]).empty())
+            return false;
+    }
+    return true;
+}
+
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent)
 {
     const auto word_char = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
@@ -3223,7 +3238,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
     // a character. Mended back to the classic text, it has nothing to give.
     if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
-        || (same_text(s.classic, reading.text) && !respaced))
+        || (same_text(s.classic, reading.text) && !respaced)
+        || (!s.isLine && changes_only_context_marks(s.classic, reading.text, s.leftContext, s.rightContext)))
         return false;
     int first;
     {
@@ -3487,6 +3503,8 @@ PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfi
         s.following = it->second;
     s.before = left == -1 ? -1 : previous_word_id(left);
     s.after = right == -1 ? -1 : next_word_id(right);
+    s.leftContext = left != -1;
+    s.rightContext = right != -1;
     s.averageWeight = g.averageWeight;
     s.classicWords = int(g.ids.size());
     s.isLine = false;

@@ -280,6 +280,28 @@ TEST(RereadingRules, Acceptance)
     }
 }
 
+TEST(RereadingRules, ReadingsThatOnlyChangeTheContextWordsMarksGiveNothing)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool left, right, nothing;
+    };
+    const Case cases[] = {
+        {u"script, Acquire::ftp::ProxyLogin is", u"script. Acquire::ftp::ProxyLogin is", true, true, true},
+        {u"end of line", u"end of line.", true, true, true},                // a mark added at the last word
+        {u"the c4t sat,", u"the cat sat.", true, true, false},              // the group's word mended too
+        {u"script, Acquire::ftp::ProxyLogin", u"script. Acquire::ftp::ProxyLogin", false, true, false}, // no left context
+        {u"the c4t, sat", u"the c4t. sat", true, true, false},              // the group's own mark
+        {u"tho c4t sat", u"the c4t sat", true, true, false},                // a context word's letters
+        {u"the c4t sat", u"the c4t sat", true, true, false},                // the same text
+        {u"the c4t sat", u"the c4t", true, true, false},                    // words lost
+        {u"- c4t sat", u". c4t sat", true, true, false},                    // a word of marks alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(changes_only_context_marks(c.classic, c.recurrent, c.left, c.right), c.nothing)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
 TEST(RereadingRules, ReadingsThatOnlyLoseTheClassicTextsEdgesAreRefused)
 {
     struct Case {
