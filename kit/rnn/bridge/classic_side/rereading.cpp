@@ -1813,6 +1813,18 @@ bool doubles_a_letter(const std::u16string& classic, const std::u16string& recur
     return k != std::u16string::npos && is_letter(r[k]);
 }
 
+bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+    const auto is_mark = [](char16_t ch) { return !is_letter(ch) && !(ch >= u'0' && ch <= u'9'); };
+    if (c == r || r.size() != c.size())
+        return false;
+    for (size_t k = 0; k < c.size(); ++k)
+        if (c[k] != r[k] && (is_mark(c[k]) || !is_mark(r[k])))
+            return false;
+    return true;
+}
+
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
 {
     return recurrent.known > classic.known && recurrent.words - recurrent.known <= classic.words - classic.known;
@@ -2488,6 +2500,11 @@ bool accept_rereading(const AcceptanceInput& in)
     // A tie whose only change doubles a letter the classic weights were sure of ("späärrnyckel"
     // for "spärrnyckel"): the reader's steps read a wide letter twice, the lexicon knows neither.
     if (!doubted && recurrentUnknown == classicUnknown && doubles_a_letter(in.classic, in.recurrent))
+        return false;
+    // Nor may one whose only change reads letters as marks ("Maakt he!" for "Maakt het"): the
+    // lexicon knows the words without their marks as well, and the classic shapes were sure of
+    // the letters.
+    if (!doubted && recurrentUnknown == classicUnknown && only_reads_letters_as_marks(in.classic, in.recurrent))
         return false;
     const double tieLeast = recurrentUnknown < classicUnknown ? LEXICON_LEAST : TIE_LEAST;
     return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;

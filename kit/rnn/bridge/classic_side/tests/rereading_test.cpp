@@ -237,6 +237,12 @@ TEST(RereadingRules, Acceptance)
          "a classic word in doubt: the tie's floors decide"},
         {u"en spirrnyckel f\u00f6r", u"en sp\u00e4rrnyckel f\u00f6r", 4, 0.96, 0.77, 1, {2, 3}, {2, 3}, true,
          "another letter, not one read twice"},
+        // A tie whose only change reads a letter as a mark.
+        {u"Maakt het", u"Maakt he!", 2, 0.96, 0.76, 1, {2, 2}, {2, 2}, false,
+         "a confident classic letter read as a mark"},
+        {u"Maakt het", u"Maakt he!", 60, 0.96, 0.76, 1, {2, 2}, {2, 2}, true,
+         "a classic word in doubt: the tie's floors decide"},
+        {u"Maakt h\u00a3t", u"Maakt het", 2, 0.96, 0.76, 1, {2, 2}, {2, 2}, true, "a mark read as a letter"},
         // A word the classic reading cut into pieces at inserted commas, read whole.
         {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.96, 0.46,
          7, {3, 6}, {3, 5}, true, "as many known words, fewer unknown: the lexicon settles a doubtful character"},
@@ -299,6 +305,29 @@ TEST(RereadingRules, ReadingsThatOnlyChangeTheContextWordsMarksGiveNothing)
     };
     for (const Case& c : cases)
         EXPECT_EQ(changes_only_context_marks(c.classic, c.recurrent, c.left, c.right), c.nothing)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+TEST(RereadingRules, LettersReadAsMarksAreTold)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool marks;
+    };
+    const Case cases[] = {
+        {u"Maakt het", u"Maakt he!", true},
+        {u"Maakt het", u"Maak! he!", true},
+        {u"file 2", u"file ?", true},          // a digit too
+        {u"Maakt het", u"Maakt het", false},    // nothing changed
+        {u"Maakt he!", u"Maakt het", false},    // a mark read as a letter
+        {u"Maakt het", u"Maakt hat", false},    // another letter
+        {u"Maakt het", u"Maakt he", false},     // a letter lost
+        {u"data,.", u"data..", false},          // a mark read as another
+        {u"Maakt het", u"Maak the!", true},     // spaces aside, the same change
+        {u"Maakt het", u"Maakt he!.", false},   // a mark more
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(only_reads_letters_as_marks(c.classic, c.recurrent), c.marks)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
 }
 
