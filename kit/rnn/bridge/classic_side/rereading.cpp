@@ -1825,6 +1825,27 @@ bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16st
     return true;
 }
 
+bool drops_marks_inside_words(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string r = without_spaces(recurrent);
+    const auto alnum = [](char16_t ch) { return is_letter(ch) || (ch >= u'0' && ch <= u'9'); };
+    size_t k = 0;
+    bool dropped = false;
+    for (const std::u16string& w : split_words(classic))
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (k < r.size() && r[k] == w[i]) {
+                ++k;
+                continue;
+            }
+            const bool inside = (w[i] == u'.' || w[i] == u'-') && i > 0 && alnum(w[i - 1])
+                && std::any_of(w.begin() + ptrdiff_t(i) + 1, w.end(), alnum);
+            if (!inside)
+                return false;
+            dropped = true;
+        }
+    return dropped && k == r.size();
+}
+
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
 {
     return recurrent.known > classic.known && recurrent.words - recurrent.known <= classic.words - classic.known;
@@ -2504,7 +2525,10 @@ bool accept_rereading(const AcceptanceInput& in)
     // Nor may one whose only change reads letters as marks ("Maakt he!" for "Maakt het"): the
     // lexicon knows the words without their marks as well, and the classic shapes were sure of
     // the letters.
-    if (!doubted && recurrentUnknown == classicUnknown && only_reads_letters_as_marks(in.classic, in.recurrent))
+    // Nor may one that only takes periods or hyphens from inside words ("2x-style" for
+    // "2.x-style"): marks the classic shapes were sure of, which the reader's steps lose.
+    if (!doubted && recurrentUnknown == classicUnknown
+        && (only_reads_letters_as_marks(in.classic, in.recurrent) || drops_marks_inside_words(in.classic, in.recurrent)))
         return false;
     const double tieLeast = recurrentUnknown < classicUnknown ? LEXICON_LEAST : TIE_LEAST;
     return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;

@@ -348,6 +348,11 @@ bool doubles_a_letter(const std::u16string& classic, const std::u16string& recur
 // The recurrent text, spaces aside, is the classic one with letters or digits read as marks, and
 // nothing else changed ("he!" for "het").
 bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text, spaces aside, is the classic one with periods or hyphens taken from inside
+// its words (a letter or digit before, one after), and nothing else changed ("2x-style" for
+// "2.x-style", "(Unter)Schlüssel" for "(Unter-)Schlüssel"): the reader's steps at its line's scale
+// lose a small mark between letters.
+bool drops_marks_inside_words(const std::u16string& classic, const std::u16string& recurrent);
 
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.

@@ -243,6 +243,10 @@ TEST(RereadingRules, Acceptance)
         {u"Maakt het", u"Maakt he!", 60, 0.96, 0.76, 1, {2, 2}, {2, 2}, true,
          "a classic word in doubt: the tie's floors decide"},
         {u"Maakt h\u00a3t", u"Maakt het", 2, 0.96, 0.76, 1, {2, 2}, {2, 2}, true, "a mark read as a letter"},
+        {u"PGP 2.x-style user", u"PGP 2x-style user", 4, 0.97, 0.86, 1, {2, 3}, {2, 3}, false,
+         "a confident classic period inside a word lost"},
+        {u"PGP 2.x-style user", u"PGP 2x-style user", 60, 0.97, 0.86, 1, {2, 3}, {2, 3}, true,
+         "a classic period in doubt"},
         // A word the classic reading cut into pieces at inserted commas, read whole.
         {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.96, 0.46,
          7, {3, 6}, {3, 5}, true, "as many known words, fewer unknown: the lexicon settles a doubtful character"},
@@ -328,6 +332,29 @@ TEST(RereadingRules, LettersReadAsMarksAreTold)
     };
     for (const Case& c : cases)
         EXPECT_EQ(only_reads_letters_as_marks(c.classic, c.recurrent), c.marks)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+TEST(RereadingRules, MarksTakenFromInsideWordsAreTold)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {u"PGP 2.x-style user", u"PGP 2x-style user", true},
+        {u"Dieser (Unter-)Schl\u00fcssel ist", u"Dieser (Unter)Schl\u00fcssel ist", true},
+        {u"e-mail e.g.", u"email eg.", true},
+        {u"e.g.", u"e.g", false},                  // the word's last period: its edge, no inside
+        {u"data. Om", u"data Om", false},          // a period ending a word
+        {u"bort -un", u"bort un", false},          // a dash opening a word
+        {u"passp_hrase", u"passphrase", false},    // no period or hyphen: a speck's reading
+        {u"Pleas.e", u"Please", true},
+        {u"2.x-style", u"2x-stile", false},        // a letter changed too
+        {u"2.x-style", u"2.x-style", false},       // nothing dropped
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drops_marks_inside_words(c.classic, c.recurrent), c.dropped)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
 }
 
