@@ -249,13 +249,14 @@ bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16str
     return false;
 }
 
-// A comma or semicolon before a word's letters ("måste ,'Inges" for "måste anges"): no word
-// opens with one, so those marks are the pieces of a letter the classic cuts misread, and the
-// letters after them are no word the lexicon can vouch for.
+// A comma, a semicolon or a closing bracket before a word's letters ("måste ,'Inges" for "måste
+// anges", "]{neas" for "líneas"): no word opens with one, so those marks are the pieces of a
+// letter the classic cuts misread, and the letters after them are no word the lexicon can vouch
+// for.
 bool opens_with_closing_mark(const std::u16string& text, size_t from, size_t letters)
 {
     return std::any_of(text.begin() + ptrdiff_t(from), text.begin() + ptrdiff_t(letters),
-        [](char16_t c) { return c == u',' || c == u';'; });
+        [](char16_t c) { return c == u',' || c == u';' || c == u')' || c == u']' || c == u'}'; });
 }
 
 } // namespace

@@ -475,6 +475,8 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the CaTs", 1, 2},  // no plural: case mixed otherwise
         {u"the ,'cat", 1, 2}, // no word opens with a comma: a letter's pieces before it
         {u"the ;cat", 1, 2},
+        {u"the ]{cat", 1, 2}, // nor with a closing bracket
+        {u"the )cat", 1, 2},
         {u"the, 'cat' (cat)", 3, 3}, // quotes and brackets open words
     };
     ASSERT_NE(english(), nullptr);
