@@ -643,8 +643,11 @@ int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, Wor
             return r;
         // The shapes saw a mark on the letter (their alternatives hold a marked form of it): the
         // word's mark was lost, not left out by the print (ATENCION set without its accent).
+        // Й is a letter of its own, which print never sets without its breve: an И where the
+        // lexicon wants Й lost it (faint, or joined to the line above), whatever the shapes saw.
+        constexpr char16_t CYRILLIC_CAPITAL_SHORT_I = 0x0419;
         for (size_t k = 0; k < members.size(); ++k) {
-            if (text[k] == read[k])
+            if (text[k] == read[k] || text[k] == CYRILLIC_CAPITAL_SHORT_I)
                 continue;
             const std::vector<Alternative> alternatives = vek_dec_blob_alternatives(blobs[members[k]]);
             if (std::none_of(alternatives.begin(), alternatives.end(), [&](const Alternative& a) {

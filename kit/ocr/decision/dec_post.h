@@ -78,7 +78,8 @@ int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, Word
                               const LineList& lines, const CellList& cells, const ZoneList& zones,
                               const uint8_t* charset);
 // Every word in capitals, one character a blob, that lost the mark of one capital takes it back
-// where its small-letter form tells (vek_dec_capital_lost_mark): EXPRESSAO becomes EXPRESSÃO.
+// where its small-letter form tells (vek_dec_capital_lost_mark) and the shapes saw a mark on the
+// letter: EXPRESSAO becomes EXPRESSÃO; ФАИЛ becomes ФАЙЛ whatever the shapes saw.
 int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                const LineList& lines, const CellList& cells, const ZoneList& zones,
                                const uint8_t* charset);

@@ -548,7 +548,9 @@ int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, cons
 
 namespace {
 
-// The small letters with a mark that a bare small letter of a Latin alphabet may have lost.
+constexpr char16_t CYRILLIC_CAPITAL_A = 0x0410, CYRILLIC_CAPITAL_YA = 0x042F, CYRILLIC_SMALL_I = 0x0438;
+
+// The small letters with a mark that a bare small letter may have lost.
 std::u16string_view small_marks(char16_t bare)
 {
     switch (bare) {
@@ -559,16 +561,20 @@ std::u16string_view small_marks(char16_t bare)
     case u'u': return u"\u00FA\u00F9\u00FB\u00FC";
     case u'c': return u"\u00E7";
     case u'n': return u"\u00F1";
+    case CYRILLIC_SMALL_I: return u"\u0439"; // й: its breve, small and close on it, as an accent is
     default: return {};
     }
 }
 
-// The small form of a Latin capital (A-Z, the Latin-1 capitals), 0 for any other character.
-char16_t latin_small(char16_t c)
+// The small form of a capital (A-Z, the Latin-1 capitals, the Russian alphabet's А-Я), 0 for any
+// other character.
+char16_t small_of_capital(char16_t c)
 {
     if (c >= u'A' && c <= u'Z')
         return char16_t(c + 0x20);
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return char16_t(c + 0x20);
+    if (c >= CYRILLIC_CAPITAL_A && c <= CYRILLIC_CAPITAL_YA)
         return char16_t(c + 0x20);
     return 0;
 }
@@ -577,7 +583,7 @@ char16_t latin_small(char16_t c)
 
 bool vek_dec_is_marked_capital_of(char16_t marked, char16_t bare)
 {
-    const char16_t small = latin_small(bare);
+    const char16_t small = small_of_capital(bare);
     if (!small || bare > u'Z' || marked < 0xC0)
         return false;
     return small_marks(small).find(char16_t(marked + 0x20)) != std::u16string_view::npos;
@@ -596,7 +602,7 @@ int vek_dec_capital_lost_mark(std::u16string& text, const stt_lexenv* env, const
             return 0;
         std::u16string small;
         for (size_t k = a; k < b; ++k) {
-            const char16_t s = latin_small(text[k]);
+            const char16_t s = small_of_capital(text[k]);
             if (!s)
                 return 0;
             small += s;

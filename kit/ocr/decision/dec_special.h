@@ -51,8 +51,8 @@ int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, cons
 // with their marks left out, so the word itself is no test: its small letters are. In a piece of
 // three capitals or more (punctuation and a number after it aside) whose small-letter form is no
 // lexicon word, a bare vowel, C or N that under one mark the page permits makes the small-letter
-// form a lexicon word takes that mark as a capital. 1 when a piece changed, 0 when none did, -1
-// on a lookup error.
+// form a lexicon word takes that mark as a capital; so does a Russian И whose breve makes the
+// word (ФАИЛ for ФАЙЛ). 1 when a piece changed, 0 when none did, -1 on a lookup error.
 int vek_dec_capital_lost_mark(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Whether `marked` is a capital `bare` (A-Z) under one of the marks vek_dec_capital_lost_mark writes.
 bool vek_dec_is_marked_capital_of(char16_t marked, char16_t bare);

@@ -1138,6 +1138,17 @@ TEST_F(PostProcess, AWordInCapitalsThatLostAMarkTakesItWhereTheShapesSawOne)
                                          nullptr),
               0);
     EXPECT_EQ(joined(two), "EXXPRESSAO/");
+    // A Russian И takes the breve the lexicon asks for though the shapes saw none: Й is never
+    // set without it.
+    Lexicon russian({"файл", "на"}, 1);
+    const Env renv(vek_lex_set_env(russian.get()));
+    Page ru = page_of({u"\u0424\u0410\u0418\u041B \u043D\u0430"});
+    ASSERT_EQ(vek_dec_capitals_lost_mark(nullptr, renv.get(), ru.words, ru.blobs, ru.lines, ru.cells, ru.zones, nullptr),
+              0);
+    const int first = ru.words_of()[0];
+    const sblob& i = ru.blobs[ru.blobs[ru.words[first].rightmost_blob].left_in_word];
+    EXPECT_EQ(i.alternatives[0], u'\u0419');
+    EXPECT_EQ(i.alternatives[1], 0);
 }
 
 TEST_F(PostProcess, ALoneIBeginningASpanishSentenceIsTheInvertedExclamationMark)

@@ -344,6 +344,24 @@ TEST(SpecialShapes, AWordInCapitalsThatLostAMarkTakesItWhereItsSmallLettersTell)
         {u"XYZA", u"XYZA", nullptr},                  // no mark makes a word
         {u"NA", u"NA", nullptr},                      // too short to tell
     };
+    // A Russian И that lost its breve; a word known with И stays.
+    Lexicon russian({"файл", "мои", "стой"}, 1);
+    const Env renv(vek_lex_set_env(russian.get()));
+    ASSERT_TRUE(renv);
+    std::vector<uint8_t> noShortI(DEC_CHARSET_EXTENT, 1);
+    noShortI[u'\u0419'] = 0;
+    const Case russianCases[] = {
+        {u"\u0424\u0410\u0418\u041B", u"\u0424\u0410\u0419\u041B", nullptr},            // ФАИЛ: ФАЙЛ
+        {u"\u0424\u0410\u0418\u041B,", u"\u0424\u0410\u0419\u041B,", nullptr},          // ФАИЛ,
+        {u"\u0424\u0410\u0418\u041B", u"\u0424\u0410\u0418\u041B", noShortI.data()},    // no Й on the page
+        {u"\u041C\u041E\u0418", u"\u041C\u041E\u0418", nullptr},                          // МОИ is a word as read
+        {u"\u0444\u0430\u0438\u043B", u"\u0444\u0430\u0438\u043B", nullptr},            // not capitals
+    };
+    for (const Case& c : russianCases) {
+        std::u16string text = c.read;
+        ASSERT_GE(vek_dec_capital_lost_mark(text, renv.get(), c.charset), 0) << utf8(c.read);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
     for (const Case& c : cases) {
         std::u16string text = c.read;
         ASSERT_GE(vek_dec_capital_lost_mark(text, env.get(), c.charset), 0) << utf8(c.read);

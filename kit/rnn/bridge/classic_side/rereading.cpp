@@ -249,6 +249,16 @@ bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16str
     return false;
 }
 
+// A comma, a semicolon or a closing bracket before a word's letters ("måste ,'Inges" for "måste
+// anges", "]{neas" for "líneas"): no word opens with one, so those marks are the pieces of a
+// letter the classic cuts misread, and the letters after them are no word the lexicon can vouch
+// for.
+bool opens_with_closing_mark(const std::u16string& text, size_t from, size_t letters)
+{
+    return std::any_of(text.begin() + ptrdiff_t(from), text.begin() + ptrdiff_t(letters),
+        [](char16_t c) { return c == u',' || c == u';' || c == u')' || c == u']' || c == u'}'; });
+}
+
 } // namespace
 
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
@@ -290,7 +300,7 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
             // to the lexicon, which knows words in capitals but no case mixed within a word.
             if (is_capitals_plural(w))
                 w.back() = u'S';
-            if (lexicon && lexicon_knows(error, lexicon, w))
+            if (lexicon && !opens_with_closing_mark(text, i, a) && lexicon_knows(error, lexicon, w))
                 ++n.known;
         }
         i = j;
@@ -1714,6 +1724,21 @@ bool mostly_unknown(const LexiconCount& n)
     return n.words > 0 && 2 * n.known < n.words;
 }
 
+bool changes_only_context_marks(const std::u16string& classic, const std::u16string& recurrent, bool left, bool right)
+{
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size() || c == r)
+        return false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        const bool context = (k == 0 && left) || (k + 1 == c.size() && right);
+        if (!context || without_end_marks(c[k]) != without_end_marks(r[k]) || without_end_marks(c[k]).empty())
+            return false;
+    }
+    return true;
+}
+
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent)
 {
     const auto word_char = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
@@ -1787,6 +1812,39 @@ bool doubles_a_letter(const std::u16string& classic, const std::u16string& recur
     const std::u16string r = without_spaces(recurrent);
     const size_t k = repeated_addition(without_spaces(classic), r);
     return k != std::u16string::npos && is_letter(r[k]);
+}
+
+bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+    const auto is_mark = [](char16_t ch) { return !is_letter(ch) && !(ch >= u'0' && ch <= u'9'); };
+    if (c == r || r.size() != c.size())
+        return false;
+    for (size_t k = 0; k < c.size(); ++k)
+        if (c[k] != r[k] && (is_mark(c[k]) || !is_mark(r[k])))
+            return false;
+    return true;
+}
+
+bool drops_marks_inside_words(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string r = without_spaces(recurrent);
+    const auto alnum = [](char16_t ch) { return is_letter(ch) || (ch >= u'0' && ch <= u'9'); };
+    size_t k = 0;
+    bool dropped = false;
+    for (const std::u16string& w : split_words(classic))
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (k < r.size() && r[k] == w[i]) {
+                ++k;
+                continue;
+            }
+            const bool inside = (w[i] == u'.' || w[i] == u'-') && i > 0 && alnum(w[i - 1])
+                && std::any_of(w.begin() + ptrdiff_t(i) + 1, w.end(), alnum);
+            if (!inside)
+                return false;
+            dropped = true;
+        }
+    return dropped && k == r.size();
 }
 
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
@@ -2464,6 +2522,14 @@ bool accept_rereading(const AcceptanceInput& in)
     // A tie whose only change doubles a letter the classic weights were sure of ("späärrnyckel"
     // for "spärrnyckel"): the reader's steps read a wide letter twice, the lexicon knows neither.
     if (!doubted && recurrentUnknown == classicUnknown && doubles_a_letter(in.classic, in.recurrent))
+        return false;
+    // Nor may one whose only change reads letters as marks ("Maakt he!" for "Maakt het"): the
+    // lexicon knows the words without their marks as well, and the classic shapes were sure of
+    // the letters.
+    // Nor may one that only takes periods or hyphens from inside words ("2x-style" for
+    // "2.x-style"): marks the classic shapes were sure of, which the reader's steps lose.
+    if (!doubted && recurrentUnknown == classicUnknown
+        && (only_reads_letters_as_marks(in.classic, in.recurrent) || drops_marks_inside_words(in.classic, in.recurrent)))
         return false;
     const double tieLeast = recurrentUnknown < classicUnknown ? LEXICON_LEAST : TIE_LEAST;
     return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
@@ -3214,7 +3280,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
     // a character. Mended back to the classic text, it has nothing to give.
     if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
-        || (same_text(s.classic, reading.text) && !respaced))
+        || (same_text(s.classic, reading.text) && !respaced)
+        || (!s.isLine && changes_only_context_marks(s.classic, reading.text, s.leftContext, s.rightContext)))
         return false;
     int first;
     {
@@ -3359,8 +3426,10 @@ void keep_most_doubtful(std::vector<WordRecord>& records, int wordCount, double 
 }
 
 // The words to read again, grouped along each line's chain: doubtful words at most two
-// trusted words apart are read as one group, the words between them included.
-std::vector<TextElemConfidenceInfos> group_doubtful_words(const std::vector<WordRecord>& records)
+// trusted words apart are read as one group, the words between them included. A trusted word
+// right after a doubtful one that `piece` (by word id) calls a piece of the word joins the group.
+std::vector<TextElemConfidenceInfos> group_doubtful_words(
+    const std::vector<WordRecord>& records, const std::function<bool(int)>& piece)
 {
     std::vector<TextElemConfidenceInfos> groups;
     for (const WordRecord& R : records) {
@@ -3380,6 +3449,9 @@ std::vector<TextElemConfidenceInfos> group_doubtful_words(const std::vector<Word
                 }
                 gap = TextElemConfidenceInfos();
                 j = 0;
+            } else if (j == 0 && r->ids.size() == 1 && piece(r->ids.front())) {
+                groups.back().merge(*r);
+                groups.back().nextElement.reset();
             } else {
                 gap.merge(*r);
                 ++j;
@@ -3473,6 +3545,8 @@ PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfi
         s.following = it->second;
     s.before = left == -1 ? -1 : previous_word_id(left);
     s.after = right == -1 ? -1 : next_word_id(right);
+    s.leftContext = left != -1;
+    s.rightContext = right != -1;
     s.averageWeight = g.averageWeight;
     s.classicWords = int(g.ids.size());
     s.isLine = false;
@@ -3524,7 +3598,22 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
     keep_most_doubtful(records, wordCount, depthRatio_);
     if (debug_)
         debug_->print_debug_information_about_words(records);
-    for (const TextElemConfidenceInfos& g : group_doubtful_words(records)) {
+    // A letter alone after a doubtful word, as close to the word after it as to the doubtful one,
+    // is a piece of one word with both that the classic cuts set apart ("mocl i fier" for
+    // "modifier"): read with the group, so that the picture reaches the word after it and the
+    // whole word is read. Nearer the doubtful word, it is that word's end ("specificera, d").
+    const auto piece = [&](int w) {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        if (!words_.live(w) || !words_.live(words_[w].left_in_line) || !words_.live(words_[w].right_in_line))
+            return false;
+        const std::u16string& t = wordTexts[w];
+        if (t.size() != 1 || !is_letter(t[0]))
+            return false;
+        const int before = words_[w].rect.x0 - words_[words_[w].left_in_line].rect.x1;
+        const int after = words_[words_[w].right_in_line].rect.x0 - words_[w].rect.x1;
+        return after <= before;
+    };
+    for (const TextElemConfidenceInfos& g : group_doubtful_words(records, piece)) {
         if (g.ids.empty())
             continue;
         const Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);

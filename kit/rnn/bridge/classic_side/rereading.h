@@ -333,6 +333,11 @@ bool mostly_unknown(const LexiconCount& n);
 // image's edges ("Sicherheitsstufe" read "icherheitsstufe", "avisos." read "avisos"). Marks
 // standing alone ("' word", ". . This") may go: those are specks the classic engine read.
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent);
+// A word group's reading that differs from the classic text only in the marks at the end of the
+// trusted words read with the group for their context (the first word when `left`, the last
+// when `right`), the group's own words read alike: it gives nothing but marks the classic shapes
+// were sure of ("script." for "script, Acquire::ftp::ProxyLogin").
+bool changes_only_context_marks(const std::u16string& classic, const std::u16string& recurrent, bool left, bool right);
 // The recurrent text, spaces aside, is the classic one with one character doubled: a mark
 // anywhere ("success.." for "success.", "writing,," for "writing,"), or the first or last
 // character. The lexicon cannot tell a doubled mark, and an edge's ink read twice gains nothing.
@@ -340,6 +345,14 @@ bool doubles_a_character(const std::u16string& classic, const std::u16string& re
 // The recurrent text, spaces aside, is the classic one with a letter doubled anywhere
 // ("späärrnyckel" for "spärrnyckel", "xarggs" for "xargs").
 bool doubles_a_letter(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text, spaces aside, is the classic one with letters or digits read as marks, and
+// nothing else changed ("he!" for "het").
+bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text, spaces aside, is the classic one with periods or hyphens taken from inside
+// its words (a letter or digit before, one after), and nothing else changed ("2x-style" for
+// "2.x-style", "(Unter)Schlüssel" for "(Unter-)Schlüssel"): the reader's steps at its line's scale
+// lose a small mark between letters.
+bool drops_marks_inside_words(const std::u16string& classic, const std::u16string& recurrent);
 
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.
@@ -879,6 +892,7 @@ private:
         double averageWeight = 0;
         bool marksOfLetters = false; // see marks_of_letter_height
         int classicWords = 1;
+        bool leftContext = false, rightContext = false; // a trusted word read each side of the group
         bool isLine = false;
         std::string debugFolder; // the element's debug folder when the debug output is on
     };

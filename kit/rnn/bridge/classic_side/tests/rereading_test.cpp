@@ -237,6 +237,16 @@ TEST(RereadingRules, Acceptance)
          "a classic word in doubt: the tie's floors decide"},
         {u"en spirrnyckel f\u00f6r", u"en sp\u00e4rrnyckel f\u00f6r", 4, 0.96, 0.77, 1, {2, 3}, {2, 3}, true,
          "another letter, not one read twice"},
+        // A tie whose only change reads a letter as a mark.
+        {u"Maakt het", u"Maakt he!", 2, 0.96, 0.76, 1, {2, 2}, {2, 2}, false,
+         "a confident classic letter read as a mark"},
+        {u"Maakt het", u"Maakt he!", 60, 0.96, 0.76, 1, {2, 2}, {2, 2}, true,
+         "a classic word in doubt: the tie's floors decide"},
+        {u"Maakt h\u00a3t", u"Maakt het", 2, 0.96, 0.76, 1, {2, 2}, {2, 2}, true, "a mark read as a letter"},
+        {u"PGP 2.x-style user", u"PGP 2x-style user", 4, 0.97, 0.86, 1, {2, 3}, {2, 3}, false,
+         "a confident classic period inside a word lost"},
+        {u"PGP 2.x-style user", u"PGP 2x-style user", 60, 0.97, 0.86, 1, {2, 3}, {2, 3}, true,
+         "a classic period in doubt"},
         // A word the classic reading cut into pieces at inserted commas, read whole.
         {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.96, 0.46,
          7, {3, 6}, {3, 5}, true, "as many known words, fewer unknown: the lexicon settles a doubtful character"},
@@ -278,6 +288,74 @@ TEST(RereadingRules, Acceptance)
         in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex, in.cameraPicture = c.camera;
         EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
     }
+}
+
+TEST(RereadingRules, ReadingsThatOnlyChangeTheContextWordsMarksGiveNothing)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool left, right, nothing;
+    };
+    const Case cases[] = {
+        {u"script, Acquire::ftp::ProxyLogin is", u"script. Acquire::ftp::ProxyLogin is", true, true, true},
+        {u"end of line", u"end of line.", true, true, true},                // a mark added at the last word
+        {u"the c4t sat,", u"the cat sat.", true, true, false},              // the group's word mended too
+        {u"script, Acquire::ftp::ProxyLogin", u"script. Acquire::ftp::ProxyLogin", false, true, false}, // no left context
+        {u"the c4t, sat", u"the c4t. sat", true, true, false},              // the group's own mark
+        {u"tho c4t sat", u"the c4t sat", true, true, false},                // a context word's letters
+        {u"the c4t sat", u"the c4t sat", true, true, false},                // the same text
+        {u"the c4t sat", u"the c4t", true, true, false},                    // words lost
+        {u"- c4t sat", u". c4t sat", true, true, false},                    // a word of marks alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(changes_only_context_marks(c.classic, c.recurrent, c.left, c.right), c.nothing)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+TEST(RereadingRules, LettersReadAsMarksAreTold)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool marks;
+    };
+    const Case cases[] = {
+        {u"Maakt het", u"Maakt he!", true},
+        {u"Maakt het", u"Maak! he!", true},
+        {u"file 2", u"file ?", true},          // a digit too
+        {u"Maakt het", u"Maakt het", false},    // nothing changed
+        {u"Maakt he!", u"Maakt het", false},    // a mark read as a letter
+        {u"Maakt het", u"Maakt hat", false},    // another letter
+        {u"Maakt het", u"Maakt he", false},     // a letter lost
+        {u"data,.", u"data..", false},          // a mark read as another
+        {u"Maakt het", u"Maak the!", true},     // spaces aside, the same change
+        {u"Maakt het", u"Maakt he!.", false},   // a mark more
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(only_reads_letters_as_marks(c.classic, c.recurrent), c.marks)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+TEST(RereadingRules, MarksTakenFromInsideWordsAreTold)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {u"PGP 2.x-style user", u"PGP 2x-style user", true},
+        {u"Dieser (Unter-)Schl\u00fcssel ist", u"Dieser (Unter)Schl\u00fcssel ist", true},
+        {u"e-mail e.g.", u"email eg.", true},
+        {u"e.g.", u"e.g", false},                  // the word's last period: its edge, no inside
+        {u"data. Om", u"data Om", false},          // a period ending a word
+        {u"bort -un", u"bort un", false},          // a dash opening a word
+        {u"passp_hrase", u"passphrase", false},    // no period or hyphen: a speck's reading
+        {u"Pleas.e", u"Please", true},
+        {u"2.x-style", u"2x-stile", false},        // a letter changed too
+        {u"2.x-style", u"2.x-style", false},       // nothing dropped
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drops_marks_inside_words(c.classic, c.recurrent), c.dropped)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
 }
 
 TEST(RereadingRules, ReadingsThatOnlyLoseTheClassicTextsEdgesAreRefused)
@@ -395,6 +473,11 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the CATs", 2, 2},  // a plural of capitals is the word in capitals
         {u"the CATS", 2, 2},
         {u"the CaTs", 1, 2},  // no plural: case mixed otherwise
+        {u"the ,'cat", 1, 2}, // no word opens with a comma: a letter's pieces before it
+        {u"the ;cat", 1, 2},
+        {u"the ]{cat", 1, 2}, // nor with a closing bracket
+        {u"the )cat", 1, 2},
+        {u"the, 'cat' (cat)", 3, 3}, // quotes and brackets open words
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
@@ -2207,6 +2290,60 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
 
 // The recognizer drops a letter whose ink touches the side of its image: every line image has
 // paper on both sides, in its bits and its grey, and the reading lands where the ink was.
+// A letter alone after a doubtful word, as close to the word after it as to the doubtful one, is
+// a piece of one word with both ("mocl i fier" for "modifier"): the word picture reaches the word
+// after it. Nearer the doubtful word it ends that word ("specificera, d"), and the picture ends
+// with the letter, as it ends with any neighbour.
+TEST(RereadingStep, ALoneLetterBetweenADoubtfulWordAndTheNextReadsWithBoth)
+{
+    struct Widths : LineReader {
+        std::vector<int> seen;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            seen.push_back(image.width);
+            out = reading_of(image);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        int gapBefore, gapAfter; // the lone letter's gaps to the doubtful word and the word after
+        const char16_t* lone;
+        bool widened;
+    };
+    const Case cases[] = {
+        {8, 4, u"i", true},
+        {8, 8, u"i", true},
+        {2, 14, u"d", false},
+        {8, 4, u"7", false}, // a digit alone is a number, no piece of a word
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        Page p;
+        p.context.lexicon_set = english();
+        const int l = p.add_line();
+        p.add_word(l, 10, 10, u"the", 2);
+        p.add_word(l, 60, 10, u"good", 2);
+        const int doubtful = p.add_word(l, 130, 10, u"c4t", 2); // 130..164
+        const int lone = 164 + c.gapBefore;
+        p.add_word(l, lone, 10, c.lone, 2);
+        const int after = lone + 10 + c.gapAfter;
+        p.add_word(l, after, 10, u"text", 2);                   // after .. after + 46
+        p.add_word(l, after + 46 + 20, 10, u"was", 2);
+        p.add_word(l, after + 46 + 20 + 54, 10, u"here", 2);
+        Widths reader;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 40, nullptr, 1);
+        ASSERT_EQ(n.linesRead, 0);
+        ASSERT_EQ(reader.seen.size(), 1u) << p.words[doubtful].nb_blobs;
+        // From the word before the doubtful one to the picture's last word, paper each side.
+        const int last = c.widened ? after + 46 : lone + 10;
+        EXPECT_EQ(reader.seen[0], last - 60 + 2 * side_margin(20))
+            << "gaps " << c.gapBefore << " and " << c.gapAfter << " round " << utf8_of(c.lone);
+        p.check_links();
+    }
+}
+
 TEST(RereadingStep, LineImagesHavePaperOnBothSides)
 {
     Page p;
