@@ -1618,6 +1618,60 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
     return false;
 }
 
+namespace
+{
+
+// Small letters the classic shapes take for each other in a face they never saw: an e whose
+// bar is thin reads c (and a c beside a speck e), an l whose foot serif is cut from its stem
+// reads i.
+constexpr std::array<std::pair<char16_t, char16_t>, 2> kLookalikeLetters = {{
+    {u'c', u'e'}, {u'l', u'i'},
+}};
+
+// A vowel of the Latin alphabet, bare or marked.
+bool is_vowel(char16_t c)
+{
+    return std::u16string_view(u"aeiouyAEIOUY").find(bare_letter(c)) != std::u16string_view::npos;
+}
+
+} // namespace
+
+bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    if (!lexicon)
+        return false;
+    // Each run of letters on its own, as the lexicon holds words ("dpkg-dcv": "dcv").
+    for (size_t i = 0; i < word.size();) {
+        while (i < word.size() && !is_letter(word[i]))
+            ++i;
+        size_t j = i;
+        while (j < word.size() && is_letter(word[j]))
+            ++j;
+        std::u16string w = word.substr(i, j - i);
+        i = j;
+        if (w.size() < 2)
+            continue;
+        // A known run without a vowel is one of the abbreviations the lexicons admit ("ct", "cc"),
+        // which print writes more seldom than a word with a vowel the look-alike gives ("et", "ce").
+        const bool unknown = !in_lexicon(error, lexicon, w);
+        if (!unknown && std::any_of(w.begin(), w.end(), is_vowel))
+            continue;
+        for (size_t k = 0; k < w.size(); ++k) {
+            const char16_t read = w[k];
+            for (auto [x, y] : kLookalikeLetters) {
+                if (read != x && read != y)
+                    continue;
+                w[k] = read == x ? y : x;
+                const bool twin = in_lexicon(error, lexicon, w);
+                w[k] = read;
+                if (twin)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool has_guillemet_lookalike(const std::u16string& word)
 {
     size_t b = word.size();
@@ -3209,6 +3263,8 @@ std::vector<int> reader_spaces(const RnnReading& reading, int originX)
 bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image)
 {
     fold_look_alikes(reading);
+    if (image)
+        settle_periods(reading, *image);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         settle_lookalikes_by_lexicon(reading, param_ && param_->context ? param_->context->lexicon_set : nullptr,
@@ -3484,6 +3540,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text)
             || has_period_split_twin(error_, lexicon, text) || has_swapped_accent_twin(error_, lexicon, text)
+            || has_lookalike_letter_twin(error_, lexicon, text)
             || (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
     }
     // The word after it, on its line or first on the next one.

@@ -302,6 +302,13 @@ bool has_period_split_twin(const VekError* error, const void* lexicon, const std
 // å for an ä, is a lexicon word: the classic shapes take the two for each other in small print
 // ("esté" for "está", "läst" for "låst"), and both are words as often as not. `lexicon` may be null: no word has one.
 bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// A run of letters of the word that the lexicon does not know, or knows only as an abbreviation
+// without a vowel ("ct", "cc"), is a lexicon word with one of its letters read as its look-alike
+// the other way, c for e or e for c, i for l or l for i ("thc" for "the", "ciean" for "clean",
+// "ct" for "et"): the classic shapes are sure of either in a face they never saw, and their
+// weights cannot tell. Doubtful; the reader sees the e's bar and the i's dot. `lexicon` may be
+// null: no word has one.
+bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
 bool has_guillemet_lookalike(const std::u16string& word);
@@ -692,6 +699,11 @@ void fold_look_alikes(RnnReading& reading);
 // period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
 // of commas made periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
+// Each period of a reading whose ink in the image read has a comma's tail (a head on the
+// baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
+// ("connexion." for "connexion,"). A mark that cannot be told stays. Its text follows. The count
+// of periods made commas.
+int settle_periods(RnnReading& reading, const LineImage& image);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.

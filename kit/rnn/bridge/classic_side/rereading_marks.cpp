@@ -34,6 +34,11 @@ constexpr int PERIOD_HEIGHT_PER_WIDTH_NUM = 3, PERIOD_HEIGHT_PER_WIDTH_DEN = 2;
 // flatter than two thirds as tall as wide.
 constexpr int PERIOD_SIZE_IN_X_HEIGHT_MIN = 6, PERIOD_SIZE_IN_X_HEIGHT_MAX = 2;
 
+// A comma's head is no wider than half the small letters' height; with its tail it is half again
+// as tall as wide and reaches a sixth of that height under the baseline.
+constexpr int COMMA_HEAD_IN_X_HEIGHT = 2, COMMA_DROP_IN_X_HEIGHT = 6;
+constexpr int COMMA_HEIGHT_PER_WIDTH_NUM = 3, COMMA_HEIGHT_PER_WIDTH_DEN = 2;
+
 // A hyphen is under a small letter's height long, an en dash about one (half an em); a dash
 // (U+2014, an em) is about two: a bar half again the small letters' height long or longer is one.
 constexpr int DASH_LENGTH_PER_X_HEIGHT_NUM = 3, DASH_LENGTH_PER_X_HEIGHT_DEN = 2;
@@ -163,6 +168,18 @@ bool is_period(const LineImage& img, const Blot& mark, const Core& core)
             if (ink(img, x, y))
                 return false;
     return true;
+}
+
+// A comma: one blot from the lower half of the small letters' rows, its head no wider than half
+// their height, at least half again as tall as wide, reaching a sixth of their height under the
+// baseline, where a period ends on it. A tail come apart from its head is not told from a speck
+// under a period on a noisy page.
+bool is_comma(const Blot& mark, const Core& core)
+{
+    const int xh = core.height();
+    return COMMA_HEAD_IN_X_HEIGHT * mark.width() <= xh && mark.top <= core.baseline
+        && COMMA_HEIGHT_PER_WIDTH_DEN * mark.height() >= COMMA_HEIGHT_PER_WIDTH_NUM * mark.width()
+        && COMMA_DROP_IN_X_HEIGHT * (mark.bottom - core.baseline) >= xh;
 }
 
 // The bar under a character's box: the ink in the small letters' rows that the box's columns
@@ -324,6 +341,15 @@ int settle_commas(RnnReading& reading, const LineImage& image)
         reading, image, u",", u".", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
             const Blot mark = mark_under(image, box, core, seen);
             return mark.right >= mark.left && is_period(image, mark, core);
+        });
+}
+
+int settle_periods(RnnReading& reading, const LineImage& image)
+{
+    return settle_marks(
+        reading, image, u".", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            const Blot mark = mark_under(image, box, core, seen);
+            return mark.right >= mark.left && !is_period(image, mark, core) && is_comma(mark, core);
         });
 }
 

@@ -85,6 +85,39 @@ TEST(Marks, ARoundDotOnTheBaselineIsAPeriod)
     }
 }
 
+// The other way: a period of the reading whose ink has a tail under the baseline is a comma.
+TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> mark; // x0, x1, y0, y1 of the mark's ink
+        std::array<int, 4> tail; // more ink under it (x1 <= x0: none)
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a comma, its tail joined", { 60, 65, 35, 40 }, { 61, 64, 40, 47 }, u',' },
+        { "a comma, its tail bent left", { 60, 65, 35, 40 }, { 58, 61, 40, 46 }, u',' },
+        { "a tail come apart: a speck under a period as well", { 60, 65, 35, 40 }, { 62, 64, 42, 47 }, u'.' },
+        { "a dot on the baseline", { 60, 65, 35, 40 }, { 0, 0, 0, 0 }, u'.' },
+        { "a dot a row under the baseline", { 60, 65, 36, 41 }, { 0, 0, 0, 0 }, u'.' },
+        { "a tail too short to tell", { 60, 65, 35, 40 }, { 61, 64, 40, 42 }, u'.' },
+        { "a mark as wide as a letter", { 55, 67, 35, 40 }, { 60, 63, 40, 47 }, u'.' },
+        { "a dot run into its letter", { 46, 65, 35, 40 }, { 61, 64, 40, 47 }, u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
+        if (c.tail[1] > c.tail[0])
+            d.ink(c.tail[0], c.tail[1], c.tail[2], c.tail[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 58, 67 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
 // Letters a few rows tall leave a pixel too large a share of a mark: their commas are kept.
 TEST(Marks, SmallLettersKeepTheirCommas)
 {

@@ -1073,6 +1073,39 @@ TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtf
         EXPECT_EQ(has_swapped_accent_twin(nullptr, swedish, c.word), c.doubtful) << utf8_of(c.word);
 }
 
+TEST(RereadingRules, AnUnknownWordThatIsAWordWithOneLookAlikeLetterReadTheOtherWayIsDoubtful)
+{
+    static stt_lexenv* french = [] {
+        lex_handle h = nullptr;
+        if (!lex_load(QUNE_LEXICON_DIR "/frn.zlex", 0, &h) || !h)
+            return static_cast<stt_lexenv*>(nullptr);
+        return vek_lex_set_env(h);
+    }();
+    ASSERT_NE(french, nullptr);
+    ASSERT_NE(english(), nullptr);
+    struct Case {
+        const stt_lexenv* lexicon;
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {french, u"ct", true},           // et, as well known
+        {french, u"cc", true},           // ce
+        {french, u"connexion.", false},  // a word as read, and no look-alike makes one as well known
+        {french, u"plat-", false},       // "piat" is none
+        {english(), u"thc", true},       // the
+        {english(), u"x-thc", true},     // each run of letters on its own
+        {english(), u"ciean,", true},    // clean, the comma aside
+        {english(), u"the", false},      // a word as read
+        {english(), u"see", false},      // a word with a vowel, though "sec" is one too
+        {english(), u"xyzzy", false},    // no look-alike makes a word of it
+        {english(), u"e", false},        // too short to tell
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_lookalike_letter_twin(nullptr, c.lexicon, c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_lookalike_letter_twin(nullptr, nullptr, u"ct"));
+}
+
 TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
 {
     static stt_lexenv* swedish = [] {

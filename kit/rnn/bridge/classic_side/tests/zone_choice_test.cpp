@@ -259,7 +259,8 @@ TEST(ZoneRoad, LinesTheRereadingReplacedKeepItsReading)
     Page p;
     p.context.lexicon_set = english();
     const int reread = p.classic_line({u"qzx", u"vvkq", u"jjw"}, 200);
-    const int kept = p.classic_line({u"the", u"cst", u"sat"}, 2); // trusted, mostly known: not re-read
+    const int kept = p.classic_line({u"the", u"cqt", u"sat"}, 2); // trusted, mostly known: not re-read
+    // ("cqt": no look-alike letter read the other way makes a word of it, as "cst" would "est")
     ScriptedZones zones({model_line(p.lines[reread].rect, {u"the", u"cat", u"sat"}, 0.95),
                          model_line(p.lines[kept].rect, {u"the", u"cat", u"sat"}, 0.95)},
                         0);
