@@ -87,7 +87,13 @@ AppWindows::AppWindows(std::filesystem::path builtInSettings) : builtInSettings_
     };
 }
 
-AppWindows::~AppWindows() = default;
+AppWindows::~AppWindows()
+{
+    // The shared state keeps the start-up controller to the end, so its destructor never joins
+    // the thread that handed over its switch: joined here, before the program ends.
+    if (startup_)
+        startup_->joinSegueThread();
+}
 
 QMenuBar* AppWindows::makeMenuBar(QWidget* window)
 {
