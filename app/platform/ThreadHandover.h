@@ -29,7 +29,9 @@ namespace platform {
 // A callable carried through Qt's queued calls (QMetaObject::invokeMethod with a functor). Qt
 // moves it into its call object on the posting thread and runs or drops it on the receiving
 // one: each move releases at the new place after its last write, and the call and the
-// destructor acquire there before their first read.
+// destructor acquire there before their first read. The call object is counted, and its last
+// holder frees it: that may be the poster, after the call has run, so the call releases again
+// when it ends.
 template <typename F>
 class Handover {
 public:
@@ -47,6 +49,7 @@ public:
     {
         SOLVIK_HANDOVER_ACQUIRE(this);
         f_();
+        SOLVIK_HANDOVER_RELEASE(this);
     }
 
 private:

@@ -89,10 +89,13 @@ AppWindows::AppWindows(std::filesystem::path builtInSettings) : builtInSettings_
 
 AppWindows::~AppWindows()
 {
-    // The shared state keeps the start-up controller to the end, so its destructor never joins
-    // the thread that handed over its switch: joined here, before the program ends.
-    if (startup_)
-        startup_->joinSegueThread();
+    // The shared state keeps the start-up and output-folder controllers to the end, so their
+    // destructors never join the threads that handed over their switches: joined here, before
+    // the program ends.
+    auto& gv = GlobalVar::sharedInstance();
+    for (const auto& controller : {gv.myViewController_Startup(), gv.myViewController_SetOutput()})
+        if (auto* segues = dynamic_cast<SegueController*>(controller.get()))
+            segues->joinSegueThread();
 }
 
 QMenuBar* AppWindows::makeMenuBar(QWidget* window)
