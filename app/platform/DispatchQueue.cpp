@@ -1,5 +1,7 @@
 #include "DispatchQueue.h"
 
+#include "ThreadHandover.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -131,7 +133,7 @@ void post(Task task)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return; // no event loop any more: nothing would ever run it
-    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, Handover(std::move(task)), Qt::QueuedConnection);
 }
 
 bool runAndWait(Task task, std::chrono::milliseconds bound)

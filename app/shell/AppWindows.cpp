@@ -86,7 +86,16 @@ AppWindows::AppWindows(std::filesystem::path builtInSettings) : builtInSettings_
     };
 }
 
-AppWindows::~AppWindows() = default;
+AppWindows::~AppWindows()
+{
+    // The shared state keeps the start-up and output-folder controllers to the end, so their
+    // destructors never join the threads that handed over their switches: joined here, before
+    // the program ends.
+    auto& gv = GlobalVar::sharedInstance();
+    for (const auto& controller : {gv.myViewController_Startup(), gv.myViewController_SetOutput()})
+        if (auto* segues = dynamic_cast<SegueController*>(controller.get()))
+            segues->joinSegueThread();
+}
 
 QMenuBar* AppWindows::makeMenuBar(QWidget* window)
 {

@@ -289,11 +289,11 @@ void OutputPanelView::requestThumbnail(int row, const fs::path& path)
         QImage image = cache->thumbnail(path);
         if (image.isNull())
             return; // the type icon stays
-        QMetaObject::invokeMethod(qApp, [self, generation, row, image] {
+        platform::MainThread::post([self, generation, row, image] {
             if (!self || self->generation_ != generation || row >= self->table_->count())
                 return;
             self->table_->item(row)->setIcon(inRowPictureBox(QPixmap::fromImage(image)));
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

@@ -9,6 +9,7 @@
 #include "drawing/TextField.h"
 #include "menus/PipZoomMenus.h"
 #include "platform/ControlNames.h"
+#include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WidgetRoles.h"
@@ -884,13 +885,13 @@ void WhiteBoardWindow::setPipCameraRunning(bool on)
             return;
         // BGRA is Qt's ARGB32 in memory; copied before the frame goes.
         QImage picture = QImage(f->data(), f->width(), f->height(), int(f->stride()), QImage::Format_ARGB32).copy();
-        QMetaObject::invokeMethod(qApp, [self, picture] {
+        platform::MainThread::post([self, picture] {
             if (self)
                 self->showPipPicture(picture);
         });
     });
     pipCamera_->setErrorHandler([self](preview::CaptureError, const std::string& why) {
-        QMetaObject::invokeMethod(qApp, [self, why] {
+        platform::MainThread::post([self, why] {
             if (self)
                 self->showMessage(platform::tr("The camera stopped.") + " " + why);
         });
@@ -1181,7 +1182,7 @@ void WhiteBoardWindow::func_Update_MicrophoneDevice()
         const std::string source = chosenByHook ? fixed : currentMicrophoneSource();
         std::string why;
         if (!recorder->changeMicrophone(source, &why))
-            QMetaObject::invokeMethod(qApp, [self, why] {
+            platform::MainThread::post([self, why] {
                 if (self)
                     self->showMessage(platform::tr("The microphone cannot be used: the recording has no sound.") + " " + why);
             });
@@ -1268,7 +1269,7 @@ void WhiteBoardWindow::askDesktop(std::function<void()> ask, std::function<void(
         pthread_setname_np(pthread_self(), "PortalAskWB");
         ask();
         // The answer goes on on the main thread.
-        QMetaObject::invokeMethod(qApp, [self, generation] {
+        platform::MainThread::post([self, generation] {
             if (self)
                 self->desktopAnswered(generation);
         });
@@ -1589,7 +1590,7 @@ void WhiteBoardWindow::Button_ScreenRecord_click()
     auto recorder = std::make_unique<ScreenRecorder>();
     QPointer<WhiteBoardWindow> self = this;
     recorder->onFailure = [self](const std::string& why) {
-        QMetaObject::invokeMethod(qApp, [self, why] {
+        platform::MainThread::post([self, why] {
             if (self) {
                 self->showMessage(why);
                 self->Button_StopScreenRecord_click();

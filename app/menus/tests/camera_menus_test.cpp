@@ -124,6 +124,10 @@ struct MenusFixture : ::testing::Test {
             if (w->isVisible())
                 w->close();
         QApplication::processEvents();
+        // The panes' channels a test made go with it: the shared state outlives the program's
+        // last test, and a channel kept there would never join its finished request threads.
+        for (int p = 1; p <= 4; ++p)
+            GlobalVar::sharedInstance().pane(p).setObjKestal(nullptr);
     }
 
     std::shared_ptr<VVUVCController> usbCamera(const std::shared_ptr<FakeCameraState>& cam, const std::string& model = "Kestal",

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <fstream>
 #include <vector>
 
@@ -163,6 +165,41 @@ TEST_F(MainThreadTest, WorkerRunAndWaitRunsOnMainThread)
     worker.join();
     EXPECT_TRUE(ok);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(MainThreadTest, APostedTaskSeesWhatItsPosterWroteBeforePosting)
+{
+    // Plain data written by the poster and read by the task: Qt's queue orders the two. The
+    // main thread is told the task is queued through a relaxed flag, which orders nothing, and
+    // it is not asleep in its loop (no wake-up to order them either): in a ThreadSanitizer build
+    // only the hand-over that post() marks keeps this from being reported as a race.
+    struct Note {
+        int number = 0;
+        std::string text;
+    };
+    auto note = std::make_unique<Note>();
+    std::atomic<bool> queued{false};
+    bool ran = false; // main thread only
+    std::thread worker([&] {
+        note->number = 42;
+        note->text = "written before posting";
+        MainThread::post([&note, &ran] {
+            ran = true;
+            note->number += 1;
+            note->text += ", read on the main thread";
+        });
+        queued.store(true, std::memory_order_relaxed);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!queued.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(queued.load(std::memory_order_relaxed));
+    while (!ran && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(ran);
+    worker.join();
+    EXPECT_EQ(note->number, 43);
+    EXPECT_EQ(note->text, "written before posting, read on the main thread");
 }
 
 TEST_F(MainThreadTest, RunAndWaitIsBoundedWhenTheMainThreadIsBusy)

@@ -138,6 +138,7 @@ wait_files() { # count seconds folder pattern...
 # The first run, from an empty home.
 env -i PATH="$PATH" HOME="$home" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-alloc_dealloc_mismatch=0:detect_leaks=1:strict_string_checks=0}" \
+    TSAN_OPTIONS="${TSAN_OPTIONS:-}" \
     SOLVIK_WIDGET_MAP="$map" SOLVIK_START_CONNECTION_TYPE=2 \
     SOLVIK_BROADCAST_ADDRESSES=127.0.0.1 SOLVIK_DISCOVERY_LOCAL_PORT=0 \
     SOLVIK_DISCOVERY_PORT="$(sed -n 's/.*discovery 127.0.0.1:\([0-9]*\).*/\1/p' <<<"$ready")" \
