@@ -40,6 +40,7 @@ constexpr int ROW_LETTERS = 8;
 // come in both heights, small and tall, as a word's do and a row of like marks' do not.
 constexpr int SHORT_ROW_LETTERS = 5;
 constexpr int ROW_SHARE_NUM = 3, ROW_SHARE_DEN = 4;
+constexpr int RUN_WIDTH = 6; // letters run together: up to this many letter heights wide
 constexpr int BASELINE_SLACK = 8;
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
@@ -430,10 +431,11 @@ bool zn_printed_row(const std::vector<vek_rect>& boxes)
     const int h = median(heights);
     if (h <= 0)
         return false;
-    // The letters: boxes of about the median height, not much wider than high.
+    // The letters: boxes of about the median height, up to a few letters wide (letters of a heavy
+    // or bold print run together into one box, standing on the baseline all the same).
     std::vector<int> bottoms, sizes;
     for (const vek_rect& r : boxes)
-        if (2 * height(r) >= h && height(r) <= 2 * h && r.x1 - r.x0 <= 2 * h)
+        if (2 * height(r) >= h && height(r) <= 2 * h && r.x1 - r.x0 <= RUN_WIDTH * h)
             bottoms.push_back(r.y1), sizes.push_back(height(r));
     const long n = long(boxes.size()), letters = long(bottoms.size());
     if (letters < SHORT_ROW_LETTERS || letters * ROW_SHARE_DEN < n * ROW_SHARE_NUM)

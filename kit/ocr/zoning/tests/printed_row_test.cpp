@@ -1,7 +1,7 @@
 // The printed-row test of the zone check: rows of letters on a baseline (a bold heading, a line of
-// capitals, accented small letters, a short title in small and tall letters) are text; halftone
-// specks, bars of a chart on an axis, a scatter of letter-sized blots and too short a row (a few
-// like marks) are not.
+// capitals, accented small letters, a short title in small and tall letters, a heavy heading
+// whose letters run together) are text; halftone specks, bars of a chart on an axis, a scatter
+// of letter-sized blots and too short a row (a few like marks) are not.
 #include "zn_sides.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +72,18 @@ std::vector<vek_rect> short_title()
              { 106, 114, BASE - 38, BASE - 30 }, letter(116, 16, 27), letter(136, 48, 28), letter(196, 22, 27, 1) };
 }
 
+// A heavy photocopy's bold heading: most letters run together into boxes three or four letters
+// wide, small and tall ones, all on the baseline.
+std::vector<vek_rect> blotted_heading()
+{
+    const int widths[] = { 80, 24, 110, 80, 24, 110, 80, 110, 24, 80 };
+    const int heights[] = { 37, 53, 37, 37, 53, 37, 53, 37, 37, 53 };
+    std::vector<vek_rect> row;
+    for (int i = 0, x = 10; i < 10; x += widths[i] + 6, ++i)
+        row.push_back(letter(x, widths[i], heights[i]));
+    return row;
+}
+
 std::vector<vek_rect> first_of(std::vector<vek_rect> row, size_t count)
 {
     row.resize(count);
@@ -116,6 +128,7 @@ TEST(PrintedRow, TellsRowsOfLettersFromPictures)
     } cases[] = {
         { "bold heading with accents and descenders", heading(), true },
         { "line of capitals", capitals(12), true },
+        { "heavy heading, letters run together", blotted_heading(), true },
         { "too short a row", capitals(7), false },
         { "short title in two heights", short_title(), true },
         { "too short a title", first_of(short_title(), 4), false },
