@@ -16,6 +16,15 @@ int sp_boxes_cb(VekError* error, SpeckleTest test, void* context, int colour, st
 // seed bitmap (same geometry as the image): 1 when one was written, 0 when none, -1 without memory.
 int sp_boxes_seed(VekError* error, int value, const uint8_t* seed, stt_image* image);
 
+// Lone specks erased: components far smaller than the page's letters (the median height of its
+// letter-sized components) with no letter-sized component near them, the grain of a noisy scan in
+// the margins and between lines. Dots of i, accents and punctuation stand beside a letter and stay.
+// Only a grainy page loses them, one with lone specks for a quarter of its letters or more, unless
+// `grain_known` (the page was measured already, on its copy without single pixels, whose grain
+// tells better); a page with too few letters to measure is left as it is. The count erased (0 on
+// a page that is not grainy), or -1 without memory.
+int sp_lone_specks(VekError* error, stt_image* image, bool grain_known = false);
+
 int vek_despeckl_mem(uint8_t* bitmap, int height, int width, int bpl, int limit);
 int vek_despeckl_cb_mem(uint8_t* bitmap, int height, int width, int bpl, SpeckleTest test, void* context);
 int vek_despeckl_c_mem(uint8_t* bitmap, int height, int width, int bpl, int limit, int distance);

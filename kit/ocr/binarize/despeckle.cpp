@@ -232,6 +232,121 @@ int vek_despeckl_ccb_mem(uint8_t* bitmap, int height, int width, int bpl, Speckl
                      [&] { return sp_boxes_cb(nullptr, test, context, 0, &w.image) < 0 ? -1 : 0; });
 }
 
+namespace {
+
+struct InkBox {
+    int x0, x1, y0, y1;
+    long long pixels;
+};
+
+// The page's letters: the median height and ink of the components that may be letters (0.5 to
+// 6 mm high at the page's resolution, 300 dpi when it declares none); none when fewer than
+// kMinLetters are.
+constexpr int kMinLetters = 50;
+constexpr int kGrainShare = 4; // lone specks erased from one in kGrainShare letters up
+struct Letters {
+    int height = 0;
+    long long pixels = 0;
+};
+Letters page_letters(const std::vector<InkBox>& boxes, int resolution)
+{
+    const int dpi = resolution > 0 ? resolution : 300;
+    const int lo = std::max(4, dpi / 50), hi = dpi / 4;
+    std::vector<int> heights;
+    std::vector<long long> inks;
+    for (const InkBox& b : boxes)
+        if (const int h = b.y1 - b.y0; h >= lo && h <= hi && b.x1 - b.x0 >= 2) {
+            heights.push_back(h);
+            inks.push_back(b.pixels);
+        }
+    if (heights.size() < size_t(kMinLetters))
+        return {};
+    const size_t m = heights.size() / 2;
+    std::nth_element(heights.begin(), heights.begin() + m, heights.end());
+    std::nth_element(inks.begin(), inks.begin() + m, inks.end());
+    return {heights[m], inks[m]};
+}
+
+} // namespace
+
+int sp_lone_specks(VekError*, stt_image* image, bool grain_known)
+{
+    if (!image || !image->data || image->height == 0 || image->width == 0)
+        return 0;
+    try {
+        std::vector<InkBox> boxes;
+        if (track_components(image, 0, [&](const Component& c, const std::vector<Run>&) {
+                boxes.push_back({c.x0, c.x1, c.y0, c.y1, c.pixels});
+            }) < 0)
+            return -1;
+        const Letters letters = page_letters(boxes, image->resolution);
+        if (letters.height == 0)
+            return 0;
+        // A speck is at most half a letter high and wide with under a quarter of a letter's ink; a
+        // letter is half a letter high with more. Every dot and mark of the text stands near one
+        // (the dot of an i, an accent: within half a letter's height), or within the height of a
+        // letter and a letter's height from it (a period of a wide face), or two from it for a
+        // dash (a hyphen between spaces); grain need not, but neither need every mark, so lone
+        // specks go only where they are grain: as many as a quarter of the page's letters (a
+        // clean page has under a tenth).
+        const int half = std::max(2, letters.height / 2), across = std::max(4, letters.height);
+        const int slack = letters.height / 8;
+        const long long ink = std::max(2LL, letters.pixels / 4);
+        const auto is_letter = [&](const InkBox& b) {
+            return (b.y1 - b.y0 >= half || b.x1 - b.x0 >= half) && b.pixels >= ink;
+        };
+        const int cell = std::max(8, letters.height), gw = image->width / cell + 1, gh = image->height / cell + 1;
+        std::vector<std::vector<int>> grid(size_t(gw) * gh);
+        int letter_count = 0;
+        for (int i = 0; i < int(boxes.size()); ++i) {
+            const InkBox& b = boxes[i];
+            if (!is_letter(b))
+                continue;
+            ++letter_count;
+            for (int gy = b.y0 / cell; gy <= (b.y1 - 1) / cell; ++gy)
+                for (int gx = b.x0 / cell; gx <= (b.x1 - 1) / cell; ++gx)
+                    grid[size_t(gy) * gw + gx].push_back(i);
+        }
+        const auto reach = [&](const InkBox& c) {
+            const int w = c.x1 - c.x0, h = c.y1 - c.y0;
+            return w >= 2 * h && 4 * w >= letters.height ? 2 * across : across;
+        };
+        const auto beside = [&](const InkBox& c, const InkBox& b, int r) {
+            const bool near = b.x0 < c.x1 + half && b.x1 > c.x0 - half && b.y0 < c.y1 + half && b.y1 > c.y0 - half;
+            const bool in_row = b.x0 < c.x1 + r && b.x1 > c.x0 - r && c.y0 >= b.y0 - slack && c.y1 <= b.y1 + slack;
+            return near || in_row;
+        };
+        const auto lone = [&](const InkBox& c) {
+            const int r = reach(c);
+            const int ax0 = c.x0 - r, ax1 = c.x1 + r, ay0 = c.y0 - half, ay1 = c.y1 + half;
+            for (int gy = std::max(0, ay0 / cell); gy <= std::min(gh - 1, ay1 / cell); ++gy)
+                for (int gx = std::max(0, ax0 / cell); gx <= std::min(gw - 1, ax1 / cell); ++gx)
+                    for (int i : grid[size_t(gy) * gw + gx])
+                        if (beside(c, boxes[i], r))
+                            return false;
+            return true;
+        };
+        const auto is_speck = [&](const InkBox& c) {
+            return c.x1 - c.x0 <= half && c.y1 - c.y0 <= half && c.pixels < ink && lone(c);
+        };
+        const long long specks = std::count_if(boxes.begin(), boxes.end(), is_speck);
+        if (!grain_known && specks * kGrainShare < letter_count)
+            return 0;
+        // Erasing specks changes no letter: the second pass judges every component as the first.
+        int erased = 0;
+        if (track_components(image, 0, [&](const Component& c, const std::vector<Run>& runs) {
+                if (is_speck({c.x0, c.x1, c.y0, c.y1, c.pixels})) {
+                    paint(image, c, runs, false);
+                    ++erased;
+                }
+            }) < 0)
+            return -1;
+        return erased;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
 int vek_despeckl_selective(uint8_t* bitmap, int height, int width, int bpl, int resolution, int limit, int density)
 {
     if (bad_geometry(height, width, bpl))

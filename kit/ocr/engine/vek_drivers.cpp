@@ -2,6 +2,7 @@
 // the stage seam, hand each its run records, and keep the results in the environment.
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
+#include "cleanup.h"
 #include "quneocr.h"
 #include "text/Languages.h"
 #include "text/ProgressMonitor.h"
@@ -204,6 +205,11 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
     } else if (size) {
         std::memcpy(first->data, env->bitmap, size);
     }
+    // Grain (specks far from any letter) is measured on the copy without single pixels and, on a
+    // grainy page, erased from both copies the zoning and the lines read.
+    int grain = 0;
+    if (env->isolated_pixels && (grain = sp_lone_specks(nullptr, first)) < 0)
+        return failed(vek_error::NO_MEMORY, "Cannot allocate memory.");
     stt_image page;
     page.data = env->bitmap;
     page.height = env->height;
@@ -213,6 +219,8 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
     if (stage_missing(env, (const void*)st.vek_gr_prepro, "graphics pre-processing", "vek_gr_prepro") ||
         st.vek_gr_prepro(env->err(), param, &page, first, second) < 0)
         return failed(66, "Internal: Fail to close interrupted lines.");
+    if (grain > 0 && sp_lone_specks(nullptr, second, true) < 0)
+        return failed(vek_error::NO_MEMORY, "Cannot allocate memory.");
     env->processed = copies;
     return 0;
 }

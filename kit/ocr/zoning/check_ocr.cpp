@@ -36,7 +36,11 @@ constexpr int ZONES_SWALLOWED = 4;
 // round letters overshoot the baseline, and letters of one height differ, by up to an eighth of
 // the letter height.
 constexpr int ROW_LETTERS = 8;
+// A shorter row (a running head's short title, a word in italics) is one only when its letters
+// come in both heights, small and tall, as a word's do and a row of like marks' do not.
+constexpr int SHORT_ROW_LETTERS = 5;
 constexpr int ROW_SHARE_NUM = 3, ROW_SHARE_DEN = 4;
+constexpr int RUN_WIDTH = 6; // letters run together: up to this many letter heights wide
 constexpr int BASELINE_SLACK = 8;
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
@@ -419,7 +423,7 @@ bool zn_printed_row(const std::vector<vek_rect>& boxes)
         std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
         return v[v.size() / 2];
     };
-    if (long(boxes.size()) < ROW_LETTERS)
+    if (long(boxes.size()) < SHORT_ROW_LETTERS)
         return false;
     std::vector<int> heights;
     for (const vek_rect& r : boxes)
@@ -427,13 +431,14 @@ bool zn_printed_row(const std::vector<vek_rect>& boxes)
     const int h = median(heights);
     if (h <= 0)
         return false;
-    // The letters: boxes of about the median height, not much wider than high.
+    // The letters: boxes of about the median height, up to a few letters wide (letters of a heavy
+    // or bold print run together into one box, standing on the baseline all the same).
     std::vector<int> bottoms, sizes;
     for (const vek_rect& r : boxes)
-        if (2 * height(r) >= h && height(r) <= 2 * h && r.x1 - r.x0 <= 2 * h)
+        if (2 * height(r) >= h && height(r) <= 2 * h && r.x1 - r.x0 <= RUN_WIDTH * h)
             bottoms.push_back(r.y1), sizes.push_back(height(r));
     const long n = long(boxes.size()), letters = long(bottoms.size());
-    if (letters < ROW_LETTERS || letters * ROW_SHARE_DEN < n * ROW_SHARE_NUM)
+    if (letters < SHORT_ROW_LETTERS || letters * ROW_SHARE_DEN < n * ROW_SHARE_NUM)
         return false;
     const int base = median(bottoms), slack = std::max(1, h / BASELINE_SLACK);
     const long standing
@@ -446,7 +451,10 @@ bool zn_printed_row(const std::vector<vek_rect>& boxes)
     const long first = long(most.second - most.first);
     sizes.erase(sizes.begin() + ptrdiff_t(most.first), sizes.begin() + ptrdiff_t(most.second));
     const auto next = widest_cluster(sizes, slack);
-    return (first + long(next.second - next.first)) * ROW_SHARE_DEN >= letters * ROW_SHARE_NUM;
+    const long second = long(next.second - next.first);
+    if (letters < ROW_LETTERS && second == 0)
+        return false;
+    return (first + second) * ROW_SHARE_DEN >= letters * ROW_SHARE_NUM;
 }
 
 std::ostream& operator<<(std::ostream& out, const stt_score& s)

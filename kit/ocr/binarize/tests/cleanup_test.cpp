@@ -1,7 +1,9 @@
 #include "cleanup.h"
+#include "vek_run_records.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -97,6 +99,115 @@ TEST(Despeckle, TestsAndProximity)
     vek_despeckl_cb_mem(t.b.data(), t.h, t.w, t.bpl, reject_all, nullptr);
     EXPECT_EQ(t.count(), 0);
     EXPECT_EQ(vek_despeckl_mem(p.b.data(), 70000, 8, 4, 1), -1); // beyond the page record's 16 bits
+}
+
+// A page of letter-like rings 24 pixels high in rows at 300 dpi, three words a row, every third
+// letter an "i" with its dot above; each word ends in a period as far from its last letter as a
+// wide face sets it, and a hyphen stands alone between the words. Grain (specks of 2 to 4 pixels)
+// is strewn in the margins and between the rows where asked.
+struct SpeckPage {
+    Bits bits{400, 600};
+    std::vector<std::pair<int, int>> marks; // a pixel of every dot, period and hyphen
+    std::vector<std::pair<int, int>> grain; // a pixel of every grain speck
+    int letter_pixels = 0;
+
+    explicit SpeckPage(int grains)
+    {
+        for (int row = 0; row < 6; ++row) {
+            const int top = 40 + row * 56;
+            for (int word = 0; word < 3; ++word) {
+                int x = 100 + word * 150;
+                for (int k = 0; k < 5; ++k, x += 16) {
+                    if ((row + word + k) % 3 == 0) { // an i: stem, and its dot 4 rows above
+                        bits.rect(x + 4, x + 8, top + 8, top + 24);
+                        bits.rect(x + 4, x + 8, top, top + 4);
+                        marks.push_back({x + 5, top + 1});
+                        continue;
+                    }
+                    bits.rect(x, x + 12, top, top + 24);
+                    for (int y = top + 3; y < top + 21; ++y)
+                        for (int xx = x + 3; xx < x + 9; ++xx)
+                            bits.b[size_t(y) * bits.bpl + xx / 8] &= uint8_t(~(0x80 >> (xx % 8)));
+                }
+                bits.rect(x + 15, x + 19, top + 20, top + 24); // the period, 19 pixels after the letter
+                marks.push_back({x + 16, top + 21});
+                if (word < 2) {
+                    bits.rect(x + 35, x + 47, top + 11, top + 14); // the hyphen, 39 pixels on
+                    marks.push_back({x + 36, top + 12});
+                }
+            }
+        }
+        letter_pixels = bits.count();
+        std::mt19937 random(7);
+        for (int placed = 0; placed < grains;) {
+            const int x = int(random() % 590), y = int(random() % 390), size = 2 + int(random() % 3);
+            // Grain in the margins and in the white between the rows, clear of any letter's row.
+            const int offset = (y - 40) % 56;
+            const bool between_rows = y > 40 && y < 376 && offset >= 37 && offset + size <= 44;
+            const bool margin = x + size <= 70 || x > 540 || y + size <= 27 || y > 380;
+            if ((!between_rows && !margin) || x + size >= 600 || y + size >= 400)
+                continue;
+            bits.rect(x, x + size, y, y + size);
+            grain.push_back({x, y});
+            ++placed;
+        }
+    }
+};
+
+TEST(Despeckle, LoneSpecksGoFromGrainyPagesOnly)
+{
+    struct Case {
+        const char* what;
+        int grains;
+        bool grain_known;
+        bool erased;
+    };
+    const Case cases[] = {
+        {"grainy page", 150, false, true},
+        {"clean page with a few specks", 5, false, false},
+        {"a few specks where the page was measured grainy", 5, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpeckPage page(c.grains);
+        stt_image image;
+        image.data = page.bits.b.data();
+        image.height = uint16_t(page.bits.h), image.width = uint16_t(page.bits.w);
+        image.bytes_per_row = uint16_t(page.bits.bpl), image.resolution = 300;
+        const Bits before = page.bits;
+        const int erased = sp_lone_specks(nullptr, &image, c.grain_known);
+        if (!c.erased) {
+            EXPECT_EQ(erased, 0);
+            EXPECT_EQ(page.bits.b, before.b);
+            continue;
+        }
+        EXPECT_GT(erased, 0);
+        for (auto [x, y] : page.grain)
+            EXPECT_FALSE(page.bits.get(x, y)) << "grain at " << x << "," << y;
+        for (auto [x, y] : page.marks)
+            EXPECT_TRUE(page.bits.get(x, y)) << "mark at " << x << "," << y;
+        EXPECT_EQ(page.bits.count(), page.letter_pixels); // the letters, dots and periods whole
+    }
+}
+
+TEST(Despeckle, LoneSpecksNeedLettersToMeasure)
+{
+    // Grain alone, and grain beside too few letters to measure: nothing is erased.
+    for (int letters : {0, 10}) {
+        Bits p(200, 200);
+        for (int i = 0; i < letters; ++i)
+            p.rect(10 + i * 16, 22 + i * 16, 10, 34);
+        for (int i = 0; i < 100; ++i)
+            p.rect(10 + (i % 10) * 18, 13 + (i % 10) * 18, 60 + (i / 10) * 13, 63 + (i / 10) * 13);
+        const Bits before = p;
+        stt_image image;
+        image.data = p.b.data();
+        image.height = uint16_t(p.h), image.width = uint16_t(p.w), image.bytes_per_row = uint16_t(p.bpl);
+        image.resolution = 300;
+        EXPECT_EQ(sp_lone_specks(nullptr, &image), 0);
+        EXPECT_EQ(p.b, before.b);
+    }
+    EXPECT_EQ(sp_lone_specks(nullptr, nullptr), 0);
 }
 
 TEST(LineRemoval, RulesGoStrokesStay)

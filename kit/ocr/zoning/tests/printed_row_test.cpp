@@ -1,6 +1,7 @@
 // The printed-row test of the zone check: rows of letters on a baseline (a bold heading, a line of
-// capitals, accented small letters) are text; halftone specks, bars of a chart on an axis, a
-// scatter of letter-sized blots and too short a row are not.
+// capitals, accented small letters, a short title in small and tall letters, a heavy heading
+// whose letters run together) are text; halftone specks, bars of a chart on an axis, a scatter
+// of letter-sized blots and too short a row (a few like marks) are not.
 #include "zn_sides.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,32 @@ std::vector<vek_rect> capitals(int count)
     return row;
 }
 
+// A short italic title ("La firma"): a capital, an f from ascender to descender, the dot of its i
+// as a box of its own, small letters, two of them touching as one box.
+std::vector<vek_rect> short_title()
+{
+    return { letter(10, 26, 40), letter(40, 22, 27), letter(80, 20, 55, 14), letter(104, 8, 27),
+             { 106, 114, BASE - 38, BASE - 30 }, letter(116, 16, 27), letter(136, 48, 28), letter(196, 22, 27, 1) };
+}
+
+// A heavy photocopy's bold heading: most letters run together into boxes three or four letters
+// wide, small and tall ones, all on the baseline.
+std::vector<vek_rect> blotted_heading()
+{
+    const int widths[] = { 80, 24, 110, 80, 24, 110, 80, 110, 24, 80 };
+    const int heights[] = { 37, 53, 37, 37, 53, 37, 53, 37, 37, 53 };
+    std::vector<vek_rect> row;
+    for (int i = 0, x = 10; i < 10; x += widths[i] + 6, ++i)
+        row.push_back(letter(x, widths[i], heights[i]));
+    return row;
+}
+
+std::vector<vek_rect> first_of(std::vector<vek_rect> row, size_t count)
+{
+    row.resize(count);
+    return row;
+}
+
 std::vector<vek_rect> halftone()
 {
     std::mt19937 random(7);
@@ -101,7 +128,10 @@ TEST(PrintedRow, TellsRowsOfLettersFromPictures)
     } cases[] = {
         { "bold heading with accents and descenders", heading(), true },
         { "line of capitals", capitals(12), true },
+        { "heavy heading, letters run together", blotted_heading(), true },
         { "too short a row", capitals(7), false },
+        { "short title in two heights", short_title(), true },
+        { "too short a title", first_of(short_title(), 4), false },
         { "halftone specks", halftone(), false },
         { "bars of a chart on an axis", bar_chart(), false },
         { "letter-sized blots at scattered heights", blots(), false },
