@@ -33,7 +33,7 @@ import numpy
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pango_pages import apply_look, catalog_prose  # noqa: E402
+from pango_pages import apply_look, catalog_prose, output_and_pages  # noqa: E402
 
 PAGES = 36
 LANGUAGES = ["eng", "fra", "deu", "spa", "ita", "por", "nld", "swe"]
@@ -340,20 +340,7 @@ def skew(spec, grey):
 
 def main():
     args = sys.argv[1:]
-    chosen = range(PAGES)
-    if len(args) == 3 and args[1] == "--only":
-        try:
-            chosen = sorted({int(n) for n in args[2].split(",")})
-        except ValueError:
-            sys.exit("--only takes page numbers")
-        if not chosen or chosen[0] < 0 or chosen[-1] >= PAGES:
-            sys.exit("--only takes numbers from 0 to %d" % (PAGES - 1))
-        args = args[:1]
-    if len(args) != 1 or args[0].startswith("-"):
-        # An option is never an output folder: "--help" would otherwise fill a folder of that name.
-        print(__doc__, file=sys.stderr)
-        sys.exit(0 if args in (["-h"], ["--help"]) else 2)
-    out = args[0]
+    out, chosen = output_and_pages(args, PAGES, __doc__)
     missing = ["%s (Debian package %s)" % (p, d) for p, d in PROGRAMS.items() if not shutil.which(p)]
     if missing or not os.path.isdir(FONT_DIR):
         sys.exit("the page set needs " + ", ".join(missing or ["groff's PostScript fonts in " + FONT_DIR]))

@@ -345,24 +345,29 @@ def apply_look(spec, grey):
     return numpy.clip(grey, 0, 255).astype(numpy.uint8)
 
 
-def main():
-    args = sys.argv[1:]
-    write_boxes = "--boxes" in args
-    args = [a for a in args if a != "--boxes"]
-    chosen = range(PAGES)
+def output_and_pages(args, pages, doc):
+    """The output folder and the page numbers of "OUTDIR [--only N,N...]"; usage and exit otherwise."""
+    chosen = range(pages)
     if len(args) == 3 and args[1] == "--only":
         try:
             chosen = sorted({int(n) for n in args[2].split(",")})
         except ValueError:
             sys.exit("--only takes page numbers")
-        if not chosen or chosen[0] < 0 or chosen[-1] >= PAGES:
-            sys.exit("--only takes numbers from 0 to %d" % (PAGES - 1))
+        if not chosen or chosen[0] < 0 or chosen[-1] >= pages:
+            sys.exit("--only takes numbers from 0 to %d" % (pages - 1))
         args = args[:1]
     if len(args) != 1 or args[0].startswith("-"):
         # An option is never an output folder: "--help" would otherwise fill a folder of that name.
-        print(__doc__, file=sys.stderr)
+        print(doc, file=sys.stderr)
         sys.exit(0 if args in (["-h"], ["--help"]) else 2)
-    out = args[0]
+    return args[0], chosen
+
+
+def main():
+    args = sys.argv[1:]
+    write_boxes = "--boxes" in args
+    args = [a for a in args if a != "--boxes"]
+    out, chosen = output_and_pages(args, PAGES, __doc__)
     os.makedirs(out, exist_ok=True)
     prose = {}
     rows = []

@@ -1581,6 +1581,26 @@ bool has_split_letter_twin(const VekError* error, const void* lexicon, const std
 namespace
 {
 
+// Whether the lexicon knows `w` with one of its letters changed into that letter's twin of `pairs`.
+template <size_t N>
+bool has_one_letter_twin(const VekError* error, const void* lexicon, std::u16string w,
+                         const std::array<std::pair<char16_t, char16_t>, N>& pairs)
+{
+    for (size_t k = 0; k < w.size(); ++k) {
+        const char16_t read = w[k];
+        for (auto [x, y] : pairs) {
+            if (read != x && read != y)
+                continue;
+            w[k] = read == x ? y : x;
+            const bool twin = in_lexicon(error, lexicon, w);
+            w[k] = read;
+            if (twin)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Marked letters the classic shapes take for each other in small print: an a and an e under one
 // accent, and an a under a ring or a diaeresis (the ring's hole closes into two dots).
 constexpr std::array<std::pair<char16_t, char16_t>, 5> kSwapped = {{
@@ -1601,21 +1621,7 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
     if (!lexicon)
         return false;
     std::u16string w = letters_between_marks(word);
-    if (w.size() < 2)
-        return false;
-    for (size_t k = 0; k < w.size(); ++k) {
-        const char16_t read = w[k];
-        for (auto [x, y] : kSwapped) {
-            if (read != x && read != y)
-                continue;
-            w[k] = read == x ? y : x;
-            const bool twin = in_lexicon(error, lexicon, w);
-            w[k] = read;
-            if (twin)
-                return true;
-        }
-    }
-    return false;
+    return w.size() >= 2 && has_one_letter_twin(error, lexicon, w, kSwapped);
 }
 
 namespace
@@ -1656,18 +1662,8 @@ bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const
         const bool unknown = !in_lexicon(error, lexicon, w);
         if (!unknown && std::any_of(w.begin(), w.end(), is_vowel))
             continue;
-        for (size_t k = 0; k < w.size(); ++k) {
-            const char16_t read = w[k];
-            for (auto [x, y] : kLookalikeLetters) {
-                if (read != x && read != y)
-                    continue;
-                w[k] = read == x ? y : x;
-                const bool twin = in_lexicon(error, lexicon, w);
-                w[k] = read;
-                if (twin)
-                    return true;
-            }
-        }
+        if (has_one_letter_twin(error, lexicon, w, kLookalikeLetters))
+            return true;
     }
     return false;
 }
