@@ -20,7 +20,6 @@ Russian is left out: groff's PostScript faces carry no Cyrillic. Debian's TrueTy
 out too: groff reads only faces converted into its own font files, which needs tools Debian's groff
 does not bring.
 """
-import io
 import os
 import re
 import shutil
@@ -33,7 +32,7 @@ import numpy
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pango_pages import apply_look, catalog_prose, output_and_pages  # noqa: E402
+from pango_pages import apply_look, catalog_prose, output_and_pages, write_page, write_table  # noqa: E402
 
 PAGES = 36
 LANGUAGES = ["eng", "fra", "deu", "spa", "ita", "por", "nld", "swe"]
@@ -360,25 +359,12 @@ def main():
         name = "g%02d-%s-%s-%s-%dpt-%dcol-%ddpi%s-%s-%s" % (
             i, spec["language"], spec["face"], spec["font"], spec["points"], spec["columns"], spec["dpi"],
             "" if spec["declared"] == spec["dpi"] else "-as%d" % spec["declared"], spec["look"], spec["rasterizer"])
-        image = Image.fromarray(pixels, "L")
-        if spec["look"] == "jpeg":
-            picture = name + ".jpg"
-            image.save(os.path.join(out, picture), "JPEG", quality=35, dpi=(spec["declared"],) * 2)
-        else:
-            picture = name + ".png"
-            buffer = io.BytesIO()
-            image.save(buffer, "PNG", dpi=(spec["declared"],) * 2, optimize=False)
-            with open(os.path.join(out, picture), "wb") as f:
-                f.write(buffer.getvalue())
-        with open(os.path.join(out, name + ".txt"), "w", encoding="utf-8") as f:
-            f.write("\n".join(truth) + "\n")
+        picture = write_page(out, name, spec, pixels, truth)
         rows.append([picture, spec["language"], spec["family"], spec["font"], spec["face"], str(spec["points"]),
                      str(spec["columns"]), str(spec["dpi"]), str(spec["declared"]), spec["look"],
                      "yes" if spec["table"] else "no", spec["rasterizer"]])
-    with open(os.path.join(out, "pages.tsv"), "w", encoding="utf-8") as f:
-        f.write("picture\tlanguage\tfamily\tfont\tface\tpoints\tcolumns\tdpi\tdeclared\tlook\ttable\trasterizer\n")
-        for r in rows:
-            f.write("\t".join(r) + "\n")
+    write_table(out, ["picture", "language", "family", "font", "face", "points", "columns", "dpi", "declared",
+                      "look", "table", "rasterizer"], rows)
 
 
 if __name__ == "__main__":

@@ -345,6 +345,32 @@ def apply_look(spec, grey):
     return numpy.clip(grey, 0, 255).astype(numpy.uint8)
 
 
+def write_page(out, name, spec, pixels, truth):
+    """Writes the page's picture (JPEG for the jpeg look, PNG otherwise, both declaring the page's
+    declared resolution) and its truth; returns the picture's file name."""
+    image = Image.fromarray(pixels, "L")
+    if spec["look"] == "jpeg":
+        picture = name + ".jpg"
+        image.save(os.path.join(out, picture), "JPEG", quality=35, dpi=(spec["declared"],) * 2)
+    else:
+        picture = name + ".png"
+        # Through a buffer so that a failed save never leaves a truncated picture beside its truth.
+        buffer = io.BytesIO()
+        image.save(buffer, "PNG", dpi=(spec["declared"],) * 2, optimize=False)
+        with open(os.path.join(out, picture), "wb") as f:
+            f.write(buffer.getvalue())
+    with open(os.path.join(out, name + ".txt"), "w", encoding="utf-8") as f:
+        f.write("\n".join(truth) + "\n")
+    return picture
+
+
+def write_table(out, header, rows):
+    with open(os.path.join(out, "pages.tsv"), "w", encoding="utf-8") as f:
+        f.write("\t".join(header) + "\n")
+        for r in rows:
+            f.write("\t".join(r) + "\n")
+
+
 def output_and_pages(args, pages, doc):
     """The output folder and the page numbers of "OUTDIR [--only N,N...]"; usage and exit otherwise."""
     chosen = range(pages)
@@ -380,18 +406,7 @@ def main():
         name = "p%02d-%s-%s-%s-%dpt-%dcol-%ddpi%s-%s" % (
             i, spec["language"], spec["face"].replace(" ", ""), spec["font"], spec["points"], spec["columns"],
             spec["dpi"], "" if spec["declared"] == spec["dpi"] else "-as%d" % spec["declared"], spec["look"])
-        image = Image.fromarray(pixels, "L")
-        if spec["look"] == "jpeg":
-            picture = name + ".jpg"
-            image.save(os.path.join(out, picture), "JPEG", quality=35, dpi=(spec["declared"],) * 2)
-        else:
-            picture = name + ".png"
-            buffer = io.BytesIO()
-            image.save(buffer, "PNG", dpi=(spec["declared"],) * 2, optimize=False)
-            with open(os.path.join(out, picture), "wb") as f:
-                f.write(buffer.getvalue())
-        with open(os.path.join(out, name + ".txt"), "w", encoding="utf-8") as f:
-            f.write("\n".join(truth) + "\n")
+        picture = write_page(out, name, spec, pixels, truth)
         if write_boxes:
             with open(os.path.join(out, name + ".lines.tsv"), "w") as f:
                 for b in boxes:
@@ -399,10 +414,8 @@ def main():
         rows.append([picture, spec["language"], spec["family"], spec["font"], spec["face"], str(spec["points"]),
                      str(spec["columns"]), str(spec["dpi"]), str(spec["declared"]), spec["look"],
                      "yes" if spec["table"] else "no"])
-    with open(os.path.join(out, "pages.tsv"), "w", encoding="utf-8") as f:
-        f.write("picture\tlanguage\tfamily\tfont\tface\tpoints\tcolumns\tdpi\tdeclared\tlook\ttable\n")
-        for r in rows:
-            f.write("\t".join(r) + "\n")
+    write_table(out, ["picture", "language", "family", "font", "face", "points", "columns", "dpi", "declared",
+                      "look", "table"], rows)
 
 
 if __name__ == "__main__":
