@@ -129,6 +129,24 @@ std::pair<size_t, size_t> span_between_marks(const std::u16string& word)
     return { a, b };
 }
 
+// Each run of letters of the word, as [begin, end) places: the lexicon holds words, not the marks
+// between them ("dpkg-dcv": "dpkg", "dcv").
+std::vector<std::pair<size_t, size_t>> letter_runs(const std::u16string& text)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < text.size();) {
+        while (i < text.size() && !is_letter(text[i]))
+            ++i;
+        size_t j = i;
+        while (j < text.size() && is_letter(text[j]))
+            ++j;
+        if (j > i)
+            runs.push_back({ i, j });
+        i = j;
+    }
+    return runs;
+}
+
 // The word without the marks at its ends; empty when a mark is left inside it.
 std::u16string letters_between_marks(const std::u16string& word)
 {
@@ -1047,19 +1065,8 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
     int mended = 0;
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
-        // Each run of letters of the word, from its end so that a letter put in leaves the
-        // places before it as they were.
-        std::vector<std::pair<size_t, size_t>> runs;
-        for (size_t i = 0; i < text.size();) {
-            while (i < text.size() && !is_letter(text[i]))
-                ++i;
-            size_t j = i;
-            while (j < text.size() && is_letter(text[j]))
-                ++j;
-            if (j > i)
-                runs.push_back({ i, j });
-            i = j;
-        }
+        // From the word's end, so that a letter put in leaves the places before it as they were.
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
             const std::u16string letters = text.substr(run->first, run->second - run->first);
             if (letters.size() < MIN_LETTERS || letters.find_first_of(u"fF") == std::u16string::npos || known(letters))
@@ -1551,15 +1558,9 @@ bool has_period_split_twin(const VekError* error, const void* lexicon, const std
 
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
-    // Each run of letters of the word, as the lexicon holds words ("cl,accécler": "accécler").
-    for (size_t i = 0; i < word.size();) {
-        while (i < word.size() && !is_letter(word[i]))
-            ++i;
-        size_t j = i;
-        while (j < word.size() && is_letter(word[j]))
-            ++j;
-        std::u16string w = word.substr(i, j - i);
-        i = j;
+    // Each run of letters on its own ("cl,accécler": "accécler").
+    for (const auto [i, j] : letter_runs(word)) {
+        const std::u16string w = word.substr(i, j - i);
         if (w.size() < 3 || !lexicon)
             continue;
         for (std::u16string_view pieces : kSplitD) {
@@ -1646,15 +1647,8 @@ bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const
 {
     if (!lexicon)
         return false;
-    // Each run of letters on its own, as the lexicon holds words ("dpkg-dcv": "dcv").
-    for (size_t i = 0; i < word.size();) {
-        while (i < word.size() && !is_letter(word[i]))
-            ++i;
-        size_t j = i;
-        while (j < word.size() && is_letter(word[j]))
-            ++j;
-        std::u16string w = word.substr(i, j - i);
-        i = j;
+    for (const auto [i, j] : letter_runs(word)) {
+        const std::u16string w = word.substr(i, j - i);
         if (w.size() < 2)
             continue;
         // A known run without a vowel is one of the abbreviations the lexicons admit ("ct", "cc"),
