@@ -32,7 +32,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -663,7 +662,7 @@ void WhiteBoardWindow::openFontPanel()
     fontPanel_->show();
 }
 
-QFontDialog* WhiteBoardWindow::fontPanel() const { return fontPanel_ ? fontPanel_->fontChooser() : nullptr; }
+drawing::FontChooser* WhiteBoardWindow::fontPanel() const { return fontPanel_ ? fontPanel_->fontChooser() : nullptr; }
 
 std::pair<MyWBObj*, drawing::AnnotationTextField*> WhiteBoardWindow::editedTextField() const
 {

@@ -15,8 +15,8 @@
 #include "visualizer/VisualizerCapture.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
@@ -335,6 +335,55 @@ TEST_F(AnnotationDrawing, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithin
         SCOPED_TRACE("the output files open before the font panel");
         expectWithinReach(all);
     }
+}
+
+// The font panel at the size it opens with and at its smallest: every control whole (no text
+// cut, no box squeezed), nothing piled, and the user's clicks reach its boxes (ctest runs this on
+// 1280 x 720 and 1600 x 1000 screens too, where the panel has no room beside the window).
+TEST_F(AnnotationDrawing, TheFontPanelKeepsEveryControlWholeOpenAndAtItsSmallest)
+{
+    open();
+    click("Button_Text");
+    drawing::FontPanel* panel = host().fontPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(pumpFor(10000, [&] { return panel->isVisible(); }));
+    settle();
+    drawing::FontChooser* chooser = panel->fontChooser();
+    const QRect screen = panel->screen()->geometry();
+    const std::string screenName = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    fs::create_directories("annotation_screens");
+    struct Case {
+        std::string name;
+        QSize size;
+    };
+    const QSize opened = panel->size();
+    const Case cases[] = {{"opened", opened}, {"smallest", panel->minimumSize().expandedTo(panel->minimumSizeHint())}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->resize(c.size);
+        settle();
+        ASSERT_EQ(panel->size(), c.size);
+        auto problems = widget_checks::layoutProblems(panel);
+        const auto squeezed = widget_checks::squeezedControls(panel);
+        problems.insert(problems.end(), squeezed.begin(), squeezed.end());
+        EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
+        widget_checks::saveScreenshot(panel, "annotation_screens/font-panel-" + c.name + "-" + screenName + ".png");
+        for (QCheckBox* box : {chooser->underlineBox(), chooser->strikeOutBox(), panel->shadowBox()}) {
+            const bool was = box->isChecked();
+            EXPECT_TRUE(widget_checks::userClick(box)) << box->text().toStdString();
+            settle();
+            EXPECT_NE(box->isChecked(), was) << box->text().toStdString();
+        }
+    }
+    EXPECT_FALSE(layer().defaultFont().underline); // clicked on, then off
+    EXPECT_FALSE(layer().defaultFont().bold); // the style shown is the text's own, not the first listed
+    // A size typed into the size box is the size of the next text.
+    ASSERT_TRUE(widget_checks::userClick(chooser->sizeBox()));
+    QTest::keyClick(chooser->sizeBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(chooser->sizeBox(), "36");
+    settle();
+    EXPECT_EQ(layer().defaultFont().pointSize, 36);
+    panel->resize(opened);
 }
 
 TEST_F(AnnotationDrawing, TextObjectsGrowWithTheirTextAndEmptyOnesGo)

@@ -22,7 +22,6 @@
 #include <QColorDialog>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QLabel>
 #include <QCheckBox>
 #include <QTextEdit>
