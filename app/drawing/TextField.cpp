@@ -248,7 +248,8 @@ FontPanel::FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks c
         });
     };
     colourButton(textColour_, TextColourRole::Foreground);
-    colourButton(background_, TextColourRole::Background);    // It opens at the size its controls ask for, and is never made smaller than they need.
+    colourButton(background_, TextColourRole::Background);
+    // It opens at the size its controls ask for, and is never made smaller than they need.
     resize(sizeHint());
 }
 

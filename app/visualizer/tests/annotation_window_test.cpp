@@ -619,13 +619,10 @@ TEST_F(AnnotationDrawing, DisappearingInkFadesAtEachTickAndGoesAfterItsDelay)
     c.timer_ProcessingDisappearInk();
     EXPECT_FALSE(c.isDisappearInkObjsUpdateDone);
 
-    // The preview's first frames lay the annotations out again and let the fade run: on a slow
-    // run they may still be coming, so they are waited out before a stroke holds the fade.
-    auto* preview = visualizerPreview(c, false);
-    ASSERT_TRUE(pumpFor(10000, [&] { return !preview->pipeline().firstRenderPending(); }));
-    settle();
-
-    // A stroke being drawn holds the others' fade.
+    // A stroke being drawn holds the others' fade. A camera frame that lays the annotations out
+    // again lets the fade go on (the window's resize and its first frames ask for such frames,
+    // on a clock of their own), so nothing runs between the press and the tick: the window's
+    // input is delivered as it is sent, and no queued event is processed before the tick.
     drag(inPicture(0.45, 0.2), inPicture(0.6, 0.4), 6);
     stroke = ink().at(0);
     QWindow* w = window().windowHandle();
@@ -634,10 +631,7 @@ TEST_F(AnnotationDrawing, DisappearingInkFadesAtEachTickAndGoesAfterItsDelay)
     QTest::mouseMove(w, windowPoint(inPicture(0.6, 0.6)));
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, windowPoint(inPicture(0.6, 0.6)));
     QTest::mouseMove(w, windowPoint(inPicture(0.62, 0.6)));
-    // Read once the new stroke is under way (its first point holds the fade; on a slow run the
-    // press may still be queued here): the window's own fade clock may have ticked while the
-    // first drag's events were delivered.
-    ASSERT_TRUE(pumpFor(3000, [&] { return !c.isDisappearInkObjsUpdateDone; })) << "the new stroke did not start";
+    ASSERT_FALSE(c.isDisappearInkObjsUpdateDone) << "the new stroke did not start";
     const float held = stroke->fDisappearInk_AlphaValue;
     c.timer_ProcessingDisappearInk();
     EXPECT_EQ(stroke->fDisappearInk_AlphaValue, held);
