@@ -41,7 +41,7 @@ constexpr int kToolRow = 40;
 // The least row of a tool in a short left panel: a 20-point icon and a line of its name.
 constexpr int kLeastToolRow = 30;
 constexpr int kToolsInset = 4;
-constexpr int kSwatchHeight = 20, kSwatchRow = 26;
+constexpr int kSwatchWidth = 24, kSwatchHeight = 20, kSwatchGap = 6, kSwatchRow = 26;
 constexpr int kBottomPlateWidth = 380;
 constexpr int kBottomPlateHeight = 56;
 constexpr int kBarIcon = 22;
@@ -581,10 +581,13 @@ void VisualizerWindow::layoutLeftPanel()
         place(n, {kMargin, y, W - 2 * kMargin, buttonH});
         y += row;
         if (std::string(n) == "Button_ColorOption") {
-            // The colour well and the two swatches of the pen colour, under the colour button.
-            place("ColorWell_ColorOption", {kMargin + 4, y, 30, kSwatchHeight});
-            place("TextField_ColorOptionL1", {kMargin + 40, y, 24, kSwatchHeight});
-            place("TextField_ColorOptionL2", {kMargin + 70, y, 24, kSwatchHeight});
+            // The two swatches of the pen colour, under the middle of the colour button. The
+            // colour well only holds the colour: shown, it was a button that did nothing, and it
+            // stayed when the panel was disabled.
+            outlet("ColorWell_ColorOption")->hide();
+            const int left = kMargin + (W - 2 * kMargin - 2 * kSwatchWidth - kSwatchGap) / 2;
+            place("TextField_ColorOptionL1", {left, y, kSwatchWidth, kSwatchHeight});
+            place("TextField_ColorOptionL2", {left + kSwatchWidth + kSwatchGap, y, kSwatchWidth, kSwatchHeight});
             y += kSwatchRow;
         }
     }

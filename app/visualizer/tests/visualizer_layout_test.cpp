@@ -474,4 +474,21 @@ TEST(VisualizerLayout, EveryToolOfTheLeftPanelIsInSightOnLargeAndSmallScreens)
         EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << at;
         widget_checks::saveScreenshot(s.window.get(), std::string(SCREENSHOT_DIR) + "/visualizer-tools-" + at + ".png");
     }
+    // The pen colour shows on its two swatches while the tools are on, and on nothing while
+    // they are off; the colour well that holds it is never a control of its own.
+    struct Case {
+        bool toolsOn;
+        bool swatches;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        if (c.toolsOn)
+            s.window->controller().enable_Most_Button_LSide();
+        else
+            s.window->controller().disable_Most_Button_LSide();
+        s.settle();
+        const std::string state = c.toolsOn ? "tools on" : "tools off";
+        EXPECT_FALSE(s.shown("ColorWell_ColorOption")) << state;
+        EXPECT_EQ(s.shown("TextField_ColorOptionL1"), c.swatches) << state;
+        EXPECT_EQ(s.shown("TextField_ColorOptionL2"), c.swatches) << state;
+    }
 }
