@@ -5,8 +5,14 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QFontDialog>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -18,6 +24,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace drawing {
@@ -26,6 +33,184 @@ namespace {
 constexpr const char* kTextFieldStyle = "QTextEdit { background: transparent; border: none; }";
 constexpr const char* kBorderedTextFieldStyle = "QTextEdit { background: transparent; border: 1px solid #8a8c93; }";
 } // namespace
+
+// The font as a line of letters, made smaller to fit its box where the font is larger than the
+// box (the sample shows the face and its style; the size is in the size box).
+class FontSample : public QWidget {
+public:
+    explicit FontSample(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("FontPanel_Sample");
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    void setSampleFont(const QFont& font)
+    {
+        font_ = font;
+        update();
+    }
+    QSize minimumSizeHint() const override { return {kWidth, kHeight}; }
+    QSize sizeHint() const override { return {kWidth, kHeight + kHeight / 2}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().base());
+        p.setPen(palette().mid().color());
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        QFont f = font_;
+        const QRect room = rect().adjusted(kInset, kInset, -kInset, -kInset);
+        const QString text = QStringLiteral("AaBbYyZz");
+        for (int i = 0; i < kShrinkSteps; ++i) {
+            const QFontMetricsF m(f);
+            const double scale = std::min(room.width() / std::max(1.0, m.horizontalAdvance(text)),
+                                          room.height() / std::max(1.0, m.height()));
+            if (scale >= 1 || f.pointSizeF() <= 1)
+                break;
+            f.setPointSizeF(std::max(1.0, f.pointSizeF() * scale * 0.98));
+        }
+        p.setFont(f);
+        p.setPen(palette().text().color());
+        p.drawText(room, Qt::AlignCenter, text);
+    }
+
+private:
+    static constexpr int kWidth = 200, kHeight = 48, kInset = 4, kShrinkSteps = 4;
+    QFont font_;
+};
+
+namespace {
+// Room for the longest family and style names a user meets without the pop-up open.
+constexpr int kFamilyLetters = 18, kStyleLetters = 9, kSizeLetters = 4;
+constexpr double kSmallestSize = 1, kLargestSize = 999, kFallbackSize = 12; // points
+// A style of the other slant is farther than any weight (weights run 1 to 1000).
+constexpr int kSlantOff = 1000;
+} // namespace
+
+FontChooser::FontChooser(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName("FontPanel_Chooser");
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    family_ = new QFontComboBox(this);
+    family_->setObjectName("FontPanel_Family");
+    family_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    family_->setMinimumContentsLength(kFamilyLetters);
+    style_ = new QComboBox(this);
+    style_->setObjectName("FontPanel_Style");
+    style_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    style_->setMinimumContentsLength(kStyleLetters);
+    size_ = new QComboBox(this);
+    size_->setObjectName("FontPanel_Size");
+    size_->setEditable(true);
+    size_->setInsertPolicy(QComboBox::NoInsert);
+    size_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    size_->setMinimumContentsLength(kSizeLetters);
+    size_->setValidator(new QDoubleValidator(kSmallestSize, kLargestSize, 1, size_));
+    for (int points : QFontDatabase::standardSizes())
+        size_->addItem(QString::number(points));
+    strikeOut_ = new QCheckBox(tr("Strikeout"), this);
+    strikeOut_->setObjectName("FontPanel_Strikeout");
+    underline_ = new QCheckBox(tr("Underline"), this);
+    underline_->setObjectName("FontPanel_Underline");
+    sample_ = new FontSample(this);
+    auto label = [this](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    grid->addWidget(label(tr("&Font"), family_), 0, 0);
+    grid->addWidget(family_, 0, 1, 1, 3);
+    grid->addWidget(label(tr("St&yle"), style_), 1, 0);
+    grid->addWidget(style_, 1, 1);
+    grid->addWidget(label(tr("&Size"), size_), 1, 2);
+    grid->addWidget(size_, 1, 3);
+    auto* effects = new QHBoxLayout;
+    effects->addWidget(strikeOut_);
+    effects->addWidget(underline_);
+    effects->addStretch();
+    grid->addLayout(effects, 2, 1, 1, 3);
+    grid->addWidget(sample_, 3, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(3, 1);
+
+    connect(family_, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
+        fillStyles(f.family(), style_->currentText(), shown_.italic(), shown_.weight());
+        changed();
+    });
+    connect(style_, &QComboBox::currentTextChanged, this, [this] { changed(); });
+    connect(size_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        bool ok = false;
+        const double points = QLocale().toDouble(text, &ok);
+        if (!ok || points < kSmallestSize || points > kLargestSize)
+            return; // half typed: the size stays until the text is a size
+        pointSize_ = points;
+        changed();
+    });
+    connect(strikeOut_, &QCheckBox::toggled, this, [this] { changed(); });
+    connect(underline_, &QCheckBox::toggled, this, [this] { changed(); });
+}
+
+void FontChooser::fillStyles(const QString& family, const QString& keep, bool italic, int weight)
+{
+    const bool wasQuiet = quiet_;
+    quiet_ = true;
+    style_->clear();
+    const QStringList styles = QFontDatabase::styles(family);
+    style_->addItems(styles);
+    // The style of that name, else the one nearest in slant, then in weight (a family that
+    // names its upright face "Book" or "Roman" has no "Regular").
+    int best = styles.indexOf(keep);
+    if (best < 0) {
+        int nearest = INT_MAX;
+        for (int i = 0; i < styles.size(); ++i) {
+            const int off = (QFontDatabase::italic(family, styles[i]) != italic ? kSlantOff : 0) +
+                            std::abs(QFontDatabase::weight(family, styles[i]) - weight);
+            if (off < nearest) {
+                nearest = off;
+                best = i;
+            }
+        }
+    }
+    style_->setCurrentIndex(std::max(0, best));
+    quiet_ = wasQuiet;
+}
+
+QFont FontChooser::currentFont() const
+{
+    const QString family = family_->currentFont().family();
+    QFont f = style_->currentText().isEmpty() ? QFont(family)
+                                              : QFontDatabase::font(family, style_->currentText(), int(pointSize_));
+    f.setPointSizeF(pointSize_);
+    f.setUnderline(underline_->isChecked());
+    f.setStrikeOut(strikeOut_->isChecked());
+    return f;
+}
+
+void FontChooser::setCurrentFont(const QFont& font)
+{
+    quiet_ = true;
+    family_->setCurrentFont(font);
+    const QString family = family_->currentFont().family();
+    fillStyles(family, QFontDatabase::styleString(font), font.italic(), font.weight());
+    pointSize_ = font.pointSizeF() > 0 ? font.pointSizeF() : kFallbackSize;
+    size_->setCurrentText(QLocale().toString(pointSize_, 'g', 4));
+    strikeOut_->setChecked(font.strikeOut());
+    underline_->setChecked(font.underline());
+    quiet_ = false;
+    changed();
+}
+
+void FontChooser::changed()
+{
+    if (quiet_)
+        return;
+    const QFont f = currentFont();
+    shown_ = f;
+    sample_->setSampleFont(f);
+    emit currentFontChanged(f);
+}
 
 FontPanel::FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks callbacks)
     : QDialog(parent, Qt::Tool)
@@ -36,9 +221,7 @@ FontPanel::FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks c
     setWindowTitle(tr("Fonts"));
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    chooser_ = new QFontDialog(this);
-    chooser_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-    chooser_->setWindowFlags(Qt::Widget);
+    chooser_ = new FontChooser(this);
     QFont start = qtFont(font);
     start.setPointSizeF(font.pointSize);
     chooser_->setCurrentFont(start);
@@ -52,7 +235,7 @@ FontPanel::FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks c
     row->addWidget(textColour_);
     row->addWidget(background_);
     layout->addLayout(row);
-    connect(chooser_, &QFontDialog::currentFontChanged, this, &FontPanel::fontChanged);
+    connect(chooser_, &FontChooser::currentFontChanged, this, &FontPanel::fontChanged);
     connect(shadow_, &QCheckBox::toggled, this, [this](bool on) {
         if (callbacks_.changeAttribute)
             callbacks_.changeAttribute(TextAttribute::Shadow, on);
@@ -66,6 +249,8 @@ FontPanel::FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks c
     };
     colourButton(textColour_, TextColourRole::Foreground);
     colourButton(background_, TextColourRole::Background);
+    // It opens at the size its controls ask for, and is never made smaller than they need.
+    resize(sizeHint());
 }
 
 void FontPanel::showEvent(QShowEvent* event)

@@ -15,10 +15,46 @@
 
 class QCheckBox;
 class QColorDialog;
-class QFontDialog;
+class QComboBox;
+class QFontComboBox;
 class QPushButton;
 
 namespace drawing {
+
+class FontSample;
+
+// The font chooser of the font panel, laid out for a small panel: the family, its style and the
+// size in pop-ups, strikeout and underline, and a sample of the font. Every control keeps the
+// room its text needs however small the panel is made (a list of families would be cut).
+class FontChooser : public QWidget {
+    Q_OBJECT
+public:
+    explicit FontChooser(QWidget* parent);
+    QFont currentFont() const;
+    void setCurrentFont(const QFont& font); // reported as a choice is
+    QFontComboBox* familyBox() const { return family_; }
+    QComboBox* styleBox() const { return style_; }
+    QComboBox* sizeBox() const { return size_; }
+    QCheckBox* strikeOutBox() const { return strikeOut_; }
+    QCheckBox* underlineBox() const { return underline_; }
+
+signals:
+    void currentFontChanged(const QFont& font);
+
+private:
+    void fillStyles(const QString& family, const QString& keep, bool italic, int weight);
+    void changed();
+
+    QFontComboBox* family_ = nullptr;
+    QComboBox* style_ = nullptr;
+    QComboBox* size_ = nullptr;
+    QCheckBox* strikeOut_ = nullptr;
+    QCheckBox* underline_ = nullptr;
+    FontSample* sample_ = nullptr;
+    QFont shown_; // the font last reported
+    double pointSize_ = 12;
+    bool quiet_ = false;
+};
 
 // The font panel: the font chooser, the text's underline, strikethrough and shadow, and its
 // text and background colours. Each change is reported at once; the panel stays open beside the
@@ -28,7 +64,7 @@ class FontPanel : public QDialog {
     Q_OBJECT
 public:
     FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks callbacks);
-    QFontDialog* fontChooser() const { return chooser_; }
+    FontChooser* fontChooser() const { return chooser_; }
     QCheckBox* shadowBox() const { return shadow_; }
     QPushButton* textColourButton() const { return textColour_; }
     QPushButton* backgroundButton() const { return background_; }
@@ -43,7 +79,7 @@ protected:
 private:
     void fontChanged(const QFont& font);
 
-    QFontDialog* chooser_ = nullptr;
+    FontChooser* chooser_ = nullptr;
     QCheckBox* shadow_ = nullptr;
     QPushButton* textColour_ = nullptr;
     QPushButton* background_ = nullptr;

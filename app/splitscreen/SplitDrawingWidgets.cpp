@@ -16,7 +16,6 @@
 #include <QColorDialog>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>

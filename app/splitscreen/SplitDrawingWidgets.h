@@ -18,7 +18,6 @@
 
 class KlemAnswerButton;
 class QColorDialog;
-class QFontDialog;
 class QPropertyAnimation;
 class QTimer;
 

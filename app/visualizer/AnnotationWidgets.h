@@ -20,7 +20,6 @@
 class QCheckBox;
 class QKeyEvent;
 class QColorDialog;
-class QFontDialog;
 class QPushButton;
 class QWidget;
 class VisualizerWindow;

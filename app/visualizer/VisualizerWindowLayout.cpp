@@ -38,6 +38,10 @@ constexpr int kModeButtonWidth = 150;
 constexpr int kBarButtonHeight = 40;
 constexpr int kToolButtonHeight = 36;
 constexpr int kToolRow = 40;
+// The least row of a tool in a short left panel: a 20-point icon and a line of its name.
+constexpr int kLeastToolRow = 30;
+constexpr int kToolsInset = 4;
+constexpr int kSwatchWidth = 24, kSwatchHeight = 20, kSwatchGap = 6, kSwatchRow = 26;
 constexpr int kBottomPlateWidth = 380;
 constexpr int kBottomPlateHeight = 56;
 constexpr int kBarIcon = 22;
@@ -559,24 +563,35 @@ void VisualizerWindow::layoutLeftPanel()
     place("ImageView_DeviceConnect", {kMargin, kMargin + kBarButtonHeight + 4, W - 2 * kMargin, 24});
     const int toolsTop = kMargin + kBarButtonHeight + 32;
     const int arrowH = 32;
-    place("ScrollView_LSideFuncBtn", {0, toolsTop, W, H - toolsTop - arrowH - 2 * kMargin});
+    const int toolsH = H - toolsTop - arrowH - 2 * kMargin;
+    place("ScrollView_LSideFuncBtn", {0, toolsTop, W, toolsH});
     place("Button_LSide_ArrowLeft", {kMargin, H - arrowH - kMargin, 40, arrowH});
-    int y = 4;
+    static constexpr std::array kTools = {"Button_PIP",      "Button_Mask", "Button_Highlight", "Button_GridLines", "Button_Select",
+                                          "Button_Move",     "Button_Shape", "Button_Pen",      "Button_Eraser",    "Button_LineOption",
+                                          "Button_ColorOption", "Button_Text", "Button_ClearAll"};
+    // Where the panel is shorter than the tools at their full height (a 1280 x 720 screen), the
+    // rows share its height down to the least that still shows an icon and its name whole:
+    // every tool stays in sight, none behind a scroll bar. Shorter still, the panel scrolls.
+    const int room = toolsH - 2 * kToolsInset - kSwatchRow;
+    const int row = std::clamp(room / int(kTools.size()), kLeastToolRow, kToolRow);
+    const int buttonH = row - (kToolRow - kToolButtonHeight);
+    int y = kToolsInset;
     QWidget* tools = outlet("View_LSideFuncBtn");
-    for (const char* n : {"Button_PIP", "Button_Mask", "Button_Highlight", "Button_GridLines", "Button_Select", "Button_Move",
-                          "Button_Shape", "Button_Pen", "Button_Eraser", "Button_LineOption", "Button_ColorOption",
-                          "Button_Text", "Button_ClearAll"}) {
-        place(n, {kMargin, y, W - 2 * kMargin, kToolButtonHeight});
-        y += kToolRow;
+    for (const char* n : kTools) {
+        place(n, {kMargin, y, W - 2 * kMargin, buttonH});
+        y += row;
         if (std::string(n) == "Button_ColorOption") {
-            // The colour well and the two swatches of the pen colour, under the colour button.
-            place("ColorWell_ColorOption", {kMargin + 4, y, 30, 20});
-            place("TextField_ColorOptionL1", {kMargin + 40, y, 24, 20});
-            place("TextField_ColorOptionL2", {kMargin + 70, y, 24, 20});
-            y += 26;
+            // The two swatches of the pen colour, under the middle of the colour button. The
+            // colour well only holds the colour: shown, it was a button that did nothing, and it
+            // stayed when the panel was disabled.
+            outlet("ColorWell_ColorOption")->hide();
+            const int left = kMargin + (W - 2 * kMargin - 2 * kSwatchWidth - kSwatchGap) / 2;
+            place("TextField_ColorOptionL1", {left, y, kSwatchWidth, kSwatchHeight});
+            place("TextField_ColorOptionL2", {left + kSwatchWidth + kSwatchGap, y, kSwatchWidth, kSwatchHeight});
+            y += kSwatchRow;
         }
     }
-    tools->setMinimumHeight(y + 4);
+    tools->setMinimumHeight(y + kToolsInset);
 }
 
 void VisualizerWindow::layoutPreviewOverlays(const QRect& preview)

@@ -32,7 +32,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -663,7 +662,7 @@ void WhiteBoardWindow::openFontPanel()
     fontPanel_->show();
 }
 
-QFontDialog* WhiteBoardWindow::fontPanel() const { return fontPanel_ ? fontPanel_->fontChooser() : nullptr; }
+drawing::FontChooser* WhiteBoardWindow::fontPanel() const { return fontPanel_ ? fontPanel_->fontChooser() : nullptr; }
 
 std::pair<MyWBObj*, drawing::AnnotationTextField*> WhiteBoardWindow::editedTextField() const
 {
@@ -824,7 +823,9 @@ void WhiteBoardWindow::buildPip()
     pipView_ = new QLabel(canvas_);
     registerOutlet(pipView_, "ImageView_PIP");
     pipView_->setScaledContents(true);
-    pipView_->setStyleSheet("background-color: black; border: 1px solid rgb(90, 90, 100);");
+    pipView_->setStyleSheet("background-color: black; color: rgb(220, 220, 225); border: 1px solid rgb(90, 90, 100);");
+    pipView_->setAlignment(Qt::AlignCenter);
+    pipView_->setWordWrap(true);
     pipView_->hide();
     platform::declareOverlay(pipView_);
     canvas_->setPipView(pipView_);
@@ -867,17 +868,23 @@ void WhiteBoardWindow::setPipCameraRunning(bool on)
         return;
     pipCamera_ = makePipCamera ? makePipCamera() : nullptr;
     if (!pipCamera_) {
-        // The chosen camera, else the first, else the moving test pattern of a machine without one.
+        // The chosen USB camera, else the first.
         auto& gv = GlobalVar::sharedInstance();
         std::shared_ptr<MyVideo2> camera = gv.mySelectedWBVideoPIP();
         if (!camera)
             if (auto list = gv.arrayWBVideoPIPDevices(); list && !list->empty())
                 camera = list->at(0);
-        if (camera && camera->device)
+        if (camera && camera->device) {
             pipCamera_ = std::make_unique<preview::V4l2CaptureSource>(camera->device->devNode);
-        else
-            pipCamera_ = std::make_unique<preview::SyntheticCaptureSource>();
-        pipCamera_->setFormat({640, 480, uint32_t(preview::CaptureFourCC::YUYV), 30});
+            pipCamera_->setFormat({640, 480, uint32_t(preview::CaptureFourCC::YUYV), 30});
+        }
+    }
+    if (!pipCamera_) {
+        // Without a USB camera the inset has no picture to show (a network camera is the
+        // Visualizer's alone): it stays empty and says why, and a page keeps no inset.
+        pipView_->clear();
+        pipView_->setText(q(platform::tr("No USB camera is connected.")));
+        return;
     }
     QPointer<WhiteBoardWindow> self = this;
     pipCamera_->setFrameHandler([self](preview::FramePtr f) {

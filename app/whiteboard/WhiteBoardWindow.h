@@ -22,7 +22,6 @@
 
 class KlemAnswerButton;
 class QColorDialog;
-class QFontDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -68,7 +67,7 @@ public:
     const std::string& lastMessage() const { return lastMessage_; }
     QColorDialog* colorPanel() const { return colorPanel_; }
     // The text tool's font panel and its font chooser (null until the tool was first on).
-    QFontDialog* fontPanel() const;
+    drawing::FontChooser* fontPanel() const;
     drawing::FontPanel* fontPanelWindow() const { return fontPanel_.data(); }
     QListWidget* pageList() const { return pageList_; }
 

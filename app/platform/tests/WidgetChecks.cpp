@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
@@ -155,6 +158,30 @@ std::vector<std::string> layoutProblemsAtDefaultAndMinimum(QWidget* window)
                            ": " + p);
     window->resize(original);
     settle();
+    return problems;
+}
+
+std::vector<std::string> squeezedControls(QWidget* window)
+{
+    std::vector<std::string> problems;
+    if (!window || !window->isVisible())
+        return {nameOf(window) + " is not shown"};
+    settle();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w);
+        if (!control || !w->isVisible() || w->window() != window)
+            continue;
+        // The parts of Qt's own composite widgets (a pop-up's field, a scroll bar's arrows) are Qt's.
+        if (w->parentWidget() && qtComposite(w->parentWidget()))
+            continue;
+        const QSize needs = w->minimumSizeHint();
+        if (w->width() < needs.width() || w->height() < needs.height())
+            problems.push_back(nameOf(w) + " " + rectText(w->geometry()) + ", needs " + std::to_string(needs.width()) + "x" +
+                               std::to_string(needs.height()));
+        else if (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
+            problems.push_back(nameOf(w) + " " + rectText(w->geometry()) + " reaches out of " + nameOf(w->parentWidget()));
+    }
     return problems;
 }
 

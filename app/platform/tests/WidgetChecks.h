@@ -24,6 +24,10 @@ std::vector<std::string> layoutProblems(QWidget* window);
 // The same at the window's present size and at its minimum size (each problem says which);
 // the window is given its size back afterwards.
 std::vector<std::string> layoutProblemsAtDefaultAndMinimum(QWidget* window);
+// The shown labels, buttons, boxes and fields of a window that are smaller than their text
+// needs (Qt then cuts the text or the box), or that reach out of the widget holding them, each
+// as "name WxH, needs WxH"; empty when every control is whole.
+std::vector<std::string> squeezedControls(QWidget* window);
 // The problems as one text, one a line, for a test's failure message.
 std::string describe(const std::vector<std::string>& problems);
 

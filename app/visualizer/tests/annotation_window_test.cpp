@@ -15,8 +15,8 @@
 #include "visualizer/VisualizerCapture.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
@@ -337,6 +337,55 @@ TEST_F(AnnotationDrawing, TheFontPanelOverAMaximisedWindowLeavesItsButtonsWithin
     }
 }
 
+// The font panel at the size it opens with and at its smallest: every control whole (no text
+// cut, no box squeezed), nothing piled, and the user's clicks reach its boxes (ctest runs this on
+// 1280 x 720 and 1600 x 1000 screens too, where the panel has no room beside the window).
+TEST_F(AnnotationDrawing, TheFontPanelKeepsEveryControlWholeOpenAndAtItsSmallest)
+{
+    open();
+    click("Button_Text");
+    drawing::FontPanel* panel = host().fontPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(pumpFor(10000, [&] { return panel->isVisible(); }));
+    settle();
+    drawing::FontChooser* chooser = panel->fontChooser();
+    const QRect screen = panel->screen()->geometry();
+    const std::string screenName = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    fs::create_directories("annotation_screens");
+    struct Case {
+        std::string name;
+        QSize size;
+    };
+    const QSize opened = panel->size();
+    const Case cases[] = {{"opened", opened}, {"smallest", panel->minimumSize().expandedTo(panel->minimumSizeHint())}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->resize(c.size);
+        settle();
+        ASSERT_EQ(panel->size(), c.size);
+        auto problems = widget_checks::layoutProblems(panel);
+        const auto squeezed = widget_checks::squeezedControls(panel);
+        problems.insert(problems.end(), squeezed.begin(), squeezed.end());
+        EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
+        widget_checks::saveScreenshot(panel, "annotation_screens/font-panel-" + c.name + "-" + screenName + ".png");
+        for (QCheckBox* box : {chooser->underlineBox(), chooser->strikeOutBox(), panel->shadowBox()}) {
+            const bool was = box->isChecked();
+            EXPECT_TRUE(widget_checks::userClick(box)) << box->text().toStdString();
+            settle();
+            EXPECT_NE(box->isChecked(), was) << box->text().toStdString();
+        }
+    }
+    EXPECT_FALSE(layer().defaultFont().underline); // clicked on, then off
+    EXPECT_FALSE(layer().defaultFont().bold); // the style shown is the text's own, not the first listed
+    // A size typed into the size box is the size of the next text.
+    ASSERT_TRUE(widget_checks::userClick(chooser->sizeBox()));
+    QTest::keyClick(chooser->sizeBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(chooser->sizeBox(), "36");
+    settle();
+    EXPECT_EQ(layer().defaultFont().pointSize, 36);
+    panel->resize(opened);
+}
+
 TEST_F(AnnotationDrawing, TextObjectsGrowWithTheirTextAndEmptyOnesGo)
 {
     open();
@@ -570,13 +619,10 @@ TEST_F(AnnotationDrawing, DisappearingInkFadesAtEachTickAndGoesAfterItsDelay)
     c.timer_ProcessingDisappearInk();
     EXPECT_FALSE(c.isDisappearInkObjsUpdateDone);
 
-    // The preview's first frames lay the annotations out again and let the fade run: on a slow
-    // run they may still be coming, so they are waited out before a stroke holds the fade.
-    auto* preview = visualizerPreview(c, false);
-    ASSERT_TRUE(pumpFor(10000, [&] { return !preview->pipeline().firstRenderPending(); }));
-    settle();
-
-    // A stroke being drawn holds the others' fade.
+    // A stroke being drawn holds the others' fade. A camera frame that lays the annotations out
+    // again lets the fade go on (the window's resize and its first frames ask for such frames,
+    // on a clock of their own), so nothing runs between the press and the tick: the window's
+    // input is delivered as it is sent, and no queued event is processed before the tick.
     drag(inPicture(0.45, 0.2), inPicture(0.6, 0.4), 6);
     stroke = ink().at(0);
     QWindow* w = window().windowHandle();
@@ -585,10 +631,7 @@ TEST_F(AnnotationDrawing, DisappearingInkFadesAtEachTickAndGoesAfterItsDelay)
     QTest::mouseMove(w, windowPoint(inPicture(0.6, 0.6)));
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, windowPoint(inPicture(0.6, 0.6)));
     QTest::mouseMove(w, windowPoint(inPicture(0.62, 0.6)));
-    // Read once the new stroke is under way (its first point holds the fade; on a slow run the
-    // press may still be queued here): the window's own fade clock may have ticked while the
-    // first drag's events were delivered.
-    ASSERT_TRUE(pumpFor(3000, [&] { return !c.isDisappearInkObjsUpdateDone; })) << "the new stroke did not start";
+    ASSERT_FALSE(c.isDisappearInkObjsUpdateDone) << "the new stroke did not start";
     const float held = stroke->fDisappearInk_AlphaValue;
     c.timer_ProcessingDisappearInk();
     EXPECT_EQ(stroke->fDisappearInk_AlphaValue, held);

@@ -8,6 +8,7 @@
 #include "core/tests/core_test_support.h"
 #include "devices/DeviceWindows.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/WindowFit.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
 #include "preview/PreviewPipeline.h"
@@ -18,6 +19,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -437,4 +440,55 @@ TEST(VisualizerLayout, EveryControlHasAnAccessibleName)
         EXPECT_TRUE(unnamed.empty()) << describe(unnamed);
     }
     s.check("named-controls");
+}
+
+// On a 1920 x 1080 and on a 1280 x 720 screen, the window at the size it opens with there shows
+// every tool of its left panel whole in the panel, with no scroll bar between the user and Text
+// or Clear All, and a click at a tool's centre reaches that tool.
+TEST(VisualizerLayout, EveryToolOfTheLeftPanelIsInSightOnLargeAndSmallScreens)
+{
+    Shown s;
+    auto* scroll = qobject_cast<QScrollArea*>(s.outlet("ScrollView_LSideFuncBtn"));
+    ASSERT_NE(scroll, nullptr);
+    const QSize opening = s.window->size();
+    const char* tools[] = {"Button_PIP",    "Button_Mask",  "Button_Highlight", "Button_GridLines",   "Button_Select",
+                           "Button_Move",   "Button_Shape", "Button_Pen",       "Button_Eraser",      "Button_LineOption",
+                           "Button_ColorOption", "Button_Text", "Button_ClearAll"};
+    for (const QSize screen : {QSize(1920, 1080), QSize(1280, 720)}) {
+        const std::string at = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+        const QSize size = platform::fittedWindowSize(opening, s.window->minimumSize(), QRect(QPoint(0, 0), screen),
+                                                      platform::kWindowFrameAllowance);
+        s.window->resize(size);
+        ASSERT_TRUE(waitFor([&] { return s.window->size() == size; })) << at;
+        s.settle();
+        const QRect sight(scroll->viewport()->mapTo(s.window.get(), QPoint(0, 0)), scroll->viewport()->size());
+        for (const char* name : tools) {
+            QWidget* tool = s.outlet(name);
+            ASSERT_TRUE(tool->isVisible()) << at << ": " << name;
+            const QRect r(tool->mapTo(s.window.get(), QPoint(0, 0)), tool->size());
+            EXPECT_TRUE(sight.contains(r)) << at << ": " << name << " is cut by the panel";
+            EXPECT_EQ(widget_checks::widgetUnderCentre(tool), tool) << at << ": " << name;
+            // Its icon and a line of its name fit.
+            EXPECT_GE(tool->height(), QFontMetrics(tool->font()).height() + 4) << at << ": " << name;
+        }
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << at;
+        widget_checks::saveScreenshot(s.window.get(), std::string(SCREENSHOT_DIR) + "/visualizer-tools-" + at + ".png");
+    }
+    // The pen colour shows on its two swatches while the tools are on, and on nothing while
+    // they are off; the colour well that holds it is never a control of its own.
+    struct Case {
+        bool toolsOn;
+        bool swatches;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        if (c.toolsOn)
+            s.window->controller().enable_Most_Button_LSide();
+        else
+            s.window->controller().disable_Most_Button_LSide();
+        s.settle();
+        const std::string state = c.toolsOn ? "tools on" : "tools off";
+        EXPECT_FALSE(s.shown("ColorWell_ColorOption")) << state;
+        EXPECT_EQ(s.shown("TextField_ColorOptionL1"), c.swatches) << state;
+        EXPECT_EQ(s.shown("TextField_ColorOptionL2"), c.swatches) << state;
+    }
 }

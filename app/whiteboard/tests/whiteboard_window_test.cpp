@@ -22,7 +22,6 @@
 #include <QColorDialog>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QLabel>
 #include <QCheckBox>
 #include <QTextEdit>
@@ -454,6 +453,33 @@ TEST_F(WindowFixture, TheCameraInsetShowsTheCameraAndFollowsThePointer)
     EXPECT_GT(c.hsvSaturation(), 60) << "the inset's colour bars in the page picture";
     click("Button_PIP");
     EXPECT_FALSE(pip->isVisible());
+}
+
+// Without a USB camera (a network camera feeds the Visualizer alone) the inset opens empty and
+// says why, and the page picture keeps no inset; closed and opened again, it is still empty.
+TEST_F(WindowFixture, WithoutAUsbCameraTheInsetIsEmptyAndSaysSo)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setArrayWBVideoPIPDevices(nullptr);
+    gv.setMySelectedWBVideoPIP(nullptr);
+    auto* pip = static_cast<QLabel*>(outlet("ImageView_PIP"));
+    for (const char* round : {"first", "again"}) {
+        SCOPED_TRACE(round);
+        click("Button_PIP");
+        ASSERT_TRUE(pip->isVisible());
+        settle();
+        EXPECT_TRUE(pip->pixmap().isNull());
+        EXPECT_FALSE(pip->text().isEmpty());
+        shot("whiteboard-camera-inset-without-camera.png");
+        const QImage& thumb = w->controller().currentPage()->nsImage_Thumb;
+        const QRect g = pip->geometry();
+        for (double fx : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+            const QColor c = thumb.pixelColor(g.left() + int(g.width() * fx), g.top() + g.height() / 4);
+            EXPECT_LT(c.hsvSaturation(), 60) << "colour in the page picture where the inset is, at " << fx;
+        }
+        click("Button_PIP");
+        EXPECT_FALSE(pip->isVisible());
+    }
 }
 
 // A maximised window leaves the font panel no room beside it: the panel stands over the page's
