@@ -826,6 +826,86 @@ char16_t guillemet_of(const sblob& a, const sblob& b, int limit)
 
 } // namespace
 
+namespace {
+
+bool reads_hyphen(const sblob& b) { return b.alternatives[0] == u'-' && b.alternatives[1] == 0; }
+
+// A bar: at least three times as long as thick.
+bool bar_shaped(const sblob& b) { return 3 * (b.rect.y1 - b.rect.y0) <= b.rect.x1 - b.rect.x0; }
+
+bool reads_letter(const BlobList& blobs, int b)
+{
+    if (!blobs.live(b))
+        return false;
+    const std::u16string t = vek_dec_blob_text(blobs[b]);
+    return !t.empty() && dec_is_letter(t.front()) && !dec_is_digit(t.front());
+}
+
+bool reads_digits(const BlobList& blobs, int b)
+{
+    if (!blobs.live(b))
+        return false;
+    const std::u16string t = vek_dec_blob_text(blobs[b]);
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_digit(c); });
+}
+
+} // namespace
+
+int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+                      const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    // An en dash is half again a hyphen's length or longer (Times and Helvetica draw it nearly
+    // twice as long) and shorter than an em dash's three times; the gap a word space leaves is
+    // at least half a hyphen's length, where a digit's side bearing beside a dash is far less.
+    constexpr int EN_DASH_NUM = 3, EN_DASH_DEN = 2, EM_DASH_IN_HYPHENS = 3, SPACE_GAP_IN_HYPHEN = 2;
+    constexpr size_t MEASURED_HYPHENS = 1;
+    constexpr char16_t EN_DASH = 0x2013;
+    // The languages' character sets leave the dashes out: a page that may hold hyphens may hold
+    // their longer form.
+    if (!dec_permitted(charset, EN_DASH) && !dec_permitted(charset, u'-'))
+        return 0;
+    std::vector<int> hyphenLengths, bars;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            if (!reads_hyphen(B) || !bar_shaped(B))
+                continue;
+            const int left = B.left_in_word, right = B.right_in_word;
+            if (reads_letter(blobs, left) || reads_letter(blobs, right))
+                hyphenLengths.push_back(B.rect.x1 - B.rect.x0);
+            else
+                bars.push_back(b);
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    if (hyphenLengths.size() < MEASURED_HYPHENS || bars.empty())
+        return 0;
+    std::nth_element(hyphenLengths.begin(), hyphenLengths.begin() + ptrdiff_t(hyphenLengths.size() / 2),
+                     hyphenLengths.end());
+    const int hyphen = hyphenLengths[hyphenLengths.size() / 2];
+    for (int b : bars) {
+        sblob& B = blobs[b];
+        const int length = B.rect.x1 - B.rect.x0;
+        if (EN_DASH_DEN * length < EN_DASH_NUM * hyphen || length >= EM_DASH_IN_HYPHENS * hyphen)
+            continue;
+        const auto spaced = [&](int x0, int x1) { return SPACE_GAP_IN_HYPHEN * (x1 - x0) >= hyphen; };
+        const int left = B.left_in_word, right = B.right_in_word;
+        std::u16string text(1, EN_DASH);
+        if (blobs.live(left) && spaced(blobs[left].rect.x1, B.rect.x0))
+            text.insert(text.begin(), u' ');
+        if (vek_dec_pproc_update_blob(text, "EnDash", B, error) < 0)
+            return -1;
+        // The space after the dash goes before the digit it parts from it.
+        if (blobs.live(right) && spaced(B.rect.x1, blobs[right].rect.x0) &&
+            vek_dec_pproc_update_blob(u' ' + vek_dec_blob_text(blobs[right]), "EnDash", blobs[right], error) < 0)
+            return -1;
+    }
+    return 0;
+}
+
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones)
 {

@@ -39,6 +39,13 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 // next line's letters, and stays.
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones);
+// A hyphen is about a third of an em long, an en dash half an em: a bar read as a hyphen that
+// stands alone or beside digits only ("10-40", "- 3 -") and is half again as long as the page's
+// hyphens (the bars beside letters: compounds, options, broken words) is an en dash; where a
+// word space's gap parts it from its digit (a page number between dashes), the space is kept.
+// A page with fewer than two such hyphens has no measure and keeps its bars.
+int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+                      const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A word that is one look-alike of a digit (the O of the three alphabets, I or l, a parenthesis or
 // an opening quotation mark before it and . , ; : ) _ after it aside) among numbers is the digit:
 // the lists, exit statuses and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin

@@ -1179,3 +1179,68 @@ TEST_F(PostProcess, ALoneIBeginningASpanishSentenceIsTheInvertedExclamationMark)
 }
 
 } // namespace
+
+// The text of every line, its words' blobs' solutions joined by spaces, lines ended by '/'.
+std::u16string joined_solutions(const Page& p)
+{
+    std::u16string out;
+    for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+        bool first = true;
+        for (int w : p.words_of(l)) {
+            out += first ? u"" : u" ";
+            first = false;
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                out += vek_dec_blob_text(p.blobs[b]);
+        }
+        out += u"/";
+    }
+    return out;
+}
+
+TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
+{
+    // Line 1 holds the page's hyphens, 10 columns long and 3 rows thick; each bar read '-' on
+    // line 2 is `length` long, with `gap` columns of paper on each side of it in its word.
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int length;
+        int gap;
+        bool hyphens;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a page number between dashes", u"-3-", 18, 8, true, u"well-known re-read/\u2013 3 \u2013/"},
+        {"a range of numbers", u"10-40", 18, 1, true, u"well-known re-read/10\u201340/"},
+        {"a bar alone", u"a - b", 18, 0, true, u"well-known re-read/a \u2013 b/"},
+        {"a bar after a mark", u"3\u00B0-", 18, 8, true, u"well-known re-read/3\u00B0 \u2013/"},
+        {"a hyphen's length", u"10-40", 10, 1, true, u"well-known re-read/10-40/"},
+        {"a minus sign's length", u"-3-", 13, 8, true, u"well-known re-read/-3-/"},
+        {"an em dash's length", u"a - b", 30, 0, true, u"well-known re-read/a - b/"},
+        {"between letters", u"co-op", 18, 0, true, u"well-known re-read/co-op/"},
+        {"no hyphen to measure it by", u"-3-", 18, 8, false, u"well known/-3-/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({c.hyphens ? u"well-known re-read" : u"well known", c.line});
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+            int shift = 0;
+            for (int w : p.words_of(l)) {
+                int x = p.blobs[p.words[w].leftmost_blob].rect.x0 + shift;
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    const bool bar = B.alternatives[0] == u'-';
+                    const bool measured = bar && l == p.line_index;
+                    if (bar)
+                        B.rect.y0 = int16_t(B.rect.y0 + 14), B.rect.y1 = int16_t(B.rect.y0 + 3);
+                    x += measured && B.left_in_word >= 0 ? c.gap : 0;
+                    B.rect.x0 = int16_t(x), B.rect.x1 = int16_t(x + (measured ? c.length : dectest::GLYPH_WIDTH));
+                    x = B.rect.x1 + (measured && B.right_in_word >= 0 ? c.gap : 0);
+                }
+                shift = x - p.words[w].rect.x1;
+                p.words[w].rect.x1 = int16_t(x);
+            }
+        }
+        ASSERT_EQ(vek_dec_en_dashes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0) << c.name;
+        EXPECT_EQ(joined_solutions(p), c.expected) << c.name;
+    }
+}
