@@ -841,14 +841,6 @@ bool reads_letter(const BlobList& blobs, int b)
     return !t.empty() && dec_is_letter(t.front()) && !dec_is_digit(t.front());
 }
 
-bool reads_digits(const BlobList& blobs, int b)
-{
-    if (!blobs.live(b))
-        return false;
-    const std::u16string t = vek_dec_blob_text(blobs[b]);
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_digit(c); });
-}
-
 } // namespace
 
 int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
@@ -1126,7 +1118,8 @@ int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error,
         return bottoms[bottoms.size() / 2];
     };
     std::vector<int> periods;
-    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int xheight = lines[l].xheight;
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
@@ -1144,7 +1137,11 @@ int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error,
                 if (side >= 0)
                     base = base < 0 ? side : std::min(base, side);
             }
-            if (base >= 0 && 2 * std::abs(B.rect.y1 - base) <= height(B))
+            // A large bullet (a fixed-pitch face's fills most of the small letters' height) comes
+            // within half its height of the base line too, but its middle stands at the small
+            // letters' middle, where a period's stays within a quarter of their height of it.
+            const bool raised = xheight > 0 && base >= 0 && 4 * (2 * base - B.rect.y0 - B.rect.y1) >= 2 * xheight;
+            if (base >= 0 && !raised && 2 * std::abs(B.rect.y1 - base) <= height(B))
                 periods.push_back(b);
         }
         return 0;

@@ -39,8 +39,8 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 // next line's letters, and stays.
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones);
-// A hyphen is about a third of an em long, an en dash half an em: a bar read as a hyphen that
-// stands alone or beside digits only ("10-40", "- 3 -") and is half again as long as the page's
+// A hyphen is about a third of an em long, an en dash half an em: a bar read as a hyphen with no
+// letter beside it in its word ("10-40", "- 3 -") that is half again as long as the page's
 // hyphens (the bars beside letters: compounds, options, broken words) is an en dash; where a
 // word space's gap parts it from its digit (a page number between dashes), the space is kept.
 // A page with fewer than two such hyphens has no measure and keeps its bars.
@@ -132,7 +132,9 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
 // digits about it on its line (the higher of the median bottoms of its own word's and of the
 // nearest words with letters before and after it, so that descenders do not count), within half
 // its own height, is as many periods: those marks stand raised, and the classifier reads the one
-// round dot of them all alike. The letters counted are at least twice its height.
+// round dot of them all alike. The letters counted are at least twice its height. Where the
+// line's x-height is measured, a dot whose middle stands a quarter of it or more above the base
+// line is raised and stays.
 int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error, const LineList& lines,
                                   WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A raised 0, O or o after n, N or a digit on the line, or before C, F or K, becomes the degree

@@ -341,6 +341,8 @@ TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
         char16_t dot;
         int bottom;
         std::u16string expected;
+        int rows = 4;    // the dot's height
+        int xheight = 0; // the line's, 0 unmeasured
     };
     const Case cases[] = {
         { "a bullet after a digit", { u"1*", u"Η" }, u'\u2022', 30, u"1. Η" },
@@ -351,18 +353,24 @@ TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
         { "the raised ano teleia", { u"ab*", u"Η" }, u'\u00B7', 18, u"ab\u00B7 Η" },
         { "a bullet at the letters' middle", { u"*", u"Item" }, u'\u2022', 20, u"\u2022 Item" },
         { "nothing beside", { u"*" }, u'\u2022', 30, u"\u2022" },
+        // A fixed-pitch face's bullet fills most of its small letters' height (20 rows).
+        { "a large bullet at the small letters' middle", { u"*", u"Nota" }, u'\u2022', 26, u"\u2022 Nota", 13, 20 },
+        { "a large bullet, the x-height unmeasured", { u"*", u"Nota" }, u'\u2022', 26, u". Nota", 13, 0 },
+        { "a heavy period, the x-height measured", { u"Nota*", u"Η" }, u'\u2022', 30, u"Nota. Η", 6, 20 },
+        { "a period a little above the base line", { u"Nota*", u"Η" }, u'\u2022', 28, u"Nota. Η", 5, 20 },
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::u16string, int>> line;
         for (const std::u16string& w : c.words)
             line.push_back({ w, line.empty() ? 0 : 25 });
         Page p(line);
+        p.lines[p.line_index].xheight = int16_t(c.xheight);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
                 sblob& B = p.blobs[b];
                 if (B.alternatives[0] == u'*' || B.alternatives[0] == u'+')
                     B.alternatives[1] = B.alternatives[0] == u'+' ? c.dot : 0, B.alternatives[0] = c.dot,
-                    B.rect.y1 = int16_t(c.bottom), B.rect.y0 = int16_t(c.bottom - 4);
+                    B.rect.y1 = int16_t(c.bottom), B.rect.y0 = int16_t(c.bottom - c.rows);
                 else if (B.alternatives[0] == u'p')
                     B.rect.y1 = int16_t(B.rect.y1 + 6);
             }
