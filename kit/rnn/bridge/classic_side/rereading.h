@@ -617,6 +617,11 @@ int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
 // two texts are matched character by character, spaces aside (their longest common sequence); a
 // mark put back takes the right half of the reader's mark beside it. Returns how many went back.
 int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic);
+// Each lone bullet (U+2022) of the classic reading, which the decision took from its round dot's
+// size, kept where an accepted recurrent reading has put a mark on its ink (the reader, trained
+// on few bullets, reads one as a guillemet, a dot or a star) or nothing at all. A reader's word
+// that begins with that mark is parted from it. Returns how many were kept.
+int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a
 // small mark between figures (its tail at the picture's foot, a number alone in a table's cell),
