@@ -809,10 +809,31 @@ int chevron_limit(const ::line& L)
         return OF_CAPITALS_NUM * L.capheight / OF_CAPITALS_DEN;
     return OF_LINE_NUM * (L.rect.y1 - L.rect.y0) / OF_LINE_DEN;
 }
+// A closing guillemet's chevrons are read as commas too; a comma stands at most half the small
+// letters' height, a chevron more than three fifths of it.
+constexpr int COMMA_CHEVRON_NUM = 3, COMMA_CHEVRON_DEN = 5;
+char16_t chevron_of(const sblob& b, int limit)
+{
+    const std::u16string t = vek_dec_blob_text(b);
+    if (t == u",")
+        return COMMA_CHEVRON_DEN * (b.rect.y1 - b.rect.y0) >= COMMA_CHEVRON_NUM * limit ? RIGHT_GUILLEMET : char16_t(0);
+    return chevron_side(t);
+}
+// A guillemet read in one blob as its two chevrons ("<<", ",,"), no taller than the small letters:
+// the mark, else 0.
+char16_t guillemet_in(const sblob& b, int limit)
+{
+    const std::u16string t = vek_dec_blob_text(b);
+    if (t.size() != 2 || t[0] != t[1] || b.rect.y1 - b.rect.y0 > limit)
+        return 0;
+    if (t[0] == u',')
+        return COMMA_CHEVRON_DEN * (b.rect.y1 - b.rect.y0) >= COMMA_CHEVRON_NUM * limit ? RIGHT_GUILLEMET : char16_t(0);
+    return chevron_side(t.substr(1));
+}
 char16_t guillemet_of(const sblob& a, const sblob& b, int limit)
 {
-    const char16_t mark = chevron_side(vek_dec_blob_text(a));
-    if (mark == 0 || chevron_side(vek_dec_blob_text(b)) != mark)
+    const char16_t mark = chevron_of(a, limit);
+    if (mark == 0 || chevron_of(b, limit) != mark)
         return 0;
     const int shorter = std::min(a.rect.y1 - a.rect.y0, b.rect.y1 - b.rect.y0);
     const int taller = std::max(a.rect.y1 - a.rect.y0, b.rect.y1 - b.rect.y0);
@@ -1171,6 +1192,11 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
             return 0;
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            if (const char16_t whole = guillemet_in(blobs[b], limit); whole != 0) {
+                if (vek_dec_pproc_update_blob(std::u16string(1, whole), "ConvertGuillemet", blobs[b], error) < 0)
+                    return -1;
+                continue;
+            }
             const int next = blobs[b].right_in_word;
             if (!blobs.live(next))
                 break;

@@ -513,6 +513,8 @@ TEST_F(PostProcess, TwoLowChevronsSideBySideAreOneGuillemet)
         { "no small letters measured: taller marks", u"((y", XHEIGHT, XHEIGHT, 0, true, u"((y", 0, CAPITALS },
         { "no letters measured", u"((y", CHEVRON, CHEVRON, 0, true, u"\u00ABy", 0, 0 },
         { "no letters measured: brackets", u"((y", BRACKET, BRACKET, 0, true, u"((y", 0, 0 },
+        { "commas as tall as chevrons", u",,.", CHEVRON, CHEVRON, 0, true, u"\u00BB." },
+        { "commas of a comma's height", u",,y", XHEIGHT / 2, XHEIGHT / 2, 0, true, u",,y" },
     };
     for (const Case& c : cases) {
         Page p({ { u"he", 0 }, { c.read, 25 } });
@@ -531,6 +533,39 @@ TEST_F(PostProcess, TwoLowChevronsSideBySideAreOneGuillemet)
             << c.name;
         EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected) << c.name;
         EXPECT_EQ(p.words[w].nb_blobs, int(c.expected.size())) << c.name;
+    }
+}
+
+// Both chevrons read in one blob: the blob's reading is the guillemet when it is no taller than
+// the small letters (commas: over three fifths of them).
+TEST_F(PostProcess, ABlobReadAsTwoLowChevronsIsOneGuillemet)
+{
+    constexpr int XHEIGHT = 20;
+    struct Case {
+        const char* name;
+        std::u16string read;
+        int height;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "less-than signs", u"<<", 16, u"\u00AB" },
+        { "braces", u"{{", 16, u"\u00AB" },
+        { "greater-than signs", u">>", 16, u"\u00BB" },
+        { "commas as tall as chevrons", u",,", 16, u"\u00BB" },
+        { "commas of a low quotation mark", u",,", 8, u",," },
+        { "braces taller than the small letters", u"{{", 30, u"{{" },
+        { "marks of two sides", u"<>", 16, u"<>" },
+    };
+    for (const Case& c : cases) {
+        Page p({ { u"he", 0 }, { u"*y", 25 } });
+        p.lines[p.line_index].xheight = int16_t(XHEIGHT);
+        const int w = p.words_of()[1];
+        sblob& marks = p.blobs[p.words[w].leftmost_blob];
+        marks.alternatives[0] = c.read[0], marks.alternatives[1] = c.read[1], marks.alternatives[2] = 0;
+        marks.rect.y0 = int16_t(marks.rect.y1 - c.height);
+        ASSERT_EQ(vek_dec_convert_guillemets(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected + u"y") << c.name;
     }
 }
 
