@@ -3308,7 +3308,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
 {
     fold_look_alikes(reading);
     if (image)
-        settle_periods(reading, *image);
+        settle_periods(reading, *image), settle_raised_ones(reading, *image);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         settle_lookalikes_by_lexicon(reading, param_ && param_->context ? param_->context->lexicon_set : nullptr,
