@@ -830,6 +830,23 @@ char16_t guillemet_in(const sblob& b, int limit)
         return COMMA_CHEVRON_DEN * (b.rect.y1 - b.rect.y0) >= COMMA_CHEVRON_NUM * limit ? RIGHT_GUILLEMET : char16_t(0);
     return chevron_side(t.substr(1));
 }
+// A low quotation mark's commas hang below the letters beside them in their word, a guillemet's
+// chevrons stand on their base line: a mark whose foot is a quarter of its height or more below
+// the foot of the nearest letter of its word (before it, else after it) hangs low.
+bool hangs_below_letters(const BlobList& blobs, int b, const vek_rect& mark)
+{
+    for (const bool before : { true, false }) {
+        int guard = blobs.slots();
+        for (int k = before ? blobs[b].left_in_word : blobs[b].right_in_word; blobs.live(k) && guard-- > 0;
+             k = before ? blobs[k].left_in_word : blobs[k].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[k]);
+            if (t.empty() || !dec_is_letter(t[0]))
+                continue;
+            return 4 * (mark.y1 - blobs[k].rect.y1) >= mark.y1 - mark.y0;
+        }
+    }
+    return false;
+}
 char16_t guillemet_of(const sblob& a, const sblob& b, int limit)
 {
     const char16_t mark = chevron_of(a, limit);
@@ -1192,6 +1209,9 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
             return 0;
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const bool commas = blobs[b].alternatives[0] == u',';
+            if (commas && hangs_below_letters(blobs, b, blobs[b].rect))
+                continue;
             if (const char16_t whole = guillemet_in(blobs[b], limit); whole != 0) {
                 if (vek_dec_pproc_update_blob(std::u16string(1, whole), "ConvertGuillemet", blobs[b], error) < 0)
                     return -1;

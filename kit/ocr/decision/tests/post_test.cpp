@@ -546,9 +546,12 @@ TEST_F(PostProcess, ABlobReadAsTwoLowChevronsIsOneGuillemet)
         std::u16string read;
         int height;
         std::u16string expected;
+        int drop = 0; // rows the mark's foot stands below the letter's
     };
     const Case cases[] = {
         { "less-than signs", u"<<", 16, u"\u00AB" },
+        { "commas hanging below the letter: a fixed-pitch low mark", u",,", 16, u",,", 5 },
+        { "chevrons a little below the letter", u"<<", 16, u"\u00AB", 5 },
         { "braces", u"{{", 16, u"\u00AB" },
         { "greater-than signs", u">>", 16, u"\u00BB" },
         { "commas as tall as chevrons", u",,", 16, u"\u00BB" },
@@ -562,6 +565,7 @@ TEST_F(PostProcess, ABlobReadAsTwoLowChevronsIsOneGuillemet)
         const int w = p.words_of()[1];
         sblob& marks = p.blobs[p.words[w].leftmost_blob];
         marks.alternatives[0] = c.read[0], marks.alternatives[1] = c.read[1], marks.alternatives[2] = 0;
+        marks.rect.y1 = int16_t(marks.rect.y1 + c.drop);
         marks.rect.y0 = int16_t(marks.rect.y1 - c.height);
         ASSERT_EQ(vek_dec_convert_guillemets(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
