@@ -888,13 +888,28 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     // twice as long) and shorter than an em dash's three times; the gap a word space leaves is
     // at least half a hyphen's length, where a digit's side bearing beside a dash is far less.
     constexpr int EN_DASH_NUM = 3, EN_DASH_DEN = 2, EM_DASH_IN_HYPHENS = 3, SPACE_GAP_IN_HYPHEN = 2;
+    // A fixed-pitch face draws its en dash as long as its hyphen, its em dash a fifth longer or
+    // more (Courier: 0.45 and 0.55 of an em), each within one cell.
+    constexpr int FIXED_EM_DASH_NUM = 6, FIXED_EM_DASH_DEN = 5;
     constexpr size_t MEASURED_HYPHENS = 1;
-    constexpr char16_t EN_DASH = 0x2013;
+    constexpr char16_t EN_DASH = 0x2013, EM_DASH = 0x2014;
     // The languages' character sets leave the dashes out: a page that may hold hyphens may hold
     // their longer form.
     if (!dec_permitted(charset, EN_DASH) && !dec_permitted(charset, u'-'))
         return 0;
-    std::vector<int> hyphenLengths, bars;
+    // A page set in a fixed pitch: more than half of its lines of some length (a short line, a page
+    // number between dashes, a table's cell of digits, spaces its few characters evenly in any face).
+    constexpr int LONG_LINE_BLOBS = 10;
+    int longLines = 0, fixedLines = 0;
+    for (int l : vek_dec_page_lines(zones, cells, lines)) {
+        int n = 0, guard = words.slots();
+        for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+            n += words[w].nb_blobs;
+        if (n >= LONG_LINE_BLOBS)
+            ++longLines, fixedLines += lines[l].pitch > 0;
+    }
+    const bool fixed = 2 * fixedLines > longLines;
+    std::vector<int> hyphenLengths, bars, fixedBars;
     const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
@@ -902,20 +917,28 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
             if (!reads_hyphen(B) || !bar_shaped(B))
                 continue;
             const int left = B.left_in_word, right = B.right_in_word;
-            if (reads_letter(blobs, left) || reads_letter(blobs, right))
+            const bool besideLetter = reads_letter(blobs, left) || reads_letter(blobs, right);
+            if (besideLetter)
                 hyphenLengths.push_back(B.rect.x1 - B.rect.x0);
-            else
+            if (fixed)
+                fixedBars.push_back(b);
+            else if (!besideLetter)
                 bars.push_back(b);
         }
         return 0;
     });
     if (walked < 0)
         return -1;
-    if (hyphenLengths.size() < MEASURED_HYPHENS || bars.empty())
+    if (hyphenLengths.size() < MEASURED_HYPHENS || (bars.empty() && fixedBars.empty()))
         return 0;
     std::nth_element(hyphenLengths.begin(), hyphenLengths.begin() + ptrdiff_t(hyphenLengths.size() / 2),
                      hyphenLengths.end());
     const int hyphen = hyphenLengths[hyphenLengths.size() / 2];
+    for (int b : fixedBars) {
+        if (FIXED_EM_DASH_DEN * (blobs[b].rect.x1 - blobs[b].rect.x0) >= FIXED_EM_DASH_NUM * hyphen
+            && vek_dec_pproc_update_blob(std::u16string(1, EM_DASH), "FixedPitchEmDash", blobs[b], error) < 0)
+            return -1;
+    }
     for (int b : bars) {
         sblob& B = blobs[b];
         const int length = B.rect.x1 - B.rect.x0;

@@ -1255,6 +1255,7 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
         int gap;
         bool hyphens;
         std::u16string expected;
+        int fixedPitch = 0; // lines set in a fixed pitch: 1 the measured line alone, 2 both
     };
     const std::vector<Case> cases = {
         {"a page number between dashes", u"-3-", 18, 8, true, u"well-known re-read/\u2013 3 \u2013/"},
@@ -1266,9 +1267,17 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
         {"an em dash's length", u"a - b", 30, 0, true, u"well-known re-read/a - b/"},
         {"between letters", u"co-op", 18, 0, true, u"well-known re-read/co-op/"},
         {"no hyphen to measure it by", u"-3-", 18, 8, false, u"well known/-3-/"},
+        {"fixed pitch: a fifth longer", u"a - b", 13, 0, true, u"well-known re-read/a \u2014 b/", 2},
+        {"fixed pitch: between letters", u"co-op", 13, 0, true, u"well-known re-read/co\u2014op/", 2},
+        {"fixed pitch: an en dash's length", u"a - b", 18, 0, true, u"well-known re-read/a \u2014 b/", 2},
+        {"fixed pitch: the hyphen's length", u"10-40", 11, 1, true, u"well-known re-read/10-40/", 2},
+        {"a short line evenly spaced on a page that is not", u"-3-", 18, 8, true,
+         u"well-known re-read/\u2013 3 \u2013/", 1},
     };
     for (const Case& c : cases) {
         Page p = page_of({c.hyphens ? u"well-known re-read" : u"well known", c.line});
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            p.lines[l].pitch = int16_t(c.fixedPitch == 2 || (c.fixedPitch == 1 && l == p.line_index) ? 12 : 0);
         for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
             int shift = 0;
             for (int w : p.words_of(l)) {
