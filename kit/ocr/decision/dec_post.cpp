@@ -901,12 +901,16 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     // number between dashes, a table's cell of digits, spaces its few characters evenly in any face).
     constexpr int LONG_LINE_BLOBS = 10;
     int longLines = 0, fixedLines = 0;
+    std::vector<int> xheights;
     for (int l : vek_dec_page_lines(zones, cells, lines)) {
         int n = 0, guard = words.slots();
         for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
             n += words[w].nb_blobs;
-        if (n >= LONG_LINE_BLOBS)
-            ++longLines, fixedLines += lines[l].pitch > 0;
+        if (n < LONG_LINE_BLOBS)
+            continue;
+        ++longLines, fixedLines += lines[l].pitch > 0;
+        if (lines[l].xheight > 0)
+            xheights.push_back(lines[l].xheight);
     }
     const bool fixed = 2 * fixedLines > longLines;
     std::vector<int> hyphenLengths, bars, fixedBars;
@@ -929,11 +933,24 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     });
     if (walked < 0)
         return -1;
-    if (hyphenLengths.size() < MEASURED_HYPHENS || (bars.empty() && fixedBars.empty()))
+    if (bars.empty() && fixedBars.empty())
         return 0;
-    std::nth_element(hyphenLengths.begin(), hyphenLengths.begin() + ptrdiff_t(hyphenLengths.size() / 2),
-                     hyphenLengths.end());
-    const int hyphen = hyphenLengths[hyphenLengths.size() / 2];
+    // Without a hyphen beside letters, a proportional face's hyphen is measured by its small
+    // letters: at most two thirds of their height long (a Helvetica's under half), where its en
+    // dash is about their height; the hyphen taken is a little over that, so that a bar of five
+    // sixths of their height is an en dash.
+    constexpr int FALLBACK_HYPHEN_NUM = 5, FALLBACK_HYPHEN_DEN = 9;
+    int hyphen = 0;
+    if (hyphenLengths.size() >= MEASURED_HYPHENS) {
+        std::nth_element(hyphenLengths.begin(), hyphenLengths.begin() + ptrdiff_t(hyphenLengths.size() / 2),
+                         hyphenLengths.end());
+        hyphen = hyphenLengths[hyphenLengths.size() / 2];
+    } else if (!fixed && !xheights.empty()) {
+        std::nth_element(xheights.begin(), xheights.begin() + ptrdiff_t(xheights.size() / 2), xheights.end());
+        hyphen = FALLBACK_HYPHEN_NUM * xheights[xheights.size() / 2] / FALLBACK_HYPHEN_DEN;
+    }
+    if (hyphen <= 0)
+        return 0;
     for (int b : fixedBars) {
         if (FIXED_EM_DASH_DEN * (blobs[b].rect.x1 - blobs[b].rect.x0) >= FIXED_EM_DASH_NUM * hyphen
             && vek_dec_pproc_update_blob(std::u16string(1, EM_DASH), "FixedPitchEmDash", blobs[b], error) < 0)

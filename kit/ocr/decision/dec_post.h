@@ -44,8 +44,9 @@ int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, Word
 // hyphens (the bars beside letters: compounds, options, broken words) is an en dash; where a
 // word space's gap parts it from its digit (a page number between dashes), the space is kept.
 // On a page set in a fixed pitch (more than half of its lines of ten characters or more), where
-// the en dash is the hyphen's length, a bar a fifth longer than the page's hyphens is an em dash. A page without such a hyphen has no measure and keeps
-// its bars.
+// the en dash is the hyphen's length, a bar a fifth longer than the page's hyphens is an em dash.
+// A page without such a hyphen takes five ninths of the small letters' height of its lines of ten
+// characters or more for it, unless set in a fixed pitch; without that either, it keeps its bars.
 int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
                       const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A word that is one look-alike of a digit (the O of the three alphabets, I or l, a parenthesis or

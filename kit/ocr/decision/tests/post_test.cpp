@@ -1256,6 +1256,7 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
         bool hyphens;
         std::u16string expected;
         int fixedPitch = 0; // lines set in a fixed pitch: 1 the measured line alone, 2 both
+        int xheight = 0;    // the lines' small letters' height, 0 unmeasured
     };
     const std::vector<Case> cases = {
         {"a page number between dashes", u"-3-", 18, 8, true, u"well-known re-read/\u2013 3 \u2013/"},
@@ -1266,7 +1267,10 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
         {"a minus sign's length", u"-3-", 13, 8, true, u"well-known re-read/-3-/"},
         {"an em dash's length", u"a - b", 30, 0, true, u"well-known re-read/a - b/"},
         {"between letters", u"co-op", 18, 0, true, u"well-known re-read/co-op/"},
-        {"no hyphen to measure it by", u"-3-", 18, 8, false, u"well known/-3-/"},
+        {"no hyphen to measure it by", u"-3-", 18, 8, false, u"well known words/-3-/"},
+        {"no hyphen: the small letters measure it", u"-3-", 18, 8, false, u"well known words/\u2013 3 \u2013/", 0, 20},
+        {"no hyphen: a hyphen's length by the small letters", u"-3-", 13, 8, false, u"well known words/-3-/", 0, 20},
+        {"no hyphen, a fixed pitch", u"-3-", 18, 8, false, u"well known words/-3-/", 2, 20},
         {"fixed pitch: a fifth longer", u"a - b", 13, 0, true, u"well-known re-read/a \u2014 b/", 2},
         {"fixed pitch: between letters", u"co-op", 13, 0, true, u"well-known re-read/co\u2014op/", 2},
         {"fixed pitch: an en dash's length", u"a - b", 18, 0, true, u"well-known re-read/a \u2014 b/", 2},
@@ -1275,9 +1279,10 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
          u"well-known re-read/\u2013 3 \u2013/", 1},
     };
     for (const Case& c : cases) {
-        Page p = page_of({c.hyphens ? u"well-known re-read" : u"well known", c.line});
+        Page p = page_of({c.hyphens ? u"well-known re-read" : u"well known words", c.line});
         for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
-            p.lines[l].pitch = int16_t(c.fixedPitch == 2 || (c.fixedPitch == 1 && l == p.line_index) ? 12 : 0);
+            p.lines[l].pitch = int16_t(c.fixedPitch == 2 || (c.fixedPitch == 1 && l == p.line_index) ? 12 : 0),
+            p.lines[l].xheight = int16_t(c.xheight);
         for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
             int shift = 0;
             for (int w : p.words_of(l)) {
