@@ -809,10 +809,48 @@ int chevron_limit(const ::line& L)
         return OF_CAPITALS_NUM * L.capheight / OF_CAPITALS_DEN;
     return OF_LINE_NUM * (L.rect.y1 - L.rect.y0) / OF_LINE_DEN;
 }
+// A closing guillemet's chevrons are read as commas too; a comma stands at most half the small
+// letters' height, a chevron more than three fifths of it.
+constexpr int COMMA_CHEVRON_NUM = 3, COMMA_CHEVRON_DEN = 5;
+char16_t chevron_of(const sblob& b, int limit)
+{
+    const std::u16string t = vek_dec_blob_text(b);
+    if (t == u",")
+        return COMMA_CHEVRON_DEN * (b.rect.y1 - b.rect.y0) >= COMMA_CHEVRON_NUM * limit ? RIGHT_GUILLEMET : char16_t(0);
+    return chevron_side(t);
+}
+// A guillemet read in one blob as its two chevrons ("<<", ",,"), no taller than the small letters:
+// the mark, else 0.
+char16_t guillemet_in(const sblob& b, int limit)
+{
+    const std::u16string t = vek_dec_blob_text(b);
+    if (t.size() != 2 || t[0] != t[1] || b.rect.y1 - b.rect.y0 > limit)
+        return 0;
+    if (t[0] == u',')
+        return COMMA_CHEVRON_DEN * (b.rect.y1 - b.rect.y0) >= COMMA_CHEVRON_NUM * limit ? RIGHT_GUILLEMET : char16_t(0);
+    return chevron_side(t.substr(1));
+}
+// A low quotation mark's commas hang below the letters beside them in their word, a guillemet's
+// chevrons stand on their base line: a mark whose foot is a quarter of its height or more below
+// the foot of the nearest letter of its word (before it, else after it) hangs low.
+bool hangs_below_letters(const BlobList& blobs, int b, const vek_rect& mark)
+{
+    for (const bool before : { true, false }) {
+        int guard = blobs.slots();
+        for (int k = before ? blobs[b].left_in_word : blobs[b].right_in_word; blobs.live(k) && guard-- > 0;
+             k = before ? blobs[k].left_in_word : blobs[k].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[k]);
+            if (t.empty() || !dec_is_letter(t[0]))
+                continue;
+            return 4 * (mark.y1 - blobs[k].rect.y1) >= mark.y1 - mark.y0;
+        }
+    }
+    return false;
+}
 char16_t guillemet_of(const sblob& a, const sblob& b, int limit)
 {
-    const char16_t mark = chevron_side(vek_dec_blob_text(a));
-    if (mark == 0 || chevron_side(vek_dec_blob_text(b)) != mark)
+    const char16_t mark = chevron_of(a, limit);
+    if (mark == 0 || chevron_of(b, limit) != mark)
         return 0;
     const int shorter = std::min(a.rect.y1 - a.rect.y0, b.rect.y1 - b.rect.y0);
     const int taller = std::max(a.rect.y1 - a.rect.y0, b.rect.y1 - b.rect.y0);
@@ -825,6 +863,118 @@ char16_t guillemet_of(const sblob& a, const sblob& b, int limit)
 }
 
 } // namespace
+
+namespace {
+
+bool reads_hyphen(const sblob& b) { return b.alternatives[0] == u'-' && b.alternatives[1] == 0; }
+
+// A bar: at least three times as long as thick.
+bool bar_shaped(const sblob& b) { return 3 * (b.rect.y1 - b.rect.y0) <= b.rect.x1 - b.rect.x0; }
+
+bool reads_letter(const BlobList& blobs, int b)
+{
+    if (!blobs.live(b))
+        return false;
+    const std::u16string t = vek_dec_blob_text(blobs[b]);
+    return !t.empty() && dec_is_letter(t.front()) && !dec_is_digit(t.front());
+}
+
+} // namespace
+
+int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+                      const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    // An en dash is half again a hyphen's length or longer (Times and Helvetica draw it nearly
+    // twice as long) and shorter than an em dash's three times; the gap a word space leaves is
+    // at least half a hyphen's length, where a digit's side bearing beside a dash is far less.
+    constexpr int EN_DASH_NUM = 3, EN_DASH_DEN = 2, EM_DASH_IN_HYPHENS = 3, SPACE_GAP_IN_HYPHEN = 2;
+    // A fixed-pitch face draws its en dash as long as its hyphen, its em dash a fifth longer or
+    // more (Courier: 0.45 and 0.55 of an em), each within one cell.
+    constexpr int FIXED_EM_DASH_NUM = 6, FIXED_EM_DASH_DEN = 5;
+    constexpr size_t MEASURED_HYPHENS = 1;
+    constexpr char16_t EN_DASH = 0x2013, EM_DASH = 0x2014;
+    // The languages' character sets leave the dashes out: a page that may hold hyphens may hold
+    // their longer form.
+    if (!dec_permitted(charset, EN_DASH) && !dec_permitted(charset, u'-'))
+        return 0;
+    // A page set in a fixed pitch: more than half of its lines of some length (a short line, a page
+    // number between dashes, a table's cell of digits, spaces its few characters evenly in any face).
+    constexpr int LONG_LINE_BLOBS = 10;
+    int longLines = 0, fixedLines = 0;
+    std::vector<int> xheights;
+    for (int l : vek_dec_page_lines(zones, cells, lines)) {
+        int n = 0, guard = words.slots();
+        for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+            n += words[w].nb_blobs;
+        if (n < LONG_LINE_BLOBS)
+            continue;
+        ++longLines, fixedLines += lines[l].pitch > 0;
+        if (lines[l].xheight > 0)
+            xheights.push_back(lines[l].xheight);
+    }
+    const bool fixed = 2 * fixedLines > longLines;
+    std::vector<int> hyphenLengths, bars, fixedBars;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            if (!reads_hyphen(B) || !bar_shaped(B))
+                continue;
+            const int left = B.left_in_word, right = B.right_in_word;
+            const bool besideLetter = reads_letter(blobs, left) || reads_letter(blobs, right);
+            if (besideLetter)
+                hyphenLengths.push_back(B.rect.x1 - B.rect.x0);
+            if (fixed)
+                fixedBars.push_back(b);
+            else if (!besideLetter)
+                bars.push_back(b);
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    if (bars.empty() && fixedBars.empty())
+        return 0;
+    // Without a hyphen beside letters, a proportional face's hyphen is measured by its small
+    // letters: at most two thirds of their height long (a Helvetica's under half), where its en
+    // dash is about their height; the hyphen taken is a little over that, so that a bar of five
+    // sixths of their height is an en dash.
+    constexpr int FALLBACK_HYPHEN_NUM = 5, FALLBACK_HYPHEN_DEN = 9;
+    int hyphen = 0;
+    if (hyphenLengths.size() >= MEASURED_HYPHENS) {
+        std::nth_element(hyphenLengths.begin(), hyphenLengths.begin() + ptrdiff_t(hyphenLengths.size() / 2),
+                         hyphenLengths.end());
+        hyphen = hyphenLengths[hyphenLengths.size() / 2];
+    } else if (!fixed && !xheights.empty()) {
+        std::nth_element(xheights.begin(), xheights.begin() + ptrdiff_t(xheights.size() / 2), xheights.end());
+        hyphen = FALLBACK_HYPHEN_NUM * xheights[xheights.size() / 2] / FALLBACK_HYPHEN_DEN;
+    }
+    if (hyphen <= 0)
+        return 0;
+    for (int b : fixedBars) {
+        if (FIXED_EM_DASH_DEN * (blobs[b].rect.x1 - blobs[b].rect.x0) >= FIXED_EM_DASH_NUM * hyphen
+            && vek_dec_pproc_update_blob(std::u16string(1, EM_DASH), "FixedPitchEmDash", blobs[b], error) < 0)
+            return -1;
+    }
+    for (int b : bars) {
+        sblob& B = blobs[b];
+        const int length = B.rect.x1 - B.rect.x0;
+        if (EN_DASH_DEN * length < EN_DASH_NUM * hyphen || length >= EM_DASH_IN_HYPHENS * hyphen)
+            continue;
+        const auto spaced = [&](int x0, int x1) { return SPACE_GAP_IN_HYPHEN * (x1 - x0) >= hyphen; };
+        const int left = B.left_in_word, right = B.right_in_word;
+        std::u16string text(1, EN_DASH);
+        if (blobs.live(left) && spaced(blobs[left].rect.x1, B.rect.x0))
+            text.insert(text.begin(), u' ');
+        if (vek_dec_pproc_update_blob(text, "EnDash", B, error) < 0)
+            return -1;
+        // The space after the dash goes before the digit it parts from it.
+        if (blobs.live(right) && spaced(B.rect.x1, blobs[right].rect.x0) &&
+            vek_dec_pproc_update_blob(u' ' + vek_dec_blob_text(blobs[right]), "EnDash", blobs[right], error) < 0)
+            return -1;
+    }
+    return 0;
+}
 
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones)
@@ -1046,7 +1196,8 @@ int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error,
         return bottoms[bottoms.size() / 2];
     };
     std::vector<int> periods;
-    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int xheight = lines[l].xheight;
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
@@ -1064,7 +1215,11 @@ int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error,
                 if (side >= 0)
                     base = base < 0 ? side : std::min(base, side);
             }
-            if (base >= 0 && 2 * std::abs(B.rect.y1 - base) <= height(B))
+            // A large bullet (a fixed-pitch face's fills most of the small letters' height) comes
+            // within half its height of the base line too, but its middle stands at the small
+            // letters' middle, where a period's stays within a quarter of their height of it.
+            const bool raised = xheight > 0 && base >= 0 && 4 * (2 * base - B.rect.y0 - B.rect.y1) >= 2 * xheight;
+            if (base >= 0 && !raised && 2 * std::abs(B.rect.y1 - base) <= height(B))
                 periods.push_back(b);
         }
         return 0;
@@ -1094,6 +1249,14 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
             return 0;
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const bool commas = blobs[b].alternatives[0] == u',';
+            if (commas && hangs_below_letters(blobs, b, blobs[b].rect))
+                continue;
+            if (const char16_t whole = guillemet_in(blobs[b], limit); whole != 0) {
+                if (vek_dec_pproc_update_blob(std::u16string(1, whole), "ConvertGuillemet", blobs[b], error) < 0)
+                    return -1;
+                continue;
+            }
             const int next = blobs[b].right_in_word;
             if (!blobs.live(next))
                 break;

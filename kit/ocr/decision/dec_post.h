@@ -39,6 +39,16 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 // next line's letters, and stays.
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones);
+// A hyphen is about a third of an em long, an en dash half an em: a bar read as a hyphen with no
+// letter beside it in its word ("10-40", "- 3 -") that is half again as long as the page's
+// hyphens (the bars beside letters: compounds, options, broken words) is an en dash; where a
+// word space's gap parts it from its digit (a page number between dashes), the space is kept.
+// On a page set in a fixed pitch (more than half of its lines of ten characters or more), where
+// the en dash is the hyphen's length, a bar a fifth longer than the page's hyphens is an em dash.
+// A page without such a hyphen takes five ninths of the small letters' height of its lines of ten
+// characters or more for it, unless set in a fixed pitch; without that either, it keeps its bars.
+int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+                      const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A word that is one look-alike of a digit (the O of the three alphabets, I or l, a parenthesis or
 // an opening quotation mark before it and . , ; : ) _ after it aside) among numbers is the digit:
 // the lists, exit statuses and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin
@@ -118,14 +128,17 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
                                      WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A guillemet whose two chevrons the segmentation cut apart and read as two like marks ("<<",
 // "((", "}}"), no taller than the line's small letters, is one blob of the guillemet, when that
-// is permitted.
+// is permitted; so is a blob read as two such marks, and two commas (or a blob of them) over
+// three fifths of the small letters' height tall, which no comma is, are a closing guillemet.
 int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A blob read as middle dots or bullets whose bottom sits on the base line of the letters and
 // digits about it on its line (the higher of the median bottoms of its own word's and of the
 // nearest words with letters before and after it, so that descenders do not count), within half
 // its own height, is as many periods: those marks stand raised, and the classifier reads the one
-// round dot of them all alike. The letters counted are at least twice its height.
+// round dot of them all alike. The letters counted are at least twice its height. Where the
+// line's x-height is measured, a dot whose middle stands a quarter of it or more above the base
+// line is raised and stays.
 int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error, const LineList& lines,
                                   WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A raised 0, O or o after n, N or a digit on the line, or before C, F or K, becomes the degree

@@ -341,6 +341,8 @@ TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
         char16_t dot;
         int bottom;
         std::u16string expected;
+        int rows = 4;    // the dot's height
+        int xheight = 0; // the line's, 0 unmeasured
     };
     const Case cases[] = {
         { "a bullet after a digit", { u"1*", u"Η" }, u'\u2022', 30, u"1. Η" },
@@ -351,18 +353,24 @@ TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
         { "the raised ano teleia", { u"ab*", u"Η" }, u'\u00B7', 18, u"ab\u00B7 Η" },
         { "a bullet at the letters' middle", { u"*", u"Item" }, u'\u2022', 20, u"\u2022 Item" },
         { "nothing beside", { u"*" }, u'\u2022', 30, u"\u2022" },
+        // A fixed-pitch face's bullet fills most of its small letters' height (20 rows).
+        { "a large bullet at the small letters' middle", { u"*", u"Nota" }, u'\u2022', 26, u"\u2022 Nota", 13, 20 },
+        { "a large bullet, the x-height unmeasured", { u"*", u"Nota" }, u'\u2022', 26, u". Nota", 13, 0 },
+        { "a heavy period, the x-height measured", { u"Nota*", u"Η" }, u'\u2022', 30, u"Nota. Η", 6, 20 },
+        { "a period a little above the base line", { u"Nota*", u"Η" }, u'\u2022', 28, u"Nota. Η", 5, 20 },
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::u16string, int>> line;
         for (const std::u16string& w : c.words)
             line.push_back({ w, line.empty() ? 0 : 25 });
         Page p(line);
+        p.lines[p.line_index].xheight = int16_t(c.xheight);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
                 sblob& B = p.blobs[b];
                 if (B.alternatives[0] == u'*' || B.alternatives[0] == u'+')
                     B.alternatives[1] = B.alternatives[0] == u'+' ? c.dot : 0, B.alternatives[0] = c.dot,
-                    B.rect.y1 = int16_t(c.bottom), B.rect.y0 = int16_t(c.bottom - 4);
+                    B.rect.y1 = int16_t(c.bottom), B.rect.y0 = int16_t(c.bottom - c.rows);
                 else if (B.alternatives[0] == u'p')
                     B.rect.y1 = int16_t(B.rect.y1 + 6);
             }
@@ -505,6 +513,8 @@ TEST_F(PostProcess, TwoLowChevronsSideBySideAreOneGuillemet)
         { "no small letters measured: taller marks", u"((y", XHEIGHT, XHEIGHT, 0, true, u"((y", 0, CAPITALS },
         { "no letters measured", u"((y", CHEVRON, CHEVRON, 0, true, u"\u00ABy", 0, 0 },
         { "no letters measured: brackets", u"((y", BRACKET, BRACKET, 0, true, u"((y", 0, 0 },
+        { "commas as tall as chevrons", u",,.", CHEVRON, CHEVRON, 0, true, u"\u00BB." },
+        { "commas of a comma's height", u",,y", XHEIGHT / 2, XHEIGHT / 2, 0, true, u",,y" },
     };
     for (const Case& c : cases) {
         Page p({ { u"he", 0 }, { c.read, 25 } });
@@ -523,6 +533,43 @@ TEST_F(PostProcess, TwoLowChevronsSideBySideAreOneGuillemet)
             << c.name;
         EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected) << c.name;
         EXPECT_EQ(p.words[w].nb_blobs, int(c.expected.size())) << c.name;
+    }
+}
+
+// Both chevrons read in one blob: the blob's reading is the guillemet when it is no taller than
+// the small letters (commas: over three fifths of them).
+TEST_F(PostProcess, ABlobReadAsTwoLowChevronsIsOneGuillemet)
+{
+    constexpr int XHEIGHT = 20;
+    struct Case {
+        const char* name;
+        std::u16string read;
+        int height;
+        std::u16string expected;
+        int drop = 0; // rows the mark's foot stands below the letter's
+    };
+    const Case cases[] = {
+        { "less-than signs", u"<<", 16, u"\u00AB" },
+        { "commas hanging below the letter: a fixed-pitch low mark", u",,", 16, u",,", 5 },
+        { "chevrons a little below the letter", u"<<", 16, u"\u00AB", 5 },
+        { "braces", u"{{", 16, u"\u00AB" },
+        { "greater-than signs", u">>", 16, u"\u00BB" },
+        { "commas as tall as chevrons", u",,", 16, u"\u00BB" },
+        { "commas of a low quotation mark", u",,", 8, u",," },
+        { "braces taller than the small letters", u"{{", 30, u"{{" },
+        { "marks of two sides", u"<>", 16, u"<>" },
+    };
+    for (const Case& c : cases) {
+        Page p({ { u"he", 0 }, { u"*y", 25 } });
+        p.lines[p.line_index].xheight = int16_t(XHEIGHT);
+        const int w = p.words_of()[1];
+        sblob& marks = p.blobs[p.words[w].leftmost_blob];
+        marks.alternatives[0] = c.read[0], marks.alternatives[1] = c.read[1], marks.alternatives[2] = 0;
+        marks.rect.y1 = int16_t(marks.rect.y1 + c.drop);
+        marks.rect.y0 = int16_t(marks.rect.y1 - c.height);
+        ASSERT_EQ(vek_dec_convert_guillemets(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected + u"y") << c.name;
     }
 }
 
@@ -1179,3 +1226,82 @@ TEST_F(PostProcess, ALoneIBeginningASpanishSentenceIsTheInvertedExclamationMark)
 }
 
 } // namespace
+
+// The text of every line, its words' blobs' solutions joined by spaces, lines ended by '/'.
+std::u16string joined_solutions(const Page& p)
+{
+    std::u16string out;
+    for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+        bool first = true;
+        for (int w : p.words_of(l)) {
+            out += first ? u"" : u" ";
+            first = false;
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                out += vek_dec_blob_text(p.blobs[b]);
+        }
+        out += u"/";
+    }
+    return out;
+}
+
+TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
+{
+    // Line 1 holds the page's hyphens, 10 columns long and 3 rows thick; each bar read '-' on
+    // line 2 is `length` long, with `gap` columns of paper on each side of it in its word.
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int length;
+        int gap;
+        bool hyphens;
+        std::u16string expected;
+        int fixedPitch = 0; // lines set in a fixed pitch: 1 the measured line alone, 2 both
+        int xheight = 0;    // the lines' small letters' height, 0 unmeasured
+    };
+    const std::vector<Case> cases = {
+        {"a page number between dashes", u"-3-", 18, 8, true, u"well-known re-read/\u2013 3 \u2013/"},
+        {"a range of numbers", u"10-40", 18, 1, true, u"well-known re-read/10\u201340/"},
+        {"a bar alone", u"a - b", 18, 0, true, u"well-known re-read/a \u2013 b/"},
+        {"a bar after a mark", u"3\u00B0-", 18, 8, true, u"well-known re-read/3\u00B0 \u2013/"},
+        {"a hyphen's length", u"10-40", 10, 1, true, u"well-known re-read/10-40/"},
+        {"a minus sign's length", u"-3-", 13, 8, true, u"well-known re-read/-3-/"},
+        {"an em dash's length", u"a - b", 30, 0, true, u"well-known re-read/a - b/"},
+        {"between letters", u"co-op", 18, 0, true, u"well-known re-read/co-op/"},
+        {"no hyphen to measure it by", u"-3-", 18, 8, false, u"well known words/-3-/"},
+        {"no hyphen: the small letters measure it", u"-3-", 18, 8, false, u"well known words/\u2013 3 \u2013/", 0, 20},
+        {"no hyphen: a hyphen's length by the small letters", u"-3-", 13, 8, false, u"well known words/-3-/", 0, 20},
+        {"no hyphen, a fixed pitch", u"-3-", 18, 8, false, u"well known words/-3-/", 2, 20},
+        {"fixed pitch: a fifth longer", u"a - b", 13, 0, true, u"well-known re-read/a \u2014 b/", 2},
+        {"fixed pitch: between letters", u"co-op", 13, 0, true, u"well-known re-read/co\u2014op/", 2},
+        {"fixed pitch: an en dash's length", u"a - b", 18, 0, true, u"well-known re-read/a \u2014 b/", 2},
+        {"fixed pitch: the hyphen's length", u"10-40", 11, 1, true, u"well-known re-read/10-40/", 2},
+        {"a short line evenly spaced on a page that is not", u"-3-", 18, 8, true,
+         u"well-known re-read/\u2013 3 \u2013/", 1},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({c.hyphens ? u"well-known re-read" : u"well known words", c.line});
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            p.lines[l].pitch = int16_t(c.fixedPitch == 2 || (c.fixedPitch == 1 && l == p.line_index) ? 12 : 0),
+            p.lines[l].xheight = int16_t(c.xheight);
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+            int shift = 0;
+            for (int w : p.words_of(l)) {
+                int x = p.blobs[p.words[w].leftmost_blob].rect.x0 + shift;
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    const bool bar = B.alternatives[0] == u'-';
+                    const bool measured = bar && l == p.line_index;
+                    if (bar)
+                        B.rect.y0 = int16_t(B.rect.y0 + 14), B.rect.y1 = int16_t(B.rect.y0 + 3);
+                    x += measured && B.left_in_word >= 0 ? c.gap : 0;
+                    B.rect.x0 = int16_t(x), B.rect.x1 = int16_t(x + (measured ? c.length : dectest::GLYPH_WIDTH));
+                    x = B.rect.x1 + (measured && B.right_in_word >= 0 ? c.gap : 0);
+                }
+                shift = x - p.words[w].rect.x1;
+                p.words[w].rect.x1 = int16_t(x);
+            }
+        }
+        ASSERT_EQ(vek_dec_en_dashes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0) << c.name;
+        EXPECT_EQ(joined_solutions(p), c.expected) << c.name;
+    }
+}

@@ -1125,6 +1125,54 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
     return kept;
 }
 
+int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    constexpr char16_t BULLET = u'\u2022';
+    const auto mark = [](const std::u16string& t) {
+        return t.size() == 1 && t[0] != BULLET && !is_letter(t[0]) && !(t[0] >= u'0' && t[0] <= u'9') && t[0] != u' ';
+    };
+    int kept = 0;
+    for (const ClassicWordBox& c : classic) {
+        if (c.text != std::u16string(1, BULLET) || c.box.right <= c.box.left)
+            continue;
+        if (reading.words.empty() || std::all_of(reading.words.begin(), reading.words.end(), [](const RnnWord& r) {
+                return r.box.right <= r.box.left;
+            }))
+            break;
+        const int middle = (c.box.left + c.box.right) / 2;
+        size_t k = 0;
+        while (k < reading.words.size() && reading.words[k].box.right < middle)
+            ++k;
+        if (k < reading.words.size() && reading.words[k].box.left <= middle) {
+            RnnWord& w = reading.words[k];
+            if (w.chars.empty())
+                continue;
+            RnnChar& first = w.chars.front();
+            if (first.box.left > middle || first.box.right < middle || !mark(first.text))
+                continue;
+            first.text = std::u16string(1, BULLET);
+            if (w.chars.size() > 1) {
+                RnnWord bullet;
+                bullet.chars.push_back(first);
+                bullet.box = { w.box.left, std::min(w.box.right, c.box.right), w.box.top, w.box.bottom };
+                w.chars.erase(w.chars.begin());
+                w.box.left = std::max(w.box.left, c.box.right + 1);
+                reading.words.insert(reading.words.begin() + ptrdiff_t(k), std::move(bullet));
+            }
+            ++kept;
+            continue;
+        }
+        RnnWord w;
+        w.box = c.box;
+        w.chars.push_back(RnnChar { c.text, c.box, 1.0 });
+        reading.words.insert(reading.words.begin() + ptrdiff_t(k), std::move(w));
+        ++kept;
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
 namespace
 {
 // The digit and the letter it is read for in print (below, with the digits' look-alike rules).
@@ -3254,7 +3302,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
 {
     fold_look_alikes(reading);
     if (image)
-        settle_periods(reading, *image);
+        settle_periods(reading, *image), settle_raised_ones(reading, *image);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         settle_lookalikes_by_lexicon(reading, param_ && param_->context ? param_->context->lexicon_set : nullptr,
@@ -3297,6 +3345,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         return false;
     const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
     keep_dropped_classic_letters(reading, classicBoxes);
+    keep_classic_bullets(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_letters_of_languages(reading, s.classic, in.languages);

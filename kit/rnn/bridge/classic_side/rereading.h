@@ -617,6 +617,11 @@ int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
 // two texts are matched character by character, spaces aside (their longest common sequence); a
 // mark put back takes the right half of the reader's mark beside it. Returns how many went back.
 int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic);
+// Each lone bullet (U+2022) of the classic reading, which the decision took from its round dot's
+// size, kept where an accepted recurrent reading has put a mark on its ink (the reader, trained
+// on few bullets, reads one as a guillemet, a dot or a star) or nothing at all. A reader's word
+// that begins with that mark is parted from it. Returns how many were kept.
+int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a
 // small mark between figures (its tail at the picture's foot, a number alone in a table's cell),
@@ -718,6 +723,13 @@ int put_back_dashes(RnnReading& reading, const LineImage& image);
 // closing (U+2019) where its heavier half is above, opening (U+2018) where below. Its text
 // follows. The count changed.
 int settle_quote_shapes(RnnReading& reading, const LineImage& image);
+// Each quote or apostrophe of a reading that ends its word after a letter, a period or a bracket,
+// whose ink in the image read stands wholly above the small letters' middle, at least four fifths
+// of their height tall and no more than half as wide as tall, made the digit one: a footnote's
+// raised mark ("file.1"), which the reader, at its line's scale, reads as the apostrophe it looks
+// like; an apostrophe or a quote is half the small letters' height. Its text follows. The count
+// changed.
+int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // Each round dot on the baseline of the image read, a period's size, that no character of the
 // reading stands on, put into the reading as a period after the character that ends last before
 // it, when that one ends within a letter of it (the reader passes over a period before a mark or

@@ -252,6 +252,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     put_back_periods(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
+    settle_raised_ones(reading, img);
     settle_long_s(reading, img);
     AcceptanceInput in;
     in.recurrent = reading.text;
@@ -532,6 +533,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     put_back_periods(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
+    settle_raised_ones(reading, img);
     settle_long_s(reading, img);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;

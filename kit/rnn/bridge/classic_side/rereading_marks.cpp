@@ -550,6 +550,48 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+namespace
+{
+
+// A letter of the Latin, Greek or Cyrillic alphabets and their kin.
+bool word_letter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000);
+}
+
+} // namespace
+
+int settle_raised_ones(RnnReading& reading, const LineImage& image)
+{
+    // A raised one's stem is about as tall as the small letters; an apostrophe is half as tall.
+    constexpr int RAISED_ONE_NUM = 4, RAISED_ONE_DEN = 5, ONE_HEIGHT_PER_WIDTH = 2;
+    constexpr std::u16string_view TICKS = u"'\u2019\u2018`\u00B4";
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (w.chars.size() < 2)
+            continue;
+        RnnChar& c = w.chars.back();
+        const std::u16string& before = w.chars[w.chars.size() - 2].text;
+        if (c.text.size() != 1 || TICKS.find(c.text[0]) == std::u16string_view::npos || before.empty()
+            || !(word_letter(before.back()) || before.back() == u'.' || before.back() == u')'))
+            continue;
+        const Blot mark = mark_above(image, c.box, core, seen);
+        if (mark.right < mark.left || RAISED_ONE_DEN * mark.height() < RAISED_ONE_NUM * xh
+            || ONE_HEIGHT_PER_WIDTH * mark.width() > mark.height())
+            continue;
+        c.text = u"1";
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_doubled_quotes(RnnReading& reading)
 {
     int dropped = 0;

@@ -249,3 +249,34 @@ TEST(Marks, AnSRisingAndDescendingIsALongS)
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
+
+TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
+{
+    // The small letters fill rows 20..39: a raised one's stem stands on rows 4..21 after the
+    // word, an apostrophe's wedge is half as tall.
+    struct Case {
+        const char* what;
+        std::u16string before, read;
+        int x0, x1, y0, y1; // the mark's ink [x0, x1) x [y0, y1)
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a raised one after a period", u".", u"'", 60, 64, 2, 19, u"1" },
+        { "a raised one read as a closing quote", u"e", u"\u2019", 60, 64, 2, 19, u"1" },
+        { "an apostrophe", u"e", u"'", 60, 64, 8, 18, u"'" },
+        { "a quote as wide as tall", u"e", u"\u2019", 58, 70, 6, 18, u"\u2019" },
+        { "a stem down into the letters", u".", u"'", 60, 64, 2, 35, u"'" },
+        { "after a digit", u"4", u"'", 60, 64, 2, 19, u"'" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        if (c.before == u".")
+            d.ink(52, 56, 36, 40);
+        d.ink(c.x0, c.x1, c.y0, c.y1);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.before, { 51, 56 } }, { c.read, { 57, 71 } } });
+        settle_raised_ones(r, d.img);
+        EXPECT_EQ(r.words[0].chars[2].text, c.expected) << c.what;
+        EXPECT_EQ(r.text, u"a" + c.before + c.expected) << c.what;
+    }
+}

@@ -3707,3 +3707,31 @@ TEST(RereadingRules, ALineReadAsMarksOfLettersHeightIsAcceptedAsADoubtfulOne)
 }
 
 } // namespace
+
+TEST(RereadingRules, AClassicBulletIsKeptWhereTheReaderReadAMarkOrNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::u16string, std::pair<int, int>>> read;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const std::vector<ClassicWordBox> bullet = {{u"\u2022", {0, 12, 10, 22}}, {u"Errore:", {40, 160, 0, 30}}};
+    const Case cases[] = {
+        {"read as a guillemet", {{u"\u00BB", {0, 12}}, {u"Errore:", {40, 160}}}, bullet, u"\u2022 Errore:"},
+        {"read as a period", {{u".", {0, 12}}, {u"Errore:", {40, 160}}}, bullet, u"\u2022 Errore:"},
+        {"passed over", {{u"Errore:", {40, 160}}}, bullet, u"\u2022 Errore:"},
+        {"run into the word after it", {{u"\u00ABErrore:", {0, 160}}}, bullet, u"\u2022 Errore:"},
+        {"read as a letter", {{u"o", {0, 12}}, {u"Errore:", {40, 160}}}, bullet, u"o Errore:"},
+        {"read as a bullet", {{u"\u2022", {0, 12}}, {u"Errore:", {40, 160}}}, bullet, u"\u2022 Errore:"},
+        {"no bullet in the classic reading", {{u"\u00BB", {0, 12}}, {u"Errore:", {40, 160}}},
+         {{u"\u00BB", {0, 12, 10, 22}}, {u"Errore:", {40, 160, 0, 30}}}, u"\u00BB Errore:"},
+        {"words without boxes", {{u"Errore:", {0, 0}}}, bullet, u"Errore:"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = boxed_reading(c.read);
+        keep_classic_bullets(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
+    }
+}
