@@ -72,6 +72,9 @@ constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
 // (kept clear of the neighbouring lines' ink: camsim's page and Pango pages photographed at 720p
 // read 2.9 and 18.8, 29.3 % wrong with a third of the height, 2.4 and 17.0, 29.7 % with all of it).
 constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
+// A reading mostly of letters replaces a classic one mostly of marks when its characters are at
+// least this likely on the mean (the floor of a line not in doubt).
+constexpr double FRAGMENTS_MEAN = 0.8;
 // Blobs under this share of the page's word height are marks or specks, no letters: a line's
 // letters are measured without them.
 constexpr int SPECK_SHARE_OF_WORD = 4;
@@ -2553,6 +2556,12 @@ bool accept_rereading(const AcceptanceInput& in)
     // reading with a few misread words looked less probable than the fragments: there, more
     // known words decide.
     if (in.cameraPicture && in.recurrentLex.known > in.classicLex.known)
+        return true;
+    // Letters of a heavy print blotted together read as the colons, quotes and strokes their
+    // pieces look like: a classic reading mostly of marks holds no text to keep, and a likely one
+    // mostly of letters replaces it unless the lexicon knows fewer of its words or more unknown.
+    if (reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent) && lexiconKnowsNoLess
+        && in.mean_proba >= FRAGMENTS_MEAN)
         return true;
     const int classicUnknown = in.classicLex.words - in.classicLex.known;
     const int recurrentUnknown = in.recurrentLex.words - in.recurrentLex.known;
