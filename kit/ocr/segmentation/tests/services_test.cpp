@@ -713,6 +713,13 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
         {"a pair of marks at two heights, before the text", {{30, 20}, {14, 20, 6}}, {}, 2, 0},
         {"a lone bullet before the text", {{30, 50, 8}}, {}, 1, 0},
         {"two dashes on one row after a wide space", {}, {{30, 30}, {4, 30}}, 0, 2},
+        {"grain spread in pieces a letter's height apart, far after the text", {},
+         {{45, 20}, {25, 40}, {25, 20}, {4, 3}}, 0, 0},
+        {"a clump among specks on one row, far after the text", {}, {{60, 50}, {4, 5}, {4, 5}, {4, 5}}, 0, 0},
+        {"specks in pieces, then a mark of a letter's ink", {}, {{45, 20}, {25, 20}, {25, 100}}, 0, 3},
+        {"three marks of a letter's ink on one row, far after the text", {}, {{60, 40}, {4, 40}, {4, 40}}, 0, 3},
+        {"grain spread in pieces, far before the text", {{45, 20}, {25, 40}, {25, 20}, {4, 3}}, {}, 0, 0},
+        {"an ellipsis of like dots in monospace cells, far after the text", {}, {{45, 20}, {25, 22}, {25, 20}}, 0, 3},
     };
     for (const Case& c : cases) {
         LineList lines;
