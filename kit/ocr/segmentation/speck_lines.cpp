@@ -158,7 +158,12 @@ int drop_end_dots(line& L, BoxList& boxes, int letter)
         return DOT_SHARE * boxes[chain[i]].stats[2] < letter && !(i > 0 && stacked(i, i - 1)) &&
                !(i + 1 < chain.size() && stacked(i, i + 1));
     };
-    auto gap = [&](size_t left, size_t right) { return boxes[chain[right]].rect.x0 - boxes[chain[left]].rect.x1; };
+    // The gap after a box is from the right end of all the ink up to it: a speck inside a letter's
+    // box (of a heavy print's blotted counter) ends left of the letter.
+    std::vector<int> reach(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i)
+        reach[i] = std::max<int>(i > 0 ? reach[i - 1] : boxes[chain[i]].rect.x1, boxes[chain[i]].rect.x1);
+    auto gap = [&](size_t left, size_t right) { return boxes[chain[right]].rect.x0 - reach[left]; };
     auto apart = [&](size_t left, size_t right) { return GAP_SHARE * gap(left, right) > height; };
     auto small = [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i)

@@ -787,6 +787,58 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
 
 namespace {
 
+// A heavy print's word ("INCREMENT."): letters run together into wide boxes, a one-pixel speck
+// left in a blotted counter near the start of the last one, and the period right after it. The
+// period follows its letters closely, however far the speck is; grain far after the text goes.
+TEST(SpeckLines, APeriodAfterABlottedWordWithASpeckInsideItStays)
+{
+    const struct {
+        const char* name;
+        bool grain_after;
+    } cases[] = {{"the period alone", false}, {"grain far after the period", true}};
+    for (const auto& c : cases) {
+        ZoneList zones;
+        LineList lines;
+        BoxList boxes;
+        CellList cells;
+        const int z = zones.insert(-2);
+        stt_zone& Z = zones[z];
+        Z = stt_zone{};
+        Z.type = ZONE_TEXT;
+        const int l = lines.insert(-2);
+        lines[l] = line{};
+        Z.first_child = l, Z.nb_lines = 1;
+        struct Box {
+            int x0, x1, y0, y1, ink;
+        };
+        std::vector<Box> placed = {{0, 60, 0, 40, 1260}, {61, 95, 0, 40, 640}, {96, 166, 0, 40, 1710},
+                                   {168, 215, 0, 39, 1135}, {216, 250, 0, 39, 840}, {252, 326, 0, 40, 1460},
+                                   {255, 256, 15, 16, 1}, {322, 331, 31, 40, 68}};
+        const size_t kept = placed.size();
+        if (c.grain_after)
+            placed.insert(placed.end(), {{420, 422, 10, 12, 3}, {424, 426, 30, 32, 2}, {460, 461, 20, 21, 1}});
+        std::vector<int> ids;
+        int last = -1;
+        for (const Box& p : placed) {
+            const int b = boxes.insert(-2);
+            boxes[b] = stt_box{};
+            boxes[b].stats[2] = p.ink, boxes[b].line = l;
+            boxes[b].rect = {int16_t(p.x0), int16_t(p.x1), int16_t(p.y0), int16_t(p.y1)};
+            if (last < 0)
+                lines[l].first_box = b;
+            else
+                boxes[last].next_in_line = b;
+            lines[l].last_box = last = b;
+            ids.push_back(b);
+        }
+        vek_sg_line_drop_end_dots(Z, cells, lines, boxes);
+        std::vector<int> chain;
+        for (int b = lines[l].first_box; boxes.live(b) && chain.size() <= ids.size(); b = boxes[b].next_in_line)
+            chain.push_back(b);
+        EXPECT_EQ(chain, std::vector<int>(ids.begin(), ids.begin() + std::ptrdiff_t(kept))) << c.name;
+    }
+}
+
 // Heavy ink runs a page's letters together into boxes of whole words: a letter's ink is still a
 // letter's, so a line of figures ("4,7") under such words is text.
 TEST(SpeckLines, LettersRunTogetherStillMeasureAsLetters)
