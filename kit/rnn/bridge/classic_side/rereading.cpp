@@ -1701,6 +1701,8 @@ bool has_tilde_for_hyphen(const std::u16string& word)
 
 bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least)
 {
+    // A reject is one blob, of letters run together in a heavy print: up to this many characters.
+    constexpr size_t READ_FOR_A_REJECT = 6;
     enum class Place { Kept, Hyphen, Any };
     // The classic text spaces aside, and what the reader may read in each of its places.
     std::u16string c;
@@ -1714,24 +1716,35 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
                                                         : Place::Kept);
         }
     }
-    size_t at = 0;
-    bool mended = false;
+    // The reader's characters, spaces aside.
+    std::u16string r;
+    std::vector<double> probas;
     for (const RnnWord& w : reading.words)
         for (const RnnChar& ch : w.chars)
-            for (char16_t unit : ch.text) {
-                if (unit == u' ')
-                    continue;
-                if (at >= c.size())
-                    return false;
-                if (unit != c[at]) {
-                    const bool readAs = places[at] == Place::Any || (places[at] == Place::Hyphen && unit == u'-');
-                    if (!readAs || ch.proba < least)
-                        return false;
-                    mended = true;
-                }
-                ++at;
+            for (char16_t unit : ch.text)
+                if (unit != u' ')
+                    r += unit, probas.push_back(ch.proba);
+    // Which (classic place, reader character) pairs are reached from the start, with or without a
+    // place read otherwise: -1 not reached, 0 read as the classic text, 1 with a place mended.
+    const size_t n = c.size(), m = r.size();
+    std::vector<int> reached((n + 1) * (m + 1), -1);
+    const auto at = [&](size_t i, size_t j) -> int& { return reached[i * (m + 1) + j]; };
+    at(0, 0) = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j <= m; ++j) {
+            const int s = at(i, j);
+            if (s < 0 || j == m)
+                continue;
+            if (r[j] == c[i]) {
+                at(i + 1, j + 1) = std::max(at(i + 1, j + 1), s);
+            } else if (places[i] == Place::Hyphen && r[j] == u'-' && probas[j] >= least) {
+                at(i + 1, j + 1) = 1;
+            } else if (places[i] == Place::Any) {
+                for (size_t k = j; k < m && k - j < READ_FOR_A_REJECT && probas[k] >= least; ++k)
+                    at(i + 1, k + 1) = 1;
             }
-    return mended && at == c.size();
+        }
+    return at(n, m) == 1;
 }
 
 bool is_option_name(const std::u16string& word)

@@ -1365,6 +1365,10 @@ TEST(RereadingRules, AReadingOfTheClassicRejectsAloneIsTaken)
         { reject + u"ou wanted", u"o|u w|a|n|t|e|d", 0.9, false }, // the reject left out
         { reject + u"ou wanted", u"y|o|u w|a|n|t|e|r", 0.9, false }, // another letter read otherwise
         { u"you wanted", u"y|o|u w|a|n|t|e|d", 0.9, false }, // nothing to mend
+        // A heavy print's letters run together into one blob the classic engine rejected.
+        { u"z-s" + reject + u" till", u"z|-|s|u|f|f|i|x t|i|l|l", 0.9, true },
+        { u"z-s" + reject + u" till", u"z|-|s|u|f|f|i|x|e|s|a t|i|l|l", 0.9, false }, // more than a blob holds
+        { u"z-s" + reject + u" till", u"z|-|s|u|f|f|i|x t|i|l|t", 0.9, false }, // another letter read otherwise
     };
     for (const Case& c : cases)
         EXPECT_EQ(reads_classic_unknowns(c.classic, reading(c.spelled, c.at), 0.5), c.reads) << utf8_of(c.spelled);
