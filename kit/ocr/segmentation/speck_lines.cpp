@@ -37,6 +37,10 @@ constexpr int DOT_SHARE = 8, GAP_SHARE = 1;
 // quote and its period) stays, and so does a comma or period in a wide monospace cell with grain
 // beside it: no cell is that wide.
 constexpr int GRAIN_GAP_SHARE = 2;
+// Grain holding on average under a quarter of a letter's ink may lie on one row; its specks come
+// in unlike sizes, the largest with over this many times the ink of the smallest, where marks of
+// type (an ellipsis, a pair of quotes) are alike.
+constexpr int UNLIKE_SPECKS = 4;
 
 // The value under which lies half of the weight, of (value, weight) pairs.
 int weighted_median(std::vector<std::pair<int, int>>& values)
@@ -154,42 +158,87 @@ int drop_end_dots(line& L, BoxList& boxes, int letter)
         return DOT_SHARE * boxes[chain[i]].stats[2] < letter && !(i > 0 && stacked(i, i - 1)) &&
                !(i + 1 < chain.size() && stacked(i, i + 1));
     };
-    auto gap = [&](size_t left, size_t right) { return boxes[chain[right]].rect.x0 - boxes[chain[left]].rect.x1; };
+    // The gap after a box is from the right end of all the ink up to it: a speck inside a letter's
+    // box (of a heavy print's blotted counter) ends left of the letter.
+    std::vector<int> reach(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i)
+        reach[i] = std::max<int>(i > 0 ? reach[i - 1] : boxes[chain[i]].rect.x1, boxes[chain[i]].rect.x1);
+    auto gap = [&](size_t left, size_t right) { return boxes[chain[right]].rect.x0 - reach[left]; };
     auto apart = [&](size_t left, size_t right) { return GAP_SHARE * gap(left, right) > height; };
+    auto small = [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i)
+            if (LARGEST_SHARE * boxes[chain[i]].stats[2] >= letter)
+                return false;
+        return true;
+    };
     // Boxes between two gaps that set them apart, [first, last), are grain when they are dots, or
-    // three and more boxes of under half a letter's ink each, at any height, further apart from
-    // the text (the gap before them from the right, after them from the left).
+    // three and more boxes of under half a letter's ink each, further apart from the text (the
+    // gap before them from the right, after them from the left), at any height or holding on
+    // average under a quarter of a letter's ink in specks of unlike sizes.
     auto grain = [&](size_t first, size_t last, int set_apart) {
-        bool dots = true, small = true;
-        for (size_t i = first; i < last; ++i) {
+        bool dots = true;
+        for (size_t i = first; i < last; ++i)
             dots = dots && dot(i);
-            small = small && LARGEST_SHARE * boxes[chain[i]].stats[2] < letter;
-        }
         if (dots)
             return true;
-        if (!small || set_apart <= GRAIN_GAP_SHARE * height)
+        if (!small(first, last) || set_apart <= GRAIN_GAP_SHARE * height)
             return false;
         const auto from = chain.begin();
-        return scattered(std::vector<int>(from + std::ptrdiff_t(first), from + std::ptrdiff_t(last)), boxes, height);
+        const std::vector<int> run(from + std::ptrdiff_t(first), from + std::ptrdiff_t(last));
+        long long ink = 0;
+        int least = letter, most = 0;
+        for (int b : run) {
+            ink += boxes[b].stats[2];
+            least = std::min(least, boxes[b].stats[2]);
+            most = std::max(most, boxes[b].stats[2]);
+        }
+        const auto count = static_cast<long long>(run.size());
+        return scattered(run, boxes, height)
+            || (run.size() >= SCATTER_BOXES && MEAN_SHARE * ink < static_cast<long long>(letter) * count
+                && most > UNLIKE_SPECKS * least);
     };
     // [begin, end) is kept: from the left, grain set apart from what follows it goes with every
-    // box before it, as long as no letter came before; the same from the right.
+    // box before it, as long as no letter came before; the same from the right. Grain spread
+    // along a line's end leaves gaps of a letter's height and more within it: pieces of small
+    // boxes join until a gap sets them apart from the text.
     size_t begin = 0, end = chain.size();
     for (size_t first = 0; first < chain.size();) {
-        size_t last = first + 1;
-        while (last < chain.size() && !apart(last - 1, last))
+        size_t last = first + 1, found = first;
+        for (;;) {
+            while (last < chain.size() && !apart(last - 1, last))
+                ++last;
+            if (last == chain.size())
+                break;
+            if (grain(first, last, gap(last - 1, last))) {
+                found = last;
+                break;
+            }
+            if (!small(first, last))
+                break;
             ++last;
-        if (last == chain.size() || !grain(first, last, gap(last - 1, last)))
+        }
+        if (found == first)
             break;
-        begin = first = last;
+        begin = first = found;
     }
     for (size_t last = chain.size(); last > begin;) {
-        size_t first = last - 1;
-        while (first > begin && !apart(first - 1, first))
+        size_t first = last - 1, found = last;
+        for (;;) {
+            while (first > begin && !apart(first - 1, first))
+                --first;
+            if (first == begin)
+                break;
+            if (grain(first, last, gap(first - 1, first))) {
+                found = first;
+                break;
+            }
+            if (!small(first, last))
+                break;
             --first;
-        if (first == begin || !grain(first, last, gap(first - 1, first)))
+        }
+        if (found == last)
             break;
-        end = last = first;
+        end = last = found;
     }
     if (begin == 0 && end == chain.size())
         return 0;

@@ -31,10 +31,10 @@ constexpr int NOT_READ = 255;
 constexpr int HALF_SCALE_ROWS = 129;
 constexpr int ENOUGH_RATIO = 128;
 constexpr int ZONES_SWALLOWED = 4;
-// A printed row: at least this many letter-sized boxes, three in four of its boxes (marks and
-// punctuation are the rest), three in four of those on the baseline (descenders are the rest);
-// round letters overshoot the baseline, and letters of one height differ, by up to an eighth of
-// the letter height.
+// A printed row: at least this many letter-sized boxes, three in four of its shapes letters
+// (marks and punctuation are the rest), three in four of those on the baseline (descenders are
+// the rest); round letters overshoot the baseline, and letters of one height differ, by up to an
+// eighth of the letter height.
 constexpr int ROW_LETTERS = 8;
 // A shorter row (a running head's short title, a word in italics) is one only when its letters
 // come in both heights, small and tall, as a word's do and a row of like marks' do not.
@@ -433,16 +433,25 @@ bool zn_printed_row(const std::vector<vek_rect>& boxes)
         return false;
     // The letters: boxes of about the median height, up to a few letters wide (letters of a heavy
     // or bold print run together into one box, standing on the baseline all the same).
-    std::vector<int> bottoms, sizes;
+    // A box of letters run together counts as the letters it holds, about one a letter height
+    // wide, against the marks, which stay boxes of their own however heavy the print.
+    std::vector<int> bottoms, tops, sizes;
+    long held = 0;
     for (const vek_rect& r : boxes)
-        if (2 * height(r) >= h && height(r) <= 2 * h && r.x1 - r.x0 <= RUN_WIDTH * h)
-            bottoms.push_back(r.y1), sizes.push_back(height(r));
-    const long n = long(boxes.size()), letters = long(bottoms.size());
-    if (letters < SHORT_ROW_LETTERS || letters * ROW_SHARE_DEN < n * ROW_SHARE_NUM)
+        if (2 * height(r) >= h && height(r) <= 2 * h && r.x1 - r.x0 <= RUN_WIDTH * h) {
+            bottoms.push_back(r.y1), tops.push_back(r.y0), sizes.push_back(height(r));
+            held += std::max(1, (r.x1 - r.x0 + h / 2) / h);
+        }
+    const long n = long(boxes.size()), letters = long(bottoms.size()), marks = n - letters;
+    if (letters < SHORT_ROW_LETTERS || held * ROW_SHARE_DEN < (held + marks) * ROW_SHARE_NUM)
         return false;
     const int base = median(bottoms), slack = std::max(1, h / BASELINE_SLACK);
-    const long standing
-        = std::count_if(bottoms.begin(), bottoms.end(), [&](int y) { return std::abs(y - base) <= slack; });
+    // A letter stands on the baseline; one run together with a descender ends below it, by less
+    // than half a letter height, and rises above it as far as the letters do.
+    long standing = 0;
+    for (size_t i = 0; i < bottoms.size(); ++i)
+        standing += std::abs(bottoms[i] - base) <= slack
+            || (bottoms[i] > base && 2 * (bottoms[i] - base) <= h && 2 * (base - tops[i]) >= h);
     if (standing * ROW_SHARE_DEN < letters * ROW_SHARE_NUM)
         return false;
     // Letters come in two heights, small and tall (bars of a chart on an axis come in many).

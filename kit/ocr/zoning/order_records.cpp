@@ -207,9 +207,34 @@ bool ZoneLowerThan::plain_order(const OrderBox& A, const OrderBox& B, bool right
     return overlap_order(A, B, right_to_left ? A.left() > B.left() : A.left() < B.left());
 }
 
+namespace {
+
+constexpr int SKEW_UNIT = 512;
+
+// Two one-line zones of a skewed page, one above the other in the picture's rows, that share at
+// least half the smaller's rows once the skew across the distance between them is taken back: a
+// short title left of a page number in a running head, read before the number.
+bool on_one_text_row(const Zone& a, const Zone& b)
+{
+    const int skew = (a.skew + b.skew) / 2;
+    if (!a.one_line || !b.one_line || skew == 0)
+        return false;
+    const OrderBox &A = a.box, &B = b.box;
+    if (!above(A, B) && !above(B, A))
+        return false;
+    const long shift = long(skew) * (x_centre(B) - x_centre(A)) / SKEW_UNIT;
+    const long top = std::max<long>(A.top(), B.top() + shift), bottom = std::min<long>(A.bottom(), B.bottom() + shift);
+    const long smaller = std::min(A.bottom() - A.top(), B.bottom() - B.top());
+    return smaller > 0 && 2 * (bottom - top) >= smaller;
+}
+
+} // namespace
+
 bool ZoneLowerThan::regular_lower_than(const Zone& a, const Zone& b) const
 {
     const OrderBox &A = a.box, &B = b.box;
+    if (on_one_text_row(a, b))
+        return A.left() < B.left();
     if (above(A, B) && left_of(B, A)) {
         const Verdict v = rule_tests(A, B, B, A);
         if (v != Verdict::Open)

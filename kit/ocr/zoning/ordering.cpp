@@ -173,6 +173,8 @@ ZoneOrdering::ZoneOrdering(const ZoneList& list, const SideList& sides, const GS
         }
         zones.emplace_back(z, s, box_of(Z.rect.x0, Z.rect.x1, Z.rect.y0, Z.rect.y1), Z.text_direction == 0,
                            arabic != 0, o2, page);
+        zones.back().skew = o2 == common::PageOrientation(0) ? Z.skew : 0;
+        zones.back().one_line = Z.nb_lines == 1;
     }
     guard = shapes.slots();
     for (int g = shapes.first; shapes.live(g) && guard-- > 0; g = shapes.next(g)) {

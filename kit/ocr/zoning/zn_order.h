@@ -62,6 +62,11 @@ public:
     int32_t id = 0;
     bool horizontal = true;
     bool arabic = false;
+    // The skew of the zone's lines in the reading frame (rows a line drops per 512 columns), and
+    // whether it holds one line: one-line zones on one text row of a skewed page stand at
+    // different rows of the picture.
+    int skew = 0;
+    bool one_line = false;
 };
 
 // A chain of white boxes between zones, and the zones it separates.

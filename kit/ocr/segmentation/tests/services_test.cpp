@@ -713,6 +713,13 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
         {"a pair of marks at two heights, before the text", {{30, 20}, {14, 20, 6}}, {}, 2, 0},
         {"a lone bullet before the text", {{30, 50, 8}}, {}, 1, 0},
         {"two dashes on one row after a wide space", {}, {{30, 30}, {4, 30}}, 0, 2},
+        {"grain spread in pieces a letter's height apart, far after the text", {},
+         {{45, 20}, {25, 40}, {25, 20}, {4, 3}}, 0, 0},
+        {"a clump among specks on one row, far after the text", {}, {{60, 50}, {4, 5}, {4, 5}, {4, 5}}, 0, 0},
+        {"specks in pieces, then a mark of a letter's ink", {}, {{45, 20}, {25, 20}, {25, 100}}, 0, 3},
+        {"three marks of a letter's ink on one row, far after the text", {}, {{60, 40}, {4, 40}, {4, 40}}, 0, 3},
+        {"grain spread in pieces, far before the text", {{45, 20}, {25, 40}, {25, 20}, {4, 3}}, {}, 0, 0},
+        {"an ellipsis of like dots in monospace cells, far after the text", {}, {{45, 20}, {25, 22}, {25, 20}}, 0, 3},
     };
     for (const Case& c : cases) {
         LineList lines;
@@ -779,6 +786,58 @@ TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
 } // namespace
 
 namespace {
+
+// A heavy print's word ("INCREMENT."): letters run together into wide boxes, a one-pixel speck
+// left in a blotted counter near the start of the last one, and the period right after it. The
+// period follows its letters closely, however far the speck is; grain far after the text goes.
+TEST(SpeckLines, APeriodAfterABlottedWordWithASpeckInsideItStays)
+{
+    const struct {
+        const char* name;
+        bool grain_after;
+    } cases[] = {{"the period alone", false}, {"grain far after the period", true}};
+    for (const auto& c : cases) {
+        ZoneList zones;
+        LineList lines;
+        BoxList boxes;
+        CellList cells;
+        const int z = zones.insert(-2);
+        stt_zone& Z = zones[z];
+        Z = stt_zone{};
+        Z.type = ZONE_TEXT;
+        const int l = lines.insert(-2);
+        lines[l] = line{};
+        Z.first_child = l, Z.nb_lines = 1;
+        struct Box {
+            int x0, x1, y0, y1, ink;
+        };
+        std::vector<Box> placed = {{0, 60, 0, 40, 1260}, {61, 95, 0, 40, 640}, {96, 166, 0, 40, 1710},
+                                   {168, 215, 0, 39, 1135}, {216, 250, 0, 39, 840}, {252, 326, 0, 40, 1460},
+                                   {255, 256, 15, 16, 1}, {322, 331, 31, 40, 68}};
+        const size_t kept = placed.size();
+        if (c.grain_after)
+            placed.insert(placed.end(), {{420, 422, 10, 12, 3}, {424, 426, 30, 32, 2}, {460, 461, 20, 21, 1}});
+        std::vector<int> ids;
+        int last = -1;
+        for (const Box& p : placed) {
+            const int b = boxes.insert(-2);
+            boxes[b] = stt_box{};
+            boxes[b].stats[2] = p.ink, boxes[b].line = l;
+            boxes[b].rect = {int16_t(p.x0), int16_t(p.x1), int16_t(p.y0), int16_t(p.y1)};
+            if (last < 0)
+                lines[l].first_box = b;
+            else
+                boxes[last].next_in_line = b;
+            lines[l].last_box = last = b;
+            ids.push_back(b);
+        }
+        vek_sg_line_drop_end_dots(Z, cells, lines, boxes);
+        std::vector<int> chain;
+        for (int b = lines[l].first_box; boxes.live(b) && chain.size() <= ids.size(); b = boxes[b].next_in_line)
+            chain.push_back(b);
+        EXPECT_EQ(chain, std::vector<int>(ids.begin(), ids.begin() + std::ptrdiff_t(kept))) << c.name;
+    }
+}
 
 // Heavy ink runs a page's letters together into boxes of whole words: a letter's ink is still a
 // letter's, so a line of figures ("4,7") under such words is text.

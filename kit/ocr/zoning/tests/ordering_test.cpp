@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,7 @@ struct OrderCase {
     std::vector<Rect> zones;      // in list order
     std::vector<int> reading;     // the list positions in reading order
     bool right_to_left = false;
+    int skew = 0;                 // of every zone's lines, rows per 512 columns
 };
 
 class PageOrder : public ::testing::TestWithParam<OrderCase> {};
@@ -96,6 +98,8 @@ TEST_P(PageOrder, ZonesAreNumberedInReadingOrder)
         zn_zone_add_one_side(zones[z], sides, r.y0, r.x0, r.x1);
         zn_zone_add_one_side(zones[z], sides, r.y1, r.x1, r.x0);
         zn_zone_sort_sides(zones[z], sides);
+        zones[z].skew = int16_t(c.skew);
+        zones[z].nb_lines = int16_t(std::max(1, (r.y1 - r.y0 + 4) / 10)); // a row of ink every 10 rows
         index.push_back(z);
     }
     ASSERT_EQ(vek_zn_order_zones(zones, sides, shapes, page.bits.data(), page.height, page.width, page.bpl, 300,
@@ -126,6 +130,14 @@ const OrderCase PAGES[] = {
      500,
      {{200, 380, 20, 200}, {20, 180, 20, 480}, {200, 380, 240, 480}},
      {1, 0, 2}},
+    // A running head of a page turned 2.8 degrees: its page number right stands 15 rows above its
+    // title left; straight, a number over a title's row is read first.
+    {"running_head_of_a_skewed_page", 400, 300, {{340, 370, 27, 35}, {20, 100, 42, 50}, {20, 380, 70, 280}},
+     {1, 0, 2}, false, 25},
+    {"number_over_a_title_of_a_straight_page", 400, 300, {{340, 370, 27, 35}, {20, 100, 42, 50}, {20, 380, 70, 280}},
+     {0, 1, 2}},
+    {"number_over_a_title_skewed_the_other_way", 400, 300,
+     {{340, 370, 27, 35}, {20, 100, 42, 50}, {20, 380, 70, 280}}, {0, 1, 2}, false, -25},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, PageOrder, ::testing::ValuesIn(PAGES),

@@ -1,7 +1,8 @@
 // The printed-row test of the zone check: rows of letters on a baseline (a bold heading, a line of
 // capitals, accented small letters, a short title in small and tall letters, a heavy heading
-// whose letters run together) are text; halftone specks, bars of a chart on an axis, a scatter
-// of letter-sized blots and too short a row (a few like marks) are not.
+// whose letters run together, a heavy italic title) are text; halftone specks, bars of a chart on
+// an axis, a scatter of letter-sized blots, specks among a few blots and too short a row (a few
+// like marks) are not.
 #include "zn_sides.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,26 @@ std::vector<vek_rect> blotted_heading()
     return row;
 }
 
+// A heavy photocopy's italic running head ("Ungültiges Diff-Format;", 300 dpi): letters run
+// together, those with a descender ending below the baseline, a hyphen and a semicolon in two
+// pieces as boxes of their own.
+std::vector<vek_rect> heavy_italic_title()
+{
+    return { { 184, 220, 125, 160 }, { 216, 269, 134, 169 }, { 270, 390, 124, 169 }, { 389, 413, 134, 160 },
+             { 426, 514, 123, 169 }, { 506, 519, 144, 149 }, { 517, 552, 125, 159 }, { 548, 574, 134, 160 },
+             { 574, 679, 126, 160 }, { 678, 687, 152, 164 }, { 681, 690, 134, 143 } };
+}
+
+// Specks around a few letter-sized blots: marks outnumber the letters however wide the blots.
+std::vector<vek_rect> specks_and_blots()
+{
+    std::vector<vek_rect> row = { letter(10, 60, 36), letter(80, 30, 36), letter(120, 70, 36), letter(200, 30, 36),
+                                  letter(240, 40, 36) };
+    for (int i = 0; i < 8; ++i)
+        row.push_back({ int16_t(20 + 35 * i), int16_t(28 + 35 * i), int16_t(BASE - 20 + i % 3), int16_t(BASE - 12 + i % 3) });
+    return row;
+}
+
 std::vector<vek_rect> first_of(std::vector<vek_rect> row, size_t count)
 {
     row.resize(count);
@@ -132,6 +153,8 @@ TEST(PrintedRow, TellsRowsOfLettersFromPictures)
         { "too short a row", capitals(7), false },
         { "short title in two heights", short_title(), true },
         { "too short a title", first_of(short_title(), 4), false },
+        { "heavy italic title, descenders run together, punctuation apart", heavy_italic_title(), true },
+        { "specks around a few letter-sized blots", specks_and_blots(), false },
         { "halftone specks", halftone(), false },
         { "bars of a chart on an axis", bar_chart(), false },
         { "letter-sized blots at scattered heights", blots(), false },

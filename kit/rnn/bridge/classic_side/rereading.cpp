@@ -72,6 +72,9 @@ constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
 // (kept clear of the neighbouring lines' ink: camsim's page and Pango pages photographed at 720p
 // read 2.9 and 18.8, 29.3 % wrong with a third of the height, 2.4 and 17.0, 29.7 % with all of it).
 constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
+// A reading mostly of letters replaces a classic one mostly of marks when its characters are at
+// least this likely on the mean (the floor of a line not in doubt).
+constexpr double FRAGMENTS_MEAN = 0.8;
 // Blobs under this share of the page's word height are marks or specks, no letters: a line's
 // letters are measured without them.
 constexpr int SPECK_SHARE_OF_WORD = 4;
@@ -1740,6 +1743,8 @@ bool has_tilde_for_hyphen(const std::u16string& word)
 
 bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least)
 {
+    // A reject is one blob, of letters run together in a heavy print: up to this many characters.
+    constexpr size_t READ_FOR_A_REJECT = 6;
     enum class Place { Kept, Hyphen, Any };
     // The classic text spaces aside, and what the reader may read in each of its places.
     std::u16string c;
@@ -1753,24 +1758,35 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
                                                         : Place::Kept);
         }
     }
-    size_t at = 0;
-    bool mended = false;
+    // The reader's characters, spaces aside.
+    std::u16string r;
+    std::vector<double> probas;
     for (const RnnWord& w : reading.words)
         for (const RnnChar& ch : w.chars)
-            for (char16_t unit : ch.text) {
-                if (unit == u' ')
-                    continue;
-                if (at >= c.size())
-                    return false;
-                if (unit != c[at]) {
-                    const bool readAs = places[at] == Place::Any || (places[at] == Place::Hyphen && unit == u'-');
-                    if (!readAs || ch.proba < least)
-                        return false;
-                    mended = true;
-                }
-                ++at;
+            for (char16_t unit : ch.text)
+                if (unit != u' ')
+                    r += unit, probas.push_back(ch.proba);
+    // Which (classic place, reader character) pairs are reached from the start, with or without a
+    // place read otherwise: -1 not reached, 0 read as the classic text, 1 with a place mended.
+    const size_t n = c.size(), m = r.size();
+    std::vector<int> reached((n + 1) * (m + 1), -1);
+    const auto at = [&](size_t i, size_t j) -> int& { return reached[i * (m + 1) + j]; };
+    at(0, 0) = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j <= m; ++j) {
+            const int s = at(i, j);
+            if (s < 0 || j == m)
+                continue;
+            if (r[j] == c[i]) {
+                at(i + 1, j + 1) = std::max(at(i + 1, j + 1), s);
+            } else if (places[i] == Place::Hyphen && r[j] == u'-' && probas[j] >= least) {
+                at(i + 1, j + 1) = 1;
+            } else if (places[i] == Place::Any) {
+                for (size_t k = j; k < m && k - j < READ_FOR_A_REJECT && probas[k] >= least; ++k)
+                    at(i + 1, k + 1) = 1;
             }
-    return mended && at == c.size();
+        }
+    return at(n, m) == 1;
 }
 
 bool is_option_name(const std::u16string& word)
@@ -2595,6 +2611,12 @@ bool accept_rereading(const AcceptanceInput& in)
     // reading with a few misread words looked less probable than the fragments: there, more
     // known words decide.
     if (in.cameraPicture && in.recurrentLex.known > in.classicLex.known)
+        return true;
+    // Letters of a heavy print blotted together read as the colons, quotes and strokes their
+    // pieces look like: a classic reading mostly of marks holds no text to keep, and a likely one
+    // mostly of letters replaces it unless the lexicon knows fewer of its words or more unknown.
+    if (reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent) && lexiconKnowsNoLess
+        && in.mean_proba >= FRAGMENTS_MEAN)
         return true;
     const int classicUnknown = in.classicLex.words - in.classicLex.known;
     const int recurrentUnknown = in.recurrentLex.words - in.recurrentLex.known;

@@ -436,7 +436,8 @@ bool mends_garbled_words(const std::u16string& classic, const std::u16string& re
     const std::function<bool(const std::u16string&)>& known);
 // The reading is the classic text, spaces aside, with a character for one or more of the
 // characters the classic engine rejected (DEC_REJECT: a blob it could not read at all, both
-// hyphens of "Little-Endian-" in a face it never saw) or a hyphen for its tildes that stand where
+// hyphens of "Little-Endian-" in a face it never saw; up to a few characters for one, the letters
+// of a heavy print run together into one blob) or a hyphen for its tildes that stand where
 // hyphens do (has_tilde_for_hyphen), and nothing else read otherwise, each of those characters at
 // least `least` likely. The classic reading holds no letter or mark there, and the reader sees
 // whether a bar waves: accept_rereading takes such a reading whatever the classic weights (sure of

@@ -182,6 +182,9 @@ TEST(RereadingRules, Acceptance)
     const char16_t* reread = u"Docuent aweros sh o xhesl of popser o o clgss or eating it fie on";
     const char16_t* marks = u". ;,..: . [,[.]l(-.f,'. . ; . 1 .. ...:.'' l'.,..~ :.-l.";
     const char16_t* letters = u"-e w; e((hn e:ire' tgr # S Svale3 athxxzh 'iey w\u00bbe vluled";
+    // A line of a heavy photocopy whose blotted letters the classic shapes read as marks.
+    const char16_t* blotted = u"Sk:rl.pt, qu:l::r: :ftp: :Pl:''o:,{y'~";
+    const char16_t* unblotted = u"Skript. Acquire::ftp::Proxy-";
     const Case cases[] = {
         {u"c4t sat", u"cat sat", 60, 0.9, 0.7, 2, {1, 2}, {2, 2}, true, "more known words"},
         {u"c4t sat", u"", 60, 0.9, 0.7, 2, {1, 2}, {0, 0}, false, "nothing read"},
@@ -274,6 +277,11 @@ TEST(RereadingRules, Acceptance)
         {marks, letters, 320, 0.78, 0.43, 12, {0, 1}, {0, 8}, false, "a scan: more unknown words refuse"},
         {marks, letters, 320, 0.49, 0.43, 12, {0, 1}, {0, 8}, false, "camera: letters read unlikely", true},
         {marks, u"-. w; (.(h' :.:' # S", 320, 0.78, 0.43, 12, {0, 1}, {0, 3}, false, "camera: marks for marks", true},
+        {blotted, unblotted, 46, 0.93, 0.48, 4, {1, 4}, {1, 2}, true, "a scan: blotted marks give way to letters"},
+        {blotted, unblotted, 60, 0.7, 0.48, 4, {1, 4}, {1, 2}, false, "a scan: letters read unlikely"},
+        {blotted, unblotted, 46, 0.93, 0.48, 4, {1, 4}, {0, 2}, false, "a scan: the lexicon knows fewer words"},
+        {blotted, unblotted, 46, 0.93, 0.48, 4, {1, 4}, {1, 5}, false, "a scan: more unknown words"},
+        {blotted, u"Sk:r. :: :f:p: :P'~", 46, 0.93, 0.48, 4, {1, 4}, {1, 2}, false, "a scan: marks for marks"},
         {u".,. y. .......", u"gee o ogre s(e:", 379, 0.54, 0.14, 1, {0, 0}, {2, 3}, true,
          "camera: a short group of marks, whatever its least character", true},
         {u".. .,l. .,lii", u"\u00bb\u00bb, Vtsxefn 'r", 412, 0.66, 0.3, 1, {1, 1}, {0, 1}, false,
@@ -1357,6 +1365,10 @@ TEST(RereadingRules, AReadingOfTheClassicRejectsAloneIsTaken)
         { reject + u"ou wanted", u"o|u w|a|n|t|e|d", 0.9, false }, // the reject left out
         { reject + u"ou wanted", u"y|o|u w|a|n|t|e|r", 0.9, false }, // another letter read otherwise
         { u"you wanted", u"y|o|u w|a|n|t|e|d", 0.9, false }, // nothing to mend
+        // A heavy print's letters run together into one blob the classic engine rejected.
+        { u"z-s" + reject + u" till", u"z|-|s|u|f|f|i|x t|i|l|l", 0.9, true },
+        { u"z-s" + reject + u" till", u"z|-|s|u|f|f|i|x|e|s|a t|i|l|l", 0.9, false }, // more than a blob holds
+        { u"z-s" + reject + u" till", u"z|-|s|u|f|f|i|x t|i|l|t", 0.9, false }, // another letter read otherwise
     };
     for (const Case& c : cases)
         EXPECT_EQ(reads_classic_unknowns(c.classic, reading(c.spelled, c.at), 0.5), c.reads) << utf8_of(c.spelled);
