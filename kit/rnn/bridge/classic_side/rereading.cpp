@@ -2467,6 +2467,90 @@ std::vector<WordStretch> latin_stretches_alone(
     return out;
 }
 
+namespace
+{
+
+// A character between a word's first and last letters that no word is spelled with: a mark
+// (quotes too) or a digit; the hyphen of a compound and the parentheses of a plural ("FILE(s)")
+// aside. The classic templates read a letter of a face they hold no shape of as its pieces
+// ("DIREC'I''ORY", "Ren1ove", "ina.[ ktiverat.").
+bool is_stray_between_letters(char16_t c) { return !is_letter(c) && c != u'-' && c != u'(' && c != u')'; }
+
+size_t strays_between_letters(const std::u16string& w)
+{
+    const auto first = std::find_if(w.begin(), w.end(), is_letter);
+    if (first == w.end())
+        return 0;
+    const auto last = std::find_if(w.rbegin(), w.rend(), is_letter).base();
+    return size_t(std::count_if(first, last, is_stray_between_letters));
+}
+
+// The word's letters, bare of their accents: the classic engine reads an accent it has no shape
+// of as a mark beside the letter ("NUM' EROs" for "NÚMEROs").
+std::u16string bare_letters(const std::u16string& w)
+{
+    std::u16string out;
+    for (char16_t c : w)
+        if (is_letter(c))
+            out += bare_letter(c);
+    return out;
+}
+
+} // namespace
+
+std::vector<WordStretch> mended_stretches_alone(
+    const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // At most this many classic pieces stand for the reader's words in one stretch.
+    constexpr size_t PIECES_MAX = 3;
+    std::vector<std::u16string> r;
+    for (const RnnWord& w : reading.words)
+        r.push_back(text_of(w));
+    const std::vector<std::u16string> c = split_words(classic);
+    std::vector<WordStretch> out;
+    // As many words on both sides: word for word, each judged apart.
+    std::vector<WordStretch> stretches;
+    for (const WordStretch& s : stretches_read_otherwise(c, r))
+        if (s.classicTo - s.classicFrom == s.readTo - s.readFrom)
+            for (size_t k = 0; k < s.classicTo - s.classicFrom; ++k)
+                stretches.push_back({ s.classicFrom + k, s.classicFrom + k + 1, s.readFrom + k, s.readFrom + k + 1 });
+        else
+            stretches.push_back(s);
+    for (const WordStretch& s : stretches) {
+        const size_t n = s.classicTo - s.classicFrom, m = s.readTo - s.readFrom;
+        if (n == 0 || m == 0 || n > PIECES_MAX || m > n)
+            continue;
+        const std::u16string under = without_spaces(joined(c, s.classicFrom, s.classicTo));
+        bool classicKnown = true, readKnown = true, readClean = true;
+        for (size_t k = s.classicFrom; k < s.classicTo; ++k)
+            classicKnown = classicKnown && known_with_its_number(c[k], known);
+        for (size_t k = s.readFrom; k < s.readTo; ++k) {
+            readKnown = readKnown && known_with_its_number(r[k], known);
+            readClean = readClean && strays_between_letters(r[k]) == 0;
+        }
+        // Nor may the reader read a letter as a digit ("FILE(5)"): the lexicon knows the word
+        // without it.
+        const std::u16string read = without_spaces(joined(r, s.readFrom, s.readTo));
+        if (classicKnown || !readClean || strays_between_letters(under) == 0 || digits_in(read) > digits_in(under))
+            continue;
+        const std::u16string a = bare_letters(under), b = bare_letters(read);
+        if (b.empty())
+            continue;
+        // The reader's letters are the classic ones without the pieces, or a word the lexicon
+        // knows that keeps two thirds of them: the pieces read wrong, the letters around read right.
+        const std::vector<size_t> places = common_sequence_places(a, b);
+        const size_t kept = size_t(std::count_if(places.begin(), places.end(), [](size_t p) { return p != std::u16string::npos; }));
+        const bool sameLetters = a == b;
+        if (!sameLetters && !(readKnown && 3 * kept >= 2 * std::max(a.size(), b.size())))
+            continue;
+        double mean = 0, least = 0;
+        confidence_of(reading, s.readFrom, s.readTo, mean, least);
+        if (mean >= LATIN_WORDS_MEAN && least >= LATIN_STRETCH_LEAST)
+            out.push_back(s);
+    }
+    return out;
+}
+
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
 {
     return common::holds_letters_of_other_alphabets(text, languages)
@@ -3157,11 +3241,12 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         readAgain = read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy) == 0;
         taken = readAgain && take_reading(s, reading, ox, oy, &img);
     }
-    // Refused whole, a reading may still hold Latin words the page's templates could not read;
-    // they are taken alone, from the first reading, else from the one with paper.
-    int stretchWords = read && !taken ? take_latin_stretches(s, refused, refusedX, refusedY) : 0;
+    // Refused whole, a reading may still hold Latin words the page's templates could not read, or
+    // words whose letters they broke into pieces; they are taken alone, from the first reading,
+    // else from the one with paper.
+    int stretchWords = read && !taken ? take_stretches_alone(s, refused, refusedX, refusedY) : 0;
     if (!taken && stretchWords == 0 && readAgain)
-        stretchWords = take_latin_stretches(s, reading, ox, oy);
+        stretchWords = take_stretches_alone(s, reading, ox, oy);
     if (!taken && stretchWords == 0)
         return;
     std::lock_guard<std::mutex> lock(countsMutex_);
@@ -3174,7 +3259,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         counts_.wordsReplaced += s.classicWords;
 }
 
-int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& reading, int ox, int oy)
+int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& reading, int ox, int oy)
 {
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
     const auto inLexicon = [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; };
@@ -3184,6 +3269,8 @@ int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& r
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         stretches = latin_stretches_alone(s.classic, reading, known);
+        if (stretches.empty())
+            stretches = mended_stretches_alone(s.classic, reading, inLexicon);
     }
     if (stretches.empty())
         return 0;

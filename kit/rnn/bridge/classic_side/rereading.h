@@ -499,6 +499,15 @@ struct WordStretch {
 // whatever it read elsewhere on the line.
 std::vector<WordStretch> latin_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// The stretches of a reading of a span, refused as a whole, that mend letters the classic engine
+// broke into pieces, taken alone in the classic words' place: one to three classic words, not all
+// known to `known` (the page's lexicon), with a mark or digit between their letters ("DIREC'I''ORY.",
+// "NUM' EROs", "ina.[ ktiverat."), read as no more words with no such character, whose letters are
+// the classic ones without the pieces (accents aside: the templates read an accent they have no
+// shape of as a mark), or words `known` knows that keep two thirds of the classic letters; the
+// reader confident on the stretch's own characters, whatever it read elsewhere on the line.
+std::vector<WordStretch> mended_stretches_alone(
+    const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // The classic reading's marks kept in an accepted recurrent reading, word by word where the two
 // readings hold the same word (classic words matched in order, each once):
@@ -939,7 +948,7 @@ private:
     // The stretches of a refused reading of span `s` that are taken alone (latin_stretches_alone)
     // written into the lists in the classic words' place, the classic words around them kept;
     // how many classic words they replaced.
-    int take_latin_stretches(const Span& s, const RnnReading& reading, int originX, int originY);
+    int take_stretches_alone(const Span& s, const RnnReading& reading, int originX, int originY);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.

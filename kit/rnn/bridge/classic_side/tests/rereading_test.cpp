@@ -3154,6 +3154,74 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
     EXPECT_EQ(utf8_of(stretches_taken(u"τυαία γιε5.", r)), "γιε5.=bytes.");
 }
 
+TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
+{
+    // The reader's other misreadings on the line ("nov" for "now") refuse its reading whole; the
+    // words it read whole where the classic engine read pieces of letters still stand.
+    const std::set<std::u16string> lexicon = { u"Remove", u"the", u"DIRECTORY", u"now", u"är", u"los", u"enteros",
+        u"diff-Typ", u"Rabbit", u"dell'arte", u"por", u"CRC", u"FILE(5)" };
+    const auto known = [&](std::u16string w) {
+        while (!w.empty() && (w.back() == u'.' || w.back() == u','))
+            w.pop_back();
+        return lexicon.count(w) > 0;
+    };
+    struct Case {
+        const char16_t *classic, *recurrent;
+        double proba; // each of the reader's characters
+        const char16_t* taken;
+    };
+    const Case cases[] = {
+        { u"Remove the DIREC'I''ORY. now", u"Remove the DIRECTORY. nov", 0.95, u"DIREC'I''ORY.=DIRECTORY." },
+        { u"är ina.[ ktiverat.", u"är inaktiverat.", 0.95, u"ina.[ ktiverat.=inaktiverat." }, // the same letters
+        { u"los NUM' EROs enteros", u"los NÚMEROs enteros", 0.95, u"NUM' EROs=NÚMEROs" }, // an accent as a mark
+        { u"Ungültiger diff-'I'yp", u"Ungültiger diff-Typ", 0.95, u"diff-'I'yp=diff-Typ" },
+        { u"the DIREC'I''ORY. now", u"the DIRECTORY. nov", 0.7, u"" }, // the reader unsure of the word
+        { u"the Ren1ove now", u"the Rabbit nov", 0.95, u"" }, // a known word, but other letters
+        { u"the Ren1ove now", u"the Remove: nov", 0.95, u"" }, // no word known, nor the same letters
+        { u"a l'hornme b", u"a l\u2019homme b", 0.95, u"" }, // the reader's own mark between letters
+        { u"la dell'arte", u"la dellarte", 0.95, u"" }, // the classic word is known
+        { u"32 bit ORO porv", u"32 bit CRC por", 0.95, u"" }, // no piece between letters
+        { u"in' ak' ti' ve' rat", u"inaktiverat", 0.95, u"" }, // more pieces than a word breaks into
+        { u"ina.[ ktiverat.", u"ina kti verat.", 0.95, u"" }, // read as more words
+        { u"the FILE(s) now", u"the FILE(5) nov", 0.95, u"" }, // a plural's parentheses; a letter read as a digit
+        { u"the FIL'E(s) now", u"the FILE(5) nov", 0.95, u"" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                ch.proba = c.proba;
+        std::u16string out;
+        const auto split = [](const std::u16string& text) {
+            std::vector<std::u16string> out(1);
+            for (char16_t ch : text)
+                if (ch != u' ')
+                    out.back() += ch;
+                else if (!out.back().empty())
+                    out.emplace_back();
+            return out;
+        };
+        const std::vector<std::u16string> cw = split(c.classic), rw = split(c.recurrent);
+        const auto words = [](const std::vector<std::u16string>& w, size_t from, size_t to) {
+            std::u16string t;
+            for (size_t k = from; k < to; ++k) {
+                if (k > from)
+                    t += u' ';
+                t += w[k];
+            }
+            return t;
+        };
+        for (const WordStretch& s : mended_stretches_alone(c.classic, r, known)) {
+            if (!out.empty())
+                out += u'|';
+            out += words(cw, s.classicFrom, s.classicTo);
+            out += u'=';
+            out += words(rw, s.readFrom, s.readTo);
+        }
+        EXPECT_EQ(utf8_of(out), utf8_of(c.taken)) << utf8_of(c.classic);
+    }
+}
+
 TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape)
 {
     struct Case {
