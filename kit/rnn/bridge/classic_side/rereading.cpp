@@ -2521,9 +2521,10 @@ std::vector<WordStretch> mended_stretches_alone(
         if (n == 0 || m == 0 || n > PIECES_MAX || m > n)
             continue;
         const std::u16string under = without_spaces(joined(c, s.classicFrom, s.classicTo));
-        bool classicKnown = true, readKnown = true, readClean = true;
-        for (size_t k = s.classicFrom; k < s.classicTo; ++k)
-            classicKnown = classicKnown && known_with_its_number(c[k], known);
+        // Pieces the reader reads as one word are judged as one: the lexicon knows many a piece
+        // ("NUM' EROs": num, eros).
+        bool classicKnown = n > 1 ? known_with_its_number(under, known) : known_with_its_number(c[s.classicFrom], known);
+        bool readKnown = true, readClean = true;
         for (size_t k = s.readFrom; k < s.readTo; ++k) {
             readKnown = readKnown && known_with_its_number(r[k], known);
             readClean = readClean && strays_between_letters(r[k]) == 0;
