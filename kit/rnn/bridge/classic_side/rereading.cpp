@@ -1422,6 +1422,16 @@ bool marks_between_letters(const std::u16string& t)
     return false;
 }
 
+bool quotes_between_letters(const std::u16string& t)
+{
+    const auto first = std::find_if(t.begin(), t.end(), is_letter);
+    if (first == t.end())
+        return false;
+    const auto last = std::find_if(t.rbegin(), t.rend(), is_letter).base();
+    const auto quote = [](char16_t c) { return c == u'\'' || c == u'"' || c == u'`' || (c >= 0x2018 && c <= 0x201F); };
+    return std::count_if(first, last, quote) >= 2;
+}
+
 bool has_latin_diacritic(const std::u16string& t)
 {
     return std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7; });
@@ -1505,8 +1515,9 @@ bool has_comma_split_twin(
     const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next)
 {
     constexpr size_t MIN_JOINED = 4; // "a, b" and the like join into no telling word
-    if (!lexicon || word.size() < 2 || word.back() != u',' || !is_letter(word[word.size() - 2]) || next.empty()
-        || !is_letter(next.front()))
+    // The piece read as a comma, or as an apostrophe where it stands high ("Standard' eingabe)").
+    const bool piece = word.size() >= 2 && (word.back() == u',' || word.back() == u'\'' || word.back() == 0x2019);
+    if (!lexicon || !piece || !is_letter(word[word.size() - 2]) || next.empty() || !is_letter(next.front()))
         return false;
     const std::u16string head = letters_between_marks(word);
     // A stroke alone after the comma is the word's last l read as a capital I ("ta, I" for "tal"):
@@ -3657,7 +3668,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     // saw. Marks between letters ("n,'lmn", "t:inicas") are how the classic engine breaks letters
     // it does not know; its weights are confident about the pieces.
     if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text) ||
-        marks_between_letters(text) || (lexicon && weight == 255 && has_latin_diacritic(text)) || twin)
+        marks_between_letters(text) || quotes_between_letters(text) || (lexicon && weight == 255 && has_latin_diacritic(text)) || twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
     return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
 }

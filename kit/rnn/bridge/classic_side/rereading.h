@@ -258,6 +258,10 @@ bool breaks_words_into_letters(const std::u16string& classic, const std::u16stri
 // Letters with a mark other than ' - . between them ("t:inicas", "n,'lmn"): doubtful when the
 // lexicon does not know the word.
 bool marks_between_letters(const std::u16string& text);
+// Two quote marks or more between a word's letters ("DIREC'I''ORY", "diff-'I'yp"): the classic
+// shapes read a capital T or a letter's serifs of a face they never saw so; a word holds one
+// apostrophe ("aujourd'hui"). Doubtful, known or not.
+bool quotes_between_letters(const std::u16string& text);
 // Spaces aside, fewer letters than other characters: the classic templates' dots, quotes and
 // strokes for letters a few pixels high.
 bool reads_as_fragments(const std::u16string& text);
@@ -287,7 +291,8 @@ bool period_before_small_letter(const std::u16string& word, const std::u16string
 // "inledande", "var, a" for "vara"): in small print the classic shapes read a piece of a letter as
 // a comma and the segmentation sets a space after it. Doubtful, known or not; the recurrent
 // reader sees the whole letter. So is one before a capital I alone whose letters with an l after
-// them are a lexicon word ("ta, I" for "tal"). `lexicon` may be null: no word has one.
+// them are a lexicon word ("ta, I" for "tal"). A piece read as an apostrophe, high beside the
+// letter, is doubtful as the comma ("Standard' eingabe)"). `lexicon` may be null: no word has one.
 bool has_comma_split_twin(
     const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next);
 // The word holds "cl" or "cj" where print has a d whose bowl and stem the classic engine cut

@@ -1135,6 +1135,9 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
         { u"eller,", u"I", false }, // no word with an l
         { u"a,", u"I", false }, // too short to tell
         { u"ta,", u"Ir", false }, // no stroke alone
+        { u"inleda'", u"nde", true }, // the piece read as an apostrophe
+        { u"inleda\u2019", u"nde", true },
+        { u"eller'", u"om", false }, // two words
     };
     for (const Case& c : cases)
         EXPECT_EQ(has_comma_split_twin(nullptr, swedish, c.word, c.next), c.doubtful)
@@ -2315,6 +2318,11 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
                                                       {u"\u0438:\u044f", true}};
     for (auto [w, broken] : marks)
         EXPECT_EQ(marks_between_letters(w), broken) << utf8_of(w);
+    const std::pair<const char16_t*, bool> quotes[] = { { u"DIREC'I''ORY.", true }, { u"diff-'I'yp", true },
+        { u"\u201Cl\u2019a\u2019b", true }, { u"aujourd'hui", false }, { u"'quoted'", false },
+        { u"\u201Cword,\u201D", false }, { u"N'1''.", false }, { u"''", false } };
+    for (auto [w, broken] : quotes)
+        EXPECT_EQ(quotes_between_letters(w), broken) << utf8_of(w);
     const std::pair<const char16_t*, bool> accents[] = {{u"fr\u00e5n", true}, {u"\u0111o", true}, {u"x\u00d7y", false},
                                                         {u"plain", false},    {u"\u0436", false}};
     for (auto [w, accented] : accents)
