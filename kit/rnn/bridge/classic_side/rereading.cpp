@@ -2507,6 +2507,38 @@ std::u16string bare_letters(const std::u16string& w)
     return out;
 }
 
+// The parts of a compound between its hyphens.
+std::vector<std::u16string> hyphen_parts(const std::u16string& w)
+{
+    std::vector<std::u16string> out(1);
+    for (char16_t c : w)
+        if (c == u'-')
+            out.emplace_back();
+        else
+            out.back() += c;
+    return out;
+}
+
+// A compound the reader read (`read`) for the classic one (`classic`): as many parts, each the
+// classic one or a word `known` knows ("diff-Typ" for "diff-'I'yp": the lexicon knows Typ, and
+// diff is the classic engine's own reading). The lexicon holds few compounds.
+bool known_by_parts(const std::u16string& read, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    const std::vector<std::u16string> r = hyphen_parts(read), c = hyphen_parts(classic);
+    if (r.size() < 2 || r.size() != c.size())
+        return false;
+    bool changed = false;
+    for (size_t k = 0; k < r.size(); ++k) {
+        if (r[k] == c[k])
+            continue;
+        if (!known(r[k]))
+            return false;
+        changed = true;
+    }
+    return changed;
+}
+
 } // namespace
 
 std::vector<WordStretch> mended_stretches_alone(
@@ -2537,7 +2569,8 @@ std::vector<WordStretch> mended_stretches_alone(
         bool classicKnown = n > 1 ? known_with_its_number(under, known) : known_with_its_number(c[s.classicFrom], known);
         bool readKnown = true, readClean = true;
         for (size_t k = s.readFrom; k < s.readTo; ++k) {
-            readKnown = readKnown && known_with_its_number(r[k], known);
+            readKnown = readKnown
+                && (known_with_its_number(r[k], known) || (n == 1 && known_by_parts(r[k], c[s.classicFrom], known)));
             readClean = readClean && strays_between_letters(r[k]) == 0;
         }
         // Nor may the reader read a letter as a digit ("FILE(5)"): the lexicon knows the word

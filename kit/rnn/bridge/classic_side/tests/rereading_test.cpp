@@ -3167,7 +3167,7 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
     // The reader's other misreadings on the line ("nov" for "now") refuse its reading whole; the
     // words it read whole where the classic engine read pieces of letters still stand.
     const std::set<std::u16string> lexicon = { u"Remove", u"the", u"DIRECTORY", u"now", u"är", u"los", u"enteros",
-        u"diff-Typ", u"Rabbit", u"dell'arte", u"por", u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la" };
+        u"Typ", u"Rabbit", u"dell'arte", u"por", u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la" };
     const auto known = [&](std::u16string w) {
         while (!w.empty() && (w.back() == u'.' || w.back() == u','))
             w.pop_back();
@@ -3184,7 +3184,10 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
         { u"los NUM' EROs enteros", u"los NÚMEROs enteros", 0.95, u"NUM' EROs=NÚMEROs" }, // an accent as a mark
         { u"los NUM' EROs enteros", u"los NÚM' EROs enteros", 0.95, u"" },
         { u"los NUM EROs enteros", u"los NÚMEROs enteros", 0.95, u"" }, // no piece between the letters
+        // A compound: each part the classic one or a known word.
         { u"Ungültiger diff-'I'yp", u"Ungültiger diff-Typ", 0.95, u"diff-'I'yp=diff-Typ" },
+        { u"Ungültiger diff-'I'yp", u"Ungültiger dif-Typ", 0.95, u"" },
+        { u"Ungültiger diff-'I'yp", u"Ungültiger diff-Tyq", 0.95, u"" },
         { u"the DIREC'I''ORY. now", u"the DIRECTORY. nov", 0.7, u"" }, // the reader unsure of the word
         { u"the Ren1ove now", u"the Rabbit nov", 0.95, u"" }, // a known word, but other letters
         { u"the Ren1ove now", u"the Remove: nov", 0.95, u"" }, // no word known, nor the same letters
