@@ -1762,6 +1762,28 @@ bool is_lone_stroke(const std::u16string& word)
     return b == a + 1 && (word[a] == u'l' || word[a] == u'1' || word[a] == u'I');
 }
 
+bool is_digit_for_letter_word(const VekError* error, const void* lexicon, const std::u16string& previous,
+    const std::u16string& word, const std::u16string& next)
+{
+    // The languages whose word o (or, the) the page's lexicon is of; lexicons hold no word of
+    // one letter.
+    static constexpr std::array<int, 5> WITH_O
+        = { common::ITALIAN, common::SPANISH, common::PORTUGUESE, common::BRAZILIAN, common::GALICIAN };
+    if (!lexicon || word != u"0")
+        return false;
+    const int language = vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon));
+    if (std::find(WITH_O.begin(), WITH_O.end(), language) == WITH_O.end())
+        return false;
+    // Words of letters on both sides; a digit or none beside it makes a number of a sentence
+    // ("returns 0 or 1").
+    const auto wordly = [](const std::u16string& w) {
+        return std::any_of(w.begin(), w.end(), is_letter)
+            && std::none_of(w.begin(), w.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    };
+    (void)error;
+    return wordly(previous) && wordly(next);
+}
+
 bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std::u16string& previous,
     const std::u16string& word, const std::u16string& next)
 {
@@ -3684,7 +3706,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_comma_split_twin(error_, lexicon, text, next)
-            || has_stroke_split_twin(error_, lexicon, previous, text, next);
+            || has_stroke_split_twin(error_, lexicon, previous, text, next)
+            || is_digit_for_letter_word(error_, lexicon, previous, text, next);
     }
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);

@@ -335,6 +335,12 @@ bool is_lone_stroke(const std::u16string& word);
 // the stroke as l or I is a lexicon word ("travai 1" for travail, "1 nserisci" for Inserisci):
 // the classic shapes read the stroke as the digit, and the segmentation set the digit apart.
 // Doubtful; the recurrent reader sees the stroke in its word. `lexicon` may be null: none is.
+// A lone 0 between words of letters on a page whose master language has the word o (Italian,
+// Spanish, Portuguese: "la passphrase 0 il PIN"): the classic shapes of a face they never saw
+// tell the round letter from the digit by its height alone. Doubtful; the recurrent reader sees
+// the line's letters around it. `lexicon` may be null: none is.
+bool is_digit_for_letter_word(const VekError* error, const void* lexicon, const std::u16string& previous,
+    const std::u16string& word, const std::u16string& next);
 bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std::u16string& previous,
     const std::u16string& word, const std::u16string& next);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.

@@ -1145,6 +1145,37 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
     EXPECT_FALSE(has_comma_split_twin(nullptr, nullptr, u"inleda,", u"nde"));
 }
 
+TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
+{
+    const auto load = [](const char* path) {
+        lex_handle h = nullptr;
+        return lex_load(path, 0, &h) && h ? vek_lex_set_env(h) : static_cast<stt_lexenv*>(nullptr);
+    };
+    static stt_lexenv* italian = load(QUNE_LEXICON_DIR "/itl.zlex");
+    static stt_lexenv* english = load(QUNE_LEXICON_DIR "/eng.zlex");
+    ASSERT_NE(italian, nullptr);
+    ASSERT_NE(english, nullptr);
+    EXPECT_FALSE(is_digit_for_letter_word(nullptr, english, u"returns", u"0", u"when")) << "no word o";
+    struct Case {
+        const char16_t *previous, *word, *next;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        { u"passphrase", u"0", u"il", true },
+        { u"spazi", u"0", u"(di", true }, // marks around the words beside it
+        { u"valore", u"0", u"1", false }, // a number beside it
+        { u"tra", u"0", u"e", true },
+        { u"tra", u"0", u"10", false },
+        { u"", u"0", u"il", false }, // nothing before it
+        { u"passphrase", u"00", u"il", false }, // no one-letter word
+        { u"passphrase", u"o", u"il", false }, // the letter already
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_digit_for_letter_word(nullptr, italian, c.previous, c.word, c.next), c.doubtful)
+            << utf8_of(c.previous) << " " << utf8_of(c.word) << " " << utf8_of(c.next);
+    EXPECT_FALSE(is_digit_for_letter_word(nullptr, nullptr, u"passphrase", u"0", u"il"));
+}
+
 TEST(RereadingRules, AStrokeSetApartFromTheWordItEndsOrBeginsIsDoubtful)
 {
     const auto load = [](const char* path) {
