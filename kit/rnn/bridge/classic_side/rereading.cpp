@@ -2561,6 +2561,23 @@ bool known_by_parts(const std::u16string& read, const std::u16string& classic,
     return changed;
 }
 
+// The reader's one word is the classic word with its number 1 after it, which the classic engine
+// set apart as a stroke read I or l ("FILE I" for FILE1, "HOPP l," for HOPP1,): the segmentation
+// cut the digit off the word of capitals, and the shapes took it for the letter.
+bool reads_number_of_word(const std::vector<std::u16string>& c, const std::vector<std::u16string>& r, const WordStretch& s)
+{
+    if (s.classicTo - s.classicFrom != 2 || s.readTo - s.readFrom != 1)
+        return false;
+    const std::u16string& word = c[s.classicFrom];
+    std::u16string stroke = c[s.classicFrom + 1];
+    if (!is_lone_stroke(stroke) || word.empty() || !is_letter(word.back()))
+        return false;
+    for (char16_t& ch : stroke)
+        if (ch == u'I' || ch == u'l')
+            ch = u'1';
+    return r[s.readFrom] == word + stroke;
+}
+
 } // namespace
 
 std::vector<WordStretch> mended_stretches_alone(
@@ -2573,19 +2590,44 @@ std::vector<WordStretch> mended_stretches_alone(
         r.push_back(text_of(w));
     const std::vector<std::u16string> c = split_words(classic);
     std::vector<WordStretch> out;
-    // As many words on both sides: word for word, each judged apart.
+    // As many words on both sides: word for word, each judged apart; one classic word more, with a
+    // word's number set apart in it: word for word around the number.
     std::vector<WordStretch> stretches;
-    for (const WordStretch& s : stretches_read_otherwise(c, r))
-        if (s.classicTo - s.classicFrom == s.readTo - s.readFrom)
-            for (size_t k = 0; k < s.classicTo - s.classicFrom; ++k)
-                stretches.push_back({ s.classicFrom + k, s.classicFrom + k + 1, s.readFrom + k, s.readFrom + k + 1 });
-        else
+    const auto word_for_word = [&](size_t cf, size_t rf, size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            stretches.push_back({ cf + k, cf + k + 1, rf + k, rf + k + 1 });
+    };
+    for (const WordStretch& s : stretches_read_otherwise(c, r)) {
+        const size_t n = s.classicTo - s.classicFrom, m = s.readTo - s.readFrom;
+        if (n == m) {
+            word_for_word(s.classicFrom, s.readFrom, n);
+            continue;
+        }
+        size_t k = 0;
+        while (n == m + 1 && k < m && !reads_number_of_word(c, r, { s.classicFrom + k, s.classicFrom + k + 2, s.readFrom + k, s.readFrom + k + 1 }))
+            ++k;
+        if (n != m + 1 || k == m) {
             stretches.push_back(s);
+            continue;
+        }
+        word_for_word(s.classicFrom, s.readFrom, k);
+        stretches.push_back({ s.classicFrom + k, s.classicFrom + k + 2, s.readFrom + k, s.readFrom + k + 1 });
+        word_for_word(s.classicFrom + k + 2, s.readFrom + k + 1, m - k - 1);
+    }
     for (const WordStretch& s : stretches) {
         const size_t n = s.classicTo - s.classicFrom, m = s.readTo - s.readFrom;
         if (n == 0 || m == 0 || n > PIECES_MAX || m > n)
             continue;
         const std::u16string under = without_spaces(joined(c, s.classicFrom, s.classicTo));
+        // The word's letters are the classic ones: only the digit is the reader's, which must
+        // be better than a guess.
+        if (reads_number_of_word(c, r, s)) {
+            double mean = 0, least = 0;
+            confidence_of(reading, s.readFrom, s.readTo, mean, least);
+            if (least >= LATIN_STRETCH_LEAST)
+                out.push_back(s);
+            continue;
+        }
         // Pieces the reader reads as one word are judged as one: the lexicon knows many a piece
         // ("NUM' EROs": num, eros).
         bool classicKnown = n > 1 ? known_with_its_number(under, known) : known_with_its_number(c[s.classicFrom], known);
@@ -3347,12 +3389,15 @@ int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& r
     {
         std::shared_lock<std::shared_mutex> lock(resultsMutex_);
         int guard = words_.slots() + 1;
+        // A word whose text is spaces alone (a space the classic engine read as a blob) is no
+        // word of the span's text.
         for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line)
-            ids.push_back(w);
+            if (!split_words(word_text(w)).empty())
+                ids.push_back(w);
         if (ids.size() != classic.size())
             return 0;
         for (size_t k = 0; k < ids.size(); ++k)
-            if (word_text(ids[k]) != classic[k])
+            if (without_spaces(word_text(ids[k])) != classic[k])
                 return 0;
     }
     int replaced = 0;

@@ -515,8 +515,10 @@ std::vector<WordStretch> latin_stretches_alone(
 // known to `known` (the page's lexicon), with a mark or digit between their letters ("DIREC'I''ORY.",
 // "NUM' EROs", "ina.[ ktiverat."), read as no more words with no such character, whose letters are
 // the classic ones without the pieces (accents aside: the templates read an accent they have no
-// shape of as a mark), or words `known` knows that keep two thirds of the classic letters; the
-// reader confident on the stretch's own characters, whatever it read elsewhere on the line.
+// shape of as a mark), or words `known` knows that keep two thirds of the classic letters (a
+// compound: each part it changed); or a word and a lone stroke after it read as the word with its
+// number 1 ("FILE I" for FILE1). The reader confident on the stretch's own characters, whatever
+// it read elsewhere on the line.
 std::vector<WordStretch> mended_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 

@@ -3227,6 +3227,13 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
         { u"32 bit ORO porv", u"32 bit CRC por", 0.95, u"" }, // no piece between letters
         { u"in' ak' ti' ve' rat", u"inaktiverat", 0.95, u"" }, // more pieces than a word breaks into
         { u"ina.[ ktiverat.", u"ina kti verat.", 0.95, u"" }, // read as more words
+        // A word's number 1 set apart and read as a stroke letter.
+        { u"When FILE I or", u"When FILE1 on", 0.95, u"FILE I=FILE1" },
+        { u"till HOPP l, om", u"till HOPP1, on", 0.95, u"HOPP l,=HOPP1," },
+        { u"When FILE I or", u"When FILE2 on", 0.95, u"" },
+        { u"When FILE Il or", u"When FILE11 on", 0.95, u"" }, // no one stroke
+        { u"When FILE I or", u"When FILE1 on", 0.7, u"FILE I=FILE1" }, // the letters are the classic ones
+        { u"When FILE I or", u"When FILE1 on", 0.1, u"" }, // a guess
         { u"the FILE(s) now", u"the FILE(5) nov", 0.95, u"" }, // a plural's parentheses; a letter read as a digit
         { u"the FIL'E(s) now", u"the FILE(5) nov", 0.95, u"" },
     };
