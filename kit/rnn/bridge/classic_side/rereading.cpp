@@ -1762,6 +1762,14 @@ bool is_lone_stroke(const std::u16string& word)
     return b == a + 1 && (word[a] == u'l' || word[a] == u'1' || word[a] == u'I');
 }
 
+bool is_stroke_after_capitals(const std::u16string& previous, const std::u16string& word)
+{
+    constexpr size_t MIN_CAPITALS = 2;
+    const std::u16string letters = letters_between_marks(previous);
+    return is_lone_stroke(word) && letters.size() >= MIN_CAPITALS && std::all_of(letters.begin(), letters.end(), is_capital)
+        && !is_ascii_digit(previous.empty() ? u' ' : previous.back());
+}
+
 bool is_digit_for_letter_word(const VekError* error, const void* lexicon, const std::u16string& previous,
     const std::u16string& word, const std::u16string& next)
 {
@@ -3753,6 +3761,10 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         twin = has_comma_split_twin(error_, lexicon, text, next)
             || has_stroke_split_twin(error_, lexicon, previous, text, next)
             || is_digit_for_letter_word(error_, lexicon, previous, text, next);
+    }
+    if (!twin) {
+        const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
+        twin = is_stroke_after_capitals(previous, text);
     }
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);

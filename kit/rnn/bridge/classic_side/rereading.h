@@ -335,6 +335,10 @@ bool is_lone_stroke(const std::u16string& word);
 // the stroke as l or I is a lexicon word ("travai 1" for travail, "1 nserisci" for Inserisci):
 // the classic shapes read the stroke as the digit, and the segmentation set the digit apart.
 // Doubtful; the recurrent reader sees the stroke in its word. `lexicon` may be null: none is.
+// A lone stroke (1, l, I) after a word of capitals ("HOPP I och HOPP2"): the word's number 1,
+// which the segmentation set apart and the shapes read as a letter. Doubtful; the recurrent
+// reader sees the digit beside the word.
+bool is_stroke_after_capitals(const std::u16string& previous, const std::u16string& word);
 // A lone 0 between words of letters on a page whose master language has the word o (Italian,
 // Spanish, Portuguese: "la passphrase 0 il PIN"): the classic shapes of a face they never saw
 // tell the round letter from the digit by its height alone. Doubtful; the recurrent reader sees

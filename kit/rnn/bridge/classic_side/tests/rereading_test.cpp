@@ -1176,6 +1176,26 @@ TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
     EXPECT_FALSE(is_digit_for_letter_word(nullptr, nullptr, u"passphrase", u"0", u"il"));
 }
 
+TEST(RereadingRules, AStrokeAfterAWordOfCapitalsIsDoubtful)
+{
+    struct Case {
+        const char16_t *previous, *word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        { u"HOPP", u"I", true },
+        { u"FILE", u"l,", true },
+        { u"«FICHIER", u"1", true },
+        { u"File", u"I", false }, // a word of small letters
+        { u"A", u"I", false }, // one capital
+        { u"HOPP", u"Il", false }, // no lone stroke
+        { u"HOPP2", u"I", false }, // the word has its number
+        { u"", u"I", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_stroke_after_capitals(c.previous, c.word), c.doubtful) << utf8_of(c.previous) << " " << utf8_of(c.word);
+}
+
 TEST(RereadingRules, AStrokeSetApartFromTheWordItEndsOrBeginsIsDoubtful)
 {
     const auto load = [](const char* path) {
