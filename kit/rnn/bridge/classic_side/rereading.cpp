@@ -2517,13 +2517,19 @@ namespace
 // ("DIREC'I''ORY", "Ren1ove", "ina.[ ktiverat.").
 bool is_stray_between_letters(char16_t c) { return !is_letter(c) && c != u'-' && c != u'(' && c != u')'; }
 
+// So is a capital after a small letter: the strokes of an m or an n read as capital I's
+// ("DobbiaIIto" for "Dobbiamo").
 size_t strays_between_letters(const std::u16string& w)
 {
     const auto first = std::find_if(w.begin(), w.end(), is_letter);
     if (first == w.end())
         return 0;
     const auto last = std::find_if(w.rbegin(), w.rend(), is_letter).base();
-    return size_t(std::count_if(first, last, is_stray_between_letters));
+    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
+    size_t n = 0;
+    for (auto it = first; it != last; ++it)
+        n += is_stray_between_letters(*it) || (it != first && is_capital(*it) && small(*(it - 1)));
+    return n;
 }
 
 // The word's letters, bare of their accents: the classic engine reads an accent it has no shape
@@ -2648,7 +2654,12 @@ std::vector<WordStretch> mended_stretches_alone(
         // Nor may the reader read a letter as a digit ("FILE(5)"): the lexicon knows the word
         // without it.
         const std::u16string read = without_spaces(joined(r, s.readFrom, s.readTo));
-        if (classicKnown || !readClean || strays_between_letters(under) == 0 || digits_in(read) > digits_in(under))
+        // Each piece holds letters: a word of marks alone ("quieres ... ATENCION") is a word of
+        // its own, no piece of a letter.
+        const bool piecesOfLetters = std::all_of(c.begin() + long(s.classicFrom), c.begin() + long(s.classicTo),
+            [](const std::u16string& w) { return std::any_of(w.begin(), w.end(), is_letter); });
+        if (classicKnown || !readClean || !piecesOfLetters || strays_between_letters(under) == 0
+            || digits_in(read) > digits_in(under))
             continue;
         const std::u16string a = bare_letters(under), b = bare_letters(read);
         if (b.empty())
@@ -2662,7 +2673,9 @@ std::vector<WordStretch> mended_stretches_alone(
             continue;
         double mean = 0, least = 0;
         confidence_of(reading, s.readFrom, s.readTo, mean, least);
-        if (mean >= LATIN_WORDS_MEAN && least >= LATIN_STRETCH_LEAST)
+        // A word the lexicon knows settles the reader's unsure letter, as the lexicon beam chose
+        // it; the classic letters without the pieces must each be better than a guess.
+        if (mean >= LATIN_WORDS_MEAN && (readKnown || least >= LATIN_STRETCH_LEAST))
             out.push_back(s);
     }
     return out;

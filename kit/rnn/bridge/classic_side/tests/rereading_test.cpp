@@ -3218,7 +3218,7 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
     // The reader's other misreadings on the line ("nov" for "now") refuse its reading whole; the
     // words it read whole where the classic engine read pieces of letters still stand.
     const std::set<std::u16string> lexicon = { u"Remove", u"the", u"DIRECTORY", u"now", u"är", u"los", u"enteros",
-        u"Typ", u"Rabbit", u"dell'arte", u"por", u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la" };
+        u"Typ", u"Rabbit", u"dell'arte", u"por", u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la", u"Dobbiamo", u"JavaScript", u"quieres", u"ATENCIÓN" };
     const auto known = [&](std::u16string w) {
         while (!w.empty() && (w.back() == u'.' || w.back() == u','))
             w.pop_back();
@@ -3247,6 +3247,9 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
         { u"32 bit ORO porv", u"32 bit CRC por", 0.95, u"" }, // no piece between letters
         { u"in' ak' ti' ve' rat", u"inaktiverat", 0.95, u"" }, // more pieces than a word breaks into
         { u"ina.[ ktiverat.", u"ina kti verat.", 0.95, u"" }, // read as more words
+        { u"quieres ... ATENCION: la", u"quieres.. ATENCIÓN: la", 0.95, u"" }, // a word of marks alone
+        { u"1 DobbiaIIto generare", u"* Dobbiamo generare", 0.95, u"DobbiaIIto=Dobbiamo" }, // a capital after small letters
+        { u"il JavaScrlpt di", u"il JavaScript dl", 0.95, u"" }, // the reader's own capital after small letters
         // A word's number 1 set apart and read as a stroke letter.
         { u"When FILE I or", u"When FILE1 on", 0.95, u"FILE I=FILE1" },
         { u"till HOPP l, om", u"till HOPP1, on", 0.95, u"HOPP l,=HOPP1," },
@@ -3257,6 +3260,18 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
         { u"the FILE(s) now", u"the FILE(5) nov", 0.95, u"" }, // a plural's parentheses; a letter read as a digit
         { u"the FIL'E(s) now", u"the FILE(5) nov", 0.95, u"" },
     };
+    // Likely on the mean, but with a character no better than a guess: the lexicon settles it,
+    // nothing else does.
+    const auto unsure = [](const std::u16string& spelled) {
+        RnnReading r = spelled_reading(spelled);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                ch.proba = 0.99;
+        r.words[1].chars[2].proba = 0.1;
+        return r;
+    };
+    EXPECT_EQ(mended_stretches_alone(u"the DIREC'I''ORY. now", unsure(u"the D|I|R|E|C|T|O|R|Y|. nov"), known).size(), 1u);
+    EXPECT_EQ(mended_stretches_alone(u"är ina.[ ktiverat.", unsure(u"är i|n|a|k|t|i|v|e|r|a|t|."), known).size(), 0u);
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         for (RnnWord& w : r.words)
