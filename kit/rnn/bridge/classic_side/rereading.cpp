@@ -1766,7 +1766,8 @@ bool is_stroke_after_capitals(const std::u16string& previous, const std::u16stri
 {
     constexpr size_t MIN_CAPITALS = 2;
     const std::u16string letters = letters_between_marks(previous);
-    return is_lone_stroke(word) && letters.size() >= MIN_CAPITALS && std::all_of(letters.begin(), letters.end(), is_capital)
+    return is_lone_stroke(word) && letters.size() >= MIN_CAPITALS
+        && std::all_of(letters.begin(), letters.end(), is_capital)
         && !is_ascii_digit(previous.empty() ? u' ' : previous.back());
 }
 
@@ -2558,8 +2559,8 @@ std::vector<std::u16string> hyphen_parts(const std::u16string& w)
 // A compound the reader read (`read`) for the classic one (`classic`): as many parts, each the
 // classic one or a word `known` knows ("diff-Typ" for "diff-'I'yp": the lexicon knows Typ, and
 // diff is the classic engine's own reading). The lexicon holds few compounds.
-bool known_by_parts(const std::u16string& read, const std::u16string& classic,
-    const std::function<bool(const std::u16string&)>& known)
+bool known_by_parts(
+    const std::u16string& read, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
 {
     const std::vector<std::u16string> r = hyphen_parts(read), c = hyphen_parts(classic);
     if (r.size() < 2 || r.size() != c.size())
@@ -2578,7 +2579,8 @@ bool known_by_parts(const std::u16string& read, const std::u16string& classic,
 // The reader's one word is the classic word with its number 1 after it, which the classic engine
 // set apart as a stroke read I or l ("FILE I" for FILE1, "HOPP l," for HOPP1,): the segmentation
 // cut the digit off the word of capitals, and the shapes took it for the letter.
-bool reads_number_of_word(const std::vector<std::u16string>& c, const std::vector<std::u16string>& r, const WordStretch& s)
+bool reads_number_of_word(
+    const std::vector<std::u16string>& c, const std::vector<std::u16string>& r, const WordStretch& s)
 {
     if (s.classicTo - s.classicFrom != 2 || s.readTo - s.readFrom != 1)
         return false;
@@ -2618,7 +2620,9 @@ std::vector<WordStretch> mended_stretches_alone(
             continue;
         }
         size_t k = 0;
-        while (n == m + 1 && k < m && !reads_number_of_word(c, r, { s.classicFrom + k, s.classicFrom + k + 2, s.readFrom + k, s.readFrom + k + 1 }))
+        while (n == m + 1 && k < m
+            && !reads_number_of_word(
+                c, r, { s.classicFrom + k, s.classicFrom + k + 2, s.readFrom + k, s.readFrom + k + 1 }))
             ++k;
         if (n != m + 1 || k == m) {
             stretches.push_back(s);
@@ -2644,7 +2648,8 @@ std::vector<WordStretch> mended_stretches_alone(
         }
         // Pieces the reader reads as one word are judged as one: the lexicon knows many a piece
         // ("NUM' EROs": num, eros).
-        bool classicKnown = n > 1 ? known_with_its_number(under, known) : known_with_its_number(c[s.classicFrom], known);
+        bool classicKnown
+            = n > 1 ? known_with_its_number(under, known) : known_with_its_number(c[s.classicFrom], known);
         bool readKnown = true, readClean = true;
         for (size_t k = s.readFrom; k < s.readTo; ++k) {
             readKnown = readKnown
@@ -2667,7 +2672,8 @@ std::vector<WordStretch> mended_stretches_alone(
         // The reader's letters are the classic ones without the pieces, or a word the lexicon
         // knows that keeps two thirds of them: the pieces read wrong, the letters around read right.
         const std::vector<size_t> places = common_sequence_places(a, b);
-        const size_t kept = size_t(std::count_if(places.begin(), places.end(), [](size_t p) { return p != std::u16string::npos; }));
+        const size_t kept
+            = size_t(std::count_if(places.begin(), places.end(), [](size_t p) { return p != std::u16string::npos; }));
         const bool sameLetters = a == b;
         if (!sameLetters && !(readKnown && 3 * kept >= 2 * std::max(a.size(), b.size())))
             continue;
@@ -3793,8 +3799,9 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     // confident its characters: the classic weights do not tell a 6 from a ó of a face they never
     // saw. Marks between letters ("n,'lmn", "t:inicas") are how the classic engine breaks letters
     // it does not know; its weights are confident about the pieces.
-    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text) ||
-        marks_between_letters(text) || quotes_between_letters(text) || (lexicon && weight == 255 && has_latin_diacritic(text)) || twin)
+    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text)
+        || marks_between_letters(text) || quotes_between_letters(text)
+        || (lexicon && weight == 255 && has_latin_diacritic(text)) || twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
     return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
 }

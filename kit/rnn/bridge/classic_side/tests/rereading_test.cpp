@@ -1193,7 +1193,8 @@ TEST(RereadingRules, AStrokeAfterAWordOfCapitalsIsDoubtful)
         { u"", u"I", false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(is_stroke_after_capitals(c.previous, c.word), c.doubtful) << utf8_of(c.previous) << " " << utf8_of(c.word);
+        EXPECT_EQ(is_stroke_after_capitals(c.previous, c.word), c.doubtful)
+            << utf8_of(c.previous) << " " << utf8_of(c.word);
 }
 
 TEST(RereadingRules, AStrokeSetApartFromTheWordItEndsOrBeginsIsDoubtful)
@@ -3217,8 +3218,9 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
 {
     // The reader's other misreadings on the line ("nov" for "now") refuse its reading whole; the
     // words it read whole where the classic engine read pieces of letters still stand.
-    const std::set<std::u16string> lexicon = { u"Remove", u"the", u"DIRECTORY", u"now", u"är", u"los", u"enteros",
-        u"Typ", u"Rabbit", u"dell'arte", u"por", u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la", u"Dobbiamo", u"JavaScript", u"quieres", u"ATENCIÓN" };
+    const std::set<std::u16string> lexicon
+        = { u"Remove", u"the", u"DIRECTORY", u"now", u"är", u"los", u"enteros", u"Typ", u"Rabbit", u"dell'arte", u"por",
+              u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la", u"Dobbiamo", u"JavaScript", u"quieres", u"ATENCIÓN" };
     const auto known = [&](std::u16string w) {
         while (!w.empty() && (w.back() == u'.' || w.back() == u','))
             w.pop_back();
@@ -3248,7 +3250,8 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
         { u"in' ak' ti' ve' rat", u"inaktiverat", 0.95, u"" }, // more pieces than a word breaks into
         { u"ina.[ ktiverat.", u"ina kti verat.", 0.95, u"" }, // read as more words
         { u"quieres ... ATENCION: la", u"quieres.. ATENCIÓN: la", 0.95, u"" }, // a word of marks alone
-        { u"1 DobbiaIIto generare", u"* Dobbiamo generare", 0.95, u"DobbiaIIto=Dobbiamo" }, // a capital after small letters
+        // A capital after small letters.
+        { u"1 DobbiaIIto generare", u"* Dobbiamo generare", 0.95, u"DobbiaIIto=Dobbiamo" },
         { u"il JavaScrlpt di", u"il JavaScript dl", 0.95, u"" }, // the reader's own capital after small letters
         // A word's number 1 set apart and read as a stroke letter.
         { u"When FILE I or", u"When FILE1 on", 0.95, u"FILE I=FILE1" },
