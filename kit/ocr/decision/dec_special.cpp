@@ -754,16 +754,36 @@ int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset)
 
 int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset)
 {
-    if (!permitted(charset, u'I'))
-        return 0;
     constexpr size_t MIN_CAPITALS = 2;
+    // A word of capitals takes the capital of a small letter of the same shape (ATTENzIONE) and a
+    // letter for a round digit or a stroke between its capitals (ATTENZI0NE): more capitals than
+    // an acronym with a small letter of its own has (VoIP, MHz, IPv6), and few such letters.
+    constexpr size_t MIN_CAPITALS_FOR_TWINS = 4, CAPITALS_PER_TWIN = 4;
     return for_each_word(text, [&](size_t start, size_t end) {
+        // A plural's letters in brackets after the word (FILE(s), DIRECTORY(ies)) are small.
+        for (size_t k = start + 1; k < end; ++k)
+            if (text[k] == u'(' && dec_is_letter(text[k - 1])) {
+                end = k;
+                break;
+            }
         // An i beside an l is the pair of strokes II read as two small letters (ASCil).
         const auto stroke = [&](size_t k) {
             const auto l = [&](size_t j) { return j >= start && j < end && text[j] == u'l'; };
             return text[k] == u'l' || (text[k] == u'i' && (l(k - 1) || l(k + 1)));
         };
-        size_t capitals = 0, strokes = 0;
+        const auto capital = [&](size_t j) { return j >= start && j < end && dec_is_capital(text[j]); };
+        // The small s of a plural of capitals (FICHIERs) is a small letter of its own.
+        const size_t plural = capitals_plural_s(text.substr(start, end - start));
+        const auto twin = [&](size_t k) {
+            const char16_t c = text[k];
+            if (k - start == plural)
+                return char16_t(0);
+            if (capital_look_alike(c))
+                return capital_look_alike(c);
+            const bool between = capital(k - 1) && capital(k + 1);
+            return between && c == u'0' ? u'O' : between && c == u'1' ? u'I' : char16_t(0);
+        };
+        size_t capitals = 0, strokes = 0, twins = 0;
         bool others = false;
         for (size_t k = start; k < end; ++k) {
             const char16_t c = text[k];
@@ -771,20 +791,28 @@ int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset)
                 ++strokes;
             else if (dec_is_capital(c) && c != DEC_STROKE)
                 ++capitals;
-            else if (dec_is_small(c) && c != DEC_STROKE)
+            else if (twin(k) && (dec_is_small(c) || dec_is_digit(c)))
+                ++twins;
+            else if (dec_is_small(c) && c != DEC_STROKE && k - start != plural)
                 others = true;
         }
-        if (!others && strokes > 0 && capitals >= MIN_CAPITALS) {
-            std::vector<size_t> at;
-            for (size_t k = start; k < end; ++k)
-                if (stroke(k))
-                    at.push_back(k);
-            for (size_t k : at)
-                text[k] = u'I';
-        }
+        const bool twinsFit = twins > 0 && capitals >= MIN_CAPITALS_FOR_TWINS && twins * CAPITALS_PER_TWIN <= capitals;
+        if (others || (twins > 0 && !twinsFit) || (strokes == 0 && twins == 0) || capitals < MIN_CAPITALS)
+            return 0;
+        std::vector<std::pair<size_t, char16_t>> at;
+        for (size_t k = start; k < end; ++k)
+            if (stroke(k) && permitted(charset, u'I'))
+                at.emplace_back(k, u'I');
+            else if (!dec_is_capital(text[k]) && twin(k) && (dec_is_small(text[k]) || dec_is_digit(text[k]))
+                && permitted(charset, twin(k)))
+                at.emplace_back(k, twin(k));
+        for (auto [k, letter] : at)
+            text[k] = letter;
         return 0;
     });
 }
+
+bool vek_dec_has_case_twin(char16_t c) { return capital_look_alike(c) != 0; }
 
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset)
 {

@@ -69,8 +69,14 @@ int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
 int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset);
 // A small l among capitals (ASCll, FlLE1, ATTENZlONE), and an i beside it (ASCil), in a piece between spaces whose other
 // letters are all capitals, two or more: the capital I, whose stroke the shapes cannot tell
-// from it; a word of capitals has no small letter.
+// from it; a word of capitals has no small letter (a plural's s aside: FlLEs). With four
+// capitals or more, a small letter of its capital's shape (c o s u v w x z) and a 0 or 1 between
+// two capitals, one for every four capitals at most, are that capital, the O and the I
+// (ATTENzI0NE); an acronym with a small letter (VoIP, IPv6, MHz) has fewer capitals.
 int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset);
+// A small letter of the same shape as its capital (c o s u v w x z), which the capitals rule may
+// write as the capital.
+bool vek_dec_has_case_twin(char16_t c);
 // A capital O next to digits becomes 0.
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset);
 // The strokes of a lexicon word of `language` (-1 any): the two- and three-letter cores Is, Il,

@@ -277,6 +277,20 @@ TEST(SpecialShapes, ASmallLAmongCapitalsIsTheCapitalI)
         {u"GmbHl", u"GmbHl"},
         {u"lD", u"lD"},                     // one capital: left to the initial-l rule
         {u"TOTAL", u"TOTAL"},
+        // Small letters of their capital's shape, and round digits and strokes between capitals.
+        {u"ATTENzI0NE:", u"ATTENZIONE:"},
+        {u"DIRECTORY(s)", u"DIRECTORY(s)"}, // a plural's letters in brackets
+        {u"DIRECTORlES(s)", u"DIRECTORIES(s)"},
+        {u"SOURCEs", u"SOURCEs"},           // the plural's s
+        {u"SOURcE", u"SOURCE"},
+        {u"VoIP", u"VoIP"},                 // an acronym's small letter: too few capitals
+        {u"IPv6", u"IPv6"},
+        {u"MHz", u"MHz"},
+        {u"ANoNYMe", u"ANoNYMe"},           // a small letter of no capital's shape
+        {u"AcCoRD", u"AcCoRD"},             // more twins than one for four capitals
+        {u"FICHIER01", u"FICHIER01"},       // a number after the word, not between capitals
+        {u"ISO9001", u"ISO9001"},
+        {u"ABC1DEF", u"ABCIDEF"},
     };
     for (const Case& c : cases) {
         std::u16string text = c.read;

@@ -1480,6 +1480,16 @@ bool marks_between_letters(const std::u16string& t)
     return false;
 }
 
+bool quotes_between_letters(const std::u16string& t)
+{
+    const auto first = std::find_if(t.begin(), t.end(), is_letter);
+    if (first == t.end())
+        return false;
+    const auto last = std::find_if(t.rbegin(), t.rend(), is_letter).base();
+    const auto quote = [](char16_t c) { return c == u'\'' || c == u'"' || c == u'`' || (c >= 0x2018 && c <= 0x201F); };
+    return std::count_if(first, last, quote) >= 2;
+}
+
 bool has_latin_diacritic(const std::u16string& t)
 {
     return std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7; });
@@ -1563,8 +1573,9 @@ bool has_comma_split_twin(
     const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next)
 {
     constexpr size_t MIN_JOINED = 4; // "a, b" and the like join into no telling word
-    if (!lexicon || word.size() < 2 || word.back() != u',' || !is_letter(word[word.size() - 2]) || next.empty()
-        || !is_letter(next.front()))
+    // The piece read as a comma, or as an apostrophe where it stands high ("Standard' eingabe)").
+    const bool piece = word.size() >= 2 && (word.back() == u',' || word.back() == u'\'' || word.back() == 0x2019);
+    if (!lexicon || !piece || !is_letter(word[word.size() - 2]) || next.empty() || !is_letter(next.front()))
         return false;
     const std::u16string head = letters_between_marks(word);
     // A stroke alone after the comma is the word's last l read as a capital I ("ta, I" for "tal"):
@@ -1807,6 +1818,37 @@ bool is_lone_stroke(const std::u16string& word)
     while (b > a && std::u16string_view(u".,;:!?)\"'\u201D\u2019\u00BB").find(word[b - 1]) != std::u16string_view::npos)
         --b;
     return b == a + 1 && (word[a] == u'l' || word[a] == u'1' || word[a] == u'I');
+}
+
+bool is_stroke_after_capitals(const std::u16string& previous, const std::u16string& word)
+{
+    constexpr size_t MIN_CAPITALS = 2;
+    const std::u16string letters = letters_between_marks(previous);
+    return is_lone_stroke(word) && letters.size() >= MIN_CAPITALS
+        && std::all_of(letters.begin(), letters.end(), is_capital)
+        && !is_ascii_digit(previous.empty() ? u' ' : previous.back());
+}
+
+bool is_digit_for_letter_word(const VekError* error, const void* lexicon, const std::u16string& previous,
+    const std::u16string& word, const std::u16string& next)
+{
+    // The languages whose word o (or, the) the page's lexicon is of; lexicons hold no word of
+    // one letter.
+    static constexpr std::array<int, 5> WITH_O
+        = { common::ITALIAN, common::SPANISH, common::PORTUGUESE, common::BRAZILIAN, common::GALICIAN };
+    if (!lexicon || word != u"0")
+        return false;
+    const int language = vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon));
+    if (std::find(WITH_O.begin(), WITH_O.end(), language) == WITH_O.end())
+        return false;
+    // Words of letters on both sides; a digit or none beside it makes a number of a sentence
+    // ("returns 0 or 1").
+    const auto wordly = [](const std::u16string& w) {
+        return std::any_of(w.begin(), w.end(), is_letter)
+            && std::none_of(w.begin(), w.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    };
+    (void)error;
+    return wordly(previous) && wordly(next);
 }
 
 bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std::u16string& previous,
@@ -2525,6 +2567,184 @@ std::vector<WordStretch> latin_stretches_alone(
     return out;
 }
 
+namespace
+{
+
+// A character between a word's first and last letters that no word is spelled with: a mark
+// (quotes too) or a digit; the hyphen of a compound and the parentheses of a plural ("FILE(s)")
+// aside. The classic templates read a letter of a face they hold no shape of as its pieces
+// ("DIREC'I''ORY", "Ren1ove", "ina.[ ktiverat.").
+bool is_stray_between_letters(char16_t c) { return !is_letter(c) && c != u'-' && c != u'(' && c != u')'; }
+
+// So is a capital after a small letter: the strokes of an m or an n read as capital I's
+// ("DobbiaIIto" for "Dobbiamo").
+size_t strays_between_letters(const std::u16string& w)
+{
+    const auto first = std::find_if(w.begin(), w.end(), is_letter);
+    if (first == w.end())
+        return 0;
+    const auto last = std::find_if(w.rbegin(), w.rend(), is_letter).base();
+    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
+    size_t n = 0;
+    for (auto it = first; it != last; ++it)
+        n += is_stray_between_letters(*it) || (it != first && is_capital(*it) && small(*(it - 1)));
+    return n;
+}
+
+// The word's letters, bare of their accents: the classic engine reads an accent it has no shape
+// of as a mark beside the letter ("NUM' EROs" for "NÚMEROs").
+std::u16string bare_letters(const std::u16string& w)
+{
+    std::u16string out;
+    for (char16_t c : w)
+        if (is_letter(c))
+            out += bare_letter(c);
+    return out;
+}
+
+// The parts of a compound between its hyphens.
+std::vector<std::u16string> hyphen_parts(const std::u16string& w)
+{
+    std::vector<std::u16string> out(1);
+    for (char16_t c : w)
+        if (c == u'-')
+            out.emplace_back();
+        else
+            out.back() += c;
+    return out;
+}
+
+// A compound the reader read (`read`) for the classic one (`classic`): as many parts, each the
+// classic one or a word `known` knows ("diff-Typ" for "diff-'I'yp": the lexicon knows Typ, and
+// diff is the classic engine's own reading). The lexicon holds few compounds.
+bool known_by_parts(
+    const std::u16string& read, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    const std::vector<std::u16string> r = hyphen_parts(read), c = hyphen_parts(classic);
+    if (r.size() < 2 || r.size() != c.size())
+        return false;
+    bool changed = false;
+    for (size_t k = 0; k < r.size(); ++k) {
+        if (r[k] == c[k])
+            continue;
+        if (!known(r[k]))
+            return false;
+        changed = true;
+    }
+    return changed;
+}
+
+// The reader's one word is the classic word with its number 1 after it, which the classic engine
+// set apart as a stroke read I or l ("FILE I" for FILE1, "HOPP l," for HOPP1,): the segmentation
+// cut the digit off the word of capitals, and the shapes took it for the letter.
+bool reads_number_of_word(
+    const std::vector<std::u16string>& c, const std::vector<std::u16string>& r, const WordStretch& s)
+{
+    if (s.classicTo - s.classicFrom != 2 || s.readTo - s.readFrom != 1)
+        return false;
+    const std::u16string& word = c[s.classicFrom];
+    std::u16string stroke = c[s.classicFrom + 1];
+    if (!is_lone_stroke(stroke) || word.empty() || !is_letter(word.back()))
+        return false;
+    for (char16_t& ch : stroke)
+        if (ch == u'I' || ch == u'l')
+            ch = u'1';
+    return r[s.readFrom] == word + stroke;
+}
+
+} // namespace
+
+std::vector<WordStretch> mended_stretches_alone(
+    const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // At most this many classic pieces stand for the reader's words in one stretch.
+    constexpr size_t PIECES_MAX = 3;
+    std::vector<std::u16string> r;
+    for (const RnnWord& w : reading.words)
+        r.push_back(text_of(w));
+    const std::vector<std::u16string> c = split_words(classic);
+    std::vector<WordStretch> out;
+    // As many words on both sides: word for word, each judged apart; one classic word more, with a
+    // word's number set apart in it: word for word around the number.
+    std::vector<WordStretch> stretches;
+    const auto word_for_word = [&](size_t cf, size_t rf, size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            stretches.push_back({ cf + k, cf + k + 1, rf + k, rf + k + 1 });
+    };
+    for (const WordStretch& s : stretches_read_otherwise(c, r)) {
+        const size_t n = s.classicTo - s.classicFrom, m = s.readTo - s.readFrom;
+        if (n == m) {
+            word_for_word(s.classicFrom, s.readFrom, n);
+            continue;
+        }
+        size_t k = 0;
+        while (n == m + 1 && k < m
+            && !reads_number_of_word(
+                c, r, { s.classicFrom + k, s.classicFrom + k + 2, s.readFrom + k, s.readFrom + k + 1 }))
+            ++k;
+        if (n != m + 1 || k == m) {
+            stretches.push_back(s);
+            continue;
+        }
+        word_for_word(s.classicFrom, s.readFrom, k);
+        stretches.push_back({ s.classicFrom + k, s.classicFrom + k + 2, s.readFrom + k, s.readFrom + k + 1 });
+        word_for_word(s.classicFrom + k + 2, s.readFrom + k + 1, m - k - 1);
+    }
+    for (const WordStretch& s : stretches) {
+        const size_t n = s.classicTo - s.classicFrom, m = s.readTo - s.readFrom;
+        if (n == 0 || m == 0 || n > PIECES_MAX || m > n)
+            continue;
+        const std::u16string under = without_spaces(joined(c, s.classicFrom, s.classicTo));
+        // The word's letters are the classic ones: only the digit is the reader's, which must
+        // be better than a guess.
+        if (reads_number_of_word(c, r, s)) {
+            double mean = 0, least = 0;
+            confidence_of(reading, s.readFrom, s.readTo, mean, least);
+            if (least >= LATIN_STRETCH_LEAST)
+                out.push_back(s);
+            continue;
+        }
+        // Pieces the reader reads as one word are judged as one: the lexicon knows many a piece
+        // ("NUM' EROs": num, eros).
+        bool classicKnown
+            = n > 1 ? known_with_its_number(under, known) : known_with_its_number(c[s.classicFrom], known);
+        bool readKnown = true, readClean = true;
+        for (size_t k = s.readFrom; k < s.readTo; ++k) {
+            readKnown = readKnown
+                && (known_with_its_number(r[k], known) || (n == 1 && known_by_parts(r[k], c[s.classicFrom], known)));
+            readClean = readClean && strays_between_letters(r[k]) == 0;
+        }
+        // Nor may the reader read a letter as a digit ("FILE(5)"): the lexicon knows the word
+        // without it.
+        const std::u16string read = without_spaces(joined(r, s.readFrom, s.readTo));
+        // Each piece holds letters: a word of marks alone ("quieres ... ATENCION") is a word of
+        // its own, no piece of a letter.
+        const bool piecesOfLetters = std::all_of(c.begin() + long(s.classicFrom), c.begin() + long(s.classicTo),
+            [](const std::u16string& w) { return std::any_of(w.begin(), w.end(), is_letter); });
+        if (classicKnown || !readClean || !piecesOfLetters || strays_between_letters(under) == 0
+            || digits_in(read) > digits_in(under))
+            continue;
+        const std::u16string a = bare_letters(under), b = bare_letters(read);
+        if (b.empty())
+            continue;
+        // The reader's letters are the classic ones without the pieces, or a word the lexicon
+        // knows that keeps two thirds of them: the pieces read wrong, the letters around read right.
+        const std::vector<size_t> places = common_sequence_places(a, b);
+        const size_t kept
+            = size_t(std::count_if(places.begin(), places.end(), [](size_t p) { return p != std::u16string::npos; }));
+        const bool sameLetters = a == b;
+        if (!sameLetters && !(readKnown && 3 * kept >= 2 * std::max(a.size(), b.size())))
+            continue;
+        double mean = 0, least = 0;
+        confidence_of(reading, s.readFrom, s.readTo, mean, least);
+        // A word the lexicon knows settles the reader's unsure letter, as the lexicon beam chose
+        // it; the classic letters without the pieces must each be better than a guess.
+        if (mean >= LATIN_WORDS_MEAN && (readKnown || least >= LATIN_STRETCH_LEAST))
+            out.push_back(s);
+    }
+    return out;
+}
+
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
 {
     return common::holds_letters_of_other_alphabets(text, languages)
@@ -3221,11 +3441,12 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         readAgain = read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy) == 0;
         taken = readAgain && take_reading(s, reading, ox, oy, &img);
     }
-    // Refused whole, a reading may still hold Latin words the page's templates could not read;
-    // they are taken alone, from the first reading, else from the one with paper.
-    int stretchWords = read && !taken ? take_latin_stretches(s, refused, refusedX, refusedY) : 0;
+    // Refused whole, a reading may still hold Latin words the page's templates could not read, or
+    // words whose letters they broke into pieces; they are taken alone, from the first reading,
+    // else from the one with paper.
+    int stretchWords = read && !taken ? take_stretches_alone(s, refused, refusedX, refusedY) : 0;
     if (!taken && stretchWords == 0 && readAgain)
-        stretchWords = take_latin_stretches(s, reading, ox, oy);
+        stretchWords = take_stretches_alone(s, reading, ox, oy);
     if (!taken && stretchWords == 0)
         return;
     std::lock_guard<std::mutex> lock(countsMutex_);
@@ -3238,7 +3459,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         counts_.wordsReplaced += s.classicWords;
 }
 
-int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& reading, int ox, int oy)
+int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& reading, int ox, int oy)
 {
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
     const auto inLexicon = [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; };
@@ -3248,6 +3469,8 @@ int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& r
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         stretches = latin_stretches_alone(s.classic, reading, known);
+        if (stretches.empty())
+            stretches = mended_stretches_alone(s.classic, reading, inLexicon);
     }
     if (stretches.empty())
         return 0;
@@ -3257,12 +3480,15 @@ int PosprocessWithROVIV::take_latin_stretches(const Span& s, const RnnReading& r
     {
         std::shared_lock<std::shared_mutex> lock(resultsMutex_);
         int guard = words_.slots() + 1;
+        // A word whose text is spaces alone (a space the classic engine read as a blob) is no
+        // word of the span's text.
         for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line)
-            ids.push_back(w);
+            if (!split_words(word_text(w)).empty())
+                ids.push_back(w);
         if (ids.size() != classic.size())
             return 0;
         for (size_t k = 0; k < ids.size(); ++k)
-            if (word_text(ids[k]) != classic[k])
+            if (without_spaces(word_text(ids[k])) != classic[k])
                 return 0;
     }
     int replaced = 0;
@@ -3617,7 +3843,12 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_comma_split_twin(error_, lexicon, text, next)
-            || has_stroke_split_twin(error_, lexicon, previous, text, next);
+            || has_stroke_split_twin(error_, lexicon, previous, text, next)
+            || is_digit_for_letter_word(error_, lexicon, previous, text, next);
+    }
+    if (!twin) {
+        const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
+        twin = is_stroke_after_capitals(previous, text);
     }
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
@@ -3633,8 +3864,9 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     // confident its characters: the classic weights do not tell a 6 from a ó of a face they never
     // saw. Marks between letters ("n,'lmn", "t:inicas") are how the classic engine breaks letters
     // it does not know; its weights are confident about the pieces.
-    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text) ||
-        marks_between_letters(text) || (lexicon && weight == 255 && has_latin_diacritic(text)) || twin)
+    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text)
+        || marks_between_letters(text) || quotes_between_letters(text)
+        || (lexicon && weight == 255 && has_latin_diacritic(text)) || twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
     return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
 }

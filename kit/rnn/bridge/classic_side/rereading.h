@@ -258,6 +258,10 @@ bool breaks_words_into_letters(const std::u16string& classic, const std::u16stri
 // Letters with a mark other than ' - . between them ("t:inicas", "n,'lmn"): doubtful when the
 // lexicon does not know the word.
 bool marks_between_letters(const std::u16string& text);
+// Two quote marks or more between a word's letters ("DIREC'I''ORY", "diff-'I'yp"): the classic
+// shapes read a capital T or a letter's serifs of a face they never saw so; a word holds one
+// apostrophe ("aujourd'hui"). Doubtful, known or not.
+bool quotes_between_letters(const std::u16string& text);
 // Spaces aside, fewer letters than other characters: the classic templates' dots, quotes and
 // strokes for letters a few pixels high.
 bool reads_as_fragments(const std::u16string& text);
@@ -287,7 +291,8 @@ bool period_before_small_letter(const std::u16string& word, const std::u16string
 // "inledande", "var, a" for "vara"): in small print the classic shapes read a piece of a letter as
 // a comma and the segmentation sets a space after it. Doubtful, known or not; the recurrent
 // reader sees the whole letter. So is one before a capital I alone whose letters with an l after
-// them are a lexicon word ("ta, I" for "tal"). `lexicon` may be null: no word has one.
+// them are a lexicon word ("ta, I" for "tal"). A piece read as an apostrophe, high beside the
+// letter, is doubtful as the comma ("Standard' eingabe)"). `lexicon` may be null: no word has one.
 bool has_comma_split_twin(
     const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next);
 // The word holds "cl" or "cj" where print has a d whose bowl and stem the classic engine cut
@@ -330,6 +335,16 @@ bool is_lone_stroke(const std::u16string& word);
 // the stroke as l or I is a lexicon word ("travai 1" for travail, "1 nserisci" for Inserisci):
 // the classic shapes read the stroke as the digit, and the segmentation set the digit apart.
 // Doubtful; the recurrent reader sees the stroke in its word. `lexicon` may be null: none is.
+// A lone stroke (1, l, I) after a word of capitals ("HOPP I och HOPP2"): the word's number 1,
+// which the segmentation set apart and the shapes read as a letter. Doubtful; the recurrent
+// reader sees the digit beside the word.
+bool is_stroke_after_capitals(const std::u16string& previous, const std::u16string& word);
+// A lone 0 between words of letters on a page whose master language has the word o (Italian,
+// Spanish, Portuguese: "la passphrase 0 il PIN"): the classic shapes of a face they never saw
+// tell the round letter from the digit by its height alone. Doubtful; the recurrent reader sees
+// the line's letters around it. `lexicon` may be null: none is.
+bool is_digit_for_letter_word(const VekError* error, const void* lexicon, const std::u16string& previous,
+    const std::u16string& word, const std::u16string& next);
 bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std::u16string& previous,
     const std::u16string& word, const std::u16string& next);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
@@ -499,6 +514,17 @@ struct WordStretch {
 // confident on the stretch's own characters (on the mean, and each better than a guess),
 // whatever it read elsewhere on the line.
 std::vector<WordStretch> latin_stretches_alone(
+    const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// The stretches of a reading of a span, refused as a whole, that mend letters the classic engine
+// broke into pieces, taken alone in the classic words' place: one to three classic words, not all
+// known to `known` (the page's lexicon), with a mark or digit between their letters ("DIREC'I''ORY.",
+// "NUM' EROs", "ina.[ ktiverat."), read as no more words with no such character, whose letters are
+// the classic ones without the pieces (accents aside: the templates read an accent they have no
+// shape of as a mark), or words `known` knows that keep two thirds of the classic letters (a
+// compound: each part it changed); or a word and a lone stroke after it read as the word with its
+// number 1 ("FILE I" for FILE1). The reader confident on the stretch's own characters, whatever
+// it read elsewhere on the line.
+std::vector<WordStretch> mended_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // The classic reading's marks kept in an accepted recurrent reading, word by word where the two
@@ -952,7 +978,7 @@ private:
     // The stretches of a refused reading of span `s` that are taken alone (latin_stretches_alone)
     // written into the lists in the classic words' place, the classic words around them kept;
     // how many classic words they replaced.
-    int take_latin_stretches(const Span& s, const RnnReading& reading, int originX, int originY);
+    int take_stretches_alone(const Span& s, const RnnReading& reading, int originX, int originY);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.

@@ -1143,11 +1143,66 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
         { u"eller,", u"I", false }, // no word with an l
         { u"a,", u"I", false }, // too short to tell
         { u"ta,", u"Ir", false }, // no stroke alone
+        { u"inleda'", u"nde", true }, // the piece read as an apostrophe
+        { u"inleda\u2019", u"nde", true },
+        { u"eller'", u"om", false }, // two words
     };
     for (const Case& c : cases)
         EXPECT_EQ(has_comma_split_twin(nullptr, swedish, c.word, c.next), c.doubtful)
             << utf8_of(c.word) << " " << utf8_of(c.next);
     EXPECT_FALSE(has_comma_split_twin(nullptr, nullptr, u"inleda,", u"nde"));
+}
+
+TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
+{
+    const auto load = [](const char* path) {
+        lex_handle h = nullptr;
+        return lex_load(path, 0, &h) && h ? vek_lex_set_env(h) : static_cast<stt_lexenv*>(nullptr);
+    };
+    static stt_lexenv* italian = load(QUNE_LEXICON_DIR "/itl.zlex");
+    static stt_lexenv* english = load(QUNE_LEXICON_DIR "/eng.zlex");
+    ASSERT_NE(italian, nullptr);
+    ASSERT_NE(english, nullptr);
+    EXPECT_FALSE(is_digit_for_letter_word(nullptr, english, u"returns", u"0", u"when")) << "no word o";
+    struct Case {
+        const char16_t *previous, *word, *next;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        { u"passphrase", u"0", u"il", true },
+        { u"spazi", u"0", u"(di", true }, // marks around the words beside it
+        { u"valore", u"0", u"1", false }, // a number beside it
+        { u"tra", u"0", u"e", true },
+        { u"tra", u"0", u"10", false },
+        { u"", u"0", u"il", false }, // nothing before it
+        { u"passphrase", u"00", u"il", false }, // no one-letter word
+        { u"passphrase", u"o", u"il", false }, // the letter already
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_digit_for_letter_word(nullptr, italian, c.previous, c.word, c.next), c.doubtful)
+            << utf8_of(c.previous) << " " << utf8_of(c.word) << " " << utf8_of(c.next);
+    EXPECT_FALSE(is_digit_for_letter_word(nullptr, nullptr, u"passphrase", u"0", u"il"));
+}
+
+TEST(RereadingRules, AStrokeAfterAWordOfCapitalsIsDoubtful)
+{
+    struct Case {
+        const char16_t *previous, *word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        { u"HOPP", u"I", true },
+        { u"FILE", u"l,", true },
+        { u"«FICHIER", u"1", true },
+        { u"File", u"I", false }, // a word of small letters
+        { u"A", u"I", false }, // one capital
+        { u"HOPP", u"Il", false }, // no lone stroke
+        { u"HOPP2", u"I", false }, // the word has its number
+        { u"", u"I", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_stroke_after_capitals(c.previous, c.word), c.doubtful)
+            << utf8_of(c.previous) << " " << utf8_of(c.word);
 }
 
 TEST(RereadingRules, AStrokeSetApartFromTheWordItEndsOrBeginsIsDoubtful)
@@ -2327,6 +2382,11 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
                                                       {u"\u0438:\u044f", true}};
     for (auto [w, broken] : marks)
         EXPECT_EQ(marks_between_letters(w), broken) << utf8_of(w);
+    const std::pair<const char16_t*, bool> quotes[] = { { u"DIREC'I''ORY.", true }, { u"diff-'I'yp", true },
+        { u"\u201Cl\u2019a\u2019b", true }, { u"aujourd'hui", false }, { u"'quoted'", false },
+        { u"\u201Cword,\u201D", false }, { u"N'1''.", false }, { u"''", false } };
+    for (auto [w, broken] : quotes)
+        EXPECT_EQ(quotes_between_letters(w), broken) << utf8_of(w);
     const std::pair<const char16_t*, bool> accents[] = {{u"fr\u00e5n", true}, {u"\u0111o", true}, {u"x\u00d7y", false},
                                                         {u"plain", false},    {u"\u0436", false}};
     for (auto [w, accented] : accents)
@@ -3164,6 +3224,103 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
     EXPECT_EQ(utf8_of(stretches_taken(u"τυαία γιε5.", r)), "");
     r.words[1].chars[2].proba = 0.5;
     EXPECT_EQ(utf8_of(stretches_taken(u"τυαία γιε5.", r)), "γιε5.=bytes.");
+}
+
+TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
+{
+    // The reader's other misreadings on the line ("nov" for "now") refuse its reading whole; the
+    // words it read whole where the classic engine read pieces of letters still stand.
+    const std::set<std::u16string> lexicon
+        = { u"Remove", u"the", u"DIRECTORY", u"now", u"är", u"los", u"enteros", u"Typ", u"Rabbit", u"dell'arte", u"por",
+              u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la", u"Dobbiamo", u"JavaScript", u"quieres", u"ATENCIÓN" };
+    const auto known = [&](std::u16string w) {
+        while (!w.empty() && (w.back() == u'.' || w.back() == u','))
+            w.pop_back();
+        return lexicon.count(w) > 0;
+    };
+    struct Case {
+        const char16_t *classic, *recurrent;
+        double proba; // each of the reader's characters
+        const char16_t* taken;
+    };
+    const Case cases[] = {
+        { u"Remove the DIREC'I''ORY. now", u"Remove the DIRECTORY. nov", 0.95, u"DIREC'I''ORY.=DIRECTORY." },
+        { u"är ina.[ ktiverat.", u"är inaktiverat.", 0.95, u"ina.[ ktiverat.=inaktiverat." }, // the same letters
+        { u"los NUM' EROs enteros", u"los NÚMEROs enteros", 0.95, u"NUM' EROs=NÚMEROs" }, // an accent as a mark
+        { u"los NUM' EROs enteros", u"los NÚM' EROs enteros", 0.95, u"" },
+        { u"los NUM EROs enteros", u"los NÚMEROs enteros", 0.95, u"" }, // no piece between the letters
+        // A compound: each part the classic one or a known word.
+        { u"Ungültiger diff-'I'yp", u"Ungültiger diff-Typ", 0.95, u"diff-'I'yp=diff-Typ" },
+        { u"Ungültiger diff-'I'yp", u"Ungültiger dif-Typ", 0.95, u"" },
+        { u"Ungültiger diff-'I'yp", u"Ungültiger diff-Tyq", 0.95, u"" },
+        { u"the DIREC'I''ORY. now", u"the DIRECTORY. nov", 0.7, u"" }, // the reader unsure of the word
+        { u"the Ren1ove now", u"the Rabbit nov", 0.95, u"" }, // a known word, but other letters
+        { u"the Ren1ove now", u"the Remove: nov", 0.95, u"" }, // no word known, nor the same letters
+        { u"a l'hornme b", u"a l\u2019homme b", 0.95, u"" }, // the reader's own mark between letters
+        { u"la dell'arte", u"la dellarte", 0.95, u"" }, // the classic word is known
+        { u"32 bit ORO porv", u"32 bit CRC por", 0.95, u"" }, // no piece between letters
+        { u"in' ak' ti' ve' rat", u"inaktiverat", 0.95, u"" }, // more pieces than a word breaks into
+        { u"ina.[ ktiverat.", u"ina kti verat.", 0.95, u"" }, // read as more words
+        { u"quieres ... ATENCION: la", u"quieres.. ATENCIÓN: la", 0.95, u"" }, // a word of marks alone
+        // A capital after small letters.
+        { u"1 DobbiaIIto generare", u"* Dobbiamo generare", 0.95, u"DobbiaIIto=Dobbiamo" },
+        { u"il JavaScrlpt di", u"il JavaScript dl", 0.95, u"" }, // the reader's own capital after small letters
+        // A word's number 1 set apart and read as a stroke letter.
+        { u"When FILE I or", u"When FILE1 on", 0.95, u"FILE I=FILE1" },
+        { u"till HOPP l, om", u"till HOPP1, on", 0.95, u"HOPP l,=HOPP1," },
+        { u"When FILE I or", u"When FILE2 on", 0.95, u"" },
+        { u"When FILE Il or", u"When FILE11 on", 0.95, u"" }, // no one stroke
+        { u"When FILE I or", u"When FILE1 on", 0.7, u"FILE I=FILE1" }, // the letters are the classic ones
+        { u"When FILE I or", u"When FILE1 on", 0.1, u"" }, // a guess
+        { u"the FILE(s) now", u"the FILE(5) nov", 0.95, u"" }, // a plural's parentheses; a letter read as a digit
+        { u"the FIL'E(s) now", u"the FILE(5) nov", 0.95, u"" },
+    };
+    // Likely on the mean, but with a character no better than a guess: the lexicon settles it,
+    // nothing else does.
+    const auto unsure = [](const std::u16string& spelled) {
+        RnnReading r = spelled_reading(spelled);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                ch.proba = 0.99;
+        r.words[1].chars[2].proba = 0.1;
+        return r;
+    };
+    EXPECT_EQ(mended_stretches_alone(u"the DIREC'I''ORY. now", unsure(u"the D|I|R|E|C|T|O|R|Y|. nov"), known).size(), 1u);
+    EXPECT_EQ(mended_stretches_alone(u"är ina.[ ktiverat.", unsure(u"är i|n|a|k|t|i|v|e|r|a|t|."), known).size(), 0u);
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                ch.proba = c.proba;
+        std::u16string out;
+        const auto split = [](const std::u16string& text) {
+            std::vector<std::u16string> out(1);
+            for (char16_t ch : text)
+                if (ch != u' ')
+                    out.back() += ch;
+                else if (!out.back().empty())
+                    out.emplace_back();
+            return out;
+        };
+        const std::vector<std::u16string> cw = split(c.classic), rw = split(c.recurrent);
+        const auto words = [](const std::vector<std::u16string>& w, size_t from, size_t to) {
+            std::u16string t;
+            for (size_t k = from; k < to; ++k) {
+                if (k > from)
+                    t += u' ';
+                t += w[k];
+            }
+            return t;
+        };
+        for (const WordStretch& s : mended_stretches_alone(c.classic, r, known)) {
+            if (!out.empty())
+                out += u'|';
+            out += words(cw, s.classicFrom, s.classicTo);
+            out += u'=';
+            out += words(rw, s.readFrom, s.readTo);
+        }
+        EXPECT_EQ(utf8_of(out), utf8_of(c.taken)) << utf8_of(c.classic);
+    }
 }
 
 TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape)
