@@ -1095,6 +1095,27 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
     return mended;
 }
 
+namespace
+{
+
+// Whether any word of the reading has a box (a reading without boxes cannot place a classic word).
+bool has_placed_words(const RnnReading& reading)
+{
+    return std::any_of(reading.words.begin(), reading.words.end(),
+                       [](const RnnWord& r) { return r.box.right > r.box.left; });
+}
+
+// The classic word put in as the reading's k-th word, with the classic box and full trust.
+void insert_classic_word(RnnReading& reading, size_t k, const ClassicWordBox& c)
+{
+    RnnWord w;
+    w.box = c.box;
+    w.chars.push_back(RnnChar{c.text, c.box, 1.0});
+    reading.words.insert(reading.words.begin() + ptrdiff_t(k), std::move(w));
+}
+
+} // namespace
+
 int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     // The vowels that are words alone (i, e, o, a, y, è, à, é): a speck is read l, ' or . rather.
@@ -1108,19 +1129,14 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
         const int middle = (c.box.left + c.box.right) / 2;
         // The first recurrent word that ends after the letter's middle must begin after it (or
         // there is none: the letter ended the image, where the reader's last steps lose it).
-        if (reading.words.empty() || std::all_of(reading.words.begin(), reading.words.end(), [](const RnnWord& r) {
-                return r.box.right <= r.box.left;
-            }))
+        if (!has_placed_words(reading))
             break;
         size_t k = 0;
         while (k < reading.words.size() && reading.words[k].box.right <= middle)
             ++k;
         if (k < reading.words.size() && reading.words[k].box.left <= middle)
             continue;
-        RnnWord w;
-        w.box = c.box;
-        w.chars.push_back(RnnChar{c.text, c.box, 1.0});
-        reading.words.insert(reading.words.begin() + ptrdiff_t(k), std::move(w));
+        insert_classic_word(reading, k, c);
         ++kept;
     }
     if (kept > 0)
@@ -1138,9 +1154,7 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
     for (const ClassicWordBox& c : classic) {
         if (c.text != std::u16string(1, BULLET) || c.box.right <= c.box.left)
             continue;
-        if (reading.words.empty() || std::all_of(reading.words.begin(), reading.words.end(), [](const RnnWord& r) {
-                return r.box.right <= r.box.left;
-            }))
+        if (!has_placed_words(reading))
             break;
         const int middle = (c.box.left + c.box.right) / 2;
         size_t k = 0;
@@ -1165,10 +1179,7 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
             ++kept;
             continue;
         }
-        RnnWord w;
-        w.box = c.box;
-        w.chars.push_back(RnnChar { c.text, c.box, 1.0 });
-        reading.words.insert(reading.words.begin() + ptrdiff_t(k), std::move(w));
+        insert_classic_word(reading, k, c);
         ++kept;
     }
     if (kept > 0)
