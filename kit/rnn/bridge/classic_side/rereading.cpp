@@ -104,15 +104,15 @@ int side_margin(int lineHeight)
     return lineHeight > 0 ? 2 + lineHeight / 16 : 0;
 }
 
-namespace
-{
-
 bool is_letter(char16_t c)
 {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
         return true;
     return c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000; // Latin-1 letters, Greek, Cyrillic and kin
 }
+
+namespace
+{
 
 // A Latin capital, bare or marked (É, Å; Æ).
 bool is_capital(char16_t c)

@@ -86,6 +86,9 @@ struct LineImage {
 // The white columns put on each side of a line image of that height before it is read.
 int side_margin(int lineHeight);
 
+// A letter of the Latin, Greek or Cyrillic alphabets and their kin, as words are spelled with.
+bool is_letter(char16_t c);
+
 class LineReader
 {
 public:

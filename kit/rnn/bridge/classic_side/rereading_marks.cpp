@@ -550,17 +550,6 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
-namespace
-{
-
-// A letter of the Latin, Greek or Cyrillic alphabets and their kin.
-bool word_letter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000);
-}
-
-} // namespace
-
 int settle_raised_ones(RnnReading& reading, const LineImage& image)
 {
     // A raised one's stem is about as tall as the small letters; an apostrophe is half as tall.
@@ -578,7 +567,7 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
         RnnChar& c = w.chars.back();
         const std::u16string& before = w.chars[w.chars.size() - 2].text;
         if (c.text.size() != 1 || TICKS.find(c.text[0]) == std::u16string_view::npos || before.empty()
-            || !(word_letter(before.back()) || before.back() == u'.' || before.back() == u')'))
+            || !(is_letter(before.back()) || before.back() == u'.' || before.back() == u')'))
             continue;
         const Blot mark = mark_above(image, c.box, core, seen);
         if (mark.right < mark.left || RAISED_ONE_DEN * mark.height() < RAISED_ONE_NUM * xh
