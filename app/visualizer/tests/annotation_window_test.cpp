@@ -621,16 +621,22 @@ TEST_F(AnnotationDrawing, DisappearingInkFadesAtEachTickAndGoesAfterItsDelay)
 
     // A stroke being drawn holds the others' fade. A camera frame that lays the annotations out
     // again lets the fade go on (the window's resize and its first frames ask for such frames,
-    // on a clock of their own), so nothing runs between the press and the tick: the window's
-    // input is delivered as it is sent, and no queued event is processed before the tick.
+    // on a clock of their own), so nothing runs between the press and the tick: the press and
+    // the move go in as the window system hands them over, delivered at once, without the event
+    // pump QTest runs after each (which let such a frame in before the check).
     drag(inPicture(0.45, 0.2), inPicture(0.6, 0.4), 6);
     stroke = ink().at(0);
     QWindow* w = window().windowHandle();
     // The pointer comes to the point before the press, as a hand brings it there: a pen starts
     // only where the pointer is known to be over the picture.
     QTest::mouseMove(w, windowPoint(inPicture(0.6, 0.6)));
-    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, windowPoint(inPicture(0.6, 0.6)));
-    QTest::mouseMove(w, windowPoint(inPicture(0.62, 0.6)));
+    const auto deliver = [&](QPoint at, Qt::MouseButtons held, Qt::MouseButton button, QEvent::Type type) {
+        ++QTest::lastMouseTimestamp; // after the last event QTest sent, as it counts
+        qt_handleMouseEvent(w, at, w->mapToGlobal(at), held, button, type, Qt::NoModifier, QTest::lastMouseTimestamp);
+    };
+    QTestPrivate::qtestMouseButtons = Qt::LeftButton; // the release below lifts it
+    deliver(windowPoint(inPicture(0.6, 0.6)), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    deliver(windowPoint(inPicture(0.62, 0.6)), Qt::LeftButton, Qt::NoButton, QEvent::MouseMove);
     ASSERT_FALSE(c.isDisappearInkObjsUpdateDone) << "the new stroke did not start";
     const float held = stroke->fDisappearInk_AlphaValue;
     c.timer_ProcessingDisappearInk();
