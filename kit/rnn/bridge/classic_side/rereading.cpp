@@ -3123,6 +3123,60 @@ std::u16string PosprocessWithROVIV::word_text(int w)
     return s;
 }
 
+void PosprocessWithROVIV::curl_classic_quotes()
+{
+    // Marks that may stand between a quote and its word's edge: a closing quote's comma or period,
+    // an opening one's bracket.
+    constexpr std::u16string_view EDGE_MARKS = u".,;:!?()[]";
+    const auto text_of_blob = [](const sblob& b) {
+        std::u16string t;
+        for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i]; ++i)
+            t.push_back(char16_t(b.alternatives[i]));
+        return t;
+    };
+    const auto edge_mark = [&](int b) {
+        const std::u16string t = text_of_blob(blobs_[b]);
+        return t.size() == 1 && EDGE_MARKS.find(t[0]) != std::u16string_view::npos;
+    };
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    lines_of_text_zones([&](int, int l) {
+        const PageInk page = page_ink(lines_[l].inverted == 1);
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            const vek_rect& W = words_[w].rect;
+            int bguard = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word) {
+                sblob& B = blobs_[b];
+                if (B.nb_alternatives == 0 || B.alternatives[1] != 0
+                    || (B.alternatives[0] != u'"' && B.alternatives[0] != u'\''))
+                    continue;
+                // At the word's edge, marks aside: an apostrophe between letters stays as read.
+                bool first = true, last = true;
+                int guard = blobs_.slots() + 1;
+                for (int o = B.left_in_word; blobs_.live(o) && guard-- > 0 && first; o = blobs_[o].left_in_word)
+                    first = edge_mark(o);
+                guard = blobs_.slots() + 1;
+                for (int o = B.right_in_word; blobs_.live(o) && guard-- > 0 && last; o = blobs_[o].right_in_word)
+                    last = edge_mark(o);
+                // High on its word: a piece of a broken letter read as a tick reaches lower.
+                const vek_rect& r = B.rect;
+                if ((!first && !last) || !r.valid() || 2 * r.y1 > W.y0 + W.y1)
+                    continue;
+                LineImage mark;
+                mark.width = r.x1 - r.x0, mark.height = r.y1 - r.y0, mark.bytes_per_row = (mark.width + 7) / 8;
+                mark.bits.assign(size_t(mark.bytes_per_row) * size_t(mark.height), 0);
+                for (int y = 0; y < mark.height; ++y)
+                    for (int x = 0; x < mark.width; ++x)
+                        if (page(r.x0 + x, r.y0 + y))
+                            mark.bits[size_t(y) * size_t(mark.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                const char16_t curly = curly_quote_of_mark(mark, B.alternatives[0] == u'"');
+                if (curly != 0)
+                    B.alternatives[0] = uint16_t(curly);
+            }
+        }
+    });
+}
+
 void PosprocessWithROVIV::note_first_words()
 {
     firstWords_.clear();
@@ -4104,6 +4158,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     monitor.report_percent(0);
     std::vector<int> leftLines;
     build_blob_properties();
+    curl_classic_quotes();
     note_joined_ink();
     note_first_words();
     pageWordHeight_ = median_tallest_word_height();

@@ -753,6 +753,11 @@ int put_back_dashes(RnnReading& reading, const LineImage& image);
 // closing (U+2019) where its heavier half is above, opening (U+2018) where below. Its text
 // follows. The count changed.
 int settle_quote_shapes(RnnReading& reading, const LineImage& image);
+// The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
+// read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
+// must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give
+// the double quote (U+201C, U+201D), one tick the single (U+2018, U+2019).
+char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 // Each quote or apostrophe of a reading that ends its word after a letter, a period or a bracket,
 // whose ink in the image read stands wholly above the small letters' middle, at least four fifths
 // of their height tall and no more than half as wide as tall, made the digit one: a footnote's
@@ -1022,6 +1027,12 @@ private:
     // Each line's first word as the classic engine read it, noted before any task runs, so that
     // what a rule sees of the next line does not hang on which task ran first.
     void note_first_words();
+    // Each classic quote at a word's edge (a tick read as ' or ", high on its word) whose ink on
+    // the page curls (curly_quote_of_mark) takes that curly quote: the classic templates read
+    // each tick of a curly double quote as a straight one, and the decision, which joins two of
+    // them, has no page to tell their curl by. Before any task runs, so that every line, read
+    // again or not, is judged with it.
+    void curl_classic_quotes();
     std::u16string first_word_after_line(int l) const;
 
     const VekError* error_;

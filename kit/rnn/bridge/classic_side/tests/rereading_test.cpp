@@ -3904,3 +3904,54 @@ TEST(RereadingRules, AClassicBulletIsKeptWhereTheReaderReadAMarkOrNothing)
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
 }
+
+// Classic quotes judged on the page's ink before any line is read again, on lines read again or
+// not: a mark high at its word's edge (marks aside) whose ticks lean takes the curly quote; the
+// same ink low on its word, or upright ticks, stay as read.
+TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
+{
+    // Two ticks, 10 by 10 pixels (a character's room): bars slanting right, or upright.
+    const std::vector<std::string> slanted = { "...##...##", "...##...##", "..##...##.", "..##...##.", "..##...##.",
+        ".##...##..", ".##...##..", ".##...##..", "##...##...", "##...##..." };
+    const std::vector<std::string> upright(10, "..##...##.");
+    struct Case {
+        const char* what;
+        std::u16string text; // one blob a character; the mark is at `at`
+        size_t at;
+        const std::vector<std::string>* ink;
+        int drop; // rows the mark stands below its word's top
+        std::u16string read;
+    };
+    const std::vector<Case> cases = {
+        { "closing a word", u"ab\"", 2, &slanted, 0, u"ab\u201D" },
+        { "closing before a comma", u"ab\",", 2, &slanted, 0, u"ab\u201D," },
+        { "a tick closing a word", u"ab'", 2, &slanted, 0, u"ab\u201D" },
+        { "low on its word", u"ab\"", 2, &slanted, 10, u"ab\"" },
+        { "upright ticks", u"ab\"", 2, &upright, 0, u"ab\"" },
+    };
+    for (const Case& c : cases) {
+        Page p;
+        const int l = p.add_line();
+        const int w = p.add_word(l, 100, 50, c.text, 0);
+        int b = p.words[w].leftmost_blob;
+        for (size_t i = 0; i < c.at; ++i)
+            b = p.blobs[b].right_in_word;
+        sblob& B = p.blobs[b];
+        // The blob's ink made the mark's alone.
+        for (int y = B.rect.y0; y < B.rect.y1; ++y)
+            for (int x = B.rect.x0; x < B.rect.x1; ++x)
+                p.image.data[size_t(y) * p.image.bytes_per_row + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+        const int x0 = B.rect.x0, y0 = B.rect.y0 + c.drop;
+        B.rect = { int16_t(x0), int16_t(x0 + 10), int16_t(y0), int16_t(y0 + 10) };
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                if ((*c.ink)[size_t(y)][size_t(x)] == '#')
+                    p.ink({ int16_t(x0 + x), int16_t(x0 + x + 1), int16_t(y0 + y), int16_t(y0 + y + 1) });
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+            0, nullptr, 1);
+        EXPECT_EQ(s->reads.load(), 0) << c.what;
+        EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.read)) << c.what;
+    }
+}
