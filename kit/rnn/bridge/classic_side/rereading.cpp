@@ -1259,20 +1259,59 @@ size_t closing_place(const std::u16string& w)
 
 } // namespace
 
+namespace
+{
+
+bool is_curly_quote(char16_t c) { return is_curly_double_quote(c) || c == u'\u2018' || c == u'\u2019'; }
+
+// The curly quote the classic word whose edge stands where the reader's word's does reads at that
+// edge (its first character, or its closing place), 0 for none.
+char16_t classic_curly_at(const std::vector<ClassicWordBox>& classic, const RnnWord& w, bool start)
+{
+    for (const ClassicWordBox& c : classic) {
+        const int slack = (c.box.bottom - c.box.top) / 2;
+        if (c.text.empty() || std::abs(start ? c.box.left - w.box.left : c.box.right - w.box.right) > slack)
+            continue;
+        const size_t at = start ? 0 : closing_place(c.text);
+        if (at != std::u16string::npos && is_curly_quote(c.text[at]))
+            return c.text[at];
+    }
+    return 0;
+}
+
+} // namespace
+
+int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    int changed = 0;
+    const auto straight = [](char16_t c) { return c == u'"' || c == u'\''; };
+    for (RnnWord& w : reading.words) {
+        std::u16string t = text_of(w);
+        if (w.box.right <= w.box.left || t.empty())
+            continue;
+        bool any = false;
+        if (straight(t.front()))
+            if (const char16_t c = classic_curly_at(classic, w, true))
+                t.front() = c, any = true;
+        const size_t end = closing_place(t);
+        if (end != std::u16string::npos && end > 0 && straight(t[end]))
+            if (const char16_t c = classic_curly_at(classic, w, false))
+                t[end] = c, any = true;
+        if (any)
+            set_letters(w, t), ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     int changed = 0;
     // The classic word whose edge stands where the reader's word's does, and reads a curly mark there.
     const auto classic_curly = [&](const RnnWord& w, bool start) {
-        for (const ClassicWordBox& c : classic) {
-            const int slack = (c.box.bottom - c.box.top) / 2;
-            if (c.text.empty() || std::abs(start ? c.box.left - w.box.left : c.box.right - w.box.right) > slack)
-                continue;
-            const size_t at = start ? 0 : closing_place(c.text);
-            if (at != std::u16string::npos && is_curly_double_quote(c.text[at]))
-                return true;
-        }
-        return false;
+        const char16_t c = classic_curly_at(classic, w, start);
+        return c != 0 && is_curly_double_quote(c);
     };
     for (RnnWord& w : reading.words) {
         std::u16string t = text_of(w);
@@ -3143,7 +3182,9 @@ void PosprocessWithROVIV::curl_classic_quotes()
         const PageInk page = page_ink(lines_[l].inverted == 1);
         int wguard = words_.slots() + 1;
         for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
-            const vek_rect& W = words_[w].rect;
+            // A mark standing alone as a word is measured against its line.
+            const bool alone = words_[w].leftmost_blob == words_[w].rightmost_blob;
+            const vek_rect& W = alone ? lines_[l].rect : words_[w].rect;
             int bguard = blobs_.slots() + 1;
             for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word) {
                 sblob& B = blobs_[b];
@@ -3681,6 +3722,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
+    keep_classic_curly_quotes(reading, classicBoxes);
     if (right_quotation_marks())
         settle_right_quotation_marks(reading, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the

@@ -628,6 +628,12 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
 // digit. A reading whose words have no boxes is left as it is. Returns how many were put back.
 int keep_classic_periods(
     RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following);
+// Each straight quote (" or ') at a reader's word's start or end (marks after it aside) made the
+// curly quote the classic word at that edge of the image (its box within half its height of the
+// reader's word's) reads there: the reader, trained mostly on straight quotes, reads a curly one
+// straight, where the classic quotes were judged on the page's ink (curl_classic_quotes). Returns
+// how many words changed.
+int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading
 // made ”, and each straight " at a word's start or end (marks after it aside) made ” where the
 // classic word at that edge of the image (its box within half its height of the reader's word's)

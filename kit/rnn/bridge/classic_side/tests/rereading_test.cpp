@@ -1681,6 +1681,41 @@ TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
     }
 }
 
+// A reader's straight quote at its word's edge takes the curly quote the classic word at that edge
+// reads there (judged on the page's ink); inside a word, with no classic word at that edge, or a
+// classic straight mark, it stays.
+TEST(RereadingRules, AReadersStraightQuoteTakesTheClassicCurlAtItsWordsEdge)
+{
+    struct Case {
+        const char* name;
+        const char16_t* read; // one word at 100..130 in the image's pixels
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"both edges", u"\"in\"", {{u"\u201Cin\u201D", {100, 131, 0, 30}}}, u"\u201Cin\u201D"},
+        {"closing before a comma", u"ab\",", {{u"ab\u201D,", {100, 130, 0, 30}}}, u"ab\u201D,"},
+        {"a single tick", u"'ab", {{u"\u2018ab", {101, 130, 0, 30}}}, u"\u2018ab"},
+        {"a tick the classic read doubled", u"ab'", {{u"ab\u201D", {100, 130, 0, 30}}}, u"ab\u201D"},
+        {"inside the word", u"a\"b", {{u"a\u201Db", {100, 130, 0, 30}}}, u"a\"b"},
+        {"the classic word elsewhere", u"\"ab\"", {{u"\u201Cab\u201D", {300, 330, 0, 30}}}, u"\"ab\""},
+        {"straight in the classic word too", u"\"ab\"", {{u"\"ab\"", {100, 130, 0, 30}}}, u"\"ab\""},
+        {"the reader's own curl", u"\u201Cab\"", {{u"\"ab\u201D", {100, 130, 0, 30}}}, u"\u201Cab\u201D"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        w.box = {100, 130, 0, 30};
+        for (const char16_t* x = c.read; *x; ++x)
+            w.chars.push_back(RnnChar{std::u16string(1, *x), w.box, 0.9});
+        r.words.push_back(w);
+        r.text = c.read;
+        keep_classic_curly_quotes(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
 TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
 {
     const std::vector<std::u16string> lexicon = {u"flera", u"flyttal", u"fil", u"backup", u"flaggor", u"fel", u"file",
@@ -3928,11 +3963,14 @@ TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
         { "a tick closing a word", u"ab'", 2, &slanted, 0, u"ab\u201D" },
         { "low on its word", u"ab\"", 2, &slanted, 10, u"ab\"" },
         { "upright ticks", u"ab\"", 2, &upright, 0, u"ab\"" },
+        { "a word of its own, high on its line", u"\"", 0, &slanted, 0, u"\u201D" },
+        { "a word of its own, low on its line", u"\"", 0, &slanted, 10, u"\"" },
     };
     for (const Case& c : cases) {
         Page p;
         const int l = p.add_line();
         const int w = p.add_word(l, 100, 50, c.text, 0);
+        p.lines[l].rect = { 100, 300, 50, 70 };
         int b = p.words[w].leftmost_blob;
         for (size_t i = 0; i < c.at; ++i)
             b = p.blobs[b].right_in_word;
