@@ -3167,14 +3167,8 @@ void PosprocessWithROVIV::curl_classic_quotes()
     // Marks that may stand between a quote and its word's edge: a closing quote's comma or period,
     // an opening one's bracket.
     constexpr std::u16string_view EDGE_MARKS = u".,;:!?()[]";
-    const auto text_of_blob = [](const sblob& b) {
-        std::u16string t;
-        for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i]; ++i)
-            t.push_back(char16_t(b.alternatives[i]));
-        return t;
-    };
     const auto edge_mark = [&](int b) {
-        const std::u16string t = text_of_blob(blobs_[b]);
+        const std::u16string t = first_alternative(blobs_[b]);
         return t.size() == 1 && EDGE_MARKS.find(t[0]) != std::u16string_view::npos;
     };
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);

@@ -197,6 +197,8 @@ struct ClassicShapes {
 // its text. Style bits and colours are not touched here. Nothing is stored when no prototype is
 // found (key and alternative stay -1). Throws the unregistered-line text like the linking.
 void give_prototype_key(sblob& blob, const BlobPropertyMap& map, int lineIndex, const ClassicShapes& classic);
+// A blob's first (best) text.
+std::u16string first_alternative(const sblob& b);
 
 // The pending blobs still live, still on their line and still the recurrent reader's, keyed in
 // page order (line, then box, then text), so that the library learns the same prototypes in the
