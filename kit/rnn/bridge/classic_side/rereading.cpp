@@ -2645,6 +2645,73 @@ bool known_by_parts(
     return changed;
 }
 
+// The classic stretch (spaces aside) with the note number 1 after its last word put back where the
+// classic shapes read a stroke for it ("fichier.I", "radnummer. t", "RÉPI" for "RÉP1"): a last t,
+// l, I or quote after a period, or a last I or l after two capitals or more; else unchanged. A
+// stroke after a small letter is the word's own letter ("mail", "fit").
+std::u16string with_note_number(const std::u16string& under)
+{
+    // Below a word's letters, a raised 1 loses its flag and reads as a stroke letter or a quote.
+    static constexpr std::u16string_view AFTER_PERIOD = u"tlI'\u2019";
+    static constexpr std::u16string_view AFTER_CAPITALS = u"Il";
+    constexpr size_t MIN_CAPITALS = 2;
+    const size_t n = under.size();
+    if (n < 3 || !std::any_of(under.begin(), under.end() - 1, is_letter))
+        return under;
+    const char16_t last = under[n - 1];
+    bool note = under[n - 2] == u'.' && AFTER_PERIOD.find(last) != std::u16string_view::npos;
+    if (!note && AFTER_CAPITALS.find(last) != std::u16string_view::npos) {
+        size_t capitals = 0;
+        while (capitals + 1 < n && is_capital(under[n - 2 - capitals]))
+            ++capitals;
+        note = capitals >= MIN_CAPITALS;
+    }
+    if (!note)
+        return under;
+    std::u16string out = under;
+    out.back() = u'1';
+    return out;
+}
+
+// The reader's word, Latin letters, is the classic one with its stray characters between letters
+// (a digit, a mark, a capital after small letters) and at most one letter beside them read as
+// letters, the rest read the same, with as many marks around the letters: the classic templates
+// broke one letter of a face they hold no shape of into pieces ("Ren1ove" for "Remove"), and
+// the letters around them stand. Two thirds of the reader's letters at least are the classic ones.
+bool reads_strays_as_letters(const std::u16string& classic, const std::u16string& read)
+{
+    const auto span = [](const std::u16string& w) {
+        const size_t a = size_t(std::find_if(w.begin(), w.end(), is_letter) - w.begin());
+        const size_t b = w.size() - size_t(std::find_if(w.rbegin(), w.rend(), is_letter) - w.rbegin());
+        return std::pair(a, std::max(a, b));
+    };
+    const auto [ca, cb] = span(classic);
+    const auto [ra, rb] = span(read);
+    if (ca != ra || classic.size() - cb != read.size() - rb || rb == ra)
+        return false;
+    const std::u16string x = classic.substr(ca, cb - ca), y = read.substr(ra, rb - ra);
+    // A Greek or Cyrillic page's templates read its Latin words as digits and twins: those words
+    // are judged as Latin stretches.
+    if (!std::all_of(y.begin(), y.end(), is_letter) || !spelled_in_latin(y))
+        return false;
+    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
+    size_t first = std::u16string::npos, last = 0;
+    for (size_t k = 1; k + 1 < x.size(); ++k)
+        if (is_stray_between_letters(x[k]) || (is_capital(x[k]) && small(x[k - 1]))) {
+            first = std::min(first, k);
+            last = k;
+        }
+    if (first == std::u16string::npos)
+        return false;
+    // The letters before and after the strays, one side less the one letter the pieces may hold.
+    const size_t before = first, after = x.size() - last - 1;
+    for (const auto [p, q] : { std::pair(before, after), std::pair(before - 1, after), std::pair(before, after - 1) })
+        if (p + q < y.size() && 3 * (p + q) >= 2 * y.size() && y.size() - p - q <= x.size() - p - q
+            && y.compare(0, p, x, 0, p) == 0 && y.compare(y.size() - q, q, x, x.size() - q, q) == 0)
+            return true;
+    return false;
+}
+
 // The reader's one word is the classic word with its number 1 after it, which the classic engine
 // set apart as a stroke read I or l ("FILE I" for FILE1, "HOPP l," for HOPP1,): the segmentation
 // cut the digit off the word of capitals, and the shapes took it for the letter.
@@ -2725,26 +2792,34 @@ std::vector<WordStretch> mended_stretches_alone(
                 && (known_with_its_number(r[k], known) || (n == 1 && known_by_parts(r[k], c[s.classicFrom], known)));
             readClean = readClean && strays_between_letters(r[k]) == 0;
         }
+        const std::u16string read = without_spaces(joined(r, s.readFrom, s.readTo));
+        // The note number the reader read where the classic shapes read a stroke is the page's
+        // digit, no letter read as one.
+        const std::u16string numbered = with_note_number(under);
+        const bool noteNumber = numbered != under && !read.empty() && read.back() == u'1';
+        const std::u16string& digitsUnder = noteNumber ? numbered : under;
+        // Each piece holds letters: a word of marks alone ("quieres ... ATENCION") is a word of
+        // its own, no piece of a letter; nor does the note's number.
+        const bool piecesOfLetters = std::all_of(c.begin() + long(s.classicFrom),
+            c.begin() + long(s.classicTo - (noteNumber && n > 1 ? 1 : 0)),
+            [](const std::u16string& w) { return std::any_of(w.begin(), w.end(), is_letter); });
         // Nor may the reader read a letter as a digit ("FILE(5)"): the lexicon knows the word
         // without it.
-        const std::u16string read = without_spaces(joined(r, s.readFrom, s.readTo));
-        // Each piece holds letters: a word of marks alone ("quieres ... ATENCION") is a word of
-        // its own, no piece of a letter.
-        const bool piecesOfLetters = std::all_of(c.begin() + long(s.classicFrom), c.begin() + long(s.classicTo),
-            [](const std::u16string& w) { return std::any_of(w.begin(), w.end(), is_letter); });
-        if (classicKnown || !readClean || !piecesOfLetters || strays_between_letters(under) == 0
-            || digits_in(read) > digits_in(under))
+        if (classicKnown || !readClean || !piecesOfLetters || (strays_between_letters(under) == 0 && !noteNumber)
+            || digits_in(read) > digits_in(digitsUnder))
             continue;
-        const std::u16string a = bare_letters(under), b = bare_letters(read);
+        const std::u16string a = bare_letters(digitsUnder), b = bare_letters(read);
         if (b.empty())
             continue;
         // The reader's letters are the classic ones without the pieces, or a word the lexicon
-        // knows that keeps two thirds of them: the pieces read wrong, the letters around read right.
+        // knows that keeps two thirds of them: the pieces read wrong, the letters around read
+        // right; or one word whose pieces alone it read as letters.
         const std::vector<size_t> places = common_sequence_places(a, b);
         const size_t kept
             = size_t(std::count_if(places.begin(), places.end(), [](size_t p) { return p != std::u16string::npos; }));
         const bool sameLetters = a == b;
-        if (!sameLetters && !(readKnown && 3 * kept >= 2 * std::max(a.size(), b.size())))
+        const bool strayLetters = n == 1 && m == 1 && reads_strays_as_letters(under, read);
+        if (!sameLetters && !strayLetters && !(readKnown && 3 * kept >= 2 * std::max(a.size(), b.size())))
             continue;
         double mean = 0, least = 0;
         confidence_of(reading, s.readFrom, s.readTo, mean, least);

@@ -524,9 +524,12 @@ std::vector<WordStretch> latin_stretches_alone(
 // "NUM' EROs", "ina.[ ktiverat."), read as no more words with no such character, whose letters are
 // the classic ones without the pieces (accents aside: the templates read an accent they have no
 // shape of as a mark), or words `known` knows that keep two thirds of the classic letters (a
-// compound: each part it changed); or a word and a lone stroke after it read as the word with its
-// number 1 ("FILE I" for FILE1). The reader confident on the stretch's own characters, whatever
-// it read elsewhere on the line.
+// compound: each part it changed), or one word whose pieces alone (and a letter beside them) it
+// read as letters, the letters around them the same ("Ren1ove" for "Remove"); or a word and a
+// lone stroke after it read as the word with its number 1 ("FILE I" for FILE1), and a note's
+// number 1 after a word's period or capitals that the classic shapes read as a stroke letter or
+// a quote ("radnummer. t", "secundario.I", "RÉPI"). The reader confident on the stretch's own
+// characters, whatever it read elsewhere on the line.
 std::vector<WordStretch> mended_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 

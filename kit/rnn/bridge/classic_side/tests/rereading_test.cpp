@@ -3232,7 +3232,8 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
     // words it read whole where the classic engine read pieces of letters still stand.
     const std::set<std::u16string> lexicon
         = { u"Remove", u"the", u"DIRECTORY", u"now", u"är", u"los", u"enteros", u"Typ", u"Rabbit", u"dell'arte", u"por",
-              u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la", u"Dobbiamo", u"JavaScript", u"quieres", u"ATENCIÓN" };
+              u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la", u"Dobbiamo", u"JavaScript", u"quieres", u"ATENCIÓN",
+              u"file" };
     const auto known = [&](std::u16string w) {
         while (!w.empty() && (w.back() == u'.' || w.back() == u','))
             w.pop_back();
@@ -3274,6 +3275,25 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
         { u"When FILE I or", u"When FILE1 on", 0.1, u"" }, // a guess
         { u"the FILE(s) now", u"the FILE(5) nov", 0.95, u"" }, // a plural's parentheses; a letter read as a digit
         { u"the FIL'E(s) now", u"the FILE(5) nov", 0.95, u"" },
+        // The pieces alone read as letters, the letters around them the same: no word known.
+        { u"the Sen1ove now", u"the Semove nov", 0.95, u"Sen1ove=Semove" },
+        { u"the \u201DSen1ove\" now", u"the \u201CSemove\u201D nov", 0.95, u"\u201DSen1ove\"=\u201CSemove\u201D" },
+        { u"the Sen1ove now", u"the Semeve nov", 0.95, u"" }, // a letter away from the pieces read otherwise
+        { u"the Sen1ove now", u"the Se1nove nov", 0.95, u"" }, // the reader's own digit
+        { u"the Sen1ove now", u"the Seove nov", 0.95, u"" }, // the pieces lost
+        { u"the Sen1ove now", u"the Semove nov", 0.1, u"" }, // a guess
+        { u"the Sen1ove now", u"the Sen1ovel nov", 0.95, u"" },
+        { u"the S1n1ove now", u"the Sxxxxove nov", 0.95, u"" }, // more letters than the pieces hold
+        // A note's number 1 after a word, read by the classic shapes as a stroke or a quote.
+        { u"till radnummer. t Skriv", u"till radnummer.1 Skriv", 0.95, u"radnummer. t=radnummer.1" },
+        { u"el secundario.I Los", u"el secundario.1 Los", 0.95, u"secundario.I=secundario.1" },
+        { u"the fiie. t Next", u"the file.1 Next", 0.95, u"fiie. t=file.1" }, // a word it knows
+        { u"installare. ' Ora", u"installare.1 Ora", 0.95, u"installare. '=installare.1" },
+        { u"ou \u00ABR\u00C9PI R\u00C9P2", u"ou \u00ABR\u00C9P1 R\u00C9P2", 0.95, u"\u00ABR\u00C9PI=\u00ABR\u00C9P1" },
+        { u"the mail now", u"the mai1 nov", 0.95, u"" }, // a stroke after a small letter is its own letter
+        { u"the AI now", u"the A1 nov", 0.95, u"" }, // one capital before it
+        { u"the fiie. t Next", u"the file.7 Next", 0.95, u"" }, // no note's 1
+        { u"till radnummer. t Skriv", u"till radnummer.1 Skriv", 0.1, u"" }, // a guess
     };
     // Likely on the mean, but with a character no better than a guess: the lexicon settles it,
     // nothing else does.
