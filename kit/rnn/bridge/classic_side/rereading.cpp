@@ -2673,43 +2673,50 @@ std::u16string with_note_number(const std::u16string& under)
     return out;
 }
 
-// The reader's word, Latin letters, is the classic one with its stray characters between letters
-// (a digit, a mark, a capital after small letters) and at most one letter beside them read as
-// letters, the rest read the same, with as many marks around the letters: the classic templates
-// broke one letter of a face they hold no shape of into pieces ("Ren1ove" for "Remove"), and
-// the letters around them stand. Two thirds of the reader's letters at least are the classic ones.
-bool reads_strays_as_letters(const std::u16string& classic, const std::u16string& read)
+// The marks a word may stand between or end with: quotes, brackets, a sentence's marks, a hyphen.
+bool is_edge_mark(char16_t c)
 {
-    const auto span = [](const std::u16string& w) {
-        const size_t a = size_t(std::find_if(w.begin(), w.end(), is_letter) - w.begin());
-        const size_t b = w.size() - size_t(std::find_if(w.rbegin(), w.rend(), is_letter) - w.rbegin());
-        return std::pair(a, std::max(a, b));
+    return std::u16string_view(u"\"'\u201C\u201D\u2018\u2019\u201E\u00AB\u00BB()[]{}.,;:!?-").find(c)
+        != std::u16string_view::npos;
+}
+
+// The reader's word, in Latin letters, is the classic one with one run of pieces read as letters, the
+// rest read the same, with as many marks around the letters: the run holds a digit or a mark (a
+// degree sign, a quote inside the letters) and at most one letter, and is no shorter than what the
+// reader read for it; at least as many letters around it stand as the reader read anew. The
+// classic templates broke one letter of a face they hold no shape of into pieces ("Ren1ove" for
+// "Remove", "°b-" for "ob-", "«0pt-mark" for "«apt-mark"), and the letters around them stand.
+bool reads_pieces_as_letters(const std::u16string& classic, const std::u16string& read)
+{
+    const auto inner = [](const std::u16string& w) {
+        size_t a = 0, b = w.size();
+        while (a < b && is_edge_mark(w[a]))
+            ++a;
+        while (b > a && is_edge_mark(w[b - 1]))
+            --b;
+        return std::tuple(a, b, w.size() - b);
     };
-    const auto [ca, cb] = span(classic);
-    const auto [ra, rb] = span(read);
-    if (ca != ra || classic.size() - cb != read.size() - rb || rb == ra)
+    const auto [ca, cb, ce] = inner(classic);
+    const auto [ra, rb, re] = inner(read);
+    if (ca != ra || ce != re)
         return false;
     const std::u16string x = classic.substr(ca, cb - ca), y = read.substr(ra, rb - ra);
     // A Greek or Cyrillic page's templates read its Latin words as digits and twins: those words
     // are judged as Latin stretches.
-    if (!std::all_of(y.begin(), y.end(), is_letter) || !spelled_in_latin(y))
+    if (!spelled_in_latin(y))
         return false;
-    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
-    size_t first = std::u16string::npos, last = 0;
-    for (size_t k = 1; k + 1 < x.size(); ++k)
-        if (is_stray_between_letters(x[k]) || (is_capital(x[k]) && small(x[k - 1]))) {
-            first = std::min(first, k);
-            last = k;
-        }
-    if (first == std::u16string::npos)
-        return false;
-    // The letters before and after the strays, one side less the one letter the pieces may hold.
-    const size_t before = first, after = x.size() - last - 1;
-    for (const auto [p, q] : { std::pair(before, after), std::pair(before - 1, after), std::pair(before, after - 1) })
-        if (p + q < y.size() && 3 * (p + q) >= 2 * y.size() && y.size() - p - q <= x.size() - p - q
-            && y.compare(0, p, x, 0, p) == 0 && y.compare(y.size() - q, q, x, x.size() - q, q) == 0)
-            return true;
-    return false;
+    size_t before = 0;
+    while (before < x.size() && before < y.size() && x[before] == y[before])
+        ++before;
+    size_t after = 0;
+    while (after < x.size() - before && after < y.size() - before && x[x.size() - 1 - after] == y[y.size() - 1 - after])
+        ++after;
+    const std::u16string_view run = std::u16string_view(x).substr(before, x.size() - before - after);
+    const std::u16string_view anew = std::u16string_view(y).substr(before, y.size() - before - after);
+    constexpr size_t RUN_MAX = 3;
+    const auto letters = size_t(std::count_if(run.begin(), run.end(), is_letter));
+    return !anew.empty() && std::all_of(anew.begin(), anew.end(), is_letter) && anew.size() <= run.size()
+        && run.size() <= RUN_MAX && letters < run.size() && letters <= 1 && before + after >= anew.size();
 }
 
 // The reader's one word is the classic word with its number 1 after it, which the classic engine
@@ -2805,7 +2812,9 @@ std::vector<WordStretch> mended_stretches_alone(
             [](const std::u16string& w) { return std::any_of(w.begin(), w.end(), is_letter); });
         // Nor may the reader read a letter as a digit ("FILE(5)"): the lexicon knows the word
         // without it.
-        if (classicKnown || !readClean || !piecesOfLetters || (strays_between_letters(under) == 0 && !noteNumber)
+        const bool piecesRead = n == 1 && m == 1 && reads_pieces_as_letters(under, read);
+        if (classicKnown || !readClean || !piecesOfLetters
+            || (strays_between_letters(under) == 0 && !noteNumber && !piecesRead)
             || digits_in(read) > digits_in(digitsUnder))
             continue;
         const std::u16string a = bare_letters(digitsUnder), b = bare_letters(read);
@@ -2818,8 +2827,7 @@ std::vector<WordStretch> mended_stretches_alone(
         const size_t kept
             = size_t(std::count_if(places.begin(), places.end(), [](size_t p) { return p != std::u16string::npos; }));
         const bool sameLetters = a == b;
-        const bool strayLetters = n == 1 && m == 1 && reads_strays_as_letters(under, read);
-        if (!sameLetters && !strayLetters && !(readKnown && 3 * kept >= 2 * std::max(a.size(), b.size())))
+        if (!sameLetters && !piecesRead && !(readKnown && 3 * kept >= 2 * std::max(a.size(), b.size())))
             continue;
         double mean = 0, least = 0;
         confidence_of(reading, s.readFrom, s.readTo, mean, least);
@@ -2829,6 +2837,19 @@ std::vector<WordStretch> mended_stretches_alone(
             out.push_back(s);
     }
     return out;
+}
+
+int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic)
+{
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        // The classic word's last character a stroke or the digit, never a quote of its own.
+        const size_t n = word.size();
+        if (n < 3 || read.size() != n || std::u16string_view(u"tlI1").find(word[n - 1]) == std::u16string_view::npos
+            || (read[n - 1] != u'\'' && read[n - 1] != u'\u2019') || read.compare(0, n - 1, word, 0, n - 1) != 0)
+            return std::optional<std::u16string>();
+        const std::u16string numbered = with_note_number(word);
+        return numbered.back() == u'1' && numbered[n - 2] == u'.' ? std::optional(numbered) : std::nullopt;
+    });
 }
 
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
@@ -3682,6 +3703,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_bullets(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
+    keep_classic_note_numbers(reading, s.classic);
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);

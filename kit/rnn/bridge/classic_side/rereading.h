@@ -662,6 +662,11 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
 // keep_classic_doubled_marks.
 // Returns how many went back.
 int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic);
+// A note's number 1 after a word's period that the classic engine read as the digit or as a
+// stroke letter (t, l, I) where the reader read a quote, the word otherwise the same: the digit
+// ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
+// takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
+int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 

@@ -1811,6 +1811,29 @@ TEST(RereadingRules, AMarkTheClassicTextHoldsBetweenDigitsIsKeptWhereTheReaderLe
     }
 }
 
+TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuote)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"du fichier.' Les", u"du fichier.l Les", u"du fichier.1 Les" },
+        { u"the process.\u2019 Reformat", u"the process.l Reformat", u"the process.1 Reformat" },
+        { u"di revoca.' Per", u"di revoca.1 Per", u"di revoca.1 Per" },
+        { u"it ends.' Then", u"it ends.t Then", u"it ends.1 Then" },
+        { u"he said.\u2019 Then", u"he said.' Then", u"he said.\u2019 Then" }, // the classic quote is a quote
+        { u"he said.' Then", u"he said.\u2019 Then", u"he said.' Then" },
+        { u"the fichier.' Les", u"the fiche.l Les", u"the fichier.' Les" }, // the word read otherwise
+        { u"the mail' Les", u"the mail Les", u"the mail' Les" }, // no period before it
+        { u"the fichier' Les", u"the fichierl Les", u"the fichier' Les" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_note_numbers(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
 {
     ASSERT_NE(english(), nullptr);
@@ -3284,6 +3307,13 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
         { u"the Sen1ove now", u"the Semove nov", 0.1, u"" }, // a guess
         { u"the Sen1ove now", u"the Sen1ovel nov", 0.95, u"" },
         { u"the S1n1ove now", u"the Sxxxxove nov", 0.95, u"" }, // more letters than the pieces hold
+        { u"the Sen1ove now", u"the Sen1ove, nov", 0.95, u"" }, // a mark more
+        { u"till \u00B0b- ett", u"till ob- ett", 0.95, u"\u00B0b-=ob-" }, // a piece at the word's edge
+        { u"the \u00AB0pt-mark now", u"the \u00ABapt-mark nov", 0.95, u"\u00AB0pt-mark=\u00ABapt-mark" },
+        { u"the 3\u00B0 now", u"the 30 nov", 0.95, u"" }, // a number
+        { u"the 0 now", u"the O nov", 0.95, u"" }, // no letter of the classic word stands
+        { u"the I\u00B0- now", u"the lo- nov", 0.95, u"" },
+        { u"the rango, now", u"the rangos nov", 0.95, u"" }, // a mark read as a letter
         // A note's number 1 after a word, read by the classic shapes as a stroke or a quote.
         { u"till radnummer. t Skriv", u"till radnummer.1 Skriv", 0.95, u"radnummer. t=radnummer.1" },
         { u"el secundario.I Los", u"el secundario.1 Los", 0.95, u"secundario.I=secundario.1" },
