@@ -1735,6 +1735,19 @@ bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const
     return false;
 }
 
+bool has_number_stroke_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    constexpr size_t MIN_CAPITALS = 2;
+    if (!lexicon)
+        return false;
+    const std::u16string letters = letters_between_marks(word);
+    if (letters.size() < MIN_CAPITALS + 1 || (letters.back() != u'I' && letters.back() != u'l'))
+        return false;
+    const std::u16string stem = letters.substr(0, letters.size() - 1);
+    return std::all_of(stem.begin(), stem.end(), is_capital) && !lexicon_knows(error, lexicon, letters)
+        && lexicon_knows(error, lexicon, stem);
+}
+
 bool has_guillemet_lookalike(const std::u16string& word)
 {
     size_t b = word.size();
@@ -3935,7 +3948,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text)
             || has_period_split_twin(error_, lexicon, text) || has_swapped_accent_twin(error_, lexicon, text)
-            || has_lookalike_letter_twin(error_, lexicon, text)
+            || has_lookalike_letter_twin(error_, lexicon, text) || has_number_stroke_twin(error_, lexicon, text)
             || (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
     }
     // The word after it, on its line or first on the next one.

@@ -317,6 +317,11 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // weights cannot tell. Doubtful; the reader sees the e's bar and the i's dot. `lexicon` may be
 // null: no word has one.
 bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// A word of capitals ending in I or l, quotes and marks around it aside, that the lexicon does
+// not know, whose capitals before that stroke it knows ("HOPPI" for HOPP1): the word's number 1,
+// read as the stroke letter it looks like. Doubtful; the reader sees the digit's flag. `lexicon`
+// may be null: no word has one.
+bool has_number_stroke_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
 bool has_guillemet_lookalike(const std::u16string& word);

@@ -1114,6 +1114,28 @@ TEST(RereadingRules, AnUnknownWordThatIsAWordWithOneLookAlikeLetterReadTheOtherW
     EXPECT_FALSE(has_lookalike_letter_twin(nullptr, nullptr, u"ct"));
 }
 
+TEST(RereadingRules, ACapitalsWordWhoseLastStrokeIsItsNumberIsDoubtful)
+{
+    ASSERT_NE(english(), nullptr);
+    struct Case {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u"FILEI", true},     // FILE1
+        {u"(FILEl),", true},  // the marks around it aside
+        {u"TAXI", false},     // a word as read
+        {u"FILE1", false},    // the digit read
+        {u"FileI", false},    // no word of capitals
+        {u"XQZI", false},     // no word without the stroke either
+        {u"AI", false},       // one capital before it
+        {u"FILEIS", false},   // the stroke not last
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_number_stroke_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_number_stroke_twin(nullptr, nullptr, u"FILEI"));
+}
+
 TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
 {
     static stt_lexenv* swedish = [] {
