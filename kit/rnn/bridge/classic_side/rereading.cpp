@@ -2217,7 +2217,11 @@ bool reads_option_letter(const std::u16string& classic, const std::u16string& re
     if (classic.size() != recurrent.size() || classic == recurrent || !is_option_name(classic) ||
         !is_option_name(recurrent))
         return false;
+    // The reader's 1 for the classic l or I is minus one as often as the option: its steps see a
+    // stroke either way, and the classic shapes saw the letter's serifs.
     const char16_t r = recurrent[1];
+    if (r == u'1' && (classic[1] == u'l' || classic[1] == u'I'))
+        return false;
     return (is_letter(r) || (r >= u'0' && r <= u'9')) && classic.substr(2) == recurrent.substr(2);
 }
 

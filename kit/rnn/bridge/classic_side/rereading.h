@@ -483,8 +483,9 @@ bool mends_foreign_letters(
 // The recurrent text has the classic one's words, each the same or mended of a look-alike the
 // classic shapes read: digits before a letter of the word read as the letters they look like,
 // none left ("55H!" for "SSH!", "f1lsystem"; FICHERO1 keeps its number), or an option's name
-// with another letter ("-e" for "-c"), or the classic pairs of angle marks read as the guillemets
-// they stand for ("<< PIPE >>," for "« PIPE »,"). accept_rereading takes it as it takes a whole d.
+// with another letter ("-e" for "-c"; not the digit 1 for its l or I), or the classic pairs of
+// angle marks read as the guillemets they stand for ("<< PIPE >>," for "« PIPE »,").
+// accept_rereading takes it as it takes a whole d.
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
 
 // The classic reading is of a Greek or Cyrillic line (by its telling letters), and the recurrent

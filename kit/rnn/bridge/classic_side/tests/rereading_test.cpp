@@ -1308,6 +1308,9 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
         {u"el f1lsystem.", u"el filsystem.", true},         // a digit between small letters
         {u"de -b, -e o -f.", u"de -b, -c o -f.", true},     // an option's letter
         {u"essere -[ STRINGA,", u"essere -l STRINGA,", true},
+        {u"be -l STRING,", u"be -1 STRING,", false},        // a stroke letter read as the digit
+        {u"be -I STRING,", u"be -1 STRING,", false},
+        {u"be -i STRING,", u"be -1 STRING,", true},         // no stroke letter
         {u"al FICHERO1, la", u"al FICHEROl, la", false},    // a number at the word's end stays
         {u"el HOPP1", u"el HOPPI", false},
         {u"55H! Borrarla", u"SSH! Borrarlo", false},        // another word read otherwise
