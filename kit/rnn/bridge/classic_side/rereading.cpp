@@ -1853,6 +1853,20 @@ bool is_stroke_after_capitals(const std::u16string& previous, const std::u16stri
         && !is_ascii_digit(previous.empty() ? u' ' : previous.back());
 }
 
+bool is_split_capitals_word(const std::u16string& previous, const std::u16string& word, const std::u16string& next)
+{
+    constexpr size_t MIN_CAPITALS = 2; // of the word beside it
+    const std::u16string letters = letters_between_marks(word);
+    if (letters.size() < 2 || std::count(letters.begin(), letters.end(), u'l') != 1
+        || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return c == u'l' || is_capital(c); }))
+        return false;
+    const auto capitals = [&](const std::u16string& w) {
+        const std::u16string l = letters_between_marks(w);
+        return l.size() >= MIN_CAPITALS && std::all_of(l.begin(), l.end(), is_capital);
+    };
+    return capitals(previous) || capitals(next);
+}
+
 bool is_digit_for_letter_word(const VekError* error, const void* lexicon, const std::u16string& previous,
     const std::u16string& word, const std::u16string& next)
 {
@@ -3973,7 +3987,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     }
     if (!twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
-        twin = is_stroke_after_capitals(previous, text);
+        twin = is_stroke_after_capitals(previous, text) || is_split_capitals_word(previous, text, next);
     }
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);

@@ -347,6 +347,10 @@ bool is_lone_stroke(const std::u16string& word);
 // which the segmentation set apart and the shapes read as a letter. Doubtful; the recurrent
 // reader sees the digit beside the word.
 bool is_stroke_after_capitals(const std::u16string& previous, const std::u16string& word);
+// A word of capitals but for one small l ("Fl", "FlLE"), beside a word of capitals ("Fl LE" for
+// FILE): the shapes read the capital I as its look-alike l, and the segmentation cut the word
+// beside the narrow letter. Doubtful; the recurrent reader reads the word whole.
+bool is_split_capitals_word(const std::u16string& previous, const std::u16string& word, const std::u16string& next);
 // A lone 0 between words of letters on a page whose master language has the word o (Italian,
 // Spanish, Portuguese: "la passphrase 0 il PIN"): the classic shapes of a face they never saw
 // tell the round letter from the digit by its height alone. Doubtful; the recurrent reader sees

@@ -1114,6 +1114,27 @@ TEST(RereadingRules, AnUnknownWordThatIsAWordWithOneLookAlikeLetterReadTheOtherW
     EXPECT_FALSE(has_lookalike_letter_twin(nullptr, nullptr, u"ct"));
 }
 
+TEST(RereadingRules, ACapitalsWordCutBesideAnIReadAsLIsDoubtful)
+{
+    struct Case {
+        const char16_t *previous, *word, *next;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u"each\"", u"Fl", u"LE", true},     // FILE
+        {u"the", u"FlLE", u"NAME", true},
+        {u"SOURCE", u"lS", u"now", true},    // the word before
+        {u"each", u"Fl", u"le", false},      // no word of capitals beside it
+        {u"each", u"Fl", u"L", false},       // one capital
+        {u"the", u"Fll", u"LE", false},      // two small letters
+        {u"the", u"Fa", u"LE", false},       // another small letter
+        {u"the", u"FILE", u"LE", false},     // no small letter
+        {u"the", u"l", u"LE", false},        // a stroke alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_split_capitals_word(c.previous, c.word, c.next), c.doubtful) << utf8_of(c.word);
+}
+
 TEST(RereadingRules, ACapitalsWordWhoseLastStrokeIsItsNumberIsDoubtful)
 {
     ASSERT_NE(english(), nullptr);
