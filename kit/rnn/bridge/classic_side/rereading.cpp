@@ -2841,9 +2841,9 @@ std::vector<WordStretch> mended_stretches_alone(
         const bool piecesOfLetters = std::all_of(c.begin() + long(s.classicFrom),
             c.begin() + long(s.classicTo - (noteNumber && n > 1 ? 1 : 0)),
             [](const std::u16string& w) { return std::any_of(w.begin(), w.end(), is_letter); });
+        const bool piecesRead = n == 1 && m == 1 && reads_pieces_as_letters(under, read);
         // Nor may the reader read a letter as a digit ("FILE(5)"): the lexicon knows the word
         // without it.
-        const bool piecesRead = n == 1 && m == 1 && reads_pieces_as_letters(under, read);
         if (classicKnown || !readClean || !piecesOfLetters
             || (strays_between_letters(under) == 0 && !noteNumber && !piecesRead)
             || digits_in(read) > digits_in(digitsUnder))
