@@ -3,8 +3,11 @@
 #include "base/basic_exception.h"
 #include "text/Classification.h"
 #include "text/LanguageLetters.h"
+#include "text/Languages.h"
 
 #include "lex_text.h"
+
+#include <algorithm>
 
 namespace ocr
 {
@@ -18,12 +21,56 @@ bool same_case(wchar_t a, wchar_t b)
         && Commom::is_small_letter(uint32_t(a)) == Commom::is_small_letter(uint32_t(b));
 }
 
+// Quotation marks a language sets only the other way round: Swedish and Finnish open a quotation
+// with the closing marks (”så”, ’så’), so that a line of theirs never holds the opening ones the
+// network, taught English and German marks as well, reads for them where the curl is faint. The
+// opening mark's probability goes to the closing one and to the straight mark, as the network weighs
+// them (a mark it doubts between the straight and the curled forms stays as likely straight as it
+// was: handed to the closing mark alone, their sum beat the straight mark in one frame of a straight
+// quote and not in the next, and both were read).
+struct QuoteSetting {
+    std::vector<int> languages;
+    wchar_t foreign;
+    std::wstring kin;
+};
+
+const std::vector<QuoteSetting>& quote_settings()
+{
+    static const std::vector<QuoteSetting> settings = {
+        { { common::SWEDISH, common::FINNISH }, L'\u201C', L"\u201D\"" }, // “ for ” or "
+        { { common::SWEDISH, common::FINNISH }, L'\u2018', L"\u2019'" }, // ‘ for ’ or '
+    };
+    return settings;
+}
+
+// The quotation marks none of the languages sets, each with those they set for it.
+void add_foreign_quotes(const std::wstring& alphabet, const std::vector<int>& languages, ForeignMarks& marks)
+{
+    for (const QuoteSetting& q : quote_settings()) {
+        const bool all = !languages.empty()
+            && std::all_of(languages.begin(), languages.end(), [&](int l) {
+                   return std::find(q.languages.begin(), q.languages.end(), l) != q.languages.end();
+               });
+        const size_t foreign = alphabet.find(q.foreign);
+        if (!all || foreign == std::wstring::npos)
+            continue;
+        ForeignMark mark;
+        mark.label = int(foreign);
+        for (const wchar_t c : q.kin)
+            if (const size_t k = alphabet.find(c); k != std::wstring::npos)
+                mark.kin.push_back(int(k));
+        if (!mark.kin.empty())
+            marks.labels.push_back(std::move(mark));
+    }
+}
+
 } // namespace
 
 ForeignMarks foreign_marks(const std::wstring& alphabet, const std::vector<int>& languages)
 {
     ForeignMarks marks;
     const std::u16string letters = common::characters_of_languages(languages);
+    add_foreign_quotes(alphabet, languages, marks);
     if (letters.empty())
         return marks;
     auto writes = [&](wchar_t c) { return uint32_t(c) <= 0xFFFF && letters.find(char16_t(c)) != std::u16string::npos; };
