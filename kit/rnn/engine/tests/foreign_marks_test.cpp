@@ -128,9 +128,11 @@ TEST(ForeignMarks, QuotationMarksTheLanguagesSetTheOtherWay)
         { "Swedish ‘", { common::SWEDISH }, { { L'\u2018', 0.6f }, { L'\u2019', 0.2f } }, L'\u2019' },
         { "Finnish “", { common::FINNISH }, { { L'\u201C', 0.6f }, { L'\u201D', 0.1f } }, L'\u201D' },
         { "a straight quote stays", { common::SWEDISH }, { { L'"', 0.6f }, { L'\u201D', 0.3f } }, L'"' },
-        // Handed to the closing mark alone, 0.228 + 0.175 would beat the straight mark's 0.387.
-        { "a quote doubted straight stays straight", { common::SWEDISH },
+        // Handed over, 0.228 + 0.175 would beat the straight mark's 0.387 here and not in the next frame.
+        { "a straight quote the network holds likeliest", { common::SWEDISH },
             { { L'"', 0.387f }, { L'\u201D', 0.228f }, { L'\u201C', 0.175f } }, L'"' },
+        { "a straight quote behind the opening one", { common::SWEDISH },
+            { { L'\u201C', 0.4f }, { L'"', 0.35f }, { L'\u201D', 0.2f } }, L'\u201D' },
         { "English “", { common::ENGLISH }, { { L'\u201C', 0.6f }, { L'\u201D', 0.3f } }, L'\u201C' },
         { "German “", { common::GERMAN }, { { L'\u201C', 0.6f }, { L'\u201D', 0.3f } }, L'\u201C' },
         { "Swedish and English", { common::SWEDISH, common::ENGLISH }, { { L'\u201C', 0.6f }, { L'\u201D', 0.3f } },
