@@ -11,8 +11,8 @@ namespace ocr
 // blank) reads a space with a slash on either side (blank frames aside), the space's probability in its
 // frames is handed to the blank: every decoder then reads the slashes together. Text sets no space between
 // two slashes, while an address's "//" in a slanted or wide face leaves a gap the network, taught that a
-// gap that wide is a space, reads as one ("https:/ /example.org"): on the held-back lines every "/ /"
-// read stood for "//".
+// gap that wide is a space, reads as one ("https:/ /example.org"): every "/ /" read on the tuning
+// and the held-back lines stood for "//".
 void hand_spaces_between_slashes_to_blanks(float* data, int frames, int labels, const std::wstring& alphabet);
 
 } // namespace ocr

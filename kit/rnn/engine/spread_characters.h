@@ -22,9 +22,9 @@ void hand_blanks_to_spread_characters(float* data, int frames, int labels, const
 // The odds against none that a third period between two must reach to be read. Two periods in a row
 // are rare in text (a range "0..9", a parent folder "../") and three common (an ellipsis set in
 // periods, "FILE..."), while the network, its periods a few frames apart, holds the middle one of three
-// for a blank as often as not: on the tuning lines the middle periods lost stood at odds of 0.2 to 1,
-// the two-period runs at none (below 0.001). A seventh: about the share of two-period runs among the
-// period pairs of the tuning texts.
+// for a blank about as often as not: on the tuning lines the middle periods it lost stood at odds of 0.2
+// to 1 (one at 0.03), the true two-period runs at none (below 0.001); 0.15 lies between, about the share
+// of two-period runs among the period pairs of the tuning texts.
 constexpr double kThirdPeriodOdds = 0.15;
 
 // Where the best path reads two periods with only blank frames between them and the labelling with a
