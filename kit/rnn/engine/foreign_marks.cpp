@@ -49,10 +49,9 @@ const std::vector<QuoteSetting>& quote_settings()
 void add_foreign_quotes(const std::wstring& alphabet, const std::vector<int>& languages, ForeignMarks& marks)
 {
     for (const QuoteSetting& q : quote_settings()) {
-        const bool all = !languages.empty()
-            && std::all_of(languages.begin(), languages.end(), [&](int l) {
-                   return std::find(q.languages.begin(), q.languages.end(), l) != q.languages.end();
-               });
+        const bool all = !languages.empty() && std::all_of(languages.begin(), languages.end(), [&](int l) {
+            return std::find(q.languages.begin(), q.languages.end(), l) != q.languages.end();
+        });
         const size_t foreign = alphabet.find(q.foreign), own = alphabet.find(q.own);
         if (!all || foreign == std::wstring::npos || own == std::wstring::npos)
             continue;
