@@ -297,23 +297,46 @@ private:
     // The text block a dash (block i) belongs to, or -1: that of the nearest piece of text beside
     // it, within its reach and a dash's width over or under it, when the dash lies as a dash does
     // beside a letter: within the letter's rows, under their top quarter (grain above the letters'
-    // middle is no dash; nor is a dash between quote marks set above and below it).
+    // middle is no dash; nor is a dash between quote marks set above and below it). A piece over or
+    // under it is its neighbour only on the rows of the nearest letter beside it and within a
+    // dash's width (a quote mark around it): an em dash's width reaches the letters of the lines
+    // above and below and the marks that end a line of the column before, which are not.
     int dash_holder(int i) const
     {
         const stt_block& b = blocks_[i];
         const int w = b.x1 - b.x0;
-        int nearest = -1, nearest_gap = BAR_REACH * w + 1;
+        struct Near {
+            int gap, box, block;
+        };
+        std::vector<Near> near;
         for (int j : text_blocks(blocks_)) {
             if (j == i || blocks_[j].child_count < 2)
                 continue; // specks and other dashes are nobody's text
             for (int k : chain(blocks_, boxes_, j)) {
                 const stt_cbox& c = boxes_[k];
                 const int gap = std::max(c.x0 - b.x1, b.x0 - c.x1);
-                if (gap < 0 || gap >= nearest_gap || c.y0 >= b.y1 + w || b.y0 - w >= c.y1)
+                if (gap < 0 || gap > BAR_REACH * w || c.y0 >= b.y1 + w || b.y0 - w >= c.y1)
                     continue;
-                nearest_gap = gap;
-                nearest = BAR_TOP_SHARE * (b.y0 - c.y0) >= c.y1 - c.y0 && b.y1 <= c.y1 ? j : -1;
+                near.push_back({ gap, k, j });
             }
+        }
+        const auto on_rows = [&](const stt_cbox& c) { return c.y0 < b.y1 && b.y0 < c.y1; };
+        const stt_cbox* letter = nullptr;
+        int letter_gap = BAR_REACH * w + 1;
+        for (const Near& n : near)
+            if (on_rows(boxes_[n.box]) && n.gap < letter_gap)
+                letter_gap = n.gap, letter = &boxes_[n.box];
+        const auto neighbour = [&](const Near& n) {
+            const stt_cbox& c = boxes_[n.box];
+            return on_rows(c) || !letter || (n.gap < w && c.y0 < letter->y1 && letter->y0 < c.y1);
+        };
+        int nearest = -1, nearest_gap = BAR_REACH * w + 1;
+        for (const Near& n : near) {
+            if (n.gap >= nearest_gap || !neighbour(n))
+                continue;
+            const stt_cbox& c = boxes_[n.box];
+            nearest_gap = n.gap;
+            nearest = BAR_TOP_SHARE * (b.y0 - c.y0) >= c.y1 - c.y0 && b.y1 <= c.y1 ? n.block : -1;
         }
         return nearest;
     }
