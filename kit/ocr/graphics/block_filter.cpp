@@ -25,6 +25,10 @@ long area(const stt_block& b) { return long(b.x1 - b.x0) * (b.y1 - b.y0); }
 // reaches eight of its widths to the letter beside it (a justified line's widest spaces and a list
 // mark's indent; the type's size, as the dash's is).
 constexpr int BAR_ELONGATION = 2, BAR_FILL_SHARE = 2, BAR_MIN_WIDTH = 6, BAR_REACH = 8, BAR_TOP_SHARE = 4;
+// A list's bullet is one round solid disc (its ink three fifths of its box and more, as wide as
+// tall within a half) the size of a small letter's bowl (8 pixels at 300 dpi and more); specks of
+// grain that round and solid are smaller. It lies as a dash does beside its item's first letter.
+constexpr int BULLET_FILL_NUM = 3, BULLET_FILL_DEN = 5, BULLET_MIN_SIZE = 8, BULLET_ROUND_NUM = 3, BULLET_ROUND_DEN = 2;
 
 // Both gaps at most 0: the rectangles overlap or touch.
 bool meets(const stt_block& a, const stt_block& b)
@@ -294,7 +298,15 @@ private:
                BAR_FILL_SHARE * long(b.npix) >= long(w) * h;
     }
 
-    // The text block a dash (block i) belongs to, or -1: that of the nearest piece of text beside
+    bool bullet(const stt_block& b) const
+    {
+        const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+        return b.child_count == 1 && std::min(w, h) >= u(BULLET_MIN_SIZE)
+            && BULLET_ROUND_DEN * std::max(w, h) <= BULLET_ROUND_NUM * std::min(w, h)
+            && BULLET_FILL_DEN * long(b.npix) >= BULLET_FILL_NUM * long(w) * h;
+    }
+
+    // The text block a dash or a bullet (block i) belongs to, or -1: that of the nearest piece of text beside
     // it, within its reach and a dash's width over or under it, when the dash lies as a dash does
     // beside a letter: within the letter's rows, under their top quarter (grain above the letters'
     // middle is no dash; nor is a dash between quote marks set above and below it). A piece over or
@@ -343,7 +355,8 @@ private:
 
     // Text blocks too small, or made of specks. A small one of several pieces inside a larger
     // text block's rectangle is a mark set apart on that block's lines (the dots of a widely set
-    // colon) and joins it instead, and so does a dash beside a letter; a lone speck is still noise.
+    // colon) and joins it instead, and so does a dash or a bullet beside a letter; a lone speck is
+    // still noise.
     void drop_small_text_blocks()
     {
         const int N = blocks_.count, minw = std::min(u(11), vek_gr_min_text_width(param_));
@@ -357,7 +370,7 @@ private:
                     : b.npix < min_pixels       ? " not enough pixels "
                                                 : nullptr;
                 if (why) {
-                    const int holder = b.child_count >= 2 ? holder_of(i) : dash(b) ? dash_holder(i) : -1;
+                    const int holder = b.child_count >= 2 ? holder_of(i) : dash(b) || bullet(b) ? dash_holder(i) : -1;
                     if (holder >= 0) {
                         move_into(i, holder);
                         continue;

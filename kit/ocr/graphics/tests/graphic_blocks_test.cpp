@@ -569,11 +569,13 @@ TEST_F(Filter, SmallBlockInsideATextBlockJoinsIt)
 
 // A dash set apart from its words (at a justified line's end, or as a list's mark before them) is
 // a one-piece block too flat for text; beside a letter, under the top quarter of its rows, it joins
-// the letter's block, whose rectangle grows over it. Specks, bars that are not solid, dashes too far
-// away, bars off the letters' middle and a dash after a quote mark set low are still removed; the
-// letters of the line above, which an em dash's width reaches, and a period ending the line of the
-// column before are no quote marks. The line's block: two words, 0..300 by 0..30 (300 dpi).
-TEST_F(Filter, DashBesideALinesBlockJoinsIt)
+// the letter's block, whose rectangle grows over it, and so does a list's bullet, a round solid
+// disc too small for text. Specks, bars that are not solid, dashes too far away, bars off the
+// letters' middle and a dash after a quote mark set low are still removed, and so are rings and
+// round specks smaller than a bullet; the letters of the line above, which an em dash's width
+// reaches, and a period ending the line of the column before are no quote marks. The line's
+// block: two words, 0..300 by 0..30 (300 dpi).
+TEST_F(Filter, DashOrBulletBesideALinesBlockJoinsIt)
 {
     using Piece = std::array<int, 5>; // x0, x1, y0, y1, ink pixels
     struct Case {
@@ -599,6 +601,10 @@ TEST_F(Filter, DashBesideALinesBlockJoinsIt)
         { "grain as flat as a dash, above the letters' middle", { 400, 422, 3, 8, 100 }, false },
         { "a dash after a quote mark set low", { 330, 342, 12, 16, 44 }, false, low_quote },
         { "a dash too short for a letter's", { 400, 405, 14, 16, 10 }, false },
+        { "a list's bullet before the words", { -40, -30, 10, 20, 79 }, true },
+        { "a ring as large as a bullet", { -40, -30, 10, 20, 40 }, false },
+        { "a round speck smaller than a bullet", { -36, -30, 10, 16, 30 }, false },
+        { "a bullet above the letters' middle", { -40, -30, -4, 6, 79 }, false },
         { "a dash between tall quote marks", { 330, 342, 12, 16, 44 }, false, both_quotes },
         { "an em dash before the words, under the line above's last letters", { -60, -24, 14, 17, 105 }, true,
             line_above },
