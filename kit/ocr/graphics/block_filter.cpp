@@ -25,6 +25,10 @@ long area(const stt_block& b) { return long(b.x1 - b.x0) * (b.y1 - b.y0); }
 // reaches eight of its widths to the letter beside it (a justified line's widest spaces and a list
 // mark's indent; the type's size, as the dash's is).
 constexpr int BAR_ELONGATION = 2, BAR_FILL_SHARE = 2, BAR_MIN_WIDTH = 6, BAR_REACH = 8, BAR_TOP_SHARE = 4;
+// A list's bullet is one round solid disc (its ink three fifths of its box and more, as wide as
+// tall within a half) the size of a small letter's bowl (8 pixels at 300 dpi and more); specks of
+// grain that round and solid are smaller. It lies as a dash does beside its item's first letter.
+constexpr int BULLET_FILL_NUM = 3, BULLET_FILL_DEN = 5, BULLET_MIN_SIZE = 8, BULLET_ROUND_NUM = 3, BULLET_ROUND_DEN = 2;
 
 // Both gaps at most 0: the rectangles overlap or touch.
 bool meets(const stt_block& a, const stt_block& b)
@@ -294,33 +298,65 @@ private:
                BAR_FILL_SHARE * long(b.npix) >= long(w) * h;
     }
 
-    // The text block a dash (block i) belongs to, or -1: that of the nearest piece of text beside
+    bool bullet(const stt_block& b) const
+    {
+        const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+        return b.child_count == 1 && std::min(w, h) >= u(BULLET_MIN_SIZE)
+            && BULLET_ROUND_DEN * std::max(w, h) <= BULLET_ROUND_NUM * std::min(w, h)
+            && BULLET_FILL_DEN * long(b.npix) >= BULLET_FILL_NUM * long(w) * h;
+    }
+
+    // The text block a dash or a bullet (block i) belongs to, or -1: that of the nearest piece of text beside
     // it, within its reach and a dash's width over or under it, when the dash lies as a dash does
     // beside a letter: within the letter's rows, under their top quarter (grain above the letters'
-    // middle is no dash; nor is a dash between quote marks set above and below it).
+    // middle is no dash; nor is a dash between quote marks set above and below it). A piece over or
+    // under it is its neighbour only on the rows of the nearest letter beside it and within a
+    // dash's width (a quote mark around it): an em dash's width reaches the letters of the lines
+    // above and below and the marks that end a line of the column before, which are not.
     int dash_holder(int i) const
     {
         const stt_block& b = blocks_[i];
         const int w = b.x1 - b.x0;
-        int nearest = -1, nearest_gap = BAR_REACH * w + 1;
+        struct Near {
+            int gap, box, block;
+        };
+        std::vector<Near> near;
         for (int j : text_blocks(blocks_)) {
             if (j == i || blocks_[j].child_count < 2)
                 continue; // specks and other dashes are nobody's text
             for (int k : chain(blocks_, boxes_, j)) {
                 const stt_cbox& c = boxes_[k];
                 const int gap = std::max(c.x0 - b.x1, b.x0 - c.x1);
-                if (gap < 0 || gap >= nearest_gap || c.y0 >= b.y1 + w || b.y0 - w >= c.y1)
+                if (gap < 0 || gap > BAR_REACH * w || c.y0 >= b.y1 + w || b.y0 - w >= c.y1)
                     continue;
-                nearest_gap = gap;
-                nearest = BAR_TOP_SHARE * (b.y0 - c.y0) >= c.y1 - c.y0 && b.y1 <= c.y1 ? j : -1;
+                near.push_back({ gap, k, j });
             }
+        }
+        const auto on_rows = [&](const stt_cbox& c) { return c.y0 < b.y1 && b.y0 < c.y1; };
+        const stt_cbox* letter = nullptr;
+        int letter_gap = BAR_REACH * w + 1;
+        for (const Near& n : near)
+            if (on_rows(boxes_[n.box]) && n.gap < letter_gap)
+                letter_gap = n.gap, letter = &boxes_[n.box];
+        const auto neighbour = [&](const Near& n) {
+            const stt_cbox& c = boxes_[n.box];
+            return on_rows(c) || !letter || (n.gap < w && c.y0 < letter->y1 && letter->y0 < c.y1);
+        };
+        int nearest = -1, nearest_gap = BAR_REACH * w + 1;
+        for (const Near& n : near) {
+            if (n.gap >= nearest_gap || !neighbour(n))
+                continue;
+            const stt_cbox& c = boxes_[n.box];
+            nearest_gap = n.gap;
+            nearest = BAR_TOP_SHARE * (b.y0 - c.y0) >= c.y1 - c.y0 && b.y1 <= c.y1 ? n.block : -1;
         }
         return nearest;
     }
 
     // Text blocks too small, or made of specks. A small one of several pieces inside a larger
     // text block's rectangle is a mark set apart on that block's lines (the dots of a widely set
-    // colon) and joins it instead, and so does a dash beside a letter; a lone speck is still noise.
+    // colon) and joins it instead, and so does a dash or a bullet beside a letter; a lone speck is
+    // still noise.
     void drop_small_text_blocks()
     {
         const int N = blocks_.count, minw = std::min(u(11), vek_gr_min_text_width(param_));
@@ -334,7 +370,7 @@ private:
                     : b.npix < min_pixels       ? " not enough pixels "
                                                 : nullptr;
                 if (why) {
-                    const int holder = b.child_count >= 2 ? holder_of(i) : dash(b) ? dash_holder(i) : -1;
+                    const int holder = b.child_count >= 2 ? holder_of(i) : dash(b) || bullet(b) ? dash_holder(i) : -1;
                     if (holder >= 0) {
                         move_into(i, holder);
                         continue;

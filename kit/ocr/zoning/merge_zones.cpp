@@ -1,6 +1,6 @@
 // Merging text zones: a text zone that continues another one downwards, with alike line heights,
-// nothing printed between them and no other text zone beside them, joins it into one zone whose
-// outline stays a simple polygon.
+// nothing printed between them and no other text zone beside them nor level with the upper one's
+// last line, joins it into one zone whose outline stays a simple polygon.
 #include "zn_sides.h"
 
 #include "graphics.h"
@@ -105,6 +105,9 @@ bool ZoneMerge::joinable(int a, int b)
         const int dx = C.x0 - u.x1 >= 0 ? C.x0 - u.x1 : (u.x0 - C.x1 >= 0 ? u.x0 - C.x1 : 0);
         const int dyc = C.y0 - u.y1 >= 0 ? C.y0 - u.y1 : (u.y0 - C.y1 >= 0 ? u.y0 - C.y1 : 0);
         if (dx <= 0 && dyc <= 0)
+            return false;
+        if (zones_[c].nb_lines == 1 && lines_.live(zones_[c].first_child)
+            && zn::level_beside(lines_[la], lines_[zones_[c].first_child].rect))
             return false;
     }
     const int s = zn::mask_scale(param_);

@@ -48,6 +48,22 @@ int line_spacing(const LineList& lines, int h)
     return g0;
 }
 
+// Another text block of one line stands level with the last line of block `a` (a running head's
+// page number): `a` must not take in the block below, or the line would be read apart from it.
+bool last_line_reads_on(const BlockList& blocks, const LineList& lines, int a)
+{
+    const int la = blocks[a].last_child;
+    if (!lines.live(la))
+        return false;
+    for (int d : zn::members(blocks)) {
+        const stt_block& D = blocks[d];
+        if (d != a && text(D) && D.first_child == D.last_child && lines.live(D.first_child)
+            && zn::level_beside(lines[la], lines[D.first_child].rect))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void vek_zn_mergv_block_intersect(BlockList& blocks)
@@ -102,7 +118,7 @@ int vek_zn_mergv(const VekError* e, stt_param* param, int h, BlockList& blocks, 
                         third = true;
                         break;
                     }
-                if (third)
+                if (third || last_line_reads_on(blocks, lines, a))
                     continue;
                 if (zn_merge_step(e, param, blocks, a, b, lines, boxes, graphics, mask) < 0)
                     return -1;
@@ -135,8 +151,8 @@ int vek_zn_mergv(const VekError* e, stt_param* param, int h, BlockList& blocks, 
             if (found == 1) {
                 const line &LA = lines[blocks[a].last_child], &LC = lines[blocks[c].first_child];
                 const int S = spacing_ratio(mean_height(LA), mean_height(LC));
-                bool leave = LA.rect.x1 < LC.rect.x0 || LC.rect.x1 < LA.rect.x0 ||
-                             2L * S * g < long(LC.rect.y0 - LA.rect.y1) * h;
+                bool leave = LA.rect.x1 < LC.rect.x0 || LC.rect.x1 < LA.rect.x0
+                    || 2L * S * g < long(LC.rect.y0 - LA.rect.y1) * h || last_line_reads_on(blocks, lines, a);
                 if (!leave)
                     for (int d : zn::members(blocks)) {
                         if (d == a || d == c || !text(blocks[d]) || blocks[d].child_count < 1)

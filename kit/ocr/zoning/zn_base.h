@@ -120,6 +120,16 @@ template <class R> Rect rect_of(const R& r) { return {r.x0, r.x1, r.y0, r.y1}; }
 inline Rect rect_of(const vek_rect& r) { return {r.x0, r.x1, r.y0, r.y1}; }
 inline Rect rect_of(const line& l) { return rect_of(l.rect); }
 inline Rect empty_rect() { return {32767, -32768, 32767, -32768}; }
+// A short piece (a few characters: a running head's page number) on the rows of line `l` and apart
+// from it: `l` reads on into the piece, so what holds `l` must not run on below it without the
+// piece. The first lines of columns side by side are long, and stay out of it.
+template <class R> bool level_beside(const line& l, const R& piece)
+{
+    constexpr int SHORT_WIDTH = 3; // heights
+    const int tolerance = (l.rect.y1 - l.rect.y0) / 2;
+    return gx(l.rect, piece) > 0 && piece.x1 - piece.x0 < SHORT_WIDTH * (piece.y1 - piece.y0)
+        && piece.y0 >= l.rect.y0 - tolerance && piece.y1 <= l.rect.y1 + tolerance;
+}
 inline int16_t s16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
 // ---- Sorting --------------------------------------------------------------------------------------

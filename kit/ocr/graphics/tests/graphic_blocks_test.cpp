@@ -569,39 +569,63 @@ TEST_F(Filter, SmallBlockInsideATextBlockJoinsIt)
 
 // A dash set apart from its words (at a justified line's end, or as a list's mark before them) is
 // a one-piece block too flat for text; beside a letter, under the top quarter of its rows, it joins
-// the letter's block, whose rectangle grows over it. Specks, bars that are not solid, dashes too far
-// away, bars off the letters' middle and a dash after a quote mark set low are still removed. The
-// line's block: two words, 0..300 by 0..30 (300 dpi).
-TEST_F(Filter, DashBesideALinesBlockJoinsIt)
+// the letter's block, whose rectangle grows over it, and so does a list's bullet, a round solid
+// disc too small for text. Specks, bars that are not solid, dashes too far away, bars off the
+// letters' middle and a dash after a quote mark set low are still removed, and so are rings and
+// round specks smaller than a bullet; the letters of the line above, which an em dash's width
+// reaches, and a period ending the line of the column before are no quote marks. The line's
+// block: two words, 0..300 by 0..30 (300 dpi).
+TEST_F(Filter, DashOrBulletBesideALinesBlockJoinsIt)
 {
+    using Piece = std::array<int, 5>; // x0, x1, y0, y1, ink pixels
     struct Case {
         const char* name;
-        std::array<int, 5> piece; // x0, x1, y0, y1, ink pixels
+        Piece piece;
         bool joins;
-        bool low_quote = false; // a low quote mark's two commas before the piece („-“)
+        std::vector<Piece> neighbour = {}; // the pieces of another text block
     };
+    const std::vector<Piece> low_quote = { { 310, 315, 24, 34, 40 }, { 318, 323, 24, 34, 40 } }; // („-“)
+    // Low and high quote marks around the dash („-“), each half a letter tall.
+    const std::vector<Piece> both_quotes
+        = { { 310, 315, 20, 36, 40 }, { 317, 322, 20, 36, 40 }, { 348, 353, -4, 12, 40 }, { 355, 360, -4, 12, 40 } };
+    const std::vector<Piece> line_above = { { -40, -24, -22, -4, 150 }, { -20, -4, -22, -4, 150 } };
+    const std::vector<Piece> column_before = { { -400, -140, 0, 30, 3000 }, { -110, -105, 22, 26, 16 } };
     const Case cases[] = {
-        {"a dash after a justified line's wide space", {400, 422, 12, 17, 100}, true},
-        {"a list's dash before the words", {-60, -42, 12, 16, 66}, true},
-        {"a hyphen close to its word", {305, 315, 14, 17, 28}, true},
-        {"a round speck", {320, 325, 12, 16, 18}, false},
-        {"a hairline frame, not solid", {400, 440, 10, 18, 90}, false},
-        {"a dash over eight of its widths away", {400, 410, 12, 15, 28}, false},
-        {"a dash between lines", {400, 422, 40, 45, 100}, false},
-        {"grain as flat as a dash, above the letters' middle", {400, 422, 3, 8, 100}, false},
-        {"a dash after a quote mark set low", {330, 342, 12, 16, 44}, false, true},
-        {"a dash too short for a letter's", {400, 405, 14, 16, 10}, false},
+        { "a dash after a justified line's wide space", { 400, 422, 12, 17, 100 }, true },
+        { "a list's dash before the words", { -60, -42, 12, 16, 66 }, true },
+        { "a hyphen close to its word", { 305, 315, 14, 17, 28 }, true },
+        { "a round speck", { 320, 325, 12, 16, 18 }, false },
+        { "a hairline frame, not solid", { 400, 440, 10, 18, 90 }, false },
+        { "a dash over eight of its widths away", { 400, 410, 12, 15, 28 }, false },
+        { "a dash between lines", { 400, 422, 40, 45, 100 }, false },
+        { "grain as flat as a dash, above the letters' middle", { 400, 422, 3, 8, 100 }, false },
+        { "a dash after a quote mark set low", { 330, 342, 12, 16, 44 }, false, low_quote },
+        { "a dash too short for a letter's", { 400, 405, 14, 16, 10 }, false },
+        { "a list's bullet before the words", { -40, -30, 10, 20, 79 }, true },
+        { "a ring as large as a bullet", { -40, -30, 10, 20, 40 }, false },
+        { "a round speck smaller than a bullet", { -36, -30, 10, 16, 30 }, false },
+        { "a bullet above the letters' middle", { -40, -30, -4, 6, 79 }, false },
+        { "a dash between tall quote marks", { 330, 342, 12, 16, 44 }, false, both_quotes },
+        { "an em dash before the words, under the line above's last letters", { -60, -24, 14, 17, 105 }, true,
+            line_above },
+        { "an em dash opening a column's line, a period ending the line before", { -75, -55, 14, 17, 60 }, true,
+            column_before },
     };
     settings.graphics_filter = 1;
     for (const Case& c : cases) {
         blocks.clear(), boxes.clear(), graphics.clear();
-        constexpr int LEFT = 70; // room on the page for a mark before the words
-        std::array<int, 5> piece = c.piece;
-        piece[0] += LEFT, piece[1] += LEFT;
-        const int line = add_block(BLOCK_TEXT, {{LEFT, LEFT + 120, 0, 30, 1500}, {LEFT + 180, LEFT + 300, 0, 30, 1500}});
+        // Room on the page for a mark and a column before the words and a line above them.
+        constexpr int LEFT = 500, TOP = 100;
+        const auto placed = [&](Piece p) { return Piece { p[0] + LEFT, p[1] + LEFT, p[2] + TOP, p[3] + TOP, p[4] }; };
+        const Piece piece = placed(c.piece);
+        const int line = add_block(BLOCK_TEXT, { placed({ 0, 120, 0, 30, 1500 }), placed({ 180, 300, 0, 30, 1500 }) });
         const int dash = add_block(BLOCK_TEXT, {piece});
-        if (c.low_quote)
-            add_block(BLOCK_TEXT, {{LEFT + 310, LEFT + 315, 24, 34, 40}, {LEFT + 318, LEFT + 323, 24, 34, 40}});
+        if (!c.neighbour.empty()) {
+            std::vector<Piece> other;
+            for (const Piece& p : c.neighbour)
+                other.push_back(placed(p));
+            add_block(BLOCK_TEXT, other);
+        }
         ASSERT_EQ(filter(), 0) << c.name;
         EXPECT_FALSE(blocks.live(dash)) << c.name;
         ASSERT_TRUE(blocks.live(line)) << c.name;

@@ -25,6 +25,7 @@ constexpr double POINTS_PER_INCH = 72.0;
 const char* const BODY_FONT = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
 const char* const HEADING_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const char* const SIDEBAR_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const HEAD_FONT = "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf";
 
 const char* const WORDS =
     "Reading a page begins with finding where its text lies and in which order the parts of it follow one "
@@ -313,6 +314,26 @@ void twin_headlines(Setter& s, int lx0, int lx1, int rx0, int rx1, int top)
     }
 }
 
+// A running head in italics with the page number flush right on its baseline, close over a title
+// in display type centred under it (ending well short of the number), then the column set in the
+// head's size: the number is read with the head, before the title.
+void running_head(Setter& s, int left, int right, int top)
+{
+    constexpr double HEAD_POINTS = 12, TITLE_POINTS = 14, HEAD_SKIP = 0.06; // inches under the head
+    Canvas& c = s.canvas;
+    s.body = HEAD_POINTS;
+    const std::string head = "Zones and the reading order", number = "15", title = "The zones, the lines, the words";
+    s.page.truth.blocks.push_back(c.label(HEAD_FONT, HEAD_POINTS, left, top, 0, head));
+    const int number_x = right - c.width(BODY_FONT, HEAD_POINTS, number);
+    s.page.truth.blocks.push_back(c.label(BODY_FONT, HEAD_POINTS, number_x, top, 0, number));
+    const int title_top = top + c.line_height(HEAD_POINTS) + c.px(HEAD_SKIP);
+    const int title_x = (left + right - c.width(HEADING_FONT, TITLE_POINTS, title)) / 2;
+    s.page.truth.blocks.push_back(c.label(HEADING_FONT, TITLE_POINTS, title_x, title_top, 0, title));
+    int y = title_top + c.line_height(TITLE_POINTS) + c.px(HEADING_SKIP);
+    for (int p = 0; p < 2; ++p)
+        y = s.paragraph(left, right, y, 0, 6);
+}
+
 void design(Setter& s, Design d)
 {
     Canvas& c = s.canvas;
@@ -406,6 +427,9 @@ void design(Setter& s, Design d)
         twin_headlines(s, lx0, lx1, rx0, rx1, y);
         break;
     }
+    case Design::RunningHead:
+        running_head(s, left, right, y);
+        break;
     }
 }
 
@@ -424,6 +448,8 @@ const char* name(Design d)
         return "headline under columns";
     case Design::TwinHeadlines:
         return "twin headlines";
+    case Design::RunningHead:
+        return "running head";
     default: return "sidebar";
     }
 }
@@ -431,7 +457,7 @@ const char* name(Design d)
 const std::vector<Design>& all_designs()
 {
     static const std::vector<Design> all { Design::OneColumn, Design::TwoColumns, Design::ThreeColumns, Design::Picture,
-        Design::Table, Design::Sidebar, Design::OverflowingWord, Design::HeadlineUnderColumns };
+        Design::Table, Design::Sidebar, Design::OverflowingWord, Design::HeadlineUnderColumns, Design::RunningHead };
     return all;
 }
 

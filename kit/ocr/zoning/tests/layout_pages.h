@@ -36,7 +36,9 @@ struct Truth {
 // OverflowingWord: two columns where a word too long for the left column runs across the gutter
 // into the first word of the right column's line. HeadlineUnderColumns: two columns over a
 // headline in display type whose word space lies under the gutter. TwinHeadlines: two columns,
-// each under its own headline in display type, the headlines on one baseline.
+// each under its own headline in display type, the headlines on one baseline. RunningHead: a
+// running head (a short text and the page number flush right on its baseline) over a centred
+// title and a column.
 enum class Design {
     OneColumn,
     TwoColumns,
@@ -46,7 +48,8 @@ enum class Design {
     Sidebar,
     OverflowingWord,
     HeadlineUnderColumns,
-    TwinHeadlines
+    TwinHeadlines,
+    RunningHead
 };
 const char* name(Design d);
 // The designs whose truth gives the reading order (all but TwinHeadlines, whose two headlines

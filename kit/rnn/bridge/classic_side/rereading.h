@@ -788,8 +788,9 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 // whose ink in the image read stands wholly above the small letters' middle, at least four fifths
 // of their height tall and no more than half as wide as tall, made the digit one: a footnote's
 // raised mark ("file.1"), which the reader, at its line's scale, reads as the apostrophe it looks
-// like; an apostrophe or a quote is half the small letters' height. Its text follows. The count
-// changed.
+// like; an apostrophe or a quote is half the small letters' height. So is the reading's first
+// character, a tick of its own or before the first word's letters, with such ink: the raised
+// number a footnote opens with, made a word of its own. Its text follows. The count changed.
 int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // Each round dot on the baseline of the image read, a period's size, that no character of the
 // reading stands on, put into the reading as a period after the character that ends last before

@@ -678,21 +678,44 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
         return 0;
     const int xh = core.height();
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    const auto raised_one = [&](const RnnChar& c) {
+        if (c.text.size() != 1 || TICKS.find(c.text[0]) == std::u16string_view::npos)
+            return false;
+        const Blot mark = mark_above(image, c.box, core, seen);
+        return mark.right >= mark.left && RAISED_ONE_DEN * mark.height() >= RAISED_ONE_NUM * xh
+            && ONE_HEIGHT_PER_WIDTH * mark.width() <= mark.height();
+    };
     int changed = 0;
     for (RnnWord& w : reading.words) {
         if (w.chars.size() < 2)
             continue;
         RnnChar& c = w.chars.back();
         const std::u16string& before = w.chars[w.chars.size() - 2].text;
-        if (c.text.size() != 1 || TICKS.find(c.text[0]) == std::u16string_view::npos || before.empty()
-            || !(is_letter(before.back()) || before.back() == u'.' || before.back() == u')'))
-            continue;
-        const Blot mark = mark_above(image, c.box, core, seen);
-        if (mark.right < mark.left || RAISED_ONE_DEN * mark.height() < RAISED_ONE_NUM * xh
-            || ONE_HEIGHT_PER_WIDTH * mark.width() > mark.height())
+        if (before.empty() || !(is_letter(before.back()) || before.back() == u'.' || before.back() == u')')
+            || !raised_one(c))
             continue;
         c.text = u"1";
         ++changed;
+    }
+    // A footnote opens with its raised number: the reading's first character, a word of its own
+    // or read into the first word before its letters, where it stands as a word of its own.
+    if (!reading.words.empty() && !reading.words.front().chars.empty()) {
+        RnnWord& w = reading.words.front();
+        const bool alone = w.chars.size() == 1;
+        if ((alone || (!w.chars[1].text.empty() && is_letter(w.chars[1].text.front())))
+            && raised_one(w.chars.front())) {
+            w.chars.front().text = u"1";
+            if (!alone) {
+                RnnWord one;
+                one.chars = { w.chars.front() };
+                one.box = w.box;
+                one.box.left = one.chars.front().box.left, one.box.right = one.chars.front().box.right;
+                w.chars.erase(w.chars.begin());
+                w.box.left = w.chars.front().box.left;
+                reading.words.insert(reading.words.begin(), one);
+            }
+            ++changed;
+        }
     }
     if (changed > 0)
         spell_from_words(reading);

@@ -361,3 +361,56 @@ TEST(Marks, AQuoteBlobCurlsFromTheLeanOfItsTicks)
     for (const Case& c : cases)
         EXPECT_EQ(int(curly_quote_of_mark(picture_of(c.rows), c.doubled)), int(c.curl)) << c.what;
 }
+
+// A footnote opens with its raised number: the reading's first character, read as a tick alone or
+// into the first word before its letters, whose ink is the raised stem, is the digit one, a word
+// of its own. An apostrophe there, half as tall, and a tick before digits stay.
+TEST(Marks, ARaisedStemOpeningTheReadingIsTheDigitOne)
+{
+    struct Case {
+        const char* what;
+        std::u16string tick; // what the reader read
+        bool own_word; // the tick read as a word of its own
+        std::u16string after; // the first letter after the tick
+        int y0; // the top row of the tick's ink, which ends on row 19
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a raised one read as a word of its own", u"'", true, u"L", 2, u"1 La" },
+        { "a raised one read into the first word", u"'", false, u"N", 2, u"1 Na" },
+        { "a raised one read as a closing quote", u"\u2019", true, u"L", 2, u"1 La" },
+        { "an apostrophe of its own", u"'", true, u"L", 10, u"' La" },
+        { "an apostrophe opening the word", u"'", false, u"N", 10, u"'Na" },
+        { "a raised stem before a digit", u"'", false, u"4", 2, u"'4a" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(4, 8, c.y0, 19);
+        d.ink(20, 26, 8, 40); // the first letter, a capital's stem
+        d.ink(32, 70, 20, 40); // the small letters' rows 20..39
+        const std::u16string& tick = c.tick;
+        RnnReading r;
+        if (c.own_word) {
+            const RnnReading one = reading_of({ { tick, { 2, 10 } } });
+            const RnnReading word = reading_of({ { c.after, { 18, 28 } }, { u"a", { 30, 70 } } });
+            r.words = { one.words[0], word.words[0] };
+            r.text = one.text + u" " + word.text;
+        } else {
+            r = reading_of({ { tick, { 2, 10 } }, { c.after, { 18, 28 } }, { u"a", { 30, 70 } } });
+            r.words[0].box = { 2, 70, 0, 60 };
+        }
+        r.has_line = true;
+        const bool one = c.expected.front() == u'1';
+        EXPECT_EQ(settle_raised_ones(r, d.img), one ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+        if (one) {
+            ASSERT_EQ(r.words.size(), 2u) << c.what;
+            EXPECT_EQ(r.words[0].chars.size(), 1u) << c.what;
+        }
+        if (one && !c.own_word) { // the one's word is the one's box, the word after it begins at its letter
+            EXPECT_EQ(r.words[0].box.left, 2) << c.what;
+            EXPECT_EQ(r.words[0].box.right, 10) << c.what;
+            EXPECT_EQ(r.words[1].box.left, 18) << c.what;
+        }
+    }
+}
