@@ -1763,6 +1763,24 @@ bool has_tilde_for_hyphen(const std::u16string& word)
     return false;
 }
 
+bool ends_in_bar_for_hyphen(const std::u16string& lastWord)
+{
+    constexpr char16_t EN_DASH = u'\u2013';
+    return lastWord.size() >= 2 && (lastWord.back() == EN_DASH || lastWord.back() == TILDE)
+        && is_letter(lastWord[lastWord.size() - 2]);
+}
+
+int hyphen_at_reading_end(RnnReading& reading)
+{
+    if (reading.words.empty() || !ends_in_bar_for_hyphen(text_of(reading.words.back())))
+        return 0;
+    std::u16string text = text_of(reading.words.back());
+    text.back() = u'-';
+    set_letters(reading.words.back(), text);
+    spell_from_words(reading);
+    return 1;
+}
+
 bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least)
 {
     // A reject is one blob, of letters run together in a heavy print: up to this many characters.
@@ -4157,6 +4175,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
         give_prototype_keys({lines_, words_, blobs_}, *map_, made_.blobs, classic);
         settle_new_records({lines_, words_, blobs_}, made_);
         made_ = NewRecords{};
+        hyphens_at_line_ends({lines_, words_, blobs_});
     }
     finish();
     monitor.report_percent(100);

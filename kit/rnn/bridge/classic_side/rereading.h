@@ -180,6 +180,17 @@ void settle_new_records(ListsRef lists, const NewRecords& made);
 // the reading links, its last character along its blobs'. Nothing else changes.
 void post_processing_replace_hyphen_end_of_line(ListsRef lists, int word, int following);
 
+// Whether a line's last word ends in a character read as an en dash or a tilde right after a
+// letter: the hyphen of a word broken at the line's end. Heavy ink lengthens a hyphen, or runs it
+// into its letter, until the reader takes it for an en dash (the classic shapes for a tilde); an
+// en dash set against a word joins a range ("1990–2000") and no line breaks after it.
+bool ends_in_bar_for_hyphen(const std::u16string& lastWord);
+// Each line's last word so ended takes a hyphen. Returns the number changed.
+int hyphens_at_line_ends(ListsRef lists);
+// The reading of a line read whole, its last word so ended, takes a hyphen. Its text follows.
+// Returns the number changed (0 or 1).
+int hyphen_at_reading_end(RnnReading& reading);
+
 // ---- The classic prototype of a new blob --------------------------------------------------------
 
 // The classic engine's shape library and the page bitmap (one bit a pixel, 1 = ink) that new

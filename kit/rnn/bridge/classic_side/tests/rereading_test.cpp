@@ -2048,6 +2048,65 @@ TEST(RereadingLinks, TheLinesLastHyphenBecomesASoftOne)
     EXPECT_EQ(p.line_text(l), u"x--");
 }
 
+// A line's last character read as an en dash or a tilde after a letter is the hyphen of a word
+// broken there; a dash inside the line, one after a digit or standing alone, an em dash, stay.
+TEST(RereadingLinks, ABarReadAsAnEnDashAfterALetterAtTheLinesEndIsAHyphen)
+{
+    struct Case {
+        std::u16string first, last; // the line's two words, one character a blob
+        std::u16string after;
+    };
+    const Case cases[] = {
+        {u"som", u"de\u2013", u"som de-"},
+        {u"om", u"UT~", u"om UT-"},
+        {u"de\u2013", u"ett", u"de\u2013 ett"},
+        {u"sidor", u"12\u2013", u"sidor 12\u2013"},
+        {u"ord", u"\u2013", u"ord \u2013"},
+        {u"sade", u"han\u2014", u"sade han\u2014"},
+        {u"ett", u"de-", u"ett de-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.last.begin(), c.last.end()));
+        Page p;
+        const int l = p.add_line();
+        p.add_word(l, 10, 10, c.first, 0);
+        p.add_word(l, 90, 10, c.last, 0);
+        hyphens_at_line_ends({p.lines, p.words, p.blobs});
+        EXPECT_EQ(p.line_text(l), c.after);
+    }
+    // The bar read in one blob with the letter it ran into, on each of two lines.
+    Page p;
+    const int l0 = p.add_line(), l1 = p.add_line();
+    const int w0 = p.add_word(l0, 10, 10, u"d", 0);
+    sblob& joined = p.blobs[p.words[w0].rightmost_blob];
+    joined.alternatives[1] = u'\u2013';
+    p.add_word(l1, 10, 60, u"An~", 0);
+    EXPECT_EQ(hyphens_at_line_ends({p.lines, p.words, p.blobs}), 2);
+    EXPECT_EQ(p.line_text(l0), u"d-");
+    EXPECT_EQ(p.line_text(l1), u"An-");
+    // A line picture read whole: its reading's last word alone.
+    struct Whole {
+        std::u16string last, text;
+    };
+    const Whole wholes[] = {
+        {u"inclina\u2013", u"neque inclina-"},
+        {u"1890\u2013", u"neque 1890\u2013"},
+        {u"inclina", u"neque inclina"},
+    };
+    for (const Whole& c : wholes) {
+        RnnReading reading;
+        RnnWord first, last;
+        first.chars = {{u"neque", {0, 50, 0, 20}, 1}};
+        last.chars = {{c.last.substr(0, c.last.size() - 1), {60, 120, 0, 20}, 1},
+                      {c.last.substr(c.last.size() - 1), {122, 134, 0, 20}, 1}};
+        reading.words = {first, last};
+        spell_from_words(reading);
+        const std::u16string before = reading.text;
+        EXPECT_EQ(hyphen_at_reading_end(reading), before == c.text ? 0 : 1);
+        EXPECT_EQ(reading.text, c.text);
+    }
+}
+
 // ---- The classic prototype of a new blob --------------------------------------------------------
 
 using Library = std::unique_ptr<stt_al, void (*)(stt_al*)>;
