@@ -1059,6 +1059,38 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
     return changed;
 }
 
+int drop_ampersands_before_words(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t AMPERSAND = u'&';
+    // Fewer letters tell no word ("&c" for et cetera).
+    constexpr size_t MIN_LETTERS = 2;
+    if (classic.find(AMPERSAND) != std::u16string::npos)
+        return 0;
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        if (w.chars.empty() || text.size() <= MIN_LETTERS || text[0] != AMPERSAND)
+            continue;
+        const std::u16string rest = text.substr(1);
+        const auto [a, b] = span_between_marks(rest);
+        const std::u16string letters = rest.substr(a, b - a);
+        if (a != 0 || letters.size() < MIN_LETTERS || !std::all_of(letters.begin(), letters.end(), is_letter)
+            || !known(letters))
+            continue;
+        RnnChar& first = w.chars.front();
+        if (first.text.size() == 1) {
+            w.chars.erase(w.chars.begin());
+            w.box.left = std::max(w.box.left, w.chars.front().box.left);
+        } else
+            first.text.erase(0, 1);
+        ++dropped;
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
 int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
     // The letters a ligature sets after an f.
@@ -3640,6 +3672,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             mend_f_ligatures(reading, known);
             settle_foreign_letters_by_lexicon(reading, in.languages, known);
+            drop_ampersands_before_words(reading, s.classic, known);
         }
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").

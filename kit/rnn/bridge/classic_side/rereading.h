@@ -619,6 +619,12 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 // "fyttal" for "flyttal"). The reader's training lines were drawn without ligatures; print sets
 // them in most book faces. `known` judges a run of letters. Returns how many letters were put back.
 int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An ampersand the reader read against a word's first letter, where the letters after it are a
+// word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an
+// accent into its letter, and the reader reads the blot as "&" before the letter ("&être",
+// "&êtes") or for it. Returns how many were dropped.
+int drop_ampersands_before_words(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 // A classic word of a span, its box in the pixels of the span's image.
 struct ClassicWordBox {

@@ -1723,6 +1723,38 @@ TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
     EXPECT_EQ(utf8_of(r.text), "fat,");
 }
 
+// The blot of an accent run into its letter, read as an ampersand before the word, goes where the
+// letters after it are a word; an ampersand the classic text has, one between words, one before a
+// word unknown or before a letter alone ("&c"), stays.
+TEST(RereadingRules, AnAmpersandReadAgainstAKnownWordsFirstLetterIsDropped)
+{
+    const auto known = [](const std::u16string& w) { return w == u"\u00EAtre" || w == u"tes" || w == u"c"; };
+    struct Case {
+        const char16_t *read, *classic, *expected;
+    };
+    const Case cases[] = {
+        {u"vont &|\u00EA|t|r|e enlev\u00E9s.", u"v011t \u00EAtl'e", u"vont \u00EAtre enlev\u00E9s."},
+        {u"vous &\u00EAtre,", u"vous \u00EAtre", u"vous \u00EAtre,"}, // the ampersand in the letter's character
+        {u"vous &|t|e|s en", u"vous tes en", u"vous tes en"},
+        {u"Smith & Wesson", u"Smith Wesson", u"Smith & Wesson"},
+        {u"AT&T is", u"AT T is", u"AT&T is"},
+        {u"&|\u00EA|t|r|e", u"&\u00EAtre", u"&\u00EAtre"},
+        {u"&|a|b|c|d", u"abcd", u"&abcd"},
+        {u"&|c.", u"c.", u"&c."},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        const std::u16string before = r.text;
+        EXPECT_EQ(drop_ampersands_before_words(r, c.classic, known), before == c.expected ? 0 : 1) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+    // The word's box starts at its new first letter.
+    RnnReading r = spelled_reading(u"vont &|t|e|s");
+    drop_ampersands_before_words(r, u"vont tes", known);
+    ASSERT_EQ(r.words.size(), 2u);
+    EXPECT_EQ(r.words[1].box.left, r.words[1].chars.front().box.left);
+}
+
 TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
 {
     struct Case {
