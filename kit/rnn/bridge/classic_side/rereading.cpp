@@ -3665,6 +3665,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
+    // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the ink of
+    // a period kept from them judges it again.
+    if (image)
+        settle_periods(reading, *image);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;

@@ -38,6 +38,10 @@ constexpr int PERIOD_SIZE_IN_X_HEIGHT_MIN = 6, PERIOD_SIZE_IN_X_HEIGHT_MAX = 2;
 // as tall as wide and reaches a sixth of that height under the baseline.
 constexpr int COMMA_HEAD_IN_X_HEIGHT = 2, COMMA_DROP_IN_X_HEIGHT = 6;
 constexpr int COMMA_HEIGHT_PER_WIDTH_NUM = 3, COMMA_HEIGHT_PER_WIDTH_DEN = 2;
+// Heavy ink widens a comma's head until it is a fifth taller than wide; its tail still reaches a
+// fifth of the small letters' height under the baseline, where a period, as tall as wide, ends on it.
+constexpr int HEAVY_COMMA_HEIGHT_PER_WIDTH_NUM = 6, HEAVY_COMMA_HEIGHT_PER_WIDTH_DEN = 5;
+constexpr int HEAVY_COMMA_DROP_IN_X_HEIGHT = 5;
 
 // A hyphen is under a small letter's height long, an en dash about one (half an em); a dash
 // (U+2014, an em) is about two: a bar half again the small letters' height long or longer is one.
@@ -172,14 +176,17 @@ bool is_period(const LineImage& img, const Blot& mark, const Core& core)
 
 // A comma: one blot from the lower half of the small letters' rows, its head no wider than half
 // their height, at least half again as tall as wide, reaching a sixth of their height under the
-// baseline, where a period ends on it. A tail come apart from its head is not told from a speck
+// baseline (a heavy one a fifth taller than wide, reaching a fifth), where a period ends on it. A tail come apart from its head is not told from a speck
 // under a period on a noisy page.
 bool is_comma(const Blot& mark, const Core& core)
 {
     const int xh = core.height();
-    return COMMA_HEAD_IN_X_HEIGHT * mark.width() <= xh && mark.top <= core.baseline
-        && COMMA_HEIGHT_PER_WIDTH_DEN * mark.height() >= COMMA_HEIGHT_PER_WIDTH_NUM * mark.width()
-        && COMMA_DROP_IN_X_HEIGHT * (mark.bottom - core.baseline) >= xh;
+    const int drop = mark.bottom - core.baseline;
+    const bool shaped = COMMA_HEIGHT_PER_WIDTH_DEN * mark.height() >= COMMA_HEIGHT_PER_WIDTH_NUM * mark.width()
+        || (HEAVY_COMMA_HEIGHT_PER_WIDTH_DEN * mark.height() >= HEAVY_COMMA_HEIGHT_PER_WIDTH_NUM * mark.width()
+            && HEAVY_COMMA_DROP_IN_X_HEIGHT * drop >= xh);
+    return COMMA_HEAD_IN_X_HEIGHT * mark.width() <= xh && mark.top <= core.baseline && shaped
+        && COMMA_DROP_IN_X_HEIGHT * drop >= xh;
 }
 
 // The bar under a character's box: the ink in the small letters' rows that the box's columns

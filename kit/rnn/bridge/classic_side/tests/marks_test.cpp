@@ -103,6 +103,11 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
         { "a tail too short to tell", { 60, 65, 35, 40 }, { 61, 64, 40, 42 }, u'.' },
         { "a mark as wide as a letter", { 55, 67, 35, 40 }, { 60, 63, 40, 47 }, u'.' },
         { "a dot run into its letter", { 46, 65, 35, 40 }, { 61, 64, 40, 47 }, u'.' },
+        // Heavy ink: the head as wide as the tail is long.
+        { "a heavy comma, its tail a fifth of the letters under the baseline", { 59, 67, 34, 40 }, { 60, 66, 40, 44 },
+            u',' },
+        { "a heavy comma's tail too short to tell", { 59, 67, 34, 40 }, { 60, 66, 40, 42 }, u'.' },
+        { "a heavy blot as tall as wide, as low", { 59, 67, 36, 44 }, { 0, 0, 0, 0 }, u'.' },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -111,7 +116,7 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
         d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
         if (c.tail[1] > c.tail[0])
             d.ink(c.tail[0], c.tail[1], c.tail[2], c.tail[3]);
-        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 58, 67 } }, { u"b", { 75, 110 } } });
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 57, 68 } }, { u"b", { 75, 110 } } });
         EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
         EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
