@@ -561,20 +561,27 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
 {
     // A raised one's stem is about as tall as the small letters; an apostrophe is half as tall.
     constexpr int RAISED_ONE_NUM = 4, RAISED_ONE_DEN = 5, ONE_HEIGHT_PER_WIDTH = 2;
-    constexpr std::u16string_view TICKS = u"'\u2019\u2018`\u00B4";
+    // The reader reads a heavy one's stem, its flag run into it, as an asterisk too.
+    constexpr std::u16string_view TICKS = u"'\u2019\u2018`\u00B4*";
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
     const int xh = core.height();
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int changed = 0;
-    for (RnnWord& w : reading.words) {
-        if (w.chars.size() < 2)
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        if (w.chars.empty())
             continue;
         RnnChar& c = w.chars.back();
-        const std::u16string& before = w.chars[w.chars.size() - 2].text;
-        if (c.text.size() != 1 || TICKS.find(c.text[0]) == std::u16string_view::npos || before.empty()
-            || !(is_letter(before.back()) || before.back() == u'.' || before.back() == u')'))
+        if (c.text.size() != 1 || TICKS.find(c.text[0]) == std::u16string_view::npos)
+            continue;
+        // After its word, or alone before the first word of a footnote's line.
+        const bool opensLine = w.chars.size() == 1 && k == 0 && reading.words.size() > 1;
+        const std::u16string before = w.chars.size() >= 2 ? w.chars[w.chars.size() - 2].text : std::u16string();
+        const bool afterWord
+            = !before.empty() && (is_letter(before.back()) || before.back() == u'.' || before.back() == u')');
+        if (!opensLine && !afterWord)
             continue;
         const Blot mark = mark_above(image, c.box, core, seen);
         if (mark.right < mark.left || RAISED_ONE_DEN * mark.height() < RAISED_ONE_NUM * xh

@@ -272,6 +272,8 @@ TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
         { "a quote as wide as tall", u"e", u"\u2019", 58, 70, 6, 18, u"\u2019" },
         { "a stem down into the letters", u".", u"'", 60, 64, 2, 35, u"'" },
         { "after a digit", u"4", u"'", 60, 64, 2, 19, u"'" },
+        { "a raised one read as an asterisk", u".", u"*", 60, 64, 2, 19, u"1" },
+        { "an asterisk as tall as a raised one, wider", u".", u"*", 56, 70, 2, 19, u"*" },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -283,5 +285,43 @@ TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
         settle_raised_ones(r, d.img);
         EXPECT_EQ(r.words[0].chars[2].text, c.expected) << c.what;
         EXPECT_EQ(r.text, u"a" + c.before + c.expected) << c.what;
+    }
+}
+
+// A footnote's line opens with its raised number standing alone before the first word.
+TEST(Marks, ARaisedStemOpeningALineIsTheDigitOne)
+{
+    struct Case {
+        const char* what;
+        std::u16string read;
+        int x0, x1, y0, y1; // the mark's ink [x0, x1) x [y0, y1)
+        bool first;         // the reading's first word
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "read as an asterisk", u"*", 12, 16, 2, 19, true, u"1" },
+        { "read as an apostrophe", u"'", 12, 16, 2, 19, true, u"1" },
+        { "an asterisk as tall as a raised one, wider", u"*", 6, 20, 2, 19, true, u"*" },
+        { "an apostrophe's wedge", u"'", 12, 16, 8, 18, true, u"'" },
+        { "a lone mark between words", u"*", 12, 16, 2, 19, false, u"*" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(c.x0, c.x1, c.y0, c.y1);
+        d.ink(40, 80, 20, 40); // the words' letters
+        d.ink(100, 140, 20, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord mark, before, after;
+        mark.chars = { { c.read, { 6, 22, 0, 60 }, 1 } };
+        before.chars = { { u"Exit", { 100, 140, 0, 60 }, 1 } };
+        after.chars = { { u"Avsluta", { 40, 80, 0, 60 }, 1 } };
+        if (c.first)
+            r.words = { mark, after };
+        else
+            r.words = { before, mark, after }; // the boxes' order does not matter here
+        spell_from_words(r);
+        settle_raised_ones(r, d.img);
+        EXPECT_EQ(r.words[c.first ? 0 : 1].chars[0].text, c.expected) << c.what;
     }
 }
