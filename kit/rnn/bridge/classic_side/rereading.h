@@ -772,8 +772,8 @@ int put_back_dashes(RnnReading& reading, const LineImage& image);
 int settle_quote_shapes(RnnReading& reading, const LineImage& image);
 // Each quote, apostrophe or asterisk of a reading that ends its word after a letter, a period or a
 // bracket, or stands alone as the reading's first word, whose ink in the image read stands wholly
-// above the small letters' middle, at least four fifths of their height tall and no more than half
-// as wide as tall, made the digit one: a footnote's raised mark ("file.1", "¹ Exit with"), which
+// above the small letters' middle, at least four fifths of their height tall and no more than two
+// thirds as wide as tall, made the digit one: a footnote's raised mark ("file.1", "¹ Exit with"), which
 // the reader, at its line's scale, reads as the apostrophe it looks like (as an asterisk when heavy
 // ink runs its flag into its stem); an apostrophe or a quote is half the small letters' height, an
 // asterisk as wide as tall. Its text follows. The count changed.

@@ -560,7 +560,8 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
 int settle_raised_ones(RnnReading& reading, const LineImage& image)
 {
     // A raised one's stem is about as tall as the small letters; an apostrophe is half as tall.
-    constexpr int RAISED_ONE_NUM = 4, RAISED_ONE_DEN = 5, ONE_HEIGHT_PER_WIDTH = 2;
+    // Its foot's serifs make it up to two thirds as wide as tall; an asterisk is as wide as tall.
+    constexpr int RAISED_ONE_NUM = 4, RAISED_ONE_DEN = 5, ONE_HEIGHT_PER_WIDTH_NUM = 3, ONE_HEIGHT_PER_WIDTH_DEN = 2;
     // The reader reads a heavy one's stem, its flag run into it, as an asterisk too.
     constexpr std::u16string_view TICKS = u"'\u2019\u2018`\u00B4*";
     const Core core = measured_core(image);
@@ -585,7 +586,7 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
             continue;
         const Blot mark = mark_above(image, c.box, core, seen);
         if (mark.right < mark.left || RAISED_ONE_DEN * mark.height() < RAISED_ONE_NUM * xh
-            || ONE_HEIGHT_PER_WIDTH * mark.width() > mark.height())
+            || ONE_HEIGHT_PER_WIDTH_NUM * mark.width() > ONE_HEIGHT_PER_WIDTH_DEN * mark.height())
             continue;
         c.text = u"1";
         ++changed;

@@ -273,6 +273,7 @@ TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
         { "a stem down into the letters", u".", u"'", 60, 64, 2, 35, u"'" },
         { "after a digit", u"4", u"'", 60, 64, 2, 19, u"'" },
         { "a raised one read as an asterisk", u".", u"*", 60, 64, 2, 19, u"1" },
+        { "a heavy one, its foot's serifs two thirds as wide as it is tall", u".", u"*", 58, 69, 2, 19, u"1" },
         { "an asterisk as tall as a raised one, wider", u".", u"*", 56, 70, 2, 19, u"*" },
     };
     for (const Case& c : cases) {
