@@ -1242,9 +1242,13 @@ int keep_classic_periods(
         for (const ClassicWordBox& c : classic) {
             // The classic word ends in the reader's last letter (or the digit it looks like) and a
             // period: where the classic letter differs, the "period" may be a piece of the letter
-            // it misread ("hé." for "há").
+            // it misread ("hé." for "há"). A letter broken into a stem and ticks ("NEWROO'I''." for
+            // "NEWROOT.") leaves its pieces above the baseline: the period after them is the sentence's.
             const size_t n = c.text.size();
-            if (n < 2 || c.text[n - 1] != u'.' || (c.text[n - 2] != last && !is_digit_lookalike(c.text[n - 2], last)))
+            const bool brokenLetter = n >= 3 && std::u16string_view(u"'\u2019\u2018`\"").find(c.text[n - 2])
+                    != std::u16string_view::npos && is_letter(c.text[0]);
+            if (n < 2 || c.text[n - 1] != u'.'
+                || (c.text[n - 2] != last && !is_digit_lookalike(c.text[n - 2], last) && !brokenLetter))
                 continue;
             // The two words end together, within half the classic word's height (a period and
             // the room before it); the classic word lies over the reader's word's end.
