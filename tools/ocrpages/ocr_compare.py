@@ -54,6 +54,17 @@ def normalise(text):
     return " ".join(text.split())
 
 
+# The scanned page's transcription is typed in ASCII ("~" for what its typists could not type), so its
+# quotation marks are straight whatever the print shows: a reading's typographic quotes are scored as the
+# straight ones a typist would have typed there. Truths that hold typographic quotes are scored as read.
+TYPED_QUOTES = str.maketrans({"\u201c": '"', "\u201d": '"', "\u201e": '"', "\u2018": "'", "\u2019": "'",
+                              "\u201a": "'"})
+
+
+def as_typed(read, truth):
+    return read.translate(TYPED_QUOTES) if truth.isascii() else read
+
+
 def edit_distance(a, b):
     if len(a) < len(b):
         a, b = b, a
@@ -320,6 +331,9 @@ def main():
         theirs_text = normalise(theirs.stdout.decode("utf-8", errors="replace"))
         classic_text = normalise(classic.stdout.decode("utf-8", errors="replace")) if classic is not None else ""
         zones_text = normalise(zones.stdout.decode("utf-8", errors="replace")) if zones is not None else ""
+        if any(k.startswith("real-page/") for k in keys):
+            ours_text, theirs_text, classic_text, zones_text = (as_typed(t, truth) for t in (
+                ours_text, theirs_text, classic_text, zones_text))
         if args.readings:
             stem = os.path.splitext(os.path.basename(picture))[0]
             readings = [("qune", ours.stdout), ("tesseract", theirs.stdout)]

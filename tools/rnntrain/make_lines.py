@@ -23,8 +23,8 @@ usage:
   make_lines.py test OUT_DIR [--lines N]
       held-back lines, never trained on: fonts and texts no training shard uses; pictures
       (PNG) with their truth (.gt.txt) and lines.tsv (name, language, look, face, points, dpi).
-  make_lines.py tune|tune720 OUT_DIR [--lines N]
-      lines to choose reading settings on: drawn as the test and cam720 lines are, but in the
+  make_lines.py tune|tune720|tuneoldbook OUT_DIR [--lines N]
+      lines to choose reading settings on: drawn as the test, cam720 and oldbook lines are, but in the
       training faces and texts, with seeds of their own.
 
 Every choice is a function of the split, the shard and the line number; the same command writes
@@ -1314,13 +1314,15 @@ def make_fraktur_line(split, number, rng, pool_of, whole_ink=False, families=Non
 
 
 def make_old_book_line(split, number, rng, language, pool, long_s_share=None, ligature_share=0.5,
-                       whole_ink=False):
+                       whole_ink=False, held_back=None):
     """A line of an old printed book: an old face (the held-back ones for the oldbook split),
     the long s and historical ligatures where the face has them, a tight crop, a full measure,
     mostly scanned and binarized. long_s_share, when given, is the share of lines set with the
     long s in every face (else 9 in 10 for German in blackletter, 15 in 100 otherwise); whole_ink:
-    the crop keeps every inked pixel (see cut)."""
-    held_back = split == "oldbook"
+    the crop keeps every inked pixel (see cut); held_back: the held-back faces (by default for the
+    oldbook split alone: its tuning lines are drawn as it is, in the training faces)."""
+    if held_back is None:
+        held_back = split == "oldbook"
     text = old_book_text(rng, language, pool)
     family, face, description = pick_old_book_face(rng, language, held_back)
     if split == "oldbook":
@@ -1751,10 +1753,12 @@ def make_line(split, shard, number, tmp=None):
     seed = int.from_bytes(hashlib.sha1(("%s/%d/%d" % (split, shard, number)).encode()).digest()[:8], "little")
     rng = random.Random(seed)
     held = split in ("test", "cam720", "numbers")
+    tuning = split in TUNING_SPLITS
     split = TUNING_SPLITS.get(split, split)  # drawn as its judging set, in the training faces and texts
     if split == "oldbook":
         language = LANGUAGES[number % len(LANGUAGES)]
-        return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["test"])
+        return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train" if tuning else "test"],
+                                  held_back=not tuning)
     whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
     kind = None
     if (split == "train" and shard >= FIRST_ACCENT_SHARD) or (split == "val" and shard == ACCENT_VAL_SHARD):
@@ -1859,7 +1863,7 @@ def make_line(split, shard, number, tmp=None):
 CACHE = "."
 # Lines to choose reading settings on: drawn as the judging sets named are, but in the training faces
 # and texts and with seeds of their own, so that the judging sets stay unseen by every choice.
-TUNING_SPLITS = {"tune": "test", "tune720": "cam720"}
+TUNING_SPLITS = {"tune": "test", "tune720": "cam720", "tuneoldbook": "oldbook"}
 PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers") + tuple(TUNING_SPLITS)
 
 
@@ -1954,7 +1958,7 @@ def main():
               file=sys.stderr)
     if a.split in PICTURE_SPLITS:
         lines = a.lines or {"test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
-                            "tune": 1500, "tune720": 300}[a.split]
+                            "tune": 1500, "tune720": 300, "tuneoldbook": 300}[a.split]
         chunk = 50
         jobs = [(a.split, s, min(chunk, lines - s), a.out) for s in range(0, lines, chunk)]
         with Pool(a.procs) as pool:

@@ -3,8 +3,11 @@
 #include "base/basic_exception.h"
 #include "text/Classification.h"
 #include "text/LanguageLetters.h"
+#include "text/Languages.h"
 
 #include "lex_text.h"
+
+#include <algorithm>
 
 namespace ocr
 {
@@ -18,12 +21,53 @@ bool same_case(wchar_t a, wchar_t b)
         && Commom::is_small_letter(uint32_t(a)) == Commom::is_small_letter(uint32_t(b));
 }
 
+// Quotation marks a language sets only the other way round: Swedish and Finnish open a quotation
+// with the closing marks (”så”, ’så’), so that a line of theirs never holds the opening ones the
+// network, taught English and German marks as well, reads for them where the curl is faint: the
+// opening mark's probability goes to the closing one, but in frames where the network holds the
+// straight mark likeliest of the three: there the two curled marks together beat the straight one in
+// one frame of a quote and not in the next, and both were read ("d"” for "d"). (Spread over the
+// closing and the straight mark, as the network weighs them, it read a few more straight quotes right
+// on the tuning lines but turned right closing marks of a Swedish page's re-read lines straight.)
+struct QuoteSetting {
+    std::vector<int> languages;
+    wchar_t foreign;
+    wchar_t own;
+    wchar_t straight;
+};
+
+const std::vector<QuoteSetting>& quote_settings()
+{
+    static const std::vector<QuoteSetting> settings = {
+        { { common::SWEDISH, common::FINNISH }, L'\u201C', L'\u201D', L'"' }, // “ for ”
+        { { common::SWEDISH, common::FINNISH }, L'\u2018', L'\u2019', L'\'' }, // ‘ for ’
+    };
+    return settings;
+}
+
+// The quotation marks none of the languages sets, each with the one they set for it.
+void add_foreign_quotes(const std::wstring& alphabet, const std::vector<int>& languages, ForeignMarks& marks)
+{
+    for (const QuoteSetting& q : quote_settings()) {
+        const bool all = !languages.empty() && std::all_of(languages.begin(), languages.end(), [&](int l) {
+            return std::find(q.languages.begin(), q.languages.end(), l) != q.languages.end();
+        });
+        const size_t foreign = alphabet.find(q.foreign), own = alphabet.find(q.own);
+        if (!all || foreign == std::wstring::npos || own == std::wstring::npos)
+            continue;
+        const size_t straight = alphabet.find(q.straight);
+        marks.labels.push_back(
+            ForeignMark { int(foreign), { int(own) }, straight == std::wstring::npos ? -1 : int(straight) });
+    }
+}
+
 } // namespace
 
 ForeignMarks foreign_marks(const std::wstring& alphabet, const std::vector<int>& languages)
 {
     ForeignMarks marks;
     const std::u16string letters = common::characters_of_languages(languages);
+    add_foreign_quotes(alphabet, languages, marks);
     if (letters.empty())
         return marks;
     auto writes = [&](wchar_t c) { return uint32_t(c) <= 0xFFFF && letters.find(char16_t(c)) != std::u16string::npos; };
@@ -64,6 +108,9 @@ void hand_foreign_marks_to_languages(float* data, int frames, int labels, const 
                 kin += frame[j];
             // Kin of no probability at all: the network is as sure of the foreign letter as can be.
             if (!(frame[m.label] > 0.0f) || double(frame[m.label]) >= sure * kin)
+                continue;
+            if (m.unless_leading >= 0 && frame[m.unless_leading] >= frame[m.label]
+                && std::all_of(m.kin.begin(), m.kin.end(), [&](int j) { return frame[m.unless_leading] >= frame[j]; }))
                 continue;
             const double share = double(frame[m.label]) / kin;
             for (const int j : m.kin)

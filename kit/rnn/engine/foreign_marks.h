@@ -1,5 +1,6 @@
 // A decision on a line's activations before they are decoded: a letter bearing a mark that none
-// of the line's languages writes is read as one of the letters they write of its bare letter.
+// of the line's languages writes is read as one of the letters they write of its bare letter, and a
+// quotation mark they set only the other way round (“ on a Swedish line) as the one they set.
 #pragma once
 
 #include <string>
@@ -16,10 +17,14 @@ namespace ocr
 // grave nearly upright); the line's language tells which letters it may be. Letters with no bare
 // letter of the languages (ß, ø on a Swedish line) and letters of another alphabet than the
 // languages' are not listed: a name or a quotation may carry them. Empty where the languages'
-// letters are not listed (LanguageLetters).
+// letters are not listed (LanguageLetters). The opening quotation marks of languages that open with
+// the closing ones (Swedish, Finnish: ”så”) are listed with the closing ones as kin.
 struct ForeignMark {
     int label = -1;
     std::vector<int> kin;
+    // A label (a straight quotation mark) in whose frames the network holds likelier than both the
+    // foreign mark and its kin nothing is handed over; -1 for none.
+    int unless_leading = -1;
 };
 struct ForeignMarks {
     std::vector<ForeignMark> labels;

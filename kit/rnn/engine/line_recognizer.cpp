@@ -11,6 +11,7 @@
 #include "point_size.h"
 #include "segmented_text.h"
 #include "sentence_ends.h"
+#include "slashes.h"
 #include "spread_characters.h"
 #include "viterbi.h"
 
@@ -795,6 +796,8 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     set_proba_out_of_charset_to_zero_and_renormalize(out->mutable_cpu_data(), matrix.frames, L);
     hand_foreign_marks_to_languages(out->mutable_cpu_data(), matrix.frames, L, foreign_marks_);
     hand_blanks_to_spread_characters(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
+    hand_blanks_to_third_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
+    hand_spaces_between_slashes_to_blanks(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
     hand_commas_before_capitals_to_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
 
     // Label 0 is the reject placeholder in our models: it never becomes a character.

@@ -77,4 +77,36 @@ void hand_blanks_to_spread_characters(float* data, int frames, int labels, const
     }
 }
 
+void hand_blanks_to_third_periods(float* data, int frames, int labels, const std::wstring& alphabet, double odds)
+{
+    const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
+    check_output_matches_alphabet(activations, alphabet);
+    const size_t found = alphabet.find(L'.');
+    if (found == std::wstring::npos)
+        return;
+    const int period = int(found);
+    std::vector<LabelAndDico> path;
+    create_best_path_from_activations_no_decision(activations, path, -1);
+    const int T = activations.frames;
+    for (int a = 1; a < T;) {
+        if (path[size_t(a)].label != -1 || path[size_t(a - 1)].label != period) {
+            ++a;
+            continue;
+        }
+        int b = a;
+        while (b < T && path[size_t(b)].label == -1)
+            ++b;
+        // The frames beside the two periods would read one of them longer, not a third.
+        if (b < T && path[size_t(b)].label == period && b - a > 2) {
+            const SpreadCharacter c = odds_of(activations, period, a + 1, b - 1);
+            if (c.odds >= odds && c.frame >= 0) {
+                float* frame = data + int64_t(c.frame) * labels;
+                frame[period] += frame[labels - 1];
+                frame[labels - 1] = 0.0f;
+            }
+        }
+        a = b;
+    }
+}
+
 } // namespace ocr

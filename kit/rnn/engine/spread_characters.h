@@ -19,4 +19,19 @@ namespace ocr
 // is the alphabet's first character) is never handed anything.
 void hand_blanks_to_spread_characters(float* data, int frames, int labels, const std::wstring& alphabet);
 
+// The odds against none that a third period between two must reach to be read. Two periods in a row
+// are rare in text (a range "0..9", a parent folder "../") and three common (an ellipsis set in
+// periods, "FILE..."), while the network, its periods a few frames apart, holds the middle one of three
+// for a blank about as often as not: on the tuning lines the middle periods it lost stood at odds of 0.2
+// to 1 (one at 0.03), the true two-period runs at none (below 0.001); 0.15 lies between, about the share
+// of two-period runs among the period pairs of the tuning texts.
+constexpr double kThirdPeriodOdds = 0.15;
+
+// Where the best path reads two periods with only blank frames between them and the labelling with a
+// period in those frames (summed over its alignments, as above) reaches `odds` against the one with
+// none, the blank's probability is handed to the period in the frame where it stands highest against
+// the blank: every decoder then reads three periods.
+void hand_blanks_to_third_periods(
+    float* data, int frames, int labels, const std::wstring& alphabet, double odds = kThirdPeriodOdds);
+
 } // namespace ocr

@@ -1295,20 +1295,59 @@ size_t closing_place(const std::u16string& w)
 
 } // namespace
 
+namespace
+{
+
+bool is_curly_quote(char16_t c) { return is_curly_double_quote(c) || c == u'\u2018' || c == u'\u2019'; }
+
+// The curly quote the classic word whose edge stands where the reader's word's does reads at that
+// edge (its first character, or its closing place), 0 for none.
+char16_t classic_curly_at(const std::vector<ClassicWordBox>& classic, const RnnWord& w, bool start)
+{
+    for (const ClassicWordBox& c : classic) {
+        const int slack = (c.box.bottom - c.box.top) / 2;
+        if (c.text.empty() || std::abs(start ? c.box.left - w.box.left : c.box.right - w.box.right) > slack)
+            continue;
+        const size_t at = start ? 0 : closing_place(c.text);
+        if (at != std::u16string::npos && is_curly_quote(c.text[at]))
+            return c.text[at];
+    }
+    return 0;
+}
+
+} // namespace
+
+int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    int changed = 0;
+    const auto straight = [](char16_t c) { return c == u'"' || c == u'\''; };
+    for (RnnWord& w : reading.words) {
+        std::u16string t = text_of(w);
+        if (w.box.right <= w.box.left || t.empty())
+            continue;
+        bool any = false;
+        if (straight(t.front()))
+            if (const char16_t c = classic_curly_at(classic, w, true))
+                t.front() = c, any = true;
+        const size_t end = closing_place(t);
+        if (end != std::u16string::npos && end > 0 && straight(t[end]))
+            if (const char16_t c = classic_curly_at(classic, w, false))
+                t[end] = c, any = true;
+        if (any)
+            set_letters(w, t), ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     int changed = 0;
     // The classic word whose edge stands where the reader's word's does, and reads a curly mark there.
     const auto classic_curly = [&](const RnnWord& w, bool start) {
-        for (const ClassicWordBox& c : classic) {
-            const int slack = (c.box.bottom - c.box.top) / 2;
-            if (c.text.empty() || std::abs(start ? c.box.left - w.box.left : c.box.right - w.box.right) > slack)
-                continue;
-            const size_t at = start ? 0 : closing_place(c.text);
-            if (at != std::u16string::npos && is_curly_double_quote(c.text[at]))
-                return true;
-        }
-        return false;
+        const char16_t c = classic_curly_at(classic, w, start);
+        return c != 0 && is_curly_double_quote(c);
     };
     for (RnnWord& w : reading.words) {
         std::u16string t = text_of(w);
@@ -1771,6 +1810,19 @@ bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const
     return false;
 }
 
+bool has_number_stroke_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    constexpr size_t MIN_CAPITALS = 2;
+    if (!lexicon)
+        return false;
+    const std::u16string letters = letters_between_marks(word);
+    if (letters.size() < MIN_CAPITALS + 1 || (letters.back() != u'I' && letters.back() != u'l'))
+        return false;
+    const std::u16string stem = letters.substr(0, letters.size() - 1);
+    return std::all_of(stem.begin(), stem.end(), is_capital) && !lexicon_knows(error, lexicon, letters)
+        && lexicon_knows(error, lexicon, stem);
+}
+
 bool has_guillemet_lookalike(const std::u16string& word)
 {
     size_t b = word.size();
@@ -1892,6 +1944,20 @@ bool is_stroke_after_capitals(const std::u16string& previous, const std::u16stri
     return is_lone_stroke(word) && letters.size() >= MIN_CAPITALS
         && std::all_of(letters.begin(), letters.end(), is_capital)
         && !is_ascii_digit(previous.empty() ? u' ' : previous.back());
+}
+
+bool is_split_capitals_word(const std::u16string& previous, const std::u16string& word, const std::u16string& next)
+{
+    constexpr size_t MIN_CAPITALS = 2; // of the word beside it
+    const std::u16string letters = letters_between_marks(word);
+    if (letters.size() < 2 || std::count(letters.begin(), letters.end(), u'l') != 1
+        || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return c == u'l' || is_capital(c); }))
+        return false;
+    const auto capitals = [&](const std::u16string& w) {
+        const std::u16string l = letters_between_marks(w);
+        return l.size() >= MIN_CAPITALS && std::all_of(l.begin(), l.end(), is_capital);
+    };
+    return capitals(previous) || capitals(next);
 }
 
 bool is_digit_for_letter_word(const VekError* error, const void* lexicon, const std::u16string& previous,
@@ -2258,7 +2324,11 @@ bool reads_option_letter(const std::u16string& classic, const std::u16string& re
     if (classic.size() != recurrent.size() || classic == recurrent || !is_option_name(classic) ||
         !is_option_name(recurrent))
         return false;
+    // The reader's 1 for the classic l or I is minus one as often as the option: its steps see a
+    // stroke either way, and the classic shapes saw the letter's serifs.
     const char16_t r = recurrent[1];
+    if (r == u'1' && (classic[1] == u'l' || classic[1] == u'I'))
+        return false;
     return (is_letter(r) || (r >= u'0' && r <= u'9')) && classic.substr(2) == recurrent.substr(2);
 }
 
@@ -2699,6 +2769,80 @@ bool known_by_parts(
     return changed;
 }
 
+// The classic stretch (spaces aside) with the note number 1 after its last word put back where the
+// classic shapes read a stroke for it ("fichier.I", "radnummer. t", "RÉPI" for "RÉP1"): a last t,
+// l, I or quote after a period, or a last I or l after two capitals or more; else unchanged. A
+// stroke after a small letter is the word's own letter ("mail", "fit").
+std::u16string with_note_number(const std::u16string& under)
+{
+    // Below a word's letters, a raised 1 loses its flag and reads as a stroke letter or a quote.
+    static constexpr std::u16string_view AFTER_PERIOD = u"tlI'\u2019";
+    static constexpr std::u16string_view AFTER_CAPITALS = u"Il";
+    constexpr size_t MIN_CAPITALS = 2;
+    const size_t n = under.size();
+    if (n < 3 || !std::any_of(under.begin(), under.end() - 1, is_letter))
+        return under;
+    const char16_t last = under[n - 1];
+    bool note = under[n - 2] == u'.' && AFTER_PERIOD.find(last) != std::u16string_view::npos;
+    if (!note && AFTER_CAPITALS.find(last) != std::u16string_view::npos) {
+        size_t capitals = 0;
+        while (capitals + 1 < n && is_capital(under[n - 2 - capitals]))
+            ++capitals;
+        note = capitals >= MIN_CAPITALS;
+    }
+    if (!note)
+        return under;
+    std::u16string out = under;
+    out.back() = u'1';
+    return out;
+}
+
+// The marks a word may stand between or end with: quotes, brackets, a sentence's marks, a hyphen.
+bool is_edge_mark(char16_t c)
+{
+    return std::u16string_view(u"\"'\u201C\u201D\u2018\u2019\u201E\u00AB\u00BB()[]{}.,;:!?-").find(c)
+        != std::u16string_view::npos;
+}
+
+// The reader's word, in Latin letters, is the classic one with one run of pieces read as letters, the
+// rest read the same, with as many marks around the letters: the run holds a digit or a mark (a
+// degree sign, a quote inside the letters) and at most one letter, and is no shorter than what the
+// reader read for it; at least as many letters around it stand as the reader read anew. The
+// classic templates broke one letter of a face they hold no shape of into pieces ("Ren1ove" for
+// "Remove", "°b-" for "ob-", "«0pt-mark" for "«apt-mark"), and the letters around them stand.
+bool reads_pieces_as_letters(const std::u16string& classic, const std::u16string& read)
+{
+    const auto inner = [](const std::u16string& w) {
+        size_t a = 0, b = w.size();
+        while (a < b && is_edge_mark(w[a]))
+            ++a;
+        while (b > a && is_edge_mark(w[b - 1]))
+            --b;
+        return std::tuple(a, b, w.size() - b);
+    };
+    const auto [ca, cb, ce] = inner(classic);
+    const auto [ra, rb, re] = inner(read);
+    if (ca != ra || ce != re)
+        return false;
+    const std::u16string x = classic.substr(ca, cb - ca), y = read.substr(ra, rb - ra);
+    // A Greek or Cyrillic page's templates read its Latin words as digits and twins: those words
+    // are judged as Latin stretches.
+    if (!spelled_in_latin(y))
+        return false;
+    size_t before = 0;
+    while (before < x.size() && before < y.size() && x[before] == y[before])
+        ++before;
+    size_t after = 0;
+    while (after < x.size() - before && after < y.size() - before && x[x.size() - 1 - after] == y[y.size() - 1 - after])
+        ++after;
+    const std::u16string_view run = std::u16string_view(x).substr(before, x.size() - before - after);
+    const std::u16string_view anew = std::u16string_view(y).substr(before, y.size() - before - after);
+    constexpr size_t RUN_MAX = 3;
+    const auto letters = size_t(std::count_if(run.begin(), run.end(), is_letter));
+    return !anew.empty() && std::all_of(anew.begin(), anew.end(), is_letter) && anew.size() <= run.size()
+        && run.size() <= RUN_MAX && letters < run.size() && letters <= 1 && before + after >= anew.size();
+}
+
 // The reader's one word is the classic word with its number 1 after it, which the classic engine
 // set apart as a stroke read I or l ("FILE I" for FILE1, "HOPP l," for HOPP1,): the segmentation
 // cut the digit off the word of capitals, and the shapes took it for the letter.
@@ -2779,26 +2923,35 @@ std::vector<WordStretch> mended_stretches_alone(
                 && (known_with_its_number(r[k], known) || (n == 1 && known_by_parts(r[k], c[s.classicFrom], known)));
             readClean = readClean && strays_between_letters(r[k]) == 0;
         }
+        const std::u16string read = without_spaces(joined(r, s.readFrom, s.readTo));
+        // The note number the reader read where the classic shapes read a stroke is the page's
+        // digit, no letter read as one.
+        const std::u16string numbered = with_note_number(under);
+        const bool noteNumber = numbered != under && !read.empty() && read.back() == u'1';
+        const std::u16string& digitsUnder = noteNumber ? numbered : under;
+        // Each piece holds letters: a word of marks alone ("quieres ... ATENCION") is a word of
+        // its own, no piece of a letter; nor does the note's number.
+        const bool piecesOfLetters = std::all_of(c.begin() + long(s.classicFrom),
+            c.begin() + long(s.classicTo - (noteNumber && n > 1 ? 1 : 0)),
+            [](const std::u16string& w) { return std::any_of(w.begin(), w.end(), is_letter); });
+        const bool piecesRead = n == 1 && m == 1 && reads_pieces_as_letters(under, read);
         // Nor may the reader read a letter as a digit ("FILE(5)"): the lexicon knows the word
         // without it.
-        const std::u16string read = without_spaces(joined(r, s.readFrom, s.readTo));
-        // Each piece holds letters: a word of marks alone ("quieres ... ATENCION") is a word of
-        // its own, no piece of a letter.
-        const bool piecesOfLetters = std::all_of(c.begin() + long(s.classicFrom), c.begin() + long(s.classicTo),
-            [](const std::u16string& w) { return std::any_of(w.begin(), w.end(), is_letter); });
-        if (classicKnown || !readClean || !piecesOfLetters || strays_between_letters(under) == 0
-            || digits_in(read) > digits_in(under))
+        if (classicKnown || !readClean || !piecesOfLetters
+            || (strays_between_letters(under) == 0 && !noteNumber && !piecesRead)
+            || digits_in(read) > digits_in(digitsUnder))
             continue;
-        const std::u16string a = bare_letters(under), b = bare_letters(read);
+        const std::u16string a = bare_letters(digitsUnder), b = bare_letters(read);
         if (b.empty())
             continue;
         // The reader's letters are the classic ones without the pieces, or a word the lexicon
-        // knows that keeps two thirds of them: the pieces read wrong, the letters around read right.
+        // knows that keeps two thirds of them: the pieces read wrong, the letters around read
+        // right; or one word whose pieces alone it read as letters.
         const std::vector<size_t> places = common_sequence_places(a, b);
         const size_t kept
             = size_t(std::count_if(places.begin(), places.end(), [](size_t p) { return p != std::u16string::npos; }));
         const bool sameLetters = a == b;
-        if (!sameLetters && !(readKnown && 3 * kept >= 2 * std::max(a.size(), b.size())))
+        if (!sameLetters && !piecesRead && !(readKnown && 3 * kept >= 2 * std::max(a.size(), b.size())))
             continue;
         double mean = 0, least = 0;
         confidence_of(reading, s.readFrom, s.readTo, mean, least);
@@ -2808,6 +2961,19 @@ std::vector<WordStretch> mended_stretches_alone(
             out.push_back(s);
     }
     return out;
+}
+
+int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic)
+{
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        // The classic word's last character a stroke or the digit, never a quote of its own.
+        const size_t n = word.size();
+        if (n < 3 || read.size() != n || std::u16string_view(u"tlI1").find(word[n - 1]) == std::u16string_view::npos
+            || (read[n - 1] != u'\'' && read[n - 1] != u'\u2019') || read.compare(0, n - 1, word, 0, n - 1) != 0)
+            return std::optional<std::u16string>();
+        const std::u16string numbered = with_note_number(word);
+        return numbered.back() == u'1' && numbered[n - 2] == u'.' ? std::optional(numbered) : std::nullopt;
+    });
 }
 
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
@@ -3175,6 +3341,56 @@ std::u16string PosprocessWithROVIV::word_text(int w)
         s.push_back(char16_t(*p));
     free_with_hook(t);
     return s;
+}
+
+void PosprocessWithROVIV::curl_classic_quotes()
+{
+    // Marks that may stand between a quote and its word's edge: a closing quote's comma or period,
+    // an opening one's bracket.
+    constexpr std::u16string_view EDGE_MARKS = u".,;:!?()[]";
+    const auto edge_mark = [&](int b) {
+        const std::u16string t = first_alternative(blobs_[b]);
+        return t.size() == 1 && EDGE_MARKS.find(t[0]) != std::u16string_view::npos;
+    };
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    lines_of_text_zones([&](int, int l) {
+        const PageInk page = page_ink(lines_[l].inverted == 1);
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            // A mark standing alone as a word is measured against its line.
+            const bool alone = words_[w].leftmost_blob == words_[w].rightmost_blob;
+            const vek_rect& W = alone ? lines_[l].rect : words_[w].rect;
+            int bguard = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word) {
+                sblob& B = blobs_[b];
+                if (B.nb_alternatives == 0 || B.alternatives[1] != 0
+                    || (B.alternatives[0] != u'"' && B.alternatives[0] != u'\''))
+                    continue;
+                // At the word's edge, marks aside: an apostrophe between letters stays as read.
+                bool first = true, last = true;
+                int guard = blobs_.slots() + 1;
+                for (int o = B.left_in_word; blobs_.live(o) && guard-- > 0 && first; o = blobs_[o].left_in_word)
+                    first = edge_mark(o);
+                guard = blobs_.slots() + 1;
+                for (int o = B.right_in_word; blobs_.live(o) && guard-- > 0 && last; o = blobs_[o].right_in_word)
+                    last = edge_mark(o);
+                // High on its word: a piece of a broken letter read as a tick reaches lower.
+                const vek_rect& r = B.rect;
+                if ((!first && !last) || !r.valid() || 2 * r.y1 > W.y0 + W.y1)
+                    continue;
+                LineImage mark;
+                mark.width = r.x1 - r.x0, mark.height = r.y1 - r.y0, mark.bytes_per_row = (mark.width + 7) / 8;
+                mark.bits.assign(size_t(mark.bytes_per_row) * size_t(mark.height), 0);
+                for (int y = 0; y < mark.height; ++y)
+                    for (int x = 0; x < mark.width; ++x)
+                        if (page(r.x0 + x, r.y0 + y))
+                            mark.bits[size_t(y) * size_t(mark.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                const char16_t curly = curly_quote_of_mark(mark, B.alternatives[0] == u'"');
+                if (curly != 0)
+                    B.alternatives[0] = uint16_t(curly);
+            }
+        }
+    });
 }
 
 void PosprocessWithROVIV::note_first_words()
@@ -3661,6 +3877,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_bullets(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
+    keep_classic_note_numbers(reading, s.classic);
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -3686,6 +3903,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
+    keep_classic_curly_quotes(reading, classicBoxes);
     if (right_quotation_marks())
         settle_right_quotation_marks(reading, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the
@@ -3897,7 +4115,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text)
             || has_period_split_twin(error_, lexicon, text) || has_swapped_accent_twin(error_, lexicon, text)
-            || has_lookalike_letter_twin(error_, lexicon, text)
+            || has_lookalike_letter_twin(error_, lexicon, text) || has_number_stroke_twin(error_, lexicon, text)
             || (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
     }
     // The word after it, on its line or first on the next one.
@@ -3918,7 +4136,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     }
     if (!twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
-        twin = is_stroke_after_capitals(previous, text);
+        twin = is_stroke_after_capitals(previous, text) || is_split_capitals_word(previous, text, next);
     }
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
@@ -4163,6 +4381,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     monitor.report_percent(0);
     std::vector<int> leftLines;
     build_blob_properties();
+    curl_classic_quotes();
     note_joined_ink();
     note_first_words();
     pageWordHeight_ = median_tallest_word_height();

@@ -208,6 +208,8 @@ struct ClassicShapes {
 // its text. Style bits and colours are not touched here. Nothing is stored when no prototype is
 // found (key and alternative stay -1). Throws the unregistered-line text like the linking.
 void give_prototype_key(sblob& blob, const BlobPropertyMap& map, int lineIndex, const ClassicShapes& classic);
+// A blob's first (best) text.
+std::u16string first_alternative(const sblob& b);
 
 // The pending blobs still live, still on their line and still the recurrent reader's, keyed in
 // page order (line, then box, then text), so that the library learns the same prototypes in the
@@ -328,6 +330,11 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // weights cannot tell. Doubtful; the reader sees the e's bar and the i's dot. `lexicon` may be
 // null: no word has one.
 bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// A word of capitals ending in I or l, quotes and marks around it aside, that the lexicon does
+// not know, whose capitals before that stroke it knows ("HOPPI" for HOPP1): the word's number 1,
+// read as the stroke letter it looks like. Doubtful; the reader sees the digit's flag. `lexicon`
+// may be null: no word has one.
+bool has_number_stroke_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
 bool has_guillemet_lookalike(const std::u16string& word);
@@ -353,6 +360,10 @@ bool is_lone_stroke(const std::u16string& word);
 // which the segmentation set apart and the shapes read as a letter. Doubtful; the recurrent
 // reader sees the digit beside the word.
 bool is_stroke_after_capitals(const std::u16string& previous, const std::u16string& word);
+// A word of capitals but for one small l ("Fl", "FlLE"), beside a word of capitals ("Fl LE" for
+// FILE): the shapes read the capital I as its look-alike l, and the segmentation cut the word
+// beside the narrow letter. Doubtful; the recurrent reader reads the word whole.
+bool is_split_capitals_word(const std::u16string& previous, const std::u16string& word, const std::u16string& next);
 // A lone 0 between words of letters on a page whose master language has the word o (Italian,
 // Spanish, Portuguese: "la passphrase 0 il PIN"): the classic shapes of a face they never saw
 // tell the round letter from the digit by its height alone. Doubtful; the recurrent reader sees
@@ -489,8 +500,9 @@ bool mends_foreign_letters(
 // The recurrent text has the classic one's words, each the same or mended of a look-alike the
 // classic shapes read: digits before a letter of the word read as the letters they look like,
 // none left ("55H!" for "SSH!", "f1lsystem"; FICHERO1 keeps its number), or an option's name
-// with another letter ("-e" for "-c"), or the classic pairs of angle marks read as the guillemets
-// they stand for ("<< PIPE >>," for "« PIPE »,"). accept_rereading takes it as it takes a whole d.
+// with another letter ("-e" for "-c"; not the digit 1 for its l or I), or the classic pairs of
+// angle marks read as the guillemets they stand for ("<< PIPE >>," for "« PIPE »,").
+// accept_rereading takes it as it takes a whole d.
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
 
 // The classic reading is of a Greek or Cyrillic line (by its telling letters), and the recurrent
@@ -535,9 +547,12 @@ std::vector<WordStretch> latin_stretches_alone(
 // "NUM' EROs", "ina.[ ktiverat."), read as no more words with no such character, whose letters are
 // the classic ones without the pieces (accents aside: the templates read an accent they have no
 // shape of as a mark), or words `known` knows that keep two thirds of the classic letters (a
-// compound: each part it changed); or a word and a lone stroke after it read as the word with its
-// number 1 ("FILE I" for FILE1). The reader confident on the stretch's own characters, whatever
-// it read elsewhere on the line.
+// compound: each part it changed), or one word whose pieces alone (and a letter beside them) it
+// read as letters, the letters around them the same ("Ren1ove" for "Remove"); or a word and a
+// lone stroke after it read as the word with its number 1 ("FILE I" for FILE1), and a note's
+// number 1 after a word's period or capitals that the classic shapes read as a stroke letter or
+// a quote ("radnummer. t", "secundario.I", "RÉPI"). The reader confident on the stretch's own
+// characters, whatever it read elsewhere on the line.
 std::vector<WordStretch> mended_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
@@ -645,6 +660,12 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
 // digit. A reading whose words have no boxes is left as it is. Returns how many were put back.
 int keep_classic_periods(
     RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following);
+// Each straight quote (" or ') at a reader's word's start or end (marks after it aside) made the
+// curly quote the classic word at that edge of the image (its box within half its height of the
+// reader's word's) reads there: the reader, trained mostly on straight quotes, reads a curly one
+// straight, where the classic quotes were judged on the page's ink (curl_classic_quotes). Returns
+// how many words changed.
+int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading
 // made ”, and each straight " at a word's start or end (marks after it aside) made ” where the
 // classic word at that edge of the image (its box within half its height of the reader's word's)
@@ -676,6 +697,11 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
 // keep_classic_doubled_marks.
 // Returns how many went back.
 int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic);
+// A note's number 1 after a word's period that the classic engine read as the digit or as a
+// stroke letter (t, l, I) where the reader read a quote, the word otherwise the same: the digit
+// ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
+// takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
+int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 
@@ -770,6 +796,11 @@ int put_back_dashes(RnnReading& reading, const LineImage& image);
 // closing (U+2019) where its heavier half is above, opening (U+2018) where below. Its text
 // follows. The count changed.
 int settle_quote_shapes(RnnReading& reading, const LineImage& image);
+// The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
+// read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
+// must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give
+// the double quote (U+201C, U+201D), one tick the single (U+2018, U+2019).
+char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 // Each quote, apostrophe or asterisk of a reading that ends its word after a letter, a period or a
 // bracket, or stands alone as the reading's first word, whose ink in the image read stands wholly
 // above the small letters' middle, at least four fifths of their height tall and no more than two
@@ -1040,6 +1071,12 @@ private:
     // Each line's first word as the classic engine read it, noted before any task runs, so that
     // what a rule sees of the next line does not hang on which task ran first.
     void note_first_words();
+    // Each classic quote at a word's edge (a tick read as ' or ", high on its word) whose ink on
+    // the page curls (curly_quote_of_mark) takes that curly quote: the classic templates read
+    // each tick of a curly double quote as a straight one, and the decision, which joins two of
+    // them, has no page to tell their curl by. Before any task runs, so that every line, read
+    // again or not, is judged with it.
+    void curl_classic_quotes();
     std::u16string first_word_after_line(int l) const;
 
     const VekError* error_;

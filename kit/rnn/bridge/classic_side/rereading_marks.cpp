@@ -56,6 +56,7 @@ constexpr int MIN_QUOTE_ROWS = 3;
 // A curly quote's round head is half as wide as the mark is tall, its tail's end half as thin.
 constexpr int QUOTE_HEAD_WIDTH_PER_HEIGHT = 2, QUOTE_TAIL_IN_HEAD = 2;
 constexpr char16_t LEFT_QUOTE = u'\u2018', RIGHT_QUOTE = u'\u2019';
+constexpr char16_t LEFT_DOUBLE_QUOTE = u'\u201C', RIGHT_DOUBLE_QUOTE = u'\u201D';
 
 struct Core {
     int top = 0, baseline = -1;
@@ -239,40 +240,123 @@ Blot mark_above(const LineImage& img, const RnnBox& box, const Core& core, std::
     return best;
 }
 
+// The ink of one quote tick, measured row by row.
+struct TickShape {
+    bool measured = false;
+    // Right (positive) or left of its foot's middle its top's stands, as a share of a pixel:
+    // lean = lean_num / lean_den pixels.
+    long lean_num = 0, lean_den = 1;
+    long upper = 0, lower = 0; // ink above and below the tick's middle
+    std::vector<int> widths; // ink per row, top first
+};
+
+TickShape tick_shape(const LineImage& img, const Blot& mark)
+{
+    TickShape t;
+    const int third = mark.height() / 3;
+    if (mark.height() < MIN_QUOTE_ROWS || third == 0)
+        return t;
+    long topSum = 0, footSum = 0;
+    int topCount = 0, footCount = 0;
+    t.widths.assign(size_t(mark.height()), 0);
+    for (int y = mark.top; y <= mark.bottom; ++y)
+        for (int x = mark.left; x <= mark.right; ++x) {
+            if (!ink(img, x, y))
+                continue;
+            ++t.widths[size_t(y - mark.top)];
+            if (y < mark.top + third)
+                topSum += x, ++topCount;
+            if (y > mark.bottom - third)
+                footSum += x, ++footCount;
+            ++(2 * (y - mark.top) < mark.height() ? t.upper : t.lower);
+        }
+    if (topCount == 0 || footCount == 0)
+        return t;
+    // lean = topSum / topCount - footSum / footCount, kept without division.
+    t.lean_num = topSum * footCount - footSum * topCount;
+    t.lean_den = long(topCount) * footCount;
+    t.measured = true;
+    return t;
+}
+
+// Leaning by a pixel and a quarter of the tick's width or more, rightwards (+1), leftwards (-1),
+// or upright (0).
+int lean_of(const TickShape& t, const Blot& mark)
+{
+    const long lean = std::abs(t.lean_num);
+    if (!t.measured || lean < t.lean_den || QUOTE_LEAN_IN_WIDTH * lean < t.lean_den * mark.width())
+        return 0;
+    return t.lean_num > 0 ? 1 : -1;
+}
+
 // The curly quote a mark's ink is, or 0 for a straight one. A curly quote leans (its top right of
 // its foot) or has a round head half as wide as the mark is tall, tapering to a tail at least
 // half as thin; a straight quote is an upright wedge a third as wide as tall. The head, the
 // heavier half, is above for a closing quote.
 char16_t curly_quote_of(const LineImage& img, const Blot& mark)
 {
-    const int third = mark.height() / 3;
-    if (mark.height() < MIN_QUOTE_ROWS || third == 0)
+    const TickShape t = tick_shape(img, mark);
+    if (!t.measured)
         return 0;
-    long topSum = 0, footSum = 0, upper = 0, lower = 0;
-    int topCount = 0, footCount = 0;
-    std::vector<int> widths(size_t(mark.height()), 0);
-    for (int y = mark.top; y <= mark.bottom; ++y)
-        for (int x = mark.left; x <= mark.right; ++x) {
-            if (!ink(img, x, y))
-                continue;
-            ++widths[size_t(y - mark.top)];
-            if (y < mark.top + third)
-                topSum += x, ++topCount;
-            if (y > mark.bottom - third)
-                footSum += x, ++footCount;
-            ++(2 * (y - mark.top) < mark.height() ? upper : lower);
-        }
-    if (topCount == 0 || footCount == 0)
-        return 0;
-    const char16_t curly = upper >= lower ? RIGHT_QUOTE : LEFT_QUOTE;
-    // lean = topSum / topCount - footSum / footCount, compared without division.
-    const long lean = topSum * footCount - footSum * topCount;
-    const long scale = long(topCount) * footCount;
-    if (lean >= scale && QUOTE_LEAN_IN_WIDTH * lean >= scale * mark.width())
+    const char16_t curly = t.upper >= t.lower ? RIGHT_QUOTE : LEFT_QUOTE;
+    if (lean_of(t, mark) > 0)
         return curly;
-    const int widest = *std::max_element(widths.begin(), widths.end());
-    const int tail = curly == RIGHT_QUOTE ? widths.back() : widths.front();
+    const int widest = *std::max_element(t.widths.begin(), t.widths.end());
+    const int tail = curly == RIGHT_QUOTE ? t.widths.back() : t.widths.front();
     return QUOTE_HEAD_WIDTH_PER_HEIGHT * widest >= mark.height() && QUOTE_TAIL_IN_HEAD * tail <= widest ? curly : 0;
+}
+
+// A tick with a head at one end narrowing to a tail at the other: the side the tail hangs from.
+// One edge runs on from the head into the tail while the other draws in, twice as far and a pixel
+// further at least (a wedge draws in on both sides alike). A closing mark's head is above, its
+// tail on the left; an opening one's head below, its tail on the right. 0 for anything else.
+char16_t head_and_tail_curl(const LineImage& img, const Blot& mark, const TickShape& t)
+{
+    // The tail's end holds two thirds of the head's width at most.
+    constexpr int TAIL_NUM = 2, TAIL_DEN = 3, DRAW_IN = 2;
+    const int h = mark.height();
+    if (int(t.widths.size()) != h || h < MIN_QUOTE_ROWS + 1)
+        return 0;
+    const int head = int(std::max_element(t.widths.begin(), t.widths.end()) - t.widths.begin());
+    const bool headAbove = 2 * head < h;
+    // The head's edges, and twice the mean edges of the tail's last two rows (halves kept whole).
+    const auto edges = [&](int y, int& left, int& right) {
+        left = mark.right, right = mark.left;
+        for (int x = mark.left; x <= mark.right; ++x)
+            if (ink(img, x, mark.top + y))
+                left = std::min(left, x), right = std::max(right, x);
+    };
+    int headLeft = 0, headRight = 0, l0 = 0, r0 = 0, l1 = 0, r1 = 0;
+    edges(head, headLeft, headRight);
+    const int end0 = headAbove ? h - 1 : 0, end1 = headAbove ? h - 2 : 1;
+    if (TAIL_DEN * (t.widths[size_t(end0)] + t.widths[size_t(end1)]) > 2 * TAIL_NUM * t.widths[size_t(head)]
+        || t.widths[size_t(end0)] == 0 || t.widths[size_t(end1)] == 0)
+        return 0;
+    edges(end0, l0, r0), edges(end1, l1, r1);
+    const int leftIn = l0 + l1 - 2 * headLeft, rightIn = 2 * headRight - r0 - r1; // twice the draw-in
+    const bool tailLeft = rightIn >= DRAW_IN * leftIn && rightIn - leftIn >= 2;
+    const bool tailRight = leftIn >= DRAW_IN * rightIn && leftIn - rightIn >= 2;
+    if (headAbove && tailLeft)
+        return RIGHT_QUOTE;
+    if (!headAbove && tailRight)
+        return LEFT_QUOTE;
+    return 0;
+}
+
+// The curl of one tick of a quote standing alone. Leaning (a slanted bar of a geometric face, a
+// slim curl): rightwards closing, leftwards opening, a rightward one opening where its half below
+// is a quarter heavier (a head below, its tail up to the right). Upright: by its head and tail
+// (head_and_tail_curl). A bar of even width or a wedge narrowing down its middle is straight (0).
+char16_t tick_curl(const LineImage& img, const Blot& mark)
+{
+    constexpr int HEAD_NUM = 5, HEAD_DEN = 4;
+    const TickShape t = tick_shape(img, mark);
+    if (!t.measured)
+        return 0;
+    const int lean = lean_of(t, mark);
+    if (lean == 0)
+        return head_and_tail_curl(img, mark, t);
+    return lean < 0 || HEAD_DEN * t.lower >= HEAD_NUM * t.upper ? LEFT_QUOTE : RIGHT_QUOTE;
 }
 
 bool is_curly_single_quote(const std::u16string& t) { return t == u"\u2018" || t == u"\u2019"; }
@@ -555,6 +639,40 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
     if (changed > 0)
         spell_from_words(reading);
     return changed;
+}
+
+char16_t curly_quote_of_mark(const LineImage& mark, bool doubled)
+{
+    // Grain beside a tick holds a small share of its ink.
+    constexpr int SPECK_SHARE = 4;
+    if (mark.width <= 0 || mark.height <= 0 || mark.bits.size() < size_t(mark.bytes_per_row) * size_t(mark.height))
+        return 0;
+    const Blot window { 0, mark.width - 1, 0, mark.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(mark.width) * size_t(mark.height), 0);
+    std::vector<Blot> pieces;
+    for (int x = 0; x < mark.width; ++x)
+        for (int y = 0; y < mark.height; ++y)
+            if (ink(mark, x, y) && !seen[size_t(y) * size_t(mark.width) + size_t(x)])
+                pieces.push_back(blot_at(mark, x, y, window, seen));
+    int most = 0;
+    for (const Blot& b : pieces)
+        most = std::max(most, b.pixels);
+    std::vector<Blot> ticks;
+    for (const Blot& b : pieces)
+        if (SPECK_SHARE * b.pixels >= most)
+            ticks.push_back(b);
+    if (ticks.empty() || ticks.size() > 2)
+        return 0;
+    char16_t curl = 0;
+    for (const Blot& t : ticks) {
+        const char16_t c = tick_curl(mark, t);
+        if (c == 0 || (curl != 0 && c != curl))
+            return 0;
+        curl = c;
+    }
+    if (!doubled && ticks.size() == 1)
+        return curl;
+    return curl == LEFT_QUOTE ? LEFT_DOUBLE_QUOTE : RIGHT_DOUBLE_QUOTE;
 }
 
 int settle_raised_ones(RnnReading& reading, const LineImage& image)

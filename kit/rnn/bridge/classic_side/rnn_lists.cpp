@@ -28,13 +28,6 @@ vek_rect rect_of(const RnnBox& b, int x, int y)
     return {clamp16(x + b.left), clamp16(x + b.right), clamp16(y + b.top), clamp16(y + b.bottom)};
 }
 
-std::u16string first_alternative(const sblob& b)
-{
-    std::u16string t;
-    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i]; ++i)
-        t.push_back(char16_t(b.alternatives[i]));
-    return t;
-}
 
 std::u16string word_text(const WordList& words, const BlobList& blobs, int w)
 {
@@ -308,6 +301,14 @@ void link_chain(ListsRef L, line& Ln, const std::vector<int>& chain, int before,
 }
 
 } // namespace
+
+std::u16string first_alternative(const sblob& b)
+{
+    std::u16string t;
+    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i]; ++i)
+        t.push_back(char16_t(b.alternatives[i]));
+    return t;
+}
 
 const VEKBlobProperties& closest_blob(const std::vector<VEKBlobProperties>& v, double centre)
 {

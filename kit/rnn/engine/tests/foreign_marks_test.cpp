@@ -110,4 +110,48 @@ TEST(ForeignMarks, UnlistedLanguagesAndWrongTables)
     EXPECT_THROW(hand_foreign_marks_to_languages(row.data(), 1, int(row.size()), outside), common::KitError);
 }
 
+// Swedish and Finnish set the closing quotation marks on both sides (”så”): on their lines the opening
+// marks the network reads where the curl is faint are the closing ones; lines of any other language, or
+// of Swedish and a language that sets the opening marks, keep what the network reads, and so does an
+// opening mark it is sure of.
+TEST(ForeignMarks, QuotationMarksTheLanguagesSetTheOtherWay)
+{
+    const std::wstring alphabet = L"\uFFFD a\"\u201C\u201D\u2018\u2019\u201E";
+    struct Case {
+        const char* what;
+        std::vector<int> languages;
+        std::map<wchar_t, float> frame;
+        wchar_t read;
+    };
+    const std::vector<Case> cases = {
+        { "Swedish “", { common::SWEDISH }, { { L'\u201C', 0.6f }, { L'\u201D', 0.3f } }, L'\u201D' },
+        { "Swedish ‘", { common::SWEDISH }, { { L'\u2018', 0.6f }, { L'\u2019', 0.2f } }, L'\u2019' },
+        { "Finnish “", { common::FINNISH }, { { L'\u201C', 0.6f }, { L'\u201D', 0.1f } }, L'\u201D' },
+        { "a straight quote stays", { common::SWEDISH }, { { L'"', 0.6f }, { L'\u201D', 0.3f } }, L'"' },
+        // Handed over, 0.228 + 0.175 would beat the straight mark's 0.387 here and not in the next frame.
+        { "a straight quote the network holds likeliest", { common::SWEDISH },
+            { { L'"', 0.387f }, { L'\u201D', 0.228f }, { L'\u201C', 0.175f } }, L'"' },
+        { "a straight quote behind the opening one", { common::SWEDISH },
+            { { L'\u201C', 0.4f }, { L'"', 0.35f }, { L'\u201D', 0.2f } }, L'\u201D' },
+        { "English “", { common::ENGLISH }, { { L'\u201C', 0.6f }, { L'\u201D', 0.3f } }, L'\u201C' },
+        { "German “", { common::GERMAN }, { { L'\u201C', 0.6f }, { L'\u201D', 0.3f } }, L'\u201C' },
+        { "Swedish and English", { common::SWEDISH, common::ENGLISH }, { { L'\u201C', 0.6f }, { L'\u201D', 0.3f } },
+            L'\u201C' },
+        { "an opening mark the network is sure of", { common::SWEDISH },
+            { { L'\u201C', 0.995f }, { L'\u201D', 0.001f } }, L'\u201C' },
+    };
+    for (const auto& c : cases) {
+        std::vector<float> row(alphabet.size() + 1, 0.0f);
+        float rest = 1.0f;
+        for (const auto& [ch, p] : c.frame) {
+            row[alphabet.find(ch)] = p;
+            rest -= p;
+        }
+        row.back() = rest;
+        hand_foreign_marks_to_languages(row.data(), 1, int(row.size()), foreign_marks(alphabet, c.languages));
+        const auto k = size_t(std::max_element(row.begin(), row.end()) - row.begin());
+        EXPECT_EQ(k < alphabet.size() ? alphabet[k] : L'_', c.read) << c.what;
+    }
+}
+
 } // namespace

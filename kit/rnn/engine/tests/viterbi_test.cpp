@@ -1,5 +1,6 @@
 #include "alphabets.h"
 #include "sentence_ends.h"
+#include "slashes.h"
 #include "spread_characters.h"
 #include "viterbi.h"
 
@@ -831,6 +832,124 @@ TEST(SpreadCharacters, TheBlankIsHandedOverInOneFrame)
     hand_blanks_to_spread_characters(split.data.data(), 4, split.labels(), alphabet);
     EXPECT_EQ(split.data, before);
     EXPECT_THROW(hand_blanks_to_spread_characters(f.data.data(), 1, f.labels(), L"\uFFFD ."), common::KitError);
+}
+
+// The text the best path and the lexicon beam read after the blanks between two periods are handed to
+// a third period (the spread characters handed first, as the engine does).
+std::wstring third_period_text(const std::vector<std::map<wchar_t, float>>& frames, bool beam)
+{
+    const std::wstring alphabet = L"\uFFFD .\u2026acefor0";
+    Frames f { alphabet, {} };
+    for (const auto& frame : frames)
+        f.add(frame);
+    const int T = int(f.data.size()) / f.labels();
+    hand_blanks_to_spread_characters(f.data.data(), T, f.labels(), f.alphabet);
+    hand_blanks_to_third_periods(f.data.data(), T, f.labels(), f.alphabet);
+    if (!beam)
+        return best_path_text(f);
+    TestLexicon lexicon({ "force" });
+    EXPECT_TRUE(lexicon.ok());
+    return beam_text(f, { lexicon.get() });
+}
+
+// Three periods whose middle one the network holds for a blank (0.30 against 0.57, the period odds of
+// "force..." in an italic face at 0.53 in all) are read three; two periods the network sees no third
+// between (a range, "0..0") stay two, as do a third too faint, one where the frames between are too few
+// to hold a period apart from the two, and two periods a space parts.
+TEST(SpreadCharacters, AThirdPeriodBetweenTwoIsReadWhereTheNetworkGivesItAShare)
+{
+    using Frame = std::map<wchar_t, float>;
+    const Frame dot { { L'.', 0.95f } }, none {};
+    const std::vector<Frame> force = { { { L'f', 0.95f } }, { { L'o', 0.95f } }, { { L'r', 0.95f } },
+        { { L'c', 0.95f } }, { { L'e', 0.95f } } };
+    auto line = [&](std::vector<Frame> tail) {
+        std::vector<Frame> frames = force;
+        frames.insert(frames.end(), tail.begin(), tail.end());
+        return frames;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Frame> frames;
+        std::wstring text;
+    };
+    const std::vector<Case> cases = {
+        { "the middle period under the blank", line({ none, dot, none, none, { { L'.', 0.30f }, { L'\u2026', 0.1f } },
+              none, none, dot }), L"force..." },
+        { "a faint middle period (odds 0.18)", line({ dot, none, { { L'.', 0.15f } }, none, dot }), L"force..." },
+        { "too faint (odds 0.05)", line({ dot, none, { { L'.', 0.05f } }, none, dot }), L"force.." },
+        { "two periods, no third", line({ dot, none, none, none, dot }), L"force.." },
+        { "no frame between the frames beside them", line({ dot, { { L'.', 0.3f } }, { { L'.', 0.3f } }, dot }),
+              L"force.." },
+        { "a space between the periods", line({ dot, none, { { L' ', 0.9f } }, { { L'.', 0.3f } }, none, dot }),
+              L"force. ." },
+        { "a range of digits", { { { L'0', 0.95f } }, dot, none, none, none, dot, { { L'0', 0.95f } } }, L"0..0" },
+        { "three periods read", line({ dot, none, dot, none, dot }), L"force..." },
+    };
+    for (const auto& k : cases)
+        for (const bool beam : { false, true })
+            EXPECT_EQ(third_period_text(k.frames, beam), k.text) << k.what << (beam ? " (beam)" : "");
+    Frames f { L"\uFFFD .", {} };
+    f.add({ { L'.', 0.9f } });
+    EXPECT_THROW(hand_blanks_to_third_periods(f.data.data(), 1, f.labels(), L"\uFFFD"), common::KitError);
+    Frames no_period { L"\uFFFD a", {} };
+    no_period.add({ { L'a', 0.9f } });
+    const std::vector<float> before = no_period.data;
+    hand_blanks_to_third_periods(no_period.data.data(), 1, no_period.labels(), no_period.alphabet);
+    EXPECT_EQ(no_period.data, before);
+}
+
+// The text the best path and the lexicon beam read once the spaces between two slashes are handed to
+// the blank: an address's "//" read with a space is read whole, and the spaces around a lone slash, or
+// between a slash and another mark, stay.
+TEST(Slashes, NoSpaceIsReadBetweenTwoSlashes)
+{
+    const std::wstring alphabet = L"\uFFFD /:[aehpst";
+    using Frame = std::map<wchar_t, float>;
+    const Frame none {}, slash { { L'/', 0.95f } }, space { { L' ', 0.99f } };
+    auto word = [](const std::wstring& w) {
+        std::vector<Frame> frames;
+        for (const wchar_t c : w) {
+            frames.push_back({ { c, 0.95f } });
+            frames.push_back({});
+        }
+        return frames;
+    };
+    auto join = [](std::vector<std::vector<Frame>> parts) {
+        std::vector<Frame> frames;
+        for (const auto& p : parts)
+            frames.insert(frames.end(), p.begin(), p.end());
+        return frames;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Frame> frames;
+        std::wstring text;
+    };
+    const std::vector<Case> cases = {
+        { "an address's slashes", join({ word(L"http:"), { slash, none, space, none, slash }, word(L"at") }),
+            L"http://at" },
+        { "a space the network doubts", join({ word(L"http:"), { slash, { { L' ', 0.6f }, { L'/', 0.3f } }, slash },
+            word(L"at") }), L"http://at" },
+        { "a lone slash between words", join({ word(L"at"), { space, slash, space }, word(L"pa") }), L"at / pa" },
+        { "a slash and a bracket", join({ word(L"at"), { slash, space, { { L'[', 0.9f } } }, word(L"pa") }),
+            L"at/ [pa" },
+        { "two spaces' words apart", join({ word(L"at"), { slash, space }, word(L"e"), { space, slash } }),
+            L"at/ e /" },
+    };
+    for (const auto& k : cases)
+        for (const bool beam : { false, true }) {
+            Frames f { alphabet, {} };
+            for (const auto& frame : k.frames)
+                f.add(frame);
+            hand_spaces_between_slashes_to_blanks(f.data.data(), int(f.data.size()) / f.labels(), f.labels(), alphabet);
+            TestLexicon lexicon({ "at", "http" });
+            EXPECT_TRUE(lexicon.ok());
+            EXPECT_EQ(beam ? beam_text(f, { lexicon.get() }) : best_path_text(f), k.text)
+                << k.what << (beam ? " (beam)" : "");
+        }
+    Frames f { L"\uFFFD /", {} };
+    f.add({ { L'/', 0.9f } });
+    EXPECT_THROW(hand_spaces_between_slashes_to_blanks(f.data.data(), 1, f.labels(), L"\uFFFD"), common::KitError);
 }
 
 } // namespace

@@ -326,3 +326,84 @@ TEST(Marks, ARaisedStemOpeningALineIsTheDigitOne)
         EXPECT_EQ(r.words[c.first ? 0 : 1].chars[0].text, c.expected) << c.what;
     }
 }
+
+namespace
+{
+
+// A picture drawn row by row, '#' for ink.
+LineImage picture_of(const std::vector<std::string>& rows)
+{
+    LineImage img;
+    img.height = int(rows.size());
+    img.width = rows.empty() ? 0 : int(rows[0].size());
+    img.bytes_per_row = (img.width + 7) / 8;
+    img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width && x < int(rows[size_t(y)].size()); ++x)
+            if (rows[size_t(y)][size_t(x)] == '#')
+                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    return img;
+}
+
+} // namespace
+
+// The ink of a classic blob read as a quote, cut from the page: ticks that lean (a geometric
+// face's slanted bars, a head with its tail swept aside either way up) curl, their heavier half
+// telling the side; upright bars and wedges narrowing down their middle, ticks curling apart and
+// untold shapes stay straight (0).
+TEST(Marks, AQuoteBlobCurlsFromTheLeanOfItsTicks)
+{
+    struct Case {
+        const char* what;
+        bool doubled;
+        std::vector<std::string> rows;
+        char16_t curl;
+    };
+    const std::vector<Case> cases = {
+        { "two bars slanting right (a closing double of a geometric face)", true,
+            { "....####....####", "....####....###.", "...####....####.", "...####....####.", "...###....####..",
+                "..####....####..", "..###....####...", ".####....####...", ".###....####....", "####....####...." },
+            u'\u201D' },
+        { "two bars slanting left (its opening double)", true,
+            { "####....####....", ".###....####....", ".####....####...", "..###....####...", "..####....####..",
+                "...###....####..", "...####....####.", "...####....####.", "....####....###.", "....####....####" },
+            u'\u201C' },
+        { "two heads above, tails down on the left", true,
+            { "..###...###", ".####..####", ".####..####", "..###...###", "..##....##.", ".##....##..", "##....##..." },
+            u'\u201D' },
+        { "two heads below, tails up on the right", true,
+            { "...##....##", "..##....##.", ".##....##..", "###...###..", "####..####.", "####..####.", "####..####.",
+                ".##....##.." },
+            u'\u201C' },
+        { "one head above read as a single tick", false, { ".###", "####", "####", ".###", "..##", ".##.", "##..", "#..." },
+            u'\u2019' },
+        { "two ticks read as one", false,
+            { "..###...###", ".####..####", ".####..####", "..###...###", "..##....##.", ".##....##..", "##....##..." },
+            u'\u201D' },
+        { "upright heads above, tails drawn in from the right (a serif face's closing double)", true,
+            { ".###.....####.", "#####....#####", "#####....#####", ".####.....####", "...##.......##",
+                "...##.......##", "..##.......##.", ".##.......##..", ".#........#..." },
+            u'\u201D' },
+        { "upright heads below, tails drawn in from the left (a sans face's opening double)", true,
+            { "...#.........", ".###......###", ".###.....###.", "###......###.", "###.....###..", "##......##...",
+                "###.....###..", "####....#####", "#####...#####", "#####...#####", "####....#####",
+                "####....#####", ".##.......#.." },
+            u'\u201C' },
+        { "upright heads above, tails drawn in from the left", true,
+            { ".###.....###.", "#####...#####", "#####...#####", "####.....####", "##.......##..", "##.......##..",
+                ".##.......##.", "..##.......##", "...#........#" },
+            0 },
+        { "two upright wedges (typewriter)", true,
+            { "####..####", "####..####", ".##....##.", ".##....##.", ".##....##.", ".#......#." }, 0 },
+        { "two upright bars", true, { "##..##", "##..##", "##..##", "##..##", "##..##" }, 0 },
+        { "one curled, one upright", true,
+            { "..###..###", ".####..###", ".####..###", "..###..###", "..##....#.", ".##.....#.", "##......#." }, 0 },
+        { "ticks curling apart", true,
+            { "..###.##..", ".####..##.", ".####..###", "..###.####", "..##..####", ".##....###" }, 0 },
+        { "too few rows to tell", true, { "##.##", "##.##" }, 0 },
+        { "three pieces", true, { "#.#.#", "#.#.#", "#.#.#", "#.#.#" }, 0 },
+        { "no ink", true, { "....", "....", "...." }, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(int(curly_quote_of_mark(picture_of(c.rows), c.doubled)), int(c.curl)) << c.what;
+}

@@ -1114,6 +1114,49 @@ TEST(RereadingRules, AnUnknownWordThatIsAWordWithOneLookAlikeLetterReadTheOtherW
     EXPECT_FALSE(has_lookalike_letter_twin(nullptr, nullptr, u"ct"));
 }
 
+TEST(RereadingRules, ACapitalsWordCutBesideAnIReadAsLIsDoubtful)
+{
+    struct Case {
+        const char16_t *previous, *word, *next;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u"each\"", u"Fl", u"LE", true},     // FILE
+        {u"the", u"FlLE", u"NAME", true},
+        {u"SOURCE", u"lS", u"now", true},    // the word before
+        {u"each", u"Fl", u"le", false},      // no word of capitals beside it
+        {u"each", u"Fl", u"L", false},       // one capital
+        {u"the", u"Fll", u"LE", false},      // two small letters
+        {u"the", u"Fa", u"LE", false},       // another small letter
+        {u"the", u"FILE", u"LE", false},     // no small letter
+        {u"the", u"l", u"LE", false},        // a stroke alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_split_capitals_word(c.previous, c.word, c.next), c.doubtful) << utf8_of(c.word);
+}
+
+TEST(RereadingRules, ACapitalsWordWhoseLastStrokeIsItsNumberIsDoubtful)
+{
+    ASSERT_NE(english(), nullptr);
+    struct Case {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u"FILEI", true},     // FILE1
+        {u"(FILEl),", true},  // the marks around it aside
+        {u"TAXI", false},     // a word as read
+        {u"FILE1", false},    // the digit read
+        {u"FileI", false},    // no word of capitals
+        {u"XQZI", false},     // no word without the stroke either
+        {u"AI", false},       // one capital before it
+        {u"FILEIS", false},   // the stroke not last
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_number_stroke_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_number_stroke_twin(nullptr, nullptr, u"FILEI"));
+}
+
 TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
 {
     static stt_lexenv* swedish = [] {
@@ -1286,6 +1329,9 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
         {u"el f1lsystem.", u"el filsystem.", true},         // a digit between small letters
         {u"de -b, -e o -f.", u"de -b, -c o -f.", true},     // an option's letter
         {u"essere -[ STRINGA,", u"essere -l STRINGA,", true},
+        {u"be -l STRING,", u"be -1 STRING,", false},        // a stroke letter read as the digit
+        {u"be -I STRING,", u"be -1 STRING,", false},
+        {u"be -i STRING,", u"be -1 STRING,", true},         // no stroke letter
         {u"al FICHERO1, la", u"al FICHEROl, la", false},    // a number at the word's end stays
         {u"el HOPP1", u"el HOPPI", false},
         {u"55H! Borrarla", u"SSH! Borrarlo", false},        // another word read otherwise
@@ -1685,6 +1731,41 @@ TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
     }
 }
 
+// A reader's straight quote at its word's edge takes the curly quote the classic word at that edge
+// reads there (judged on the page's ink); inside a word, with no classic word at that edge, or a
+// classic straight mark, it stays.
+TEST(RereadingRules, AReadersStraightQuoteTakesTheClassicCurlAtItsWordsEdge)
+{
+    struct Case {
+        const char* name;
+        const char16_t* read; // one word at 100..130 in the image's pixels
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"both edges", u"\"in\"", {{u"\u201Cin\u201D", {100, 131, 0, 30}}}, u"\u201Cin\u201D"},
+        {"closing before a comma", u"ab\",", {{u"ab\u201D,", {100, 130, 0, 30}}}, u"ab\u201D,"},
+        {"a single tick", u"'ab", {{u"\u2018ab", {101, 130, 0, 30}}}, u"\u2018ab"},
+        {"a tick the classic read doubled", u"ab'", {{u"ab\u201D", {100, 130, 0, 30}}}, u"ab\u201D"},
+        {"inside the word", u"a\"b", {{u"a\u201Db", {100, 130, 0, 30}}}, u"a\"b"},
+        {"the classic word elsewhere", u"\"ab\"", {{u"\u201Cab\u201D", {300, 330, 0, 30}}}, u"\"ab\""},
+        {"straight in the classic word too", u"\"ab\"", {{u"\"ab\"", {100, 130, 0, 30}}}, u"\"ab\""},
+        {"the reader's own curl", u"\u201Cab\"", {{u"\"ab\u201D", {100, 130, 0, 30}}}, u"\u201Cab\u201D"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        w.box = {100, 130, 0, 30};
+        for (const char16_t* x = c.read; *x; ++x)
+            w.chars.push_back(RnnChar{std::u16string(1, *x), w.box, 0.9});
+        r.words.push_back(w);
+        r.text = c.read;
+        keep_classic_curly_quotes(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
 TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
 {
     const std::vector<std::u16string> lexicon = {u"flera", u"flyttal", u"fil", u"backup", u"flaggor", u"fel", u"file",
@@ -1844,6 +1925,29 @@ TEST(RereadingRules, AMarkTheClassicTextHoldsBetweenDigitsIsKeptWhereTheReaderLe
         std::u16string text(c.expected);
         text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
         EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.recurrent);
+    }
+}
+
+TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuote)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"du fichier.' Les", u"du fichier.l Les", u"du fichier.1 Les" },
+        { u"the process.\u2019 Reformat", u"the process.l Reformat", u"the process.1 Reformat" },
+        { u"di revoca.' Per", u"di revoca.1 Per", u"di revoca.1 Per" },
+        { u"it ends.' Then", u"it ends.t Then", u"it ends.1 Then" },
+        { u"he said.\u2019 Then", u"he said.' Then", u"he said.\u2019 Then" }, // the classic quote is a quote
+        { u"he said.' Then", u"he said.\u2019 Then", u"he said.' Then" },
+        { u"the fichier.' Les", u"the fiche.l Les", u"the fichier.' Les" }, // the word read otherwise
+        { u"the mail' Les", u"the mail Les", u"the mail' Les" }, // no period before it
+        { u"the fichier' Les", u"the fichierl Les", u"the fichier' Les" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_note_numbers(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
 }
 
@@ -3327,7 +3431,8 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
     // words it read whole where the classic engine read pieces of letters still stand.
     const std::set<std::u16string> lexicon
         = { u"Remove", u"the", u"DIRECTORY", u"now", u"är", u"los", u"enteros", u"Typ", u"Rabbit", u"dell'arte", u"por",
-              u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la", u"Dobbiamo", u"JavaScript", u"quieres", u"ATENCIÓN" };
+              u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la", u"Dobbiamo", u"JavaScript", u"quieres", u"ATENCIÓN",
+              u"file" };
     const auto known = [&](std::u16string w) {
         while (!w.empty() && (w.back() == u'.' || w.back() == u','))
             w.pop_back();
@@ -3369,6 +3474,32 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
         { u"When FILE I or", u"When FILE1 on", 0.1, u"" }, // a guess
         { u"the FILE(s) now", u"the FILE(5) nov", 0.95, u"" }, // a plural's parentheses; a letter read as a digit
         { u"the FIL'E(s) now", u"the FILE(5) nov", 0.95, u"" },
+        // The pieces alone read as letters, the letters around them the same: no word known.
+        { u"the Sen1ove now", u"the Semove nov", 0.95, u"Sen1ove=Semove" },
+        { u"the \u201DSen1ove\" now", u"the \u201CSemove\u201D nov", 0.95, u"\u201DSen1ove\"=\u201CSemove\u201D" },
+        { u"the Sen1ove now", u"the Semeve nov", 0.95, u"" }, // a letter away from the pieces read otherwise
+        { u"the Sen1ove now", u"the Se1nove nov", 0.95, u"" }, // the reader's own digit
+        { u"the Sen1ove now", u"the Seove nov", 0.95, u"" }, // the pieces lost
+        { u"the Sen1ove now", u"the Semove nov", 0.1, u"" }, // a guess
+        { u"the Sen1ove now", u"the Sen1ovel nov", 0.95, u"" },
+        { u"the S1n1ove now", u"the Sxxxxove nov", 0.95, u"" }, // more letters than the pieces hold
+        { u"the Sen1ove now", u"the Sen1ove, nov", 0.95, u"" }, // a mark more
+        { u"till \u00B0b- ett", u"till ob- ett", 0.95, u"\u00B0b-=ob-" }, // a piece at the word's edge
+        { u"the \u00AB0pt-mark now", u"the \u00ABapt-mark nov", 0.95, u"\u00AB0pt-mark=\u00ABapt-mark" },
+        { u"the 3\u00B0 now", u"the 30 nov", 0.95, u"" }, // a number
+        { u"the 0 now", u"the O nov", 0.95, u"" }, // no letter of the classic word stands
+        { u"the I\u00B0- now", u"the lo- nov", 0.95, u"" },
+        { u"the rango, now", u"the rangos nov", 0.95, u"" }, // a mark read as a letter
+        // A note's number 1 after a word, read by the classic shapes as a stroke or a quote.
+        { u"till radnummer. t Skriv", u"till radnummer.1 Skriv", 0.95, u"radnummer. t=radnummer.1" },
+        { u"el secundario.I Los", u"el secundario.1 Los", 0.95, u"secundario.I=secundario.1" },
+        { u"the fiie. t Next", u"the file.1 Next", 0.95, u"fiie. t=file.1" }, // a word it knows
+        { u"installare. ' Ora", u"installare.1 Ora", 0.95, u"installare. '=installare.1" },
+        { u"ou \u00ABR\u00C9PI R\u00C9P2", u"ou \u00ABR\u00C9P1 R\u00C9P2", 0.95, u"\u00ABR\u00C9PI=\u00ABR\u00C9P1" },
+        { u"the mail now", u"the mai1 nov", 0.95, u"" }, // a stroke after a small letter is its own letter
+        { u"the AI now", u"the A1 nov", 0.95, u"" }, // one capital before it
+        { u"the fiie. t Next", u"the file.7 Next", 0.95, u"" }, // no note's 1
+        { u"till radnummer. t Skriv", u"till radnummer.1 Skriv", 0.1, u"" }, // a guess
     };
     // Likely on the mean, but with a character no better than a guess: the lexicon settles it,
     // nothing else does.
@@ -3997,5 +4128,59 @@ TEST(RereadingRules, AClassicBulletIsKeptWhereTheReaderReadAMarkOrNothing)
         keep_classic_bullets(r, c.classic);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
+    }
+}
+
+// Classic quotes judged on the page's ink before any line is read again, on lines read again or
+// not: a mark high at its word's edge (marks aside) whose ticks lean takes the curly quote; the
+// same ink low on its word, or upright ticks, stay as read.
+TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
+{
+    // Two ticks, 10 by 10 pixels (a character's room): bars slanting right, or upright.
+    const std::vector<std::string> slanted = { "...##...##", "...##...##", "..##...##.", "..##...##.", "..##...##.",
+        ".##...##..", ".##...##..", ".##...##..", "##...##...", "##...##..." };
+    const std::vector<std::string> upright(10, "..##...##.");
+    struct Case {
+        const char* what;
+        std::u16string text; // one blob a character; the mark is at `at`
+        size_t at;
+        const std::vector<std::string>* ink;
+        int drop; // rows the mark stands below its word's top
+        std::u16string read;
+    };
+    const std::vector<Case> cases = {
+        { "closing a word", u"ab\"", 2, &slanted, 0, u"ab\u201D" },
+        { "closing before a comma", u"ab\",", 2, &slanted, 0, u"ab\u201D," },
+        { "a tick closing a word", u"ab'", 2, &slanted, 0, u"ab\u201D" },
+        { "low on its word", u"ab\"", 2, &slanted, 10, u"ab\"" },
+        { "upright ticks", u"ab\"", 2, &upright, 0, u"ab\"" },
+        { "a word of its own, high on its line", u"\"", 0, &slanted, 0, u"\u201D" },
+        { "a word of its own, low on its line", u"\"", 0, &slanted, 10, u"\"" },
+    };
+    for (const Case& c : cases) {
+        Page p;
+        const int l = p.add_line();
+        const int w = p.add_word(l, 100, 50, c.text, 0);
+        p.lines[l].rect = { 100, 300, 50, 70 };
+        int b = p.words[w].leftmost_blob;
+        for (size_t i = 0; i < c.at; ++i)
+            b = p.blobs[b].right_in_word;
+        sblob& B = p.blobs[b];
+        // The blob's ink made the mark's alone.
+        for (int y = B.rect.y0; y < B.rect.y1; ++y)
+            for (int x = B.rect.x0; x < B.rect.x1; ++x)
+                p.image.data[size_t(y) * p.image.bytes_per_row + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+        const int x0 = B.rect.x0, y0 = B.rect.y0 + c.drop;
+        B.rect = { int16_t(x0), int16_t(x0 + 10), int16_t(y0), int16_t(y0 + 10) };
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                if ((*c.ink)[size_t(y)][size_t(x)] == '#')
+                    p.ink({ int16_t(x0 + x), int16_t(x0 + x + 1), int16_t(y0 + y), int16_t(y0 + y + 1) });
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+            0, nullptr, 1);
+        EXPECT_EQ(s->reads.load(), 0) << c.what;
+        EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.read)) << c.what;
     }
 }

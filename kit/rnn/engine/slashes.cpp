@@ -1,0 +1,48 @@
+#include "slashes.h"
+
+#include "alphabets.h"
+#include "decoding.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ocr
+{
+
+void hand_spaces_between_slashes_to_blanks(float* data, int frames, int labels, const std::wstring& alphabet)
+{
+    const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
+    check_output_matches_alphabet(activations, alphabet);
+    const size_t slash_at = alphabet.find(L'/'), space_at = alphabet.find(L' ');
+    if (slash_at == std::wstring::npos || space_at == std::wstring::npos)
+        return;
+    const int slash = int(slash_at), space = int(space_at), blank = labels - 1;
+    std::vector<LabelAndDico> path;
+    create_best_path_from_activations_no_decision(activations, path, -1);
+    const int T = activations.frames;
+    // The label read before frame t, blank frames skipped: -1 at the line's start.
+    int before = -1;
+    for (int t = 0; t < T;) {
+        const int label = path[size_t(t)].label;
+        if (label != space) {
+            if (label != -1)
+                before = label;
+            ++t;
+            continue;
+        }
+        int end = t;
+        while (end < T && (path[size_t(end)].label == space || path[size_t(end)].label == -1))
+            ++end;
+        const int after = end < T ? path[size_t(end)].label : -1;
+        if (before == slash && after == slash)
+            for (int u = t; u < end; ++u) {
+                float* frame = data + int64_t(u) * labels;
+                frame[blank] += frame[space];
+                frame[space] = 0.0f;
+            }
+        before = space;
+        t = end;
+    }
+}
+
+} // namespace ocr
