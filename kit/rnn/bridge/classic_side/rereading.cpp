@@ -1059,6 +1059,38 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
     return changed;
 }
 
+int drop_ampersands_before_words(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t AMPERSAND = u'&';
+    // Fewer letters tell no word ("&c" for et cetera).
+    constexpr size_t MIN_LETTERS = 2;
+    if (classic.find(AMPERSAND) != std::u16string::npos)
+        return 0;
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        if (w.chars.empty() || text.size() <= MIN_LETTERS || text[0] != AMPERSAND)
+            continue;
+        const std::u16string rest = text.substr(1);
+        const auto [a, b] = span_between_marks(rest);
+        const std::u16string letters = rest.substr(a, b - a);
+        if (a != 0 || letters.size() < MIN_LETTERS || !std::all_of(letters.begin(), letters.end(), is_letter)
+            || !known(letters))
+            continue;
+        RnnChar& first = w.chars.front();
+        if (first.text.size() == 1) {
+            w.chars.erase(w.chars.begin());
+            w.box.left = std::max(w.box.left, w.chars.front().box.left);
+        } else
+            first.text.erase(0, 1);
+        ++dropped;
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
 int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
     // The letters a ligature sets after an f.
@@ -1210,9 +1242,13 @@ int keep_classic_periods(
         for (const ClassicWordBox& c : classic) {
             // The classic word ends in the reader's last letter (or the digit it looks like) and a
             // period: where the classic letter differs, the "period" may be a piece of the letter
-            // it misread ("hé." for "há").
+            // it misread ("hé." for "há"). A letter broken into a stem and ticks ("NEWROO'I''." for
+            // "NEWROOT.") leaves its pieces above the baseline: the period after them is the sentence's.
             const size_t n = c.text.size();
-            if (n < 2 || c.text[n - 1] != u'.' || (c.text[n - 2] != last && !is_digit_lookalike(c.text[n - 2], last)))
+            const bool brokenLetter = n >= 3 && std::u16string_view(u"'\u2019\u2018`\"").find(c.text[n - 2])
+                    != std::u16string_view::npos && is_letter(c.text[0]);
+            if (n < 2 || c.text[n - 1] != u'.'
+                || (c.text[n - 2] != last && !is_digit_lookalike(c.text[n - 2], last) && !brokenLetter))
                 continue;
             // The two words end together, within half the classic word's height (a period and
             // the room before it); the classic word lies over the reader's word's end.
@@ -1813,6 +1849,24 @@ bool has_tilde_for_hyphen(const std::u16string& word)
             return true;
     }
     return false;
+}
+
+bool ends_in_bar_for_hyphen(const std::u16string& lastWord)
+{
+    constexpr char16_t EN_DASH = u'\u2013';
+    return lastWord.size() >= 2 && (lastWord.back() == EN_DASH || lastWord.back() == TILDE)
+        && is_letter(lastWord[lastWord.size() - 2]);
+}
+
+int hyphen_at_reading_end(RnnReading& reading)
+{
+    if (reading.words.empty() || !ends_in_bar_for_hyphen(text_of(reading.words.back())))
+        return 0;
+    std::u16string text = text_of(reading.words.back());
+    text.back() = u'-';
+    set_letters(reading.words.back(), text);
+    spell_from_words(reading);
+    return 1;
 }
 
 bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least)
@@ -3778,6 +3832,9 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     fold_look_alikes(reading);
     if (image)
         settle_periods(reading, *image), settle_raised_ones(reading, *image);
+    // Mended before it is judged and told, so the report says what the page keeps.
+    if (s.stop < 0)
+        hyphen_at_reading_end(reading);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         settle_lookalikes_by_lexicon(reading, param_ && param_->context ? param_->context->lexicon_set : nullptr,
@@ -3832,6 +3889,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
+    // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the ink of
+    // a period kept from them judges it again.
+    if (image)
+        settle_periods(reading, *image);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
@@ -3839,6 +3900,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             mend_f_ligatures(reading, known);
             settle_foreign_letters_by_lexicon(reading, in.languages, known);
+            drop_ampersands_before_words(reading, s.classic, known);
         }
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
@@ -4376,6 +4438,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
         give_prototype_keys({lines_, words_, blobs_}, *map_, made_.blobs, classic);
         settle_new_records({lines_, words_, blobs_}, made_);
         made_ = NewRecords{};
+        hyphens_at_line_ends({lines_, words_, blobs_});
     }
     finish();
     monitor.report_percent(100);

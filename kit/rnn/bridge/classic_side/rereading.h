@@ -180,6 +180,17 @@ void settle_new_records(ListsRef lists, const NewRecords& made);
 // the reading links, its last character along its blobs'. Nothing else changes.
 void post_processing_replace_hyphen_end_of_line(ListsRef lists, int word, int following);
 
+// Whether a line's last word ends in a character read as an en dash or a tilde right after a
+// letter: the hyphen of a word broken at the line's end. Heavy ink lengthens a hyphen, or runs it
+// into its letter, until the reader takes it for an en dash (the classic shapes for a tilde); an
+// en dash set against a word joins a range ("1990–2000") and no line breaks after it.
+bool ends_in_bar_for_hyphen(const std::u16string& lastWord);
+// Each line's last word so ended takes a hyphen. Returns the number changed.
+int hyphens_at_line_ends(ListsRef lists);
+// The reading of a line read whole, its last word so ended, takes a hyphen. Its text follows.
+// Returns the number changed (0 or 1).
+int hyphen_at_reading_end(RnnReading& reading);
+
 // ---- The classic prototype of a new blob --------------------------------------------------------
 
 // The classic engine's shape library and the page bitmap (one bit a pixel, 1 = ink) that new
@@ -623,6 +634,12 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 // "fyttal" for "flyttal"). The reader's training lines were drawn without ligatures; print sets
 // them in most book faces. `known` judges a run of letters. Returns how many letters were put back.
 int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An ampersand the reader read against a word's first letter, where the letters after it are a
+// word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an
+// accent into its letter, and the reader reads the blot as "&" before the letter ("&être",
+// "&êtes") or for it. Returns how many were dropped.
+int drop_ampersands_before_words(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 // A classic word of a span, its box in the pixels of the span's image.
 struct ClassicWordBox {
@@ -784,13 +801,14 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image);
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give
 // the double quote (U+201C, U+201D), one tick the single (U+2018, U+2019).
 char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
-// Each quote or apostrophe of a reading that ends its word after a letter, a period or a bracket,
-// whose ink in the image read stands wholly above the small letters' middle, at least four fifths
-// of their height tall and no more than half as wide as tall, made the digit one: a footnote's
-// raised mark ("file.1"), which the reader, at its line's scale, reads as the apostrophe it looks
-// like; an apostrophe or a quote is half the small letters' height. So is the reading's first
-// character, a tick of its own or before the first word's letters, with such ink: the raised
-// number a footnote opens with, made a word of its own. Its text follows. The count changed.
+// Each quote, apostrophe or asterisk of a reading that ends its word after a letter, a period or a
+// bracket, whose ink in the image read stands wholly above the small letters' middle, at least four
+// fifths of their height tall and no more than two thirds as wide as tall, made the digit one: a
+// footnote's raised mark ("file.1"), which the reader, at its line's scale, reads as the apostrophe
+// it looks like (as an asterisk when heavy ink runs its flag into its stem); an apostrophe or a quote
+// is half the small letters' height, an asterisk as wide as tall. So is the reading's first
+// character, a tick of its own or before the first word's letters, with such ink: the raised number
+// a footnote opens with ("¹ Exit with"), made a word of its own. Its text follows. The count changed.
 int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // Each round dot on the baseline of the image read, a period's size, that no character of the
 // reading stands on, put into the reading as a period after the character that ends last before

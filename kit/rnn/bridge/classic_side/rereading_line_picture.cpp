@@ -254,6 +254,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     settle_quote_shapes(reading, img);
     settle_raised_ones(reading, img);
     settle_long_s(reading, img);
+    hyphen_at_reading_end(reading);
     AcceptanceInput in;
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;

@@ -38,6 +38,10 @@ constexpr int PERIOD_SIZE_IN_X_HEIGHT_MIN = 6, PERIOD_SIZE_IN_X_HEIGHT_MAX = 2;
 // as tall as wide and reaches a sixth of that height under the baseline.
 constexpr int COMMA_HEAD_IN_X_HEIGHT = 2, COMMA_DROP_IN_X_HEIGHT = 6;
 constexpr int COMMA_HEIGHT_PER_WIDTH_NUM = 3, COMMA_HEIGHT_PER_WIDTH_DEN = 2;
+// Heavy ink widens a comma's head until it is a fifth taller than wide; its tail still reaches a
+// fifth of the small letters' height under the baseline, where a period, as tall as wide, ends on it.
+constexpr int HEAVY_COMMA_HEIGHT_PER_WIDTH_NUM = 6, HEAVY_COMMA_HEIGHT_PER_WIDTH_DEN = 5;
+constexpr int HEAVY_COMMA_DROP_IN_X_HEIGHT = 5;
 
 // A hyphen is under a small letter's height long, an en dash about one (half an em); a dash
 // (U+2014, an em) is about two: a bar half again the small letters' height long or longer is one.
@@ -173,14 +177,17 @@ bool is_period(const LineImage& img, const Blot& mark, const Core& core)
 
 // A comma: one blot from the lower half of the small letters' rows, its head no wider than half
 // their height, at least half again as tall as wide, reaching a sixth of their height under the
-// baseline, where a period ends on it. A tail come apart from its head is not told from a speck
+// baseline (a heavy one a fifth taller than wide, reaching a fifth), where a period ends on it. A tail come apart from its head is not told from a speck
 // under a period on a noisy page.
 bool is_comma(const Blot& mark, const Core& core)
 {
     const int xh = core.height();
-    return COMMA_HEAD_IN_X_HEIGHT * mark.width() <= xh && mark.top <= core.baseline
-        && COMMA_HEIGHT_PER_WIDTH_DEN * mark.height() >= COMMA_HEIGHT_PER_WIDTH_NUM * mark.width()
-        && COMMA_DROP_IN_X_HEIGHT * (mark.bottom - core.baseline) >= xh;
+    const int drop = mark.bottom - core.baseline;
+    const bool shaped = COMMA_HEIGHT_PER_WIDTH_DEN * mark.height() >= COMMA_HEIGHT_PER_WIDTH_NUM * mark.width()
+        || (HEAVY_COMMA_HEIGHT_PER_WIDTH_DEN * mark.height() >= HEAVY_COMMA_HEIGHT_PER_WIDTH_NUM * mark.width()
+            && HEAVY_COMMA_DROP_IN_X_HEIGHT * drop >= xh);
+    return COMMA_HEAD_IN_X_HEIGHT * mark.width() <= xh && mark.top <= core.baseline && shaped
+        && COMMA_DROP_IN_X_HEIGHT * drop >= xh;
 }
 
 // The bar under a character's box: the ink in the small letters' rows that the box's columns
@@ -671,8 +678,10 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled)
 int settle_raised_ones(RnnReading& reading, const LineImage& image)
 {
     // A raised one's stem is about as tall as the small letters; an apostrophe is half as tall.
-    constexpr int RAISED_ONE_NUM = 4, RAISED_ONE_DEN = 5, ONE_HEIGHT_PER_WIDTH = 2;
-    constexpr std::u16string_view TICKS = u"'\u2019\u2018`\u00B4";
+    // Its foot's serifs make it up to two thirds as wide as tall; an asterisk is as wide as tall.
+    constexpr int RAISED_ONE_NUM = 4, RAISED_ONE_DEN = 5, ONE_HEIGHT_PER_WIDTH_NUM = 3, ONE_HEIGHT_PER_WIDTH_DEN = 2;
+    // The reader reads a heavy one's stem, its flag run into it, as an asterisk too.
+    constexpr std::u16string_view TICKS = u"'\u2019\u2018`\u00B4*";
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
@@ -683,7 +692,7 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
             return false;
         const Blot mark = mark_above(image, c.box, core, seen);
         return mark.right >= mark.left && RAISED_ONE_DEN * mark.height() >= RAISED_ONE_NUM * xh
-            && ONE_HEIGHT_PER_WIDTH * mark.width() <= mark.height();
+            && ONE_HEIGHT_PER_WIDTH_NUM * mark.width() <= ONE_HEIGHT_PER_WIDTH_DEN * mark.height();
     };
     int changed = 0;
     for (RnnWord& w : reading.words) {

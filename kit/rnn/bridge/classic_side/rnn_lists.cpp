@@ -422,6 +422,30 @@ void post_processing_replace_hyphen_end_of_line(ListsRef L, int w, int following
         B.alternatives[0] = 0x00AD;
 }
 
+int hyphens_at_line_ends(ListsRef L)
+{
+    int mended = 0;
+    for (int l = 0; l < L.lines.slots(); ++l) {
+        if (!L.lines.live(l))
+            continue;
+        int w = L.lines[l].leftmost_word(), last = -1, guard = L.words.slots();
+        for (; L.words.live(w) && guard-- > 0; w = L.words[w].right_in_line)
+            last = w;
+        if (last < 0)
+            continue;
+        int b = L.words[last].leftmost_blob, end = -1, bguard = L.blobs.slots();
+        for (; L.blobs.live(b) && bguard-- > 0; b = L.blobs[b].right_in_word)
+            end = b;
+        // The bar may share its blob with the letter it ran into.
+        const size_t units = end < 0 ? 0 : first_alternative(L.blobs[end]).size();
+        if (units == 0 || !ends_in_bar_for_hyphen(word_text(L.words, L.blobs, last)))
+            continue;
+        L.blobs[end].alternatives[units - 1] = u'-';
+        ++mended;
+    }
+    return mended;
+}
+
 std::vector<PendingKey> live_in_page_order(ListsRef L, const std::vector<PendingKey>& made, bool blobs)
 {
     // A slot freed by a later replacement may hold another new record: each live one once, on

@@ -103,6 +103,11 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
         { "a tail too short to tell", { 60, 65, 35, 40 }, { 61, 64, 40, 42 }, u'.' },
         { "a mark as wide as a letter", { 55, 67, 35, 40 }, { 60, 63, 40, 47 }, u'.' },
         { "a dot run into its letter", { 46, 65, 35, 40 }, { 61, 64, 40, 47 }, u'.' },
+        // Heavy ink: the head as wide as the tail is long.
+        { "a heavy comma, its tail a fifth of the letters under the baseline", { 59, 67, 34, 40 }, { 60, 66, 40, 44 },
+            u',' },
+        { "a heavy comma's tail too short to tell", { 59, 67, 34, 40 }, { 60, 66, 40, 42 }, u'.' },
+        { "a heavy blot as tall as wide, as low", { 59, 67, 36, 44 }, { 0, 0, 0, 0 }, u'.' },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -111,7 +116,7 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
         d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
         if (c.tail[1] > c.tail[0])
             d.ink(c.tail[0], c.tail[1], c.tail[2], c.tail[3]);
-        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 58, 67 } }, { u"b", { 75, 110 } } });
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 57, 68 } }, { u"b", { 75, 110 } } });
         EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
         EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
@@ -267,6 +272,9 @@ TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
         { "a quote as wide as tall", u"e", u"\u2019", 58, 70, 6, 18, u"\u2019" },
         { "a stem down into the letters", u".", u"'", 60, 64, 2, 35, u"'" },
         { "after a digit", u"4", u"'", 60, 64, 2, 19, u"'" },
+        { "a raised one read as an asterisk", u".", u"*", 60, 64, 2, 19, u"1" },
+        { "a heavy one, its foot's serifs two thirds as wide as it is tall", u".", u"*", 58, 69, 2, 19, u"1" },
+        { "an asterisk as tall as a raised one, wider", u".", u"*", 56, 70, 2, 19, u"*" },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -278,6 +286,44 @@ TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
         settle_raised_ones(r, d.img);
         EXPECT_EQ(r.words[0].chars[2].text, c.expected) << c.what;
         EXPECT_EQ(r.text, u"a" + c.before + c.expected) << c.what;
+    }
+}
+
+// A footnote's line opens with its raised number standing alone before the first word.
+TEST(Marks, ARaisedStemOpeningALineIsTheDigitOne)
+{
+    struct Case {
+        const char* what;
+        std::u16string read;
+        int x0, x1, y0, y1; // the mark's ink [x0, x1) x [y0, y1)
+        bool first;         // the reading's first word
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "read as an asterisk", u"*", 12, 16, 2, 19, true, u"1" },
+        { "read as an apostrophe", u"'", 12, 16, 2, 19, true, u"1" },
+        { "an asterisk as tall as a raised one, wider", u"*", 6, 20, 2, 19, true, u"*" },
+        { "an apostrophe's wedge", u"'", 12, 16, 8, 18, true, u"'" },
+        { "a lone mark between words", u"*", 12, 16, 2, 19, false, u"*" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(c.x0, c.x1, c.y0, c.y1);
+        d.ink(40, 80, 20, 40); // the words' letters
+        d.ink(100, 140, 20, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord mark, before, after;
+        mark.chars = { { c.read, { 6, 22, 0, 60 }, 1 } };
+        before.chars = { { u"Exit", { 100, 140, 0, 60 }, 1 } };
+        after.chars = { { u"Avsluta", { 40, 80, 0, 60 }, 1 } };
+        if (c.first)
+            r.words = { mark, after };
+        else
+            r.words = { before, mark, after }; // the boxes' order does not matter here
+        spell_from_words(r);
+        settle_raised_ones(r, d.img);
+        EXPECT_EQ(r.words[c.first ? 0 : 1].chars[0].text, c.expected) << c.what;
     }
 }
 

@@ -1674,6 +1674,10 @@ TEST(RereadingRules, ASentencesPeriodTheReaderPassedOverIsPutBackFromTheClassicW
         {"before a small letter", {{u"korrekt", {0, 200}}, {u"denna", {230, 350}}}, {{u"t.", {180, 208, 0, 30}}},
          u"", u"korrekt denna"},
         {"another letter before the period", korrekt, {{u"\u00e9.", {180, 208, 0, 30}}}, u"", u"korrekt Denna"},
+        {"the last letter broken into a stem and ticks", {{u"NEWROOT", {0, 200}}, {u"Rename", {230, 350}}},
+         {{u"NEWROO'I''.", {0, 208, 0, 30}}}, u"", u"NEWROOT. Rename"},
+        {"a tick alone before the period", korrekt, {{u"'.", {180, 208, 0, 30}}}, u"", u"korrekt Denna"},
+        {"ticks after no letter", korrekt, {{u"(''.", {180, 208, 0, 30}}}, u"", u"korrekt Denna"},
         {"the digit the last letter looks like", {{u"fil", {0, 60}}, {u"Denna", {90, 210}}}, {{u"61.", {0, 68, 0, 30}}},
          u"", u"fil. Denna"},
         {"the classic word ends elsewhere", korrekt, {{u"t.", {180, 240, 0, 30}}}, u"", u"korrekt Denna"},
@@ -1802,6 +1806,38 @@ TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
     RnnReading r = spelled_reading(u"fat,");
     EXPECT_EQ(mend_f_ligatures(r, both), 0);
     EXPECT_EQ(utf8_of(r.text), "fat,");
+}
+
+// The blot of an accent run into its letter, read as an ampersand before the word, goes where the
+// letters after it are a word; an ampersand the classic text has, one between words, one before a
+// word unknown or before a letter alone ("&c"), stays.
+TEST(RereadingRules, AnAmpersandReadAgainstAKnownWordsFirstLetterIsDropped)
+{
+    const auto known = [](const std::u16string& w) { return w == u"\u00EAtre" || w == u"tes" || w == u"c"; };
+    struct Case {
+        const char16_t *read, *classic, *expected;
+    };
+    const Case cases[] = {
+        {u"vont &|\u00EA|t|r|e enlev\u00E9s.", u"v011t \u00EAtl'e", u"vont \u00EAtre enlev\u00E9s."},
+        {u"vous &\u00EAtre,", u"vous \u00EAtre", u"vous \u00EAtre,"}, // the ampersand in the letter's character
+        {u"vous &|t|e|s en", u"vous tes en", u"vous tes en"},
+        {u"Smith & Wesson", u"Smith Wesson", u"Smith & Wesson"},
+        {u"AT&T is", u"AT T is", u"AT&T is"},
+        {u"&|\u00EA|t|r|e", u"&\u00EAtre", u"&\u00EAtre"},
+        {u"&|a|b|c|d", u"abcd", u"&abcd"},
+        {u"&|c.", u"c.", u"&c."},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        const std::u16string before = r.text;
+        EXPECT_EQ(drop_ampersands_before_words(r, c.classic, known), before == c.expected ? 0 : 1) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+    // The word's box starts at its new first letter.
+    RnnReading r = spelled_reading(u"vont &|t|e|s");
+    drop_ampersands_before_words(r, u"vont tes", known);
+    ASSERT_EQ(r.words.size(), 2u);
+    EXPECT_EQ(r.words[1].box.left, r.words[1].chars.front().box.left);
 }
 
 TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
@@ -2150,6 +2186,65 @@ TEST(RereadingLinks, TheLinesLastHyphenBecomesASoftOne)
     last.alternatives[1] = u'-';
     post_processing_replace_hyphen_end_of_line({p.lines, p.words, p.blobs}, w, -1);
     EXPECT_EQ(p.line_text(l), u"x--");
+}
+
+// A line's last character read as an en dash or a tilde after a letter is the hyphen of a word
+// broken there; a dash inside the line, one after a digit or standing alone, an em dash, stay.
+TEST(RereadingLinks, ABarReadAsAnEnDashAfterALetterAtTheLinesEndIsAHyphen)
+{
+    struct Case {
+        std::u16string first, last; // the line's two words, one character a blob
+        std::u16string after;
+    };
+    const Case cases[] = {
+        {u"som", u"de\u2013", u"som de-"},
+        {u"om", u"UT~", u"om UT-"},
+        {u"de\u2013", u"ett", u"de\u2013 ett"},
+        {u"sidor", u"12\u2013", u"sidor 12\u2013"},
+        {u"ord", u"\u2013", u"ord \u2013"},
+        {u"sade", u"han\u2014", u"sade han\u2014"},
+        {u"ett", u"de-", u"ett de-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.last.begin(), c.last.end()));
+        Page p;
+        const int l = p.add_line();
+        p.add_word(l, 10, 10, c.first, 0);
+        p.add_word(l, 90, 10, c.last, 0);
+        hyphens_at_line_ends({p.lines, p.words, p.blobs});
+        EXPECT_EQ(p.line_text(l), c.after);
+    }
+    // The bar read in one blob with the letter it ran into, on each of two lines.
+    Page p;
+    const int l0 = p.add_line(), l1 = p.add_line();
+    const int w0 = p.add_word(l0, 10, 10, u"d", 0);
+    sblob& joined = p.blobs[p.words[w0].rightmost_blob];
+    joined.alternatives[1] = u'\u2013';
+    p.add_word(l1, 10, 60, u"An~", 0);
+    EXPECT_EQ(hyphens_at_line_ends({p.lines, p.words, p.blobs}), 2);
+    EXPECT_EQ(p.line_text(l0), u"d-");
+    EXPECT_EQ(p.line_text(l1), u"An-");
+    // A line picture read whole: its reading's last word alone.
+    struct Whole {
+        std::u16string last, text;
+    };
+    const Whole wholes[] = {
+        {u"inclina\u2013", u"neque inclina-"},
+        {u"1890\u2013", u"neque 1890\u2013"},
+        {u"inclina", u"neque inclina"},
+    };
+    for (const Whole& c : wholes) {
+        RnnReading reading;
+        RnnWord first, last;
+        first.chars = {{u"neque", {0, 50, 0, 20}, 1}};
+        last.chars = {{c.last.substr(0, c.last.size() - 1), {60, 120, 0, 20}, 1},
+                      {c.last.substr(c.last.size() - 1), {122, 134, 0, 20}, 1}};
+        reading.words = {first, last};
+        spell_from_words(reading);
+        const std::u16string before = reading.text;
+        EXPECT_EQ(hyphen_at_reading_end(reading), before == c.text ? 0 : 1);
+        EXPECT_EQ(reading.text, c.text);
+    }
 }
 
 // ---- The classic prototype of a new blob --------------------------------------------------------
