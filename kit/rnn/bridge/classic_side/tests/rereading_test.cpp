@@ -1699,6 +1699,25 @@ TEST(RereadingRules, ASentencesPeriodTheReaderPassedOverIsPutBackFromTheClassicW
     }
 }
 
+namespace
+{
+
+// A reading of one word at 100..130 in the image's pixels, each character over the whole word.
+RnnReading one_word_at_100(const char16_t* read)
+{
+    RnnReading r;
+    r.has_line = true;
+    RnnWord w;
+    w.box = {100, 130, 0, 30};
+    for (const char16_t* x = read; *x; ++x)
+        w.chars.push_back(RnnChar{std::u16string(1, *x), w.box, 0.9});
+    r.words.push_back(w);
+    r.text = read;
+    return r;
+}
+
+} // namespace
+
 TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
 {
     struct Case {
@@ -1718,14 +1737,7 @@ TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
         {"a lone mark is no word's end", u"\"", {{u"\u201C", {100, 108, 0, 30}}}, u"\u201D"},
     };
     for (const Case& c : cases) {
-        RnnReading r;
-        r.has_line = true;
-        RnnWord w;
-        w.box = {100, 130, 0, 30};
-        for (const char16_t* x = c.read; *x; ++x)
-            w.chars.push_back(RnnChar{std::u16string(1, *x), w.box, 0.9});
-        r.words.push_back(w);
-        r.text = c.read;
+        RnnReading r = one_word_at_100(c.read);
         settle_right_quotation_marks(r, c.classic);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
     }
@@ -1753,14 +1765,7 @@ TEST(RereadingRules, AReadersStraightQuoteTakesTheClassicCurlAtItsWordsEdge)
         {"the reader's own curl", u"\u201Cab\"", {{u"\"ab\u201D", {100, 130, 0, 30}}}, u"\u201Cab\u201D"},
     };
     for (const Case& c : cases) {
-        RnnReading r;
-        r.has_line = true;
-        RnnWord w;
-        w.box = {100, 130, 0, 30};
-        for (const char16_t* x = c.read; *x; ++x)
-            w.chars.push_back(RnnChar{std::u16string(1, *x), w.box, 0.9});
-        r.words.push_back(w);
-        r.text = c.read;
+        RnnReading r = one_word_at_100(c.read);
         keep_classic_curly_quotes(r, c.classic);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
     }
