@@ -28,7 +28,6 @@ vek_rect rect_of(const RnnBox& b, int x, int y)
     return {clamp16(x + b.left), clamp16(x + b.right), clamp16(y + b.top), clamp16(y + b.bottom)};
 }
 
-
 std::u16string word_text(const WordList& words, const BlobList& blobs, int w)
 {
     std::u16string t;
