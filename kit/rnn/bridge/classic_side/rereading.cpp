@@ -1059,6 +1059,60 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
     return changed;
 }
 
+namespace
+{
+
+// Letters heavy ink makes another's (read, meant): an i whose dot ran into its stem reads l, or I
+// where its serifs spread, and a U whose diaeresis blotted into it reads O.
+constexpr std::array<std::pair<char16_t, char16_t>, 3> kHeavyLookalikes = {{
+    {u'l', u'i'}, {u'I', u'i'}, {u'O', u'\u00DC'},
+}};
+
+} // namespace
+
+int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an option's letter, an abbreviation ("ls" beside "is").
+    constexpr size_t MIN_LETTERS = 3;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = text_of(w);
+        bool mended = false;
+        for (const auto& [a, b] : letter_runs(text)) {
+            std::u16string letters = text.substr(a, b - a);
+            if (letters.size() < MIN_LETTERS || known(letters))
+                continue;
+            size_t at = 0;
+            char16_t meant = 0;
+            int twins = 0;
+            for (size_t k = 0; k < letters.size(); ++k) {
+                const char16_t read = letters[k];
+                for (const auto& [x, y] : kHeavyLookalikes) {
+                    // A capital read for a small letter only within a word; one that opens it is
+                    // that word's capital, and the lexicon's small word would hide it.
+                    if (read != x || (is_capital(x) && !is_capital(y) && k == 0))
+                        continue;
+                    letters[k] = y;
+                    if (known(letters))
+                        at = a + k, meant = y, ++twins;
+                    letters[k] = read;
+                }
+            }
+            if (twins != 1)
+                continue;
+            text[at] = meant;
+            mended = true;
+        }
+        if (mended) {
+            set_letters(w, text);
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int drop_ampersands_before_words(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
 {
@@ -1707,7 +1761,7 @@ bool has_period_split_twin(const VekError* error, const void* lexicon, const std
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
     // Each run of letters on its own ("cl,accécler": "accécler").
-    for (const auto [i, j] : letter_runs(word)) {
+    for (const auto& [i, j] : letter_runs(word)) {
         const std::u16string w = word.substr(i, j - i);
         if (w.size() < 3 || !lexicon)
             continue;
@@ -1795,7 +1849,7 @@ bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const
 {
     if (!lexicon)
         return false;
-    for (const auto [i, j] : letter_runs(word)) {
+    for (const auto& [i, j] : letter_runs(word)) {
         const std::u16string w = word.substr(i, j - i);
         if (w.size() < 2)
             continue;
@@ -3899,6 +3953,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         if (lexicon) {
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             mend_f_ligatures(reading, known);
+            settle_heavy_lookalikes(reading, known);
             settle_foreign_letters_by_lexicon(reading, in.languages, known);
             drop_ampersands_before_words(reading, s.classic, known);
         }

@@ -634,6 +634,11 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 // "fyttal" for "flyttal"). The reader's training lines were drawn without ligatures; print sets
 // them in most book faces. `known` judges a run of letters. Returns how many letters were put back.
 int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// The letters heavy ink turns into others' (an i read l, or I within a word; a Ü read O) put
+// back in a run of letters the lexicon does not know, where one such letter changed, and only
+// one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
+// letters. Returns how many words changed.
+int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // An ampersand the reader read against a word's first letter, where the letters after it are a
 // word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an
 // accent into its letter, and the reader reads the blot as "&" before the letter ("&être",

@@ -1813,6 +1813,52 @@ TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
     EXPECT_EQ(utf8_of(r.text), "fat,");
 }
 
+// Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
+// letter goes back where the word is then one the lexicon knows, and only then.
+TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = {u"Teilgr\u00F6\u00DFe", u"exit", u"\u00DCberpr\u00FCfen", u"Selten",
+        u"Seiten", u"installiert", u"Debug", u"Teil", u"Tell", u"is", u"dpkg", u"\u00D6l", u"\u00DCl", u"lila", u"bail", u"bali"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        {u"die Tellgr\u00F6\u00DFe:", u"die Teilgr\u00F6\u00DFe:", 1},
+        {u"\u00BBexlt\u00AB", u"\u00BBexit\u00AB", 1},
+        {u"exIt", u"exit", 1},                                          // an I within the word
+        {u"Oberpr\u00FCfen", u"\u00DCberpr\u00FCfen", 1},
+        {u"Selten", u"Selten", 0},                                      // a known word stays, though Seiten is one too
+        {u"Tell", u"Tell", 0},                                          // so does one whose twin is known too
+        {u"Installiert", u"Installiert", 0},                            // a capital opening a word is its own
+        {u"dpkg INSTALLIERT", u"dpkg INSTALLIERT", 0},                  // nor a word in capitals
+        {u"Debug-Optlo-", u"Debug-Optlo-", 0},                          // no twin known
+        {u"Tellgr\u00F6\u00DFe Debug exlt", u"Teilgr\u00F6\u00DFe Debug exit", 2},
+        {u"exlt-Tellgr\u00F6\u00DFe", u"exit-Teilgr\u00F6\u00DFe", 1},       // each run of letters alone
+        {u"ls", u"ls", 0},                                              // too short to tell ("is")
+        {u"Ol", u"Ol", 0},
+        {u"lIla", u"lila", 1},
+        {u"ball", u"ball", 0},                                          // two twins: the ink cannot tell
+        {u"Olung", u"Olung", 0},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_heavy_lookalikes(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        std::u16string fromChars;
+        for (const RnnWord& w : r.words) {
+            if (!fromChars.empty())
+                fromChars += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromChars += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // The blot of an accent run into its letter, read as an ampersand before the word, goes where the
 // letters after it are a word; an ampersand the classic text has, one between words, one before a
 // word unknown or before a letter alone ("&c"), stays.
