@@ -982,6 +982,29 @@ bool takes_letters_of_languages(const std::u16string& from, const std::u16string
     return any;
 }
 
+// A letter put in at a place of a word: one of the changes a rule tries.
+struct LetterChange {
+    size_t at;
+    char16_t letter;
+};
+
+// The one change among `tries` that makes `word` a word the lexicon knows; none when no change
+// does, or more than one does (the lexicon cannot tell which letter was meant).
+std::optional<LetterChange> sole_known_change(
+    std::u16string word, const std::vector<LetterChange>& tries, const std::function<bool(const std::u16string&)>& known)
+{
+    std::optional<LetterChange> found;
+    int twins = 0;
+    for (const LetterChange& c : tries) {
+        const char16_t read = word[c.at];
+        word[c.at] = c.letter;
+        if (known(word))
+            found = c, ++twins;
+        word[c.at] = read;
+    }
+    return twins == 1 ? found : std::nullopt;
+}
+
 } // namespace
 
 bool mends_foreign_letters(
@@ -1017,18 +1040,15 @@ int settle_foreign_letters_by_lexicon(
         if (core.size() < 2 || at == core.end() || known(core))
             continue;
         const char16_t read = *at;
-        char16_t twin = 0;
-        int twins = 0;
-        for (char16_t x : letters) {
-            if (x == read || bare_letter(x) != bare_letter(read) || !is_letter(x))
-                continue;
-            *at = x;
-            if (known(core))
-                twin = x, ++twins;
-        }
-        if (twins != 1)
+        const size_t place = size_t(at - core.begin());
+        std::vector<LetterChange> tries;
+        for (char16_t x : letters)
+            if (x != read && bare_letter(x) == bare_letter(read) && is_letter(x))
+                tries.push_back({ place, x });
+        const std::optional<LetterChange> twin = sole_known_change(core, tries, known);
+        if (!twin)
             continue;
-        text[a + size_t(at - core.begin())] = twin;
+        text[a + place] = twin->letter;
         set_letters(w, text);
         ++changed;
     }
@@ -1079,28 +1099,20 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
         std::u16string text = text_of(w);
         bool mended = false;
         for (const auto& [a, b] : letter_runs(text)) {
-            std::u16string letters = text.substr(a, b - a);
+            const std::u16string letters = text.substr(a, b - a);
             if (letters.size() < MIN_LETTERS || known(letters))
                 continue;
-            size_t at = 0;
-            char16_t meant = 0;
-            int twins = 0;
-            for (size_t k = 0; k < letters.size(); ++k) {
-                const char16_t read = letters[k];
-                for (const auto& [x, y] : kHeavyLookalikes) {
+            std::vector<LetterChange> tries;
+            for (size_t k = 0; k < letters.size(); ++k)
+                for (const auto& [x, y] : kHeavyLookalikes)
                     // A capital read for a small letter only within a word; one that opens it is
                     // that word's capital, and the lexicon's small word would hide it.
-                    if (read != x || (is_capital(x) && !is_capital(y) && k == 0))
-                        continue;
-                    letters[k] = y;
-                    if (known(letters))
-                        at = a + k, meant = y, ++twins;
-                    letters[k] = read;
-                }
-            }
-            if (twins != 1)
+                    if (letters[k] == x && !(is_capital(x) && !is_capital(y) && k == 0))
+                        tries.push_back({ k, y });
+            const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
+            if (!meant)
                 continue;
-            text[at] = meant;
+            text[a + meant->at] = meant->letter;
             mended = true;
         }
         if (mended) {

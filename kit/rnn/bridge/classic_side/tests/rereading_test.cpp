@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -161,6 +162,19 @@ std::string text_of_exception(std::exception_ptr e)
 
 using rereading_test::english;
 using rereading_test::greek;
+
+// The kit's lexicon of that name ("frn"), loaded once for the whole run; null if it does not load.
+stt_lexenv* lexicon_env(const std::string& name)
+{
+    static std::map<std::string, stt_lexenv*> loaded;
+    const auto found = loaded.find(name);
+    if (found != loaded.end())
+        return found->second;
+    lex_handle h = nullptr;
+    const std::string path = std::string(QUNE_LEXICON_DIR) + "/" + name + ".zlex";
+    stt_lexenv* env = lex_load(path.c_str(), 0, &h) && h ? vek_lex_set_env(h) : nullptr;
+    return loaded[name] = env;
+}
 
 } // namespace
 
@@ -1040,12 +1054,7 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
 
 TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtful)
 {
-    static stt_lexenv* spanish = [] {
-        lex_handle h = nullptr;
-        if (!lex_load(QUNE_LEXICON_DIR "/spn.zlex", 0, &h) || !h)
-            return static_cast<stt_lexenv*>(nullptr);
-        return vek_lex_set_env(h);
-    }();
+    stt_lexenv* spanish = lexicon_env("spn");
     ASSERT_NE(spanish, nullptr);
     struct Case {
         const char16_t* word;
@@ -1063,12 +1072,7 @@ TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtf
     EXPECT_FALSE(has_swapped_accent_twin(nullptr, nullptr, u"est\u00e9"));
 
     // A ring read for a diaeresis over an a, or the other way.
-    static stt_lexenv* swedish = [] {
-        lex_handle h = nullptr;
-        if (!lex_load(QUNE_LEXICON_DIR "/swd.zlex", 0, &h) || !h)
-            return static_cast<stt_lexenv*>(nullptr);
-        return vek_lex_set_env(h);
-    }();
+    stt_lexenv* swedish = lexicon_env("swd");
     ASSERT_NE(swedish, nullptr);
     const Case swedishCases[] = {
         {u"fr\u00e4n", true},   // från
@@ -1083,12 +1087,7 @@ TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtf
 
 TEST(RereadingRules, AnUnknownWordThatIsAWordWithOneLookAlikeLetterReadTheOtherWayIsDoubtful)
 {
-    static stt_lexenv* french = [] {
-        lex_handle h = nullptr;
-        if (!lex_load(QUNE_LEXICON_DIR "/frn.zlex", 0, &h) || !h)
-            return static_cast<stt_lexenv*>(nullptr);
-        return vek_lex_set_env(h);
-    }();
+    stt_lexenv* french = lexicon_env("frn");
     ASSERT_NE(french, nullptr);
     ASSERT_NE(english(), nullptr);
     struct Case {
@@ -1159,12 +1158,7 @@ TEST(RereadingRules, ACapitalsWordWhoseLastStrokeIsItsNumberIsDoubtful)
 
 TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
 {
-    static stt_lexenv* swedish = [] {
-        lex_handle h = nullptr;
-        if (!lex_load(QUNE_LEXICON_DIR "/swd.zlex", 0, &h) || !h)
-            return static_cast<stt_lexenv*>(nullptr);
-        return vek_lex_set_env(h);
-    }();
+    stt_lexenv* swedish = lexicon_env("swd");
     ASSERT_NE(swedish, nullptr);
     struct Case {
         const char16_t *word, *next;
@@ -1198,12 +1192,8 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
 
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
 {
-    const auto load = [](const char* path) {
-        lex_handle h = nullptr;
-        return lex_load(path, 0, &h) && h ? vek_lex_set_env(h) : static_cast<stt_lexenv*>(nullptr);
-    };
-    static stt_lexenv* italian = load(QUNE_LEXICON_DIR "/itl.zlex");
-    static stt_lexenv* english = load(QUNE_LEXICON_DIR "/eng.zlex");
+    stt_lexenv* italian = lexicon_env("itl");
+    stt_lexenv* english = lexicon_env("eng");
     ASSERT_NE(italian, nullptr);
     ASSERT_NE(english, nullptr);
     EXPECT_FALSE(is_digit_for_letter_word(nullptr, english, u"returns", u"0", u"when")) << "no word o";
@@ -1250,12 +1240,8 @@ TEST(RereadingRules, AStrokeAfterAWordOfCapitalsIsDoubtful)
 
 TEST(RereadingRules, AStrokeSetApartFromTheWordItEndsOrBeginsIsDoubtful)
 {
-    const auto load = [](const char* path) {
-        lex_handle h = nullptr;
-        return lex_load(path, 0, &h) && h ? vek_lex_set_env(h) : static_cast<stt_lexenv*>(nullptr);
-    };
-    static stt_lexenv* italian = load(QUNE_LEXICON_DIR "/itl.zlex");
-    static stt_lexenv* french = load(QUNE_LEXICON_DIR "/frn.zlex");
+    stt_lexenv* italian = lexicon_env("itl");
+    stt_lexenv* french = lexicon_env("frn");
     ASSERT_NE(italian, nullptr);
     ASSERT_NE(french, nullptr);
     struct Case {
