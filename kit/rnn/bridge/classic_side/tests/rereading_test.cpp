@@ -166,7 +166,8 @@ using rereading_test::greek;
 // The kit's lexicon of that name ("frn"), loaded once for the whole run; null if it does not load.
 stt_lexenv* lexicon_env(const std::string& name)
 {
-    static std::map<std::string, stt_lexenv*> loaded;
+    // Never destroyed: the lexicons stay reachable to the end of the run, as loaded lexicons do.
+    static auto& loaded = *new std::map<std::string, stt_lexenv*>;
     const auto found = loaded.find(name);
     if (found != loaded.end())
         return found->second;
