@@ -151,6 +151,11 @@ public:
     Typography(const DecDecision& d, const std::vector<DecBox>* boxes, stt_nn* classifier)
         : d_(d), boxes_(boxes), classifier_(classifier)
     {
+        for (const DecNode& n : d.nodes) {
+            if (size_t(n.position) >= best_.size())
+                best_.resize(size_t(n.position) + 1, NOT_FOUND + 1);
+            best_[size_t(n.position)] = std::min(best_[size_t(n.position)], n.wocr);
+        }
     }
     int pair(int reference, int node)
     {
@@ -164,6 +169,17 @@ public:
         const DecNode& K = d_.nodes[size_t(node)];
         const DecBox& a = (*boxes_)[size_t(R.position)];
         const DecBox& b = (*boxes_)[size_t(K.position)];
+        // Faces set the slash at every height: on the base line as tall as the digits, or
+        // hanging below it. Its rows beside its neighbours tell nothing against a slash the
+        // shapes read at least as well as anything else and that stands about as tall as its
+        // neighbour (the stroke letters and the one they confuse it with stand as tall as the
+        // digits, and would always win); a blob read as a slash that is much shorter or taller
+        // than its neighbour is a comma's or a quote's beside a letter or a dash, and its rows
+        // do tell.
+        if ((sure_slash(R) && tall_beside(a, b)) || (sure_slash(K) && tall_beside(b, a))) {
+            cache_.emplace(key, 0);
+            return 0;
+        }
         t1_.assign(R.text.begin(), R.text.end()), t2_.assign(K.text.begin(), K.text.end());
         t1_.push_back(0), t2_.push_back(0);
         int score = 0;
@@ -176,7 +192,18 @@ public:
     }
 
 private:
+    static bool tall_beside(const DecBox& slash, const DecBox& other)
+    {
+        const int s = slash.bottom - slash.top, o = other.bottom - other.top;
+        return 4 * s >= 3 * o && s <= 2 * o;
+    }
+    bool sure_slash(const DecNode& n) const
+    {
+        return n.text == u"/" && size_t(n.position) < best_.size() && n.wocr <= best_[size_t(n.position)];
+    }
+
     const DecDecision& d_;
+    std::vector<int> best_; // the best reading weight of each position
     const std::vector<DecBox>* boxes_;
     stt_nn* classifier_;
     std::unordered_map<uint64_t, int> cache_; // by reference and node

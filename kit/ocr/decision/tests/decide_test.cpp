@@ -4,6 +4,7 @@
 #include "dec_decide.h"
 #include "dec_special.h"
 #include "dec_test_util.h"
+#include "vek_stages.h"
 
 #include <gtest/gtest.h>
 
@@ -875,5 +876,74 @@ TEST(DecideShape, PathsSortedAsAStableSortByWeight)
             ASSERT_EQ(paths[k].nodes, want[k].nodes);
             ASSERT_EQ(paths[k].Wsum, want[k].Wsum);
         }
+    }
+}
+
+// A topology that finds fault with every slash beside a digit or a letter, as the table does
+// with a slash that stands on the base line as tall as the digits, and with every 'x' too.
+int slash_faulting_topology(stt_nn*, uint16_t* first, uint16_t* second, int, int, int, int* score)
+{
+    const auto faulted = [](const uint16_t* t) { return t[0] == u'/' || t[0] == u'x'; };
+    *score = faulted(first) || faulted(second) ? 40 : 0;
+    return 0;
+}
+
+// The slash the shapes read at least as well as the stroke letters and the one keeps its place
+// against its neighbours' rows (which say nothing of a slash); one the shapes read worse pays
+// them, and so does every other reading.
+TEST(DecideShape, ASlashTheShapesReadBestPaysNoTypography)
+{
+    struct TopologyStage {
+        VekStages saved = vek_stages();
+        TopologyStage()
+        {
+            VekStages t = saved;
+            t.vek_nn_topolo = slash_faulting_topology;
+            vek_stages_install(t);
+        }
+        ~TopologyStage() { vek_stages_install(saved); }
+    } stage;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<std::u16string, int>>> readings; // (text, weight) per position
+        std::u16string best;
+        int typography;       // the best path's typographic weight
+        std::u16string other; // another path, and its typographic weight
+        int otherTypography;
+        int middleHeight = 30; // the middle blob's rows; the others have 30
+    };
+    const Case cases[] = {
+        {"a slash tied with the one between digits", {{{u"8", 0}}, {{u"/", 0}, {u"1", 0}}, {{u"0", 0}}}, u"8/0", 0, u"810", 0},
+        {"a slash read best before the one", {{{u"8", 0}}, {{u"/", 0}, {u"1", 5}}, {{u"0", 0}}}, u"8/0", 0, u"810", 0},
+        {"a slash in a code of letters", {{{u"P", 0}}, {{u"/", 0}, {u"l", 0}, {u"1", 0}}, {{u"N", 0}}}, u"P/N", 0,
+         u"PlN", 0},
+        {"a slash read worse than the one", {{{u"8", 0}}, {{u"1", 0}, {u"/", 5}}, {{u"0", 0}}}, u"810", 0, u"8/0", 60},
+        {"an x still pays", {{{u"8", 0}}, {{u"x", 0}}, {{u"0", 0}}}, u"8x0", 60, u"8x0", 60},
+        {"a slash a little shorter than the digits", {{{u"8", 0}}, {{u"/", 0}, {u"1", 0}}, {{u"0", 0}}}, u"8/0", 0,
+         u"810", 0, 24},
+        {"a short blob read as a slash is the comma", {{{u"8", 0}}, {{u"/", 0}, {u",", 0}}, {{u"0", 0}}}, u"8,0", 0,
+         u"8/0", 60, 12},
+        {"a blob read as a slash twice as tall as a dash", {{{u"-", 0}}, {{u"/", 0}, {u",", 0}}, {{u"-", 0}}},
+         u"-,-", 0, u"-/-", 60, 70},
+    };
+    for (const Case& c : cases) {
+        DecDecision d;
+        std::vector<std::vector<int>> chains(c.readings.size());
+        std::vector<DecBox> boxes(c.readings.size(), DecBox{10, 40, 0, 10});
+        boxes[1].top = boxes[1].bottom - c.middleHeight;
+        for (size_t p = 0; p < c.readings.size(); ++p)
+            for (const auto& [text, weight] : c.readings[p]) {
+                chains[p].push_back(int(d.nodes.size()));
+                d.nodes.push_back(DecNode{int(p), int(chains[p].size()) - 1, text, weight, 0});
+            }
+        DecWeights w;
+        dec_build_paths(chains, 16, w, d, &boxes, nullptr);
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        dec_sort_paths(d.paths);
+        EXPECT_EQ(narrow(d.paths.front().text), narrow(c.best)) << c.name;
+        EXPECT_EQ(d.paths.front().wtypo, c.typography) << c.name;
+        const auto other = std::find_if(d.paths.begin(), d.paths.end(), [&](const DecPath& p) { return p.text == c.other; });
+        ASSERT_NE(other, d.paths.end()) << c.name;
+        EXPECT_EQ(other->wtypo, c.otherTypography) << c.name;
     }
 }
