@@ -63,6 +63,18 @@ bool is_number_word(const std::u16string& t)
         ++k;
     return k > 0 && (k == t.size() || all_in(t.substr(k), FORCE_LEFT));
 }
+// A number's inner mark (the point of 1.619, the colon of 06:15, a decimal comma) with a digit
+// on either side of it, the mark ending the first word or starting the second.
+bool is_number_mark(char16_t c) { return c == u'.' || c == u',' || c == u':'; }
+bool digits_across_mark(const std::u16string& first, const std::u16string& second)
+{
+    const size_t n = first.size();
+    if (n >= 2 && is_number_mark(first[n - 1]) && dec_is_digit(first[n - 2]) && !second.empty()
+        && dec_is_digit(second[0]))
+        return true;
+    return n >= 1 && dec_is_digit(first[n - 1]) && second.size() >= 2 && is_number_mark(second[0])
+        && dec_is_digit(second[1]);
+}
 bool all_symbols(const std::u16string& t)
 {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_symbol(c); });
@@ -361,6 +373,10 @@ private:
                          (digit = digit_alternative(b)) != 0)
                     forced = true;
             }
+            // The same inside a number across its point, comma or colon (06: 15, 1 .619): the
+            // mark's and a narrow one's side bearings open the gap.
+            if (!forced && i == 1 && digits_across_mark(first, t) && 3 * gap < 2 * gaps_.median)
+                forced = true;
             // A name in capitals numbered by digits (FILE1, FICHERO1,): a digit's advance is wider
             // than its ink, so the gap before it can pass the break value; a gap well under the
             // line's word spaces joins it, as it joins a number's digits.

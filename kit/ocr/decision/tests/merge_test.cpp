@@ -434,3 +434,30 @@ TEST(WordMerge, ALineOfPiecesAtTheirOwnLetterGapsIsOneWord)
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
 }
+
+// A number cut beside its point, comma or colon, where the mark's and a narrow one's side
+// bearings open a gap past the break value: a gap well under the line's word spaces joins it; a
+// word space, a word or a mark without a digit beyond it keeps the words apart.
+TEST(WordMerge, NumberCutAtItsPointCommaOrColonIsJoined)
+{
+    Lexicon words({"or", "la", "is"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    const Case cases[] = {
+        {"the colon of a time", {{u"06:", 0}, {u"15", 10}, {u"or", 22}, {u"is", 22}}, {"06:15", "or", "is"}},
+        {"the point of a version", {{u"v1", 0}, {u".11.13", 10}, {u"or", 22}, {u"is", 22}}, {"v1.11.13", "or", "is"}},
+        {"a decimal comma", {{u"114,", 0}, {u"18", 10}, {u"la", 22}, {u"is", 22}}, {"114,18", "la", "is"}},
+        {"a point of thousands", {{u"1", 0}, {u".619.264", 10}, {u"la", 22}, {u"is", 22}}, {"1.619.264", "la", "is"}},
+        {"numbers at a word space", {{u"1994,", 0}, {u"1995", 20}, {u"or", 22}, {u"is", 22}},
+         {"1994,", "1995", "or", "is"}},
+        {"a word after the comma", {{u"12,", 0}, {u"la", 10}, {u"or", 22}, {u"is", 22}}, {"12,", "la", "or", "is"}},
+        {"a word before the colon", {{u"la:", 0}, {u"15", 10}, {u"or", 22}, {u"is", 22}}, {"la:", "15", "or", "is"}},
+        {"a point ending the sentence", {{u"12", 0}, {u".", 10}, {u"or", 22}, {u"is", 22}}, {"12.", "or", "is"}},
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        p.lines[p.line_index].break_value = 9;
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
