@@ -38,8 +38,10 @@ def reading(path):
 
 
 def count_alone(token, text):
-    """How often a token stands alone in the text (whitespace runs as one space)."""
-    pattern = r"(?<![^\W_])" + re.escape(token).replace(r"\ ", " ") + r"(?![^\W_])"
+    """How often a token stands alone in the text (whitespace runs as one space): no letter or digit
+    next to it, nor a mark that carries it on into one (v1.2.3 is not read in v1.2.3.4)."""
+    pattern = (r"(?<![^\W_])(?<![^\W_][.,:/\-])" + re.escape(token).replace(r"\ ", " ")
+               + r"(?![^\W_])(?![.,:/\-][^\W_])")
     return len(re.findall(pattern, text))
 
 
