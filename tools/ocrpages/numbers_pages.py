@@ -362,7 +362,6 @@ GROFF_NAMES = {"€": "\\[Eu]", "°": "\\[de]", "º": "\\[Om]", "ª": "\\[Of]", 
 
 def troff_line(text):
     text = "".join(GROFF_NAMES.get(c, c) for c in text)
-    # A hyphen inside a code is a minus-free hyphen that never breaks the line.
     return ("\\&" + text) if text[:1] in ".'" else text
 
 
