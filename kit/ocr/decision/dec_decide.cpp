@@ -1171,6 +1171,7 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         vek_dec_special_initial_l(settled, charset);
         if (vek_dec_numbered_by_one(settled, env, charset) < 0)
             return -1;
+        vek_dec_roman_bracket(settled, env, charset);
         vek_dec_capitals_l(settled, charset);
         vek_dec_special_O0(settled, charset);
         // A capital O next to a digit is a 0 unless it ends a lexicon word numbered by that

@@ -1,6 +1,7 @@
 #include "dec_special.h"
 
 #include "dec_chars.h"
+#include "dec_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -393,6 +394,31 @@ int vek_dec_numbered_by_one(std::u16string& text, const stt_lexenv* env, const u
         return r < 0 ? -1 : 0;
     });
     return walked < 0 ? walked : changed;
+}
+
+int vek_dec_roman_bracket(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    // Two capitals at least before it: a lone capital and a bracket is too little to tell.
+    constexpr size_t MIN_NUMERAL_CAPITALS = 2;
+    if (!env || !permitted(charset, u'I'))
+        return 0;
+    int changed = 0;
+    for_each_piece(text, [&](size_t a, size_t b) {
+        if (b >= text.size() || text[b] != u']' || b - a < MIN_NUMERAL_CAPITALS || (a > 0 && text[a - 1] == u'['))
+            return 0;
+        if (!std::all_of(text.begin() + ptrdiff_t(a), text.begin() + ptrdiff_t(b), [](char16_t c) {
+                return dec_is_capital(c) && c != DEC_STROKE;
+            }))
+            return 0;
+        std::vector<uint16_t> numeral(text.begin() + ptrdiff_t(a), text.begin() + ptrdiff_t(b));
+        numeral.push_back(u'I');
+        numeral.push_back(0);
+        int weight = 0;
+        if (vek_lex_regex_flex_match(numeral.data(), env, &weight) == WORD_RULE_ROMAN_NUM)
+            text[b] = u'I', changed = 1;
+        return 0;
+    });
+    return changed;
 }
 
 namespace {

@@ -33,6 +33,11 @@ int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const 
 // bracket) becomes the 1. No capital word ends in a small l. 1 when a piece
 // changed, 0 when none did, -1 on a lookup error.
 int vek_dec_numbered_by_one(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
+// A Roman numeral's last I read as a closing square bracket that opens nowhere (MCMXLVII] for
+// MCMXLVIII: the I's serifs make the bracket's corners): when the capitals before the bracket,
+// two or more, with an I for it are a Roman numeral by the word rules, the bracket becomes the I.
+// 1 when a piece changed, 0 when none did.
+int vek_dec_roman_bracket(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Letters read under another accent of the same letter (a circumflex or diaeresis for a tilde, a
 // ring or grave accent; an f for an i under an acute; à, Ö for ò), in a piece of a word that is no lexicon word: when the piece,
 // punctuation around it aside, with at most three of its accented letters under another accent

@@ -190,6 +190,37 @@ TEST(SpecialShapes, ACapitalWordNumberedByOneReadAsASmallLTakesTheDigit)
     }
 }
 
+TEST(SpecialShapes, ARomanNumeralsLastIReadAsAClosingBracketIsTheI)
+{
+    Lexicon words({"all"}, 1);
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    std::vector<uint8_t> noCapitalI(DEC_CHARSET_EXTENT, 1);
+    noCapitalI[u'I'] = 0;
+    struct Case {
+        std::u16string read, expected;
+        const uint8_t* charset;
+    };
+    const Case cases[] = {
+        {u"MCMXLVII]", u"MCMXLVIII", nullptr},
+        {u"MM]", u"MMI", nullptr},
+        {u"XX],", u"XXI,", nullptr},           // punctuation after the numeral stays
+        {u"(MMII]", u"(MMIII", nullptr},       // an opening parenthesis the bracket does not close
+        {u"[MM]", u"[MM]", nullptr},           // a numeral in brackets
+        {u"X]", u"X]", nullptr},               // one capital is too little
+        {u"XIII]", u"XIII]", nullptr},         // no numeral with one I more
+        {u"DVD]", u"DVD]", nullptr},           // capitals that are no numeral
+        {u"mm]", u"mm]", nullptr},             // small letters
+        {u"MM]", u"MM]", noCapitalI.data()},   // no capital I on the page
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        const int changed = vek_dec_roman_bracket(text, env.get(), c.charset);
+        EXPECT_EQ(changed, c.expected != c.read ? 1 : 0) << narrow(c.read);
+        EXPECT_EQ(narrow(text), narrow(c.expected)) << narrow(c.read);
+    }
+}
+
 TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAccent)
 {
     Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más", "debería", "fichero", "può", "ciò", "là"}, 1);
