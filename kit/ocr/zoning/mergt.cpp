@@ -134,6 +134,26 @@ bool is_paragraph(const stt_block& M)
     return w >= 10 * c && h >= 3 * c;
 }
 
+// A ledger's column of labels, not prose: a paragraph with narrow leaves on its right, within its
+// rows, one level with its first line and at least one more below it (the amounts of a receipt,
+// the prices of a price list, set right of their items). Stacked short items are joined into a
+// block as wide and as tall as a paragraph, but a paragraph of prose has no column of figures
+// beside it that keeps to its rows.
+bool holds_ledger_rows(const BlockList& blocks, const std::vector<int>& members, const stt_block& M)
+{
+    constexpr long NARROW_CHARS = 8; // an amount, a price or a count is narrower than this many heights
+    const long c = std::max(1, zn::char_height(M));
+    bool top = false, below = false;
+    for (int o : members) {
+        const stt_block& O = blocks[o];
+        if (O.x0 < M.x1 || O.x1 - O.x0 >= NARROW_CHARS * c || 2 * O.y0 < 2 * M.y0 - c || 2 * O.y1 > 2 * M.y1 + c)
+            continue;
+        top = top || 2 * std::abs(O.y0 - M.y0) <= c;
+        below = below || O.y0 > M.y0 + c;
+    }
+    return top && below;
+}
+
 } // namespace
 
 // Columns of prose, not a table: paragraphs hold two thirds of the leaves' area, and fewer than
@@ -151,7 +171,7 @@ bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>&
     for (int m : members) {
         const stt_block& M = blocks[m];
         area += long(M.x1 - M.x0) * long(M.y1 - M.y0);
-        if (!is_paragraph(M))
+        if (!is_paragraph(M) || holds_ledger_rows(blocks, members, M))
             continue;
         prose += long(M.x1 - M.x0) * long(M.y1 - M.y0);
         ++paragraphs;

@@ -66,6 +66,20 @@ TEST(ProseColumns, ColumnsOfProseAndTables)
          join({column(100, 300, {{100, 130}, {160, 190}, {220, 250}, {280, 310}}),
                column(400, 600, {{100, 130}, {160, 190}, {220, 250}, {280, 310}})}),
          false},
+        // A receipt: its items stacked into blocks as large as paragraphs, each line's amount a
+        // narrow leaf on the right, kept to the items' rows.
+        {"items joined into paragraphs, amounts beside their rows",
+         join({column(100, 600, {{100, 330}, {360, 520}}),
+               column(900, 1000, {{100, 130}, {200, 230}, {300, 330}, {360, 390}, {490, 520}})}),
+         false},
+        // The same amounts beside prose: a narrow leaf level with its first line alone (a heading
+        // of the next column), or narrow leaves on its left (a list's numbers), leave it prose.
+        {"one narrow leaf level with a paragraph",
+         join({column(100, 600, {{100, 330}, {360, 520}}), column(900, 1000, {{100, 130}, {360, 390}})}), true},
+        {"narrow leaves left of the paragraphs",
+         join({column(200, 700, {{100, 330}, {360, 520}}),
+               column(100, 150, {{100, 130}, {200, 230}, {300, 330}, {360, 390}, {490, 520}})}),
+         true},
         // Paragraphs beside many short cells: the paragraphs do not hold two thirds of the area.
         {"a few paragraphs among many cells",
          join({column(100, 400, {{100, 190}}),
