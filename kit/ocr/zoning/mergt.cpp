@@ -18,7 +18,8 @@ constexpr int NO_DISTANCE = 32767;
 constexpr int MIN_TABLE_LEAVES = 4;
 constexpr int FEW_LEAVES = 16;
 constexpr int GROUP_FIELD_NONE = -1;
-constexpr long NARROW_CHARS = 8;      // an amount, a price or a count is narrower than this many heights
+constexpr long NARROW_CHARS = 8;      // an amount, a price or a count is narrower than this many heights,
+constexpr long LABEL_CHARS = 16;      // a form's labels narrower than this
 constexpr long LEDGER_GAP_CHARS = 3;  // a ledger's amounts stand further from their items than a gutter,
 constexpr long LEDGER_REACH_CHARS = 40; // and nearer than the other side of a page
 
@@ -580,6 +581,19 @@ bool amount_beside(const stt_block& item, const stt_block& amount)
         && gap >= LEDGER_GAP_CHARS * c && gap <= LEDGER_REACH_CHARS * c;
 }
 
+// A form's labels beside the values typed after them on fill-in lines (the value's letters cut
+// from the line they stand on): the labels short, two characters or more, in the values' size of
+// type and a character or more before them.
+bool label_beside(const stt_block& label, const stt_block& value, bool on_line)
+{
+    if (!on_line)
+        return false;
+    const long cl = std::max(1, int(zn::char_height(label))), cv = std::max(1, int(zn::char_height(value)));
+    const long c = std::max(cl, cv), gap = value.x0 - label.x1;
+    return label.x1 - label.x0 < LABEL_CHARS * cl && label.child_count >= 2 && 2 * c <= 3 * std::min(cl, cv) && gap >= c
+        && gap <= LEDGER_REACH_CHARS * c;
+}
+
 } // namespace
 
 std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxes, int b)
@@ -603,22 +617,30 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
 {
     std::vector<int> text;
     std::vector<std::vector<int>> rows;
+    std::vector<bool> lined; // letters cut from a rule they stand on
     for (int b : zn::members(blocks))
         if (is_text(blocks[b]) && is_free(blocks[b])) {
             std::vector<int> r = vek_zn_block_rows(blocks, boxes, b);
-            if (!r.empty())
-                text.push_back(b), rows.push_back(std::move(r));
+            if (r.empty())
+                continue;
+            text.push_back(b), rows.push_back(std::move(r));
+            const std::vector<int> chain = zn_chain_boxes(blocks[b].first_child, boxes);
+            lined.push_back(std::any_of(chain.begin(), chain.end(), [&](int k) {
+                return boxes[k].kind == BOX_CUT_TEXT || boxes[k].kind == BOX_UNDERLINE;
+            }));
         }
-    const auto rows_of = [&](int b) -> const std::vector<int>& {
-        return rows[size_t(std::find(text.begin(), text.end(), b) - text.begin())];
-    };
+    const auto at = [&](int b) { return size_t(std::find(text.begin(), text.end(), b) - text.begin()); };
+    const auto rows_of = [&](int b) -> const std::vector<int>& { return rows[at(b)]; };
     const auto apart = [&](int a, int b) { return blocks[a].x1 <= blocks[b].x0 || blocks[b].x1 <= blocks[a].x0; };
     std::vector<int> done;
     int joined = 0;
     for (int n : text) {
-        if (std::count(done.begin(), done.end(), n) || !is_narrow(blocks[n]) || blocks[n].child_count < 2)
+        const stt_block& N = blocks[n];
+        if (std::count(done.begin(), done.end(), n) || N.x1 - N.x0 >= LABEL_CHARS * std::max(1, int(zn::char_height(N)))
+            || N.child_count < 2)
             continue;
-        // The narrow block, the items on its left, the other narrow blocks on their right, and so on.
+        // A short block, the items on its left or the values on its right, the other short blocks
+        // beside those, and so on.
         std::vector<int> S = { n };
         for (size_t i = 0; i < S.size(); ++i) {
             const stt_block M = blocks[S[i]];
@@ -627,7 +649,8 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                 if (std::count(S.begin(), S.end(), o) || std::count(done.begin(), done.end(), o) || O.y0 >= M.y1
                     || M.y0 >= O.y1)
                     continue;
-                if ((O.x1 <= M.x0 && amount_beside(O, M)) || (M.x1 <= O.x0 && amount_beside(M, O)))
+                if ((O.x1 <= M.x0 && (amount_beside(O, M) || label_beside(O, M, lined[at(S[i])])))
+                    || (M.x1 <= O.x0 && (amount_beside(M, O) || label_beside(M, O, lined[at(o)]))))
                     S.push_back(o);
             }
         }

@@ -41,10 +41,11 @@ bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>&
 // The rows of a text block: the vertical middles of its boxes half a character high or more,
 // those less than half a character apart taken as one row, top to bottom.
 std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxes, int b);
-// Ledgers: a narrow free text block (an amount, a count) and the text blocks on its left a few
-// characters away, with the other narrow blocks on their right, whose rows all run level across
-// them and that hold no other block between them, become one block, so that each item is read
-// on one line with its amount. Returns how many ledgers were joined.
+// Ledgers and forms: a narrow free text block (an amount, a count, a form's labels) and the text
+// blocks on its left a few characters away (its items) or on its right (the values typed after
+// the labels), and so on from those, whose rows all run level across them and that hold no other
+// block between them, become one block, so that each item is read on one line with its amount
+// and each label with its value. Returns how many were joined.
 int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes);
 // Whether they are pieces of text lines cut at wide spaces (justified, fixed-pitch text) instead.
 bool vek_zn_mergt_cut_lines(const BlockList& blocks, const std::vector<int>& members);

@@ -263,6 +263,7 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
     struct Block {
         int x0, x1;
         std::vector<int> rows; // the middles of its lines, one box of the character height each
+        bool onLine = false;   // its letters cut from a rule they stand on
     };
     struct LedgerCase {
         const char* name;
@@ -277,6 +278,11 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         {"a short block level with a paragraph's first line", {{100, 400, {100, 140, 180}}, {700, 780, {100}}}, 2},
         {"a narrow block a gutter away", {{100, 400, {100, 140}}, {420, 480, {100, 140}}}, 2},
         {"a block off the rows between them", {{100, 300, {100, 140}}, {500, 560, {120}}, {800, 880, {100, 140}}}, 3},
+        {"a form's labels and the values typed on fill-in lines after them",
+         {{100, 250, {100, 140, 180}}, {300, 700, {100, 140, 180}, true}}, 1},
+        {"the same blocks with no fill-in lines", {{100, 250, {100, 140, 180}}, {300, 700, {100, 140, 180}}}, 2},
+        {"a list's numbers beside items of several lines", {{100, 150, {100, 180}}, {200, 700, {100, 140, 180, 220}}},
+         2},
         {"a narrow block across the page", {{100, 400, {100}}, {2000, 2080, {100}}}, 2},
         {"a lone mark beside a line", {{100, 400, {100}}, {700, 722, {100}}}, 2},
     };
@@ -301,6 +307,7 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
                     boxes[k].x0 = int16_t(x), boxes[k].x1 = int16_t(x + 20);
                     boxes[k].y0 = int16_t(y - CHAR_HEIGHT / 2), boxes[k].y1 = int16_t(y + CHAR_HEIGHT / 2);
                     boxes[k].block = b;
+                    boxes[k].kind = d.onLine ? uint8_t(BOX_CUT_TEXT) : uint8_t(BOX_TEXT);
                     if (previous < 0)
                         B.first_child = k;
                     else
