@@ -69,6 +69,27 @@ class FormFieldsTest(unittest.TestCase):
                     for item, amount in ITEMS:
                         self.assertIn(item + " " + amount, lines)
 
+    def test_a_frame_touching_its_text_keeps_the_letters(self):
+        # A boxed paragraph whose descenders touch the frame's bottom and whose frame touches the
+        # descenders of the line above: the letters touching it are read with the rest.
+        words = "Validatable things: many empty typed lines, a proxy server"
+        with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
+            for dpi, look in [(200, "copied"), (300, "clean")]:
+                with self.subTest(dpi=dpi, look=look):
+                    s = sheet(dpi, "DejaVu Serif")
+                    s.spec["look"] = look
+                    _, h, baseline = s.line_of("Hg")[1:]
+                    y = s.margin
+                    s.text(s.margin, y, "Quietly typed paragraph above the box, surely")
+                    top = y + baseline + s.pt(1.5)
+                    for k in range(2):
+                        s.text(s.margin + s.pt(4), top + s.pt(2) + k * h, words)
+                    bottom = top + s.pt(2) + h + baseline + s.pt(1.5)
+                    s.box(s.margin, top, s.text_width, bottom - top)
+                    text = " ".join(read(s, folder, "frame-%d-%s" % (dpi, look)))
+                    self.assertIn("Quietly typed paragraph above the box, surely", text)
+                    self.assertEqual(text.count(words), 2, text)
+
 
 if __name__ == "__main__":
     unittest.main()
