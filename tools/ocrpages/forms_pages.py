@@ -38,7 +38,7 @@ gi.require_version("Pango", "1.0")
 gi.require_version("PangoCairo", "1.0")
 import cairo  # noqa: E402
 import numpy  # noqa: E402
-from gi.repository import Pango, PangoCairo  # noqa: E402
+from gi.repository import PangoCairo  # noqa: E402
 from PIL import Image, ImageFilter  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
