@@ -218,6 +218,18 @@ class Glyphs:
         return text
 
 
+def drawn_motion(command):
+    """How far a drawing command moves the pen to the right: a line, spline, arc or polygon by the
+    sum of its horizontal offsets, a circle by its diameter, an ellipse by its width; colour and
+    thickness not at all."""
+    op, numbers = command[1:2], [int(v) for v in re.findall(r"-?\d+", command[2:])]
+    if op in ("l", "p", "P", "~", "a"):
+        return sum(numbers[0::2])
+    if op in ("c", "C", "e", "E") and numbers:
+        return numbers[0]
+    return 0
+
+
 def lines_of(intermediate, sheet, glyphs):
     """The text lines groff drew on a sheet (1 the first), from its intermediate output (groff -Z), in drawing
     order. A word space is where groff marks one or where the pen jumps over a fifth of an em
@@ -254,7 +266,10 @@ def lines_of(intermediate, sheet, glyphs):
             _, _, number, name = raw.split()[:4]
             fonts[number] = name
             continue
-        if raw.startswith(("x", "#", "D", "F", "m")) or not raw:
+        if raw.startswith("D"):
+            x += drawn_motion(raw)
+            continue
+        if raw.startswith(("x", "#", "F", "m")) or not raw:
             continue
         i = 0
         while i < len(raw):

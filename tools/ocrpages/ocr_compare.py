@@ -32,7 +32,9 @@ reading): --ours-option=--decoder --ours-option=best reads again along the best 
 --max-cer fails the run (status 1) when our CER of a group is above the value: a floor the engine
 meets today, so that a regression shows. Groups: all, look:*, language:*, family:*, points:*,
 columns:*, table:yes|no (Pango pages with a table), fonts:seen|unseen, and on the styled set (--styled) style:bold|italic and style and
-fonts together (style:bold/fonts:unseen).
+fonts together (style:bold/fonts:unseen); on a set whose pages.tsv has a "kind" column (forms_pages.py)
+kind:*, renderer:* and kind and fonts together (kind:grid/fonts:unseen), and there runs of four or more
+leader dots or separator characters are folded into a space before scoring (fold_rules).
 """
 import argparse
 import concurrent.futures
@@ -52,6 +54,15 @@ LINE_BOOKS = {"Wecklein1894": "deu", "sophokle1v3soph": "deu", "cu31924087948174
 
 def normalise(text):
     return " ".join(text.split())
+
+
+# Leader dots and separator lines are no text: a run of four or more of one of these characters,
+# single spaces allowed between them, is scored as one space on the pages that say so.
+RULE_RUN = re.compile(r"([.\-=_])(?: ?\1){3,}")
+
+
+def fold_rules(text):
+    return RULE_RUN.sub(" ", text)
 
 
 # The scanned page's transcription is typed in ASCII ("~" for what its typists could not type), so its
@@ -173,6 +184,9 @@ def read_pages(folder, prefix):
             keys.append("table:" + page["table"])
         if page.get("style"):
             keys += ["style:" + page["style"], "style:%s/fonts:%s" % (page["style"], page["font"])]
+        if page.get("kind"):
+            keys += ["kind:" + page["kind"], "renderer:" + page["renderer"],
+                     "kind:%s/fonts:%s" % (page["kind"], page["font"])]
         if page.get("rasterizer"):
             keys.append("rasterizer:" + page["rasterizer"])
         if page.get("dpi"):
@@ -333,6 +347,9 @@ def main():
         zones_text = normalise(zones.stdout.decode("utf-8", errors="replace")) if zones is not None else ""
         if any(k.startswith("real-page/") for k in keys):
             ours_text, theirs_text, classic_text, zones_text = (as_typed(t, truth) for t in (
+                ours_text, theirs_text, classic_text, zones_text))
+        if any("kind:" in k for k in keys):
+            ours_text, theirs_text, classic_text, zones_text = (normalise(fold_rules(t)) for t in (
                 ours_text, theirs_text, classic_text, zones_text))
         if args.readings:
             stem = os.path.splitext(os.path.basename(picture))[0]

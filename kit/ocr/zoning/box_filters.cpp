@@ -293,6 +293,64 @@ bool vek_zn_boxes_contrast_keeps(const VekError* e, const stt_param* param, cons
     return g.keep;
 }
 
+namespace {
+
+// Whether the box's ink runs down both its ends over most of its height: the sides of a frame.
+// (A frame the letters of the line above touch is taller than its sides; it is cut as a line, and
+// its sides are read as marks beside the letters it keeps.)
+bool framed(int horizontal, int colour, const uint8_t* bitmap, int bpl, const stt_cbox& B)
+{
+    constexpr int SIDE = 3; // pixels in from each end where a frame's side stands
+    const auto ink = [&](int x, int y) {
+        const int bit = (bitmap[size_t(y) * size_t(bpl) + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+        return colour == 0 ? bit == 1 : bit == 0;
+    };
+    const int a0 = horizontal ? B.x0 : B.y0, a1 = horizontal ? B.x1 : B.y1;
+    const int c0 = horizontal ? B.y0 : B.x0, c1 = horizontal ? B.y1 : B.x1;
+    for (int end : { a0, a1 - SIDE }) {
+        int inked = 0;
+        for (int c = c0; c < c1; ++c) {
+            bool any = false;
+            for (int a = std::max(a0, end); a < std::min(a1, end + SIDE) && !any; ++a)
+                any = horizontal ? ink(a, c) : ink(c, a);
+            inked += any;
+        }
+        if (4 * inked < 3 * (c1 - c0))
+            return false;
+    }
+    return true;
+}
+
+// 1 when the long box is a line with characters cut free of it, 0 when not, -1 on failure. A
+// frame is no such line: its sides, as tall as the box and at its ends, would be cut free as
+// characters.
+int rule_holds_letters(const VekError* e, stt_param* param, int horizontal, int colour, const uint8_t* bitmap, int bpl,
+                       const stt_cbox& B, int long_box)
+{
+    if (framed(horizontal, colour, bitmap, bpl, B))
+        return 0;
+    CBoxList pieces;
+    const int r = vek_gr_underline_detect(zn::mut(e), param, colour, horizontal ? 0 : 1, long_box, long_box / 2, bitmap,
+                                          bpl, B.x0, B.x1, B.y0, B.y1, pieces);
+    if (r <= 0)
+        return r;
+    const int across = horizontal ? B.y1 - B.y0 : B.x1 - B.x0;
+    bool letters = false;
+    for (int k : zn::members(pieces)) {
+        const stt_cbox& P = pieces[k];
+        if (P.kind != BOX_CUT_TEXT)
+            continue;
+        const int tall = horizontal ? P.y1 - P.y0 : P.x1 - P.x0;
+        const int start = horizontal ? P.x0 - B.x0 : P.y0 - B.y0, end = horizontal ? B.x1 - P.x1 : B.y1 - P.y1;
+        if (4 * tall >= 3 * across && 4 * std::min(start, end) < across)
+            return 0;
+        letters = true;
+    }
+    return letters ? 1 : 0;
+}
+
+} // namespace
+
 int vek_zn_boxes_filter(const VekError* e, stt_param* param, int horizontal, int colour, const uint8_t* bitmap,
                         int bpl, CBoxList& boxes)
 {
@@ -307,7 +365,16 @@ int vek_zn_boxes_filter(const VekError* e, stt_param* param, int horizontal, int
         const int L = horizontal ? B.x1 - B.x0 : B.y1 - B.y0, T = horizontal ? B.y1 - B.y0 : B.x1 - B.x0;
         if (L > hmax || (L > L128 && 16 * T < L)) {
             if (!s.asian) {
-                boxes.remove(b);
+                // A rule with letters on it or through it (typed text on a form's fill-in line, an
+                // underline through descenders) stays for the underline cut, which keeps the
+                // letters and takes the rule; a bare rule goes.
+                const int held = L > long_box && 8 * T < L
+                    ? rule_holds_letters(e, param, horizontal, colour, bitmap, bpl, B, long_box)
+                    : 0;
+                if (held < 0)
+                    return zn::fail(e, zn::CODE_BOX_FILTER);
+                if (held == 0)
+                    boxes.remove(b);
                 continue;
             }
             if (L > long_box && 8 * T < L) {

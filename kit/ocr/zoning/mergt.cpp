@@ -5,9 +5,11 @@
 
 #include "zn_blocks.h"
 #include "zn_codes.h"
+#include "zn_lines.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,10 @@ constexpr int NO_DISTANCE = 32767;
 constexpr int MIN_TABLE_LEAVES = 4;
 constexpr int FEW_LEAVES = 16;
 constexpr int GROUP_FIELD_NONE = -1;
+constexpr long NARROW_CHARS = 8;      // an amount, a price or a count is narrower than this many heights,
+constexpr long LABEL_CHARS = 16;      // a form's labels narrower than this
+constexpr long LEDGER_GAP_CHARS = 3;  // a ledger's amounts stand further from their items than a gutter,
+constexpr long LEDGER_REACH_CHARS = 40; // and nearer than the other side of a page
 
 bool is_group(const stt_block& b) { return b.flags == zn::BK_GROUP; }
 bool is_text(const stt_block& b) { return b.flags == zn::BK_TEXT; }
@@ -134,6 +140,25 @@ bool is_paragraph(const stt_block& M)
     return w >= 10 * c && h >= 3 * c;
 }
 
+// A ledger's column of labels, not prose: a paragraph with narrow leaves on its right, within its
+// rows, one level with its first line and at least one more below it (the amounts of a receipt,
+// the prices of a price list, set right of their items). Stacked short items are joined into a
+// block as wide and as tall as a paragraph, but a paragraph of prose has no column of figures
+// beside it that keeps to its rows.
+bool holds_ledger_rows(const BlockList& blocks, const std::vector<int>& members, const stt_block& M)
+{
+    const long c = std::max(1, zn::char_height(M));
+    bool top = false, below = false;
+    for (int o : members) {
+        const stt_block& O = blocks[o];
+        if (O.x0 < M.x1 || O.x1 - O.x0 >= NARROW_CHARS * c || 2 * O.y0 < 2 * M.y0 - c || 2 * O.y1 > 2 * M.y1 + c)
+            continue;
+        top = top || 2 * std::abs(O.y0 - M.y0) <= c;
+        below = below || O.y0 > M.y0 + c;
+    }
+    return top && below;
+}
+
 } // namespace
 
 // Columns of prose, not a table: paragraphs hold two thirds of the leaves' area, and fewer than
@@ -151,7 +176,7 @@ bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>&
     for (int m : members) {
         const stt_block& M = blocks[m];
         area += long(M.x1 - M.x0) * long(M.y1 - M.y0);
-        if (!is_paragraph(M))
+        if (!is_paragraph(M) || holds_ledger_rows(blocks, members, M))
             continue;
         prose += long(M.x1 - M.x0) * long(M.y1 - M.y0);
         ++paragraphs;
@@ -544,7 +569,124 @@ bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList
     return give_up_group(blocks, boxes, g, members, pieces);
 }
 
+bool is_narrow(const stt_block& B) { return B.x1 - B.x0 < NARROW_CHARS * std::max(1, int(zn::char_height(B))); }
+
+// An amount beside its item: narrow, two characters or more (a lone mark is a speck or a page's
+// stray letter), at a ledger's distance and in the item's size of type.
+bool amount_beside(const stt_block& item, const stt_block& amount)
+{
+    const long ci = std::max(1, int(zn::char_height(item))), ca = std::max(1, int(zn::char_height(amount)));
+    const long c = std::max(ci, ca), gap = amount.x0 - item.x1;
+    return is_narrow(amount) && amount.child_count >= 2 && 2 * std::max(ci, ca) <= 3 * std::min(ci, ca)
+        && gap >= LEDGER_GAP_CHARS * c && gap <= LEDGER_REACH_CHARS * c;
+}
+
+// A form's labels beside the values typed after them on fill-in lines (the value's letters cut
+// from the line they stand on): the labels short, two characters or more, in the values' size of
+// type and a character or more before them.
+bool label_beside(const stt_block& label, const stt_block& value, bool on_line)
+{
+    if (!on_line)
+        return false;
+    const long cl = std::max(1, int(zn::char_height(label))), cv = std::max(1, int(zn::char_height(value)));
+    const long c = std::max(cl, cv), gap = value.x0 - label.x1;
+    return label.x1 - label.x0 < LABEL_CHARS * cl && label.child_count >= 2 && 2 * c <= 3 * std::min(cl, cv) && gap >= c
+        && gap <= LEDGER_REACH_CHARS * c;
+}
+
 } // namespace
+
+std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxes, int b)
+{
+    const int c = std::max(1, zn::char_height(blocks[b]));
+    std::vector<int> middles;
+    for (int k : zn_chain_boxes(blocks[b].first_child, boxes))
+        if (2 * (boxes[k].y1 - boxes[k].y0) >= c)
+            middles.push_back((boxes[k].y0 + boxes[k].y1) / 2);
+    std::sort(middles.begin(), middles.end());
+    std::vector<int> rows;
+    for (size_t start = 0, i = 1; i <= middles.size(); ++i)
+        if (i == middles.size() || 2 * (middles[i] - middles[i - 1]) > c) {
+            rows.push_back(middles[(start + i - 1) / 2]);
+            start = i;
+        }
+    return rows;
+}
+
+int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
+{
+    std::vector<int> text;
+    std::vector<std::vector<int>> rows;
+    std::vector<bool> lined; // letters cut from a rule they stand on
+    for (int b : zn::members(blocks))
+        if (is_text(blocks[b]) && is_free(blocks[b])) {
+            std::vector<int> r = vek_zn_block_rows(blocks, boxes, b);
+            if (r.empty())
+                continue;
+            text.push_back(b), rows.push_back(std::move(r));
+            const std::vector<int> chain = zn_chain_boxes(blocks[b].first_child, boxes);
+            lined.push_back(std::any_of(chain.begin(), chain.end(), [&](int k) {
+                return boxes[k].kind == BOX_CUT_TEXT || boxes[k].kind == BOX_UNDERLINE;
+            }));
+        }
+    const auto at = [&](int b) { return size_t(std::find(text.begin(), text.end(), b) - text.begin()); };
+    const auto rows_of = [&](int b) -> const std::vector<int>& { return rows[at(b)]; };
+    const auto apart = [&](int a, int b) { return blocks[a].x1 <= blocks[b].x0 || blocks[b].x1 <= blocks[a].x0; };
+    std::vector<int> done;
+    int joined = 0;
+    for (int n : text) {
+        const stt_block& N = blocks[n];
+        if (std::count(done.begin(), done.end(), n) || N.x1 - N.x0 >= LABEL_CHARS * std::max(1, int(zn::char_height(N)))
+            || N.child_count < 2)
+            continue;
+        // A short block, the items on its left or the values on its right, the other short blocks
+        // beside those, and so on.
+        std::vector<int> S = { n };
+        for (size_t i = 0; i < S.size(); ++i) {
+            const stt_block M = blocks[S[i]];
+            for (int o : text) {
+                const stt_block& O = blocks[o];
+                if (std::count(S.begin(), S.end(), o) || std::count(done.begin(), done.end(), o) || O.y0 >= M.y1
+                    || M.y0 >= O.y1)
+                    continue;
+                if ((O.x1 <= M.x0 && (amount_beside(O, M) || label_beside(O, M, lined[at(S[i])])))
+                    || (M.x1 <= O.x0 && (amount_beside(M, O) || label_beside(M, O, lined[at(o)]))))
+                    S.push_back(o);
+            }
+        }
+        if (S.size() < 2)
+            continue;
+        // A ledger's lines run across: every row of every block is level with a row of a block
+        // beside it. The lines of prose beside a short block (a heading, a note) are not.
+        bool level = true;
+        int x0 = 32767, x1 = -32768, y0 = 32767, y1 = -32768;
+        for (int a : S) {
+            const long c = std::max(1, int(zn::char_height(blocks[a])));
+            for (int ya : rows_of(a)) {
+                bool found = false;
+                for (int b : S)
+                    if (b != a && apart(a, b))
+                        for (int yb : rows_of(b))
+                            found = found || 2 * std::abs(ya - yb) <= c;
+                level = level && found;
+            }
+            x0 = std::min<int>(x0, blocks[a].x0), x1 = std::max<int>(x1, blocks[a].x1);
+            y0 = std::min<int>(y0, blocks[a].y0), y1 = std::max<int>(y1, blocks[a].y1);
+        }
+        // Nothing else in their bounds: a block between them belongs to neither.
+        for (int o : zn::members(blocks))
+            if (level && !std::count(S.begin(), S.end(), o) && blocks[o].x0 < x1 && x0 < blocks[o].x1 && blocks[o].y0 < y1
+                && y0 < blocks[o].y1 && (is_text(blocks[o]) || is_group(blocks[o])))
+                level = false;
+        if (!level)
+            continue;
+        done.insert(done.end(), S.begin(), S.end());
+        for (size_t i = 1; i < S.size(); ++i)
+            vek_zn_join_text_blocks(blocks, boxes, S[0], S[i]);
+        ++joined;
+    }
+    return joined;
+}
 
 int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, TbarList& hbars, TbarList& vbars,
                  CBoxList& boxes)
@@ -571,6 +713,9 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, Tb
                 joined = true;
         }
     }
+    // Ledgers no table took: each item's line and its amount read as one line.
+    if (vek_zn_join_ledgers(blocks, boxes) > 0)
+        joined = true;
     if (joined && vek_zn_blocks_sort(e, blocks) < 0)
         return zn::fail(e, zn::CODE_BLOCK_SORT);
     if (vek_gr_tbars_sort(zn::mut(e), hbars) < 0 || vek_gr_tbars_sort(zn::mut(e), vbars) < 0)

@@ -38,6 +38,15 @@ int vek_zn_mergt_other(const BlockList& blocks, int a, int b);
 int vek_zn_mergt_score(const VekError* e, BlockList& blocks, int group, int* s1, int* s2, int* s3);
 // Whether the leaves of a group that would be a borderless table are columns of prose instead.
 bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>& members);
+// The rows of a text block: the vertical middles of its boxes half a character high or more,
+// those less than half a character apart taken as one row, top to bottom.
+std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxes, int b);
+// Ledgers and forms: a narrow free text block (an amount, a count, a form's labels) and the text
+// blocks on its left a few characters away (its items) or on its right (the values typed after
+// the labels), and so on from those, whose rows all run level across them and that hold no other
+// block between them, become one block, so that each item is read on one line with its amount
+// and each label with its value. Returns how many were joined.
+int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes);
 // Whether they are pieces of text lines cut at wide spaces (justified, fixed-pitch text) instead.
 bool vek_zn_mergt_cut_lines(const BlockList& blocks, const std::vector<int>& members);
 // When they are, the pieces of the same lines: for each member, the index (into `members`) of the

@@ -40,6 +40,10 @@ class IntermediateOutputTest(unittest.TestCase):
             ("a raised footnote mark stays on its word", "tfile.\ns7000\nV95500\nt1\nws10000\nh2500\ntnext\n"
              "n12000 0", ["file.1 next"]),
             ("drawing and device commands are no text", "x X devtag:.col 1\nDl 109740 0\ntx\nn2000 0", ["x"]),
+            # .UL goes back to its word's start and draws the rule under it, which leaves the pen at
+            # the rule's end: the next word starts there.
+            ("a drawn rule moves the pen", "tunder\nH72000\nDl 30000 0\ntw\nH109220\ntord\nn12000 0",
+             ["under word"]),
         ]
         for name, body, lines in cases:
             with self.subTest(name):

@@ -66,6 +66,20 @@ TEST(ProseColumns, ColumnsOfProseAndTables)
          join({column(100, 300, {{100, 130}, {160, 190}, {220, 250}, {280, 310}}),
                column(400, 600, {{100, 130}, {160, 190}, {220, 250}, {280, 310}})}),
          false},
+        // A receipt: its items stacked into blocks as large as paragraphs, each line's amount a
+        // narrow leaf on the right, kept to the items' rows.
+        {"items joined into paragraphs, amounts beside their rows",
+         join({column(100, 600, {{100, 330}, {360, 520}}),
+               column(900, 1000, {{100, 130}, {200, 230}, {300, 330}, {360, 390}, {490, 520}})}),
+         false},
+        // The same amounts beside prose: a narrow leaf level with its first line alone (a heading
+        // of the next column), or narrow leaves on its left (a list's numbers), leave it prose.
+        {"one narrow leaf level with a paragraph",
+         join({column(100, 600, {{100, 330}, {360, 520}}), column(900, 1000, {{100, 130}, {360, 390}})}), true},
+        {"narrow leaves left of the paragraphs",
+         join({column(200, 700, {{100, 330}, {360, 520}}),
+               column(100, 150, {{100, 130}, {200, 230}, {300, 330}, {360, 390}, {490, 520}})}),
+         true},
         // Paragraphs beside many short cells: the paragraphs do not hold two thirds of the area.
         {"a few paragraphs among many cells",
          join({column(100, 400, {{100, 190}}),
@@ -240,3 +254,73 @@ TEST(BorderlessTables, GridsBecomeTablesAndEverythingElseIsLeftFree)
 }
 
 } // namespace
+
+// Ledgers no table took: a narrow block of amounts a few characters right of its items, their rows
+// level across, becomes one block with them; prose beside a short block, a gutter's width apart,
+// or a block off their rows between them stays as it is.
+TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
+{
+    struct Block {
+        int x0, x1;
+        std::vector<int> rows; // the middles of its lines, one box of the character height each
+        bool onLine = false;   // its letters cut from a rule they stand on
+    };
+    struct LedgerCase {
+        const char* name;
+        std::vector<Block> blocks;
+        int left; // text blocks after the joining
+    };
+    const std::vector<LedgerCase> cases = {
+        {"items in one block, amounts in two", {{100, 400, {100, 140, 180}}, {700, 780, {100}}, {700, 780, {140, 180}}},
+         1},
+        {"a three-column price list", {{100, 300, {100, 140}}, {500, 560, {100, 140}}, {800, 880, {100, 140}}}, 1},
+        {"two columns of prose on one line grid", {{100, 400, {100, 140, 180}}, {450, 750, {100, 140, 180}}}, 2},
+        {"a short block level with a paragraph's first line", {{100, 400, {100, 140, 180}}, {700, 780, {100}}}, 2},
+        {"a narrow block a gutter away", {{100, 400, {100, 140}}, {420, 480, {100, 140}}}, 2},
+        {"a block off the rows between them", {{100, 300, {100, 140}}, {500, 560, {120}}, {800, 880, {100, 140}}}, 3},
+        {"a form's labels and the values typed on fill-in lines after them",
+         {{100, 250, {100, 140, 180}}, {300, 700, {100, 140, 180}, true}}, 1},
+        {"the same blocks with no fill-in lines", {{100, 250, {100, 140, 180}}, {300, 700, {100, 140, 180}}}, 2},
+        {"a list's numbers beside items of several lines", {{100, 150, {100, 180}}, {200, 700, {100, 140, 180, 220}}},
+         2},
+        {"a narrow block across the page", {{100, 400, {100}}, {2000, 2080, {100}}}, 2},
+        {"a lone mark beside a line", {{100, 400, {100}}, {700, 722, {100}}}, 2},
+    };
+    for (const LedgerCase& c : cases) {
+        BlockList blocks;
+        CBoxList boxes;
+        for (const Block& d : c.blocks) {
+            const int b = blocks.insert(blocks.last);
+            ASSERT_GE(b, 0);
+            blocks[b] = stt_block{};
+            stt_block& B = blocks[b];
+            B.flags = BLOCK_TEXT;
+            zn::char_height(B) = CHAR_HEIGHT;
+            B.x0 = int16_t(d.x0), B.x1 = int16_t(d.x1);
+            B.y0 = int16_t(d.rows.front() - CHAR_HEIGHT / 2), B.y1 = int16_t(d.rows.back() + CHAR_HEIGHT / 2);
+            int previous = -1;
+            for (int y : d.rows)
+                for (int x = d.x0; x + 20 <= d.x1; x += 30) {
+                    const int k = boxes.insert(boxes.last);
+                    ASSERT_GE(k, 0);
+                    boxes[k] = stt_cbox{};
+                    boxes[k].x0 = int16_t(x), boxes[k].x1 = int16_t(x + 20);
+                    boxes[k].y0 = int16_t(y - CHAR_HEIGHT / 2), boxes[k].y1 = int16_t(y + CHAR_HEIGHT / 2);
+                    boxes[k].block = b;
+                    boxes[k].kind = d.onLine ? uint8_t(BOX_CUT_TEXT) : uint8_t(BOX_TEXT);
+                    if (previous < 0)
+                        B.first_child = k;
+                    else
+                        boxes[previous].next_in_block = k;
+                    previous = k;
+                    ++B.child_count;
+                }
+            B.last_child = previous;
+        }
+        vek_zn_join_ledgers(blocks, boxes);
+        int left = 0;
+        for (int b = blocks.first; blocks.live(b); b = blocks.next(b))
+            ++left;
+        EXPECT_EQ(left, c.left) << c.name;
+    }
+}

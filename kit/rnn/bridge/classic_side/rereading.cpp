@@ -1287,6 +1287,89 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
 
 namespace
 {
+// Dots in a row that make a leader (a table of contents' dots, a form's dotted fill-in line):
+// fewer are an ellipsis or a period.
+constexpr int LEADER_LEAST_DOTS = 4;
+
+// How many dots a classic word of dots alone holds (0 for any other word).
+int leader_dots(const std::u16string& text)
+{
+    int dots = 0;
+    for (char16_t c : text) {
+        if (c == u'.' || c == u'\u00B7')
+            ++dots;
+        else if (c == u'\u2026')
+            dots += 3;
+        else if (c != u' ')
+            return 0;
+    }
+    return dots;
+}
+} // namespace
+
+int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    int kept = 0;
+    for (size_t i = 0; i < classic.size();) {
+        size_t j = i;
+        int dots = 0;
+        while (j < classic.size() && classic[j].box.right > classic[j].box.left && leader_dots(classic[j].text) > 0)
+            dots += leader_dots(classic[j++].text);
+        if (dots < LEADER_LEAST_DOTS || !has_placed_words(reading)) {
+            i = std::max(j, i + 1);
+            continue;
+        }
+        // A dot's room is its share of the leader: the reader's mark may stand anywhere in the room
+        // of the first or the last dot.
+        const int room = (classic[j - 1].box.right - classic[i].box.left) / (2 * dots);
+        const int left = classic[i].box.left - room, right = classic[j - 1].box.right + room;
+        const auto inside = [&](const RnnBox& b) {
+            const int middle = (b.left + b.right) / 2;
+            return b.right > b.left && middle >= left && middle <= right;
+        };
+        // The reader's characters over the leader give way to the classic dots; a word keeps its
+        // characters outside it ("writes...-\u00AB" keeps "writes").
+        for (size_t k = 0; k < reading.words.size();) {
+            RnnWord& w = reading.words[k];
+            const size_t before = w.chars.size();
+            w.chars.erase(std::remove_if(w.chars.begin(), w.chars.end(), [&](const RnnChar& c) { return inside(c.box); }),
+                          w.chars.end());
+            if (w.chars.empty() && (before > 0 || inside(w.box))) {
+                reading.words.erase(reading.words.begin() + ptrdiff_t(k));
+                continue;
+            }
+            if (w.chars.size() != before) {
+                // What stood on both sides of the leader ("namens......15" less its dots) is two words.
+                const auto after = std::find_if(w.chars.begin(), w.chars.end(),
+                                                [&](const RnnChar& c) { return (c.box.left + c.box.right) / 2 > right; });
+                if (after != w.chars.begin() && after != w.chars.end()) {
+                    RnnWord tail;
+                    tail.chars.assign(after, w.chars.end());
+                    tail.box = { tail.chars.front().box.left, tail.chars.back().box.right, w.box.top, w.box.bottom };
+                    w.chars.erase(after, w.chars.end());
+                    reading.words.insert(reading.words.begin() + ptrdiff_t(k) + 1, std::move(tail));
+                }
+                RnnWord& kept = reading.words[k];
+                kept.box.left = kept.chars.front().box.left;
+                kept.box.right = kept.chars.back().box.right;
+            }
+            ++k;
+        }
+        size_t at = 0;
+        while (at < reading.words.size() && reading.words[at].box.left < left)
+            ++at;
+        for (size_t c = i; c < j; ++c)
+            insert_classic_word(reading, at++, classic[c]);
+        ++kept;
+        i = j;
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
+namespace
+{
 // The digit and the letter it is read for in print (below, with the digits' look-alike rules).
 bool is_digit_lookalike(char16_t digit, char16_t letter);
 } // namespace
@@ -3944,6 +4027,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
     keep_dropped_classic_letters(reading, classicBoxes);
     keep_classic_bullets(reading, classicBoxes);
+    keep_classic_leaders(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);

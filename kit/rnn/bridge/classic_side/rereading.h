@@ -695,6 +695,12 @@ int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classi
 // on few bullets, reads one as a guillemet, a dot or a star) or nothing at all. A reader's word
 // that begins with that mark is parted from it. Returns how many were kept.
 int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// A leader of the classic reading (four dots or more in a row of words of dots alone: a table of
+// contents' dots to its page number, a dotted fill-in line) kept in an accepted recurrent reading:
+// the reader, trained on prose, reads a long row of dots as dashes, guillemets and letters
+// ("...--\u00AB\u00ABe..."). The reader's characters whose middle is over the leader give way to the
+// classic dot words. Returns how many leaders were kept.
+int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a
 // small mark between figures (its tail at the picture's foot, a number alone in a table's cell),

@@ -4141,6 +4141,56 @@ TEST(RereadingRules, ALineReadAsMarksOfLettersHeightIsAcceptedAsADoubtfulOne)
 
 } // namespace
 
+// A table of contents' leader: the reader reads a row of dots as dashes, guillemets and letters,
+// the classic dots stand; a row of three is an ellipsis, left to the reader.
+TEST(RereadingRules, AClassicLeaderIsKeptOverWhatTheReaderReadOnIt)
+{
+    // Each character of a word gets its share of the word's box, as the reader's steps place them.
+    const auto spread = [](const std::vector<std::pair<std::u16string, std::pair<int, int>>>& words) {
+        RnnReading r = boxed_reading(words);
+        for (RnnWord& w : r.words) {
+            const int n = int(w.chars.size()), width = w.box.right - w.box.left;
+            for (int k = 0; k < n; ++k)
+                w.chars[size_t(k)].box = { w.box.left + k * width / n, w.box.left + (k + 1) * width / n, 0, 30 };
+        }
+        return r;
+    };
+    const auto dots = [](int count, std::vector<ClassicWordBox> around) {
+        std::vector<ClassicWordBox> out = { around.front() };
+        for (int k = 0; k < count; ++k)
+            out.push_back({ u".", { 120 + 20 * k, 126 + 20 * k, 24, 30 } });
+        out.push_back(around.back());
+        return out;
+    };
+    const std::vector<ClassicWordBox> ends = { { u"writes", { 0, 100, 0, 30 } }, { u"6", { 230, 240, 0, 30 } } };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::u16string, std::pair<int, int>>> read;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { "read as marks and letters", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } }, { u"6", { 230, 240 } } },
+          dots(5, ends), u"writes . . . . . 6" },
+        { "run into the word before it", { { u"writes..-\u00AB\u00ABe", { 0, 216 } }, { u"6", { 230, 240 } } }, dots(5, ends),
+          u"writes . . . . . 6" },
+        { "the words on both sides run into it", { { u"writes\u00AB\u00AB-e.6", { 0, 240 } } }, dots(5, ends),
+          u"writes . . . . . 6" },
+        { "passed over", { { u"writes", { 0, 100 } }, { u"6", { 230, 240 } } }, dots(5, ends), u"writes . . . . . 6" },
+        { "one classic word of dots", { { u"writes", { 0, 100 } }, { u"..\u00ABe..", { 115, 210 } }, { u"6", { 230, 240 } } },
+          { ends[0], { u"........", { 118, 208, 24, 30 } }, ends[1] }, u"writes ........ 6" },
+        { "three dots are an ellipsis", { { u"writes", { 0, 100 } }, { u"..\u00AB", { 115, 170 } }, { u"6", { 230, 240 } } },
+          dots(3, ends), u"writes ..\u00AB 6" },
+        { "words without boxes", { { u"writes", { 0, 0 } } }, dots(5, ends), u"writes" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spread(c.read);
+        keep_classic_leaders(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
+    }
+}
+
 TEST(RereadingRules, AClassicBulletIsKeptWhereTheReaderReadAMarkOrNothing)
 {
     struct Case {

@@ -1,0 +1,95 @@
+"""Typed text on a form's fill-in lines and a ledger's amounts, read by qune-ocr: the value set on
+its rule (or with its descenders through it) is read, right after its label, and each item on
+the line of its amount. QUNE_OCR names the program."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import forms_pages  # noqa: E402
+from PIL import Image  # noqa: E402
+
+QUNE = os.environ.get("QUNE_OCR", "qune-ocr")
+FIELDS = [("Name:", "Anna Berg"), ("Street:", "Wide gypsy way"), ("Phone:", "14-0407")]
+ITEMS = [("2 x Coffee", "4.20"), ("1 x Bread", "2.15"), ("3 x Apples", "1.95"), ("TOTAL", "8.30")]
+
+
+def sheet(dpi, face):
+    spec = dict(number=1, kind="form", renderer="pango", font="seen", face=face, groff_family=None, family="prop",
+                dpi=dpi, declared=dpi, look="clean", points=11, language="eng", variant=0, columns=1)
+    return forms_pages.Sheet(spec)
+
+
+def read(s, folder, name):
+    path = os.path.join(folder, name + ".png")
+    Image.fromarray(forms_pages.degrade(s.spec, s.grey()), "L").save(path, dpi=(s.dpi, s.dpi))
+    run = subprocess.run([QUNE, "--lang", "eng", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    if run.returncode != 0:
+        raise AssertionError("qune-ocr status %d: %s" % (run.returncode, run.stderr.decode(errors="replace")))
+    return [" ".join(line.split()) for line in run.stdout.decode("utf-8").split("\n") if line.strip()]
+
+
+class FormFieldsTest(unittest.TestCase):
+    def test_values_on_their_fill_in_lines(self):
+        # The rule at the value's baseline or a little under it: the letters stand on it, the
+        # descenders of J, p, g and y cross it.
+        cases = [(drop, dpi) for drop in (0.0, 0.5, 1.0, 2.0) for dpi in (200, 300)]
+        with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
+            for drop, dpi in cases:
+                with self.subTest(drop=drop, dpi=dpi):
+                    s = sheet(dpi, "DejaVu Sans")
+                    y = s.margin
+                    _, h, baseline = s.line_of("Hg")[1:]
+                    for label, value in FIELDS:
+                        s.text(s.margin, y, label)
+                        x = s.margin + 1.2 * dpi
+                        s.text(x + s.pt(4), y, value)
+                        s.rule(x, y + baseline + s.pt(drop), s.margin + s.text_width, y + baseline + s.pt(drop))
+                        y += 2 * h
+                    text = " ".join(read(s, folder, "fields-%g-%d" % (drop, dpi)))
+                    for label, value in FIELDS:
+                        self.assertIn(label + " " + value, text)
+
+    def test_items_on_the_lines_of_their_amounts(self):
+        with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
+            for dpi, face in [(200, "Liberation Mono"), (300, "Liberation Mono"), (300, "DejaVu Sans")]:
+                with self.subTest(dpi=dpi, face=face):
+                    s = sheet(dpi, face)
+                    y = s.margin
+                    _, h, _ = s.line_of("Hg")[1:]
+                    left, right = s.margin + 0.6 * dpi, s.margin + 3.4 * dpi
+                    for item, amount in ITEMS:
+                        s.text(left, y, item)
+                        s.text(right, y, amount, align="right")
+                        y += 1.15 * h
+                    lines = read(s, folder, "ledger-%d-%s" % (dpi, face.replace(" ", "")))
+                    for item, amount in ITEMS:
+                        self.assertIn(item + " " + amount, lines)
+
+    def test_a_frame_touching_its_text_keeps_the_letters(self):
+        # A boxed paragraph whose descenders touch the frame's bottom and whose frame touches the
+        # descenders of the line above: the letters touching it are read with the rest.
+        words = "Validatable things: many empty typed lines, a proxy server"
+        with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
+            for dpi, look in [(200, "copied"), (300, "clean")]:
+                with self.subTest(dpi=dpi, look=look):
+                    s = sheet(dpi, "DejaVu Serif")
+                    s.spec["look"] = look
+                    _, h, baseline = s.line_of("Hg")[1:]
+                    y = s.margin
+                    s.text(s.margin, y, "Quietly typed paragraph above the box, surely")
+                    top = y + baseline + s.pt(1.5)
+                    for k in range(2):
+                        s.text(s.margin + s.pt(4), top + s.pt(2) + k * h, words)
+                    bottom = top + s.pt(2) + h + baseline + s.pt(1.5)
+                    s.box(s.margin, top, s.text_width, bottom - top)
+                    text = " ".join(read(s, folder, "frame-%d-%s" % (dpi, look)))
+                    self.assertIn("Quietly typed paragraph above the box, surely", text)
+                    self.assertEqual(text.count(words), 2, text)
+
+
+if __name__ == "__main__":
+    unittest.main()
