@@ -282,18 +282,17 @@ bool opens_with_closing_mark(const std::u16string& text, size_t from, size_t let
 
 } // namespace
 
-LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
+namespace {
+
+// A word of the text: where it stands, and its letters without the punctuation around it.
+struct TextPiece {
+    size_t from, to, lettersFrom; // the piece is text[from, to); its letters start at lettersFrom
+    std::u16string word;
+};
+
+std::vector<TextPiece> text_pieces(const std::u16string& text)
 {
-    LexiconCount n;
-    // Lone letters in a row are a word spelled apart ("C o n t e n t"), which no lexicon holds:
-    // one unknown word, so that a reading cannot escape the lexicon by reading letters apart.
-    constexpr int SPELLED_APART = 4;
-    int loneRun = 0;
-    const auto end_lone_run = [&] {
-        if (loneRun >= SPELLED_APART)
-            ++n.words, ++n.spelled;
-        loneRun = 0;
-    };
+    std::vector<TextPiece> pieces;
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] == u' ')
@@ -301,32 +300,88 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         size_t j = i;
         while (j < text.size() && text[j] != u' ')
             ++j;
-        // The word without the punctuation around it, as the lexicon holds it.
+        if (j == i)
+            break;
         size_t a = i, b = j;
         while (a < b && !is_letter(text[a]) && !(text[a] >= u'0' && text[a] <= u'9'))
             ++a;
         while (b > a && !is_letter(text[b - 1]) && !(text[b - 1] >= u'0' && text[b - 1] <= u'9'))
             --b;
-        std::u16string w = text.substr(a, b - a);
-        if (j > i && w.size() == 1 && is_letter(w[0]))
-            ++loneRun;
-        else if (j > i)
-            end_lone_run();
+        pieces.push_back({i, j, a, text.substr(a, b - a)});
+        i = j;
+    }
+    return pieces;
+}
+
+bool lone_letter(const TextPiece& p) { return p.word.size() == 1 && is_letter(p.word[0]); }
+bool letter_pair(const TextPiece& p)
+{
+    return p.word.size() == 2 && is_letter(p.word[0]) && is_letter(p.word[1]);
+}
+
+// Pieces of a word spelled apart: a run of lone letters, and letter pairs between them, that holds
+// SPELLED_APART lone letters or more and at least twice as many lone letters as pairs. A wide
+// face's letters that the classic cuts set apart one by one and now and then two together ("p e ro
+// i o n e r" for "perationer") are one word, and a pair among them ("ro") that happens to be a word
+// the lexicon knows is no known word of the line. A run starts and ends on a lone letter: a pair
+// beside the letters of a list ("de a b c d") stays a word.
+std::vector<bool> spelled_apart(const std::vector<TextPiece>& pieces, int& runs)
+{
+    constexpr int SPELLED_APART = 4;
+    std::vector<bool> in(pieces.size(), false);
+    runs = 0;
+    size_t k = 0;
+    while (k < pieces.size()) {
+        if (!lone_letter(pieces[k])) {
+            ++k;
+            continue;
+        }
+        size_t end = k, last = k; // last: the run's last lone letter
+        int lone = 0, pairs = 0, pairsBefore = 0;
+        for (; end < pieces.size() && (lone_letter(pieces[end]) || letter_pair(pieces[end])); ++end)
+            if (lone_letter(pieces[end]))
+                ++lone, last = end, pairsBefore = pairs;
+            else
+                ++pairs;
+        if (lone < SPELLED_APART || lone < 2 * pairsBefore) {
+            ++k; // the lone letters after this one may still make a run of their own
+            continue;
+        }
+        ++runs;
+        for (size_t m = k; m <= last; ++m)
+            in[m] = true;
+        k = last + 1;
+    }
+    return in;
+}
+
+} // namespace
+
+LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
+{
+    LexiconCount n;
+    const std::vector<TextPiece> pieces = text_pieces(text);
+    // Lone letters in a row are a word spelled apart ("C o n t e n t"), which no lexicon holds:
+    // one unknown word, so that a reading cannot escape the lexicon by reading letters apart.
+    int runs = 0;
+    const std::vector<bool> apart = spelled_apart(pieces, runs);
+    n.words += runs, n.spelled += runs;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        std::u16string w = pieces[k].word;
         // A lone letter (an option's name, an initial, a list's label) tells nothing: the
         // lexicon holds few of them, and counting it unknown refused readings that only
         // restored the letter.
-        if (w.size() >= 2 && std::any_of(w.begin(), w.end(), is_letter)) {
-            ++n.words;
-            // A word of capitals with a small plural s (FICHIERs, URLs) is its plural in capitals
-            // to the lexicon, which knows words in capitals but no case mixed within a word.
-            if (is_capitals_plural(w))
-                w.back() = u'S';
-            if (lexicon && !opens_with_closing_mark(text, i, a) && lexicon_knows(error, lexicon, w))
-                ++n.known;
-        }
-        i = j;
+        if (apart[k] || w.size() < 2 || !std::any_of(w.begin(), w.end(), is_letter))
+            continue;
+        ++n.words;
+        // A word of capitals with a small plural s (FICHIERs, URLs) is its plural in capitals
+        // to the lexicon, which knows words in capitals but no case mixed within a word.
+        if (is_capitals_plural(w))
+            w.back() = u'S';
+        if (lexicon && !opens_with_closing_mark(text, pieces[k].from, pieces[k].lettersFrom)
+            && lexicon_knows(error, lexicon, w))
+            ++n.known;
     }
-    end_lone_run();
     return n;
 }
 

@@ -493,6 +493,13 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"(((__)) 42 ...", 0, 0},
         {u"» C o n t e n t-", 0, 1}, // a word spelled apart is one unknown word
         {u"the S t a n d a r d cat x y", 2, 3},
+        // A wide face's letters cut apart, now and then two together: one word spelled apart,
+        // whose pairs ("to", "on") are no known words of the line.
+        {u"the c a to n d on e r", 1, 2},
+        {u"to a b c d", 1, 2},             // a pair before the letters of a list stays a word
+        {u"a b c d to", 1, 2},             // and after them
+        {u"a to on in b c d e", 3, 4},     // too many pairs: words, then the letters apart
+        {u"a to b c", 1, 1},               // too few letters apart
         {u"the CATs", 2, 2},  // a plural of capitals is the word in capitals
         {u"the CATS", 2, 2},
         {u"the CaTs", 1, 2},  // no plural: case mixed otherwise
