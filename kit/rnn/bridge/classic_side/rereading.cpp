@@ -169,6 +169,7 @@ void TextElemConfidenceInfos::merge(const TextElemConfidenceInfos& other)
     vekString += other.vekString;
     nextElement = other.nextElement;
     if (other.reprocessWholeElement) {
+        unknownOnly = (reprocessWholeElement ? unknownOnly : true) && other.unknownOnly;
         reprocessWholeElement = true;
         totalScoreDivScoreThreshold = std::max(totalScoreDivScoreThreshold, other.totalScoreDivScoreThreshold);
         wmaxTotalScoreDivWmaxScoreThreshold =
@@ -208,6 +209,27 @@ bool is_consistent_word(const std::u16string& t)
         const bool ordinary = c < 0x21 || c > 0x7E || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
                               (c >= u'A' && c <= u'Z') || c == u'\'' || c == u'-' || c == u'.';
         if (!ordinary)
+            return false;
+    }
+    return true;
+}
+
+// A word of prose, which the lexicon ought to know. Unknown, it is doubtful however sure the
+// classic weights are: in a face the templates never saw they read a single-storey a as o and an
+// l as t throughout ("eoch", "muttipte"), with confidence.
+bool is_plain_small_word(const std::u16string& text)
+{
+    size_t a = 0, b = text.size();
+    while (a < b && !is_letter(text[a]))
+        ++a;
+    while (b > a && !is_letter(text[b - 1]))
+        --b;
+    if (b - a < 3)
+        return false;
+    for (size_t i = a; i < b; ++i) {
+        const char16_t c = text[i];
+        const bool capital = is_capital(c) || (c >= 0x391 && c <= 0x3A9) || (c >= 0x400 && c <= 0x42F);
+        if (!is_letter(c) || (i > a && capital))
             return false;
     }
     return true;
@@ -3122,6 +3144,10 @@ bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty() || brings_foreign_letters(in))
         return false;
+    if (in.needsKnown
+        && !(in.recurrentLex.known > in.classicLex.known
+            && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known))
+        return false;
     const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
         && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
     if (in.mendsGarbledWords && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
@@ -3968,6 +3994,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     in.recurrent = reading.text;
     in.averageWeight = s.averageWeight;
     in.marksOfLetters = s.marksOfLetters;
+    in.needsKnown = s.needsKnown;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
     in.classicWords = s.classicWords;
@@ -4281,7 +4308,18 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         || marks_between_letters(text) || quotes_between_letters(text)
         || (lexicon && weight == 255 && has_latin_diacritic(text)) || twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
-    return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+    auto record = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+    // The first word after a line that ends in a hyphen is a word's tail ("tions"), which no
+    // lexicon holds: the lexicon would take any word the reader makes of it ("fions").
+    bool tail = false;
+    if (k == 0 && lines_.live(lines_[l].prev_in_parent)) {
+        const int end = lines_[lines_[l].prev_in_parent].rightmost_word();
+        const std::u16string t = words_.live(end) ? word_text(end) : std::u16string();
+        tail = !t.empty() && (t.back() == u'-' || t.back() == u'\u2010' || t.back() == u'\u00AD');
+    }
+    if (lexicon && weight == 255 && !tail && is_plain_small_word(text))
+        record->reprocessWholeElement = record->unknownOnly = true;
+    return record;
 }
 
 PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfidenceInfos& g,
@@ -4376,10 +4414,27 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         const int after = words_[words_[w].right_in_line].rect.x0 - words_[w].rect.x1;
         return after <= before;
     };
+    // Words in doubt only as unknown to the lexicon are read alone, outside the groups: a group
+    // they widened took the reader's other changes to trusted words with it.
+    std::vector<WordRecord> unknownOnly;
+    for (const WordRecord& r : records)
+        if (r->reprocessWholeElement && r->unknownOnly)
+            unknownOnly.push_back(r), r->reprocessWholeElement = false;
+    std::unordered_set<int> grouped;
     for (const TextElemConfidenceInfos& g : group_doubtful_words(records, piece)) {
         if (g.ids.empty())
             continue;
+        grouped.insert(g.ids.begin(), g.ids.end());
         const Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
+        post([this, s] { reread_span(s); });
+    }
+    for (const WordRecord& r : unknownOnly) {
+        if (grouped.count(r->ids.front()))
+            continue;
+        TextElemConfidenceInfos g = *r;
+        g.nextElement.reset();
+        Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
+        s.needsKnown = true;
         post([this, s] { reread_span(s); });
     }
 }
