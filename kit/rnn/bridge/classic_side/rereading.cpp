@@ -44,6 +44,8 @@ constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
+// Words broken by marks that put a line in doubt however known its other words (garbled_words).
+constexpr int GARBLED_LINE_WORDS = 3;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
 // A reading that only spells as lexicon words the classic words spelled as no word is, likely
@@ -1707,6 +1709,14 @@ bool marks_between_letters(const std::u16string& t)
         }
     }
     return false;
+}
+
+int garbled_words(const std::u16string& text)
+{
+    int n = 0;
+    for (const std::u16string& w : split_words(text))
+        n += marks_between_letters(w);
+    return n;
 }
 
 bool quotes_between_letters(const std::u16string& t)
@@ -4109,6 +4119,13 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         if (marks_of_letter_height(text, height, pageLineHeight)) {
             unknownLines.insert(l);
             marksLines.insert(l);
+            candidate = true;
+        }
+        // Three words or more whose letters marks break ("mol:en", "l:r/:,ouder"): the classic
+        // templates read a face they never saw as letters and pieces, each piece as sure as a
+        // letter, and the known words between them keep the line from being mostly unknown.
+        if (garbled_words(text) >= GARBLED_LINE_WORDS) {
+            unknownLines.insert(l);
             candidate = true;
         }
         // Letters the classic engine set in no line, or ink joined to a neighbour line, inside

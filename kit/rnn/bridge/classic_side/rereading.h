@@ -250,6 +250,8 @@ bool is_consistent_word(const std::u16string& text);
 // A word of small letters, a capital first at most, three letters or more, the punctuation around
 // it aside.
 bool is_plain_small_word(const std::u16string& text);
+// The words of a text that marks_between_letters finds broken.
+int garbled_words(const std::u16string& text);
 // The short-reading rule: a classic text of under four characters is kept when the recurrent
 // text has the same characters (spaces aside) and the classic one had one per piece.
 bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent);

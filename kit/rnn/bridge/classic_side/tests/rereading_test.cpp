@@ -2536,6 +2536,10 @@ TEST(RereadingStep, LinesMostlyUnknownToTheLexiconAreReadWhateverTheDepth)
         {{u"qzx", u"good", u"text"}, 20, false}, // two of three known
         {{u"the", u"good", u"text"}, 20, false},
         {{u"qzx", u"vvkq", u"jjw"}, 0, false},   // depth 0 reads nothing
+        // Mostly known, but three words broken by marks: a face read as letters and pieces.
+        {{u"the", u"mol:en", u"good", u"l:r/:,ouder", u"text", u"B,::-SAND", u"was", u"the"}, 20, true},
+        {{u"the", u"mol:en", u"good", u"l:r/:,ouder", u"text", u"BAND", u"was", u"the"}, 20, false}, // two
+        {{u"the", u"mol:en", u"good", u"l:r/:,ouder", u"text", u"B,::-SAND", u"was", u"the"}, 0, false},
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
