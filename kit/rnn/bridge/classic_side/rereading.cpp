@@ -1986,6 +1986,12 @@ bool has_guillemet_lookalike(const std::u16string& word)
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
 }
 
+bool is_bracket_run(const std::u16string& word)
+{
+    return word.size() >= 2
+        && std::all_of(word.begin(), word.end(), [](char16_t c) { return c == u'[' || c == u']'; });
+}
+
 // The classic shapes' reading of a blurred or broken hyphen.
 constexpr char16_t TILDE = u'~';
 
@@ -4293,7 +4299,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         next = word_text(Wd.right_in_line);
     else
         next = first_word_after_line(l);
-    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text)
+    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_bracket_run(text)
+        || is_option_name(text)
         || has_plural_s_twin(text) || has_tilde_for_hyphen(text)
         || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;
     if (lexicon && !twin) {

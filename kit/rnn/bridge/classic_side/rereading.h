@@ -346,6 +346,9 @@ bool has_number_stroke_twin(const VekError* error, const void* lexicon, const st
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
 bool has_guillemet_lookalike(const std::u16string& word);
+// A word of two brackets or more and nothing else ("[[", "]]"): no text sets them so, but the
+// classic shapes read so the l of a face whose l ends in a curled foot, cut from its word.
+bool is_bracket_run(const std::u16string& word);
 // A tilde beside letters or standing alone between quotes ("ausgegebe~", "CD~", "«~»"): the
 // classic shapes take a hyphen's bar, bent by blur or a JPEG's blocks, for a tilde, sure of it,
 // and text sets a tilde before a path or a number ("~/.profile", "~5") rather than after a word.

@@ -2640,6 +2640,8 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
                           {u"clog", true},   // dog with its d cut into c and l
                           {u"done.", true},  // a period before a small letter
                           {u"<<", true},     // a guillemet read as two angle marks
+                          {u"[[", true},     // the curled l of a face read as brackets, cut off
+                          {u"[x]", false},
                           {u"-e", true},     // an option's name, whose letter the lexicon knows alone
                           {u"~l,", true},    // and one whose dash was read as a tilde
                           {u"-,", false},    // a dash for a file, then a comma
