@@ -117,7 +117,7 @@ class Drawable:
 
 
 def families_and_pages(context):
-    """(family name, what became of it) for every installed family, and the spec of every page."""
+    """(family name, what became of it) for every installed family, and the layout of every page."""
     fates, pages = [], []
     prose = {}
     usable = 0
@@ -221,10 +221,10 @@ def draw_page(spec):
     y = margin
     for face, size, text, gap in blocks:
         lay = layout(context, face, size, text_width, text)
-        for line, piece, top, height, baseline in layout_lines(lay, text):
+        for line, drawn, top, height, baseline in layout_lines(lay, text):
             ctx.move_to(margin, y + baseline - top)
             PangoCairo.show_layout_line(ctx, line)
-            truth.append(piece)
+            truth.append(drawn)
             y += height
         y += gap
     surface.flush()
