@@ -44,6 +44,8 @@ constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
+// Words broken by marks that put a line in doubt however known its other words (garbled_words).
+constexpr int GARBLED_LINE_WORDS = 3;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
 // A reading that only spells as lexicon words the classic words spelled as no word is, likely
@@ -169,6 +171,7 @@ void TextElemConfidenceInfos::merge(const TextElemConfidenceInfos& other)
     vekString += other.vekString;
     nextElement = other.nextElement;
     if (other.reprocessWholeElement) {
+        unknownOnly = (reprocessWholeElement ? unknownOnly : true) && other.unknownOnly;
         reprocessWholeElement = true;
         totalScoreDivScoreThreshold = std::max(totalScoreDivScoreThreshold, other.totalScoreDivScoreThreshold);
         wmaxTotalScoreDivWmaxScoreThreshold =
@@ -208,6 +211,27 @@ bool is_consistent_word(const std::u16string& t)
         const bool ordinary = c < 0x21 || c > 0x7E || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
                               (c >= u'A' && c <= u'Z') || c == u'\'' || c == u'-' || c == u'.';
         if (!ordinary)
+            return false;
+    }
+    return true;
+}
+
+// A word of prose, which the lexicon ought to know. Unknown, it is doubtful however sure the
+// classic weights are: in a face the templates never saw they read a single-storey a as o and an
+// l as t throughout ("eoch", "muttipte"), with confidence.
+bool is_plain_small_word(const std::u16string& text)
+{
+    size_t a = 0, b = text.size();
+    while (a < b && !is_letter(text[a]))
+        ++a;
+    while (b > a && !is_letter(text[b - 1]))
+        --b;
+    if (b - a < 3)
+        return false;
+    for (size_t i = a; i < b; ++i) {
+        const char16_t c = text[i];
+        const bool capital = is_capital(c) || (c >= 0x391 && c <= 0x3A9) || (c >= 0x400 && c <= 0x42F);
+        if (!is_letter(c) || (i > a && capital))
             return false;
     }
     return true;
@@ -282,18 +306,17 @@ bool opens_with_closing_mark(const std::u16string& text, size_t from, size_t let
 
 } // namespace
 
-LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
+namespace {
+
+// A word of the text: where it stands, and its letters without the punctuation around it.
+struct TextPiece {
+    size_t from, to, lettersFrom; // the piece is text[from, to); its letters start at lettersFrom
+    std::u16string word;
+};
+
+std::vector<TextPiece> text_pieces(const std::u16string& text)
 {
-    LexiconCount n;
-    // Lone letters in a row are a word spelled apart ("C o n t e n t"), which no lexicon holds:
-    // one unknown word, so that a reading cannot escape the lexicon by reading letters apart.
-    constexpr int SPELLED_APART = 4;
-    int loneRun = 0;
-    const auto end_lone_run = [&] {
-        if (loneRun >= SPELLED_APART)
-            ++n.words, ++n.spelled;
-        loneRun = 0;
-    };
+    std::vector<TextPiece> pieces;
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] == u' ')
@@ -301,32 +324,88 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         size_t j = i;
         while (j < text.size() && text[j] != u' ')
             ++j;
-        // The word without the punctuation around it, as the lexicon holds it.
+        if (j == i)
+            break;
         size_t a = i, b = j;
         while (a < b && !is_letter(text[a]) && !(text[a] >= u'0' && text[a] <= u'9'))
             ++a;
         while (b > a && !is_letter(text[b - 1]) && !(text[b - 1] >= u'0' && text[b - 1] <= u'9'))
             --b;
-        std::u16string w = text.substr(a, b - a);
-        if (j > i && w.size() == 1 && is_letter(w[0]))
-            ++loneRun;
-        else if (j > i)
-            end_lone_run();
+        pieces.push_back({i, j, a, text.substr(a, b - a)});
+        i = j;
+    }
+    return pieces;
+}
+
+bool lone_letter(const TextPiece& p) { return p.word.size() == 1 && is_letter(p.word[0]); }
+bool letter_pair(const TextPiece& p)
+{
+    return p.word.size() == 2 && is_letter(p.word[0]) && is_letter(p.word[1]);
+}
+
+// Pieces of a word spelled apart: a run of lone letters, and letter pairs between them, that holds
+// SPELLED_APART lone letters or more and at least twice as many lone letters as pairs. A wide
+// face's letters that the classic cuts set apart one by one and now and then two together ("p e ro
+// i o n e r" for "perationer") are one word, and a pair among them ("ro") that happens to be a word
+// the lexicon knows is no known word of the line. A run starts and ends on a lone letter: a pair
+// beside the letters of a list ("de a b c d") stays a word.
+std::vector<bool> spelled_apart(const std::vector<TextPiece>& pieces, int& runs)
+{
+    constexpr int SPELLED_APART = 4;
+    std::vector<bool> in(pieces.size(), false);
+    runs = 0;
+    size_t k = 0;
+    while (k < pieces.size()) {
+        if (!lone_letter(pieces[k])) {
+            ++k;
+            continue;
+        }
+        size_t end = k, last = k; // last: the run's last lone letter
+        int lone = 0, pairs = 0, pairsBefore = 0;
+        for (; end < pieces.size() && (lone_letter(pieces[end]) || letter_pair(pieces[end])); ++end)
+            if (lone_letter(pieces[end]))
+                ++lone, last = end, pairsBefore = pairs;
+            else
+                ++pairs;
+        if (lone < SPELLED_APART || lone < 2 * pairsBefore) {
+            ++k; // the lone letters after this one may still make a run of their own
+            continue;
+        }
+        ++runs;
+        for (size_t m = k; m <= last; ++m)
+            in[m] = true;
+        k = last + 1;
+    }
+    return in;
+}
+
+} // namespace
+
+LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
+{
+    LexiconCount n;
+    const std::vector<TextPiece> pieces = text_pieces(text);
+    // Lone letters in a row are a word spelled apart ("C o n t e n t"), which no lexicon holds:
+    // one unknown word, so that a reading cannot escape the lexicon by reading letters apart.
+    int runs = 0;
+    const std::vector<bool> apart = spelled_apart(pieces, runs);
+    n.words += runs, n.spelled += runs;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        std::u16string w = pieces[k].word;
         // A lone letter (an option's name, an initial, a list's label) tells nothing: the
         // lexicon holds few of them, and counting it unknown refused readings that only
         // restored the letter.
-        if (w.size() >= 2 && std::any_of(w.begin(), w.end(), is_letter)) {
-            ++n.words;
-            // A word of capitals with a small plural s (FICHIERs, URLs) is its plural in capitals
-            // to the lexicon, which knows words in capitals but no case mixed within a word.
-            if (is_capitals_plural(w))
-                w.back() = u'S';
-            if (lexicon && !opens_with_closing_mark(text, i, a) && lexicon_knows(error, lexicon, w))
-                ++n.known;
-        }
-        i = j;
+        if (apart[k] || w.size() < 2 || !std::any_of(w.begin(), w.end(), is_letter))
+            continue;
+        ++n.words;
+        // A word of capitals with a small plural s (FICHIERs, URLs) is its plural in capitals
+        // to the lexicon, which knows words in capitals but no case mixed within a word.
+        if (is_capitals_plural(w))
+            w.back() = u'S';
+        if (lexicon && !opens_with_closing_mark(text, pieces[k].from, pieces[k].lettersFrom)
+            && lexicon_knows(error, lexicon, w))
+            ++n.known;
     }
-    end_lone_run();
     return n;
 }
 
@@ -1715,6 +1794,14 @@ bool marks_between_letters(const std::u16string& t)
     return false;
 }
 
+int garbled_words(const std::u16string& text)
+{
+    int n = 0;
+    for (const std::u16string& w : split_words(text))
+        n += marks_between_letters(w);
+    return n;
+}
+
 bool quotes_between_letters(const std::u16string& t)
 {
     const auto first = std::find_if(t.begin(), t.end(), is_letter);
@@ -1980,6 +2067,12 @@ bool has_guillemet_lookalike(const std::u16string& word)
     const std::u16string_view core(word.data(), b);
     return core.substr(0, 2) == u"<<" || core.substr(0, 2) == u">>" ||
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
+}
+
+bool is_bracket_run(const std::u16string& word)
+{
+    return word.size() >= 2
+        && std::all_of(word.begin(), word.end(), [](char16_t c) { return c == u'[' || c == u']'; });
 }
 
 // The classic shapes' reading of a blurred or broken hyphen.
@@ -3150,6 +3243,10 @@ bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty() || brings_foreign_letters(in))
         return false;
+    if (in.needsKnown
+        && !(in.recurrentLex.known > in.classicLex.known
+            && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known))
+        return false;
     const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
         && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
     if (in.mendsGarbledWords && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
@@ -3996,6 +4093,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     in.recurrent = reading.text;
     in.averageWeight = s.averageWeight;
     in.marksOfLetters = s.marksOfLetters;
+    in.needsKnown = s.needsKnown;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
     in.classicWords = s.classicWords;
@@ -4111,6 +4209,13 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         if (marks_of_letter_height(text, height, pageLineHeight)) {
             unknownLines.insert(l);
             marksLines.insert(l);
+            candidate = true;
+        }
+        // Three words or more whose letters marks break ("mol:en", "l:r/:,ouder"): the classic
+        // templates read a face they never saw as letters and pieces, each piece as sure as a
+        // letter, and the known words between them keep the line from being mostly unknown.
+        if (garbled_words(text) >= GARBLED_LINE_WORDS) {
+            unknownLines.insert(l);
             candidate = true;
         }
         // Letters the classic engine set in no line, or ink joined to a neighbour line, inside
@@ -4278,7 +4383,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         next = word_text(Wd.right_in_line);
     else
         next = first_word_after_line(l);
-    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_option_name(text)
+    twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_bracket_run(text)
+        || is_option_name(text)
         || has_plural_s_twin(text) || has_tilde_for_hyphen(text)
         || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;
     if (lexicon && !twin) {
@@ -4310,7 +4416,18 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         || marks_between_letters(text) || quotes_between_letters(text)
         || (lexicon && weight == 255 && has_latin_diacritic(text)) || twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
-    return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+    auto record = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+    // The first word after a line that ends in a hyphen is a word's tail ("tions"), which no
+    // lexicon holds: the lexicon would take any word the reader makes of it ("fions").
+    bool tail = false;
+    if (k == 0 && lines_.live(lines_[l].prev_in_parent)) {
+        const int end = lines_[lines_[l].prev_in_parent].rightmost_word();
+        const std::u16string t = words_.live(end) ? word_text(end) : std::u16string();
+        tail = !t.empty() && (t.back() == u'-' || t.back() == u'\u2010' || t.back() == u'\u00AD');
+    }
+    if (lexicon && weight == 255 && !tail && is_plain_small_word(text))
+        record->reprocessWholeElement = record->unknownOnly = true;
+    return record;
 }
 
 PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfidenceInfos& g,
@@ -4405,10 +4522,27 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         const int after = words_[words_[w].right_in_line].rect.x0 - words_[w].rect.x1;
         return after <= before;
     };
+    // Words in doubt only as unknown to the lexicon are read alone, outside the groups: a group
+    // they widened took the reader's other changes to trusted words with it.
+    std::vector<WordRecord> unknownOnly;
+    for (const WordRecord& r : records)
+        if (r->reprocessWholeElement && r->unknownOnly)
+            unknownOnly.push_back(r), r->reprocessWholeElement = false;
+    std::unordered_set<int> grouped;
     for (const TextElemConfidenceInfos& g : group_doubtful_words(records, piece)) {
         if (g.ids.empty())
             continue;
+        grouped.insert(g.ids.begin(), g.ids.end());
         const Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
+        post([this, s] { reread_span(s); });
+    }
+    for (const WordRecord& r : unknownOnly) {
+        if (grouped.count(r->ids.front()))
+            continue;
+        TextElemConfidenceInfos g = *r;
+        g.nextElement.reset();
+        Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
+        s.needsKnown = true;
         post([this, s] { reread_span(s); });
     }
 }

@@ -227,6 +227,9 @@ struct TextElemConfidenceInfos {
     double totalScoreDivScoreThreshold = 0;
     double wmaxTotalScoreDivWmaxScoreThreshold = 0;
     double averageWeight = 0;
+    // In doubt only as a plain word the lexicon does not know (is_plain_small_word): read again
+    // alone, and its reading taken only where the lexicon knows more of it.
+    bool unknownOnly = false;
     std::u16string vekString;
     std::shared_ptr<TextElemConfidenceInfos> nextElement;
 
@@ -244,6 +247,11 @@ struct TextElemConfidenceInfos {
 
 // Ordinary characters inside a word: letters, digits, ' - . and anything outside printable ASCII.
 bool is_consistent_word(const std::u16string& text);
+// A word of small letters, a capital first at most, three letters or more, the punctuation around
+// it aside.
+bool is_plain_small_word(const std::u16string& text);
+// The words of a text that marks_between_letters finds broken.
+int garbled_words(const std::u16string& text);
 // The short-reading rule: a classic text of under four characters is kept when the recurrent
 // text has the same characters (spaces aside) and the classic one had one per piece.
 bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent);
@@ -338,6 +346,9 @@ bool has_number_stroke_twin(const VekError* error, const void* lexicon, const st
 // Two angle marks in a row ("<<", ">>") at a word's edge or as a word: the classic shapes' reading
 // of the guillemets « and », each of two chevrons, that the recurrent reader reads whole.
 bool has_guillemet_lookalike(const std::u16string& word);
+// A word of two brackets or more and nothing else ("[[", "]]"): no text sets them so, but the
+// classic shapes read so the l of a face whose l ends in a curled foot, cut from its word.
+bool is_bracket_run(const std::u16string& word);
 // A tilde beside letters or standing alone between quotes ("ausgegebe~", "CD~", "«~»"): the
 // classic shapes take a hyphen's bar, bent by blur or a JPEG's blocks, for a tilde, sure of it,
 // and text sets a tilde before a path or a number ("~/.profile", "~5") rather than after a word.
@@ -450,6 +461,10 @@ struct AcceptanceInput {
     bool readsClassicUnknowns = false; // see reads_classic_unknowns
     bool readsLatinTwins = false; // see reads_latin_twins
     std::vector<int> languages; // the page's languages (none: their letters are not judged)
+    // The span was read again only for a word the lexicon does not know: taken only where the
+    // lexicon knows more of its words and no more unknown ones, the reader's confidence aside
+    // (a face the reader never saw is read as confidently wrong as the classic weights read it).
+    bool needsKnown = false;
 };
 bool accept_rereading(const AcceptanceInput& in);
 // The letters of `text` foreign to the page's languages (common::count_letters_foreign_to: å on
@@ -1009,6 +1024,7 @@ private:
         int classicWords = 1;
         bool leftContext = false, rightContext = false; // a trusted word read each side of the group
         bool isLine = false;
+        bool needsKnown = false; // see TextElemConfidenceInfos::unknownOnly
         std::string debugFolder; // the element's debug folder when the debug output is on
     };
 

@@ -478,6 +478,55 @@ TEST(RereadingRules, WordsOfAnotherAlphabetThanTheClassicReadingsAreLeftToNoLexi
             << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
 }
 
+TEST(RereadingRules, PlainWordsOfSmallLettersAreFound)
+{
+    struct Case {
+        const char16_t* text;
+        bool plain;
+    };
+    const Case cases[] = {
+        {u"eoch", true}, {u"Creote", true}, {u"(muttipte),", true}, {u"s\u00e4kra", true},
+        {u"\u03b1\u03c1\u03c7\u03b5\u03af\u03bf", true}, // small Greek letters
+        {u"to", false},       // two letters: the lexicon holds few of them
+        {u"FILE", false},     // capitals: a name or a placeholder
+        {u"GnuPG", false},    // a capital inside
+        {u"ARXEIO", false}, {u"\u0391\u03a1\u03a7", false}, {u"\u0424\u0410\u0419\u041b", false},
+        {u"opci6n", false},   // a digit: another rule's
+        {u"n,'lmn", false},   // marks between letters: another rule's
+        {u"x-y", false}, {u"...", false}, {u"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_plain_small_word(c.text), c.plain) << utf8_of(c.text);
+}
+
+TEST(RereadingRules, AWordReadAgainOnlyAsUnknownNeedsTheLexiconToKnowMore)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        LexiconCount classicLex, recurrentLex;
+        bool accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"in eoch FILE", u"in each FILE", {1, 2}, {2, 2}, true, "the lexicon knows the reader's word"},
+        {u"e exactamente uma", u"e exacfamenfe uma", {1, 2}, {1, 2}, false, "a confident tie of unknown words"},
+        {u"shred Ao expirar", u"shred &o expirar", {1, 2}, {1, 2}, false, "nothing more known"},
+        {u"the tobs xqz", u"the tabs xqz qq", {1, 2}, {2, 4}, false, "more known, but more unknown too"},
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = c.classic, in.recurrent = c.recurrent, in.averageWeight = 0, in.mean_proba = 0.99;
+        in.min_proba = 0.9, in.classicWords = 3, in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
+        in.needsKnown = true;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+    }
+    // Without the flag, a confident tie is taken: the reading alone does not tell it from a mend.
+    AcceptanceInput tie;
+    tie.classic = u"e exactamente uma", tie.recurrent = u"e exacfamenfe uma", tie.mean_proba = 0.99;
+    tie.min_proba = 0.9, tie.classicWords = 3, tie.classicLex = {1, 2}, tie.recurrentLex = {1, 2};
+    EXPECT_TRUE(accept_rereading(tie));
+}
+
 TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
 {
     struct Case {
@@ -493,6 +542,13 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"(((__)) 42 ...", 0, 0},
         {u"» C o n t e n t-", 0, 1}, // a word spelled apart is one unknown word
         {u"the S t a n d a r d cat x y", 2, 3},
+        // A wide face's letters cut apart, now and then two together: one word spelled apart,
+        // whose pairs ("to", "on") are no known words of the line.
+        {u"the c a to n d on e r", 1, 2},
+        {u"to a b c d", 1, 2},             // a pair before the letters of a list stays a word
+        {u"a b c d to", 1, 2},             // and after them
+        {u"a to on in b c d e", 3, 4},     // too many pairs: words, then the letters apart
+        {u"a to b c", 1, 1},               // too few letters apart
         {u"the CATs", 2, 2},  // a plural of capitals is the word in capitals
         {u"the CATS", 2, 2},
         {u"the CaTs", 1, 2},  // no plural: case mixed otherwise
@@ -2480,6 +2536,10 @@ TEST(RereadingStep, LinesMostlyUnknownToTheLexiconAreReadWhateverTheDepth)
         {{u"qzx", u"good", u"text"}, 20, false}, // two of three known
         {{u"the", u"good", u"text"}, 20, false},
         {{u"qzx", u"vvkq", u"jjw"}, 0, false},   // depth 0 reads nothing
+        // Mostly known, but three words broken by marks: a face read as letters and pieces.
+        {{u"the", u"mol:en", u"good", u"l:r/:,ouder", u"text", u"B,::-SAND", u"was", u"the"}, 20, true},
+        {{u"the", u"mol:en", u"good", u"l:r/:,ouder", u"text", u"BAND", u"was", u"the"}, 20, false}, // two
+        {{u"the", u"mol:en", u"good", u"l:r/:,ouder", u"text", u"B,::-SAND", u"was", u"the"}, 0, false},
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
@@ -2571,14 +2631,17 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
     // The middle word of a line of confident known words; the line itself is trusted. Letters
     // and digits mixed, marks between letters or a Latin diacritic make an unknown word doubtful,
     // and so does a word the lexicon knows with a mark on one of its bare vowels, or an option's
-    // name.
+    // name. So does a plain word of small letters the lexicon does not know (a face whose a the
+    // classic templates read as o throughout); not a word of capitals.
     const Case cases[] = {{u"c4t", true},    {u"opci6n", true}, {u"cat", false},    {u"1994", false},
-                          {u"qzx", false},   {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
-                          {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true},
+                          {u"qzx", true},    {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
+                          {u"(qzx),", true}, {u"QZX", false},   {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true},
                           {u"cafe", true}, // café with its acute lost
                           {u"clog", true},   // dog with its d cut into c and l
                           {u"done.", true},  // a period before a small letter
                           {u"<<", true},     // a guillemet read as two angle marks
+                          {u"[[", true},     // the curled l of a face read as brackets, cut off
+                          {u"[x]", false},
                           {u"-e", true},     // an option's name, whose letter the lexicon knows alone
                           {u"~l,", true},    // and one whose dash was read as a tilde
                           {u"-,", false},    // a dash for a file, then a comma

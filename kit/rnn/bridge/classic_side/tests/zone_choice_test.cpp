@@ -259,8 +259,9 @@ TEST(ZoneRoad, LinesTheRereadingReplacedKeepItsReading)
     Page p;
     p.context.lexicon_set = english();
     const int reread = p.classic_line({u"qzx", u"vvkq", u"jjw"}, 200);
-    const int kept = p.classic_line({u"the", u"cqt", u"sat"}, 2); // trusted, mostly known: not re-read
-    // ("cqt": no look-alike letter read the other way makes a word of it, as "cst" would "est")
+    const int kept = p.classic_line({u"the", u"CQT", u"sat"}, 2); // trusted, mostly known: not re-read
+    // ("CQT": no look-alike letter read the other way makes a word of it, as "cst" would "est", and
+    // a word of capitals the lexicon does not know is no misread word of prose, as "cqt" would be)
     ScriptedZones zones({model_line(p.lines[reread].rect, {u"the", u"cat", u"sat"}, 0.95),
                          model_line(p.lines[kept].rect, {u"the", u"cat", u"sat"}, 0.95)},
                         0);
