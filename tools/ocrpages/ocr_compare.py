@@ -189,6 +189,13 @@ def read_pages(folder, prefix):
                      "kind:%s/fonts:%s" % (page["kind"], page["font"])]
         if page.get("rasterizer"):
             keys.append("rasterizer:" + page["rasterizer"])
+        # The blackletter set's columns: the spelling, the long s and Antiqua quotations, and each
+        # face with each look.
+        for column in ("spelling", "longs", "antiqua"):
+            if page.get(column):
+                keys.append("%s:%s" % (column, page[column]))
+        if page.get("longs"):
+            keys.append("family:%s/look:%s" % (page["family"], page["look"]))
         if page.get("dpi"):
             keys.append("dpi:" + page["dpi"])
             keys.append("declared:" + ("as-drawn" if page["declared"] == page["dpi"] else "wrong"))

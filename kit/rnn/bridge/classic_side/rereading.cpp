@@ -37,6 +37,7 @@ namespace
 
 constexpr int OWNER = 0x1AA0;
 constexpr char16_t CYRILLIC_YO = u'\u0451', CYRILLIC_CAPITAL_YO = u'\u0401';
+constexpr char16_t LONG_S = u'\u017F';
 constexpr int CODE_TEXT = 2083;
 // Informational lines of the step, one per replacement and one summary (tools read them).
 constexpr int CODE_REPLACED = 2090;
@@ -251,7 +252,9 @@ namespace
 
 bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
 {
+    // The lexicons spell with the round s: a word a book prints with the long s is that word.
     std::vector<uint16_t> units(w.begin(), w.end());
+    std::replace(units.begin(), units.end(), uint16_t(LONG_S), uint16_t(u's'));
     units.push_back(0);
     uint8_t language = 0, weight = 255;
     return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0
@@ -4152,6 +4155,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             drop_ampersands_before_words(reading, s.classic, known);
         }
     }
+    // Last of the letters, when the lexicon has judged the reading: the lexicons spell with the
+    // round s, and a book's long s is the reader's s.
+    if (image)
+        settle_long_s(reading, *image);
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);

@@ -841,10 +841,11 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // it, when that one ends within a letter of it (the reader passes over a period before a mark or
 // a number: "inf, its", "14 The"). Its text follows. The count put in.
 int put_back_periods(RnnReading& reading, const LineImage& image);
-// Each s of a reading whose ink in the image read is one stem in its middle columns, from above
-// the small letters to below the baseline, made a long s (U+017F): the reader, trained on round
-// s, reads a book's long s (in Fraktur and italics it descends) as an s. Its text follows. The
-// count changed.
+// Each s inside a word of a reading whose ink in the image read is one stem in its middle columns
+// (of its half of the box when the character holds two joined letters, "sb"), from well above the
+// small letters down into their lowest quarter, made a long s (U+017F): the reader, trained on
+// round s, reads a book's long s (in Fraktur and italics it descends, in a Schwabacher or a roman
+// it stands on the baseline) as an s. Its text follows. The count changed.
 int settle_long_s(RnnReading& reading, const LineImage& image);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only

@@ -593,27 +593,47 @@ int put_back_periods(RnnReading& reading, const LineImage& image)
 
 int settle_long_s(RnnReading& reading, const LineImage& image)
 {
+    constexpr int MAX_JOINED_LETTERS = 2;
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
     const int xh = core.height();
+    // One stem: ink on every row from well over the small letters (a third of their height: a
+    // round s's top, blurred or measured a row low, is not an ascender) down into their lowest
+    // quarter. A round s's middle columns cross its strokes with paper between them; a
+    // neighbour's ascender or the next line's ink leaves rows bare. Fraktur's long s descends
+    // under the baseline, a Schwabacher's and a roman's stand on it.
+    const auto stem_in = [&](int left, int right) {
+        const int quarter = (right - left) / 4;
+        const int x0 = left + quarter, x1 = right - quarter;
+        if (x1 < x0)
+            return false;
+        for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
+            if (!ink_in(image, x0, x1, y, y))
+                return false;
+        return true;
+    };
     int changed = 0;
     for (RnnWord& w : reading.words)
-        for (RnnChar& c : w.chars) {
-            if (c.text != u"s")
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            RnnChar& c = w.chars[i];
+            // A character may hold the letters of one connected blob ("si", "ss" of heavy
+            // blackletter): each of two takes its half of the box. The letters of a longer blob
+            // (a word run together by heavy ink) are too unequal for shares to find the s.
+            const int n = int(c.text.size());
+            if (n > MAX_JOINED_LETTERS)
                 continue;
-            const int third = (c.box.right - c.box.left) / 3;
-            const int x0 = c.box.left + third, x1 = c.box.right - third;
-            if (x1 < x0)
-                continue;
-            // One stem: ink on every row from over the small letters to under the baseline (a
-            // round s's middle columns cross its strokes with paper between them; a neighbour's
-            // ascender or the next line's ink leaves rows bare).
-            bool stem = true;
-            for (int y = core.top - xh / 4; y <= core.baseline + xh / 4 && stem; ++y)
-                stem = ink_in(image, x0, x1, y, y);
-            if (stem)
-                c.text = u"\u017F", ++changed;
+            const int width = c.box.right - c.box.left + 1;
+            for (int k = 0; k < n; ++k) {
+                if (c.text[size_t(k)] != u's')
+                    continue;
+                // The long s never ends a word: a final s is round whatever the reader took for it.
+                const bool inside = k + 1 < n ? is_letter(c.text[size_t(k) + 1])
+                                              : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty()
+                        && is_letter(w.chars[i + 1].text.front());
+                if (inside && stem_in(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1))
+                    c.text[size_t(k)] = u'\u017F', ++changed;
+            }
         }
     if (changed > 0)
         spell_from_words(reading);

@@ -1,7 +1,7 @@
 // Commas of a reading looked at again in the image read: a round dot on the baseline is a period,
 // a mark with a tail (joined or come apart) stays a comma, and so does a mark that cannot be told;
 // a period passed over is put back; straight quotes whose ink has a curly one's shape become
-// curly; an s rising and descending is a long s.
+// curly; an s rising over the small letters is a long s.
 #include "rereading.h"
 
 #include <gtest/gtest.h>
@@ -223,23 +223,28 @@ TEST(Marks, APassedOverPeriodIsPutBack)
     }
 }
 
-// An s of a reading whose ink is one stem in its middle columns, rising over the small letters and
-// reaching under the baseline, is a long s; a round s (neither), one with only an ascender or a
-// descender, and one whose ink above and below is apart from its own (a neighbour's) stay.
-TEST(Marks, AnSRisingAndDescendingIsALongS)
+// An s inside a word whose ink is one stem in its middle columns, rising over the small letters
+// and reaching down into their lowest quarter, is a long s, whether it descends under the baseline
+// (Fraktur) or stands on it (a Schwabacher, a roman); a round s (neither), a stem that stops in
+// the small letters' middle, one with only a descender, one whose ink above and below is apart
+// from its own (a neighbour's), and an s that ends its word stay.
+TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
 {
     struct Case {
         const char* what;
         int top, bottom; // the rows of the letter's stem in its middle columns
         bool gap; // paper across the stem in the small letters' rows
+        bool last; // the s ends its word
         const char16_t* expected;
     };
     const std::vector<Case> cases = {
-        { "a stem above and below", 8, 50, false, u"a\u017Fb" },
-        { "a round s", 20, 40, false, u"asb" },
-        { "a stem above only", 8, 40, false, u"asb" },
-        { "a stem below only", 20, 50, false, u"asb" },
-        { "ink above and below apart from the s", 8, 50, true, u"asb" },
+        { "a stem above and below", 8, 50, false, false, u"a\u017Fb" },
+        { "a round s", 20, 40, false, false, u"asb" },
+        { "a stem above, standing on the baseline", 8, 40, false, false, u"a\u017Fb" },
+        { "a stem above, stopping in the small letters' middle", 8, 31, false, false, u"asb" },
+        { "a stem below only", 20, 50, false, false, u"asb" },
+        { "ink above and below apart from the s", 8, 50, true, false, u"asb" },
+        { "a stem above and below, ending the word", 8, 50, false, true, u"as" },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -248,8 +253,42 @@ TEST(Marks, AnSRisingAndDescendingIsALongS)
         d.ink(59, 62, c.top, c.bottom);
         if (c.gap)
             d.clear(55, 66, 25, 35);
-        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"s", { 55, 66 } }, { u"b", { 75, 110 } } });
-        const bool long_s = std::u16string(c.expected) != u"asb";
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { u"a", { 10, 50 } }, { u"s", { 55, 66 } } };
+        if (!c.last)
+            chars.push_back({ u"b", { 75, 110 } });
+        RnnReading r = reading_of(chars);
+        const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
+        EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// The reader reads the letters of one connected blob as one character ("sb" of heavy blackletter):
+// an s of two such letters is judged on its half of the box, the long s's stem in the left half
+// of "sb"; an s ending the word stays, and so do the letters of a longer blob (a word run
+// together), whose shares of the box do not find the s.
+TEST(Marks, AnSJoinedToItsNeighbourIsJudgedOnItsShareOfTheBox)
+{
+    struct Case {
+        const char* what;
+        const char16_t* joined;
+        int stem; // the column the long s's stem starts on
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a long s joined to the letter after it", u"sb", 59, u"a\u017Fb" },
+        { "a round s joined to the letter after it", u"sb", -1, u"asb" },
+        { "an s ending the word after a joined letter", u"bs", 79, u"abs" },
+        { "an s among three joined letters", u"sbb", 59, u"asbb" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 90, 20, 40);
+        if (c.stem >= 0)
+            d.ink(c.stem, c.stem + 3, 8, 50);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, 90 } } });
+        const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }

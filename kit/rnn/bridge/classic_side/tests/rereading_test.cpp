@@ -557,6 +557,8 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the ]{cat", 1, 2}, // nor with a closing bracket
         {u"the )cat", 1, 2},
         {u"the, 'cat' (cat)", 3, 3}, // quotes and brackets open words
+        {u"the \u017Fun \u017Fat", 3, 3}, // a book's long s is the lexicon's round s
+        {u"the \u017Fqzx", 1, 2},
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
