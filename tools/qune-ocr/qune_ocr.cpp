@@ -581,6 +581,119 @@ common::BasicImage read_picture_file(const Options& o)
     return image;
 }
 
+// A 1-bit picture's pixel (1 black) and its setting, in rows of `bytes_per_row`.
+bool black_at(const std::vector<uint8_t>& bits, int bytes_per_row, int x, int y)
+{
+    return bits[size_t(y) * size_t(bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8));
+}
+void set_black(std::vector<uint8_t>& bits, int bytes_per_row, int x, int y)
+{
+    bits[size_t(y) * size_t(bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+}
+
+// The picture made anew, `width` x `height`, each pixel that of the old picture at source(x, y).
+template <class Source>
+void remap_picture(Picture& p, int width, int height, Source source)
+{
+    std::vector<uint8_t> out;
+    if (p.bilevel) {
+        const int bytes_per_row = (width + 31) / 32 * 4;
+        out.assign(size_t(bytes_per_row) * size_t(height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto [sx, sy] = source(x, y);
+                if (black_at(p.pixels, p.bytes_per_row, sx, sy))
+                    set_black(out, bytes_per_row, x, y);
+            }
+        p.bytes_per_row = bytes_per_row;
+    } else {
+        out.resize(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto [sx, sy] = source(x, y);
+                out[size_t(y) * size_t(width) + size_t(x)] = p.pixels[size_t(sy) * size_t(p.width) + size_t(sx)];
+            }
+    }
+    p.pixels = std::move(out);
+    p.width = width, p.height = height;
+}
+
+// A fax's rows are half as close as its dots (200 x 100 dpi): the engine measures letters in
+// square pixels, so such a picture is stretched to square pixels at its finer resolution, each
+// new row (or column) the nearest old one. Declared resolutions within a twentieth of each other
+// are taken as square.
+void make_pixels_square(Picture& p, int x_dpi, int y_dpi)
+{
+    if (x_dpi < 50 || y_dpi < 50 || x_dpi > 1200 || y_dpi > 1200 || std::abs(x_dpi - y_dpi) * 20 <= std::max(x_dpi, y_dpi))
+        return;
+    const int dpi = std::max(x_dpi, y_dpi);
+    const int64_t width = int64_t(p.width) * dpi / x_dpi, height = int64_t(p.height) * dpi / y_dpi;
+    if (width > VEK_MAX_COORDINATE || height > VEK_MAX_COORDINATE || width * height > int64_t(VEK_MAX_AREA))
+        throw Failure{EXIT_PICTURE, "the picture " + std::to_string(x_dpi) + " x " + std::to_string(y_dpi) +
+                                        " dpi is larger than the engine reads once its pixels are made square"};
+    remap_picture(p, int(width), int(height), [&](int x, int y) {
+        return std::pair{std::min(p.width - 1, int(int64_t(x) * x_dpi / dpi)),
+                         std::min(p.height - 1, int(int64_t(y) * y_dpi / dpi))};
+    });
+    p.dpi = dpi;
+    if (p.declared)
+        p.declared = dpi;
+}
+
+// A scanner's dithered black and white draws grey as scattered single dots, on the paper and in
+// the letters; the engine's zoning takes such a page for a picture and finds no text in it. Most
+// of a dithered page's black pixels have no black neighbour, where a page of type has hardly any
+// such pixel (a speck now and then).
+bool dithered(const Picture& p)
+{
+    if (!p.bilevel || p.width < 3 || p.height < 3)
+        return false;
+    int64_t black = 0, alone = 0;
+    for (int y = 1; y + 1 < p.height; ++y)
+        for (int x = 1; x + 1 < p.width; ++x) {
+            if (!black_at(p.pixels, p.bytes_per_row, x, y))
+                continue;
+            ++black;
+            bool neighbour = false;
+            for (int dy = -1; dy <= 1 && !neighbour; ++dy)
+                for (int dx = -1; dx <= 1 && !neighbour; ++dx)
+                    neighbour = (dx || dy) && black_at(p.pixels, p.bytes_per_row, x + dx, y + dy);
+            alone += !neighbour;
+        }
+    constexpr int kAloneShare = 5; // a fifth of the black pixels, where type has under a hundredth
+    return black > 0 && alone * kAloneShare >= black;
+}
+
+// The dithered page as the grey its dots stand for: the dots smoothed over about a pixel and a
+// half (a binomial kernel of five taps, across and down), which the engine then binarizes as any
+// grey page.
+void smooth_dither_to_grey(Picture& p)
+{
+    static constexpr std::array kTaps = {1, 4, 6, 4, 1};
+    const int w = p.width, h = p.height;
+    std::vector<int> across(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int k = 0; k < int(kTaps.size()); ++k) {
+                const int sx = std::clamp(x + k - 2, 0, w - 1);
+                sum += kTaps[size_t(k)] * (black_at(p.pixels, p.bytes_per_row, sx, y) ? 0 : 255);
+            }
+            across[size_t(y) * size_t(w) + size_t(x)] = sum;
+        }
+    std::vector<uint8_t> grey(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int k = 0; k < int(kTaps.size()); ++k)
+                sum += kTaps[size_t(k)] * across[size_t(std::clamp(y + k - 2, 0, h - 1)) * size_t(w) + size_t(x)];
+            grey[size_t(y) * size_t(w) + size_t(x)] = uint8_t((sum + 128) / 256);
+        }
+    p.pixels = std::move(grey);
+    p.bilevel = false;
+    p.bytes_per_row = 0;
+}
+
 Picture load_picture(const Options& o)
 {
     const common::BasicImage image = read_picture_file(o);
@@ -600,6 +713,13 @@ Picture load_picture(const Options& o)
             for (int x = 0; x < p.width; ++x)
                 if (image.get_pixel(x, y))
                     p.pixels[size_t(y) * size_t(p.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        if (!o.dpi)
+            make_pixels_square(p, image.x_resolution(), image.y_resolution());
+        if (dithered(p)) {
+            smooth_dither_to_grey(p);
+            if (o.verbose)
+                std::fprintf(stderr, "qune-ocr: the picture is dithered: read as the grey of its dots\n");
+        }
         return p;
     }
     p.pixels.resize(size_t(p.width) * size_t(p.height));
@@ -617,6 +737,8 @@ Picture load_picture(const Options& o)
             p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = grey;
         }
     }
+    if (!o.dpi)
+        make_pixels_square(p, image.x_resolution(), image.y_resolution());
     return p;
 }
 
@@ -1287,21 +1409,17 @@ int destroy_rnn_alphabet_orientation_engine(stt_rnn_alphabet_orientation* handle
 int vek_recognize_alphabet_and_orientation(stt_infos* env, ALPHABET_ORIENATATION_RESULT* result, int count);
 }
 
-int print_orientation(const Options& o)
-{
-    const fs::path model = orientation_model(o) / "orientation.xml";
-    const common::BasicImage image = read_picture_file(o);
-    if (image.width() <= 0 || image.height() <= 0)
-        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
-    if (image.width() > 32767 || image.height() > 32767)
-        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is larger than the engine reads"};
-    const common::BasicImage page = binary_page(image);
-    const int w = page.width(), h = page.height(), bpr = 4 * ((w + 31) / 32); // whole 32-bit words a row
-    std::vector<uint8_t> bits(size_t(bpr) * size_t(h), 0);
-    // The same bit order (first pixel in the high bit, black 1): whole rows copied.
-    for (int y = 0; y < h; ++y)
-        std::memcpy(bits.data() + size_t(y) * size_t(bpr), page.get_nth_line(y), size_t((w + 7) / 8));
+// The script-and-orientation engine's finding on a binary page in the engine's rows (whole
+// 32-bit words a row, the first pixel in the high bit, black 1).
+struct PageOrientation {
+    int alphabet = 0;    // the engine's classic alphabet code
+    int turned = 0;      // quarter turns counter-clockwise from upright
+    double confidence = 0.0;
+};
 
+PageOrientation find_orientation(const fs::path& model, const std::vector<uint8_t>& bits, int w, int h, int bpr,
+                                 bool verbose)
+{
     struct Session {
         Messages messages;
         VekLogger* logger = nullptr;
@@ -1320,7 +1438,7 @@ int print_orientation(const Options& o)
                 vekE_logger_destroy(logger);
         }
     } s;
-    s.messages.verbose = o.verbose;
+    s.messages.verbose = verbose;
     s.logger = vekE_logger_create(Messages::deliver, &s.messages);
     s.library = s.logger ? load_roviv_library(nullptr, nullptr, s.logger) : nullptr;
     if (!s.library)
@@ -1330,21 +1448,97 @@ int print_orientation(const Options& o)
         throw Failure{EXIT_RESOURCES, "the script-and-orientation model " + model.string() + " cannot be used" +
                                           s.messages.last()};
     s.env = vekE_create_vek(s.logger);
-    if (!s.env || vek_set_image(s.env, bits.data(), uint64_t(w), uint64_t(h), uint64_t(bpr)) != 0 ||
+    if (!s.env ||
+        vek_set_image(s.env, const_cast<uint8_t*>(bits.data()), uint64_t(w), uint64_t(h), uint64_t(bpr)) != 0 ||
         set_env_rnn_alphabet_orientation(s.env, 1, s.engine) != 0)
         throw Failure{EXIT_RECOGNITION, "the page cannot be handed to the engine" + s.messages.last()};
     ALPHABET_ORIENATATION_RESULT best{0, 0, 0, 0};
     if (vek_recognize_alphabet_and_orientation(s.env, &best, 1) != 0)
         throw Failure{EXIT_RECOGNITION, "the script-and-orientation step failed" + s.messages.last()};
+    return {best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0,
+            best.orientation >= 0 && best.orientation < 4 ? best.orientation : 0, best.first_confidence};
+}
+
+// A binary page in the engine's rows, copied from the kit's binary image.
+std::vector<uint8_t> engine_rows(const common::BasicImage& page, int& bpr)
+{
+    const int w = page.width(), h = page.height();
+    bpr = 4 * ((w + 31) / 32); // whole 32-bit words a row
+    std::vector<uint8_t> bits(size_t(bpr) * size_t(h), 0);
+    // The same bit order (first pixel in the high bit, black 1): whole rows copied.
+    for (int y = 0; y < h; ++y)
+        std::memcpy(bits.data() + size_t(y) * size_t(bpr), page.get_nth_line(y), size_t((w + 7) / 8));
+    return bits;
+}
+
+int print_orientation(const Options& o)
+{
+    const fs::path model = orientation_model(o) / "orientation.xml";
+    const common::BasicImage image = read_picture_file(o);
+    if (image.width() <= 0 || image.height() <= 0)
+        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
+    if (image.width() > 32767 || image.height() > 32767)
+        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is larger than the engine reads"};
+    const common::BasicImage page = binary_page(image);
+    int bpr = 0;
+    const std::vector<uint8_t> bits = engine_rows(page, bpr);
+    const PageOrientation best = find_orientation(model, bits, page.width(), page.height(), bpr, o.verbose);
     // The engine's classic alphabet codes.
     static const char* const names[] = {"UNKNOWN_ALPHABET", "LATIN_ALPHABET",  "GREEK_ALPHABET",
                                         "CYRILLIC_ALPHABET", "HEBREW_ALPHABET", "KOREAN_ALPHABET",
                                         "CHINESE_ALPHABET",  "THAI_ALPHABET",   "JAPANESE_ALPHABET",
                                         "ARABIC_ALPHABET"};
-    const int a = best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0;
-    std::printf("alphabet=%s orientation=%d confidence=%.3f\n", names[a],
-                best.orientation >= 0 && best.orientation < 4 ? 90 * best.orientation : 0, best.first_confidence);
+    std::printf("alphabet=%s orientation=%d confidence=%.3f\n", names[best.alphabet], 90 * best.turned,
+                best.confidence);
     return 0;
+}
+
+// The engine's classic alphabet code of the languages' script.
+int script_alphabet(const Options& o)
+{
+    constexpr int kLatin = 1, kGreek = 2, kCyrillic = 3;
+    const std::string& l = o.languages.front();
+    return l == "ell" ? kGreek : l == "rus" ? kCyrillic : kLatin;
+}
+
+// A page fed sideways or upside down is turned upright before it is read, as the
+// script-and-orientation engine finds it turned. Only a page is turned, never a picture of a line
+// or two (the engine finds lines of one picture upside down too readily), and only where the
+// engine finds the languages' own script, surely: a page it takes for another script it does not
+// read well. Without the model the page is read as it is.
+void turn_upright(const Options& o, Picture& p)
+{
+    constexpr double kLeastConfidence = 0.5;
+    constexpr double kLeastSideInches = 1.5, kMostSideRatio = 3.0;
+    const int shorter = std::min(p.width, p.height), longer = std::max(p.width, p.height);
+    if (shorter < kLeastSideInches * p.dpi || longer > kMostSideRatio * shorter)
+        return;
+    fs::path model;
+    try {
+        model = orientation_model(o) / "orientation.xml";
+    } catch (const Failure&) {
+        return;
+    }
+    int bpr = p.bytes_per_row;
+    std::vector<uint8_t> cut;
+    if (!p.bilevel) {
+        common::BasicImage grey(p.pixels.data(), common::ImageSize{p.width, p.height}, common::IMAGE_TYPE_GREY,
+                                p.dpi, p.dpi);
+        cut = engine_rows(binary_page(grey), bpr);
+    }
+    const PageOrientation found = find_orientation(model, p.bilevel ? p.pixels : cut, p.width, p.height, bpr, o.verbose);
+    if (found.turned == 0 || found.alphabet != script_alphabet(o) || found.confidence < kLeastConfidence)
+        return;
+    std::fprintf(stderr, "qune-ocr: the page is turned %d degrees counter-clockwise: read turned upright\n",
+                 90 * found.turned);
+    const int w = p.width, h = p.height;
+    // Turned clockwise by the quarter turns found.
+    if (found.turned == 2)
+        remap_picture(p, w, h, [&](int x, int y) { return std::pair{w - 1 - x, h - 1 - y}; });
+    else if (found.turned == 1) // a quarter turn clockwise
+        remap_picture(p, h, w, [&](int x, int y) { return std::pair{y, h - 1 - x}; });
+    else // three quarter turns clockwise
+        remap_picture(p, h, w, [&](int x, int y) { return std::pair{w - 1 - y, x}; });
 }
 
 // The re-reading step's entries (exported by the module, declared here).
@@ -1474,6 +1668,7 @@ Pictures prepare_pictures(const Options& o, StepClock& clock)
         p.loaded = find_page(o, std::move(p.loaded), clock);
     else if (o.camera)
         p.loaded.camera_picture = true; // as the program's document capture hands its pages on
+    turn_upright(o, p.loaded);
     const int letters = fit_resolution(o, p.loaded);
     clock.mark(Step::Resolution);
     if (o.verbose)
