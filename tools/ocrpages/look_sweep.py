@@ -6,8 +6,9 @@ quarter, half or three quarters of a turn, white text on a dark ground (the whol
 heading band), coloured text on coloured paper, faded grey text on grey paper, a shadow band and
 a vignette across the page, a fax's squeezed rows, a dithered bitonal page, a JPEG of low
 quality, and a phone's photograph of the page lying on a desk (perspective, lens blur, sensor
-noise). Each picture is written beside its truth: the text as laid out, one line a line, in
-reading order, as on the Pango set.
+noise). Each base page is drawn once, at 600 dpi, and every look takes it at its own resolution:
+all looks of a base page hold the same lines. Each picture is written beside its truth: the text
+as laid out, one line a line, in reading order, as on the Pango set.
 
 usage: look_sweep.py OUTPUT_DIR [--only N,N,...]
 
@@ -40,8 +41,12 @@ BASES = [
 LOOKS = ["clean", "dpi100", "dpi600", "skew-large", "turned90", "turned180", "turned270", "inverted",
          "inverted-heading", "colour", "faded", "shadow", "fax", "dithered", "jpeg-low", "photo"]
 PAGES = len(BASES) * len(LOOKS)
-# The resolution each look's base page is drawn at (300 dpi for the others).
-DRAWN_DPI = {"dpi600": 600, "fax": 200, "photo": 200}
+# Every base page is drawn once at 600 dpi, and each look takes it at its own resolution (300 dpi
+# for the looks not named), each pixel the mean of the drawn pixels under it as a scanner's is: so
+# that every look holds the same lines, broken at the same words.
+DRAWN_DPI = 600
+LOOK_DPI = {"dpi100": 100, "dpi600": 600, "fax": 200, "photo": 200}
+assert all(DRAWN_DPI % dpi == 0 for dpi in list(LOOK_DPI.values()) + [300])
 SKEWS = [5.5, -7.0, 8.5, -10.0]
 JPEG_QUALITY = [15, 20, 25, 18]
 # (paper, ink) of the coloured pages, and the dark grounds of the inverted ones.
@@ -55,9 +60,23 @@ def page_spec(i):
     spec = dict(BASES[base_index], base=base_index, number=5 + 11 * base_index, look=look,
                 condition=look, table=False, footnote=True, justify=base_index % 2 == 1,
                 numbered=base_index % 2 == 0)
-    spec["dpi"] = DRAWN_DPI.get(look, 300)
+    spec["dpi"] = LOOK_DPI.get(look, 300)
     spec["declared"] = spec["dpi"]
     return spec
+
+
+def base_page(spec, prose, drawn):
+    """The base page of the look at the look's resolution: (grey, truth, line boxes), the base
+    drawn once into `drawn` at DRAWN_DPI."""
+    b = spec["base"]
+    if b not in drawn:
+        grey, truth, boxes = draw_page(dict(spec, look="clean", dpi=DRAWN_DPI, declared=DRAWN_DPI), prose)
+        drawn[b] = (grey.astype(numpy.float32), truth, boxes)
+    grey, truth, boxes = drawn[b]
+    k = DRAWN_DPI // spec["dpi"]
+    h, w = grey.shape[0] // k * k, grey.shape[1] // k * k
+    reduced = grey[:h, :w].reshape(h // k, k, w // k, k).mean(axis=(1, 3), dtype=numpy.float64)
+    return reduced, truth, [tuple(v // k for v in box) for box in boxes]
 
 
 def colourize(grey, paper, ink):
@@ -123,10 +142,6 @@ def apply_condition(spec, grey, boxes, heading_lines):
     """The page in its look: (pixels, image mode, PNG or JPEG, declared dpi as (x, y))."""
     rng = numpy.random.RandomState(2000 + spec["number"] + 97 * LOOKS.index(spec["look"]))
     look, dpi, b = spec["look"], spec["dpi"], spec["base"]
-    if look == "dpi100":
-        # A 100-dpi scanner sees each pixel as the mean of the page under it.
-        h, w = (grey.shape[0] // 3) * 3, (grey.shape[1] // 3) * 3
-        return grey[:h, :w].reshape(h // 3, 3, w // 3, 3).mean(axis=(1, 3)), "PNG", (100, 100)
     if look == "skew-large":
         image = to_image(grey).rotate(SKEWS[b], Image.BICUBIC, expand=True, fillcolor=255)
         return numpy.asarray(image, numpy.float64), "PNG", (dpi, dpi)
@@ -199,12 +214,13 @@ def main():
     out, chosen = output_and_pages(sys.argv[1:], PAGES, __doc__)
     os.makedirs(out, exist_ok=True)
     prose = {}
+    drawn = {}
     rows = []
     for i in chosen:
         spec = page_spec(i)
         if spec["language"] not in prose:
             prose[spec["language"]] = catalog_prose(spec["language"])
-        grey, truth, boxes = draw_page(spec, prose[spec["language"]])
+        grey, truth, boxes = base_page(spec, prose[spec["language"]], drawn)
         # The heading is drawn first, in letters half as large again as the body's.
         heights = sorted(b[3] - b[1] for b in boxes)
         heading_lines = 1

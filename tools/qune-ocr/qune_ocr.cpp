@@ -51,6 +51,13 @@
 // A page whose letters measure under 240 dpi (the estimate, else the resolution it is read at) is
 // read enlarged to about 300 dpi, levelled to its paper and cut when under 150 dpi, as the
 // framework reads it; the hOCR boxes are the picture's own pixels, the XML the enlarged ones.
+// Before that the picture is made readable as a page: a picture declaring rows and dots of
+// different resolutions (a fax's 200 x 100 dpi) is stretched to square pixels; a dithered 1-bit
+// picture is read as the grey of its dots; a page of light letters on a dark ground as its
+// negative; a page the script-and-orientation model (rnn/orientation.xml of the resources) finds
+// turned a quarter, half or three quarter turn, in the languages' script, is turned upright, and
+// one skewed by four degrees or more is levelled (both told on standard error). The hOCR boxes
+// are then those of the page so made.
 //
 // --engine rnn reads with the recurrent-network line recognizer (text output only): its model
 // for the languages' script ("latin.rnn", "greek.rnn", "cyrillic.rnn", else the combined
@@ -622,7 +629,7 @@ void remap_picture(Picture& p, int width, int height, Source source)
 // square pixels, so such a picture is stretched to square pixels at its finer resolution, each
 // new row (or column) the nearest old one. Declared resolutions within a twentieth of each other
 // are taken as square.
-void make_pixels_square(Picture& p, int x_dpi, int y_dpi)
+void make_pixels_square(Picture& p, int x_dpi, int y_dpi, bool verbose)
 {
     if (x_dpi < 50 || y_dpi < 50 || x_dpi > 1200 || y_dpi > 1200 || std::abs(x_dpi - y_dpi) * 20 <= std::max(x_dpi, y_dpi))
         return;
@@ -638,6 +645,9 @@ void make_pixels_square(Picture& p, int x_dpi, int y_dpi)
     p.dpi = dpi;
     if (p.declared)
         p.declared = dpi;
+    if (verbose)
+        std::fprintf(stderr, "qune-ocr: the picture is %d x %d dpi: read stretched to square pixels at %d dpi\n", x_dpi,
+                     y_dpi, dpi);
 }
 
 // A scanner's dithered black and white draws grey as scattered single dots, on the paper and in
@@ -714,7 +724,7 @@ Picture load_picture(const Options& o)
                 if (image.get_pixel(x, y))
                     p.pixels[size_t(y) * size_t(p.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
         if (!o.dpi)
-            make_pixels_square(p, image.x_resolution(), image.y_resolution());
+            make_pixels_square(p, image.x_resolution(), image.y_resolution(), o.verbose);
         if (dithered(p)) {
             smooth_dither_to_grey(p);
             if (o.verbose)
@@ -738,7 +748,7 @@ Picture load_picture(const Options& o)
         }
     }
     if (!o.dpi)
-        make_pixels_square(p, image.x_resolution(), image.y_resolution());
+        make_pixels_square(p, image.x_resolution(), image.y_resolution(), o.verbose);
     return p;
 }
 
@@ -1493,22 +1503,217 @@ int print_orientation(const Options& o)
     return 0;
 }
 
-// The engine's classic alphabet code of the languages' script.
-int script_alphabet(const Options& o)
+// A page of light letters on a dark ground (a slide, a page printed in negative) is read as its
+// negative: the engine finds light text on dark only in a block of a light page, and of a whole
+// dark page it loses words. A page of dark type on paper has under a third of its pixels on the
+// dark side of its Otsu level, a photograph of a page on a dark desk under two fifths, a negative
+// page over nine tenths.
+void invert_dark_ground(const Options& o, Picture& p)
+{
+    constexpr double kDarkGroundShare = 0.7;
+    const int w = p.width, h = p.height;
+    int64_t dark = 0;
+    if (p.bilevel) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                dark += black_at(p.pixels, p.bytes_per_row, x, y);
+    } else {
+        uint32_t histogram[256] = {};
+        for (uint8_t v : p.pixels)
+            ++histogram[v];
+        bool separable = false;
+        const uint8_t level = bi_otsu_level(histogram, &separable);
+        if (!separable)
+            return;
+        for (int v = 0; v <= level; ++v)
+            dark += histogram[v];
+    }
+    if (double(dark) < kDarkGroundShare * double(w) * double(h))
+        return;
+    if (o.verbose)
+        std::fprintf(stderr, "qune-ocr: the page is light on a dark ground: read as its negative\n");
+    if (!p.bilevel) {
+        for (uint8_t& v : p.pixels)
+            v = uint8_t(255 - v);
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = p.pixels.data() + size_t(y) * size_t(p.bytes_per_row);
+        for (int i = 0; i < w / 8; ++i)
+            row[i] = uint8_t(~row[i]);
+        if (w % 8) // the bits past the row's last pixel stay white
+            row[w / 8] = uint8_t(~row[w / 8] & (0xFF << (8 - w % 8)));
+    }
+}
+
+// The page's skew in degrees (its lines rising to the right positive), 0 when it has too little
+// ink to tell: the angle at which the ink's rows, projected along it, are most unequal (lines
+// and the gaps between them sharpest). Measured on a map of about 75 dpi, in steps of a fifth of
+// a degree up to 15 degrees. Ink is what is clearly darker than the lightest paper around it, so
+// that a shadow or a gradient across the page is no line of its own.
+double page_skew_degrees(const Picture& p)
+{
+    constexpr double kMostDegrees = 15.0, kStepDegrees = 0.2;
+    constexpr int kInkContrast = 50; // grey levels under the paper around
+    const int k = std::max(1, p.dpi / 75);
+    const int w = p.width, h = p.height;
+    const int cw = (w + k - 1) / k, ch = (h + k - 1) / k;
+    std::vector<int> cells(size_t(cw) * size_t(ch), 0);
+    if (p.bilevel) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                cells[size_t(y / k) * size_t(cw) + size_t(x / k)] += black_at(p.pixels, p.bytes_per_row, x, y);
+    } else {
+        // The paper of each cell: the lightest pixel of the cells around it.
+        std::vector<uint8_t> lightest(size_t(cw) * size_t(ch), 0), paper(size_t(cw) * size_t(ch), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t& l = lightest[size_t(y / k) * size_t(cw) + size_t(x / k)];
+                l = std::max(l, p.pixels[size_t(y) * size_t(w) + size_t(x)]);
+            }
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                uint8_t m = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (x + dx >= 0 && y + dy >= 0 && x + dx < cw && y + dy < ch)
+                            m = std::max(m, lightest[size_t(y + dy) * size_t(cw) + size_t(x + dx)]);
+                paper[size_t(y) * size_t(cw) + size_t(x)] = m;
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t c = size_t(y / k) * size_t(cw) + size_t(x / k);
+                cells[c] += p.pixels[size_t(y) * size_t(w) + size_t(x)] + kInkContrast < paper[c];
+            }
+    }
+    struct Ink {
+        int x, y, n;
+    };
+    std::vector<Ink> ink;
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+            if (const int n = cells[size_t(y) * size_t(cw) + size_t(x)])
+                ink.push_back({x, y, n});
+    // A page of type inks under a third of its cells; a picture says nothing.
+    if (ink.size() < 200 || ink.size() * 3 > cells.size())
+        return 0.0;
+    const int span = cw + ch + 2;
+    std::vector<int64_t> rows(size_t(2 * span));
+    double best = 0.0, best_score = -1.0;
+    for (double a = -kMostDegrees; a <= kMostDegrees + 1e-9; a += kStepDegrees) {
+        const double t = std::tan(a * M_PI / 180.0);
+        std::fill(rows.begin(), rows.end(), 0);
+        for (const Ink& i : ink)
+            rows[size_t(span + int(std::lround(i.y + i.x * t)))] += i.n;
+        double score = 0.0;
+        for (int64_t r : rows)
+            score += double(r) * double(r);
+        if (score > best_score)
+            best_score = score, best = a;
+    }
+    // Sharpest at the end of the range: no lines at any angle of it.
+    return std::abs(best) > kMostDegrees - kStepDegrees ? 0.0 : best;
+}
+
+// A page scanned or photographed at a slant of several degrees is levelled before it is read:
+// the engine follows a slanted line, but reads its letters as they stand, and letters leaning
+// by five degrees and more it misreads. A slant under four degrees it reads well and is left.
+// The levelled page is larger, its new corners white.
+void level_large_skew(Picture& p)
+{
+    constexpr double kLeastDegrees = 4.0;
+    const double degrees = page_skew_degrees(p);
+    if (std::abs(degrees) < kLeastDegrees)
+        return;
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const int w = p.width, h = p.height;
+    const int width = int(std::ceil(w * c + h * std::abs(s))), height = int(std::ceil(w * std::abs(s) + h * c));
+    if (width > VEK_MAX_COORDINATE || height > VEK_MAX_COORDINATE ||
+        int64_t(width) * height > int64_t(VEK_MAX_AREA))
+        return;
+    std::fprintf(stderr, "qune-ocr: the page is skewed %.1f degrees: read levelled\n", degrees);
+    const double cx = 0.5 * w, cy = 0.5 * h, ox = 0.5 * width, oy = 0.5 * height;
+    // Each levelled pixel from the skewed page, turned back by the skew about the centres.
+    const auto from = [&](int x, int y, double& sx, double& sy) {
+        const double dx = x + 0.5 - ox, dy = y + 0.5 - oy;
+        sx = cx + dx * c + dy * s - 0.5, sy = cy - dx * s + dy * c - 0.5;
+    };
+    std::vector<uint8_t> out;
+    if (p.bilevel) {
+        const int bytes_per_row = (width + 31) / 32 * 4;
+        out.assign(size_t(bytes_per_row) * size_t(height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                double sx, sy;
+                from(x, y, sx, sy);
+                const int ix = int(std::lround(sx)), iy = int(std::lround(sy));
+                if (ix >= 0 && iy >= 0 && ix < w && iy < h && black_at(p.pixels, p.bytes_per_row, ix, iy))
+                    set_black(out, bytes_per_row, x, y);
+            }
+        p.bytes_per_row = bytes_per_row;
+    } else {
+        out.assign(size_t(width) * size_t(height), 255);
+        const auto at = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= w || y >= h ? 255.0 : double(p.pixels[size_t(y) * size_t(w) + size_t(x)]);
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                double sx, sy;
+                from(x, y, sx, sy);
+                const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+                if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h)
+                    continue;
+                const double fx = sx - x0, fy = sy - y0;
+                const double v = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                                 (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+                out[size_t(y) * size_t(width) + size_t(x)] = uint8_t(std::lround(v));
+            }
+    }
+    p.pixels = std::move(out);
+    p.width = width, p.height = height;
+}
+
+// The engine's classic alphabet codes of the scripts the kit reads.
+bool kit_script(int alphabet)
 {
     constexpr int kLatin = 1, kGreek = 2, kCyrillic = 3;
-    const std::string& l = o.languages.front();
-    return l == "ell" ? kGreek : l == "rus" ? kCyrillic : kLatin;
+    return alphabet == kLatin || alphabet == kGreek || alphabet == kCyrillic;
+}
+
+// The script-and-orientation engine's finding on the picture (grey pages cut at their Otsu level).
+PageOrientation picture_orientation(const Options& o, const fs::path& model, Picture& p)
+{
+    int bpr = p.bytes_per_row;
+    std::vector<uint8_t> cut;
+    if (!p.bilevel) {
+        common::BasicImage grey(p.pixels.data(), common::ImageSize{p.width, p.height}, common::IMAGE_TYPE_GREY,
+                                p.dpi, p.dpi);
+        cut = engine_rows(binary_page(grey), bpr);
+    }
+    return find_orientation(model, p.bilevel ? p.pixels : cut, p.width, p.height, bpr, o.verbose);
+}
+
+// The picture turned clockwise by `quarters` quarter turns.
+void turn_clockwise(Picture& p, int quarters)
+{
+    const int w = p.width, h = p.height;
+    if (quarters == 2)
+        remap_picture(p, w, h, [&](int x, int y) { return std::pair{w - 1 - x, h - 1 - y}; });
+    else if (quarters == 1)
+        remap_picture(p, h, w, [&](int x, int y) { return std::pair{y, h - 1 - x}; });
+    else if (quarters == 3)
+        remap_picture(p, h, w, [&](int x, int y) { return std::pair{w - 1 - y, x}; });
 }
 
 // A page fed sideways or upside down is turned upright before it is read, as the
 // script-and-orientation engine finds it turned. Only a page is turned, never a picture of a line
-// or two (the engine finds lines of one picture upside down too readily), and only where the
-// engine finds the languages' own script, surely: a page it takes for another script it does not
-// read well. Without the model the page is read as it is.
+// or two (the engine finds a line upside down too readily); only where the engine finds a script
+// the kit reads (of a page it takes for Hebrew or Arabic it tells the turn wrongly; between Latin
+// and Cyrillic it errs, and that is no matter here), and only where the page turned so is upright
+// to the engine too. Without the model the page is read as it is.
 void turn_upright(const Options& o, Picture& p)
 {
-    constexpr double kLeastConfidence = 0.5;
+    constexpr double kLeastConfidence = 0.25;
     constexpr double kLeastSideInches = 1.5, kMostSideRatio = 3.0;
     const int shorter = std::min(p.width, p.height), longer = std::max(p.width, p.height);
     if (shorter < kLeastSideInches * p.dpi || longer > kMostSideRatio * shorter)
@@ -1519,26 +1724,17 @@ void turn_upright(const Options& o, Picture& p)
     } catch (const Failure&) {
         return;
     }
-    int bpr = p.bytes_per_row;
-    std::vector<uint8_t> cut;
-    if (!p.bilevel) {
-        common::BasicImage grey(p.pixels.data(), common::ImageSize{p.width, p.height}, common::IMAGE_TYPE_GREY,
-                                p.dpi, p.dpi);
-        cut = engine_rows(binary_page(grey), bpr);
-    }
-    const PageOrientation found = find_orientation(model, p.bilevel ? p.pixels : cut, p.width, p.height, bpr, o.verbose);
-    if (found.turned == 0 || found.alphabet != script_alphabet(o) || found.confidence < kLeastConfidence)
+    const PageOrientation found = picture_orientation(o, model, p);
+    if (found.turned == 0 || !kit_script(found.alphabet) || found.confidence < kLeastConfidence)
+        return;
+    Picture turned = p; // a copy turned aside, kept where the engine finds it upright
+    turn_clockwise(turned, found.turned);
+    const PageOrientation again = picture_orientation(o, model, turned);
+    if (again.turned != 0 || !kit_script(again.alphabet))
         return;
     std::fprintf(stderr, "qune-ocr: the page is turned %d degrees counter-clockwise: read turned upright\n",
                  90 * found.turned);
-    const int w = p.width, h = p.height;
-    // Turned clockwise by the quarter turns found.
-    if (found.turned == 2)
-        remap_picture(p, w, h, [&](int x, int y) { return std::pair{w - 1 - x, h - 1 - y}; });
-    else if (found.turned == 1) // a quarter turn clockwise
-        remap_picture(p, h, w, [&](int x, int y) { return std::pair{y, h - 1 - x}; });
-    else // three quarter turns clockwise
-        remap_picture(p, h, w, [&](int x, int y) { return std::pair{w - 1 - y, x}; });
+    p = std::move(turned);
 }
 
 // The re-reading step's entries (exported by the module, declared here).
@@ -1668,7 +1864,9 @@ Pictures prepare_pictures(const Options& o, StepClock& clock)
         p.loaded = find_page(o, std::move(p.loaded), clock);
     else if (o.camera)
         p.loaded.camera_picture = true; // as the program's document capture hands its pages on
+    invert_dark_ground(o, p.loaded);
     turn_upright(o, p.loaded);
+    level_large_skew(p.loaded);
     const int letters = fit_resolution(o, p.loaded);
     clock.mark(Step::Resolution);
     if (o.verbose)

@@ -1,12 +1,14 @@
 // qune-ocr on pages in the looks scanners, faxes and phones give them (drawn by the look sweep's
-// generator from Pango pages): a page fed sideways or upside down is read turned upright, a fax's
-// squeezed rows are read as square pixels, a dithered black-and-white page as the grey of its
-// dots; and a picture of one line that the script-and-orientation engine takes for upside down is
-// read as it is.
+// generator from Pango pages): a page fed sideways or upside down is read turned upright, one
+// skewed by several degrees levelled, one of light letters on a dark ground as its negative, a
+// fax's squeezed rows as square pixels, a dithered black-and-white page as the grey of its dots;
+// and a picture of one line that the script-and-orientation engine takes for upside down is read
+// as it is.
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,7 +31,7 @@ protected:
         pages_ = fs::temp_directory_path() / ("qune-ocr-looks-" + std::to_string(::getpid()));
         fs::create_directories(pages_);
         const std::string command = "/usr/bin/python3 " + quote(LOOK_SWEEP) + " " + quote(pages_.string()) +
-                                    " --only 0,16,19,20,24,27,48,51,52,55 > /dev/null";
+                                    " --only 0,14,15,16,19,20,24,27,29,31,44,48,49,52,55 > /dev/null";
         drawn_ = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() { fs::remove_all(pages_); }
@@ -63,22 +65,28 @@ TEST_F(Looks, TurnedSqueezedAndDitheredPagesReadAsTheUprightPage)
         int number;
         const char* look;
         const char* language;
-        bool turned; // the tool says it turned the page
+        const char* told; // what the tool says it did to the page, if anything
         double most_cer;
     };
-    // Before these pages were turned, squared and smoothed, each read at over 10 % (turned ones
-    // at about 100 %, the dithered ones no text at all).
+    // Before these pages were turned, levelled, inverted, squared and smoothed, each read at over
+    // 10 % (turned ones at about 100 %, the dithered ones no text at all). Every step is told on
+    // standard error with --verbose (the turn and the levelling without it too).
     static constexpr Case cases[] = {
-        {0, "clean (none of the steps)", "eng", false, 0.01},
-        {16, "a quarter turn clockwise", "eng", true, 0.02},
-        {19, "a quarter turn clockwise, Cyrillic", "rus", true, 0.04},
-        {20, "a half turn", "eng", true, 0.02},
-        {24, "three quarter turns clockwise", "eng", true, 0.02},
-        {27, "three quarter turns clockwise, Cyrillic", "rus", true, 0.04},
-        {48, "a fax's 200 x 100 dpi", "eng", false, 0.03},
-        {51, "a fax's 200 x 100 dpi, Cyrillic", "rus", false, 0.05},
-        {52, "dithered black and white", "eng", false, 0.03},
-        {55, "dithered black and white, Cyrillic", "rus", false, 0.05},
+        {0, "clean (none of the steps)", "eng", nullptr, 0.01},
+        {16, "a quarter turn clockwise", "eng", "read turned upright", 0.02},
+        {19, "a quarter turn clockwise, Cyrillic", "rus", "read turned upright", 0.04},
+        {20, "a half turn", "eng", "read turned upright", 0.02},
+        {24, "three quarter turns clockwise", "eng", "read turned upright", 0.02},
+        {27, "three quarter turns clockwise, Cyrillic", "rus", "read turned upright", 0.04},
+        {14, "skewed 8.5 degrees", "fra", "skewed 8.4 degrees: read levelled", 0.02},
+        {15, "skewed -10 degrees, Cyrillic", "rus", "skewed -10.0 degrees: read levelled", 0.04},
+        {29, "white on dark blue", "deu", "read as its negative", 0.02},
+        {31, "white on dark red, Cyrillic", "rus", "read as its negative", 0.04},
+        {44, "a shadow band across the page (no line of its own: not levelled)", "eng", nullptr, 0.01},
+        {48, "a fax's 200 x 100 dpi", "eng", "200 x 100 dpi: read stretched to square pixels at 200 dpi", 0.03},
+        {49, "a fax's 200 x 100 dpi, two columns", "deu", "read stretched to square pixels", 0.03},
+        {52, "dithered black and white", "eng", "the picture is dithered", 0.03},
+        {55, "dithered black and white, Cyrillic", "rus", "the picture is dithered", 0.05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.look);
@@ -86,9 +94,16 @@ TEST_F(Looks, TurnedSqueezedAndDitheredPagesReadAsTheUprightPage)
         ASSERT_FALSE(page.empty());
         fs::path truth = page;
         truth.replace_extension(".txt");
-        const Result r = run("--lang " + std::string(c.language) + " " + quote(page.string()));
+        const Result r = run("--verbose --lang " + std::string(c.language) + " " + quote(page.string()));
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err.find("read turned upright") != std::string::npos, c.turned) << r.err;
+        for (const char* step :
+             {"read turned upright", "read levelled", "read as its negative", "is dithered", "square pixels"}) {
+            const bool told = c.told && std::strstr(c.told, step);
+            EXPECT_EQ(r.err.find(step) != std::string::npos, told) << step << "\n" << r.err;
+        }
+        if (c.told) {
+            EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+        }
         EXPECT_LE(qune_ocr_test::character_error_rate(slurp(truth), r.out), c.most_cer) << r.out;
     }
 }
