@@ -111,8 +111,10 @@ bool text_below(const BlockList& blocks, const std::vector<int>& all, int a, int
 // left edge) and on the left ending at most a few characters short of it (ragged lines), and
 // nothing closes it. A column's gutter runs on above or below the blocks beside it, where a river
 // of white between the words of a few lines ends in the whole lines around it. Only blocks of
-// two lines and more count.
+// two lines and more count, and only a gap as wide as a page's gutter.
 constexpr int COLUMN_BLOCK = 6; // holes (half character heights): taller than two lines of most faces
+constexpr int LEAST_GUTTER = 6; // holes: a page's gutter, three character heights; a fixed-pitch
+                                // face's stretched spaces line up from line to line in narrower rivers
 
 bool gutter_runs_on(const BlockList& blocks, const std::vector<int>& all, int a, int b, int x0, int x1, int top,
                     int bottom, int hole)
@@ -121,7 +123,7 @@ bool gutter_runs_on(const BlockList& blocks, const std::vector<int>& all, int a,
     // Blocks of two lines and more: a table's cells, a line high each, line up across their gaps
     // row after row, and the pieces of a row are joined as a line's.
     const auto lines_high = [&](const stt_block& K) { return K.y1 - K.y0 > COLUMN_BLOCK * hole; };
-    if (!lines_high(blocks[a]) || !lines_high(blocks[b]))
+    if (!lines_high(blocks[a]) || !lines_high(blocks[b]) || x1 - x0 < LEAST_GUTTER * hole)
         return false;
     bool left = false, right = false;
     for (int k : all) {

@@ -179,16 +179,22 @@ TEST(CutLines, PiecesAreJoinedAndColumnsCutAtTheirParagraphsAreNot)
           {100, 160, 300, 190}, {450, 160, 600, 190}, {750, 160, 960, 190}},
          2},
         // Two columns cut into blocks a few lines high at their paragraphs, the footnote across
-        // both below them: the gutter runs on above the last blocks.
+        // both below them: the gutter (over three character heights) runs on above the last blocks.
         {"columns in paragraphs over a footnote",
-         join({column(100, 500, {{100, 200}, {230, 330}}), column(560, 960, {{100, 200}, {230, 330}}),
+         join({column(100, 500, {{100, 200}, {230, 330}}), column(580, 960, {{100, 200}, {230, 330}}),
                {{100, 360, 960, 390}}}),
          0},
         // The same under a heading across both columns: the gutter runs on below the first blocks.
         {"columns in paragraphs under a heading",
          join({{{100, 40, 960, 80}}, column(100, 500, {{100, 200}, {230, 330}}),
-               column(560, 960, {{100, 200}, {230, 330}})}),
+               column(580, 960, {{100, 200}, {230, 330}})}),
          0},
+        // Justified fixed-pitch text whose stretched spaces line up down the page in a river two
+        // cells wide, narrower than a page's gutter: its pieces are joined, the line below whole.
+        {"a fixed-pitch river running on",
+         join({column(100, 500, {{40, 130}, {160, 250}}), column(540, 960, {{40, 130}, {160, 250}}),
+               {{100, 280, 960, 310}}}),
+         1},
     };
     for (const Join& c : cases) {
         BlockList blocks;
