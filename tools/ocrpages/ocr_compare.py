@@ -17,6 +17,8 @@ usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] [--pages DIR]
 "groff/...", with rasterizer:gs|pdftoppm); --real-page a folder of scanned pages with their text (.tif/.png beside .txt,
 groups "real-page/..."); --real-lines the folder of the real text lines (every N-th line of each
 book without Greek letters, groups "real-lines/...").
+A set's pages.tsv may carry an "options" column: options of our reading of that row alone (a
+photograph listed twice, read as it is and with --find-page).
 
 --classic also reads every page with the classic engine alone (qune-ocr --rereading off) and
 prints its columns beside ours (qune-ocr's default reading, classic + re-reading, or --depth N),
@@ -201,7 +203,7 @@ def read_pages(folder, prefix):
             keys.append("declared:" + ("as-drawn" if page["declared"] == page["dpi"] else "wrong"))
         picture = os.path.join(folder, page["picture"])
         out.append((picture, os.path.splitext(picture)[0] + ".txt", page["language"],
-                    [prefix + k for k in keys]))
+                    [prefix + k for k in keys], tuple((page.get("options") or "").split())))
     return out
 
 
@@ -211,7 +213,7 @@ def read_real_page(folder):
         stem, ext = os.path.splitext(name)
         if ext.lower() in (".tif", ".tiff", ".png") and os.path.exists(os.path.join(folder, stem + ".txt")):
             out.append((os.path.join(folder, name), os.path.join(folder, stem + ".txt"), "eng",
-                        ["real-page/all", "real-page/" + stem]))
+                        ["real-page/all", "real-page/" + stem], ()))
     if not out:
         sys.exit("no pages with their text in " + folder)
     return out
@@ -237,7 +239,7 @@ def read_real_lines(folder, every):
         language = LINE_BOOKS.get(book, "eng")
         for n in kept[::every]:
             out.append((os.path.join(pairs, n + ".png"), os.path.join(pairs, n + ".gt.txt"), language,
-                        ["real-lines/all", "real-lines/book:" + book, "real-lines/language:" + language]))
+                        ["real-lines/all", "real-lines/book:" + book, "real-lines/language:" + language], ()))
     if not out:
         sys.exit("no lines in " + folder)
     return out
@@ -302,7 +304,7 @@ def main():
     stats = {}
 
     def read_one(item):
-        picture, truth_path, language, keys = item
+        picture, truth_path, language, keys, page_options = item
         with open(truth_path, encoding="utf-8") as f:
             truth = normalise(f.read())
         if not truth:
@@ -319,7 +321,7 @@ def main():
             ours_command[1:1] = ["--rereading", "depth", str(args.depth)]
         if args.classic or args.depth:
             ours_command[1:1] = ["--report-rereading"]
-        ours_command[1:1] = args.ours_option
+        ours_command[1:1] = args.ours_option + list(page_options)
         ours, ours_cpu = run(ours_command)
         classic = classic_cpu = None
         if args.classic:
@@ -336,7 +338,7 @@ def main():
     for entry in done:
         if entry is None:
             continue
-        ((picture, truth_path, language, keys), truth, ours, ours_cpu, classic, classic_cpu, zones, zones_cpu, theirs,
+        ((picture, truth_path, language, keys, page_options), truth, ours, ours_cpu, classic, classic_cpu, zones, zones_cpu, theirs,
          theirs_cpu) = entry
         if ours.returncode != 0:
             failures.append("%s: qune-ocr status %d: %s" % (picture, ours.returncode,
@@ -359,7 +361,7 @@ def main():
             ours_text, theirs_text, classic_text, zones_text = (normalise(fold_rules(t)) for t in (
                 ours_text, theirs_text, classic_text, zones_text))
         if args.readings:
-            stem = os.path.splitext(os.path.basename(picture))[0]
+            stem = os.path.splitext(os.path.basename(picture))[0] + "".join(page_options)
             readings = [("qune", ours.stdout), ("tesseract", theirs.stdout)]
             if classic is not None:
                 readings.append(("classic", classic.stdout))

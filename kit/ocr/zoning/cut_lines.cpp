@@ -106,6 +106,37 @@ bool text_below(const BlockList& blocks, const std::vector<int>& all, int a, int
     return false;
 }
 
+// Whether the gap [x0, x1) between a and b runs on as a gutter in rows [top, bottom): text of the
+// same size borders it there, on the right starting where b starts (a column's lines share their
+// left edge) and on the left ending at most a few characters short of it (ragged lines), and
+// nothing closes it. A column's gutter runs on above or below the blocks beside it, where a river
+// of white between the words of a few lines ends in the whole lines around it. Only blocks of
+// two lines and more count, and only a gap as wide as a page's gutter.
+constexpr int COLUMN_BLOCK = 6; // holes (half character heights): taller than two lines of most faces
+constexpr int LEAST_GUTTER = 6; // holes: a page's gutter, three character heights; a fixed-pitch
+                                // face's stretched spaces line up from line to line in narrower rivers
+
+bool gutter_runs_on(const BlockList& blocks, const std::vector<int>& all, int a, int b, int x0, int x1, int top,
+                    int bottom, int hole)
+{
+    constexpr int RAGGED = 4; // holes: how far short of the gap a left column's line may end
+    // Blocks of two lines and more: a table's cells, a line high each, line up across their gaps
+    // row after row, and the pieces of a row are joined as a line's.
+    const auto lines_high = [&](const stt_block& K) { return K.y1 - K.y0 > COLUMN_BLOCK * hole; };
+    if (!lines_high(blocks[a]) || !lines_high(blocks[b]) || x1 - x0 < LEAST_GUTTER * hole)
+        return false;
+    bool left = false, right = false;
+    for (int k : all) {
+        const stt_block& K = blocks[k];
+        if (k == a || k == b || !is_free_text(K) || K.y1 <= top || K.y0 >= bottom || !same_size(K, blocks[a]) ||
+            !lines_high(K))
+            continue;
+        left = left || (K.x1 <= x0 + hole && K.x1 >= x0 - RAGGED * hole);
+        right = right || (K.x0 >= x1 - hole && K.x0 <= x1 + hole);
+    }
+    return left && right && !covered(blocks, all, a, b, x0, x1, top, bottom, hole);
+}
+
 } // namespace
 
 // Two free text blocks side by side are pieces of the same lines when their gap is spanned whole by
@@ -115,8 +146,11 @@ bool text_below(const BlockList& blocks, const std::vector<int>& all, int a, int
 // paragraph), or spanned on the line above across a paragraph's gap where nothing lies below (a
 // short paragraph at the foot of a column). The gutter between two columns of the page or of a table runs from a column's top
 // to its bottom and is crossed at most by a heading above or a footnote below: pieces of lines are
-// a few lines high, where the blocks beside a gutter are columns, taller. A narrow column
-// of justified fixed-pitch text stretches a space to eight cells; no gap wider is a space.
+// a few lines high, where the blocks beside a gutter are columns, taller. Where a column is cut
+// into blocks a few lines high (at its paragraphs, its list items), the gap of two such blocks is
+// spanned by the footnote below or the heading above as well: it is no space where it runs on as
+// a gutter on the other side. A narrow column of justified fixed-pitch text stretches a space to
+// eight cells; no gap wider is a space.
 int vek_zn_join_cut_lines(BlockList& blocks, CBoxList& boxes)
 {
     constexpr int PASSES = 16; // a pass joins every pair it finds; joined blocks may meet more
@@ -140,8 +174,11 @@ int vek_zn_join_cut_lines(BlockList& blocks, CBoxList& boxes)
                 if (B.x0 - A.x1 > MAX_SPACE * c || B.x0 <= A.x1 || bottom - top > MAX_PIECE * c)
                     continue;
                 const int hole = std::max(1, c / 2);
-                if (spanned(blocks, all, a, b, top - 2 * c, bottom + 2 * c) ||
-                    (spanned(blocks, all, a, b, top - 3 * c, top) && !text_below(blocks, all, a, b, bottom, bottom + REACH * c)) ||
+                const bool gutter = gutter_runs_on(blocks, all, a, b, A.x1, B.x0, top - REACH * c, top, hole) ||
+                                    gutter_runs_on(blocks, all, a, b, A.x1, B.x0, bottom, bottom + REACH * c, hole);
+                if ((!gutter && spanned(blocks, all, a, b, top - 2 * c, bottom + 2 * c)) ||
+                    (!gutter && spanned(blocks, all, a, b, top - 3 * c, top) &&
+                     !text_below(blocks, all, a, b, bottom, bottom + REACH * c)) ||
                     (covered(blocks, all, a, b, A.x1, B.x0, top - REACH * c, top, hole) &&
                      covered(blocks, all, a, b, A.x1, B.x0, bottom, bottom + REACH * c, hole))) {
                     pairs.emplace_back(a, b);

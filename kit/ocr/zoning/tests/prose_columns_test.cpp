@@ -165,6 +165,70 @@ TEST(CutLines, PiecesOfLinesAndTables)
     }
 }
 
+// Blocks side by side joined as pieces of the same lines, or kept apart as the columns of a page.
+TEST(CutLines, PiecesAreJoinedAndColumnsCutAtTheirParagraphsAreNot)
+{
+    struct Join {
+        std::string name;
+        std::vector<Leaf> leaves;
+        int joined;
+    };
+    const std::vector<Join> cases = {
+        // A river of white down two lines of a paragraph, whole lines above and below it.
+        {"a river in a paragraph", {{100, 100, 960, 130}, {100, 160, 500, 250}, {560, 160, 960, 250}, {100, 280, 960, 310}},
+         1},
+        // A short paragraph at a column's foot, cut at its spaces; its paragraph's line above.
+        {"a short paragraph at a column's foot", {{100, 100, 960, 130}, {100, 160, 500, 190}, {560, 160, 960, 190}}, 1},
+        // A river in the left column of two, its paragraph's line below it whole: the text above
+        // ends near the river's left side, but the right column starts far from its right side.
+        {"a river beside the next column",
+         {{100, 100, 290, 150}, {580, 100, 900, 150}, {100, 160, 300, 250}, {450, 160, 520, 250},
+          {100, 280, 520, 310}, {580, 160, 900, 310}},
+         1},
+        // A table of one-line cells under its title: the cells of the row under the title are
+        // joined as a line's pieces, though the gaps between its columns run on to the next row
+        // (one-line blocks are no column's text).
+        {"rows of one-line cells under a title",
+         {{100, 40, 960, 70}, {100, 100, 300, 130}, {450, 100, 600, 130}, {750, 100, 960, 130},
+          {100, 160, 300, 190}, {450, 160, 600, 190}, {750, 160, 960, 190}},
+         2},
+        // Two columns cut into blocks a few lines high at their paragraphs, the footnote across
+        // both below them: the gutter (over three character heights) runs on above the last blocks.
+        {"columns in paragraphs over a footnote",
+         join({column(100, 500, {{100, 200}, {230, 330}}), column(580, 960, {{100, 200}, {230, 330}}),
+               {{100, 360, 960, 390}}}),
+         0},
+        // The same under a heading across both columns: the gutter runs on below the first blocks.
+        {"columns in paragraphs under a heading",
+         join({{{100, 40, 960, 80}}, column(100, 500, {{100, 200}, {230, 330}}),
+               column(580, 960, {{100, 200}, {230, 330}})}),
+         0},
+        // Justified fixed-pitch text whose stretched spaces line up down the page in a river two
+        // cells wide, narrower than a page's gutter: its pieces are joined, the line below whole.
+        {"a fixed-pitch river running on",
+         join({column(100, 500, {{40, 130}, {160, 250}}), column(540, 960, {{40, 130}, {160, 250}}),
+               {{100, 280, 960, 310}}}),
+         1},
+    };
+    for (const Join& c : cases) {
+        BlockList blocks;
+        for (const Leaf& l : c.leaves) {
+            const int b = blocks.insert(-2);
+            ASSERT_GE(b, 0);
+            blocks[b] = stt_block{};
+            blocks[b].x0 = int16_t(l.x0), blocks[b].y0 = int16_t(l.y0);
+            blocks[b].x1 = int16_t(l.x1), blocks[b].y1 = int16_t(l.y1);
+            zn::char_height(blocks[b]) = CHAR_HEIGHT;
+            blocks[b].flags = zn::BK_TEXT;
+            blocks[b].parent = -1;
+            blocks[b].first_child = blocks[b].last_child = -1;
+            blocks[b].child_count = 6;
+        }
+        CBoxList boxes;
+        EXPECT_EQ(vek_zn_join_cut_lines(blocks, boxes), c.joined) << c.name;
+    }
+}
+
 // A grid of one-line cells, `columns` across and `rows` down, 300 columns and 60 rows apart.
 std::vector<Leaf> grid(int columns, int rows)
 {
