@@ -13,8 +13,9 @@ usage: layout_pages.py OUTPUT_DIR [--only N,N,...]
 Each picture is written beside its truth: the text in the order a reader takes it, one line a line.
 - A headline first, then the columns, each top to bottom, left to right.
 - A figure's caption where the figure stands in its column's flow (after the text above it).
-- A sidebar after the main column it stands beside; a pull quote after the band of columns above
-  it and before the band below it.
+- A sidebar beside the main column is a column of its own, read in its turn from the left; a
+  sidebar at a column's foot after that column's text; a pull quote after the band of columns
+  above it and before the band below it.
 - Running header first, footnotes after the body, the running footer last.
 - A drop capital joins the rest of its word on the first line ("D" + "ieser" is "Dieser").
 - The word in a logo is text (it is set large, and a reader reads it); a chart's axis labels, tick
@@ -139,6 +140,8 @@ class Sheet:
         layout = self.layout(text, width, points, bold, italic)
         start = y
         for line, piece, top, h, baseline in layout_lines(layout, text):
+            if start + top + h > self.height - self.margin:
+                break  # Under the bottom margin nothing is drawn, so the truth holds no more.
             lx = x
             if align == "centre":
                 lx = x + (width - line.get_pixel_extents()[1].width) / 2
@@ -356,7 +359,8 @@ def draw_wrap(s, p, n):
 
 
 def draw_sidebar(s, p, n):
-    """A main column and a sidebar in a tinted box beside it; the sidebar is read after the column."""
+    """A main column and a sidebar in a tinted box beside it: a column of its own, read in its turn
+    from the left (before the main column when it stands left of it)."""
     side_w = s.text_width * 0.33
     main_w = s.text_width - side_w - s.gutter
     left_side = n % 2 == 1
@@ -369,12 +373,12 @@ def draw_sidebar(s, p, n):
     sy = s.margin + s.line_height() * 3
     title = p.title(12, 3)
     # Drawn into a measure first so the tint goes under the text.
-    layout = s.layout(text_of(p, 13, 3), side_w - 2 * pad, s.spec["points"] - 1)
+    layout = s.layout(text_of(p, 13, 1), side_w - 2 * pad, s.spec["points"] - 1)
     body_h = layout.get_pixel_extents()[1].height + s.line_height() * 2
     s.tint(sx, sy, side_w, body_h + 2 * pad, [0.85, 0.9, 0.8, 0.88][n])
     y = s.paragraph(sx + pad, sy + pad, side_w - 2 * pad, title, bold=True) + s.pt(3)
-    s.paragraph(sx + pad, y, side_w - 2 * pad, text_of(p, 13, 3), points=s.spec["points"] - 1)
-    s.truth = main + s.truth
+    s.paragraph(sx + pad, y, side_w - 2 * pad, text_of(p, 13, 1), points=s.spec["points"] - 1)
+    s.truth = s.truth + main if left_side else main + s.truth
 
 
 def draw_pullquote(s, p, n):
