@@ -24,7 +24,7 @@ def main():
     args = parser.parse_args()
     pages = os.path.join(args.work, "pages")
     ocr_compare.draw_pango_pages(pages, HARD_PAGE)
-    picture, truth_path, language, _ = ocr_compare.read_pages(pages, "")[0]
+    picture, truth_path, language, *_ = ocr_compare.read_pages(pages, "")[0]
     with open(truth_path, encoding="utf-8") as f:
         truth = ocr_compare.normalise(f.read())
     cer, told = {}, {}

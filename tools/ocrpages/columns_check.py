@@ -34,7 +34,7 @@ def main():
     with open(os.path.join(pages, "pages.tsv"), encoding="utf-8") as f:
         listed = {row["picture"]: row for row in csv.DictReader(f, delimiter="\t")}
     failures = []
-    for picture, truth_path, language, _ in ocr_compare.read_pages(pages, ""):
+    for picture, truth_path, language, *_ in ocr_compare.read_pages(pages, ""):
         row = listed[os.path.basename(picture)]
         if row["columns"] != "3":
             failures.append("%s: not a page in three columns" % picture)

@@ -173,7 +173,7 @@ def replacements(stderr, truth):
 
 
 def read_pages(folder, prefix):
-    """(picture, language, group keys) of a set listed in pages.tsv."""
+    """(picture, truth, language, group keys, reading options) of a set listed in pages.tsv."""
     with open(os.path.join(folder, "pages.tsv"), encoding="utf-8") as f:
         pages = list(csv.DictReader(f, delimiter="\t"))
     if not pages:

@@ -33,7 +33,7 @@ def main():
     pages = os.path.join(args.work, "pages")
     ocr_compare.draw_pango_pages(pages, ",".join(str(p) for p in sorted(PAGES)))
     failures = []
-    for picture, truth_path, language, _ in ocr_compare.read_pages(pages, ""):
+    for picture, truth_path, language, *_ in ocr_compare.read_pages(pages, ""):
         number = int(os.path.basename(picture)[1:3])
         limits = PAGES[number]
         with open(truth_path, encoding="utf-8") as f:
