@@ -106,6 +106,15 @@ class Page:
         layout = make_layout(self.context, face, points, width or self.text_width, text, bold=bold)
         return with_attributes(layout, text, attributes)
 
+    def fitted(self, text, points, bold=False):
+        """A layout of big type, smaller until its widest word fits the measure: Pango never breaks
+        a word, and a word cut at the page's edge would leave the truth holding letters not drawn."""
+        while True:
+            layout = self.layout(text, points, bold=bold)
+            if layout.get_pixel_extents()[0].width <= self.text_width or points < 8:
+                return layout
+            points *= 0.9
+
     def block(self, layout, text, y, pitch=None, bottom=None, shown=None, x=None):
         """Draws the layout's lines from y (their tops), `pitch` pixels apart if given; stops before
         a line that would pass `bottom`. Returns the y below the last line drawn."""
@@ -186,14 +195,14 @@ def draw(spec, prose):
     elif kind == "title":
         # One title line alone, at a third of the page's height.
         title = " ".join(pick(0).rstrip(".").split()[:2 + variant % 2])
-        page.block(page.layout(title, points, bold=variant == 1), title, page.height / 3)
+        page.block(page.fitted(title, points, bold=variant == 1), title, page.height / 3)
     elif kind == "poster":
         words = pick(0).rstrip(".").split()
         for k, line in enumerate([" ".join(words[:2]), " ".join(words[2:4]) or words[0]]):
-            y = page.block(page.layout(line, points, bold=True), line, y + page.px(points) * 0.5 * (k + 1))
+            y = page.block(page.fitted(line, points, bold=True), line, y + page.px(points) * 0.5 * (k + 1))
     elif kind == "mixed":
         big = [40, 36, 44][variant]
-        y = page.block(page.layout(heading, big, bold=True), heading, y) + page.px(8)
+        y = page.block(page.fitted(heading, big, bold=True), heading, y) + page.px(8)
         note = pick(20)
         y = page.block(page.layout(note, 6), note, y) + page.px(10)
         body(y, points)
