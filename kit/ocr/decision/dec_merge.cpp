@@ -186,8 +186,8 @@ size_t letter_count(const std::u16string& t)
 // as the narrowest.
 constexpr int MIN_SPACED_LETTERS = 3;
 constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
-// Inside a line, a gap a quarter wider than a run's middle gap ends a word set apart.
-constexpr int RUN_SPLIT_NUM = 5, RUN_SPLIT_DEN = 4;
+// Inside a line, a gap a third wider than a run's middle gap ends a word set apart.
+constexpr int RUN_SPLIT_NUM = 4, RUN_SPLIT_DEN = 3;
 // Letter gaps a sixth wider than the line's word space are letters set apart.
 constexpr int WIDE_LETTERS_NUM = 7, WIDE_LETTERS_DEN = 6;
 // A line of a word's pieces: three at least, with a few letter gaps inside them to measure.
@@ -266,7 +266,7 @@ private:
     // Words set apart inside a line (tracking: a capital heading, the "d a n a c h" of old books)
     // come as runs of lone characters at even gaps, each run bounded by wider gaps than its own:
     // the tracking adds to the word space too. A run is joined where the lexicon knows it, read
-    // as it stands or with its lone look-alikes (0 1 I in lower case, 0 1 in capitals) as the
+    // as it stands or with its lone look-alikes (0 1 5 8 I in lower case, 0 1 5 8 in capitals) as the
     // letters they stand for there, which the joined word then takes. 0 or -1 on failure.
     int join_spaced_runs()
     {
@@ -354,24 +354,26 @@ private:
     {
         if (letters.size() < size_t(MIN_SPACED_LETTERS))
             return 0;
-        int narrowest = -1, widest = 0;
+        std::vector<int> gaps;
         std::u16string t;
         for (size_t k = 0; k < letters.size(); ++k) {
             t += text(letters[k]);
-            if (k > 0) {
-                const int g = gap(letters[k - 1], letters[k]);
-                narrowest = narrowest < 0 ? g : std::min(narrowest, g);
-                widest = std::max(widest, g);
-            }
+            if (k > 0)
+                gaps.push_back(gap(letters[k - 1], letters[k]));
         }
-        if (narrowest <= 0 || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * narrowest)
+        // Even about their middle: a few pixels of side bearing count for much at small sizes,
+        // so the narrowest and the widest are each held to the middle gap, not to each other.
+        std::sort(gaps.begin(), gaps.end());
+        const int narrowest = gaps.front(), widest = gaps.back(), middle = gaps[gaps.size() / 2];
+        if (narrowest <= 0 || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * middle
+            || EVEN_GAPS_DEN * middle > EVEN_GAPS_NUM * narrowest)
             return 0;
         // Letters at the line's word spaces are lone letters, no word set apart: a word set apart
         // is bounded by wider gaps than its own (tracking adds to the word space too), or where
         // the renderer tracks the letters alone, its letter gaps pass the line's word space.
         // A run with a letter at an end let go was measured whole.
         const bool bounded = (left < 0 || gap(left, letters.front()) > widest) && (right < 0 || gap(letters.back(), right) > widest);
-        const bool wide = word_gap_ > 0 && WIDE_LETTERS_DEN * narrowest >= WIDE_LETTERS_NUM * word_gap_;
+        const bool wide = word_gap_ > 0 && WIDE_LETTERS_DEN * middle >= WIDE_LETTERS_NUM * word_gap_;
         if (trim && !bounded && !wide)
             return 0;
         if (left < 0 && right < 0)
@@ -381,7 +383,11 @@ private:
         if (r == 0) {
             const bool lower = std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= u'a' && c <= u'z'; });
             for (char16_t& c : read)
-                c = c == u'0' ? (lower ? u'o' : u'O') : c == u'1' ? (lower ? u'l' : u'I') : (c == u'I' && lower) ? u'l' : c;
+                c = c == u'0' ? (lower ? u'o' : u'O')
+                    : c == u'1' ? (lower ? u'l' : u'I')
+                    : (c == u'8' || c == u'5') ? (lower ? u's' : u'S')
+                    : (c == u'I' && lower) ? u'l'
+                                          : c;
             r = read == t ? 0 : in_lexicon(env_, read);
         }
         if (r < 0)
