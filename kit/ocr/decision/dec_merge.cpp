@@ -186,6 +186,10 @@ size_t letter_count(const std::u16string& t)
 // as the narrowest.
 constexpr int MIN_SPACED_LETTERS = 3;
 constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
+// Inside a line, a gap a third wider than a run's middle gap ends a word set apart.
+constexpr int RUN_SPLIT_NUM = 4, RUN_SPLIT_DEN = 3;
+// Letter gaps a sixth wider than the line's word space are letters set apart.
+constexpr int WIDE_LETTERS_NUM = 7, WIDE_LETTERS_DEN = 6;
 // A line of a word's pieces: three at least, with a few letter gaps inside them to measure.
 constexpr int MIN_SPACED_PIECES = 3;
 constexpr size_t MIN_GAPS_INSIDE_PIECES = 3;
@@ -212,6 +216,8 @@ public:
             return spelled < 0 ? -1 : 0;
         if (join_letter_spaced_pieces())
             return 0;
+        if (join_spaced_runs() < 0)
+            return -1;
         join_numbering_period();
         int guard = words_.slots() + 1;
         for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0;) {
@@ -254,6 +260,154 @@ private:
         if (r <= 0)
             return r;
         join(line_.leftmost_word(), last, count - 1);
+        return 1;
+    }
+
+    // Words set apart inside a line (tracking: a capital heading, the "d a n a c h" of old books)
+    // come as runs of lone characters at even gaps, each run bounded by wider gaps than its own:
+    // the tracking adds to the word space too. A run is joined where the lexicon knows it, read
+    // as it stands or with its lone look-alikes (0 1 5 8 I in lower case, 0 1 5 8 in capitals) as the
+    // letters they stand for there, which the joined word then takes. 0 or -1 on failure.
+    int join_spaced_runs()
+    {
+        std::vector<int> run;
+        int guard = words_.slots() + 1, last = -1; // one more for the line's end
+        for (int w = line_.leftmost_word(); guard-- > 0; w = words_[w].right_in_line) {
+            const bool live = words_.live(w);
+            if (live && is_lone_character(w) && (run.empty() || gap(run.back(), w) > 0)) {
+                run.push_back(w);
+                continue;
+            }
+            // The run ends: its pieces between wider gaps are the words it may hold.
+            if (run.size() >= size_t(MIN_SPACED_LETTERS) && word_gap_ < 0)
+                word_gap_ = middle_word_gap();
+            if (join_runs_of(run, last, live ? w : -1) < 0)
+                return -1;
+            if (!live)
+                break;
+            if (is_lone_character(w)) { // touching the run before it: a run of its own
+                last = run.back();
+                run.assign(1, w);
+                continue;
+            }
+            run.clear();
+            last = w;
+        }
+        return 0;
+    }
+
+    // The middle gap between the line's words where one of the two at least is no lone
+    // character: the line's word space, whatever the words set apart hold.
+    int middle_word_gap() const
+    {
+        std::vector<int> gaps;
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+            const int n = words_[w].right_in_line;
+            if (words_.live(n) && !(is_lone_character(w) && is_lone_character(n)))
+                gaps.push_back(gap(w, n));
+        }
+        if (gaps.empty())
+            return 0;
+        std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
+        return gaps[gaps.size() / 2];
+    }
+
+    bool is_lone_character(int w) const
+    {
+        const std::u16string t = text(w);
+        return words_[w].nb_blobs == 1 && t.size() == 1 && (dec_is_letter(t[0]) || dec_is_digit(t[0]));
+    }
+
+    int gap(int a, int b) const { return words_[b].rect.x0 - words_[a].rect.x1; }
+
+    // The run's pieces between its wider gaps, each joined where it is a spaced word. `before`
+    // and `after` are the words bounding the run (-1 at the line's ends).
+    int join_runs_of(const std::vector<int>& run, int before, int after)
+    {
+        if (run.size() < size_t(MIN_SPACED_LETTERS))
+            return 0;
+        std::vector<int> gaps;
+        for (size_t k = 1; k < run.size(); ++k)
+            gaps.push_back(gap(run[k - 1], run[k]));
+        std::vector<int> sorted = gaps;
+        std::sort(sorted.begin(), sorted.end());
+        const int usual = sorted[sorted.size() / 2];
+        size_t from = 0;
+        for (size_t k = 1; k <= run.size(); ++k) {
+            const bool split = k == run.size() || RUN_SPLIT_DEN * gaps[k - 1] >= RUN_SPLIT_NUM * usual;
+            if (!split)
+                continue;
+            const int left = from == 0 ? before : run[from - 1];
+            const int right = k == run.size() ? after : run[k];
+            const int r = join_spaced_word(std::vector<int>(run.begin() + ptrdiff_t(from), run.begin() + ptrdiff_t(k)),
+                                           left, right, true);
+            if (r < 0)
+                return -1;
+            from = k;
+        }
+        return 0;
+    }
+
+    // 1 when the letters were joined, 0 when not, -1 on failure; `trim` lets a letter at an end go.
+    int join_spaced_word(const std::vector<int>& letters, int left, int right, bool trim)
+    {
+        if (letters.size() < size_t(MIN_SPACED_LETTERS))
+            return 0;
+        std::vector<int> gaps;
+        std::u16string t;
+        for (size_t k = 0; k < letters.size(); ++k) {
+            t += text(letters[k]);
+            if (k > 0)
+                gaps.push_back(gap(letters[k - 1], letters[k]));
+        }
+        // Even about their middle: a few pixels of side bearing count for much at small sizes,
+        // so the narrowest and the widest are each held to the middle gap, not to each other.
+        std::sort(gaps.begin(), gaps.end());
+        const int narrowest = gaps.front(), widest = gaps.back(), middle = gaps[gaps.size() / 2];
+        if (narrowest <= 0 || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * middle
+            || EVEN_GAPS_DEN * middle > EVEN_GAPS_NUM * narrowest)
+            return 0;
+        // Letters at the line's word spaces are lone letters, no word set apart: a word set apart
+        // is bounded by wider gaps than its own (tracking adds to the word space too), or where
+        // the renderer tracks the letters alone, its letter gaps pass the line's word space.
+        // A run with a letter at an end let go was measured whole.
+        const bool bounded = (left < 0 || gap(left, letters.front()) > widest) && (right < 0 || gap(letters.back(), right) > widest);
+        const bool wide = word_gap_ > 0 && WIDE_LETTERS_DEN * middle >= WIDE_LETTERS_NUM * word_gap_;
+        if (trim && !bounded && !wide)
+            return 0;
+        if (left < 0 && right < 0)
+            return 0; // a line of letters alone is the whole-line rule's
+        std::u16string read = t;
+        int r = in_lexicon(env_, read);
+        if (r == 0) {
+            const bool lower = std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= u'a' && c <= u'z'; });
+            for (char16_t& c : read)
+                c = c == u'0' ? (lower ? u'o' : u'O')
+                    : c == u'1' ? (lower ? u'l' : u'I')
+                    : (c == u'8' || c == u'5') ? (lower ? u's' : u'S')
+                    : (c == u'I' && lower) ? u'l'
+                                          : c;
+            r = read == t ? 0 : in_lexicon(env_, read);
+        }
+        if (r < 0)
+            return r;
+        // A lone word beside the word set apart ("r e m o v e a trailing"): the run without it,
+        // one letter off at either end, once.
+        if (r == 0 && trim && letters.size() > size_t(MIN_SPACED_LETTERS)) {
+            const int shorter = join_spaced_word(std::vector<int>(letters.begin(), letters.end() - 1), left,
+                                                 letters.back(), false);
+            if (shorter != 0)
+                return shorter;
+            return join_spaced_word(std::vector<int>(letters.begin() + 1, letters.end()), letters.front(), right, false);
+        }
+        if (r == 0)
+            return 0;
+        for (size_t k = 0; k < letters.size(); ++k)
+            if (read[k] != t[k])
+                vek_dec_pproc_update_blob(std::u16string(1, read[k]), "SpacedWord", blobs_[words_[letters[k]].leftmost_blob],
+                                          nullptr);
+        join(letters.front(), letters.back(), int(letters.size()) - 1);
         return 1;
     }
 
@@ -479,6 +633,7 @@ private:
     line& line_;
     int flags_;
     WordGaps gaps_; // the line's word gaps
+    int word_gap_ = -1; // middle_word_gap(), once a run of lone characters asks for it
     bool french_ = false; // the master language sets a space before : ; ! ?
     bool compounds_ = false; // the master language writes compounds as one word
 };

@@ -387,6 +387,59 @@ TEST(WordMerge, ALineOfLettersSpacedEvenlyIsTheWordTheLexiconKnows)
     }
 }
 
+// Tracking sets a word's letters apart inside a line of ordinary words (or a heading's words of
+// capitals): each letter a word of the segmentation, at even gaps, the gaps to the words around
+// the run wider by the word space.
+TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
+{
+    Lexicon words({ "house", "cat", "chiave", "solo", "the", "word", "abc", "xyz" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int LETTER = 2 * WORD_BREAK, SPACE = 3 * WORD_BREAK;
+    const auto spaced = [LETTER](const std::u16string& letters, int first) {
+        std::vector<std::pair<std::u16string, int>> out;
+        for (size_t k = 0; k < letters.size(); ++k)
+            out.push_back({ letters.substr(k, 1), k == 0 ? first : LETTER });
+        return out;
+    };
+    const auto line = [](std::initializer_list<std::vector<std::pair<std::u16string, int>>> parts) {
+        std::vector<std::pair<std::u16string, int>> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Case cases[] = {
+        { "a word set apart", line({ { { u"house", 0 } }, spaced(u"chiave", SPACE), { { u"cat", SPACE } } }),
+            { "house", "chiave", "cat" } },
+        { "at the line's end", line({ { { u"house", 0 } }, spaced(u"chiave", SPACE) }), { "house", "chiave" } },
+        { "look-alike digits", line({ { { u"house", 0 } }, spaced(u"s010", SPACE) }), { "house", "solo" } },
+        { "an s read as 8", line({ { { u"house", 0 } }, spaced(u"8ol0", SPACE) }), { "house", "solo" } },
+        { "two words set apart, a line alone", line({ spaced(u"the", 0), spaced(u"word", SPACE) }), { "the", "word" } },
+        { "tracked letters alone, the word space as the line's",
+            line({ { { u"house", 0 }, { u"word", 25 }, { u"cat", 25 } }, spaced(u"chiave", LETTER),
+                { { u"house", LETTER }, { u"cat", 25 } } }),
+            { "house", "word", "cat", "chiave", "house", "cat" } },
+        { "side bearings vary the gaps about their middle",
+            { { u"house", 0 }, { u"c", SPACE }, { u"h", 27 }, { u"i", 36 }, { u"a", 45 }, { u"v", 36 }, { u"e", 36 },
+                { u"cat", SPACE } },
+            { "house", "chiave", "cat" } },
+        { "a lone word beside it", line({ { { u"house", 0 } }, spaced(u"chiavea", SPACE), { { u"cat", SPACE } } }),
+            { "house", "chiave", "a", "cat" } },
+        { "letters at word spaces",
+            line({ { { u"house", 0 } }, spaced(u"abc", SPACE), { { u"cat", LETTER } } }), { "house", "a", "b", "c", "cat" } },
+        { "no lexicon word", line({ { { u"house", 0 } }, spaced(u"qzv", SPACE) }), { "house", "q", "z", "v" } },
+        { "uneven gaps", { { u"house", 0 }, { u"x", 4 * WORD_BREAK }, { u"y", WORD_BREAK }, { u"z", 3 * WORD_BREAK } },
+            { "house", "x", "y", "z" } },
+        { "two letters", line({ { { u"house", 0 } }, spaced(u"ab", SPACE) }), { "house", "a", "b" } },
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
+    }
+}
+
 // Justified print stretches a line's only word over the column by spacing its letters: the word
 // falls into pieces whose gaps are as wide as the letter gaps inside them.
 TEST(WordMerge, ALineOfPiecesAtTheirOwnLetterGapsIsOneWord)
