@@ -632,6 +632,17 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
     const auto at = [&](int b) { return size_t(std::find(text.begin(), text.end(), b) - text.begin()); };
     const auto rows_of = [&](int b) -> const std::vector<int>& { return rows[at(b)]; };
     const auto apart = [&](int a, int b) { return blocks[a].x1 <= blocks[b].x0 || blocks[b].x1 <= blocks[a].x0; };
+    // An amount stands over amounts or nothing: across two columns of prose, a word of the one
+    // column's line stands beside a line of the other as an amount beside its item, but the next
+    // lines of its column start where it starts and run on wider.
+    const auto heads_prose = [&](int a) {
+        const stt_block& A = blocks[a];
+        const long c = std::max(1, int(zn::char_height(A)));
+        return std::any_of(text.begin(), text.end(), [&](int o) {
+            const stt_block& O = blocks[o];
+            return o != a && O.y0 >= A.y1 && O.y0 - A.y1 < 2 * c && std::abs(O.x0 - A.x0) <= c && !is_narrow(O);
+        });
+    };
     std::vector<int> done;
     int joined = 0;
     for (int n : text) {
@@ -642,7 +653,6 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
         // A short block, the items on its left or the values on its right, the other short blocks
         // beside those, and so on.
         std::vector<int> S = { n };
-        bool field = false; // a label joined to a value typed on its fill-in line
         for (size_t i = 0; i < S.size(); ++i) {
             const stt_block M = blocks[S[i]];
             for (int o : text) {
@@ -650,24 +660,12 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                 if (std::count(S.begin(), S.end(), o) || std::count(done.begin(), done.end(), o) || O.y0 >= M.y1
                     || M.y0 >= O.y1)
                     continue;
-                const bool label = (O.x1 <= M.x0 && label_beside(O, M, lined[at(S[i])]))
-                    || (M.x1 <= O.x0 && label_beside(M, O, lined[at(o)]));
-                if (label || (O.x1 <= M.x0 && amount_beside(O, M)) || (M.x1 <= O.x0 && amount_beside(M, O)))
+                if ((O.x1 <= M.x0 && ((amount_beside(O, M) && !heads_prose(S[i])) || label_beside(O, M, lined[at(S[i])])))
+                    || (M.x1 <= O.x0 && ((amount_beside(M, O) && !heads_prose(o)) || label_beside(M, O, lined[at(o)]))))
                     S.push_back(o);
-                field = field || label;
             }
         }
         if (S.size() < 2)
-            continue;
-        // One row of a ledger holds short pieces: across two columns of prose, a line of the one
-        // column beside a word of the other's stands as an item beside its amount.
-        size_t most_rows = 0;
-        bool short_pieces = true;
-        for (int a : S) {
-            most_rows = std::max(most_rows, rows_of(a).size());
-            short_pieces = short_pieces && blocks[a].x1 - blocks[a].x0 < LABEL_CHARS * std::max(1, int(zn::char_height(blocks[a])));
-        }
-        if (!field && most_rows < 2 && !short_pieces)
             continue;
         // A ledger's lines run across: every row of every block is level with a row of a block
         // beside it. The lines of prose beside a short block (a heading, a note) are not.
