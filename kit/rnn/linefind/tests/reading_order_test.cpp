@@ -1,0 +1,53 @@
+// The page's lines in reading order: columns read one after the other, titles and full-width
+// paragraphs where they stand, one-column pages and narrow side-by-side cells as they came.
+#include "reading_order.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+using ocr_rnn::LineBox;
+
+// Lines 20 high, 28 apart; columns 400 wide with a 60 gutter, the left one at x 100.
+LineBox left(int row, double width = 400, double dy = 0) { return {100, 100 + 28.0 * row + dy, 100 + width, 120 + 28.0 * row + dy}; }
+LineBox right(int row, double width = 400, double dy = 0) { return {560, 100 + 28.0 * row + dy, 560 + width, 120 + 28.0 * row + dy}; }
+LineBox full(int row, double width = 860) { return {100, 100 + 28.0 * row, 100 + width, 120 + 28.0 * row}; }
+
+struct Case {
+    const char* name;
+    std::vector<LineBox> lines; // in the line finder's order: top to bottom, side by side left first
+    std::vector<size_t> order;
+};
+
+TEST(ReadingOrder, ColumnsBlocksAndRows)
+{
+    const std::vector<Case> cases = {
+        {"one column", {full(0), full(1), full(2, 300)}, {0, 1, 2}},
+        {"two columns, rows aligned", {left(0), right(0), left(1), right(1), left(2), right(2)}, {0, 2, 4, 1, 3, 5}},
+        {"two columns, baselines offset",
+         {left(0), right(0, 400, 12), left(1), right(1, 400, 12), left(2), right(2, 400, 12)},
+         {0, 2, 4, 1, 3, 5}},
+        {"title, two columns, footer",
+         {full(0), left(2), right(2), left(3), right(3), full(5)},
+         {0, 1, 3, 2, 4, 5}},
+        {"right column shorter, left ends alone", {left(0), right(0), left(1), right(1), left(2), left(3)}, {0, 2, 4, 5, 1, 3}},
+        {"right column starts lower", {left(0), left(1), right(1), left(2), right(2)}, {0, 1, 3, 2, 4}},
+        {"both columns break a paragraph on the same row",
+         {left(0), right(0), left(2), right(2), left(3), right(3)},
+         {0, 2, 4, 1, 3, 5}},
+        {"three columns",
+         {{100, 100, 350, 120}, {400, 100, 650, 120}, {700, 100, 950, 120},
+          {100, 128, 350, 148}, {400, 128, 650, 148}, {700, 128, 950, 148}},
+         {0, 3, 1, 4, 2, 5}},
+        // narrow cells side by side stay rows, as a table is read
+        {"table of narrow cells",
+         {{100, 100, 160, 120}, {300, 100, 360, 120}, {100, 128, 160, 148}, {300, 128, 360, 148}},
+         {0, 1, 2, 3}},
+        // a short line at the right above a short line at the left (a date above an address)
+        {"lines apart in x, never side by side", {{700, 100, 950, 120}, {100, 128, 350, 148}, full(2)}, {0, 1, 2}},
+        {"no line", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ocr_rnn::reading_order(c.lines), c.order) << c.name;
+}
+
+} // namespace
