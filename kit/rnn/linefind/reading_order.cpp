@@ -1,6 +1,7 @@
 #include "reading_order.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace ocr_rnn {
@@ -109,13 +110,30 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& lines)
 
     std::vector<size_t> order;
     for (Block& b : blocks) {
-        const std::vector<Gap> g = b.columns ? columns_of(b.members) : std::vector<Gap>{};
+        std::vector<Gap> g = b.columns ? columns_of(b.members) : std::vector<Gap>{};
         auto column = [&](size_t i) {
             size_t c = 0;
             while (c < g.size() && lines[i].x0 >= g[c].x1)
                 ++c;
             return c;
         };
+        // A column right of a gutter starts its lines at one margin: two lines one above the
+        // other begin within half a line height. The pieces of lines that the line finder cut at
+        // wide word spaces begin wherever the space fell; they stay rows.
+        for (size_t c = 1; c <= g.size(); ++c) {
+            std::vector<size_t> in;
+            for (size_t i : b.members)
+                if (column(i) == c)
+                    in.push_back(i);
+            std::sort(in.begin(), in.end(), [&](size_t x, size_t y) { return lines[x].y0 < lines[y].y0; });
+            bool aligned = false;
+            for (size_t k = 1; k < in.size() && !aligned; ++k)
+                aligned = std::abs(lines[in[k]].x0 - lines[in[k - 1]].x0) <= 0.5 * h;
+            if (!aligned) {
+                g.clear();
+                break;
+            }
+        }
         // Within a block or a column the lines keep the order they came in (the line finder's own,
         // top to bottom, side-by-side lines left to right).
         std::sort(b.members.begin(), b.members.end());

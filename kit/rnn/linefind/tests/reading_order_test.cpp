@@ -44,6 +44,10 @@ TEST(ReadingOrder, ColumnsBlocksAndRows)
          {0, 1, 2, 3}},
         // a short line at the right above a short line at the left (a date above an address)
         {"lines apart in x, never side by side", {{700, 100, 950, 120}, {100, 128, 350, 148}, full(2)}, {0, 1, 2}},
+        // the line finder cut two lines of one column at wide word spaces: the pieces stay rows
+        {"lines cut at word spaces",
+         {{100, 100, 400, 120}, {480, 100, 860, 120}, {100, 128, 330, 148}, {410, 128, 860, 148}, full(2)},
+         {0, 1, 2, 3, 4}},
         {"no line", {}, {}},
     };
     for (const Case& c : cases)
