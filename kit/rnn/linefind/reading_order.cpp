@@ -118,7 +118,7 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& lines)
             return c;
         };
         // A column right of a gutter starts its lines at one margin: two lines one above the
-        // other begin within half a line height. The pieces of lines that the line finder cut at
+        // other begin within half a line height, twice at least. The pieces of lines that the line finder cut at
         // wide word spaces begin wherever the space fell; they stay rows.
         for (size_t c = 1; c <= g.size(); ++c) {
             std::vector<size_t> in;
@@ -126,10 +126,11 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& lines)
                 if (column(i) == c)
                     in.push_back(i);
             std::sort(in.begin(), in.end(), [&](size_t x, size_t y) { return lines[x].y0 < lines[y].y0; });
-            bool aligned = false;
-            for (size_t k = 1; k < in.size() && !aligned; ++k)
-                aligned = std::abs(lines[in[k]].x0 - lines[in[k - 1]].x0) <= 0.5 * h;
-            if (!aligned) {
+            int aligned = 0;
+            for (size_t k = 1; k < in.size(); ++k)
+                aligned += std::abs(lines[in[k]].x0 - lines[in[k - 1]].x0) <= 0.5 * h;
+            // two such pairs at least: two cut lines of the same words begin at one place too
+            if (aligned < 2) {
                 g.clear();
                 break;
             }
