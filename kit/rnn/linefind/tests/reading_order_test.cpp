@@ -55,6 +55,11 @@ TEST(ReadingOrder, ColumnsBlocksAndRows)
         {"repeated words cut alike",
          {{100, 100, 300, 120}, {380, 100, 860, 120}, {100, 128, 300, 148}, {380, 128, 800, 148}, full(2)},
          {0, 1, 2, 3, 4}},
+        // terms at the left, their descriptions from one tab stop: rows
+        {"list of terms",
+         {{100, 100, 290, 120}, {330, 100, 860, 120}, {100, 128, 250, 148}, {330, 128, 860, 148},
+          {100, 156, 270, 176}, {330, 156, 860, 176}},
+         {0, 1, 2, 3, 4, 5}},
         {"no line", {}, {}},
     };
     for (const Case& c : cases)
