@@ -102,6 +102,7 @@
 #include "image/resolution_fit.h"
 #include "binarize.h"
 #include "line_finder.h"
+#include "reading_order.h"
 #include "roviv.h"
 
 #include <algorithm>
@@ -1371,8 +1372,14 @@ int run_rnn(const Options& o)
         ocr_rnn::LineFinderSettings settings;
         settings.nb_threads = 1;
         ocr_rnn::LineFinder(settings, mutex).segment(page, page, horizontal, vertical);
+        // The lines go block by block and column by column, not across the page's columns.
+        std::vector<ocr_rnn::LineBox> boxes;
         for (const auto& line : horizontal.lines) {
             const auto& b = line.bounding_box;
+            boxes.push_back({b.min_corner.x, b.min_corner.y, b.max_corner.x, b.max_corner.y});
+        }
+        for (const size_t i : ocr_rnn::reading_order(boxes)) {
+            const auto& b = horizontal.lines[i].bounding_box;
             const roviv_box box{std::max(0.0, b.min_corner.x), std::min(double(w), b.max_corner.x),
                                 std::max(0.0, b.min_corner.y), std::min(double(h), b.max_corner.y)};
             if (box.left < box.right && box.top < box.bottom)

@@ -1,0 +1,150 @@
+#include "reading_order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace ocr_rnn {
+namespace {
+
+struct Gap {
+    double x0, x1;
+};
+
+// The free stretches between the x extents of `members`, at least `min_width` wide.
+std::vector<Gap> gutters(const std::vector<LineBox>& lines, const std::vector<size_t>& members, double min_width)
+{
+    std::vector<size_t> by_x = members;
+    std::sort(by_x.begin(), by_x.end(), [&](size_t a, size_t b) { return lines[a].x0 < lines[b].x0; });
+    std::vector<Gap> out;
+    double reach = -1e300;
+    for (size_t i : by_x) {
+        if (reach > -1e300 && lines[i].x0 - reach >= min_width)
+            out.push_back({reach, lines[i].x0});
+        reach = std::max(reach, lines[i].x1);
+    }
+    return out;
+}
+
+std::vector<size_t> joined(const std::vector<size_t>& a, const std::vector<size_t>& b)
+{
+    std::vector<size_t> out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+} // namespace
+
+std::vector<size_t> reading_order(const std::vector<LineBox>& lines)
+{
+    if (lines.empty())
+        return {};
+    std::vector<double> heights;
+    for (const LineBox& l : lines)
+        heights.push_back(std::max(1.0, l.y1 - l.y0));
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    const double h = heights[heights.size() / 2];
+    // A gutter is wider than a line is high; a column is wide enough to hold running text
+    // (a table's narrow cells side by side stay rows).
+    const double min_gutter = 0.8 * h, min_column = 5.0 * h;
+
+    std::vector<size_t> by_y(lines.size());
+    std::iota(by_y.begin(), by_y.end(), size_t(0));
+    std::stable_sort(by_y.begin(), by_y.end(), [&](size_t a, size_t b) {
+        return lines[a].y0 < lines[b].y0 || (lines[a].y0 == lines[b].y0 && lines[a].x0 < lines[b].x0);
+    });
+
+    // Bands: lines chained by a real overlap in y (more than a tenth of a line height).
+    std::vector<std::vector<size_t>> bands;
+    double band_bottom = 0;
+    for (size_t i : by_y) {
+        if (bands.empty() || lines[i].y0 > band_bottom - 0.1 * h) {
+            bands.push_back({});
+            band_bottom = lines[i].y1;
+        } else
+            band_bottom = std::max(band_bottom, lines[i].y1);
+        bands.back().push_back(i);
+    }
+
+    // Columns exist when the stretches between gutters each hold a line of running text's width.
+    auto columns_of = [&](const std::vector<size_t>& members) {
+        std::vector<Gap> g = gutters(lines, members, min_gutter);
+        if (g.empty())
+            return g;
+        std::vector<double> widest(g.size() + 1, 0.0);
+        for (size_t i : members) {
+            size_t c = 0;
+            while (c < g.size() && lines[i].x0 >= g[c].x1)
+                ++c;
+            widest[c] = std::max(widest[c], lines[i].x1 - lines[i].x0);
+        }
+        // Columns of one page are of like widths; a short label beside its long description (a
+        // list of terms) is a row.
+        const double most = *std::max_element(widest.begin(), widest.end());
+        for (double w : widest)
+            if (w < min_column || w < 0.6 * most)
+                return std::vector<Gap>{};
+        return g;
+    };
+
+    // Blocks: consecutive bands that share their gutters. A band with lines on both sides of a
+    // gutter shows the columns; bands of one column's lines join such a block, a band that
+    // crosses the gutters (a title, a full-width paragraph) starts a new one.
+    struct Block {
+        std::vector<size_t> members;
+        bool columns;
+    };
+    std::vector<Block> blocks;
+    for (const std::vector<size_t>& band : bands) {
+        const bool band_columns = !columns_of(band).empty();
+        if (!blocks.empty()) {
+            Block& last = blocks.back();
+            std::vector<size_t> both = joined(last.members, band);
+            const bool shared = !columns_of(both).empty();
+            if ((shared && (last.columns || band_columns)) ||
+                (!shared && !last.columns && !band_columns && gutters(lines, both, min_gutter).empty())) {
+                last.members = std::move(both);
+                last.columns = last.columns || band_columns;
+                continue;
+            }
+        }
+        blocks.push_back({band, band_columns});
+    }
+
+    std::vector<size_t> order;
+    for (Block& b : blocks) {
+        std::vector<Gap> g = b.columns ? columns_of(b.members) : std::vector<Gap>{};
+        auto column = [&](size_t i) {
+            size_t c = 0;
+            while (c < g.size() && lines[i].x0 >= g[c].x1)
+                ++c;
+            return c;
+        };
+        // A column right of a gutter starts its lines at one margin: two lines one above the
+        // other begin within half a line height, twice at least. The pieces of lines that the line finder cut at
+        // wide word spaces begin wherever the space fell; they stay rows.
+        for (size_t c = 1; c <= g.size(); ++c) {
+            std::vector<size_t> in;
+            for (size_t i : b.members)
+                if (column(i) == c)
+                    in.push_back(i);
+            std::sort(in.begin(), in.end(), [&](size_t x, size_t y) { return lines[x].y0 < lines[y].y0; });
+            int aligned = 0;
+            for (size_t k = 1; k < in.size(); ++k)
+                aligned += std::abs(lines[in[k]].x0 - lines[in[k - 1]].x0) <= 0.5 * h;
+            // two such pairs at least: two cut lines of the same words begin at one place too
+            if (aligned < 2) {
+                g.clear();
+                break;
+            }
+        }
+        // Within a block or a column the lines keep the order they came in (the line finder's own,
+        // top to bottom, side-by-side lines left to right).
+        std::sort(b.members.begin(), b.members.end());
+        std::stable_sort(b.members.begin(), b.members.end(), [&](size_t x, size_t y) { return column(x) < column(y); });
+        order.insert(order.end(), b.members.begin(), b.members.end());
+    }
+    return order;
+}
+
+} // namespace ocr_rnn

@@ -1,0 +1,69 @@
+// The page's lines in reading order: columns read one after the other, titles and full-width
+// paragraphs where they stand, one-column pages and narrow side-by-side cells as they came.
+#include "reading_order.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+using ocr_rnn::LineBox;
+
+// Lines 20 high, 28 apart; columns 400 wide with a 60 gutter, the left one at x 100.
+LineBox left(int row, double width = 400, double dy = 0) { return {100, 100 + 28.0 * row + dy, 100 + width, 120 + 28.0 * row + dy}; }
+LineBox right(int row, double width = 400, double dy = 0) { return {560, 100 + 28.0 * row + dy, 560 + width, 120 + 28.0 * row + dy}; }
+LineBox full(int row, double width = 860) { return {100, 100 + 28.0 * row, 100 + width, 120 + 28.0 * row}; }
+
+struct Case {
+    const char* name;
+    std::vector<LineBox> lines; // in the line finder's order: top to bottom, side by side left first
+    std::vector<size_t> order;
+};
+
+TEST(ReadingOrder, ColumnsBlocksAndRows)
+{
+    const std::vector<Case> cases = {
+        {"one column", {full(0), full(1), full(2, 300)}, {0, 1, 2}},
+        {"two columns, rows aligned", {left(0), right(0), left(1), right(1), left(2), right(2)}, {0, 2, 4, 1, 3, 5}},
+        {"two columns, baselines offset",
+         {left(0), right(0, 400, 12), left(1), right(1, 400, 12), left(2), right(2, 400, 12)},
+         {0, 2, 4, 1, 3, 5}},
+        {"title, two columns, footer",
+         {full(0), left(2), right(2), left(3), right(3), left(4), right(4), full(6)},
+         {0, 1, 3, 5, 2, 4, 6, 7}},
+        {"right column shorter, left ends alone",
+         {left(0), right(0), left(1), right(1), left(2), right(2), left(3), left(4)},
+         {0, 2, 4, 6, 7, 1, 3, 5}},
+        {"right column starts lower", {left(0), left(1), right(1), left(2), right(2), left(3), right(3)}, {0, 1, 3, 5, 2, 4, 6}},
+        {"both columns break a paragraph on the same row",
+         {left(0), right(0), left(2), right(2), left(3), right(3)},
+         {0, 2, 4, 1, 3, 5}},
+        {"three columns",
+         {{100, 100, 350, 120}, {400, 100, 650, 120}, {700, 100, 950, 120},
+          {100, 128, 350, 148}, {400, 128, 650, 148}, {700, 128, 950, 148},
+          {100, 156, 350, 176}, {400, 156, 650, 176}, {700, 156, 950, 176}},
+         {0, 3, 6, 1, 4, 7, 2, 5, 8}},
+        // narrow cells side by side stay rows, as a table is read
+        {"table of narrow cells",
+         {{100, 100, 160, 120}, {300, 100, 360, 120}, {100, 128, 160, 148}, {300, 128, 360, 148}},
+         {0, 1, 2, 3}},
+        // a short line at the right above a short line at the left (a date above an address)
+        {"lines apart in x, never side by side", {{700, 100, 950, 120}, {100, 128, 350, 148}, full(2)}, {0, 1, 2}},
+        // the line finder cut two lines of one column at wide word spaces: the pieces stay rows
+        {"lines cut at word spaces",
+         {{100, 100, 400, 120}, {480, 100, 860, 120}, {100, 128, 330, 148}, {410, 128, 860, 148}, full(2)},
+         {0, 1, 2, 3, 4}},
+        // the same words cut at the same space on two rows: the right pieces begin at one place
+        {"repeated words cut alike",
+         {{100, 100, 300, 120}, {380, 100, 860, 120}, {100, 128, 300, 148}, {380, 128, 800, 148}, full(2)},
+         {0, 1, 2, 3, 4}},
+        // terms at the left, their descriptions from one tab stop: rows
+        {"list of terms",
+         {{100, 100, 290, 120}, {330, 100, 860, 120}, {100, 128, 250, 148}, {330, 128, 860, 148},
+          {100, 156, 270, 176}, {330, 156, 860, 176}},
+         {0, 1, 2, 3, 4, 5}},
+        {"no line", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ocr_rnn::reading_order(c.lines), c.order) << c.name;
+}
+
+} // namespace
