@@ -705,7 +705,8 @@ void preparePage(const Recognizer& r, Page& page)
         for (int y = 0; y < p.height; ++y)
             std::memcpy(p.pixels.data() + size_t(y) * size_t(p.width), grey.ptr<uint8_t>(y), size_t(p.width));
     }
-    bool changed = false;
+    bool changed = false; // the pixels changed otherwise than by a turn
+    int turned = 0;        // quarter turns clockwise
     switch (common::make_pixels_square(p, page.dpiAcross, page.dpiDown, kEngineLimits)) {
     case common::SquarePixels::AlreadySquare: break;
     case common::SquarePixels::TooLarge:
@@ -733,8 +734,8 @@ void preparePage(const Recognizer& r, Page& page)
                 found = {};
             return !unavailable;
         };
-        if (common::turn_upright(p, find)) {
-            changed = true;
+        if (const int quarters = common::turn_upright(p, find)) {
+            turned = quarters;
         } else if (unavailable) {
             bool sure = false;
             cv::Mat now(p.height, p.width, CV_8UC1, cv::Scalar(255));
@@ -750,11 +751,16 @@ void preparePage(const Recognizer& r, Page& page)
             }
             if (const uint32_t angle = measureOrientation(now, sure)) {
                 common::turn_clockwise(p, int(angle / 90));
-                changed = true;
+                turned = int(angle / 90);
             }
         }
     }
     changed = common::level_large_skew(p, kEngineLimits) != 0 || changed;
+    if (!changed && turned) {
+        // Only turned: a colour page stays in colour, as the program keeps its picture.
+        page.pixels = turnedClockwise(page.pixels, uint32_t(90 * turned));
+        return;
+    }
     if (!changed)
         return;
     cv::Mat prepared(p.height, p.width, CV_8UC1, cv::Scalar(255));

@@ -7,6 +7,8 @@
 #include "test_pages.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,7 +57,7 @@ protected:
         pages_ = fs::temp_directory_path() / ("qune15-looks-" + std::to_string(::getpid()));
         fs::create_directories(pages_);
         const std::string command = "/usr/bin/python3 '" + std::string(LOOK_SWEEP) + "' '" + pages_.string() +
-                                    "' --only 0,12,16,20,24,28,48,52 > /dev/null";
+                                    "' --only 0,12,16,20,24,28,36,48,52 > /dev/null";
         drawn_ = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() { fs::remove_all(pages_); }
@@ -127,6 +129,39 @@ TEST_F(PagePreparation, LooksOfAPageReadAsThePageItself)
             EXPECT_EQ(page.GetWidth(), c.across ? height : width);
         }
     }
+}
+
+// A colour page lying on its side is turned upright in colour: the picture kept with the reading
+// is the page's own, its boxes those of the upright page.
+TEST_F(PagePreparation, AColourPageTurnedUprightStaysInColour)
+{
+    ASSERT_TRUE(drawn_);
+    CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
+    CQUNE engine = CQUNE::Create();
+    const QUNE_LANGUAGE english = 0;
+    const COcrContext context = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
+    const fs::path upright = picture(36);
+    ASSERT_FALSE(upright.empty());
+    fs::path truthPath = upright;
+    truthPath.replace_extension(".txt");
+    const cv::Mat colour = cv::imread(upright.string(), cv::IMREAD_COLOR);
+    ASSERT_EQ(colour.channels(), 3);
+    cv::Mat lying;
+    cv::rotate(colour, lying, cv::ROTATE_90_CLOCKWISE);
+    const std::string path = (pages_ / "colour-lying.png").string();
+    ASSERT_TRUE(cv::imwrite(path, lying));
+    CPageRecognition recognition = CPageRecognition::Create(engine);
+    recognition.SetContext(context);
+    recognition.SetOrientationDetection(1, 1);
+    CPage page = CPage::Create(engine);
+    page.LoadSourceImage(path.c_str(), 1, 0);
+    recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1);
+    EXPECT_LE(characterErrorRate(readFile(truthPath.string()), page.GetText()), 0.02) << page.GetText();
+    const std::string kept = (pages_ / "colour-kept.png").string();
+    page.SaveSourceImage(kept.c_str(), QUNE_IMAGE_FILE_FORMAT_PNG, CImageOptions());
+    const cv::Mat back = cv::imread(kept, cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(back.channels(), 3);
+    EXPECT_EQ(cv::norm(back, colour, cv::NORM_INF), 0.0);
 }
 
 } // namespace
