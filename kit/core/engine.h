@@ -73,6 +73,9 @@ struct Page : Object {
     CQUNE engine;
     cv::Mat pixels; // CV_8UC1 or CV_8UC3 (BGR)
     int dpi = kDefaultDpi;
+    // The file's resolutions across and down where they differ (a fax): the page is read stretched
+    // to square pixels, and then they are 0.
+    int dpiAcross = 0, dpiDown = 0;
     std::optional<PageLayout> layout;
     Engine& core() const { return Access::get<Engine>(engine, "page's engine"); }
 };

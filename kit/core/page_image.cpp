@@ -55,7 +55,14 @@ int quietTiff(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 // picture's height, so the strip's size is told too (one strip, "all rows", is the picture).
 struct TiffSize {
     int64_t width = 0, height = 0, strip_width = 0, strip_rows = 0;
+    int across = 0, down = 0; // the declared resolutions in dots per inch, 0 for none
 };
+
+int tiffDpi(float value, uint16_t unit)
+{
+    const double dpi = unit == RESUNIT_INCH ? value : unit == RESUNIT_CENTIMETER ? value * 2.54 : 0.0;
+    return dpi >= 1 && dpi <= 100000 ? int(dpi + 0.5) : 0;
+}
 bool tiffDeclaredSize(const std::string& path, uint32_t index, TiffSize& size)
 {
     constexpr tmsize_t kDirectoryAlloc = tmsize_t(64) << 20;
@@ -80,9 +87,16 @@ bool tiffDeclaredSize(const std::string& path, uint32_t index, TiffSize& size)
         if (rows == kAllRows)
             rows = h;
     }
+    float across = 0, down = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (known) {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (!TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &across) || !TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &down))
+            across = down = 0;
+    }
     TIFFClose(tiff);
     if (known)
-        size = TiffSize { w, h, sw, rows };
+        size = TiffSize { w, h, sw, rows, tiffDpi(across, unit), tiffDpi(down, unit) };
     return known;
 }
 
@@ -175,6 +189,36 @@ int pictureResolution(const std::string& path)
         }
     }
     return 0;
+}
+
+void pictureResolutions(const std::string& path, int& across, int& down)
+{
+    across = down = 0;
+    const std::vector<uint8_t> h = head(path, 1 << 16);
+    if (h.size() > 20 && h[0] == 0xff && h[1] == 0xd8) {
+        walkJpegSegments(h, [&](uint8_t marker, size_t i, size_t) {
+            if (marker != 0xe0 || i + 18 > h.size() || !std::equal(h.begin() + i + 4, h.begin() + i + 9, "JFIF"))
+                return false;
+            const int units = h[i + 11];
+            const int x = h[i + 12] << 8 | h[i + 13], y = h[i + 14] << 8 | h[i + 15];
+            across = units == 1 ? x : units == 2 ? int(x * 2.54 + 0.5) : 0;
+            down = units == 1 ? y : units == 2 ? int(y * 2.54 + 0.5) : 0;
+            return true;
+        });
+        return;
+    }
+    if (h.size() > 8 && h[0] == 0x89 && h[1] == 'P') {
+        for (size_t i = 8; i + 8 <= h.size();) {
+            const uint32_t length = be32(&h[i]);
+            if (std::equal(h.begin() + i + 4, h.begin() + i + 8, "pHYs") && i + 17 <= h.size() && h[i + 16] == 1) {
+                across = int(be32(&h[i + 8]) * 0.0254 + 0.5), down = int(be32(&h[i + 12]) * 0.0254 + 0.5);
+                return;
+            }
+            if (std::equal(h.begin() + i + 4, h.begin() + i + 8, "IDAT") || length > h.size())
+                break;
+            i += 12 + length;
+        }
+    }
 }
 
 namespace {
@@ -429,6 +473,10 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
     page.pixels = settled(page.pixels, keepColour);
     const int dpi = pictureResolution(path);
     page.dpi = dpi >= 50 && dpi <= 2400 ? dpi : kDefaultDpi;
+    if (isTiff(start))
+        page.dpiAcross = tiff.across, page.dpiDown = tiff.down;
+    else
+        pictureResolutions(path, page.dpiAcross, page.dpiDown);
     if (remembered)
         remember(path, index, keepColour, page);
     return page;

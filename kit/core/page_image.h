@@ -16,6 +16,9 @@ constexpr int kDefaultDpi = 300; // pictures without a resolution mark
 struct PagePicture {
     cv::Mat pixels; // CV_8UC1 or CV_8UC3 (BGR)
     int dpi = kDefaultDpi;
+    // The resolutions the file declares across and down the page (dots per inch, 0 for none):
+    // a fax's differ.
+    int dpiAcross = 0, dpiDown = 0;
 };
 
 // Pages of the file; 0 when it is not a picture that can be read.
@@ -25,6 +28,8 @@ uint32_t picturePageCount(const std::string& path);
 PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepColour, bool remembered = true);
 // The resolution mark of a JPEG (JFIF) or PNG (pHYs) file in dots per inch; 0 when none.
 int pictureResolution(const std::string& path);
+// Both resolutions a JPEG or PNG file declares, across and down; 0 for none.
+void pictureResolutions(const std::string& path, int& across, int& down);
 // True when the file's EXIF block (JPEG APP1 or PNG eXIf) names the camera that took it (its make
 // or model): phones and cameras write them, scanners' and programs' pictures seldom do.
 bool takenByCamera(const std::string& path);

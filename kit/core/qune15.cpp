@@ -528,6 +528,7 @@ void CPage::LoadSourceImage(const char* path, int mode, uint32_t index)
     PagePicture picture = readPicturePage(path, index, mode != 0);
     p.pixels = std::move(picture.pixels);
     p.dpi = picture.dpi;
+    p.dpiAcross = picture.dpiAcross, p.dpiDown = picture.dpiDown;
     p.layout.reset();
 }
 
@@ -577,6 +578,8 @@ void CPage::Rotate(uint32_t angle)
     if (angle == 0)
         return;
     p.pixels = turnedClockwise(p.pixels, angle);
+    if (angle != 180)
+        std::swap(p.dpiAcross, p.dpiDown);
     p.layout.reset(); // the text belongs to the picture as it was
 }
 
@@ -711,6 +714,7 @@ void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
     if (f.correct(&corners, &source, &target) != 0)
         fail(QUNE_ERR_IMAGE, "Correct: the page cannot be straightened");
     p.pixels = out;
+    p.dpiAcross = p.dpiDown = 0; // a page straightened from a photograph has square pixels
     p.layout.reset();
 }
 

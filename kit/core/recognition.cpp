@@ -3,6 +3,7 @@
 // and words become the page's layout. Orientation is found from the picture itself.
 #include "engine.h"
 #include "image/page_enlargement.h"
+#include "image/page_preparation.h"
 #include "image/resolution_fit.h"
 
 #include <opencv2/imgproc.hpp>
@@ -255,6 +256,8 @@ void scaleLayout(PageLayout& layout, double s, int width, int height, int dpi)
     }
 }
 
+void preparePage(const Recognizer& r, Page& page);
+
 void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
 {
     Engine& engine = Access::get<Engine>(r.engine, "RecognizePage");
@@ -268,11 +271,7 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
         languages = context.languages;
         depth = context.workDepth;
     }
-    if (r.orientationDetection && r.turnPage) {
-        const uint32_t angle = detectOrientation(page.pixels);
-        if (angle)
-            page.pixels = turnedClockwise(page.pixels, angle);
-    }
+    preparePage(r, page);
     const OcrFunctions& f = engine.modules->ocr();
     stt_ocrenv* dictionary = engine.dictionary(languages);
     Environment env(f);
@@ -554,17 +553,20 @@ uint32_t measureOrientation(const cv::Mat& pixels, bool& sure)
     return lines >= 2 && s < 0 ? 270 : 90;
 }
 
-// The OCR module's script-and-orientation engine with the model rnn/orientation.xml of the
-// resources: false (said once on standard error) when the module or the model is missing or the
-// engine finds no text line, and the line profiles' answer stands.
-bool engineOrientation(const cv::Mat& pixels, uint32_t& angle)
+// What the OCR module's script-and-orientation engine says of a black and white page.
+enum class EngineAnswer { Unavailable, NoText, Answered };
+
+// The engine with the model rnn/orientation.xml of the resources, on the page's 1-bit rows:
+// Unavailable (said once on standard error) when the module or the model is missing.
+EngineAnswer askOrientationEngine(const std::vector<uint8_t>& bits, int width, int height, int bytesPerRow,
+                                  OcrFunctions::OrientationRecord& best)
 {
     static std::once_flag told;
     auto fallBack = [&](const std::string& why) {
         std::call_once(told, [&] {
             std::fprintf(stderr, "Qune15: %s: the page's orientation comes from its line profiles\n", why.c_str());
         });
-        return false;
+        return EngineAnswer::Unavailable;
     };
     std::shared_ptr<Modules> modules;
     try {
@@ -584,6 +586,32 @@ bool engineOrientation(const cv::Mat& pixels, uint32_t& angle)
     const std::string model = findResource("rnn/orientation.xml");
     if (model.empty())
         return fallBack("no script-and-orientation model rnn/orientation.xml in " + resourceFoldersText());
+    if (width > 32767 || height > 32767)
+        return EngineAnswer::NoText;
+    void* library = f->rnn_library(nullptr, nullptr, nullptr);
+    void* engine = library ? f->load_orientation_engine(library, model.c_str()) : nullptr;
+    stt_infos* env = engine ? f->create_vek(nullptr, nullptr) : nullptr;
+    best = {};
+    const bool ok = env &&
+                    f->set_image(env, const_cast<uint8_t*>(bits.data()), uint64_t(width), uint64_t(height), uint64_t(bytesPerRow)) == 0 &&
+                    f->attach_orientation_engine(env, 1, engine) == 0 && f->recognize_orientation(env, &best, 1) == 0;
+    if (env)
+        f->destroy_vek(env);
+    if (engine)
+        f->destroy_orientation_engine(engine);
+    if (library)
+        f->free_rnn_library(library);
+    if (!library || !engine)
+        return fallBack("the script-and-orientation model " + model + " cannot be loaded");
+    if (!ok || best.alphabet == 0 || best.orientation < 0 || best.orientation > 3)
+        return EngineAnswer::NoText;
+    return EngineAnswer::Answered;
+}
+
+// The engine's answer for AnalyzeLayoutEx: false when it has none, and the line profiles'
+// answer stands.
+bool engineOrientation(const cv::Mat& pixels, uint32_t& angle)
+{
     // Small pages (straightened from an ordinary camera picture) are enlarged as for the line
     // profiles: the engine's line finder needs letters of scanner size.
     cv::Mat grey = toGrey(pixels);
@@ -602,21 +630,8 @@ bool engineOrientation(const cv::Mat& pixels, uint32_t& angle)
             if (row[x])
                 bits[size_t(y) * size_t(bpr) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
     }
-    void* library = f->rnn_library(nullptr, nullptr, nullptr);
-    void* engine = library ? f->load_orientation_engine(library, model.c_str()) : nullptr;
-    stt_infos* env = engine ? f->create_vek(nullptr, nullptr) : nullptr;
     OcrFunctions::OrientationRecord best;
-    const bool ok = env && f->set_image(env, bits.data(), uint64_t(grey.cols), uint64_t(grey.rows), uint64_t(bpr)) == 0 &&
-                    f->attach_orientation_engine(env, 1, engine) == 0 && f->recognize_orientation(env, &best, 1) == 0;
-    if (env)
-        f->destroy_vek(env);
-    if (engine)
-        f->destroy_orientation_engine(engine);
-    if (library)
-        f->free_rnn_library(library);
-    if (!library || !engine)
-        return fallBack("the script-and-orientation model " + model + " cannot be loaded");
-    if (!ok || best.alphabet == 0 || best.orientation < 0 || best.orientation > 3)
+    if (askOrientationEngine(bits, grey.cols, grey.rows, bpr, best) != EngineAnswer::Answered)
         return false;
     angle = uint32_t(90 * best.orientation);
     return true;
@@ -646,5 +661,121 @@ uint32_t detail::detectOrientation(const cv::Mat& pixels)
     measured = {hash, pixels.rows, pixels.cols, pixels.type(), angle};
     return angle;
 }
+
+namespace {
+
+// The largest picture the engine reads.
+constexpr common::PageLimits kEngineLimits{32767, 75000000};
+
+// A grey page of black and white only: a 1-bit picture as the file held it.
+bool blackAndWhiteOnly(const cv::Mat& grey)
+{
+    for (int y = 0; y < grey.rows; ++y) {
+        const uint8_t* row = grey.ptr<uint8_t>(y);
+        for (int x = 0; x < grey.cols; ++x)
+            if (row[x] != 0 && row[x] != 255)
+                return false;
+    }
+    return true;
+}
+
+// The page made readable as the command-line reader makes it: a fax's rows stretched to square
+// pixels, a dithered 1-bit page smoothed to grey, a dark page read as its negative, a page fed
+// sideways or upside down turned upright (only with orientation detection and turning on: the
+// script-and-orientation engine's road, its line profiles where the engine is missing) and a
+// page skewed by four degrees or more levelled. A page so changed stands as prepared: its
+// picture is the one read, and the layout's boxes are in its pixels (as a turned page's were).
+void preparePage(const Recognizer& r, Page& page)
+{
+    const cv::Mat grey = toGrey(page.pixels);
+    common::PagePixels p;
+    p.width = grey.cols, p.height = grey.rows, p.dpi = page.dpi;
+    p.bilevel = blackAndWhiteOnly(grey);
+    if (p.bilevel) {
+        p.bytes_per_row = common::bilevel_bytes_per_row(p.width);
+        p.pixels.assign(size_t(p.bytes_per_row) * size_t(p.height), 0);
+        for (int y = 0; y < p.height; ++y) {
+            const uint8_t* row = grey.ptr<uint8_t>(y);
+            for (int x = 0; x < p.width; ++x)
+                if (row[x] == 0)
+                    common::set_black(p.pixels, p.bytes_per_row, x, y);
+        }
+    } else {
+        p.pixels.resize(size_t(p.width) * size_t(p.height));
+        for (int y = 0; y < p.height; ++y)
+            std::memcpy(p.pixels.data() + size_t(y) * size_t(p.width), grey.ptr<uint8_t>(y), size_t(p.width));
+    }
+    bool changed = false; // the pixels changed otherwise than by a turn
+    int turned = 0;        // quarter turns clockwise
+    switch (common::make_pixels_square(p, page.dpiAcross, page.dpiDown, kEngineLimits)) {
+    case common::SquarePixels::AlreadySquare: break;
+    case common::SquarePixels::TooLarge:
+        fail(QUNE_ERR_IMAGE, "RecognizePage: the page " + std::to_string(page.dpiAcross) + " x " + std::to_string(page.dpiDown) +
+                                 " dpi is larger than the engine reads once its pixels are made square");
+    case common::SquarePixels::Stretched:
+        changed = true;
+        page.dpiAcross = page.dpiDown = 0;
+        break;
+    }
+    if (common::dithered(p)) {
+        common::smooth_dither_to_grey(p);
+        changed = true;
+    }
+    changed = common::invert_dark_ground(p) || changed;
+    if (r.orientationDetection && r.turnPage) {
+        bool unavailable = false;
+        const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, common::FoundOrientation& found) {
+            OcrFunctions::OrientationRecord best;
+            const EngineAnswer answer = askOrientationEngine(bits, w, h, bpr, best);
+            unavailable = answer == EngineAnswer::Unavailable;
+            if (answer == EngineAnswer::Answered)
+                found = {best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0, best.orientation, best.first_confidence};
+            else
+                found = {};
+            return !unavailable;
+        };
+        if (const int quarters = common::turn_upright(p, find)) {
+            turned = quarters;
+        } else if (unavailable) {
+            bool sure = false;
+            cv::Mat now(p.height, p.width, CV_8UC1, cv::Scalar(255));
+            if (!changed) {
+                now = grey;
+            } else if (p.bilevel) {
+                for (int y = 0; y < p.height; ++y)
+                    for (int x = 0; x < p.width; ++x)
+                        if (common::black_at(p.pixels, p.bytes_per_row, x, y))
+                            now.at<uint8_t>(y, x) = 0;
+            } else {
+                now = cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data());
+            }
+            if (const uint32_t angle = measureOrientation(now, sure)) {
+                common::turn_clockwise(p, int(angle / 90));
+                turned = int(angle / 90);
+            }
+        }
+    }
+    changed = common::level_large_skew(p, kEngineLimits) != 0 || changed;
+    if (!changed && turned) {
+        // Only turned: a colour page stays in colour, as the program keeps its picture.
+        page.pixels = turnedClockwise(page.pixels, uint32_t(90 * turned));
+        return;
+    }
+    if (!changed)
+        return;
+    cv::Mat prepared(p.height, p.width, CV_8UC1, cv::Scalar(255));
+    if (p.bilevel) {
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (common::black_at(p.pixels, p.bytes_per_row, x, y))
+                    prepared.at<uint8_t>(y, x) = 0;
+    } else {
+        cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data()).copyTo(prepared);
+    }
+    page.pixels = prepared;
+    page.dpi = p.dpi;
+}
+
+} // namespace
 
 } // namespace Qune

@@ -206,6 +206,9 @@ class QUNE15_API CPageRecognition : public CHandle {
     void SetContext(const COcrContext& context);
     void SetBinarizationOptions(const CBinarizeOptions& options);
     void SetLanguageDetection(int on);
+    // Both 1: a page fed sideways or upside down is turned upright before it is read, where the
+    // script-and-orientation engine finds it turned and upright once turned (its line profiles
+    // judge where the engine's model is missing). Off by default.
     void SetOrientationDetection(int on, int turnPage);
     // 1: the pages are a camera's pictures (a document camera's capture, straightened): where
     // their letters measure under 200 dpi, the recurrent re-reading of a line is taken whenever it holds more
@@ -213,6 +216,10 @@ class QUNE15_API CPageRecognition : public CHandle {
     // scans, where only letters under 150 dpi are read so.
     void SetCameraPicture(int on);
     // Recognizes the page (within the zone rectangle when given); the page then holds its text.
+    // The page is first made readable, always: a fax's rows stretched to square pixels, a dithered
+    // 1-bit page smoothed to grey, a page of light letters on a dark ground made its negative, a
+    // page skewed by four degrees or more levelled (and turned upright, as above). A page so made
+    // stands so (its picture and its text's boxes alike); a page only turned keeps its colour.
     void RecognizePage(CPage& page, QUNE_ENGINE engine, const QUNE_RECT* zone, int keepLayout);
     // As RecognizePage, with language detection when it is on; returns the layout result.
     CLayoutAnalysisResult RecognizePageEx(CPage& page, QUNE_ENGINE engine, const QUNE_RECT* zone, int keepLayout);

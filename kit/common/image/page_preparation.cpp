@@ -1,0 +1,378 @@
+#include "image/page_preparation.h"
+
+#include "image/byte_kernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace common {
+
+int bilevel_bytes_per_row(int width) { return (width + 31) / 32 * 4; }
+
+bool black_at(const std::vector<uint8_t>& bits, int bytes_per_row, int x, int y)
+{
+    return bits[size_t(y) * size_t(bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8));
+}
+
+void set_black(std::vector<uint8_t>& bits, int bytes_per_row, int x, int y)
+{
+    bits[size_t(y) * size_t(bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+}
+
+namespace {
+
+// The picture made anew, `width` x `height`, each pixel that of the old picture at source(x, y).
+template <class Source>
+void remap_picture(PagePixels& p, int width, int height, Source source)
+{
+    std::vector<uint8_t> out;
+    if (p.bilevel) {
+        const int bytes_per_row = bilevel_bytes_per_row(width);
+        out.assign(size_t(bytes_per_row) * size_t(height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto [sx, sy] = source(x, y);
+                if (black_at(p.pixels, p.bytes_per_row, sx, sy))
+                    set_black(out, bytes_per_row, x, y);
+            }
+        p.bytes_per_row = bytes_per_row;
+    } else {
+        out.resize(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto [sx, sy] = source(x, y);
+                out[size_t(y) * size_t(width) + size_t(x)] = p.pixels[size_t(sy) * size_t(p.width) + size_t(sx)];
+            }
+    }
+    p.pixels = std::move(out);
+    p.width = width, p.height = height;
+}
+
+bool fits(const PageLimits& limits, int64_t width, int64_t height)
+{
+    return width <= limits.side && height <= limits.side && width * height <= limits.area;
+}
+
+} // namespace
+
+// Each new row (or column) is the nearest old one. Declared resolutions within a twentieth of
+// each other are taken as square.
+SquarePixels make_pixels_square(PagePixels& p, int x_dpi, int y_dpi, const PageLimits& limits)
+{
+    if (x_dpi < 50 || y_dpi < 50 || x_dpi > 1200 || y_dpi > 1200 || std::abs(x_dpi - y_dpi) * 20 <= std::max(x_dpi, y_dpi))
+        return SquarePixels::AlreadySquare;
+    const int dpi = std::max(x_dpi, y_dpi);
+    const int64_t width = int64_t(p.width) * dpi / x_dpi, height = int64_t(p.height) * dpi / y_dpi;
+    if (!fits(limits, width, height))
+        return SquarePixels::TooLarge;
+    remap_picture(p, int(width), int(height), [&](int x, int y) {
+        return std::pair{std::min(p.width - 1, int(int64_t(x) * x_dpi / dpi)),
+                         std::min(p.height - 1, int(int64_t(y) * y_dpi / dpi))};
+    });
+    p.dpi = dpi;
+    return SquarePixels::Stretched;
+}
+
+// A scanner's dithered black and white draws grey as scattered single dots, on the paper and in
+// the letters; the engine's zoning takes such a page for a picture and finds no text in it. Most
+// of a dithered page's black pixels have no black neighbour, where a page of type has hardly any
+// such pixel (a speck now and then).
+bool dithered(const PagePixels& p)
+{
+    if (!p.bilevel || p.width < 3 || p.height < 3)
+        return false;
+    int64_t black = 0, alone = 0;
+    for (int y = 1; y + 1 < p.height; ++y)
+        for (int x = 1; x + 1 < p.width; ++x) {
+            if (!black_at(p.pixels, p.bytes_per_row, x, y))
+                continue;
+            ++black;
+            bool neighbour = false;
+            for (int dy = -1; dy <= 1 && !neighbour; ++dy)
+                for (int dx = -1; dx <= 1 && !neighbour; ++dx)
+                    neighbour = (dx || dy) && black_at(p.pixels, p.bytes_per_row, x + dx, y + dy);
+            alone += !neighbour;
+        }
+    constexpr int kAloneShare = 5; // a fifth of the black pixels, where type has under a hundredth
+    return black > 0 && alone * kAloneShare >= black;
+}
+
+// The dots smoothed over about a pixel and a half (a binomial kernel of five taps, across and
+// down), which the engine then binarizes as any grey page.
+void smooth_dither_to_grey(PagePixels& p)
+{
+    static constexpr std::array kTaps = {1, 4, 6, 4, 1};
+    const int w = p.width, h = p.height;
+    std::vector<int> across(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int k = 0; k < int(kTaps.size()); ++k) {
+                const int sx = std::clamp(x + k - 2, 0, w - 1);
+                sum += kTaps[size_t(k)] * (black_at(p.pixels, p.bytes_per_row, sx, y) ? 0 : 255);
+            }
+            across[size_t(y) * size_t(w) + size_t(x)] = sum;
+        }
+    std::vector<uint8_t> grey(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int k = 0; k < int(kTaps.size()); ++k)
+                sum += kTaps[size_t(k)] * across[size_t(std::clamp(y + k - 2, 0, h - 1)) * size_t(w) + size_t(x)];
+            grey[size_t(y) * size_t(w) + size_t(x)] = uint8_t((sum + 128) / 256);
+        }
+    p.pixels = std::move(grey);
+    p.bilevel = false;
+    p.bytes_per_row = 0;
+}
+
+// A page of light letters on a dark ground (a slide, a page printed in negative) is read as its
+// negative: the engine finds light text on dark only in a block of a light page, and of a whole
+// dark page it loses words. A page of dark type on paper has under a third of its pixels on the
+// dark side of its Otsu level, a photograph of a page on a dark desk under two fifths, a negative
+// page over nine tenths.
+bool invert_dark_ground(PagePixels& p)
+{
+    constexpr double kDarkGroundShare = 0.7;
+    const int w = p.width, h = p.height;
+    int64_t dark = 0;
+    if (p.bilevel) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                dark += black_at(p.pixels, p.bytes_per_row, x, y);
+    } else {
+        uint32_t histogram[256] = {};
+        for (uint8_t v : p.pixels)
+            ++histogram[v];
+        bool separable = false;
+        const uint8_t level = otsu_level(histogram, &separable);
+        if (!separable)
+            return false;
+        for (int v = 0; v <= level; ++v)
+            dark += histogram[v];
+    }
+    if (double(dark) < kDarkGroundShare * double(w) * double(h))
+        return false;
+    if (!p.bilevel) {
+        for (uint8_t& v : p.pixels)
+            v = uint8_t(255 - v);
+        return true;
+    }
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = p.pixels.data() + size_t(y) * size_t(p.bytes_per_row);
+        for (int i = 0; i < w / 8; ++i)
+            row[i] = uint8_t(~row[i]);
+        if (w % 8) // the bits past the row's last pixel stay white
+            row[w / 8] = uint8_t(~row[w / 8] & (0xFF << (8 - w % 8)));
+    }
+    return true;
+}
+
+// The page's skew in degrees (its lines rising to the right positive), 0 when it has too little
+// ink to tell: the angle at which the ink's rows, projected along it, are most unequal (lines
+// and the gaps between them sharpest). Measured on a map of about 75 dpi, in steps of a fifth of
+// a degree up to 15 degrees. Ink is what is clearly darker than the lightest paper around it, so
+// that a shadow or a gradient across the page is no line of its own.
+double page_skew_degrees(const PagePixels& p)
+{
+    constexpr double kMostDegrees = 15.0, kStepDegrees = 0.2;
+    constexpr int kInkContrast = 50; // grey levels under the paper around
+    const int k = std::max(1, p.dpi / 75);
+    const int w = p.width, h = p.height;
+    const int cw = (w + k - 1) / k, ch = (h + k - 1) / k;
+    std::vector<int> cells(size_t(cw) * size_t(ch), 0);
+    if (p.bilevel) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                cells[size_t(y / k) * size_t(cw) + size_t(x / k)] += black_at(p.pixels, p.bytes_per_row, x, y);
+    } else {
+        // The paper of each cell: the lightest pixel of the cells around it.
+        std::vector<uint8_t> lightest(size_t(cw) * size_t(ch), 0), paper(size_t(cw) * size_t(ch), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t& l = lightest[size_t(y / k) * size_t(cw) + size_t(x / k)];
+                l = std::max(l, p.pixels[size_t(y) * size_t(w) + size_t(x)]);
+            }
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                uint8_t m = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (x + dx >= 0 && y + dy >= 0 && x + dx < cw && y + dy < ch)
+                            m = std::max(m, lightest[size_t(y + dy) * size_t(cw) + size_t(x + dx)]);
+                paper[size_t(y) * size_t(cw) + size_t(x)] = m;
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t c = size_t(y / k) * size_t(cw) + size_t(x / k);
+                cells[c] += p.pixels[size_t(y) * size_t(w) + size_t(x)] + kInkContrast < paper[c];
+            }
+    }
+    struct Ink {
+        int x, y, n;
+    };
+    std::vector<Ink> ink;
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+            if (const int n = cells[size_t(y) * size_t(cw) + size_t(x)])
+                ink.push_back({x, y, n});
+    // A page of type inks under a third of its cells; a picture says nothing.
+    if (ink.size() < 200 || ink.size() * 3 > cells.size())
+        return 0.0;
+    const int span = cw + ch + 2;
+    std::vector<int64_t> rows(size_t(2 * span));
+    double best = 0.0, best_score = -1.0;
+    for (double a = -kMostDegrees; a <= kMostDegrees + 1e-9; a += kStepDegrees) {
+        const double t = std::tan(a * M_PI / 180.0);
+        std::fill(rows.begin(), rows.end(), 0);
+        for (const Ink& i : ink)
+            rows[size_t(span + int(std::lround(i.y + i.x * t)))] += i.n;
+        double score = 0.0;
+        for (int64_t r : rows)
+            score += double(r) * double(r);
+        if (score > best_score)
+            best_score = score, best = a;
+    }
+    // Sharpest at the end of the range: no lines at any angle of it.
+    return std::abs(best) > kMostDegrees - kStepDegrees ? 0.0 : best;
+}
+
+// A page scanned or photographed at a slant of several degrees is levelled before it is read:
+// the engine follows a slanted line, but reads its letters as they stand, and letters leaning
+// by five degrees and more it misreads. A slant under four degrees it reads well and is left.
+// The levelled page is larger, its new corners white.
+double level_large_skew(PagePixels& p, const PageLimits& limits)
+{
+    constexpr double kLeastDegrees = 4.0;
+    const double degrees = page_skew_degrees(p);
+    if (std::abs(degrees) < kLeastDegrees)
+        return 0.0;
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const int w = p.width, h = p.height;
+    const int width = int(std::ceil(w * c + h * std::abs(s))), height = int(std::ceil(w * std::abs(s) + h * c));
+    if (!fits(limits, width, height))
+        return 0.0;
+    const double cx = 0.5 * w, cy = 0.5 * h, ox = 0.5 * width, oy = 0.5 * height;
+    // Each levelled pixel from the skewed page, turned back by the skew about the centres.
+    const auto from = [&](int x, int y, double& sx, double& sy) {
+        const double dx = x + 0.5 - ox, dy = y + 0.5 - oy;
+        sx = cx + dx * c + dy * s - 0.5, sy = cy - dx * s + dy * c - 0.5;
+    };
+    std::vector<uint8_t> out;
+    if (p.bilevel) {
+        const int bytes_per_row = (width + 31) / 32 * 4;
+        out.assign(size_t(bytes_per_row) * size_t(height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                double sx, sy;
+                from(x, y, sx, sy);
+                const int ix = int(std::lround(sx)), iy = int(std::lround(sy));
+                if (ix >= 0 && iy >= 0 && ix < w && iy < h && black_at(p.pixels, p.bytes_per_row, ix, iy))
+                    set_black(out, bytes_per_row, x, y);
+            }
+        p.bytes_per_row = bytes_per_row;
+    } else {
+        out.assign(size_t(width) * size_t(height), 255);
+        const auto at = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= w || y >= h ? 255.0 : double(p.pixels[size_t(y) * size_t(w) + size_t(x)]);
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                double sx, sy;
+                from(x, y, sx, sy);
+                const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+                if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h)
+                    continue;
+                const double fx = sx - x0, fy = sy - y0;
+                const double v = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                                 (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+                out[size_t(y) * size_t(width) + size_t(x)] = uint8_t(std::lround(v));
+            }
+    }
+    p.pixels = std::move(out);
+    p.width = width, p.height = height;
+    return degrees;
+}
+
+
+void turn_clockwise(PagePixels& p, int quarters)
+{
+    const int w = p.width, h = p.height;
+    if (quarters == 2)
+        remap_picture(p, w, h, [&](int x, int y) { return std::pair{w - 1 - x, h - 1 - y}; });
+    else if (quarters == 1)
+        remap_picture(p, h, w, [&](int x, int y) { return std::pair{y, h - 1 - x}; });
+    else if (quarters == 3)
+        remap_picture(p, h, w, [&](int x, int y) { return std::pair{w - 1 - y, x}; });
+}
+
+std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row)
+{
+    bytes_per_row = bilevel_bytes_per_row(p.width);
+    std::vector<uint8_t> bits(size_t(bytes_per_row) * size_t(p.height), 0);
+    uint32_t histogram[256] = {};
+    for (uint8_t v : p.pixels)
+        ++histogram[v];
+    bool separable = false;
+    const uint8_t level = otsu_level(histogram, &separable);
+    if (!separable)
+        return bits;
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* row = p.pixels.data() + size_t(y) * size_t(p.width);
+        for (int x = 0; x < p.width; ++x)
+            if (row[x] <= level)
+                set_black(bits, bytes_per_row, x, y);
+    }
+    return bits;
+}
+
+namespace {
+
+// The engine's classic alphabet codes of the scripts the kit reads.
+bool kit_script(int alphabet)
+{
+    constexpr int kLatin = 1, kGreek = 2, kCyrillic = 3;
+    return alphabet == kLatin || alphabet == kGreek || alphabet == kCyrillic;
+}
+
+// The engine's finding on the page (grey pages cut at their Otsu level).
+bool orientation_of(const PagePixels& p, const OrientationFinder& find, FoundOrientation& found)
+{
+    if (p.bilevel)
+        return find(p.pixels, p.width, p.height, p.bytes_per_row, found);
+    int bytes_per_row = 0;
+    const std::vector<uint8_t> cut = cut_at_otsu_level(p, bytes_per_row);
+    return find(cut, p.width, p.height, bytes_per_row, found);
+}
+
+} // namespace
+
+// Only a page is turned, never a picture of a line or two (the engine finds a line upside down
+// too readily); only where the engine finds a script the kit reads (of a page it takes for
+// Hebrew or Arabic it tells the turn wrongly; between Latin and Cyrillic it errs, and that is no
+// matter here), and only where the page turned so is upright to the engine too. Without the
+// model the page is read as it is.
+int turn_upright(PagePixels& p, const OrientationFinder& find)
+{
+    constexpr double kLeastConfidence = 0.25;
+    constexpr double kLeastSideInches = 1.5, kMostSideRatio = 3.0;
+    const int shorter = std::min(p.width, p.height), longer = std::max(p.width, p.height);
+    if (!find || shorter < kLeastSideInches * p.dpi || longer > kMostSideRatio * shorter)
+        return 0;
+    FoundOrientation found;
+    if (!orientation_of(p, find, found) || found.turned == 0 || !kit_script(found.alphabet) ||
+        found.confidence < kLeastConfidence)
+        return 0;
+    PagePixels turned = p; // a copy turned aside, kept where the engine finds it upright
+    turn_clockwise(turned, found.turned);
+    FoundOrientation again;
+    if (!orientation_of(turned, find, again) || again.turned != 0 || !kit_script(again.alphabet))
+        return 0;
+    p = std::move(turned);
+    return found.turned;
+}
+
+} // namespace common

@@ -1,0 +1,75 @@
+// A page's picture made readable before the engine reads it.
+//
+// The engine reads a page of dark type on light paper, upright and level, in square pixels, in
+// grey or in clean black and white. Pictures of other pages are made so first: a fax's rows
+// stretched to its dots' resolution, a dithered 1-bit page smoothed to grey, a page of light
+// letters on a dark ground read as its negative, a page fed sideways or upside down turned upright
+// (as the script-and-orientation engine finds it turned) and a page skewed by four degrees or
+// more levelled. The framework's recognition and the command-line reader both prepare pages
+// through these functions, so that both read the same picture.
+#ifndef COMMON_IMAGE_PAGE_PREPARATION_H
+#define COMMON_IMAGE_PAGE_PREPARATION_H
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace common {
+
+// A page's pixels: grey rows of `width` bytes, or (bilevel) 1-bit rows of `bytes_per_row` bytes,
+// 1 black, the first pixel in the high bit, rows whole 32-bit words.
+struct PagePixels {
+    int width = 0, height = 0, dpi = 0;
+    bool bilevel = false;
+    std::vector<uint8_t> pixels;
+    int bytes_per_row = 0;
+};
+
+int bilevel_bytes_per_row(int width);
+bool black_at(const std::vector<uint8_t>& bits, int bytes_per_row, int x, int y);
+void set_black(std::vector<uint8_t>& bits, int bytes_per_row, int x, int y);
+
+// The largest picture the engine reads: its longest side and its area in pixels.
+struct PageLimits {
+    int64_t side = 0, area = 0;
+};
+
+// A fax's rows are half as close as its dots (200 x 100 dpi): the engine measures letters in
+// square pixels, so such a picture is stretched to square pixels at its finer resolution.
+enum class SquarePixels { AlreadySquare, Stretched, TooLarge };
+SquarePixels make_pixels_square(PagePixels& p, int x_dpi, int y_dpi, const PageLimits& limits);
+
+// A scanner's dithered 1-bit page, and that page as the grey its dots stand for.
+bool dithered(const PagePixels& p);
+void smooth_dither_to_grey(PagePixels& p);
+
+// A page of light letters on a dark ground made its negative; true when it was one.
+bool invert_dark_ground(PagePixels& p);
+
+// The page's skew in degrees (its lines rising to the right positive), 0 when it cannot tell.
+double page_skew_degrees(const PagePixels& p);
+// A page skewed four degrees or more levelled; the skew levelled, 0 when the page was left.
+double level_large_skew(PagePixels& p, const PageLimits& limits);
+
+void turn_clockwise(PagePixels& p, int quarters);
+
+// The script-and-orientation engine's finding on a page: its script (the engine's classic
+// alphabet code, 0 for none), how many quarter turns counter-clockwise it lies from upright, and
+// how sure the engine is.
+struct FoundOrientation {
+    int alphabet = 0, turned = 0;
+    double confidence = 0;
+};
+// The engine asked about a black and white page (1-bit rows as PagePixels holds them): false
+// when it cannot answer (no model).
+using OrientationFinder =
+    std::function<bool(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row, FoundOrientation& found)>;
+// The page's grey cut at its Otsu level into 1-bit rows (all white where it has one grey).
+std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row);
+// The quarter turns clockwise that set the page upright as the engine finds it (0 for none);
+// the page is turned so.
+int turn_upright(PagePixels& p, const OrientationFinder& find);
+
+} // namespace common
+
+#endif

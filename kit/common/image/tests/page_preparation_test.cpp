@@ -1,0 +1,168 @@
+#include "image/page_preparation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace common;
+
+namespace {
+
+// A grey page of white paper with dark bars where lines of letters would be.
+PagePixels lined_page(int width, int height, int dpi)
+{
+    PagePixels p;
+    p.width = width, p.height = height, p.dpi = dpi;
+    p.pixels.assign(size_t(width) * size_t(height), 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = width / 10; x < width * 9 / 10; ++x)
+            if (y % 40 >= 20 && y % 40 < 30 && x % 9 < 6)
+                p.pixels[size_t(y) * size_t(width) + size_t(x)] = 20;
+    return p;
+}
+
+PagePixels bilevel_of(const PagePixels& grey)
+{
+    PagePixels p = grey;
+    p.bilevel = true;
+    p.bytes_per_row = bilevel_bytes_per_row(p.width);
+    p.pixels.assign(size_t(p.bytes_per_row) * size_t(p.height), 0);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (grey.pixels[size_t(y) * size_t(p.width) + size_t(x)] < 128)
+                set_black(p.pixels, p.bytes_per_row, x, y);
+    return p;
+}
+
+TEST(PagePreparation, PixelsAreMadeSquareAtTheFinerResolution)
+{
+    const PageLimits roomy{32767, int64_t(1) << 30}, tight{350, int64_t(1) << 30};
+    struct Case {
+        int x_dpi, y_dpi;
+        PageLimits limits;
+        SquarePixels result;
+        int width, height, dpi;
+    } cases[] = {
+        {200, 100, roomy, SquarePixels::Stretched, 300, 400, 200},    // a fax: rows doubled
+        {100, 200, roomy, SquarePixels::Stretched, 600, 200, 200},    // dots doubled
+        {300, 290, roomy, SquarePixels::AlreadySquare, 300, 200, 72}, // within a twentieth
+        {0, 100, roomy, SquarePixels::AlreadySquare, 300, 200, 72},   // no usable resolution
+        {200, 100, tight, SquarePixels::TooLarge, 300, 200, 72},
+    };
+    for (const Case& c : cases) {
+        PagePixels p = bilevel_of(lined_page(300, 200, 72));
+        set_black(p.pixels, p.bytes_per_row, 299, 199); // the last pixel keeps its place
+        EXPECT_EQ(make_pixels_square(p, c.x_dpi, c.y_dpi, c.limits), c.result) << c.x_dpi << "x" << c.y_dpi;
+        EXPECT_EQ(p.width, c.width) << c.x_dpi << "x" << c.y_dpi;
+        EXPECT_EQ(p.height, c.height) << c.x_dpi << "x" << c.y_dpi;
+        EXPECT_EQ(p.dpi, c.dpi) << c.x_dpi << "x" << c.y_dpi;
+        EXPECT_TRUE(black_at(p.pixels, p.bytes_per_row, p.width - 1, p.height - 1)) << c.x_dpi << "x" << c.y_dpi;
+    }
+}
+
+TEST(PagePreparation, OnlyADitheredPageIsSmoothedToGrey)
+{
+    PagePixels type = bilevel_of(lined_page(200, 200, 300));
+    EXPECT_FALSE(dithered(type));
+    PagePixels dots = type;
+    for (int y = 0; y < 200; y += 2)
+        for (int x = (y / 2) % 2; x < 200; x += 4)
+            set_black(dots.pixels, dots.bytes_per_row, x, y);
+    ASSERT_TRUE(dithered(dots));
+    smooth_dither_to_grey(dots);
+    EXPECT_FALSE(dots.bilevel);
+    ASSERT_EQ(dots.pixels.size(), size_t(200 * 200));
+    // The paper between the bars is a light grey, no longer dots of black on white.
+    const uint8_t paper = dots.pixels[size_t(5) * 200 + 100];
+    EXPECT_GT(paper, 150);
+    EXPECT_LT(paper, 250);
+}
+
+TEST(PagePreparation, ADarkGroundIsReadAsItsNegative)
+{
+    for (const bool bilevel : {false, true}) {
+        PagePixels light = lined_page(201, 120, 300);
+        if (bilevel)
+            light = bilevel_of(light);
+        PagePixels kept = light;
+        EXPECT_FALSE(invert_dark_ground(kept)) << bilevel;
+        EXPECT_EQ(kept.pixels, light.pixels) << bilevel;
+        PagePixels dark = light; // its negative, light bars on a dark ground
+        for (int y = 0; y < dark.height; ++y)
+            for (int x = 0; x < dark.width; ++x) {
+                if (bilevel)
+                    dark.pixels[size_t(y) * size_t(dark.bytes_per_row) + size_t(x / 8)] ^= uint8_t(0x80 >> (x % 8));
+                else
+                    dark.pixels[size_t(y) * size_t(dark.width) + size_t(x)] ^= 0xFF;
+            }
+        EXPECT_TRUE(invert_dark_ground(dark)) << bilevel;
+        EXPECT_EQ(dark.pixels, light.pixels) << bilevel; // the row's bits past its last pixel white too
+    }
+}
+
+TEST(PagePreparation, OnlyALargeSkewIsLevelled)
+{
+    const PageLimits roomy{32767, int64_t(1) << 30};
+    for (const double degrees : {0.0, 2.0, 6.0, -8.0}) {
+        PagePixels straight = lined_page(900, 900, 150);
+        PagePixels p = straight;
+        // The page skewed by `degrees` about its centre, its lines rising to the right.
+        const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 900; ++x) {
+                const double dx = x - 450.0, dy = y - 450.0;
+                const int sx = int(std::lround(450 + dx * c - dy * s)), sy = int(std::lround(450 + dx * s + dy * c));
+                p.pixels[size_t(y) * 900 + size_t(x)] =
+                    sx < 0 || sy < 0 || sx >= 900 || sy >= 900 ? 255 : straight.pixels[size_t(sy) * 900 + size_t(sx)];
+            }
+        EXPECT_NEAR(page_skew_degrees(p), degrees, 0.5) << degrees;
+        const double levelled = level_large_skew(p, roomy);
+        if (std::abs(degrees) < 4) {
+            EXPECT_EQ(levelled, 0.0) << degrees;
+            EXPECT_EQ(p.width, 900) << degrees;
+        } else {
+            EXPECT_NEAR(levelled, degrees, 0.5) << degrees;
+            EXPECT_GT(p.width, 900) << degrees;
+            EXPECT_NEAR(page_skew_degrees(p), 0.0, 0.5) << degrees;
+        }
+    }
+}
+
+// The engine's answers as a table: what it says of the page as given and of it turned.
+TEST(PagePreparation, APageIsTurnedOnlyWhereTheEngineIsSureBothWays)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        FoundOrientation first, second;
+        int turned;
+    } cases[] = {
+        {"a Latin page a quarter turn", 900, 1200, {1, 1, 0.9}, {1, 0, 0.9}, 1},
+        {"a Cyrillic page upside down", 900, 1200, {3, 2, 0.5}, {3, 0, 0.5}, 2},
+        {"upright", 900, 1200, {1, 0, 0.9}, {1, 0, 0.9}, 0},
+        {"unsure", 900, 1200, {1, 2, 0.1}, {1, 0, 0.9}, 0},
+        {"a script the kit does not read", 900, 1200, {4, 2, 0.9}, {4, 0, 0.9}, 0},
+        {"not upright once turned", 900, 1200, {1, 1, 0.9}, {1, 3, 0.9}, 0},
+        {"a strip of a line or two", 900, 200, {1, 2, 0.9}, {1, 0, 0.9}, 0},
+        {"a picture under an inch and a half", 400, 400, {1, 2, 0.9}, {1, 0, 0.9}, 0},
+    };
+    for (const Case& c : cases) {
+        PagePixels p = lined_page(c.width, c.height, 300);
+        int asked = 0;
+        const OrientationFinder find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, FoundOrientation& f) {
+            EXPECT_EQ(bits.size(), size_t(bpr) * size_t(h)) << c.what;
+            EXPECT_GE(bpr * 8, w) << c.what;
+            f = asked++ ? c.second : c.first;
+            return true;
+        };
+        EXPECT_EQ(turn_upright(p, find), c.turned) << c.what;
+        const bool across = c.turned % 2 == 1;
+        EXPECT_EQ(p.width, across ? c.height : c.width) << c.what;
+    }
+    PagePixels p = lined_page(900, 1200, 300);
+    EXPECT_EQ(turn_upright(p, [](const std::vector<uint8_t>&, int, int, int, FoundOrientation&) { return false; }), 0);
+    EXPECT_EQ(turn_upright(p, nullptr), 0);
+}
+
+} // namespace
