@@ -124,7 +124,7 @@ def page_spec(i):
 
 def make_layout(context, face, points, width_px, text, bold=False, justify=False):
     layout = Pango.Layout.new(context)
-    description = Pango.FontDescription.from_string("%s %g" % (face, points))
+    description = Pango.FontDescription.from_string("%s, %g" % (face, points))
     if bold:
         description.set_weight(Pango.Weight.BOLD)
     layout.set_font_description(description)
