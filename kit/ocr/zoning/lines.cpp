@@ -663,6 +663,47 @@ int mean_height_of(const LineList& lines, const CBoxList& boxes, int l)
     return n ? int(sum / n) : 0;
 }
 
+// A line of marks alone (the dots and accents over capitals, which rise above the letters of
+// their own line into the descender room of the line above) belongs to the line of letters
+// under it: each of its boxes, no taller than a third of a letter, stands over a letter of one
+// line below, nearer to it than to the base line above, and under no box of the line above that
+// reaches down to it (a comma or a hyphen standing apart is no such mark). The carrier, or -1.
+int carrier_of_marks(const LineList& lines, const CBoxList& boxes, const std::vector<int>& chain, size_t i)
+{
+    const int l = chain[i], above = chain[i - 1];
+    const std::vector<int> own = zn_chain_boxes(lines[l].first_box, boxes);
+    if (own.empty() || lines[l].rect.y0 < lines[above].band_bottom)
+        return -1;
+    auto meets_x = [](const stt_cbox& a, const stt_cbox& b) { return a.x0 <= b.x1 && b.x0 <= a.x1; };
+    for (int m : own)
+        for (int b : zn_chain_boxes(lines[above].first_box, boxes))
+            if (meets_x(boxes[b], boxes[m]) && boxes[b].y1 + 1 >= boxes[m].y0)
+                return -1;
+    for (size_t n = i + 1; n < chain.size(); ++n) {
+        const line& N = lines[chain[n]];
+        if (N.rect.y0 > lines[l].rect.y1 + (lines[l].rect.y1 - lines[l].rect.y0) + 2)
+            break;
+        if (lines[l].rect.y1 > N.band_top)
+            continue;
+        const std::vector<int> down = zn_chain_boxes(N.first_box, boxes);
+        bool all = true;
+        for (int m : own) {
+            const stt_cbox& M = boxes[m];
+            bool carried = false;
+            for (int b : down) {
+                const stt_cbox& B = boxes[b];
+                if (meets_x(B, M) && B.y0 >= M.y1 && B.y0 - M.y1 <= M.y1 - M.y0 + 2 &&
+                    B.y0 - M.y1 < M.y0 - lines[above].band_bottom && 3 * (M.y1 - M.y0) <= B.y1 - B.y0)
+                    carried = true;
+            }
+            all = all && carried;
+        }
+        if (all)
+            return chain[n];
+    }
+    return -1;
+}
+
 } // namespace
 
 int zn_height_agreement(const VekError* e, const stt_param* param, LineList& lines, CBoxList& boxes,
@@ -710,7 +751,12 @@ int zn_height_agreement(const VekError* e, const stt_param* param, LineList& lin
             ++i;
             continue;
         }
-        const int target = kN < kP ? P : N;
+        int target = kN < kP ? P : N;
+        if (target == P && N >= 0) {
+            const int carrier = carrier_of_marks(lines, boxes, chain, i);
+            if (carrier >= 0)
+                target = carrier;
+        }
         if (target < 0) {
             if (fail_on_missing)
                 return -1;

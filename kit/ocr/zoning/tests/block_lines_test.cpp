@@ -1,6 +1,7 @@
 // The lines of a block: marks hanging from a line's base line (the commas of a low quote, „xx“,)
 // form a band of their own under the letters' band, and join the line, however large the type;
-// a line of letters set close under it stays a line of its own.
+// a line of letters set close under it stays a line of its own. The marks over capitals, which
+// rise into the descender room of the line above, belong to the capitals' line.
 #include "zn_lines.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,103 @@ TEST(BlockLines, MarksHangingFromTheBaseLineJoinIt)
             ++count, items += size_t(lines[l].nb_items);
         EXPECT_EQ(count, c.lines) << c.name;
         EXPECT_EQ(items, all.size()) << c.name << ": every box in a line";
+    }
+}
+
+// The block's boxes read into lines (the boxes as x0, x1, y0, y1); for each box, the line holding
+// it (-1 none).
+std::vector<int> lines_of(const std::vector<Box>& all, int resolution)
+{
+    stt_segmset settings {};
+    settings.resolution = int16_t(resolution);
+    stt_param param {};
+    param.settings = &settings;
+    BlockList blocks;
+    LineList lines;
+    CBoxList boxes;
+    const int k = blocks.insert(-2);
+    blocks[k] = stt_block {};
+    blocks[k].x0 = blocks[k].y0 = INT16_MAX, blocks[k].x1 = blocks[k].y1 = INT16_MIN;
+    std::vector<int> ids;
+    int previous = -1;
+    for (const Box& r : all) {
+        const int b = boxes.insert(-2);
+        ids.push_back(b);
+        boxes[b] = stt_cbox {};
+        stt_cbox& B = boxes[b];
+        B.x0 = int16_t(r[0]), B.x1 = int16_t(r[1]), B.y0 = int16_t(r[2]), B.y1 = int16_t(r[3]);
+        B.y1_moved = B.y1;
+        B.npix = (r[1] - r[0]) * (r[3] - r[2]) * 2 / 3;
+        B.block = k, B.next_in_block = -1;
+        (previous < 0 ? blocks[k].first_child : boxes[previous].next_in_block) = b;
+        blocks[k].last_child = previous = b;
+        ++blocks[k].child_count;
+        blocks[k].x0 = std::min<int16_t>(blocks[k].x0, B.x0), blocks[k].x1 = std::max<int16_t>(blocks[k].x1, B.x1);
+        blocks[k].y0 = std::min<int16_t>(blocks[k].y0, B.y0), blocks[k].y1 = std::max<int16_t>(blocks[k].y1, B.y1);
+    }
+    if (vek_zn_lines(nullptr, &param, blocks, lines, boxes, nullptr, nullptr) != 0)
+        return {};
+    std::vector<int> out(all.size(), -1);
+    for (int l = lines.first; l >= 0; l = lines.next(l))
+        for (int b = lines[l].first_box; b >= 0; b = boxes[b].next_in_block)
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (ids[i] == b)
+                    out[i] = l;
+    return out;
+}
+
+// Two lines of 9 pt type at 300 dpi, as a page shows them: letters of the first 10 .. 27 (its
+// capitals and ascenders from row 0, descenders to row 35), of the second 46 .. 65 (capitals from
+// row 37). `first`, the letter under the marks, is box 0.
+std::vector<Box> two_lines(Box first)
+{
+    std::vector<Box> out { first };
+    for (int k = 0; k < 30; ++k) {
+        const int x = 100 + 24 * k;
+        const int y0 = k % 4 == 0 ? 0 : 10, y1 = k % 5 == 2 ? 35 : 27;
+        out.push_back({ x, x + 18, y0, y1 });
+    }
+    for (int k = 0; k < 30; ++k) {
+        const int x = 100 + 24 * k;
+        if (x + 18 >= first[0] && x <= first[1])
+            continue;
+        out.push_back({ x, x + 18, k % 6 == 0 ? 37 : 46, k % 7 == 3 ? 72 : 65 });
+    }
+    return out;
+}
+
+TEST(BlockLines, MarksOverCapitalsJoinTheCapitalsLine)
+{
+    struct Mark {
+        const char* name;
+        Box letter;            // box 0: the letter under the marks
+        std::vector<Box> marks; // the marks, with no letter of their own line under them
+        bool with_letter;       // the marks join the letter's line (else the line above)
+    };
+    const Mark cases[] = {
+        { "the two dots of an umlaut over a capital, clear of the line above",
+            { 530, 558, 37, 65 }, { { 539, 543, 31, 34 }, { 547, 550, 31, 34 } }, true },
+        { "an acute accent over a capital", { 530, 554, 37, 65 }, { { 540, 548, 30, 35 } }, true },
+        { "the dots under a descender of the line above that reaches them",
+            { 530, 558, 37, 65 }, { { 539, 543, 31, 34 }, { 547, 550, 31, 34 } }, false },
+        { "a speck over a gap between the second line's letters",
+            { 500, 528, 37, 65 }, { { 551, 555, 31, 34 } }, false },
+        { "a comma hanging from the line above over a tall letter",
+            { 530, 548, 37, 65 }, { { 538, 545, 28, 36 } }, false },
+        { "a hyphen over a comma standing apart", { 530, 537, 36, 50 }, { { 528, 540, 29, 34 } }, false },
+    };
+    for (const Mark& c : cases) {
+        std::vector<Box> all = two_lines(c.letter);
+        if (!c.with_letter && c.marks.size() == 2)
+            all.push_back({ c.marks[0][0] - 3, c.marks.back()[1] + 2, 10, 32 }); // a descender ending over the dots
+        const size_t first_mark = all.size();
+        all.insert(all.end(), c.marks.begin(), c.marks.end());
+        const std::vector<int> in = lines_of(all, 300);
+        ASSERT_EQ(in.size(), all.size()) << c.name;
+        const int above = in[1], letter = in[0];
+        ASSERT_NE(above, letter) << c.name << ": two lines";
+        for (size_t m = first_mark; m < all.size(); ++m)
+            EXPECT_EQ(in[m], c.with_letter ? letter : above) << c.name << ", mark " << m - first_mark;
     }
 }
 
