@@ -130,11 +130,12 @@ def table_rows(p, n):
 
 class Sheet:
     """A Cairo page and the truth lines drawn on it, in reading order."""
+    page_inches, margin_inches = PAGE_INCHES, MARGIN
 
     def __init__(self, spec):
         self.spec = spec
         self.dpi = spec["dpi"]
-        self.width, self.height = int(PAGE_INCHES[0] * self.dpi), int(PAGE_INCHES[1] * self.dpi)
+        self.width, self.height = int(self.page_inches[0] * self.dpi), int(self.page_inches[1] * self.dpi)
         self.surface = cairo.ImageSurface(cairo.FORMAT_RGB24, self.width, self.height)
         self.ctx = cairo.Context(self.surface)
         self.ctx.set_source_rgb(1, 1, 1)
@@ -142,7 +143,7 @@ class Sheet:
         self.ctx.set_source_rgb(0, 0, 0)
         self.context = pango_context(self.ctx, self.dpi)
         check_face(self.context, spec["face"])
-        self.margin = MARGIN * self.dpi
+        self.margin = self.margin_inches * self.dpi
         self.text_width = self.width - 2 * self.margin
         self.truth = []
 
@@ -678,16 +679,7 @@ def groff_source(spec, prose):
 
 def groff_page(spec, prose, glyphs):
     with tempfile.TemporaryDirectory(prefix="forms-page-") as folder:
-        source_path = os.path.join(folder, "page.ms")
-        with open(source_path, "w", encoding="utf-8") as f:
-            f.write(groff_source(spec, prose))
-        command = ["groff", "-ms", "-t", "-k", "-Tps", "-dpaper=a5", "-P-pa5", source_path]
-        intermediate = subprocess.run(command[:1] + ["-Z"] + command[1:], check=True, stdout=subprocess.PIPE,
-                                      stderr=subprocess.DEVNULL).stdout.decode("latin-1")
-        postscript = subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
-        ps_path = os.path.join(folder, "page.ps")
-        with open(ps_path, "wb") as f:
-            f.write(postscript)
+        ps_path, intermediate = groff_pages.run_groff(groff_source(spec, prose), folder)
         out = os.path.join(folder, "page.png")
         subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray", "-r%d" % spec["dpi"],
                         "-sPAPERSIZE=a5", "-dFIXEDMEDIA", "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",

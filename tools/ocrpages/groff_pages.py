@@ -312,11 +312,12 @@ def lines_of(intermediate, sheet, glyphs):
     return lines
 
 
-def typeset(spec, prose, glyphs, folder):
-    """The page's PostScript and the lines of its second page."""
+def run_groff(ms_source, folder):
+    """The PostScript file groff makes of an ms source (A5, tbl), and groff's intermediate output,
+    which places every glyph (the truth's lines come from it)."""
     source_path = os.path.join(folder, "page.ms")
     with open(source_path, "w", encoding="utf-8") as f:
-        f.write(source(spec, prose))
+        f.write(ms_source)
     command = ["groff", "-ms", "-t", "-k", "-Tps", "-dpaper=a5", "-P-pa5", source_path]
     intermediate = subprocess.run(command[:1] + ["-Z"] + command[1:], check=True, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL).stdout.decode("latin-1")
@@ -324,6 +325,12 @@ def typeset(spec, prose, glyphs, folder):
     ps_path = os.path.join(folder, "page.ps")
     with open(ps_path, "wb") as f:
         f.write(postscript)
+    return ps_path, intermediate
+
+
+def typeset(spec, prose, glyphs, folder):
+    """The page's PostScript and the lines of its second page."""
+    ps_path, intermediate = run_groff(source(spec, prose), folder)
     return ps_path, lines_of(intermediate, 2, glyphs)
 
 

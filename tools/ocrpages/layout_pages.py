@@ -43,9 +43,10 @@ from gi.repository import PangoCairo  # noqa: E402
 from PIL import Image, ImageFilter  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import forms_pages  # noqa: E402
 from forms_pages import Picks, degrade  # noqa: E402
-from pango_pages import (catalog_prose, check_face, layout_lines, make_layout, output_and_pages,  # noqa: E402
-                         pango_context, write_page, write_table)
+from pango_pages import (catalog_prose, layout_lines, make_layout, output_and_pages,  # noqa: E402
+                         write_page, write_table)
 
 KINDS = ["photo", "chart", "logo", "wrap", "sidebar", "pullquote", "headline", "running", "unequal", "magazine"]
 VARIANTS = 4
@@ -104,23 +105,12 @@ def photo(rng, h, w):
     return numpy.asarray(image, numpy.float64)
 
 
-class Sheet:
+class Sheet(forms_pages.Sheet):
     """A Cairo page, the pictures pasted on it and the truth lines drawn on it, in reading order."""
+    page_inches, margin_inches = PAGE_INCHES, MARGIN
 
     def __init__(self, spec):
-        self.spec = spec
-        self.dpi = spec["dpi"]
-        self.width, self.height = int(PAGE_INCHES[0] * self.dpi), int(PAGE_INCHES[1] * self.dpi)
-        self.surface = cairo.ImageSurface(cairo.FORMAT_RGB24, self.width, self.height)
-        self.ctx = cairo.Context(self.surface)
-        self.ctx.set_source_rgb(1, 1, 1)
-        self.ctx.paint()
-        self.ctx.set_source_rgb(0, 0, 0)
-        self.context = pango_context(self.ctx, self.dpi)
-        check_face(self.context, spec["face"])
-        self.margin = MARGIN * self.dpi
-        self.text_width = self.width - 2 * self.margin
-        self.truth = []
+        super().__init__(spec)
         self.rng = numpy.random.RandomState(9100 + spec["number"])
         self.gutter = 0.25 * self.dpi
 

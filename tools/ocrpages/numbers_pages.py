@@ -17,7 +17,6 @@ columns of the Pango set's list and "renderer"). The same command writes the sam
 """
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
@@ -366,7 +365,7 @@ def troff_line(text):
 
 
 def draw_groff(spec, heading, paragraphs, rows, glyphs):
-    from groff_pages import lines_of, rasterize  # noqa: E402 (groff is needed only here)
+    from groff_pages import lines_of, rasterize, run_groff  # noqa: E402 (groff is needed only here)
     points = spec["points"]
     out = [".nr PS %d" % points, ".nr VS %d" % (points + 3), ".nr PO 0.6i", ".nr LL 4.6i", ".nr HM 0.6i",
            ".nr FM 0.6i", ".nr PD 0.4v", ".nr HY 0", ".fam %s" % spec["groff_family"], ".ds CH", ".ds CF",
@@ -377,16 +376,7 @@ def draw_groff(spec, heading, paragraphs, rows, glyphs):
     out += ["@".join(troff_line(v) for v in row) for row in rows]
     out += [".TE"]
     with tempfile.TemporaryDirectory(prefix="numbers-page-") as folder:
-        source = os.path.join(folder, "page.ms")
-        with open(source, "w", encoding="utf-8") as f:
-            f.write("\n".join(out) + "\n")
-        command = ["groff", "-ms", "-t", "-k", "-Tps", "-dpaper=a5", "-P-pa5", source]
-        intermediate = subprocess.run(command[:1] + ["-Z"] + command[1:], check=True, stdout=subprocess.PIPE,
-                                      stderr=subprocess.DEVNULL).stdout.decode("latin-1")
-        postscript = subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
-        ps_path = os.path.join(folder, "page.ps")
-        with open(ps_path, "wb") as f:
-            f.write(postscript)
+        ps_path, intermediate = run_groff("\n".join(out) + "\n", folder)
         grey = rasterize(dict(spec, rasterizer="gs"), ps_path, folder)
     return grey, lines_of(intermediate, 2, glyphs)
 
