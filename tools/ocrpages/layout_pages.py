@@ -114,9 +114,6 @@ class Sheet(forms_pages.Sheet):
         self.rng = numpy.random.RandomState(9100 + spec["number"])
         self.gutter = 0.25 * self.dpi
 
-    def pt(self, points):
-        return points * self.dpi / 72.0
-
     def layout(self, text, width, points=None, bold=False, italic=False):
         layout = make_layout(self.context, self.spec["face"], points or self.spec["points"], width, text, bold=bold)
         if italic:
@@ -183,19 +180,6 @@ class Sheet(forms_pages.Sheet):
         self.ctx.rectangle(x, y, w, h)
         self.ctx.fill()
         self.ctx.restore()
-
-    def rule(self, x0, y0, x1, y1, width=None):
-        self.ctx.set_line_width(width or max(1.0, self.dpi / 150.0))
-        self.ctx.move_to(x0, y0)
-        self.ctx.line_to(x1, y1)
-        self.ctx.stroke()
-
-    def grey(self):
-        self.surface.flush()
-        buffer = numpy.ndarray((self.height, self.surface.get_stride() // 4, 4), numpy.uint8,
-                               self.surface.get_data())
-        w = self.width
-        return (0.299 * buffer[:, :w, 2] + 0.587 * buffer[:, :w, 1] + 0.114 * buffer[:, :w, 0]).astype(numpy.float64)
 
     # ------------------------------------------------------------ figures
 
