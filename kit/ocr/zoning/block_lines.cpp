@@ -74,6 +74,8 @@ int vek_zn_blocks_lines(const VekError* e, stt_param* param, int h, int force_on
             return 1;
         if (vek_zn_mergh(e, param, h, blocks, lines, boxes, graphics, mask) < 0)
             return zn::fail(e, zn::CODE_MERGE_H);
+        log.line("After the horizontal merge ");
+        dump(log, blocks);
         if (zn::stopped(param))
             return 1;
         if (vek_zn_merge_double(e, param, h, blocks, lines, boxes, graphics, mask) < 0)
@@ -84,10 +86,14 @@ int vek_zn_blocks_lines(const VekError* e, stt_param* param, int h, int force_on
             return 1;
         if (vek_zn_merge_treelike(e, param, h, blocks, lines, boxes, graphics, mask, table_image) < 0)
             return zn::fail(e, zn::CODE_MERGE_V);
+        log.line("After the tree-like merge ");
+        dump(log, blocks);
         if (zn::stopped(param))
             return 1;
         if (vek_zn_mergv(e, param, h, blocks, lines, boxes, graphics, mask) < 0)
             return zn::fail(e, zn::CODE_MERGE_V);
+        log.line("After the vertical merge ");
+        dump(log, blocks);
         if (zn::stopped(param))
             return 1;
     }

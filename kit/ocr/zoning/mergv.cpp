@@ -64,6 +64,23 @@ bool last_line_reads_on(const BlockList& blocks, const LineList& lines, int a)
     return false;
 }
 
+// Block `c` below `a` runs on under a text block of two lines and more standing beside `a` (the
+// next column): taking it in would make one zone of two columns' text, read before the column
+// beside it. A footnote or a paragraph across the columns stays a block of its own.
+bool runs_under_column_beside(const BlockList& blocks, int a, int c)
+{
+    const stt_block &A = blocks[a], &C = blocks[c];
+    for (int d : zn::members(blocks)) {
+        const stt_block& D = blocks[d];
+        if (d == a || d == c || !text(D) || D.child_count < 2 || zn::gx(A, D) < 1 || zn::gy(A, D) >= 1 || D.y1 >= C.y0)
+            continue;
+        const int under = std::min(C.x1, D.x1) - std::max(C.x0, D.x0);
+        if (2 * under > D.x1 - D.x0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void vek_zn_mergv_block_intersect(BlockList& blocks)
@@ -152,7 +169,8 @@ int vek_zn_mergv(const VekError* e, stt_param* param, int h, BlockList& blocks, 
                 const line &LA = lines[blocks[a].last_child], &LC = lines[blocks[c].first_child];
                 const int S = spacing_ratio(mean_height(LA), mean_height(LC));
                 bool leave = LA.rect.x1 < LC.rect.x0 || LC.rect.x1 < LA.rect.x0
-                    || 2L * S * g < long(LC.rect.y0 - LA.rect.y1) * h || last_line_reads_on(blocks, lines, a);
+                    || 2L * S * g < long(LC.rect.y0 - LA.rect.y1) * h || last_line_reads_on(blocks, lines, a)
+                    || runs_under_column_beside(blocks, a, c);
                 if (!leave)
                     for (int d : zn::members(blocks)) {
                         if (d == a || d == c || !text(blocks[d]) || blocks[d].child_count < 1)
