@@ -1774,10 +1774,24 @@ int longest_lone_letter_run(const std::u16string& text)
     return best;
 }
 
+int longest_short_piece_run(const std::u16string& text)
+{
+    int best = 0, run = 0;
+    for (const std::u16string& w : split_words(text)) {
+        const auto letters = std::count_if(w.begin(), w.end(), is_letter);
+        run = letters >= 1 && letters <= 2 ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
 bool breaks_words_into_letters(const std::u16string& classic, const std::u16string& recurrent)
 {
-    const int r = longest_lone_letter_run(recurrent);
-    return r >= 3 && r > longest_lone_letter_run(classic);
+    // Six pieces of one or two letters in a row are no sentence but a letter-spaced word that the
+    // reader cut at its wider gaps ("У ни в ер с а ль но и").
+    constexpr int SHORT_PIECES = 6;
+    const int r = longest_lone_letter_run(recurrent), s = longest_short_piece_run(recurrent);
+    return (r >= 3 && r > longest_lone_letter_run(classic)) || (s >= SHORT_PIECES && s > longest_short_piece_run(classic));
 }
 
 bool marks_between_letters(const std::u16string& t)

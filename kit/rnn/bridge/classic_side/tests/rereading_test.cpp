@@ -657,6 +657,24 @@ TEST(RereadingRules, LoneLettersInARow)
     EXPECT_TRUE(breaks_words_into_letters(u"Standardausgabe", u"t a n d a r d a u s g a b e"));
     EXPECT_FALSE(breaks_words_into_letters(u"a b c", u"a b c"));
     EXPECT_FALSE(breaks_words_into_letters(u"Zeile a b", u"Zeile a b"));
+    const std::pair<const char16_t*, int> shortCases[] = {
+        {u"", 0}, {u"the cat", 0}, {u"to be or not", 3}, {u"У ни в ер с а ль но и", 9}, {u"a, b. 12 cd", 2},
+    };
+    for (auto [text, run] : shortCases)
+        EXPECT_EQ(longest_short_piece_run(text), run) << utf8_of(text);
+    // A letter-spaced word cut at its wider gaps into lone letters and pairs; short words of a
+    // sentence, and pieces the classic text has as well, are no such word.
+    const struct {
+        const char16_t *classic, *recurrent;
+        bool breaks;
+    } breakCases[] = {
+        {u"Универсальн°й", u"У ни в ер с а ль но и", true},
+        {u"it is up to us", u"it is up to us", false},
+        {u"он и я не то", u"он и я не то", false},
+        {u"У ни в ер с а ль но и", u"У ни в ер с а ль но й", false},
+    };
+    for (const auto& c : breakCases)
+        EXPECT_EQ(breaks_words_into_letters(c.classic, c.recurrent), c.breaks) << utf8_of(c.recurrent);
 }
 
 TEST(RereadingRules, LatinLookAlikesTakeTheAlphabetOfTheirWord)
