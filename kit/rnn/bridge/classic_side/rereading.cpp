@@ -1777,9 +1777,12 @@ int longest_lone_letter_run(const std::u16string& text)
 int longest_short_piece_run(const std::u16string& text)
 {
     int best = 0, run = 0;
+    // A letter read as a digit (o as 0) is a piece of the word all the same; a piece with a mark
+    // (the units of a list: "s, m, h,") is none.
+    const auto letter_or_digit = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
     for (const std::u16string& w : split_words(text)) {
-        const auto letters = std::count_if(w.begin(), w.end(), is_letter);
-        run = letters >= 1 && letters <= 2 ? run + 1 : 0;
+        const bool piece = w.size() <= 2 && std::all_of(w.begin(), w.end(), letter_or_digit);
+        run = piece ? run + 1 : 0;
         best = std::max(best, run);
     }
     return best;

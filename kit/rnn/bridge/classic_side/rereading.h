@@ -276,7 +276,7 @@ bool has_plural_s_twin(const std::u16string& word);
 bool mixes_letters_and_digits(const std::u16string& text);
 // The most words in a row that have a single letter each ("t a n d a r d": 7).
 int longest_lone_letter_run(const std::u16string& text);
-// The most words in a row that have one or two letters each ("У ни в ер с": 5).
+// The most words in a row of one or two letters or digits and nothing else ("У ни в ер с": 5).
 int longest_short_piece_run(const std::u16string& text);
 // The recurrent text reads a word as its letters apart (letter-spaced print): three lone letters
 // in a row, or six pieces of one or two letters, more than the classic text has.

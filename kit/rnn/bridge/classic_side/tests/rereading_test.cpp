@@ -658,7 +658,7 @@ TEST(RereadingRules, LoneLettersInARow)
     EXPECT_FALSE(breaks_words_into_letters(u"a b c", u"a b c"));
     EXPECT_FALSE(breaks_words_into_letters(u"Zeile a b", u"Zeile a b"));
     const std::pair<const char16_t*, int> shortCases[] = {
-        {u"", 0}, {u"the cat", 0}, {u"to be or not", 3}, {u"У ни в ер с а ль но и", 9}, {u"a, b. 12 cd", 2},
+        {u"", 0}, {u"the cat", 0}, {u"to be or not", 3}, {u"У ни в ер с а ль но и", 9}, {u"a, b. 123 cd", 1}, {u"p r 0 f 0 n", 6}, {u"s, m, h, 4, w, M, y", 1},
     };
     for (auto [text, run] : shortCases)
         EXPECT_EQ(longest_short_piece_run(text), run) << utf8_of(text);
@@ -672,6 +672,10 @@ TEST(RereadingRules, LoneLettersInARow)
         {u"it is up to us", u"it is up to us", false},
         {u"он и я не то", u"он и я не то", false},
         {u"У ни в ер с а ль но и", u"У ни в ер с а ль но й", false},
+        // The classic text spelled it apart as well, a letter of it read as a digit.
+        {u"p r 0 f 0 n d i t à di", u"p r o fo n d i t à di", false},
+        // A list of units, each with its comma.
+        {u"Üi€ Einheiten rtnd s, m, b, d, w, l'vl, y", u"Die Einheiten ſind s, m, h, 4, w, M, y", false},
     };
     for (const auto& c : breakCases)
         EXPECT_EQ(breaks_words_into_letters(c.classic, c.recurrent), c.breaks) << utf8_of(c.recurrent);
