@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A block of text at 300 dpi: `rows` lines of letters `letter` rows high, a line every `step`
 // rows from `top`, between x0 and x1 (words of five letters).
@@ -23,7 +24,7 @@ void add_block(BlockList& blocks, CBoxList& boxes, const Text& t)
 {
     const int k = blocks.insert(-2);
     ASSERT_GE(k, 0);
-    blocks[k] = stt_block{};
+    blocks[k] = stt_block {};
     blocks[k].x0 = blocks[k].y0 = INT16_MAX, blocks[k].x1 = blocks[k].y1 = INT16_MIN;
     blocks[k].flags = zn::BK_TEXT;
     const int width = t.letter * 3 / 5, advance = t.letter * 4 / 5;
@@ -32,7 +33,7 @@ void add_block(BlockList& blocks, CBoxList& boxes, const Text& t)
         for (int n = 0, x = t.x0; x + width <= t.x1; ++n, x += advance + (n % 5 == 0 ? advance : 0)) {
             const int b = boxes.insert(-2);
             ASSERT_GE(b, 0);
-            boxes[b] = stt_cbox{};
+            boxes[b] = stt_cbox {};
             stt_cbox& B = boxes[b];
             const int y = t.top + r * t.step;
             B.x0 = int16_t(x), B.x1 = int16_t(x + width), B.y0 = int16_t(y), B.y1 = int16_t(y + t.letter);
@@ -52,26 +53,27 @@ TEST(VerticalMerge, ABlockBelowRunningUnderTheNextColumnStaysApart)
     struct Case {
         std::string name;
         std::vector<Text> blocks; // top to bottom
-        size_t after;             // text blocks after the merge
-        int apart;                // the top of a block that must be its own; -1 none
+        size_t after; // text blocks after the merge
+        int apart; // the top of a block that must be its own; -1 none
     };
     // Two columns of 20-row letters, a line every 30 rows: the left one ends at row 390, the
     // right one at 450.
-    const Text left{100, 640, 100, 10, CHAR_HEIGHT, 30}, right{700, 1240, 100, 12, CHAR_HEIGHT, 30};
+    const Text left { 100, 640, 100, 10, CHAR_HEIGHT, 30 }, right { 700, 1240, 100, 12, CHAR_HEIGHT, 30 };
     const std::vector<Case> cases = {
         // A footnote in smaller letters across both columns, a line and a half under the right
         // one and far under the left: taking it into the right column would read it, and the
         // right column, before the left one.
-        {"a footnote across two columns", {left, right, {100, 1240, 480, 3, 18, 26}}, 3, 480},
+        { "a footnote across two columns", { left, right, { 100, 1240, 480, 3, 18, 26 } }, 3, 480 },
         // The same footnote under a single column: nothing beside it, it reads on below it.
-        {"a footnote under one column", {{100, 640, 100, 12, CHAR_HEIGHT, 30}, {100, 1240, 480, 3, 18, 26}}, 1, -1},
+        { "a footnote under one column", { { 100, 640, 100, 12, CHAR_HEIGHT, 30 }, { 100, 1240, 480, 3, 18, 26 } }, 1,
+            -1 },
         // The next paragraph of the right column, as wide as it, a line and a half under it.
-        {"a paragraph under its column", {left, right, {700, 1240, 480, 3, 18, 26}}, 2, -1},
+        { "a paragraph under its column", { left, right, { 700, 1240, 480, 3, 18, 26 } }, 2, -1 },
     };
     for (const Case& c : cases) {
-        stt_segmset settings{};
+        stt_segmset settings {};
         settings.resolution = 300;
-        stt_param param{};
+        stt_param param {};
         param.settings = &settings;
         BlockList blocks;
         LineList lines;
