@@ -257,6 +257,7 @@ void scaleLayout(PageLayout& layout, double s, int width, int height, int dpi)
 }
 
 void preparePage(const Recognizer& r, Page& page);
+bool greekPage(const Recognizer& r);
 bool blackAndWhiteOnly(const cv::Mat& grey);
 
 void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
@@ -407,10 +408,10 @@ CLayoutAnalysisResult CPageRecognition::RecognizePageEx(CPage& page, QUNE_ENGINE
 
 CLayoutAnalysisResultEx CPageRecognition::AnalyzeLayoutEx(CPage& page, QUNE_ENGINE, const QUNE_RECT*)
 {
-    Access::get<Recognizer>(*this, "AnalyzeLayoutEx");
+    const Recognizer& r = Access::get<Recognizer>(*this, "AnalyzeLayoutEx");
     const Page& p = pageOf(page, "AnalyzeLayoutEx");
     CLayoutAnalysisResult result = Access::make<CLayoutAnalysisResult, LayoutResult>();
-    Access::get<LayoutResult>(result, "").angle = detectOrientation(p);
+    Access::get<LayoutResult>(result, "").angle = detectOrientation(p, greekPage(r));
     return result;
 }
 
@@ -626,11 +627,12 @@ namespace {
 
 common::PagePixels pagePixelsOf(const cv::Mat& grey, int dpi);
 bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown);
-int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed);
+int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool greek);
+bool greekPage(const Recognizer& r);
 
 } // namespace
 
-uint32_t detail::detectOrientation(const Page& page)
+uint32_t detail::detectOrientation(const Page& page, bool greek)
 {
     const cv::Mat& pixels = page.pixels;
     if (pixels.empty())
@@ -653,7 +655,7 @@ uint32_t detail::detectOrientation(const Page& page)
     } catch (const CQUNEException&) {
         // Too large once square: judged as it lies, as the recognition would refuse it anyway.
     }
-    const uint32_t angle = uint32_t(90 * turnUpright(p, grey, changed));
+    const uint32_t angle = uint32_t(90 * turnUpright(p, grey, changed, greek));
     std::lock_guard lock(measuredMutex);
     measured = {hash, pixels.rows, pixels.cols, pixels.type(), angle};
     return angle;
@@ -674,6 +676,22 @@ bool blackAndWhiteOnly(const cv::Mat& grey)
                 return false;
     }
     return true;
+}
+
+// Whether the recognizer reads Greek (its context's languages choose the Greek alphabet).
+bool greekPage(const Recognizer& r)
+{
+    constexpr int64_t kEngineGreek = 17;
+    if (r.context.IsNull())
+        return false;
+    std::vector<QUNE_LANGUAGE> languages;
+    {
+        const auto& context = Access::get<OcrContext>(r.context, "greekPage");
+        std::lock_guard lock(context.mutex);
+        languages = context.languages;
+    }
+    const std::vector<int64_t> numbers = engineLanguages(languages);
+    return std::find(numbers.begin(), numbers.end(), kEngineGreek) != numbers.end();
 }
 
 common::PagePixels pagePixelsOf(const cv::Mat& grey, int dpi)
@@ -721,11 +739,12 @@ bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
 }
 
 // The quarter turns clockwise that set the page upright, the page turned so: the
-// script-and-orientation engine's guarded finding, its line profiles where the engine is missing
-// (measured on `grey`, the page as loaded, where the pixels are otherwise unchanged).
-int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed)
+// script-and-orientation engine's guarded finding, the line profiles where the engine is missing
+// or has no finding to trust (measured on `grey`, the page as loaded, where the pixels are
+// otherwise unchanged).
+int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool greek)
 {
-    bool unavailable = false;
+    bool unavailable = false, asked = false, trusted = false;
     const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, common::FoundOrientation& found) {
         OcrFunctions::OrientationRecord best;
         const EngineAnswer answer = askOrientationEngine(bits, w, h, bpr, best);
@@ -734,12 +753,36 @@ int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed)
             found = {best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0, best.orientation, best.first_confidence};
         else
             found = {};
+        // The finding on the page as it lies; a Greek page found in another script, or another
+        // page found Greek, is no finding (the engine's present model takes small Latin
+        // letters turned upside down for upright Greek ones).
+        constexpr int kGreekScript = 2;
+        if (!asked)
+            trusted = common::trusted_orientation(found) && (found.alphabet == kGreekScript) == greek;
+        asked = true;
         return !unavailable;
     };
-    if (const int quarters = common::turn_upright(p, find))
+    // A small page (straightened from an ordinary camera's picture) is judged enlarged as for the
+    // line profiles: the engine's line finder needs letters of scanner size.
+    const double scale = std::min(kMostAnalysisEnlargement, double(kAnalysisSide) / std::max(p.width, p.height));
+    int quarters = 0;
+    if (scale > 1.25 && !p.bilevel) {
+        common::PagePixels judged;
+        judged.width = int(std::lround(p.width * scale)), judged.height = int(std::lround(p.height * scale));
+        judged.dpi = int(std::lround(p.dpi * scale));
+        judged.pixels.resize(size_t(judged.width) * size_t(judged.height));
+        cv::resize(cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data()),
+                   cv::Mat(judged.height, judged.width, CV_8UC1, judged.pixels.data()), cv::Size(judged.width, judged.height), 0, 0,
+                   cv::INTER_CUBIC);
+        if ((quarters = common::turn_upright(judged, find)))
+            common::turn_clockwise(p, quarters);
+    } else {
+        quarters = common::turn_upright(p, find);
+    }
+    // Where the engine is missing, or finds no script of the kit's on the page with any
+    // confidence (its present model on small soft letters), the line profiles judge.
+    if (quarters || (!unavailable && (!asked || trusted)))
         return quarters;
-    if (!unavailable)
-        return 0;
     bool sure = false;
     cv::Mat now(p.height, p.width, CV_8UC1, cv::Scalar(255));
     if (!changed) {
@@ -769,7 +812,7 @@ void preparePage(const Recognizer& r, Page& page)
     const cv::Mat grey = toGrey(page.pixels);
     common::PagePixels p = pagePixelsOf(grey, page.dpi);
     bool changed = makeReadable(p, page.dpiAcross, page.dpiDown); // the pixels changed otherwise than by a turn
-    const int turned = r.orientationDetection && r.turnPage ? turnUpright(p, grey, changed) : 0; // quarter turns clockwise
+    const int turned = r.orientationDetection && r.turnPage ? turnUpright(p, grey, changed, greekPage(r)) : 0; // quarter turns clockwise
     changed = common::level_large_skew(p, kEngineLimits) != 0 || changed;
     if (!changed && turned) {
         // Only turned: a colour page stays in colour, as the program keeps its picture.
