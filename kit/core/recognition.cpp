@@ -332,15 +332,12 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     const bool bits = cut.empty() && !enlarge && f.set_image && read.isContinuous() && blackAndWhiteOnly(read);
     if (bits)
         cut = common::bits_of_cut_page(read.data, read.cols, read.rows);
-    if (bits) {
+    if (!cut.empty()) {
         check(f.set_image(env.get(), cut.data(), uint64_t(read.cols), uint64_t(read.rows),
                           uint64_t(common::cut_page_bytes_per_row(read.cols))),
               "take the page");
-    } else if (!cut.empty()) {
-        check(f.set_image(env.get(), cut.data(), uint64_t(read.cols), uint64_t(read.rows),
-                          uint64_t(common::cut_page_bytes_per_row(read.cols))),
-              "take the page");
-        check(f.set_image_add_grey(env.get(), GreyRows::read, &softRows), "take the page's grey");
+        if (!bits)
+            check(f.set_image_add_grey(env.get(), GreyRows::read, &softRows), "take the page's grey");
     } else {
         check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(read.cols), uint64_t(read.rows)), "take the page");
     }
