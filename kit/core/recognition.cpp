@@ -792,7 +792,11 @@ int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool g
     } else {
         now = cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data());
     }
-    const uint32_t angle = measureOrientation(now, sure);
+    uint32_t angle = measureOrientation(now, sure);
+    // Beside an engine that answered, only profiles that saw text lines to judge by turn the page
+    // (a page skewed by several degrees shows them none).
+    if (!unavailable && !sure)
+        angle = 0;
     if (angle)
         common::turn_clockwise(p, int(angle / 90));
     return int(angle / 90);
