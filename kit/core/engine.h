@@ -86,9 +86,12 @@ struct LayoutResult : Object {
 
 Page& pageOf(const CPage& page, const char* what);
 
-// The clockwise turn (0, 90, 180 or 270) that sets the page's text upright, from the lines of
-// ink and the ascenders and descenders of Latin script. 0 when the page shows too little text.
-uint32_t detectOrientation(const cv::Mat& pixels);
+// The clockwise turn (0, 90, 180 or 270) that sets the page's text upright, as the recognition
+// turns it with orientation detection on: the script-and-orientation engine's guarded finding on
+// the page made readable, the lines of ink and the ascenders and descenders of Latin script only
+// where the engine is missing. 0 when the page shows too little text.
+// `greek`: the page is read in Greek.
+uint32_t detectOrientation(const Page& page, bool greek);
 // Turns the picture clockwise by 90, 180 or 270 degrees.
 cv::Mat turnedClockwise(const cv::Mat& pixels, uint32_t angle);
 

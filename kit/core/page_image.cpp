@@ -280,6 +280,48 @@ bool takenByCamera(const std::string& path)
     return false;
 }
 
+namespace {
+
+// Whether the dark border on `side` (0 top, 1 bottom, 2 left, 3 right) of the shrunk grey picture
+// ends at an edge: along most of its lines inward from that side, wherever the line starts dark,
+// it rises from the dark of its start half way to the paper's level within a few pixels (a page's
+// edge, blurred by the lens; the page itself may lie in a shadow), not over a fifth of the page
+// as a shadow or a vignette does. `grey` is closed over the letters first, so that the paper
+// between strokes is no edge.
+bool endsAtAnEdge(const cv::Mat& grey, int side, int paper)
+{
+    const bool across = side >= 2; // lines run across the picture from its left or right side
+    const int lines = across ? grey.rows : grey.cols, depth = (across ? grey.cols : grey.rows) / 2;
+    const int steepest = std::max(3, (across ? grey.cols : grey.rows) / 50);
+    const auto at = [&](int line, int i) {
+        const int x = across ? (side == 2 ? i : grey.cols - 1 - i) : line;
+        const int y = across ? line : (side == 0 ? i : grey.rows - 1 - i);
+        return int(grey.at<uint8_t>(y, x));
+    };
+    int darkLines = 0, edges = 0;
+    for (int line = 0; line < lines; ++line) {
+        const int start = (at(line, 0) + at(line, 1)) / 2;
+        const int contrast = paper - start;
+        if (5 * contrast < paper) // starts near the paper's level
+            continue;
+        ++darkLines;
+        // The last pixel still dark before the line first comes near the paper.
+        int lastDark = 0;
+        for (int i = 0; i < depth; ++i) {
+            const int v = at(line, i);
+            if (4 * (v - start) <= contrast)
+                lastDark = i;
+            if (2 * (v - start) >= contrast) {
+                edges += i - lastDark <= steepest;
+                break;
+            }
+        }
+    }
+    return darkLines > 0 && 2 * edges >= darkLines;
+}
+
+} // namespace
+
 bool paperAllAround(const cv::Mat& pixels)
 {
     if (pixels.empty())
@@ -304,18 +346,23 @@ bool paperAllAround(const cv::Mat& pixels)
         --paper;
     // Each side's outer band (3 % of the picture) is paper when most of it is near the paper's
     // level: a desk, a table or a hand around the page is darker; a thin dark seam left by a
-    // crop is outweighed. Two sides that are not paper make a photograph.
+    // crop is outweighed. A dark side is something else than paper only where the page's edge
+    // ends it: a shadow or a vignette darkens a scanned page's margins too, but fades in.
+    // Two sides that are not paper make a photograph.
     const int bx = std::max(2, grey.cols * 3 / 100), by = std::max(2, grey.rows * 3 / 100);
     const cv::Rect sides[4] = {{0, 0, grey.cols, by}, {0, grey.rows - by, grey.cols, by}, {0, 0, bx, grey.rows},
                                {grey.cols - bx, 0, bx, grey.rows}};
+    cv::Mat paperOnly;
+    constexpr int kLetterCells = 9; // wider than a line of letters once shrunk
+    cv::morphologyEx(grey, paperOnly, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {kLetterCells, kLetterCells}));
     int dark = 0;
-    for (const cv::Rect& r : sides) {
-        const cv::Mat band = grey(r);
+    for (int side = 0; side < 4; ++side) {
+        const cv::Mat band = grey(sides[side]);
         long near = 0;
         for (int y = 0; y < band.rows; ++y)
             for (const uint8_t* p = band.ptr<uint8_t>(y), *e = p + band.cols; p < e; ++p)
                 near += 5 * int(*p) >= 4 * paper;
-        dark += 4 * near < 3 * long(band.total());
+        dark += 4 * near < 3 * long(band.total()) && endsAtAnEdge(paperOnly, side, paper);
     }
     return dark < 2;
 }

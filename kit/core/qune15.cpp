@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "image/page_enlargement.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -621,6 +622,10 @@ int CDeskew::Deskew(CPage& page)
 {
     Access::get<Deskewer>(*this, "Deskew");
     Page& p = pageOf(page, "Deskew");
+    // A photograph of a page on a desk is straightened by its perspective, from the page's
+    // corners as they lie: turned first, its corners would move and its page be warped twice.
+    if (!paperAllAround(p.pixels))
+        return 0;
     const PreproFunctions& f = p.core().modules->prepro();
     cv::Mat& m = p.pixels;
     RowsOf rows{&m};
@@ -708,8 +713,35 @@ void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
     if (f.output_size(&corners, &ow, &oh) != 0 || ow < 1 || oh < 1 || int64_t(ow) * oh > kMaxPagePixels)
         fail(QUNE_ERR_IMAGE, "Correct: the corners do not make a page");
     cv::Mat in = p.pixels.isContinuous() ? p.pixels : p.pixels.clone();
+    int sw = w, sh = h;
+    if (std::max(ow, oh) < common::kSmallStraightenedSide) {
+        // A small page (a sheet a phone sees whole) is straightened from the photograph enlarged,
+        // at the enlarged size, as the command-line reader straightens it: a warp at the page's
+        // own size blurs its strokes and the engine reads its columns as one.
+        const common::PageBox box{*std::min_element(corners.x, corners.x + 4), *std::max_element(corners.x, corners.x + 4) + 2,
+                                  *std::min_element(corners.y, corners.y + 4), *std::max_element(corners.y, corners.y + 4) + 2};
+        std::vector<cv::Mat> channels, large;
+        cv::split(in, channels);
+        for (const cv::Mat& c : channels) {
+            std::vector<uint8_t> pixels;
+            if (!common::enlarge_photo_box(c.ptr<uint8_t>(), w, h, size_t(w), box, pixels))
+                break;
+            constexpr int k = common::kSmallPhotoEnlargement;
+            large.push_back(cv::Mat(h * k, w * k, CV_8UC1, pixels.data()).clone());
+        }
+        ImpFunctions::Corners enlarged = corners;
+        for (int i = 0; i < 4; ++i)
+            enlarged.x[i] *= common::kSmallPhotoEnlargement, enlarged.y[i] *= common::kSmallPhotoEnlargement;
+        int ew = 0, eh = 0;
+        if (large.size() == channels.size() && f.output_size(&enlarged, &ew, &eh) == 0 && ew > 0 && eh > 0 &&
+            int64_t(ew) * eh <= kMaxPagePixels) {
+            cv::merge(large, in);
+            corners = enlarged, ow = ew, oh = eh;
+            sw = in.cols, sh = in.rows;
+        }
+    }
     cv::Mat out(oh, ow, in.type(), cv::Scalar::all(255));
-    ImpFunctions::Image source{w, h, 0, 0, in.channels(), 0, in.data};
+    ImpFunctions::Image source{sw, sh, 0, 0, in.channels(), 0, in.data};
     ImpFunctions::Image target{ow, oh, 0, 0, in.channels(), 0, out.data};
     if (f.correct(&corners, &source, &target) != 0)
         fail(QUNE_ERR_IMAGE, "Correct: the page cannot be straightened");

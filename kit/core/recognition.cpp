@@ -257,6 +257,8 @@ void scaleLayout(PageLayout& layout, double s, int width, int height, int dpi)
 }
 
 void preparePage(const Recognizer& r, Page& page);
+bool greekPage(const Recognizer& r);
+bool blackAndWhiteOnly(const cv::Mat& grey);
 
 void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
 {
@@ -324,11 +326,18 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     std::vector<uint8_t> cut;
     if (!soft.empty() && f.set_image && f.set_image_add_grey)
         cut = common::bits_of_cut_page(read.data, read.cols, read.rows);
+    // A black and white page (a fax, a 1-bit scan) is handed over as its bits, as the
+    // command-line reader hands it: the engine's own cut of it as grey zones it otherwise and
+    // reads a fax's columns across.
+    const bool bits = cut.empty() && !enlarge && f.set_image && read.isContinuous() && blackAndWhiteOnly(read);
+    if (bits)
+        cut = common::bits_of_cut_page(read.data, read.cols, read.rows);
     if (!cut.empty()) {
         check(f.set_image(env.get(), cut.data(), uint64_t(read.cols), uint64_t(read.rows),
                           uint64_t(common::cut_page_bytes_per_row(read.cols))),
               "take the page");
-        check(f.set_image_add_grey(env.get(), GreyRows::read, &softRows), "take the page's grey");
+        if (!bits)
+            check(f.set_image_add_grey(env.get(), GreyRows::read, &softRows), "take the page's grey");
     } else {
         check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(read.cols), uint64_t(read.rows)), "take the page");
     }
@@ -396,10 +405,10 @@ CLayoutAnalysisResult CPageRecognition::RecognizePageEx(CPage& page, QUNE_ENGINE
 
 CLayoutAnalysisResultEx CPageRecognition::AnalyzeLayoutEx(CPage& page, QUNE_ENGINE, const QUNE_RECT*)
 {
-    Access::get<Recognizer>(*this, "AnalyzeLayoutEx");
+    const Recognizer& r = Access::get<Recognizer>(*this, "AnalyzeLayoutEx");
     const Page& p = pageOf(page, "AnalyzeLayoutEx");
     CLayoutAnalysisResult result = Access::make<CLayoutAnalysisResult, LayoutResult>();
-    Access::get<LayoutResult>(result, "").angle = detectOrientation(p.pixels);
+    Access::get<LayoutResult>(result, "").angle = detectOrientation(p, greekPage(r));
     return result;
 }
 
@@ -608,40 +617,21 @@ EngineAnswer askOrientationEngine(const std::vector<uint8_t>& bits, int width, i
     return EngineAnswer::Answered;
 }
 
-// The engine's answer for AnalyzeLayoutEx: false when it has none, and the line profiles'
-// answer stands.
-bool engineOrientation(const cv::Mat& pixels, uint32_t& angle)
-{
-    // Small pages (straightened from an ordinary camera picture) are enlarged as for the line
-    // profiles: the engine's line finder needs letters of scanner size.
-    cv::Mat grey = toGrey(pixels);
-    const double scale = std::min(kMostAnalysisEnlargement, double(kAnalysisSide) / std::max(grey.cols, grey.rows));
-    if (scale > 1.25)
-        cv::resize(grey, grey, cv::Size(), scale, scale, cv::INTER_CUBIC);
-    if (grey.cols > 32767 || grey.rows > 32767)
-        return false;
-    cv::Mat ink;
-    cv::threshold(grey, ink, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-    const int bpr = 4 * ((grey.cols + 31) / 32);
-    std::vector<uint8_t> bits(size_t(bpr) * size_t(grey.rows), 0);
-    for (int y = 0; y < ink.rows; ++y) {
-        const uint8_t* row = ink.ptr<uint8_t>(y);
-        for (int x = 0; x < ink.cols; ++x)
-            if (row[x])
-                bits[size_t(y) * size_t(bpr) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-    }
-    OcrFunctions::OrientationRecord best;
-    if (askOrientationEngine(bits, grey.cols, grey.rows, bpr, best) != EngineAnswer::Answered)
-        return false;
-    angle = uint32_t(90 * best.orientation);
-    return true;
-}
-
 } // namespace
 
 
-uint32_t detail::detectOrientation(const cv::Mat& pixels)
+namespace {
+
+common::PagePixels pagePixelsOf(const cv::Mat& grey, int dpi);
+bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown);
+int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool greek);
+bool greekPage(const Recognizer& r);
+
+} // namespace
+
+uint32_t detail::detectOrientation(const Page& page, bool greek)
 {
+    const cv::Mat& pixels = page.pixels;
     if (pixels.empty())
         return 0;
     const uint64_t hash = hashOf(pixels);
@@ -651,12 +641,18 @@ uint32_t detail::detectOrientation(const cv::Mat& pixels)
             measured.type == pixels.type())
             return measured.angle;
     }
-    // The line profiles judge first: on the pages measured so far they are right more often than
-    // the script-and-orientation engine's present model, which answers where they cannot judge.
-    bool sure = false;
-    uint32_t angle = measureOrientation(pixels, sure);
-    if (uint32_t engineAngle = 0; !sure && engineOrientation(pixels, engineAngle))
-        angle = engineAngle;
+    // The turn the recognition takes: judged on the picture it reads (square, grey, dark on
+    // light), by the engine where it answers and the line profiles only without it.
+    const cv::Mat grey = toGrey(pixels);
+    common::PagePixels p = pagePixelsOf(grey, page.dpi);
+    int dpiAcross = page.dpiAcross, dpiDown = page.dpiDown;
+    bool changed = false;
+    try {
+        changed = makeReadable(p, dpiAcross, dpiDown);
+    } catch (const CQUNEException&) {
+        // Too large once square: judged as it lies, as the recognition would refuse it anyway.
+    }
+    const uint32_t angle = uint32_t(90 * turnUpright(p, grey, changed, greek));
     std::lock_guard lock(measuredMutex);
     measured = {hash, pixels.rows, pixels.cols, pixels.type(), angle};
     return angle;
@@ -679,17 +675,26 @@ bool blackAndWhiteOnly(const cv::Mat& grey)
     return true;
 }
 
-// The page made readable as the command-line reader makes it: a fax's rows stretched to square
-// pixels, a dithered 1-bit page smoothed to grey, a dark page read as its negative, a page fed
-// sideways or upside down turned upright (only with orientation detection and turning on: the
-// script-and-orientation engine's road, its line profiles where the engine is missing) and a
-// page skewed by four degrees or more levelled. A page so changed stands as prepared: its
-// picture is the one read, and the layout's boxes are in its pixels (as a turned page's were).
-void preparePage(const Recognizer& r, Page& page)
+// Whether the recognizer reads Greek (its context's languages choose the Greek alphabet).
+bool greekPage(const Recognizer& r)
 {
-    const cv::Mat grey = toGrey(page.pixels);
+    constexpr int64_t kEngineGreek = 17;
+    if (r.context.IsNull())
+        return false;
+    std::vector<QUNE_LANGUAGE> languages;
+    {
+        const auto& context = Access::get<OcrContext>(r.context, "greekPage");
+        std::lock_guard lock(context.mutex);
+        languages = context.languages;
+    }
+    const std::vector<int64_t> numbers = engineLanguages(languages);
+    return std::find(numbers.begin(), numbers.end(), kEngineGreek) != numbers.end();
+}
+
+common::PagePixels pagePixelsOf(const cv::Mat& grey, int dpi)
+{
     common::PagePixels p;
-    p.width = grey.cols, p.height = grey.rows, p.dpi = page.dpi;
+    p.width = grey.cols, p.height = grey.rows, p.dpi = dpi;
     p.bilevel = blackAndWhiteOnly(grey);
     if (p.bilevel) {
         p.bytes_per_row = common::bilevel_bytes_per_row(p.width);
@@ -705,56 +710,110 @@ void preparePage(const Recognizer& r, Page& page)
         for (int y = 0; y < p.height; ++y)
             std::memcpy(p.pixels.data() + size_t(y) * size_t(p.width), grey.ptr<uint8_t>(y), size_t(p.width));
     }
-    bool changed = false; // the pixels changed otherwise than by a turn
-    int turned = 0;        // quarter turns clockwise
-    switch (common::make_pixels_square(p, page.dpiAcross, page.dpiDown, kEngineLimits)) {
+    return p;
+}
+
+// A fax's rows stretched to square pixels (its resolutions across and down then 0), a dithered
+// 1-bit page smoothed to grey, a dark page read as its negative: true when the pixels changed.
+bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
+{
+    bool changed = false;
+    switch (common::make_pixels_square(p, dpiAcross, dpiDown, kEngineLimits)) {
     case common::SquarePixels::AlreadySquare: break;
     case common::SquarePixels::TooLarge:
-        fail(QUNE_ERR_IMAGE, "RecognizePage: the page " + std::to_string(page.dpiAcross) + " x " + std::to_string(page.dpiDown) +
+        fail(QUNE_ERR_IMAGE, "RecognizePage: the page " + std::to_string(dpiAcross) + " x " + std::to_string(dpiDown) +
                                  " dpi is larger than the engine reads once its pixels are made square");
     case common::SquarePixels::Stretched:
         changed = true;
-        page.dpiAcross = page.dpiDown = 0;
+        dpiAcross = dpiDown = 0;
         break;
     }
     if (common::dithered(p)) {
         common::smooth_dither_to_grey(p);
         changed = true;
     }
-    changed = common::invert_dark_ground(p) || changed;
-    if (r.orientationDetection && r.turnPage) {
-        bool unavailable = false;
-        const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, common::FoundOrientation& found) {
-            OcrFunctions::OrientationRecord best;
-            const EngineAnswer answer = askOrientationEngine(bits, w, h, bpr, best);
-            unavailable = answer == EngineAnswer::Unavailable;
-            if (answer == EngineAnswer::Answered)
-                found = {best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0, best.orientation, best.first_confidence};
-            else
-                found = {};
-            return !unavailable;
-        };
-        if (const int quarters = common::turn_upright(p, find)) {
-            turned = quarters;
-        } else if (unavailable) {
-            bool sure = false;
-            cv::Mat now(p.height, p.width, CV_8UC1, cv::Scalar(255));
-            if (!changed) {
-                now = grey;
-            } else if (p.bilevel) {
-                for (int y = 0; y < p.height; ++y)
-                    for (int x = 0; x < p.width; ++x)
-                        if (common::black_at(p.pixels, p.bytes_per_row, x, y))
-                            now.at<uint8_t>(y, x) = 0;
-            } else {
-                now = cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data());
-            }
-            if (const uint32_t angle = measureOrientation(now, sure)) {
-                common::turn_clockwise(p, int(angle / 90));
-                turned = int(angle / 90);
-            }
-        }
+    return common::invert_dark_ground(p) || changed;
+}
+
+// The quarter turns clockwise that set the page upright, the page turned so: the
+// script-and-orientation engine's guarded finding, the line profiles where the engine is missing
+// or has no finding to trust (measured on `grey`, the page as loaded, where the pixels are
+// otherwise unchanged).
+int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool greek)
+{
+    bool unavailable = false, asked = false, trusted = false;
+    const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, common::FoundOrientation& found) {
+        OcrFunctions::OrientationRecord best;
+        const EngineAnswer answer = askOrientationEngine(bits, w, h, bpr, best);
+        unavailable = answer == EngineAnswer::Unavailable;
+        if (answer == EngineAnswer::Answered)
+            found = {best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0, best.orientation, best.first_confidence};
+        else
+            found = {};
+        // The finding on the page as it lies; a Greek page found in another script, or another
+        // page found Greek, is no finding (the engine's present model takes small Latin
+        // letters turned upside down for upright Greek ones).
+        constexpr int kGreekScript = 2;
+        if (!asked)
+            trusted = common::trusted_orientation(found) && (found.alphabet == kGreekScript) == greek;
+        asked = true;
+        return !unavailable;
+    };
+    // A small page (straightened from an ordinary camera's picture) is judged enlarged as for the
+    // line profiles: the engine's line finder needs letters of scanner size.
+    const double scale = std::min(kMostAnalysisEnlargement, double(kAnalysisSide) / std::max(p.width, p.height));
+    int quarters = 0;
+    if (scale > 1.25 && !p.bilevel) {
+        common::PagePixels judged;
+        judged.width = int(std::lround(p.width * scale)), judged.height = int(std::lround(p.height * scale));
+        judged.dpi = int(std::lround(p.dpi * scale));
+        judged.pixels.resize(size_t(judged.width) * size_t(judged.height));
+        cv::resize(cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data()),
+                   cv::Mat(judged.height, judged.width, CV_8UC1, judged.pixels.data()), cv::Size(judged.width, judged.height), 0, 0,
+                   cv::INTER_CUBIC);
+        if ((quarters = common::turn_upright(judged, find)))
+            common::turn_clockwise(p, quarters);
+    } else {
+        quarters = common::turn_upright(p, find);
     }
+    // Where the engine is missing, or finds no script of the kit's on the page with any
+    // confidence (its present model on small soft letters), the line profiles judge.
+    if (quarters || (!unavailable && (!asked || trusted)))
+        return quarters;
+    bool sure = false;
+    cv::Mat now(p.height, p.width, CV_8UC1, cv::Scalar(255));
+    if (!changed) {
+        now = grey;
+    } else if (p.bilevel) {
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (common::black_at(p.pixels, p.bytes_per_row, x, y))
+                    now.at<uint8_t>(y, x) = 0;
+    } else {
+        now = cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data());
+    }
+    uint32_t angle = measureOrientation(now, sure);
+    // Beside an engine that answered, only profiles that saw text lines to judge by turn the page
+    // (a page skewed by several degrees shows them none).
+    if (!unavailable && !sure)
+        angle = 0;
+    if (angle)
+        common::turn_clockwise(p, int(angle / 90));
+    return int(angle / 90);
+}
+
+// The page made readable as the command-line reader makes it: a fax's rows stretched to square
+// pixels, a dithered 1-bit page smoothed to grey, a dark page read as its negative, a page fed
+// sideways or upside down turned upright (only with orientation detection and turning on: the
+// script-and-orientation engine's road, its line profiles where the engine is missing) and a
+// page skewed by four degrees or more levelled. A page so changed stands as prepared: its
+// picture is the one read, and the layout's boxes are in its pixels (as a turned page's were).
+void preparePage(const Recognizer& r, Page& page)
+{
+    const cv::Mat grey = toGrey(page.pixels);
+    common::PagePixels p = pagePixelsOf(grey, page.dpi);
+    bool changed = makeReadable(p, page.dpiAcross, page.dpiDown); // the pixels changed otherwise than by a turn
+    const int turned = r.orientationDetection && r.turnPage ? turnUpright(p, grey, changed, greekPage(r)) : 0; // quarter turns clockwise
     changed = common::level_large_skew(p, kEngineLimits) != 0 || changed;
     if (!changed && turned) {
         // Only turned: a colour page stays in colour, as the program keeps its picture.

@@ -355,16 +355,20 @@ bool orientation_of(const PagePixels& p, const OrientationFinder& find, FoundOri
 // Hebrew or Arabic it tells the turn wrongly; between Latin and Cyrillic it errs, and that is no
 // matter here), and only where the page turned so is upright to the engine too. Without the
 // model the page is read as it is.
-int turn_upright(PagePixels& p, const OrientationFinder& find)
+bool trusted_orientation(const FoundOrientation& found)
 {
     constexpr double kLeastConfidence = 0.25;
+    return kit_script(found.alphabet) && found.confidence >= kLeastConfidence;
+}
+
+int turn_upright(PagePixels& p, const OrientationFinder& find)
+{
     constexpr double kLeastSideInches = 1.5, kMostSideRatio = 3.0;
     const int shorter = std::min(p.width, p.height), longer = std::max(p.width, p.height);
     if (!find || shorter < kLeastSideInches * p.dpi || longer > kMostSideRatio * shorter)
         return 0;
     FoundOrientation found;
-    if (!orientation_of(p, find, found) || found.turned == 0 || !kit_script(found.alphabet) ||
-        found.confidence < kLeastConfidence)
+    if (!orientation_of(p, find, found) || found.turned == 0 || !trusted_orientation(found))
         return 0;
     PagePixels turned = p; // a copy turned aside, kept where the engine finds it upright
     turn_clockwise(turned, found.turned);

@@ -60,6 +60,8 @@ struct FoundOrientation {
     int alphabet = 0, turned = 0;
     double confidence = 0;
 };
+// A finding the turn is taken from: a script the kit reads, found with some confidence.
+bool trusted_orientation(const FoundOrientation& found);
 // The engine asked about a black and white page (1-bit rows as PagePixels holds them): false
 // when it cannot answer (no model).
 using OrientationFinder =

@@ -1,0 +1,213 @@
+// The program's document road (load, deskew, the source type, the perspective of a photograph,
+// recognition) reads a page in the looks a scanner, a fax and a phone give it as the
+// command-line reader reads the same picture: a two-column page darkened towards its sides by a
+// shadow is no photograph to cut a column out of, a fax's black and white columns are read one
+// after the other, and a small photographed sheet is straightened large enough to keep its
+// columns apart.
+#include "Qune15/Qune15.h"
+#include "test_pages.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace Qune;
+using namespace qune_test;
+
+namespace {
+
+const std::vector<std::string> kLeftColumn = {
+    "The quick brown fox jumps",  "over the lazy dog while the", "bright sky holds its light;",
+    "a kind old lady quietly",    "hands each child a bold",     "yellow flag to hold high.",
+    "Paper documents brought to", "the camera keep their shape", "and the order of their lines.",
+};
+const std::vector<std::string> kRightColumn = {
+    "Every heading, label and",  "table should be found in", "the place where it stands,",
+    "and each column is read",   "down to its end before", "the next one is begun by",
+    "the reader of the page, as", "a person would read it", "from the top to the foot.",
+};
+
+std::string joined(const std::string& text)
+{
+    std::string out;
+    for (const std::string& w : wordsOf(text))
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+double errorRate(const std::string& truth, const std::string& reading)
+{
+    const std::string a = joined(truth), b = joined(reading);
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return a.empty() ? 1.0 : double(row[b.size()]) / double(a.size());
+}
+
+// The two columns side by side on one grey page of 1240 x 1754 pixels.
+cv::Mat twoColumnPage()
+{
+    const RenderedPage left = renderPage(kLeftColumn, 620, 1754, 0.8, 160);
+    const RenderedPage right = renderPage(kRightColumn, 620, 1754, 0.8, 160);
+    cv::Mat page, grey;
+    cv::hconcat(left.pixels, right.pixels, page);
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+// Turned by `degrees` about its centre, the new corners white.
+cv::Mat skewed(const cv::Mat& grey, double degrees)
+{
+    cv::Mat out;
+    const cv::Mat turn = cv::getRotationMatrix2D({grey.cols / 2.0f, grey.rows / 2.0f}, degrees, 1.0);
+    cv::warpAffine(grey, out, turn, grey.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    return out;
+}
+
+// A lamp's vignette, half as bright in the corners, and a hand's soft shadow across the page.
+cv::Mat shadowed(const cv::Mat& grey)
+{
+    cv::Mat out(grey.size(), CV_8UC1);
+    for (int y = 0; y < grey.rows; ++y)
+        for (int x = 0; x < grey.cols; ++x) {
+            const double u = (x - 0.5 * grey.cols) / (0.5 * grey.cols), v = (y - 0.5 * grey.rows) / (0.5 * grey.rows);
+            const double band = (x * 0.35 + y - 0.45 * grey.rows) / (0.09 * grey.rows);
+            const double light = (1.0 - 0.25 * (u * u + v * v)) * (1.0 - 0.3 * std::exp(-band * band));
+            out.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(grey.at<uint8_t>(y, x) * light);
+        }
+    return out;
+}
+
+// The page photographed small on a dark desk, leaning back.
+cv::Mat photographed(const cv::Mat& grey)
+{
+    cv::Mat page, desk(1100, 900, CV_8UC3, cv::Scalar(40, 55, 70));
+    cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
+    const cv::Point2f from[4] = {{0, 0}, {float(grey.cols), 0}, {float(grey.cols), float(grey.rows)}, {0, float(grey.rows)}};
+    const cv::Point2f to[4] = {{110, 70}, {790, 80}, {800, 1040}, {90, 1060}};
+    cv::warpPerspective(page, desk, cv::getPerspectiveTransform(from, to), desk.size(), cv::INTER_AREA, cv::BORDER_TRANSPARENT);
+    return desk;
+}
+
+std::string readThroughRoad(const std::string& path, QUNE_LANGUAGE language)
+{
+    CQUNE engine = CQUNE::Create();
+    CPageRecognition recognition = CPageRecognition::Create(engine);
+    recognition.SetContext(COcrContext::Create(&language, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT));
+    CPage page = CPage::Create(engine);
+    page.LoadSourceImage(path.c_str(), 1, 0);
+    CDeskew::Create(engine).Deskew(page);
+    if (CImageSource::Create(engine).GetSourceType(path.c_str()) != QUNE_SOURCE_FLAT_PAGE) {
+        CPerspective perspective = CPerspective::Create(engine, page);
+        QUNE_PERSPECTIVE_CORNERS corners;
+        perspective.GetCorners(corners);
+        perspective.Correct(corners);
+    }
+    recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1);
+    return page.GetText();
+}
+
+// The look sweep's picture of that number ("lNN-...") drawn into `folder`, with its truth.
+struct SweepPage {
+    std::string picture, truth;
+};
+SweepPage sweepPage(const TempFolder& folder, int number)
+{
+    const std::string command = "/usr/bin/python3 '" + std::string(LOOK_SWEEP) + "' '" + folder.path().string() +
+                                "' --only " + std::to_string(number) + " > /dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "l%02d-", number);
+    SweepPage page;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        if (e.path().extension() == ".txt")
+            page.truth = readFile(e.path().string());
+        else
+            page.picture = e.path().string();
+    }
+    return page;
+}
+
+} // namespace
+
+// A scan darkened towards its sides by a lamp's vignette or a hand's shadow fades in from its
+// edges: it is a flat page, where a page lying on a desk ends at its edge and is a photograph.
+TEST(DocumentRoad, AShadowedScanIsAFlatPageAndAPageOnADeskAPhotograph)
+{
+    TempFolder folder;
+    CQUNE engine = CQUNE::Create();
+    const cv::Mat page = twoColumnPage();
+    struct Case {
+        const char* name;
+        cv::Mat picture;
+        QUNE_SOURCE_TYPE type;
+    };
+    const Case cases[] = {
+        {"plain scan", page, QUNE_SOURCE_FLAT_PAGE},
+        {"scan in a shadow", shadowed(page), QUNE_SOURCE_FLAT_PAGE},
+        {"skewed scan in a shadow", shadowed(skewed(page, 1.5)), QUNE_SOURCE_FLAT_PAGE},
+        {"page on a desk", photographed(page), QUNE_SOURCE_PHOTO},
+        {"shadowed page on a desk", photographed(shadowed(page)), QUNE_SOURCE_PHOTO},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder / (std::string(c.name) + ".png");
+        ASSERT_TRUE(cv::imwrite(path, c.picture)) << c.name;
+        EXPECT_EQ(CImageSource::Create(engine).GetSourceType(path.c_str()), c.type) << c.name;
+    }
+}
+
+// The look sweep's pages of two columns in a shadow, faxed and photographed (drawn by Pango, not
+// by the kit) read through the road as the command-line reader reads them.
+TEST(DocumentRoad, ReadsTheLooksOfAPageAsTheCommandLineReaderDoes)
+{
+    CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
+    struct Case {
+        int number;               // in the look sweep
+        QUNE_LANGUAGE language;   // the road's
+        const char* tongue;       // the command-line reader's
+        std::vector<std::string> toolOptions;
+    };
+    constexpr QUNE_LANGUAGE kGerman = 1, kRussian = 77;
+    const Case cases[] = {
+        {47, kRussian, "rus", {}},                // two columns, a vignette and a shadow band
+        {51, kRussian, "rus", {}},                // two columns faxed at 200 x 100 dpi
+        {61, kGerman, "deu", {"--find-page"}},    // two columns photographed small on a desk
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const SweepPage page = sweepPage(folder, c.number);
+        ASSERT_FALSE(page.picture.empty()) << "look sweep page " << c.number << " not drawn";
+        const double road = errorRate(page.truth, readThroughRoad(page.picture, c.language));
+        std::vector<std::string> tool = {QUNE_OCR, "--resources", QUNE_RESOURCES, "--lang", c.tongue};
+        tool.insert(tool.end(), c.toolOptions.begin(), c.toolOptions.end());
+        tool.push_back(page.picture);
+        const ToolOutput read = runTool(tool);
+        ASSERT_EQ(read.exitCode, 0) << c.number;
+        const double reader = errorRate(page.truth, read.out);
+        std::printf("look sweep page %d: road %.2f %%, command-line reader %.2f %%\n", c.number, 100 * road, 100 * reader);
+        EXPECT_LE(reader, 0.05) << c.number << ": the page itself is misread";
+        EXPECT_LE(road, reader + 0.02) << c.number;
+    }
+    CQUNESetup::SetResourceFolder("");
+}
