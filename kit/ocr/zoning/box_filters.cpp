@@ -7,8 +7,10 @@
 #include "underline_cut.h"
 #include "zn_codes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -321,6 +323,70 @@ bool framed(int horizontal, int colour, const uint8_t* bitmap, int bpl, const st
     return true;
 }
 
+// A tick box: a small square drawn as a frame, its four sides straight and inked out to its
+// corners, hollow or crossed (a tick or a cross inside). No letter, digit or mark is: round ones
+// leave their corners blank, square dots and bullets are filled.
+bool tick_box(int colour, const uint8_t* bitmap, int bpl, const stt_cbox& B, int smallest, int largest)
+{
+    constexpr int SIDE = 3; // pixels in from each side where its stroke stands
+    const int w = B.x1 - B.x0, h = B.y1 - B.y0;
+    if (w < smallest || h < smallest || w > largest || h > largest || 5 * w < 4 * h || 5 * h < 4 * w
+        || w < 4 * SIDE || h < 4 * SIDE)
+        return false;
+    const auto ink = [&](int x, int y) {
+        const int bit = (bitmap[size_t(y) * size_t(bpl) + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+        return colour == 0 ? bit == 1 : bit == 0;
+    };
+    // A side's band inked along nearly all its length, from corner to corner, with no gap longer
+    // than a speck's (a worn copy breaks a thin stroke; a letter's feet or arch leave more).
+    const auto side = [&](bool across, int from) {
+        const int n = across ? w : h;
+        int inked = 0, gap = 0, widest = 0, first = n, last = -1;
+        for (int i = 0; i < n; ++i) {
+            bool any = false;
+            for (int d = 0; d < SIDE && !any; ++d)
+                any = across ? ink(B.x0 + i, from + d) : ink(from + d, B.y0 + i);
+            if (any)
+                ++inked, first = std::min(first, i), last = i;
+            gap = any ? 0 : gap + 1;
+            widest = std::max(widest, gap);
+        }
+        return 20 * inked >= 17 * n && 8 * widest <= n && first < SIDE && last >= n - SIDE;
+    };
+    if (!side(true, B.y0) || !side(true, B.y1 - SIDE) || !side(false, B.x0) || !side(false, B.x1 - SIDE))
+        return false;
+    // Its strokes are thin beside its size (a bold letter's stems are not), and inside them it is
+    // paper but for a tick.
+    int stroke = 0;
+    for (int k = 0; k < 4; ++k) {
+        const bool across = k < 2; // the top and the bottom side
+        const int n = across ? w : h, m = across ? h : w;
+        std::vector<int> runs;
+        for (int i = n / 4; i < n - n / 4; ++i) {
+            int run = 0, d = 0;
+            const auto at = [&](int j) {
+                const int a = k % 2 == 0 ? j : m - 1 - j;
+                return across ? ink(B.x0 + i, B.y0 + a) : ink(B.x0 + a, B.y0 + i);
+            };
+            while (d < SIDE && !at(d))
+                ++d;
+            while (d < m / 2 && at(d))
+                ++d, ++run;
+            runs.push_back(run);
+        }
+        std::nth_element(runs.begin(), runs.begin() + long(runs.size() / 2), runs.end());
+        stroke = std::max(stroke, runs[runs.size() / 2]);
+    }
+    if (5 * stroke > std::min(w, h))
+        return false;
+    const int in = SIDE + stroke;
+    long inside = 0, area = 0;
+    for (int y = B.y0 + in; y < B.y1 - in; ++y)
+        for (int x = B.x0 + in; x < B.x1 - in; ++x)
+            inside += ink(x, y), ++area;
+    return area > 0 && 5 * inside < 2 * area;
+}
+
 // 1 when the long box is a line with characters cut free of it, 0 when not, -1 on failure. A
 // frame is no such line: its sides, as tall as the box and at its ends, would be cut free as
 // characters.
@@ -386,6 +452,11 @@ int vek_zn_boxes_filter(const VekError* e, stt_param* param, int horizontal, int
                 if (r == 0)
                     boxes.remove(b);
             }
+            continue;
+        }
+        // A form's tick boxes are no text: empty or ticked, they go with the rules.
+        if (!s.asian && tick_box(colour, bitmap, bpl, B, L8, std::min(hmax, L128))) {
+            boxes.remove(b);
             continue;
         }
         if (L <= L32)
