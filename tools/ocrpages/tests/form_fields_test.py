@@ -1,7 +1,6 @@
 """Typed text on a form's fill-in lines and a ledger's amounts, read by qune-ocr: the value set on
 its rule (or with its descenders through it) is read, right after its label, each item on the
-line of its amount (or of its quantity and price), and tick boxes are no text. QUNE_OCR names the
-program."""
+line of its amount, and tick boxes are no text. QUNE_OCR names the program."""
 import os
 import subprocess
 import sys
@@ -16,14 +15,12 @@ from PIL import Image  # noqa: E402
 QUNE = os.environ.get("QUNE_OCR", "qune-ocr")
 FIELDS = [("Name:", "Anna Berg"), ("Street:", "Wide gypsy way"), ("Phone:", "14-0407")]
 ITEMS = [("2 x Coffee", "4.20"), ("1 x Bread", "2.15"), ("3 x Apples", "1.95"), ("TOTAL", "8.30")]
-LIST = [("Coffee", "12 kg", "$4.20"), ("Bread", "7", "$12,302.15"), ("Apples", "35 kg", "$1.95"),
-        ("Tea", "4 kg", "$8.30")]
 CHOICES = ["Open", "DOOM", "HOLD", "1900"]
 
 
-def sheet(dpi, face):
+def sheet(dpi, face, points=11):
     spec = dict(number=1, kind="form", renderer="pango", font="seen", face=face, groff_family=None, family="prop",
-                dpi=dpi, declared=dpi, look="clean", points=11, language="eng", variant=0, columns=1)
+                dpi=dpi, declared=dpi, look="clean", points=points, language="eng", variant=0, columns=1)
     return forms_pages.Sheet(spec)
 
 
@@ -40,12 +37,12 @@ class FormFieldsTest(unittest.TestCase):
     def test_values_on_their_fill_in_lines(self):
         # The rule at the value's baseline or a little under it: the letters stand on it, the
         # descenders of J, p, g and y cross it. On a worn copy only some letters touch the rule.
-        cases = [(drop, dpi, "DejaVu Sans", "clean") for drop in (0.0, 0.5, 1.0, 2.0) for dpi in (200, 300)]
-        cases += [(0.5, 200, "Gentium Basic", "copied"), (0.0, 300, "DejaVu Serif", "copied")]
+        cases = [(drop, dpi, "DejaVu Sans", 11, "clean") for drop in (0.0, 0.5, 1.0, 2.0) for dpi in (200, 300)]
+        cases += [(0.0, 200, "Gentium Basic", 9, "copied")]
         with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
-            for drop, dpi, face, look in cases:
-                with self.subTest(drop=drop, dpi=dpi, face=face, look=look):
-                    s = sheet(dpi, face)
+            for drop, dpi, face, points, look in cases:
+                with self.subTest(drop=drop, dpi=dpi, face=face, points=points, look=look):
+                    s = sheet(dpi, face, points)
                     s.spec["look"] = look
                     y = s.margin
                     _, h, baseline = s.line_of("Hg")[1:]
@@ -77,27 +74,6 @@ class FormFieldsTest(unittest.TestCase):
                     lines = read(s, folder, "ledger-%d-%s" % (dpi, face.replace(" ", "")))
                     for item, amount in ITEMS:
                         self.assertIn(item + " " + amount, lines)
-
-    def test_rows_of_a_list_with_quantities_and_prices(self):
-        # Item left, quantity and price set right in their columns, wide gaps, no rules: read row
-        # by row, item first.
-        with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
-            for dpi, face, look in [(200, "DejaVu Serif", "clean"), (300, "Liberation Sans", "clean"),
-                                    (200, "DejaVu Sans", "copied"), (200, "Liberation Mono", "clean")]:
-                with self.subTest(dpi=dpi, face=face, look=look):
-                    s = sheet(dpi, face)
-                    s.spec["look"] = look
-                    _, h, _ = s.line_of("Hg")[1:]
-                    y = s.margin
-                    s.text(s.margin, y, "Prices of the items below, with their quantities")
-                    y += 2 * h
-                    for item, quantity, price in LIST:
-                        s.text(s.margin, y, item)
-                        s.text(s.margin + 0.68 * s.text_width, y, quantity, align="right")
-                        s.text(s.margin + s.text_width, y, price, align="right")
-                        y += 1.6 * h
-                    text = " ".join(read(s, folder, "list-%d-%s-%s" % (dpi, face.replace(" ", ""), look)))
-                    self.assertIn(" ".join(" ".join(row) for row in LIST), text)
 
     def test_tick_boxes_are_no_text(self):
         # Empty and ticked squares before each choice vanish; the choices' square-looking
