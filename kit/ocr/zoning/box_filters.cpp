@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -415,6 +416,46 @@ int rule_holds_letters(const VekError* e, stt_param* param, int horizontal, int 
     return letters ? 1 : 0;
 }
 
+// A separator typed with a monospaced face's hyphens or equals signs: a row of flat bars, each
+// about a character wide, one after another at gaps shorter than a bar, level with each other.
+// It is a rule drawn in pieces and goes as a rule does.
+void drop_dashed_rules(CBoxList& boxes, int thin, int shortest)
+{
+    constexpr size_t MIN_BARS = 6; // a run of a few dashes ("--", "---") is text
+    std::vector<int> bars;
+    for (int b : zn::members(boxes)) {
+        const stt_cbox& B = boxes[b];
+        const int w = B.x1 - B.x0, h = B.y1 - B.y0;
+        if (h <= thin && w >= shortest && w >= 3 * h)
+            bars.push_back(b);
+    }
+    const auto middle = [&](int b) { return boxes[b].y0 + boxes[b].y1; }; // twice the middle
+    std::sort(bars.begin(), bars.end(),
+        [&](int a, int b) { return boxes[a].x0 != boxes[b].x0 ? boxes[a].x0 < boxes[b].x0 : a < b; });
+    std::vector<bool> taken(bars.size(), false);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        if (taken[i])
+            continue;
+        std::vector<size_t> run { i };
+        for (size_t j = i + 1; j < bars.size(); ++j) {
+            const stt_cbox& L = boxes[bars[run.back()]];
+            const stt_cbox& N = boxes[bars[j]];
+            if (N.x0 - L.x1 >= std::min(L.x1 - L.x0, N.x1 - N.x0))
+                break; // sorted by their left ends: every later bar starts further away
+            const int h = std::max(L.y1 - L.y0, N.y1 - N.y0);
+            if (!taken[j] && N.x0 >= L.x1 - 1 && std::abs(middle(bars[j]) - middle(bars[run.back()])) <= 2 * h)
+                run.push_back(j);
+        }
+        if (run.size() < MIN_BARS)
+            continue;
+        for (size_t k : run)
+            taken[k] = true;
+    }
+    for (size_t i = 0; i < bars.size(); ++i)
+        if (taken[i])
+            boxes.remove(bars[i]);
+}
+
 } // namespace
 
 int vek_zn_boxes_filter(const VekError* e, stt_param* param, int horizontal, int colour, const uint8_t* bitmap,
@@ -478,6 +519,8 @@ int vek_zn_boxes_filter(const VekError* e, stt_param* param, int horizontal, int
             }
         }
     }
+    if (!s.asian && horizontal)
+        drop_dashed_rules(boxes, L8, L8);
     return 0;
 }
 
