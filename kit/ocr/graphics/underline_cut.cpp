@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int LOC_CUT = 544, LOC_INSERT = 577, LOC_SEARCH = 257, LOC_SIDES = 339;
+constexpr int LETTER_HEIGHT = 12; // the smallest letter cut from a line, in pixels at 300 dpi
 
 int x_gap(const stt_cbox& a, const stt_cbox& b) { return std::max(a.x0 - b.x1, b.x0 - a.x1); }
 int y_gap(const stt_cbox& a, const stt_cbox& b) { return std::max(a.y0 - b.y1, b.y0 - a.y1); }
@@ -285,13 +286,16 @@ int vek_gr_underline_detect(VekError* e, stt_param* param, int p, int o, int L, 
         out.clear();
         return gr::fail(e, LOC_SEARCH);
     }
+    // A line with specks: little ink off it, none of it as tall as a letter. A short value typed
+    // on a long fill-in line has little ink beside the line's length, but its letters are tall.
     int64_t text = 0;
+    int tallest = 0;
     int guard = out.slots();
     for (int k = out.first; out.live(k) && guard-- > 0; k = out.next(k))
-        text += out[k].npix;
-    if (text < (o == 0 ? W : H)) {
+        text += out[k].npix, tallest = std::max(tallest, o == 0 ? out[k].y1 - out[k].y0 : out[k].x1 - out[k].x0);
+    if (text < (o == 0 ? W : H) && tallest < vek_gr_u(param, LETTER_HEIGHT)) {
         out.clear();
-        return 1; // a line with specks
+        return 1;
     }
     const int whole = whole_component(K, fc, ec, H);
     if (whole < 0) {

@@ -7,8 +7,11 @@
 #include "underline_cut.h"
 #include "zn_codes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -321,6 +324,70 @@ bool framed(int horizontal, int colour, const uint8_t* bitmap, int bpl, const st
     return true;
 }
 
+// A tick box: a small square drawn as a frame, its four sides straight and inked out to its
+// corners, hollow or crossed (a tick or a cross inside). No letter, digit or mark is: round ones
+// leave their corners blank, square dots and bullets are filled.
+bool tick_box(int colour, const uint8_t* bitmap, int bpl, const stt_cbox& B, int smallest, int largest)
+{
+    constexpr int SIDE = 3; // pixels in from each side where its stroke stands
+    const int w = B.x1 - B.x0, h = B.y1 - B.y0;
+    if (w < smallest || h < smallest || w > largest || h > largest || 5 * w < 4 * h || 5 * h < 4 * w
+        || w < 4 * SIDE || h < 4 * SIDE)
+        return false;
+    const auto ink = [&](int x, int y) {
+        const int bit = (bitmap[size_t(y) * size_t(bpl) + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+        return colour == 0 ? bit == 1 : bit == 0;
+    };
+    // A side's band inked along nearly all its length, from corner to corner, with no gap longer
+    // than a speck's (a worn copy breaks a thin stroke; a letter's feet or arch leave more).
+    const auto side = [&](bool across, int from) {
+        const int n = across ? w : h;
+        int inked = 0, gap = 0, widest = 0, first = n, last = -1;
+        for (int i = 0; i < n; ++i) {
+            bool any = false;
+            for (int d = 0; d < SIDE && !any; ++d)
+                any = across ? ink(B.x0 + i, from + d) : ink(from + d, B.y0 + i);
+            if (any)
+                ++inked, first = std::min(first, i), last = i;
+            gap = any ? 0 : gap + 1;
+            widest = std::max(widest, gap);
+        }
+        return 20 * inked >= 17 * n && 8 * widest <= n && first < SIDE && last >= n - SIDE;
+    };
+    if (!side(true, B.y0) || !side(true, B.y1 - SIDE) || !side(false, B.x0) || !side(false, B.x1 - SIDE))
+        return false;
+    // Its strokes are thin beside its size (a bold letter's stems are not), and inside them it is
+    // paper but for a tick.
+    int stroke = 0;
+    for (int k = 0; k < 4; ++k) {
+        const bool across = k < 2; // the top and the bottom side
+        const int n = across ? w : h, m = across ? h : w;
+        std::vector<int> runs;
+        for (int i = n / 4; i < n - n / 4; ++i) {
+            int run = 0, d = 0;
+            const auto at = [&](int j) {
+                const int a = k % 2 == 0 ? j : m - 1 - j;
+                return across ? ink(B.x0 + i, B.y0 + a) : ink(B.x0 + a, B.y0 + i);
+            };
+            while (d < SIDE && !at(d))
+                ++d;
+            while (d < m / 2 && at(d))
+                ++d, ++run;
+            runs.push_back(run);
+        }
+        std::nth_element(runs.begin(), runs.begin() + long(runs.size() / 2), runs.end());
+        stroke = std::max(stroke, runs[runs.size() / 2]);
+    }
+    if (5 * stroke > std::min(w, h))
+        return false;
+    const int in = SIDE + stroke;
+    long inside = 0, area = 0;
+    for (int y = B.y0 + in; y < B.y1 - in; ++y)
+        for (int x = B.x0 + in; x < B.x1 - in; ++x)
+            inside += ink(x, y), ++area;
+    return area > 0 && 5 * inside < 2 * area;
+}
+
 // 1 when the long box is a line with characters cut free of it, 0 when not, -1 on failure. A
 // frame is no such line: its sides, as tall as the box and at its ends, would be cut free as
 // characters.
@@ -347,6 +414,46 @@ int rule_holds_letters(const VekError* e, stt_param* param, int horizontal, int 
         letters = true;
     }
     return letters ? 1 : 0;
+}
+
+// A separator typed with a monospaced face's hyphens or equals signs: a row of flat bars, each
+// about a character wide, one after another at gaps shorter than a bar, level with each other.
+// It is a rule drawn in pieces and goes as a rule does.
+void drop_dashed_rules(CBoxList& boxes, int thin, int shortest)
+{
+    constexpr size_t MIN_BARS = 6; // a run of a few dashes ("--", "---") is text
+    std::vector<int> bars;
+    for (int b : zn::members(boxes)) {
+        const stt_cbox& B = boxes[b];
+        const int w = B.x1 - B.x0, h = B.y1 - B.y0;
+        if (h <= thin && w >= shortest && w >= 3 * h)
+            bars.push_back(b);
+    }
+    const auto middle = [&](int b) { return boxes[b].y0 + boxes[b].y1; }; // twice the middle
+    std::sort(bars.begin(), bars.end(),
+        [&](int a, int b) { return boxes[a].x0 != boxes[b].x0 ? boxes[a].x0 < boxes[b].x0 : a < b; });
+    std::vector<bool> taken(bars.size(), false);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        if (taken[i])
+            continue;
+        std::vector<size_t> run { i };
+        for (size_t j = i + 1; j < bars.size(); ++j) {
+            const stt_cbox& L = boxes[bars[run.back()]];
+            const stt_cbox& N = boxes[bars[j]];
+            if (N.x0 - L.x1 >= std::min(L.x1 - L.x0, N.x1 - N.x0))
+                break; // sorted by their left ends: every later bar starts further away
+            const int h = std::max(L.y1 - L.y0, N.y1 - N.y0);
+            if (!taken[j] && N.x0 >= L.x1 - 1 && std::abs(middle(bars[j]) - middle(bars[run.back()])) <= 2 * h)
+                run.push_back(j);
+        }
+        if (run.size() < MIN_BARS)
+            continue;
+        for (size_t k : run)
+            taken[k] = true;
+    }
+    for (size_t i = 0; i < bars.size(); ++i)
+        if (taken[i])
+            boxes.remove(bars[i]);
 }
 
 } // namespace
@@ -388,6 +495,11 @@ int vek_zn_boxes_filter(const VekError* e, stt_param* param, int horizontal, int
             }
             continue;
         }
+        // A form's tick boxes are no text: empty or ticked, they go with the rules.
+        if (!s.asian && tick_box(colour, bitmap, bpl, B, L8, std::min(hmax, L128))) {
+            boxes.remove(b);
+            continue;
+        }
         if (L <= L32)
             continue;
         int n = 0;
@@ -407,6 +519,8 @@ int vek_zn_boxes_filter(const VekError* e, stt_param* param, int horizontal, int
             }
         }
     }
+    if (!s.asian && horizontal)
+        drop_dashed_rules(boxes, L8, L8);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -571,13 +572,39 @@ bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList
 
 bool is_narrow(const stt_block& B) { return B.x1 - B.x0 < NARROW_CHARS * std::max(1, int(zn::char_height(B))); }
 
-// An amount beside its item: narrow, two characters or more (a lone mark is a speck or a page's
-// stray letter), at a ledger's distance and in the item's size of type.
-bool amount_beside(const stt_block& item, const stt_block& amount)
+// A block of amounts: narrow, or its rows hold several columns of amounts (a quantity and its
+// price) set apart by a ledger's gap, each no wider than a form's label (a long price with its
+// currency and grouping runs past the narrow limit).
+bool holds_amounts(const stt_block& B, const CBoxList& boxes)
+{
+    if (is_narrow(B))
+        return true;
+    const long c = std::max(1, int(zn::char_height(B)));
+    std::vector<std::pair<int, int>> spans;
+    for (int k : zn_chain_boxes(B.first_child, boxes))
+        spans.emplace_back(boxes[k].x0, boxes[k].x1);
+    if (spans.empty())
+        return false;
+    std::sort(spans.begin(), spans.end());
+    int x0 = spans.front().first, x1 = spans.front().second, columns = 1;
+    for (const auto& [a, b] : spans) {
+        if (a - x1 >= LEDGER_GAP_CHARS * c) {
+            if (x1 - x0 >= LABEL_CHARS * c)
+                return false;
+            x0 = a, ++columns;
+        }
+        x1 = std::max(x1, b);
+    }
+    return columns >= 2 && x1 - x0 < LABEL_CHARS * c;
+}
+
+// An amount beside its item: a block of amounts, two characters or more (a lone mark is a speck or
+// a page's stray letter), at a ledger's distance and in the item's size of type.
+bool amount_beside(const stt_block& item, const stt_block& amount, bool amounts)
 {
     const long ci = std::max(1, int(zn::char_height(item))), ca = std::max(1, int(zn::char_height(amount)));
     const long c = std::max(ci, ca), gap = amount.x0 - item.x1;
-    return is_narrow(amount) && amount.child_count >= 2 && 2 * std::max(ci, ca) <= 3 * std::min(ci, ca)
+    return amounts && amount.child_count >= 2 && 2 * std::max(ci, ca) <= 3 * std::min(ci, ca)
         && gap >= LEDGER_GAP_CHARS * c && gap <= LEDGER_REACH_CHARS * c;
 }
 
@@ -606,7 +633,7 @@ std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxe
     std::sort(middles.begin(), middles.end());
     std::vector<int> rows;
     for (size_t start = 0, i = 1; i <= middles.size(); ++i)
-        if (i == middles.size() || 2 * (middles[i] - middles[i - 1]) > c) {
+        if (i == middles.size() || middles[i] - middles[i - 1] > c) {
             rows.push_back(middles[(start + i - 1) / 2]);
             start = i;
         }
@@ -618,12 +645,14 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
     std::vector<int> text;
     std::vector<std::vector<int>> rows;
     std::vector<bool> lined; // letters cut from a rule they stand on
+    std::vector<bool> amounts; // a block of amounts
     for (int b : zn::members(blocks))
         if (is_text(blocks[b]) && is_free(blocks[b])) {
             std::vector<int> r = vek_zn_block_rows(blocks, boxes, b);
             if (r.empty())
                 continue;
             text.push_back(b), rows.push_back(std::move(r));
+            amounts.push_back(holds_amounts(blocks[b], boxes));
             const std::vector<int> chain = zn_chain_boxes(blocks[b].first_child, boxes);
             lined.push_back(std::any_of(chain.begin(), chain.end(), [&](int k) {
                 return boxes[k].kind == BOX_CUT_TEXT || boxes[k].kind == BOX_UNDERLINE;
@@ -640,7 +669,7 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
         const long c = std::max(1, int(zn::char_height(A)));
         return std::any_of(text.begin(), text.end(), [&](int o) {
             const stt_block& O = blocks[o];
-            return o != a && O.y0 >= A.y1 && O.y0 - A.y1 < 2 * c && std::abs(O.x0 - A.x0) <= c && !is_narrow(O);
+            return o != a && O.y0 >= A.y1 && O.y0 - A.y1 < 2 * c && std::abs(O.x0 - A.x0) <= c && !amounts[at(o)];
         });
     };
     std::vector<int> done;
@@ -651,7 +680,8 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
             || N.child_count < 2)
             continue;
         // A short block, the items on its left or the values on its right, the other short blocks
-        // beside those, and so on.
+        // beside those, and so on; a short piece over one of them (a column's head, a currency
+        // sign split off its price) belongs to it.
         std::vector<int> S = { n };
         for (size_t i = 0; i < S.size(); ++i) {
             const stt_block M = blocks[S[i]];
@@ -660,8 +690,14 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                 if (std::count(S.begin(), S.end(), o) || std::count(done.begin(), done.end(), o) || O.y0 >= M.y1
                     || M.y0 >= O.y1)
                     continue;
-                if ((O.x1 <= M.x0 && ((amount_beside(O, M) && !heads_prose(S[i])) || label_beside(O, M, lined[at(S[i])])))
-                    || (M.x1 <= O.x0 && ((amount_beside(M, O) && !heads_prose(o)) || label_beside(M, O, lined[at(o)]))))
+                const size_t m = at(S[i]), l = at(o);
+                const bool over
+                    = O.x0 < M.x1 && M.x0 < O.x1 && O.x1 - O.x0 < LABEL_CHARS * std::max(1, int(zn::char_height(O)));
+                const bool left = O.x1 <= M.x0
+                    && ((amount_beside(O, M, amounts[m]) && !heads_prose(S[i])) || label_beside(O, M, lined[m]));
+                const bool right = M.x1 <= O.x0
+                    && ((amount_beside(M, O, amounts[l]) && !heads_prose(o)) || label_beside(M, O, lined[l]));
+                if (over || left || right)
                     S.push_back(o);
             }
         }

@@ -39,7 +39,8 @@ int vek_zn_mergt_score(const VekError* e, BlockList& blocks, int group, int* s1,
 // Whether the leaves of a group that would be a borderless table are columns of prose instead.
 bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>& members);
 // The rows of a text block: the vertical middles of its boxes half a character high or more,
-// those less than half a character apart taken as one row, top to bottom.
+// those a character apart or less taken as one row (a blurred digit run into its comma stands
+// lower than its neighbours, but lines stand further apart), top to bottom.
 std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxes, int b);
 // Ledgers and forms: a narrow free text block (an amount, a count, a form's labels) and the text
 // blocks on its left a few characters away (its items) or on its right (the values typed after

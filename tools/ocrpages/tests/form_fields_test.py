@@ -1,6 +1,6 @@
 """Typed text on a form's fill-in lines and a ledger's amounts, read by qune-ocr: the value set on
-its rule (or with its descenders through it) is read, right after its label, and each item on
-the line of its amount. QUNE_OCR names the program."""
+its rule (or with its descenders through it) is read, right after its label, each item on the
+line of its amount, and tick boxes are no text. QUNE_OCR names the program."""
 import os
 import subprocess
 import sys
@@ -15,11 +15,12 @@ from PIL import Image  # noqa: E402
 QUNE = os.environ.get("QUNE_OCR", "qune-ocr")
 FIELDS = [("Name:", "Anna Berg"), ("Street:", "Wide gypsy way"), ("Phone:", "14-0407")]
 ITEMS = [("2 x Coffee", "4.20"), ("1 x Bread", "2.15"), ("3 x Apples", "1.95"), ("TOTAL", "8.30")]
+CHOICES = ["Open", "DOOM", "HOLD", "1900"]
 
 
-def sheet(dpi, face):
+def sheet(dpi, face, points=11):
     spec = dict(number=1, kind="form", renderer="pango", font="seen", face=face, groff_family=None, family="prop",
-                dpi=dpi, declared=dpi, look="clean", points=11, language="eng", variant=0, columns=1)
+                dpi=dpi, declared=dpi, look="clean", points=points, language="eng", variant=0, columns=1)
     return forms_pages.Sheet(spec)
 
 
@@ -35,12 +36,14 @@ def read(s, folder, name):
 class FormFieldsTest(unittest.TestCase):
     def test_values_on_their_fill_in_lines(self):
         # The rule at the value's baseline or a little under it: the letters stand on it, the
-        # descenders of J, p, g and y cross it.
-        cases = [(drop, dpi) for drop in (0.0, 0.5, 1.0, 2.0) for dpi in (200, 300)]
+        # descenders of J, p, g and y cross it. On a worn copy only some letters touch the rule.
+        cases = [(drop, dpi, "DejaVu Sans", 11, "clean") for drop in (0.0, 0.5, 1.0, 2.0) for dpi in (200, 300)]
+        cases += [(0.0, 200, "Gentium Basic", 9, "copied")]
         with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
-            for drop, dpi in cases:
-                with self.subTest(drop=drop, dpi=dpi):
-                    s = sheet(dpi, "DejaVu Sans")
+            for drop, dpi, face, points, look in cases:
+                with self.subTest(drop=drop, dpi=dpi, face=face, points=points, look=look):
+                    s = sheet(dpi, face, points)
+                    s.spec["look"] = look
                     y = s.margin
                     _, h, baseline = s.line_of("Hg")[1:]
                     for label, value in FIELDS:
@@ -49,9 +52,12 @@ class FormFieldsTest(unittest.TestCase):
                         s.text(x + s.pt(4), y, value)
                         s.rule(x, y + baseline + s.pt(drop), s.margin + s.text_width, y + baseline + s.pt(drop))
                         y += 2 * h
-                    text = " ".join(read(s, folder, "fields-%g-%d" % (drop, dpi)))
+                    text = " ".join(read(s, folder, "fields-%g-%d-%s" % (drop, dpi, look)))
                     for label, value in FIELDS:
-                        self.assertIn(label + " " + value, text)
+                        if look == "clean":
+                            self.assertIn(label + " " + value, text)
+                        elif value[0].isalpha():  # kept, not lost with the worn rule
+                            self.assertIn(value, text)
 
     def test_items_on_the_lines_of_their_amounts(self):
         with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
@@ -68,6 +74,32 @@ class FormFieldsTest(unittest.TestCase):
                     lines = read(s, folder, "ledger-%d-%s" % (dpi, face.replace(" ", "")))
                     for item, amount in ITEMS:
                         self.assertIn(item + " " + amount, lines)
+
+    def test_tick_boxes_are_no_text(self):
+        # Empty and ticked squares before each choice vanish; the choices' square-looking
+        # letters and digits stay.
+        with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
+            for dpi, face, look, size in [(200, "DejaVu Sans", "clean", 0.75), (300, "Liberation Serif", "clean", 0.75),
+                                          (300, "DejaVu Sans Mono", "copied", 1.0),
+                                          (200, "Liberation Sans", "copied", 0.9)]:
+                with self.subTest(dpi=dpi, face=face, look=look, size=size):
+                    s = sheet(dpi, face)
+                    s.spec["look"] = look
+                    _, h, baseline = s.line_of("Hg")[1:]
+                    y = s.margin
+                    s.text(s.margin, y, "Tick what holds for the machine")
+                    y += 2 * h
+                    side = s.pt(s.spec["points"] * size)
+                    x = s.margin
+                    for k, word in enumerate(CHOICES):
+                        s.box(x, y + baseline - side, side, side)
+                        if k % 2 == 1:
+                            s.rule(x, y + baseline - side, x + side, y + baseline)
+                            s.rule(x + side, y + baseline - side, x, y + baseline)
+                        w, _, _ = s.text(x + side + s.pt(4), y, word)
+                        x += side + w + s.pt(16)
+                    lines = read(s, folder, "ticks-%d-%s-%s" % (dpi, face.replace(" ", ""), look))
+                    self.assertIn(" ".join(CHOICES), lines)
 
     def test_a_frame_touching_its_text_keeps_the_letters(self):
         # A boxed paragraph whose descenders touch the frame's bottom and whose frame touches the

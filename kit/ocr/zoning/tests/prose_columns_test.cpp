@@ -319,15 +319,19 @@ TEST(BorderlessTables, GridsBecomeTablesAndEverythingElseIsLeftFree)
 
 } // namespace
 
-// Ledgers no table took: a narrow block of amounts a few characters right of its items, their rows
-// level across, becomes one block with them; prose beside a short block, a gutter's width apart,
-// or a block off their rows between them stays as it is.
+// Ledgers no table took: a narrow block of amounts a few characters right of its items (or a block
+// of several such columns), their rows level across, becomes one block with them, a short piece
+// over one of them too; prose beside a short block, a gutter's width apart, or a block off their
+// rows between them stays as it is.
 TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
 {
     struct Block {
         int x0, x1;
         std::vector<int> rows; // the middles of its lines, one box of the character height each
         bool onLine = false;   // its letters cut from a rule they stand on
+        std::vector<std::pair<int, int>> columns = {}; // where its boxes stand; empty: x0..x1
+        int lowLast = 0; // the last box of each row this much lower (blurred into its comma)
+        size_t firstRowSpans = 0; // its first row in its first spans only (a head); 0: in all
     };
     struct LedgerCase {
         const char* name;
@@ -349,6 +353,19 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
          2},
         {"a narrow block across the page", {{100, 400, {100}}, {2000, 2080, {100}}}, 2},
         {"a lone mark beside a line", {{100, 400, {100}}, {700, 722, {100}}}, 2},
+        {"items beside rows of a quantity and a price a ledger's gap apart",
+         {{100, 250, {100, 140, 180}}, {600, 1000, {100, 140, 180}, false, {{600, 700}, {900, 1000}}}}, 1},
+        {"a long price beside its quantity",
+         {{100, 250, {100, 140}}, {600, 1100, {100, 140}, false, {{600, 660}, {800, 1100}}}}, 1},
+        {"two columns of prose in one block beside a short block",
+         {{100, 250, {100, 140}}, {400, 1500, {100, 140}, false, {{400, 900}, {1000, 1500}}}}, 2},
+        {"amounts whose last box of a row stands lower",
+         {{100, 300, {100, 160}}, {500, 600, {100, 160}, false, {}, 15}}, 1},
+        {"a currency sign split off its price", {{100, 300, {100, 140}}, {500, 600, {100, 140}}, {580, 600, {140}}}, 1},
+        {"a far column's head over its amounts",
+         {{100, 200, {100, 140, 180}}, {700, 1200, {100, 140, 180}, false, {{700, 760}, {1100, 1200}}, 0, 1},
+          {1170, 1230, {100}}},
+         1},
     };
     for (const LedgerCase& c : cases) {
         BlockList blocks;
@@ -361,23 +378,32 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
             B.flags = BLOCK_TEXT;
             zn::char_height(B) = CHAR_HEIGHT;
             B.x0 = int16_t(d.x0), B.x1 = int16_t(d.x1);
-            B.y0 = int16_t(d.rows.front() - CHAR_HEIGHT / 2), B.y1 = int16_t(d.rows.back() + CHAR_HEIGHT / 2);
+            B.y0 = int16_t(d.rows.front() - CHAR_HEIGHT / 2);
+            B.y1 = int16_t(d.rows.back() + d.lowLast + CHAR_HEIGHT / 2);
             int previous = -1;
+            const std::vector<std::pair<int, int>> spans =
+                d.columns.empty() ? std::vector<std::pair<int, int>>{{d.x0, d.x1}} : d.columns;
             for (int y : d.rows)
-                for (int x = d.x0; x + 20 <= d.x1; x += 30) {
-                    const int k = boxes.insert(boxes.last);
-                    ASSERT_GE(k, 0);
-                    boxes[k] = stt_cbox{};
-                    boxes[k].x0 = int16_t(x), boxes[k].x1 = int16_t(x + 20);
-                    boxes[k].y0 = int16_t(y - CHAR_HEIGHT / 2), boxes[k].y1 = int16_t(y + CHAR_HEIGHT / 2);
-                    boxes[k].block = b;
-                    boxes[k].kind = d.onLine ? uint8_t(BOX_CUT_TEXT) : uint8_t(BOX_TEXT);
-                    if (previous < 0)
-                        B.first_child = k;
-                    else
-                        boxes[previous].next_in_block = k;
-                    previous = k;
-                    ++B.child_count;
+                for (size_t i = 0; i < spans.size(); ++i) {
+                    if (y == d.rows.front() && d.firstRowSpans > 0 && i >= d.firstRowSpans)
+                        break;
+                    for (int x = spans[i].first, s1 = spans[i].second; x + 20 <= s1; x += 30) {
+                        const int k = boxes.insert(boxes.last);
+                        ASSERT_GE(k, 0);
+                        const int low = x + 50 > s1 && s1 == spans.back().second ? d.lowLast : 0;
+                        boxes[k] = stt_cbox{};
+                        boxes[k].x0 = int16_t(x), boxes[k].x1 = int16_t(x + 20);
+                        boxes[k].y0 = int16_t(y + low - CHAR_HEIGHT / 2);
+                        boxes[k].y1 = int16_t(y + low + CHAR_HEIGHT / 2);
+                        boxes[k].block = b;
+                        boxes[k].kind = d.onLine ? uint8_t(BOX_CUT_TEXT) : uint8_t(BOX_TEXT);
+                        if (previous < 0)
+                            B.first_child = k;
+                        else
+                            boxes[previous].next_in_block = k;
+                        previous = k;
+                        ++B.child_count;
+                    }
                 }
             B.last_child = previous;
         }
