@@ -494,7 +494,8 @@ private:
             if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
                 return 0;
             // A French colon the segmentation set apart stands where its text had the space.
-            if (i == 1 && single && french_ && all_in(t, SPACED_IN_FRENCH))
+            // Not between a time's hours and minutes (01 : 15), which no language spaces.
+            if (i == 1 && single && french_ && all_in(t, SPACED_IN_FRENCH) && !colon_of_time(first, t, n))
                 return 0;
             // A lone dash before a clause's end is a word of its own (a file name: standard input
             // or output), not a hyphen of the word before it, which the lexicon then finds ("é-,").
@@ -557,7 +558,11 @@ private:
                     const int rule = vek_lex_regex_flex_match(j.data(), env_, &weight);
                     if (rule < 0)
                         return -1;
-                    found = (rule >= WORD_RULE_DATE_DMY && rule <= WORD_RULE_DATE_YMD) ||
+                    // A time cut at its colon (8: 15, 01 : 15) at a gap under the line's word
+                    // spaces: the colon's side bearings and a narrow digit's open it.
+                    const bool time = rule == WORD_RULE_TIME && joined.find(u':') != std::u16string::npos
+                        && !dec_is_letter(joined.back()) && !is_word_space(widest, gaps_, u);
+                    found = time || (rule >= WORD_RULE_DATE_DMY && rule <= WORD_RULE_DATE_YMD) ||
                             (rule == WORD_RULE_AMOUNT && AMOUNT_GAP_DEN * gap <= AMOUNT_GAP_NUM * u);
                 }
             }
@@ -580,6 +585,16 @@ private:
             return 1;
         }
         return 0;
+    }
+
+    // A colon alone between a number and the digits of the word after it.
+    bool colon_of_time(const std::u16string& first, const std::u16string& t, int n) const
+    {
+        const int after = words_[n].right_in_line;
+        if (t != u":" || !is_number_word(first) || !ends_with_digit(first) || !words_.live(after))
+            return false;
+        const std::u16string next = text(after);
+        return !next.empty() && dec_is_digit(next[0]);
     }
 
     // A closing mark (FORCE_LEFT) at a gap well under the line's word spaces belongs to the word

@@ -506,6 +506,12 @@ TEST(WordMerge, NumberCutAtItsPointCommaOrColonIsJoined)
         {"a word after the comma", {{u"12,", 0}, {u"la", 10}, {u"or", 22}, {u"is", 22}}, {"12,", "la", "or", "is"}},
         {"a word before the colon", {{u"la:", 0}, {u"15", 10}, {u"or", 22}, {u"is", 22}}, {"la:", "15", "or", "is"}},
         {"a point ending the sentence", {{u"12", 0}, {u".", 10}, {u"or", 22}, {u"is", 22}}, {"12.", "or", "is"}},
+        // A time joins at a wider gap, up to the line's word spaces.
+        {"a time's colon at a wide gap", {{u"8:", 0}, {u"15", 16}, {u"pm", 22}, {u"is", 22}}, {"8:15", "pm", "is"}},
+        {"a colon alone", {{u"01", 0}, {u":", 16}, {u"15", 16}, {u"or", 22}, {u"is", 22}}, {"01:15", "or", "is"}},
+        {"a time at a word space", {{u"3:", 0}, {u"15", 22}, {u"or", 22}, {u"is", 22}}, {"3:", "15", "or", "is"}},
+        {"no such hour", {{u"25:", 0}, {u"15", 16}, {u"or", 22}, {u"is", 22}}, {"25:", "15", "or", "is"}},
+        {"a word's colon at a wide gap", {{u"la:", 0}, {u"15", 16}, {u"or", 22}, {u"is", 22}}, {"la:", "15", "or", "is"}},
     };
     for (const Case& c : cases) {
         Page p(c.line);
