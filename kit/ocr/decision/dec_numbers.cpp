@@ -84,6 +84,16 @@ size_t number_end(const std::u16string& text, size_t a, size_t b)
     return a;
 }
 
+// Whether `s` is one of the suffixes, with only closing marks after it.
+bool ordinal_suffix(std::u16string_view s)
+{
+    return std::any_of(ORDINAL_SUFFIXES.begin(), ORDINAL_SUFFIXES.end(), [&](std::u16string_view o) {
+        if (s.size() < o.size() || s.substr(0, o.size()) != o)
+            return false;
+        return std::all_of(s.begin() + std::ptrdiff_t(o.size()), s.end(), [](char16_t c) { return !alphanumeric(c); });
+    });
+}
+
 } // namespace
 
 int vek_dec_code_parts(std::u16string& text, const uint8_t* charset)
@@ -153,16 +163,8 @@ int vek_dec_ordinal_digits(std::u16string& text, const uint8_t* charset)
         const size_t n = number_end(text, a, b);
         if (n == a || n == b)
             return;
-        const std::u16string_view rest(text.data() + n, b - n);
-        const auto suffix = [&](std::u16string_view s) {
-            return std::any_of(ORDINAL_SUFFIXES.begin(), ORDINAL_SUFFIXES.end(), [&](std::u16string_view o) {
-                // Closing marks after the suffix (21e, 3º)) belong to the sentence.
-                if (s.size() < o.size() || s.substr(0, o.size()) != o)
-                    return false;
-                return std::all_of(s.begin() + std::ptrdiff_t(o.size()), s.end(), [](char16_t c) { return !alphanumeric(c); });
-            });
-        };
-        if (suffix(rest)) {
+        // Closing marks after the suffix (21e, 3º)) belong to the sentence.
+        if (ordinal_suffix(std::u16string_view(text.data() + n, b - n))) {
             changed |= settle_number(text, a, n, charset);
             return;
         }
@@ -176,6 +178,39 @@ int vek_dec_ordinal_digits(std::u16string& text, const uint8_t* charset)
         }
     });
     return changed;
+}
+
+std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
+                                                const std::vector<vek_rect>& rects, const uint8_t* charset)
+{
+    constexpr char16_t MASCULINE = 0x00BA, FEMININE = 0x00AA;
+    constexpr int RAISED_NUM = 1, RAISED_DEN = 3; // of the digits' height
+    const std::pair<int, char16_t> none{-1, 0};
+    if (texts.size() != rects.size())
+        return none;
+    size_t last = texts.size();
+    while (last > 0 && std::none_of(texts[last - 1].begin(), texts[last - 1].end(), alphanumeric))
+        --last;
+    if (last < 2 || texts[last - 1].size() != 1)
+        return none;
+    std::vector<int> feet, heights;
+    for (size_t k = 0; k + 1 < last; ++k) {
+        if (texts[k].empty() || !std::all_of(texts[k].begin(), texts[k].end(), [](char16_t c) { return dec_is_digit(c); }))
+            return none;
+        feet.push_back(rects[k].y1), heights.push_back(rects[k].y1 - rects[k].y0);
+    }
+    const char16_t c = texts[last - 1][0];
+    const char16_t indicator = std::u16string_view(u"oO0Q").find(c) != std::u16string_view::npos ? MASCULINE
+                             : c == u'a'                                                         ? FEMININE
+                                                                                                 : 0;
+    if (!indicator || !permitted(charset, indicator))
+        return none;
+    std::nth_element(feet.begin(), feet.begin() + std::ptrdiff_t(feet.size() / 2), feet.end());
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+    const int foot = feet[feet.size() / 2], height = heights[heights.size() / 2];
+    if (RAISED_DEN * (foot - rects[last - 1].y1) < RAISED_NUM * height)
+        return none;
+    return {int(last - 1), indicator};
 }
 
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
@@ -193,6 +228,16 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                     members.push_back(b);
                     starts.push_back(text.size());
                     text += vek_dec_blob_text(blobs[b]);
+                }
+                std::vector<std::u16string> texts;
+                std::vector<vek_rect> rects;
+                for (int b : members)
+                    texts.push_back(vek_dec_blob_text(blobs[b])), rects.push_back(blobs[b].rect);
+                if (const auto [at, indicator] = vek_dec_raised_ordinal(texts, rects, charset); at >= 0) {
+                    if (vek_dec_pproc_update_blob(std::u16string(1, indicator), "RaisedOrdinal",
+                                                  blobs[members[size_t(at)]], error) < 0)
+                        return -1;
+                    continue;
                 }
                 std::u16string settled = text;
                 if (!vek_dec_code_parts(settled, charset) + !vek_dec_ordinal_digits(settled, charset) == 2)

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class VekError;
 
@@ -23,7 +25,13 @@ int vek_dec_code_parts(std::u16string& text, const uint8_t* charset);
 // capital I and the stroke in the number are the one, the capital O the zero. 1 when the text
 // changed, else 0.
 int vek_dec_ordinal_digits(std::u16string& text, const uint8_t* charset);
-// Both of the above on every word of the page as the merges left it (a code cut at its hyphens
+// The ordinal indicator of a number (3º, 20ª) the shapes read as a letter: after the word's
+// digits, its last character but closing marks, set raised (its foot above the digits' feet by a
+// third of their height or more) and read as a round letter or digit (o, O, 0, Q: º) or an a (ª),
+// where the page permits the indicator. Its position in `texts` and the indicator, or -1.
+std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
+                                                const std::vector<vek_rect>& rects, const uint8_t* charset);
+// The three above on every word of the page as the merges left it (a code cut at its hyphens
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,

@@ -118,4 +118,45 @@ TEST(OrdinalDigits, ANumberBeforeAnOrdinalSuffixOrATimesHTakesTheOneAndTheZeroFo
     }
 }
 
+TEST(RaisedOrdinal, ALetterSetRaisedAfterANumbersDigitsIsItsOrdinalIndicator)
+{
+    // Digits 30 rows tall standing on row 100; the last character's rows.
+    struct Raised {
+        std::vector<std::u16string> texts;
+        int top, bottom;
+        int at;
+        char16_t indicator;
+    };
+    const Raised cases[] = {
+        {{u"3", u"Q"}, 70, 85, 1, 0x00BA},
+        {{u"1", u"8", u"o"}, 70, 88, 2, 0x00BA},
+        {{u"2", u"0", u"a"}, 72, 86, 2, 0x00AA},
+        {{u"3", u"O", u")"}, 70, 85, 1, 0x00BA},
+        // On the base line: a letter of its own (3Q, 2a), or a digit.
+        {{u"3", u"Q"}, 70, 100, -1, 0},
+        {{u"2", u"a"}, 85, 100, -1, 0},
+        {{u"2", u"a"}, 80, 95, -1, 0},
+        // Not after digits alone, not a round letter or an a, not two letters.
+        {{u"Q"}, 70, 85, -1, 0},
+        {{u"x", u"3", u"Q"}, 70, 85, -1, 0},
+        {{u"3", u"e"}, 70, 85, -1, 0},
+        {{u"3", u"th"}, 70, 85, -1, 0},
+    };
+    for (const Raised& c : cases) {
+        std::vector<vek_rect> rects;
+        for (size_t k = 0; k < c.texts.size(); ++k)
+            rects.push_back(vek_rect{int16_t(10 * k), int16_t(10 * k + 8), 70, 100});
+        size_t last = c.texts.size() - (c.texts.back() == u")" ? 2 : 1);
+        rects[last].y0 = int16_t(c.top), rects[last].y1 = int16_t(c.bottom);
+        const auto [at, indicator] = vek_dec_raised_ordinal(c.texts, rects, nullptr);
+        EXPECT_EQ(at, c.at) << utf8(c.texts[last]) << " " << c.bottom;
+        EXPECT_EQ(indicator, c.indicator) << utf8(c.texts[last]);
+    }
+    // A page without the indicators keeps the letter.
+    std::vector<uint8_t> noIndicators(DEC_CHARSET_EXTENT, 1);
+    noIndicators[0x00BA] = 0;
+    const std::vector<vek_rect> rects = {{0, 8, 70, 100}, {10, 18, 70, 85}};
+    EXPECT_EQ(vek_dec_raised_ordinal({u"3", u"Q"}, rects, noIndicators.data()).first, -1);
+}
+
 } // namespace
