@@ -157,8 +157,9 @@ int vek_dec_ordinal_digits(std::u16string& text, const uint8_t* charset)
     constexpr size_t MINUTES = 2;
     int changed = 0;
     for_each_piece(text, [&](size_t a, size_t b) {
-        // The suffix may be a mark (º, ª) the piece's edge trimmed off: take it back.
-        while (b < text.size() && text[b] != u' ' && !dec_is_digit(text[b]) && b - a < 16)
+        // The suffix may be a mark (º, ª) the piece's edge trimmed off: the piece runs to the
+        // word's end, closing marks and all.
+        while (b < text.size() && text[b] != u' ')
             ++b;
         const size_t n = number_end(text, a, b);
         if (n == a || n == b)
@@ -240,7 +241,9 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                     continue;
                 }
                 std::u16string settled = text;
-                if (!vek_dec_code_parts(settled, charset) + !vek_dec_ordinal_digits(settled, charset) == 2)
+                const int code = vek_dec_code_parts(settled, charset);
+                const int ordinal = vek_dec_ordinal_digits(settled, charset);
+                if (code == 0 && ordinal == 0)
                     continue;
                 starts.push_back(text.size());
                 for (size_t k = 0; k < members.size(); ++k) {
