@@ -1,5 +1,7 @@
 #include "dec_merge.h"
 
+#include "dec_numbers.h"
+
 #include "dec_chars.h"
 #include "dec_page.h"
 #include "dec_post.h"
@@ -537,6 +539,10 @@ private:
             // line's word spaces joins it, as it joins a number's digits.
             if (!forced && i == 1 && is_capitals_name(first) && is_number_word(t) && 3 * gap < 2 * gaps_.median)
                 forced = true;
+            // A number's ordinal indicator set apart (1 o for 1º): raised beside its digits, it
+            // is no word of its own up to the line's word spaces.
+            if (!forced && i == 1 && single && raised_indicator(w, n) && !is_word_space(space, gaps_, u))
+                forced = true;
             if (digit != 0) {
                 vek_dec_pproc_update_blob(std::u16string(1, digit), "MergeDigit", blobs_[words_[n].leftmost_blob],
                                           nullptr);
@@ -585,6 +591,21 @@ private:
             return 1;
         }
         return 0;
+    }
+
+    // Whether n's one blob is the raised ordinal indicator of w's digits.
+    bool raised_indicator(int w, int n) const
+    {
+        std::vector<std::u16string> texts;
+        std::vector<vek_rect> rects;
+        int guard = blobs_.slots();
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word)
+            texts.push_back(vek_dec_blob_text(blobs_[b])), rects.push_back(blobs_[b].rect);
+        const int b = words_[n].leftmost_blob;
+        if (!blobs_.live(b))
+            return false;
+        texts.push_back(vek_dec_blob_text(blobs_[b])), rects.push_back(blobs_[b].rect);
+        return vek_dec_raised_ordinal(texts, rects, nullptr).first == int(texts.size()) - 1;
     }
 
     // A colon alone between a number and the digits of the word after it.
