@@ -8,6 +8,7 @@
 
 #include "dec_chars.h"
 #include "dec_page.h"
+#include "dec_numbers.h"
 #include "dec_special.h"
 #include "vek_stages.h"
 
@@ -655,6 +656,14 @@ int vek_dec_regex_flex_match(const std::u16string& t, const stt_lexenv* env, con
         *type = letters == 1 ? DEC_UNKW : DEC_REGEX;
         value = letters == 1 ? w.number_context / 2 : letters * w.number_context;
         break;
+    case WORD_RULE_DATE_DMY:
+    case WORD_RULE_DATE_MDY:
+    case WORD_RULE_DATE_YMD:
+        // Above the number its separators read as ones would make (10107194 for 10/07/94): the
+        // number's bonus for as many characters, and one digit more.
+        *type = DEC_REGEX;
+        value = std::min(w.number_context * length, MAX_NUMBER_RUN_BONUS) + w.number_length * length + w.number_context;
+        break;
     case WORD_RULE_MEASUREMENT_S:
         *type = DEC_UNKW;
         value = (digits + letters) * w.number_context / 2;
@@ -1179,6 +1188,9 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         if (vek_dec_lookalike_digits(settled, env, charset) < 0)
             return -1;
     }
+    // A code or an ordinal the lexicon took piece by piece (ORD, 2019) is settled as one too.
+    vek_dec_code_parts(settled, charset);
+    vek_dec_ordinal_digits(settled, charset);
     vek_dec_special_brackets(settled, charset);
     size_t offset = 0;
     for (size_t k = 0; k < members.size(); ++k) {
@@ -1189,7 +1201,7 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         for (size_t i = 0; i < text.size() && offset + i < settled.size(); ++i)
             if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || dec_is_digit(text[i])
                 || vek_dec_has_accent_lookalikes(text[i]) || vek_dec_has_case_twin(text[i]) || text[i] == u'['
-                || text[i] == u']' || text[i] == u'{' || text[i] == u'}')
+                || text[i] == u']' || text[i] == u'{' || text[i] == u'}' || text[i] == u'~' || text[i] == u'\u2013')
                 text[i] = settled[offset + i];
         offset += node.text.size();
         if (best.nodes.size() == members.size())

@@ -1,5 +1,7 @@
 #include "dec_merge.h"
 
+#include "dec_numbers.h"
+
 #include "dec_chars.h"
 #include "dec_page.h"
 #include "dec_post.h"
@@ -494,7 +496,8 @@ private:
             if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
                 return 0;
             // A French colon the segmentation set apart stands where its text had the space.
-            if (i == 1 && single && french_ && all_in(t, SPACED_IN_FRENCH))
+            // Not between a time's hours and minutes (01 : 15), which no language spaces.
+            if (i == 1 && single && french_ && all_in(t, SPACED_IN_FRENCH) && !colon_of_time(first, t, n))
                 return 0;
             // A lone dash before a clause's end is a word of its own (a file name: standard input
             // or output), not a hyphen of the word before it, which the lexicon then finds ("é-,").
@@ -536,6 +539,10 @@ private:
             // line's word spaces joins it, as it joins a number's digits.
             if (!forced && i == 1 && is_capitals_name(first) && is_number_word(t) && 3 * gap < 2 * gaps_.median)
                 forced = true;
+            // A number's ordinal indicator set apart (1 o for 1º): raised beside its digits, it
+            // is no word of its own up to the line's word spaces.
+            if (!forced && i == 1 && single && raised_indicator(w, n) && !is_word_space(space, gaps_, u))
+                forced = true;
             if (digit != 0) {
                 vek_dec_pproc_update_blob(std::u16string(1, digit), "MergeDigit", blobs_[words_[n].leftmost_blob],
                                           nullptr);
@@ -557,7 +564,11 @@ private:
                     const int rule = vek_lex_regex_flex_match(j.data(), env_, &weight);
                     if (rule < 0)
                         return -1;
-                    found = (rule >= WORD_RULE_DATE_DMY && rule <= WORD_RULE_DATE_YMD) ||
+                    // A time cut at its colon (8: 15, 01 : 15) at a gap under the line's word
+                    // spaces: the colon's side bearings and a narrow digit's open it.
+                    const bool time = rule == WORD_RULE_TIME && joined.find(u':') != std::u16string::npos
+                        && !dec_is_letter(joined.back()) && !is_word_space(widest, gaps_, u);
+                    found = time || (rule >= WORD_RULE_DATE_DMY && rule <= WORD_RULE_DATE_YMD) ||
                             (rule == WORD_RULE_AMOUNT && AMOUNT_GAP_DEN * gap <= AMOUNT_GAP_NUM * u);
                 }
             }
@@ -580,6 +591,31 @@ private:
             return 1;
         }
         return 0;
+    }
+
+    // Whether n's one blob is the raised ordinal indicator of w's digits.
+    bool raised_indicator(int w, int n) const
+    {
+        std::vector<std::u16string> texts;
+        std::vector<vek_rect> rects;
+        int guard = blobs_.slots();
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word)
+            texts.push_back(vek_dec_blob_text(blobs_[b])), rects.push_back(blobs_[b].rect);
+        const int b = words_[n].leftmost_blob;
+        if (!blobs_.live(b))
+            return false;
+        texts.push_back(vek_dec_blob_text(blobs_[b])), rects.push_back(blobs_[b].rect);
+        return vek_dec_raised_ordinal(texts, rects, nullptr).first == int(texts.size()) - 1;
+    }
+
+    // A colon alone between a number and the digits of the word after it.
+    bool colon_of_time(const std::u16string& first, const std::u16string& t, int n) const
+    {
+        const int after = words_[n].right_in_line;
+        if (t != u":" || !is_number_word(first) || !ends_with_digit(first) || !words_.live(after))
+            return false;
+        const std::u16string next = text(after);
+        return !next.empty() && dec_is_digit(next[0]);
     }
 
     // A closing mark (FORCE_LEFT) at a gap well under the line's word spaces belongs to the word

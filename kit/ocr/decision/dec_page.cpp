@@ -5,6 +5,7 @@
 #include "dec_heights.h"
 #include "dec_inter.h"
 #include "dec_merge.h"
+#include "dec_numbers.h"
 #include "dec_post.h"
 #include "dec_selflearn.h"
 #include "vek_logger.h"
@@ -727,6 +728,8 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
             return -1;
         dump(error, DEC_LOG_POST, "</DEC_MERGE_WORD>\n");
     }
+    if (vek_dec_codes_and_ordinals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
+        return -1;
     if (vek_dec_langid(error, env, *cells, *zones, *lines, *words, *blobs) < 0)
         return -1;
     if (flags & DEC_FLAG_BOLD) {

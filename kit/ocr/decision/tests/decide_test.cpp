@@ -89,6 +89,31 @@ TEST(WordDecision, LexiconWordOverNonWordWhenTheAlternativesAllowIt)
     }
 }
 
+TEST(WordDecision, ADateOverTheNumberItsSlashesReadAsOnesWouldMake)
+{
+    Lexicon words({"house"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    const std::vector<DecReading> tied = {{u"1", 10}, {u"/", 10}}, slashBehind = {{u"1", 10}, {u"/", 40}};
+    const Case cases[] = {
+        // The shapes tie the slash with the one: the date of a two- or four-digit year wins.
+        {"two-digit year", with(with(plain(u"10/07/94"), 2, tied), 5, tied), DEC_FLAGS_DEFAULT, u"10/07/94", DEC_REGEX},
+        {"month first", with(with(plain(u"11/21/13"), 2, tied), 5, tied), DEC_FLAGS_DEFAULT, u"11/21/13", DEC_REGEX},
+        {"four-digit year", with(plain(u"13/05/2001"), 5, tied), DEC_FLAGS_DEFAULT, u"13/05/2001", DEC_REGEX},
+        // The one read well ahead of the slash stays a number; no date, no slash.
+        {"one ahead", with(with(plain(u"10/07/94"), 2, slashBehind), 5, slashBehind), DEC_FLAGS_DEFAULT, u"10107194",
+         DEC_NUMB},
+        {"no such month", with(with(plain(u"10/37/94"), 2, tied), 5, tied), DEC_FLAGS_DEFAULT, u"10137194", DEC_NUMB},
+    };
+    for (const Case& c : cases) {
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(env.get(), c.positions, DecWeights{}, c.flags, &d), 0) << c.name;
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        EXPECT_EQ(narrow(d.paths.front().text), narrow(c.expected)) << c.name;
+        EXPECT_EQ(d.paths.front().type, c.type) << c.name;
+    }
+}
+
 TEST(WordDecision, WithoutLexiconTheClassifierDecides)
 {
     DecDecision d;

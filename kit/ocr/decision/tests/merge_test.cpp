@@ -166,6 +166,34 @@ TEST(WordMerge, NumberSplitAtItsWideDigitGapsIsJoinedWithItsDigits)
     }
 }
 
+TEST(WordMerge, ANumbersRaisedOrdinalIndicatorSetApartIsJoined)
+{
+    Lexicon words({"or", "la", "is", "o"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    struct Raised {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        int foot; // the second word's blob's bottom row; the digits stand on row 30
+        std::vector<std::string> expected;
+    };
+    const Raised cases[] = {
+        {"raised o", {{u"1", 0}, {u"o", 16}, {u"la", 22}, {u"is", 22}}, 18, {"1o", "la", "is"}},
+        {"raised a", {{u"20", 0}, {u"a", 16}, {u"la", 22}, {u"is", 22}}, 18, {"20a", "la", "is"}},
+        {"an o on the base line is a word", {{u"1", 0}, {u"o", 16}, {u"la", 22}, {u"is", 22}}, 30, {"1", "o", "la", "is"}},
+        {"raised at a word space", {{u"1", 0}, {u"o", 22}, {u"la", 22}, {u"is", 22}}, 18, {"1", "o", "la", "is"}},
+        {"after a word", {{u"la", 0}, {u"o", 16}, {u"or", 22}, {u"is", 22}}, 18, {"la", "o", "or", "is"}},
+    };
+    for (const Raised& c : cases) {
+        Page p(c.line);
+        p.lines[p.line_index].break_value = 9;
+        sblob& b = p.blobs[p.words[p.words[p.lines[p.line_index].leftmost_word()].right_in_line].leftmost_blob];
+        b.rect.y0 = int16_t(c.foot - 12), b.rect.y1 = int16_t(c.foot);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 TEST(WordMerge, JoinedWordHoldsEveryBlobOnce)
 {
     Lexicon words({"cat"});
@@ -506,6 +534,12 @@ TEST(WordMerge, NumberCutAtItsPointCommaOrColonIsJoined)
         {"a word after the comma", {{u"12,", 0}, {u"la", 10}, {u"or", 22}, {u"is", 22}}, {"12,", "la", "or", "is"}},
         {"a word before the colon", {{u"la:", 0}, {u"15", 10}, {u"or", 22}, {u"is", 22}}, {"la:", "15", "or", "is"}},
         {"a point ending the sentence", {{u"12", 0}, {u".", 10}, {u"or", 22}, {u"is", 22}}, {"12.", "or", "is"}},
+        // A time joins at a wider gap, up to the line's word spaces.
+        {"a time's colon at a wide gap", {{u"8:", 0}, {u"15", 16}, {u"pm", 22}, {u"is", 22}}, {"8:15", "pm", "is"}},
+        {"a colon alone", {{u"01", 0}, {u":", 16}, {u"15", 16}, {u"or", 22}, {u"is", 22}}, {"01:15", "or", "is"}},
+        {"a time at a word space", {{u"3:", 0}, {u"15", 22}, {u"or", 22}, {u"is", 22}}, {"3:", "15", "or", "is"}},
+        {"no such hour", {{u"25:", 0}, {u"15", 16}, {u"or", 22}, {u"is", 22}}, {"25:", "15", "or", "is"}},
+        {"a word's colon at a wide gap", {{u"la:", 0}, {u"15", 16}, {u"or", 22}, {u"is", 22}}, {"la:", "15", "or", "is"}},
     };
     for (const Case& c : cases) {
         Page p(c.line);

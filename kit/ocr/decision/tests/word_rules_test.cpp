@@ -51,7 +51,9 @@ const Case CASES[] = {
     {"12/05/2003", WORD_RULE_DATE_MDY}, {"13/05/2003", WORD_RULE_DATE_DMY}, {"2003-05-12", WORD_RULE_DATE_YMD},
     {"31/04/2000", WORD_RULE_DATE_DMY}, {"12/1-2000", WORD_RULE_DATE_MDY}, {"Jan.12.1999", WORD_RULE_DATE_MDY},
     {"12-Dec-2012", WORD_RULE_DATE_DMY}, {"12/12/2012", WORD_RULE_DATE_MDY}, {"(12/12/2012)", WORD_RULE_DATE_MDY},
-    {"12/05/03", 0}, {"12/jan/2000", 0}, {"12/JAN/2000", 0}, {"12/January/2000", 0}, {"12/Sept/2000", 0},
+    {"12/05/03", WORD_RULE_DATE_MDY}, {"13/05/03", WORD_RULE_DATE_DMY}, {"10.07.94", WORD_RULE_DATE_MDY},
+    {"31-12-99", WORD_RULE_DATE_DMY}, {"(11/21/13)", WORD_RULE_DATE_MDY}, {"12/05-03", 0}, {"12/Jan/03", 0},
+    {"13/13/03", 0}, {"12/05/3", 0}, {"12/05/003", 0}, {"1.2.3", 0}, {"12/jan/2000", 0}, {"12/JAN/2000", 0}, {"12/January/2000", 0}, {"12/Sept/2000", 0},
     {"32/05/2003", 0}, {"12/05/3003", 0}, {"12 /05/2003", 0},
     // Amounts.
     {"1,000", WORD_RULE_AMOUNT}, {"12,345,678", WORD_RULE_AMOUNT}, {"1,000.50", WORD_RULE_AMOUNT},

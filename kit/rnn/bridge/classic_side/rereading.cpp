@@ -8,6 +8,7 @@
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
 #include "dec_chars.h"
+#include "dec_numbers.h"
 #include "dec_post.h"
 #include "dec_special.h"
 #include "nn_casemap.h"
@@ -1152,6 +1153,24 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
         const std::u16string read = text;
         if (vek_dec_lookalike_brackets(text, env, charset) < 0 || vek_dec_numbered_by_one(text, env, charset) < 0 ||
             text == read || text.size() != read.size())
+            continue;
+        set_letters(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset)
+{
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = text_of(w);
+        const std::u16string read = text;
+        vek_dec_code_parts(text, charset);
+        vek_dec_ordinal_digits(text, charset);
+        if (text == read)
             continue;
         set_letters(w, text);
         ++changed;
@@ -4179,6 +4198,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
+    settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
     keep_classic_curly_quotes(reading, classicBoxes);
     if (right_quotation_marks())
         settle_right_quotation_marks(reading, classicBoxes);

@@ -1,0 +1,261 @@
+#include "dec_numbers.h"
+
+#include "dec_chars.h"
+#include "dec_page.h"
+#include "dec_post.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr char16_t TILDE = u'~', EN_DASH = u'\u2013', HYPHEN = u'-';
+
+bool permitted(const uint8_t* charset, char16_t c) { return dec_permitted(charset, c); }
+// Letters by the case tables; the marks above them (dashes, arrows) are no letters here.
+bool alphanumeric(char16_t c) { return dec_is_digit(c) || (dec_is_letter(c) && !dec_is_symbol(c)); }
+bool joint(char16_t c) { return c == HYPHEN || c == TILDE || c == EN_DASH; }
+
+// Each piece of a text between spaces, without the punctuation around it, handed over as [a, b).
+template <class Fn> void for_each_piece(const std::u16string& text, Fn&& fn)
+{
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        size_t a = start, b = end;
+        while (a < b && !alphanumeric(text[a]))
+            ++a;
+        while (b > a && !alphanumeric(text[b - 1]))
+            --b;
+        if (a < b)
+            fn(a, b);
+        start = end + 1;
+    }
+}
+
+// The ordinal suffixes of the kit's languages as print sets them after the number (the
+// Scandinavian 2:a and the Russian 3-й keep their mark inside the piece).
+constexpr std::array<std::u16string_view, 27> ORDINAL_SUFFIXES = {{
+    u"st", u"nd", u"rd", u"th",                                       // English
+    u"e", u"er", u"re", u"es", u"ers", u"res", u"\u00E8me", u"\u00E8re", // French, Dutch e
+    u"ste", u"de",                                                    // Dutch
+    u"\u00BA", u"\u00AA",                                             // Italian, Spanish, Portuguese
+    u":e", u":a",                                                     // Swedish
+    u"\u03BF\u03C2", u"\u03B7", u"\u03BF",                           // Greek ος, η, ο
+    u"-\u0439", u"-\u044F", u"-\u0435", u"-\u0433\u043E", u"-\u043C", u"-\u0445", // Russian
+}};
+
+// Letters the shapes give for the digits 1 and 0 inside a number.
+char16_t digit_of_lookalike(char16_t c)
+{
+    if (c == u'l' || c == u'I' || c == DEC_STROKE)
+        return u'1';
+    if (c == u'O')
+        return u'0';
+    return 0;
+}
+
+// The number [a, b) of digits and look-alikes, one true digit at least: rewritten with digits.
+bool settle_number(std::u16string& text, size_t a, size_t b, const uint8_t* charset)
+{
+    if (a >= b || !std::any_of(text.begin() + std::ptrdiff_t(a), text.begin() + std::ptrdiff_t(b), [](char16_t c) {
+            return dec_is_digit(c);
+        }))
+        return false;
+    bool changed = false;
+    for (size_t k = a; k < b; ++k) {
+        const char16_t d = digit_of_lookalike(text[k]);
+        if (d && permitted(charset, d))
+            text[k] = d, changed = true;
+    }
+    return changed;
+}
+
+// The end of the run of digits and look-alikes from a.
+size_t number_end(const std::u16string& text, size_t a, size_t b)
+{
+    while (a < b && (dec_is_digit(text[a]) || digit_of_lookalike(text[a])))
+        ++a;
+    return a;
+}
+
+// Whether `s` is one of the suffixes, with only closing marks after it.
+bool ordinal_suffix(std::u16string_view s)
+{
+    return std::any_of(ORDINAL_SUFFIXES.begin(), ORDINAL_SUFFIXES.end(), [&](std::u16string_view o) {
+        if (s.size() < o.size() || s.substr(0, o.size()) != o)
+            return false;
+        return std::all_of(s.begin() + std::ptrdiff_t(o.size()), s.end(), [](char16_t c) { return !alphanumeric(c); });
+    });
+}
+
+} // namespace
+
+int vek_dec_code_parts(std::u16string& text, const uint8_t* charset)
+{
+    // Fewer capitals after the one are a code's letter and digit (1T6481), not a word.
+    constexpr size_t MIN_CAPITALS_AFTER_ONE = 2;
+    int changed = 0;
+    for_each_piece(text, [&](size_t a, size_t b) {
+        std::vector<std::pair<size_t, size_t>> parts;
+        std::vector<size_t> joints;
+        bool digit = false, letterPart = false;
+        for (size_t k = a; k <= b;) {
+            size_t e = k;
+            while (e < b && alphanumeric(text[e]))
+                ++e;
+            if (e == k)
+                return; // two joints together, or a mark no code has: not a code
+            parts.emplace_back(k, e);
+            bool letters = false;
+            for (size_t j = k; j < e; ++j)
+                digit |= dec_is_digit(text[j]), letters |= dec_is_letter(text[j]) && text[j] != DEC_STROKE;
+            letterPart |= letters;
+            if (e == b)
+                break;
+            if (!joint(text[e]))
+                return;
+            joints.push_back(e);
+            k = e + 1;
+        }
+        if (parts.size() < 2 || !digit || !permitted(charset, HYPHEN))
+            return;
+        const bool dashes = joints.size() >= 2 || letterPart;
+        for (size_t j : joints)
+            if (text[j] == TILDE || (text[j] == EN_DASH && dashes))
+                text[j] = HYPHEN, changed = 1;
+        if (!permitted(charset, u'I'))
+            return;
+        const auto digits = [&](std::pair<size_t, size_t> part) {
+            return std::any_of(text.begin() + std::ptrdiff_t(part.first) + 1, text.begin() + std::ptrdiff_t(part.second),
+                               [](char16_t c) { return dec_is_digit(c); });
+        };
+        for (auto [p, e] : parts) {
+            // Another part with a digit makes the piece a code and not a word after a number.
+            if (std::none_of(parts.begin(), parts.end(), [&](auto q) { return q.first != p && digits(q); }))
+                continue;
+            const char16_t first = text[p];
+            if ((first != u'1' && first != u'l' && first != DEC_STROKE) || e - p < 1 + MIN_CAPITALS_AFTER_ONE)
+                continue;
+            if (std::all_of(text.begin() + std::ptrdiff_t(p + 1), text.begin() + std::ptrdiff_t(e), [](char16_t c) {
+                    return dec_is_capital(c) && c != DEC_STROKE;
+                }))
+                text[p] = u'I', changed = 1;
+        }
+    });
+    return changed;
+}
+
+int vek_dec_ordinal_digits(std::u16string& text, const uint8_t* charset)
+{
+    // A time's minutes after its h: two digits.
+    constexpr size_t MINUTES = 2;
+    int changed = 0;
+    for_each_piece(text, [&](size_t a, size_t b) {
+        // The suffix may be a mark (º, ª) the piece's edge trimmed off: the piece runs to the
+        // word's end, closing marks and all.
+        while (b < text.size() && text[b] != u' ')
+            ++b;
+        const size_t n = number_end(text, a, b);
+        if (n == a || n == b)
+            return;
+        // Closing marks after the suffix (21e, 3º)) belong to the sentence.
+        if (ordinal_suffix(std::u16string_view(text.data() + n, b - n))) {
+            changed |= settle_number(text, a, n, charset);
+            return;
+        }
+        // 9hl5: hours, an h, and two minutes.
+        if (text[n] == u'h' && n + 1 + MINUTES <= b && number_end(text, n + 1, b) == n + 1 + MINUTES &&
+            std::all_of(text.begin() + std::ptrdiff_t(n + 1 + MINUTES), text.begin() + std::ptrdiff_t(b),
+                        [](char16_t c) { return !alphanumeric(c); })) {
+            const bool hours = settle_number(text, a, n, charset);
+            const bool minutes = settle_number(text, n + 1, n + 1 + MINUTES, charset);
+            changed |= hours || minutes;
+        }
+    });
+    return changed;
+}
+
+std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
+                                                const std::vector<vek_rect>& rects, const uint8_t* charset)
+{
+    constexpr char16_t MASCULINE = 0x00BA, FEMININE = 0x00AA;
+    constexpr int RAISED_NUM = 1, RAISED_DEN = 3; // of the digits' height
+    const std::pair<int, char16_t> none{-1, 0};
+    if (texts.size() != rects.size())
+        return none;
+    size_t last = texts.size();
+    while (last > 0 && std::none_of(texts[last - 1].begin(), texts[last - 1].end(), alphanumeric))
+        --last;
+    if (last < 2 || texts[last - 1].size() != 1)
+        return none;
+    std::vector<int> feet, heights;
+    for (size_t k = 0; k + 1 < last; ++k) {
+        if (texts[k].empty() || !std::all_of(texts[k].begin(), texts[k].end(), [](char16_t c) { return dec_is_digit(c); }))
+            return none;
+        feet.push_back(rects[k].y1), heights.push_back(rects[k].y1 - rects[k].y0);
+    }
+    const char16_t c = texts[last - 1][0];
+    const char16_t indicator = std::u16string_view(u"oO0Q").find(c) != std::u16string_view::npos ? MASCULINE
+                             : c == u'a'                                                         ? FEMININE
+                                                                                                 : 0;
+    if (!indicator || !permitted(charset, indicator))
+        return none;
+    std::nth_element(feet.begin(), feet.begin() + std::ptrdiff_t(feet.size() / 2), feet.end());
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+    const int foot = feet[feet.size() / 2], height = heights[heights.size() / 2];
+    if (RAISED_DEN * (foot - rects[last - 1].y1) < RAISED_NUM * height)
+        return none;
+    return {int(last - 1), indicator};
+}
+
+int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                               const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                std::vector<int> members;
+                std::vector<size_t> starts;
+                std::u16string text;
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word) {
+                    members.push_back(b);
+                    starts.push_back(text.size());
+                    text += vek_dec_blob_text(blobs[b]);
+                }
+                std::vector<std::u16string> texts;
+                std::vector<vek_rect> rects;
+                for (int b : members)
+                    texts.push_back(vek_dec_blob_text(blobs[b])), rects.push_back(blobs[b].rect);
+                if (const auto [at, indicator] = vek_dec_raised_ordinal(texts, rects, charset); at >= 0) {
+                    if (vek_dec_pproc_update_blob(std::u16string(1, indicator), "RaisedOrdinal",
+                                                  blobs[members[size_t(at)]], error) < 0)
+                        return -1;
+                    continue;
+                }
+                std::u16string settled = text;
+                const int code = vek_dec_code_parts(settled, charset);
+                const int ordinal = vek_dec_ordinal_digits(settled, charset);
+                if (code == 0 && ordinal == 0)
+                    continue;
+                starts.push_back(text.size());
+                for (size_t k = 0; k < members.size(); ++k) {
+                    const size_t a = starts[k], n = starts[k + 1] - a;
+                    if (settled.compare(a, n, text, a, n) != 0 &&
+                        vek_dec_pproc_update_blob(settled.substr(a, n), "CodeOrOrdinal", blobs[members[k]], error) < 0)
+                        return -1;
+                }
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Look-alike marks and letters settled in the text of a chosen word that is no lexicon word and
+// holds digits: codes of parts between hyphens (INV-2027-9795), ordinals (21e, 10th, 3-й) and
+// times written with an h (9h15). Texts are UTF-16 and changed in place, one character for one;
+// a character is written only where the page's characters permit it (no character set: all are).
+#include "vek_page_records.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class VekError;
+
+extern "C++" {
+// In a piece of alphanumeric parts joined by hyphens, tildes or en dashes, one part with a digit
+// at least: a tilde between two parts is the hyphen (the shapes read a blurred hyphen's wave);
+// an en dash is the hyphen when the piece has two joints or more or a part with a letter (an en
+// dash between two numbers alone is a range: 1990–2000). A part of capitals, two at least, after a
+// 1, l or stroke is a word of capitals whose I the shapes read as the one (1NV-2027-9795). 1 when
+// the text changed, else 0.
+int vek_dec_code_parts(std::u16string& text, const uint8_t* charset);
+// A piece made of a number and an ordinal suffix of the kit's languages (21e, 3le read for 31e,
+// 1Oe for 10e, 2lst), or a time with an h between its hours and minutes (9hl5): the small l, the
+// capital I and the stroke in the number are the one, the capital O the zero. 1 when the text
+// changed, else 0.
+int vek_dec_ordinal_digits(std::u16string& text, const uint8_t* charset);
+// The ordinal indicator of a number (3º, 20ª) the shapes read as a letter: after the word's
+// digits, its last character but closing marks, set raised (its foot above the digits' feet by a
+// third of their height or more) and read as a round letter or digit (o, O, 0, Q: º) or an a (ª),
+// where the page permits the indicator. Its position in `texts` and the indicator, or -1.
+std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
+                                                const std::vector<vek_rect>& rects, const uint8_t* charset);
+// The three above on every word of the page as the merges left it (a code cut at its hyphens
+// and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
+// of memory.
+int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                               const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+}

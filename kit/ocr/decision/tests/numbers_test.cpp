@@ -1,0 +1,162 @@
+// Numbers and codes settled in a chosen word that is no lexicon word: a code's parts between
+// hyphens, the digits of an ordinal and of a time written with an h.
+#include "dec_chars.h"
+#include "dec_numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::u16string& t)
+{
+    std::string s;
+    for (char16_t c : t) {
+        if (c == DEC_STROKE)
+            s += '|';
+        else if (c < 0x80)
+            s += char(c);
+        else if (c < 0x800)
+            s += char(0xC0 | (c >> 6)), s += char(0x80 | (c & 0x3F));
+        else
+            s += char(0xE0 | (c >> 12)), s += char(0x80 | ((c >> 6) & 0x3F)), s += char(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+struct Case {
+    std::u16string read, settled;
+};
+
+TEST(CodeParts, ATildeOrEnDashJoiningACodesPartsIsTheHyphenAndACapitalWordsIReadAsOneIsTheI)
+{
+    const std::u16string stroke(1, char16_t(DEC_STROKE));
+    const Case cases[] = {
+        // A tilde between a code's parts.
+        {u"BZ05~218Z", u"BZ05-218Z"},
+        {u"INV~2026~0327", u"INV-2026-0327"},
+        {u"(F~2026-1376)", u"(F-2026-1376)"},
+        // An en dash: two joints, or a part with letters.
+        {u"ORD\u20132019\u20130488", u"ORD-2019-0488"},
+        {u"1564\u20133475\u2013A", u"1564-3475-A"},
+        {u"COVID\u201319", u"COVID-19"},
+        // An en dash between two numbers alone is a range.
+        {u"1990\u20132000", u"1990\u20132000"},
+        {u"12\u201315,", u"12\u201315,"},
+        // The I of a part of capitals read as the one, a small l or the stroke.
+        {u"1NV-2027-9795", u"INV-2027-9795"},
+        {u"lNV~2021-1250.", u"INV-2021-1250."},
+        {stroke + u"NV-2021", u"INV-2021"},
+        {u"P0-1ORD-2020", u"P0-IORD-2020"},
+        // One capital after the one is a code's letter and digit; no digit part, no code.
+        {u"1T-6481", u"1T-6481"},
+        {u"1NV-ABC", u"1NV-ABC"},
+        {u"1NV", u"1NV"},
+        // Not codes: a tilde at a path's start or between words, a slash, two joints together.
+        {u"~/docs", u"~/docs"},
+        {u"a~b", u"a~b"},
+        {u"1NV/2027", u"1NV/2027"},
+        {u"BZ05~~218Z", u"BZ05~~218Z"},
+        {u"978-0-29-124516-8", u"978-0-29-124516-8"},
+        // Each piece alone.
+        {u"1NV-2027 und ORD~2019", u"INV-2027 und ORD-2019"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        const int changed = vek_dec_code_parts(text, nullptr);
+        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.read);
+        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.read);
+    }
+    // A page without the hyphen or the capital I keeps what it read.
+    std::vector<uint8_t> noHyphen(DEC_CHARSET_EXTENT, 1);
+    noHyphen[u'-'] = 0;
+    std::u16string text = u"BZ05~218Z";
+    EXPECT_EQ(vek_dec_code_parts(text, noHyphen.data()), 0);
+    EXPECT_EQ(utf8(text), "BZ05~218Z");
+}
+
+TEST(OrdinalDigits, ANumberBeforeAnOrdinalSuffixOrATimesHTakesTheOneAndTheZeroForItsLookAlikes)
+{
+    const std::u16string stroke(1, char16_t(DEC_STROKE));
+    const Case cases[] = {
+        // French, Dutch, English, Swedish, Greek, Russian, Italian suffixes.
+        {u"2le", u"21e"},
+        {u"3le", u"31e"},
+        {u"1Oe", u"10e"},
+        {u"2lste", u"21ste"},
+        {u"1Oth", u"10th"},
+        {u"2Ist,", u"21st,"},
+        {u"2" + stroke + u"nd", u"21nd"},
+        {u"3l:e", u"31:e"},
+        {u"2l\u03BF\u03C2", u"21\u03BF\u03C2"},
+        {u"2l-\u0439", u"21-\u0439"},
+        {u"1O\u00BA)", u"10\u00BA)"},
+        // A time with an h.
+        {u"9hl5", u"9h15"},
+        {u"1Oh3O", u"10h30"},
+        // No digit: a word (le, Ile, lost, Oe), not a number.
+        {u"le", u"le"},
+        {u"Ile", u"Ile"},
+        {u"lost", u"lost"},
+        {u"Oe", u"Oe"},
+        // No ordinal suffix, or more after it: a code or a word with digits.
+        {u"2lb", u"2lb"},
+        {u"2lex", u"2lex"},
+        {u"B1l8", u"B1l8"},
+        {u"9hl", u"9hl"},
+        {u"9hl55", u"9hl55"},
+        // Each piece alone.
+        {u"la 3le sortie", u"la 31e sortie"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        const int changed = vek_dec_ordinal_digits(text, nullptr);
+        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.read);
+        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.read);
+    }
+}
+
+TEST(RaisedOrdinal, ALetterSetRaisedAfterANumbersDigitsIsItsOrdinalIndicator)
+{
+    // Digits 30 rows tall standing on row 100; the last character's rows.
+    struct Raised {
+        std::vector<std::u16string> texts;
+        int top, bottom;
+        int at;
+        char16_t indicator;
+    };
+    const Raised cases[] = {
+        {{u"3", u"Q"}, 70, 85, 1, 0x00BA},
+        {{u"1", u"8", u"o"}, 70, 88, 2, 0x00BA},
+        {{u"2", u"0", u"a"}, 72, 86, 2, 0x00AA},
+        {{u"3", u"O", u")"}, 70, 85, 1, 0x00BA},
+        // On the base line: a letter of its own (3Q, 2a), or a digit.
+        {{u"3", u"Q"}, 70, 100, -1, 0},
+        {{u"2", u"a"}, 85, 100, -1, 0},
+        {{u"2", u"a"}, 80, 95, -1, 0},
+        // Not after digits alone, not a round letter or an a, not two letters.
+        {{u"Q"}, 70, 85, -1, 0},
+        {{u"x", u"3", u"Q"}, 70, 85, -1, 0},
+        {{u"3", u"e"}, 70, 85, -1, 0},
+        {{u"3", u"th"}, 70, 85, -1, 0},
+    };
+    for (const Raised& c : cases) {
+        std::vector<vek_rect> rects;
+        for (size_t k = 0; k < c.texts.size(); ++k)
+            rects.push_back(vek_rect{int16_t(10 * k), int16_t(10 * k + 8), 70, 100});
+        size_t last = c.texts.size() - (c.texts.back() == u")" ? 2 : 1);
+        rects[last].y0 = int16_t(c.top), rects[last].y1 = int16_t(c.bottom);
+        const auto [at, indicator] = vek_dec_raised_ordinal(c.texts, rects, nullptr);
+        EXPECT_EQ(at, c.at) << utf8(c.texts[last]) << " " << c.bottom;
+        EXPECT_EQ(indicator, c.indicator) << utf8(c.texts[last]);
+    }
+    // A page without the indicators keeps the letter.
+    std::vector<uint8_t> noIndicators(DEC_CHARSET_EXTENT, 1);
+    noIndicators[0x00BA] = 0;
+    const std::vector<vek_rect> rects = {{0, 8, 70, 100}, {10, 18, 70, 85}};
+    EXPECT_EQ(vek_dec_raised_ordinal({u"3", u"Q"}, rects, noIndicators.data()).first, -1);
+}
+
+} // namespace
