@@ -8,6 +8,7 @@
 #include "sg_segment.h"
 
 #include "zn_lines.h"
+#include "zn_sides.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,6 +42,8 @@ constexpr int GRAIN_GAP_SHARE = 2;
 // in unlike sizes, the largest with over this many times the ink of the smallest, where marks of
 // type (an ellipsis, a pair of quotes) are alike.
 constexpr int UNLIKE_SPECKS = 4;
+// Letters of two heights: the tallest box a quarter taller than the smallest, by two rows at least.
+constexpr int TWO_HEIGHTS_NUM = 5, TWO_HEIGHTS_DEN = 4, TWO_HEIGHTS_ROWS = 2;
 
 // The value under which lies half of the weight, of (value, weight) pairs.
 int weighted_median(std::vector<std::pair<int, int>>& values)
@@ -107,6 +110,23 @@ bool scattered(std::vector<int> chain, const BoxList& boxes, int height)
     return SCATTER_SHARE * *middle > height;
 }
 
+// Whether the line's boxes are a row of print in letters of two heights, as small and tall
+// letters come: a 6 pt line under a 40 pt heading holds far less ink a letter than the page's
+// letters and is print all the same. Grain lies at any height; like marks on a row (periods,
+// a dotted rule) come in one height.
+bool small_print(const std::vector<int>& chain, const BoxList& boxes)
+{
+    std::vector<vek_rect> ink;
+    int low = 0, high = 0;
+    for (int b : chain) {
+        const vek_rect& r = boxes[b].rect;
+        ink.push_back(r);
+        const int h = r.y1 - r.y0;
+        low = ink.size() == 1 ? h : std::min(low, h), high = std::max(high, h);
+    }
+    return TWO_HEIGHTS_DEN * high >= TWO_HEIGHTS_NUM * low && high - low >= TWO_HEIGHTS_ROWS && zn_printed_row(ink);
+}
+
 bool made_of_specks(const line& L, const BoxList& boxes, LetterSize letter)
 {
     const std::vector<int> chain = chain_of(L, boxes);
@@ -117,7 +137,7 @@ bool made_of_specks(const line& L, const BoxList& boxes, LetterSize letter)
         largest = std::max(largest, boxes[b].stats[2]);
     }
     const auto count = static_cast<long long>(chain.size());
-    if (count == 0 || MEAN_SHARE * ink >= static_cast<long long>(letter.ink) * count)
+    if (count == 0 || MEAN_SHARE * ink >= static_cast<long long>(letter.ink) * count || small_print(chain, boxes))
         return false;
     return LARGEST_SHARE * largest < letter.ink ||
            (largest < letter.ink && scattered(chain, boxes, letter.height));
