@@ -42,8 +42,9 @@ constexpr int GRAIN_GAP_SHARE = 2;
 // in unlike sizes, the largest with over this many times the ink of the smallest, where marks of
 // type (an ellipsis, a pair of quotes) are alike.
 constexpr int UNLIKE_SPECKS = 4;
-// Letters of two heights: the tallest box a quarter taller than the smallest, by two rows at least.
-constexpr int TWO_HEIGHTS_NUM = 5, TWO_HEIGHTS_DEN = 4, TWO_HEIGHTS_ROWS = 2;
+// Tall letters rise over the small ones' tops (the boxes' median top) by a fifth of a letter's
+// height (the boxes' median height), two rows at least.
+constexpr int TALL_RISE_ROWS = 2, TALL_RISE_SHARE = 5;
 
 // The value under which lies half of the weight, of (value, weight) pairs.
 int weighted_median(std::vector<std::pair<int, int>>& values)
@@ -113,18 +114,24 @@ bool scattered(std::vector<int> chain, const BoxList& boxes, int height)
 // Whether the line's boxes are a row of print in letters of two heights, as small and tall
 // letters come: a 6 pt line under a 40 pt heading holds far less ink a letter than the page's
 // letters and is print all the same. Grain lies at any height; like marks on a row (periods,
-// a dotted rule) come in one height.
+// a dotted rule) come in one height; the tips of the line above cut by the picture's edge end
+// flat on one row. Print's tall letters rise over its small ones.
 bool small_print(const std::vector<int>& chain, const BoxList& boxes)
 {
+    if (chain.empty())
+        return false;
     std::vector<vek_rect> ink;
-    int low = 0, high = 0;
+    std::vector<int> tops, heights;
     for (int b : chain) {
         const vek_rect& r = boxes[b].rect;
-        ink.push_back(r);
-        const int h = r.y1 - r.y0;
-        low = ink.size() == 1 ? h : std::min(low, h), high = std::max(high, h);
+        ink.push_back(r), tops.push_back(r.y0), heights.push_back(r.y1 - r.y0);
     }
-    return TWO_HEIGHTS_DEN * high >= TWO_HEIGHTS_NUM * low && high - low >= TWO_HEIGHTS_ROWS && zn_printed_row(ink);
+    const auto middle = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const int rise = middle(tops) - *std::min_element(tops.begin(), tops.end());
+    return rise >= std::max(TALL_RISE_ROWS, middle(heights) / TALL_RISE_SHARE) && zn_printed_row(ink);
 }
 
 bool made_of_specks(const line& L, const BoxList& boxes, LetterSize letter)

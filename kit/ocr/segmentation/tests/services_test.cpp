@@ -667,8 +667,9 @@ TEST(SpeckLines, GrainAtAnyHeightIsALineOfSpecksEvenWithAClumpAmongIt)
 }
 
 // A page of big letters (a heading of 40 boxes of 2000 ink pixels, 60 rows) over a line of small
-// letters of a tenth of their ink: print stands on a baseline in letters of two heights (x-height
-// and ascenders), grain and like marks do not. Which lines keep their boxes.
+// letters of a tenth of their ink: print stands on a baseline in letters of two heights, its tall
+// letters rising over the small ones; grain, like marks and tips cut flat do not. Which lines keep
+// their boxes.
 TEST(SpeckLines, SmallPrintUnderBigLettersIsNoLineOfSpecks)
 {
     struct Case {
@@ -678,9 +679,10 @@ TEST(SpeckLines, SmallPrintUnderBigLettersIsNoLineOfSpecks)
     };
     const std::vector<std::array<int, 3>> words = {{6, 14, 0}, {9, 20, 0}, {6, 15, 0}, {6, 13, 0}, {9, 21, 3},
                                                    {6, 14, 0}, {9, 19, 0}, {6, 12, 0}, {6, 16, 0}, {6, 14, 0}};
-    std::vector<std::array<int, 3>> one_height, scattered, short_word;
+    std::vector<std::array<int, 3>> one_height, scattered, short_word, cut_flat;
     for (size_t i = 0; i < words.size(); ++i) {
         one_height.push_back({4, 10, 0});
+        cut_flat.push_back({words[i][0], words[i][1], words[i][0] - 6});
         scattered.push_back({words[i][0], words[i][1], int(i * 7 % 5) * 3 - 6});
     }
     short_word.assign(words.begin(), words.begin() + 3);
@@ -689,6 +691,7 @@ TEST(SpeckLines, SmallPrintUnderBigLettersIsNoLineOfSpecks)
         {"like marks on a row, one height", one_height, false},
         {"grain of two sizes at any height", scattered, false},
         {"three small letters", short_word, false},
+        {"tips of the line above, cut flat by the picture's edge", cut_flat, false},
     };
     SpeckZone zone;
     std::vector<SpeckZone::Placed> heading;
