@@ -45,6 +45,10 @@ constexpr int UNLIKE_SPECKS = 4;
 // Tall letters rise over the small ones' tops (the boxes' median top) by a fifth of a letter's
 // height (the boxes' median height), two rows at least.
 constexpr int TALL_RISE_ROWS = 2, TALL_RISE_SHARE = 5;
+// Crumbs: boxes under a quarter of the letters' height both ways, the letters' height the least
+// of the tallest quarter of the row's boxes.
+constexpr int CRUMB_SHARE = 4;
+constexpr size_t TALL_QUARTER_NUM = 3, TALL_QUARTER_DEN = 4;
 
 // The value under which lies half of the weight, of (value, weight) pairs.
 int weighted_median(std::vector<std::pair<int, int>>& values)
@@ -120,16 +124,28 @@ bool small_print(const std::vector<int>& chain, const BoxList& boxes)
 {
     if (chain.empty())
         return false;
-    std::vector<vek_rect> ink;
-    std::vector<int> tops, heights;
-    for (int b : chain) {
-        const vek_rect& r = boxes[b].rect;
-        ink.push_back(r), tops.push_back(r.y0), heights.push_back(r.y1 - r.y0);
-    }
     const auto middle = [](std::vector<int> v) {
         std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
         return v[v.size() / 2];
     };
+    // A blurred page binarizes into crumbs beside its letters' corners, as many as the letters:
+    // boxes of under a quarter of the letters' height each way (the tallest quarter's least) are
+    // neither letters nor marks of the row.
+    std::vector<int> all;
+    for (int b : chain)
+        all.push_back(boxes[b].rect.y1 - boxes[b].rect.y0);
+    std::sort(all.begin(), all.end());
+    const int letter = all[all.size() * TALL_QUARTER_NUM / TALL_QUARTER_DEN];
+    std::vector<vek_rect> ink;
+    std::vector<int> tops, heights;
+    for (int b : chain) {
+        const vek_rect& r = boxes[b].rect;
+        if (CRUMB_SHARE * std::max(r.x1 - r.x0, r.y1 - r.y0) < letter)
+            continue;
+        ink.push_back(r), tops.push_back(r.y0), heights.push_back(r.y1 - r.y0);
+    }
+    if (ink.empty())
+        return false;
     const int rise = middle(tops) - *std::min_element(tops.begin(), tops.end());
     return rise >= std::max(TALL_RISE_ROWS, middle(heights) / TALL_RISE_SHARE) && zn_printed_row(ink);
 }

@@ -679,8 +679,10 @@ TEST(SpeckLines, SmallPrintUnderBigLettersIsNoLineOfSpecks)
     };
     const std::vector<std::array<int, 3>> words = {{6, 14, 0}, {9, 20, 0}, {6, 15, 0}, {6, 13, 0}, {9, 21, 3},
                                                    {6, 14, 0}, {9, 19, 0}, {6, 12, 0}, {6, 16, 0}, {6, 14, 0}};
-    std::vector<std::array<int, 3>> one_height, scattered, short_word, cut_flat;
+    std::vector<std::array<int, 3>> one_height, scattered, short_word, cut_flat, crumbs;
     for (size_t i = 0; i < words.size(); ++i) {
+        crumbs.push_back(words[i]);
+        crumbs.push_back({1, 1, 0}); // a blurred page's crumb beside the letter's corner
         one_height.push_back({4, 10, 0});
         cut_flat.push_back({words[i][0], words[i][1], words[i][0] - 6});
         scattered.push_back({words[i][0], words[i][1], int(i * 7 % 5) * 3 - 6});
@@ -692,6 +694,7 @@ TEST(SpeckLines, SmallPrintUnderBigLettersIsNoLineOfSpecks)
         {"grain of two sizes at any height", scattered, false},
         {"three small letters", short_word, false},
         {"tips of the line above, cut flat by the picture's edge", cut_flat, false},
+        {"small print among a blurred page's crumbs", crumbs, true},
     };
     SpeckZone zone;
     std::vector<SpeckZone::Placed> heading;
@@ -705,7 +708,8 @@ TEST(SpeckLines, SmallPrintUnderBigLettersIsNoLineOfSpecks)
         int x = 0;
         for (const auto& [height, ink, sink] : c.letters) {
             const int base = top + 10 + sink;
-            row.push_back({{int16_t(x), int16_t(x + 5), int16_t(base - height), int16_t(base)}, ink});
+            const int width = height > 1 ? 5 : 1;
+            row.push_back({{int16_t(x), int16_t(x + width), int16_t(base - height), int16_t(base)}, ink});
             x += 7;
         }
         numbers.push_back(zone.add_boxes(row));
