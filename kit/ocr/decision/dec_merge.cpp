@@ -298,17 +298,27 @@ private:
         return 0;
     }
 
-    // The middle gap between the line's words where one of the two at least is no lone
-    // character: the line's word space, whatever the words set apart hold.
+    // The line's word space, whatever the words set apart hold: the middle gap between words
+    // that are neither of them lone characters; where the line has none, between words where
+    // one of the two at least is none. The gaps beside a run of letters set apart are out
+    // where they can be: tracking widens them too, and a line of two such runs has as many of
+    // them as of its word spaces.
     int middle_word_gap() const
     {
-        std::vector<int> gaps;
+        std::vector<int> gaps, beside;
         int guard = words_.slots();
         for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
             const int n = words_[w].right_in_line;
-            if (words_.live(n) && !(is_lone_character(w) && is_lone_character(n)))
+            if (!words_.live(n))
+                continue;
+            const bool lone = is_lone_character(w), next = is_lone_character(n);
+            if (!lone && !next)
                 gaps.push_back(gap(w, n));
+            else if (!(lone && next))
+                beside.push_back(gap(w, n));
         }
+        if (gaps.empty())
+            gaps = beside;
         if (gaps.empty())
             return 0;
         std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());

@@ -1111,6 +1111,52 @@ int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, co
     });
 }
 
+int vek_dec_pair_brackets(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+                          BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    if (!dec_permitted(charset, u'(') || !dec_permitted(charset, u')'))
+        return 0;
+    // A remark in brackets runs over a few lines at most; an opening bracket left open longer
+    // (a list's "1)" has none) pairs with nothing.
+    constexpr int MOST_LINES = 3;
+    const auto opening = [](char16_t c) { return c == u'(' || c == u'[' || c == u'{'; };
+    const auto closing = [](char16_t c) { return c == u')' || c == u']' || c == u'}'; };
+    const auto partner = [](char16_t c) { return c == u'(' ? u')' : c == u'[' ? u']' : u'}'; };
+    struct Open {
+        int blob, row;
+        char16_t c;
+    };
+    std::vector<Open> open;
+    int zone = -1, last = -1, row = 0;
+    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        if (lines[l].parent != zone)
+            open.clear(), zone = lines[l].parent;
+        if (l != last)
+            ++row, last = l;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string text = vek_dec_blob_text(blobs[b]);
+            if (text.size() != 1)
+                continue;
+            const char16_t c = text[0];
+            if (opening(c)) {
+                open.push_back({b, row, c});
+            } else if (closing(c) && !open.empty()) {
+                const Open o = open.back();
+                open.pop_back();
+                // The templates tell the brackets apart by their ends alone: a pair read as two
+                // kinds is round, the kind prose sets.
+                if (partner(o.c) == c || row - o.row >= MOST_LINES || (o.c != u'(' && c != u')'))
+                    continue;
+                if (vek_dec_pproc_update_blob(u"(", "PairBrackets", blobs[o.blob], error) < 0
+                    || vek_dec_pproc_update_blob(u")", "PairBrackets", blobs[b], error) < 0)
+                    return -1;
+            }
+        }
+        return 0;
+    });
+}
+
 namespace {
 
 // Two blobs side by side, each read as one tick, of one height and as close as a stroke is wide:

@@ -114,6 +114,10 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
 int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
                                const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                                const ZoneList& zones);
+// A bracket closes the one opened before it in its zone, a few lines at most before: a pair read
+// as two kinds, one of them round, becomes round brackets ("(la chiave ... presente]").
+int vek_dec_pair_brackets(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+                          BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // In a master language whose quotations open and close with ” (U+201D), a blob read as “ (U+201C)
 // becomes ”: the templates tell the two by the small turn of their strokes alone, and the
 // language has no “. So does a blob read as two commas or as „ first in its word before a

@@ -8,6 +8,7 @@
 #include "sg_segment.h"
 
 #include "zn_lines.h"
+#include "zn_sides.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,6 +42,13 @@ constexpr int GRAIN_GAP_SHARE = 2;
 // in unlike sizes, the largest with over this many times the ink of the smallest, where marks of
 // type (an ellipsis, a pair of quotes) are alike.
 constexpr int UNLIKE_SPECKS = 4;
+// Tall letters rise over the small ones' tops (the boxes' median top) by a fifth of a letter's
+// height (the boxes' median height), two rows at least.
+constexpr int TALL_RISE_ROWS = 2, TALL_RISE_SHARE = 5;
+// Crumbs: boxes under a quarter of the letters' height both ways, the letters' height the least
+// of the tallest quarter of the row's boxes.
+constexpr int CRUMB_SHARE = 4;
+constexpr size_t TALL_QUARTER_NUM = 3, TALL_QUARTER_DEN = 4;
 
 // The value under which lies half of the weight, of (value, weight) pairs.
 int weighted_median(std::vector<std::pair<int, int>>& values)
@@ -107,6 +115,41 @@ bool scattered(std::vector<int> chain, const BoxList& boxes, int height)
     return SCATTER_SHARE * *middle > height;
 }
 
+// Whether the line's boxes are a row of print in letters of two heights, as small and tall
+// letters come: a 6 pt line under a 40 pt heading holds far less ink a letter than the page's
+// letters and is print all the same. Grain lies at any height; like marks on a row (periods,
+// a dotted rule) come in one height; the tips of the line above cut by the picture's edge end
+// flat on one row. Print's tall letters rise over its small ones.
+bool small_print(const std::vector<int>& chain, const BoxList& boxes)
+{
+    if (chain.empty())
+        return false;
+    const auto middle = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    // A blurred page binarizes into crumbs beside its letters' corners, as many as the letters:
+    // boxes of under a quarter of the letters' height each way (the tallest quarter's least) are
+    // neither letters nor marks of the row.
+    std::vector<int> all;
+    for (int b : chain)
+        all.push_back(boxes[b].rect.y1 - boxes[b].rect.y0);
+    std::sort(all.begin(), all.end());
+    const int letter = all[all.size() * TALL_QUARTER_NUM / TALL_QUARTER_DEN];
+    std::vector<vek_rect> ink;
+    std::vector<int> tops, heights;
+    for (int b : chain) {
+        const vek_rect& r = boxes[b].rect;
+        if (CRUMB_SHARE * std::max(r.x1 - r.x0, r.y1 - r.y0) < letter)
+            continue;
+        ink.push_back(r), tops.push_back(r.y0), heights.push_back(r.y1 - r.y0);
+    }
+    if (ink.empty())
+        return false;
+    const int rise = middle(tops) - *std::min_element(tops.begin(), tops.end());
+    return rise >= std::max(TALL_RISE_ROWS, middle(heights) / TALL_RISE_SHARE) && zn_printed_row(ink);
+}
+
 bool made_of_specks(const line& L, const BoxList& boxes, LetterSize letter)
 {
     const std::vector<int> chain = chain_of(L, boxes);
@@ -117,7 +160,7 @@ bool made_of_specks(const line& L, const BoxList& boxes, LetterSize letter)
         largest = std::max(largest, boxes[b].stats[2]);
     }
     const auto count = static_cast<long long>(chain.size());
-    if (count == 0 || MEAN_SHARE * ink >= static_cast<long long>(letter.ink) * count)
+    if (count == 0 || MEAN_SHARE * ink >= static_cast<long long>(letter.ink) * count || small_print(chain, boxes))
         return false;
     return LARGEST_SHARE * largest < letter.ink ||
            (largest < letter.ink && scattered(chain, boxes, letter.height));

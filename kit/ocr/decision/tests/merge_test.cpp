@@ -430,6 +430,14 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
             out.push_back({ letters.substr(k, 1), k == 0 ? first : LETTER });
         return out;
     };
+    // Letters tracked a little past the words beside them: a word space's gap to each of those
+    // (45), the line's own word space far narrower (24).
+    const auto tracked = [](const std::u16string& letters, int first) {
+        std::vector<std::pair<std::u16string, int>> out;
+        for (size_t k = 0; k < letters.size(); ++k)
+            out.push_back({ letters.substr(k, 1), k == 0 ? first : 48 });
+        return out;
+    };
     const auto line = [](std::initializer_list<std::vector<std::pair<std::u16string, int>>> parts) {
         std::vector<std::pair<std::u16string, int>> out;
         for (const auto& p : parts)
@@ -447,6 +455,10 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
             line({ { { u"house", 0 }, { u"word", 25 }, { u"cat", 25 } }, spaced(u"chiave", LETTER),
                 { { u"house", LETTER }, { u"cat", 25 } } }),
             { "house", "word", "cat", "chiave", "house", "cat" } },
+        { "two tracked runs, the word space between the other words",
+            line({ { { u"house", 0 }, { u"word", 24 } }, tracked(u"chiave", 45),
+                { { u"house", 45 }, { u"cat", 24 }, { u"word", 24 } }, tracked(u"solo", 44), { { u"cat", 47 } } }),
+            { "house", "word", "chiave", "house", "cat", "word", "solo", "cat" } },
         { "side bearings vary the gaps about their middle",
             { { u"house", 0 }, { u"c", SPACE }, { u"h", 27 }, { u"i", 36 }, { u"a", 45 }, { u"v", 36 }, { u"e", 36 },
                 { u"cat", SPACE } },

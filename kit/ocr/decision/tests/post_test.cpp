@@ -280,6 +280,62 @@ TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
     }
 }
 
+// The templates tell round brackets from square ones by their ends: a remark's pair read as two
+// kinds over its words and lines ("(la chiave di | presente].") is round; pairs of one kind and
+// brackets left open stay as read. Lines are split at "|".
+TEST_F(PostProcess, ABracketPairReadAsTwoKindsIsRound)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "opened round, closed square a line on", { u"(la", u"chiave", u"|", u"presente]." },
+            u"(la chiave | presente)." },
+        { "opened square, closed round", { u"[SCRIVERE", u"SULLA", u"|", u"DISCHI)", u"DURANTE" },
+            u"(SCRIVERE SULLA | DISCHI) DURANTE" },
+        { "within one word", { u"f[x)", u"y" }, u"f(x) y" },
+        { "square pairs stay", { u"[a]", u"(b)", u"[c", u"d]" }, u"[a] (b) [c d]" },
+        { "nested pairs", { u"(a", u"[b]", u"c]" }, u"(a [b] c)" },
+        { "neither is round", { u"[a", u"b}" }, u"[a b}" },
+        { "closed too many lines on", { u"(a", u"|", u"b", u"|", u"c", u"|", u"d]" }, u"(a | b | c | d]" },
+        { "nothing opened", { u"a]", u"b)" }, u"a] b)" },
+    };
+    Lexicon english({ "house" }, 1);
+    const Env env(vek_lex_set_env(english.get()));
+    ASSERT_TRUE(env);
+    for (const Case& c : cases) {
+        std::vector<std::vector<std::pair<std::u16string, int>>> rows(1);
+        for (const std::u16string& w : c.words)
+            if (w == u"|")
+                rows.emplace_back();
+            else
+                rows.back().push_back({ w, rows.back().empty() ? 0 : 25 });
+        Page p(rows[0]);
+        for (size_t r = 1; r < rows.size(); ++r)
+            p.add_line(rows[r]);
+        std::vector<int> lineIndices;
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            lineIndices.push_back(l);
+        std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+        ASSERT_EQ(vek_dec_pair_brackets(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        std::u16string read;
+        for (size_t k = 0; k < lineIndices.size(); ++k) {
+            if (k > 0)
+                read += u" | ";
+            for (int w : p.words_of(lineIndices[k])) {
+                if (w != p.words_of(lineIndices[k]).front())
+                    read += u' ';
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                    read += vek_dec_blob_text(p.blobs[b]);
+            }
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, SwedishQuotationsOpenAndCloseWithTheRightMark)
 {
     struct Case {

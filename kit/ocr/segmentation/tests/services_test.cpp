@@ -666,6 +666,61 @@ TEST(SpeckLines, GrainAtAnyHeightIsALineOfSpecksEvenWithAClumpAmongIt)
         EXPECT_EQ(zone.lines[numbers[i]].first_box >= 0, cases[i].kept) << cases[i].name;
 }
 
+// A page of big letters (a heading of 40 boxes of 2000 ink pixels, 60 rows) over a line of small
+// letters of a tenth of their ink: print stands on a baseline in letters of two heights, its tall
+// letters rising over the small ones; grain, like marks and tips cut flat do not. Which lines keep
+// their boxes.
+TEST(SpeckLines, SmallPrintUnderBigLettersIsNoLineOfSpecks)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 3>> letters; // height, ink, sink below the baseline
+        bool kept;
+    };
+    const std::vector<std::array<int, 3>> words = {{6, 14, 0}, {9, 20, 0}, {6, 15, 0}, {6, 13, 0}, {9, 21, 3},
+                                                   {6, 14, 0}, {9, 19, 0}, {6, 12, 0}, {6, 16, 0}, {6, 14, 0}};
+    std::vector<std::array<int, 3>> one_height, scattered, short_word, cut_flat, crumbs;
+    for (size_t i = 0; i < words.size(); ++i) {
+        crumbs.push_back(words[i]);
+        crumbs.push_back({1, 1, 0}); // a blurred page's crumb beside the letter's corner
+        one_height.push_back({4, 10, 0});
+        cut_flat.push_back({words[i][0], words[i][1], words[i][0] - 6});
+        scattered.push_back({words[i][0], words[i][1], int(i * 7 % 5) * 3 - 6});
+    }
+    short_word.assign(words.begin(), words.begin() + 3);
+    const Case cases[] = {
+        {"small print: small and tall letters on a baseline", words, true},
+        {"like marks on a row, one height", one_height, false},
+        {"grain of two sizes at any height", scattered, false},
+        {"three small letters", short_word, false},
+        {"tips of the line above, cut flat by the picture's edge", cut_flat, false},
+        {"small print among a blurred page's crumbs", crumbs, true},
+    };
+    SpeckZone zone;
+    std::vector<SpeckZone::Placed> heading;
+    for (int i = 0; i < 40; ++i)
+        heading.push_back({{int16_t(50 * i), int16_t(50 * i + 45), 0, 60}, 2000});
+    zone.add_boxes(heading);
+    std::vector<int> numbers;
+    int top = 100;
+    for (const Case& c : cases) {
+        std::vector<SpeckZone::Placed> row;
+        int x = 0;
+        for (const auto& [height, ink, sink] : c.letters) {
+            const int base = top + 10 + sink;
+            const int width = height > 1 ? 5 : 1;
+            row.push_back({{int16_t(x), int16_t(x + width), int16_t(base - height), int16_t(base)}, ink});
+            x += 7;
+        }
+        numbers.push_back(zone.add_boxes(row));
+        top += 30;
+    }
+    vek_sg_zone_drop_speck_lines(*zone.Z, zone.cells, zone.lines, zone.boxes);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(zone.lines[numbers[i]].first_box >= 0, cases[i].kept) << cases[i].name;
+    EXPECT_GE(zone.lines[zone.Z->first_child].first_box, 0) << "the heading";
+}
+
 TEST(SpeckLines, APageOfNoLineBoxesIsLeftAlone)
 {
     ZoneList zones;
