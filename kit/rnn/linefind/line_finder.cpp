@@ -274,6 +274,7 @@ void LineFinder::create_lines_from_text_element_candidates(QuadTreeOfLines& tree
     merge_sccs_close_enough(tree, direction);
     attach_marks(tree, direction);
     join_line_pieces(tree, direction);
+    cut_lines_at_gutters(tree, direction);
     remove_lines_not_text(tree);
 }
 
@@ -658,6 +659,166 @@ void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
                 break;
             }
         }
+    }
+}
+
+namespace {
+struct Span {
+    double x0, x1;
+};
+
+// The widest stretch of [x0, x1] that none of `blocks` covers.
+Span widest_free(double x0, double x1, std::vector<Span> blocks)
+{
+    std::sort(blocks.begin(), blocks.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+    Span best{x0, x0};
+    double from = x0;
+    for (const Span& b : blocks) {
+        if (b.x0 > from && std::min(b.x0, x1) - from > best.x1 - best.x0)
+            best = {from, std::min(b.x0, x1)};
+        from = std::max(from, b.x1);
+        if (from >= x1)
+            break;
+    }
+    if (x1 - from > best.x1 - best.x0)
+        best = {from, x1};
+    return best;
+}
+
+// The letter boxes of the lines other than `line` that meet a query box.
+struct LetterBoxes : CandidateVisitor {
+    const TextElementCandidate* line = nullptr;
+    Box query;
+    std::vector<Box> boxes;
+    void visit_element(TextElementCandidate* const& head) override
+    {
+        if (head == line)
+            return;
+        for (const TextElementCandidate* e = head; e; e = e->next) {
+            const Box& b = e->get_local_bounding_box();
+            if (b.max_corner.y > query.min_corner.y && b.min_corner.y < query.max_corner.y &&
+                b.max_corner.x > query.min_corner.x && b.min_corner.x < query.max_corner.x)
+                boxes.push_back(b);
+        }
+    }
+};
+
+// How many rows (runs of overlapping spans down the page) the spans fill.
+int rows_of(std::vector<std::pair<double, double>> spans)
+{
+    std::sort(spans.begin(), spans.end());
+    int rows = 0;
+    double bottom = -1e300;
+    for (const auto& s : spans) {
+        if (s.first >= bottom)
+            ++rows;
+        bottom = std::max(bottom, s.second);
+    }
+    return rows;
+}
+
+// Whether the gap [x0, x1] of a line whose box is `line_box` lies on a gutter: a white stripe
+// of the gap runs down the page past rows of text on both of its sides. A wide word space of
+// justified type has other lines' letters under or over it within a few rows.
+bool is_gutter(const QuadTreeOfLines& tree, const TextElementCandidate* line, const Box& line_box, Span gap, double letter)
+{
+    // At least a few rows of a column on both sides, whatever the size of type.
+    constexpr int min_rows = 6;
+    const double reach = 4 * letter; // how near the stripe a row's letters end or begin
+    LetterBoxes found;
+    found.line = line;
+    // Rows of loose leading are four letters apart.
+    const double rows_reach = 4.0 * (min_rows + 1) * letter;
+    found.query = make_box(gap.x0 - reach, std::max(0.0, line_box.min_corner.y - rows_reach), gap.x1 + reach,
+                           line_box.max_corner.y + rows_reach);
+    tree.visit_intersecting_elements(found.query, found);
+    // The stripe: the widest part of the gap that the rows next to the line leave free.
+    std::vector<Span> near;
+    for (const Box& b : found.boxes)
+        if (b.max_corner.y > line_box.min_corner.y - 3 * letter && b.min_corner.y < line_box.max_corner.y + 3 * letter &&
+            b.max_corner.x > gap.x0 && b.min_corner.x < gap.x1)
+            near.push_back({b.min_corner.x, b.max_corner.x});
+    const Span free = widest_free(gap.x0, gap.x1, near);
+    if (free.x1 - free.x0 < 0.6 * letter)
+        return false;
+    // The stripe runs up and down until a letter crosses it.
+    const double middle = (line_box.min_corner.y + line_box.max_corner.y) / 2;
+    double top = found.query.min_corner.y, bottom = found.query.max_corner.y;
+    for (const Box& b : found.boxes) {
+        if (!(b.max_corner.x > free.x0 && b.min_corner.x < free.x1))
+            continue;
+        if ((b.min_corner.y + b.max_corner.y) / 2 < middle)
+            top = std::max(top, b.max_corner.y);
+        else
+            bottom = std::min(bottom, b.min_corner.y);
+    }
+    // Rows along it with letters that end at its left, and rows with letters that begin at its right.
+    std::vector<std::pair<double, double>> lefts, rights;
+    for (const Box& b : found.boxes) {
+        if (b.min_corner.y < top || b.max_corner.y > bottom)
+            continue;
+        const double c = (b.min_corner.y + b.max_corner.y) / 2;
+        if (c > line_box.min_corner.y && c < line_box.max_corner.y)
+            continue; // the line's own row
+        if (b.max_corner.x <= free.x0 && b.max_corner.x > free.x0 - reach)
+            lefts.push_back({b.min_corner.y, b.max_corner.y});
+        if (b.min_corner.x >= free.x1 && b.min_corner.x < free.x1 + reach)
+            rights.push_back({b.min_corner.y, b.max_corner.y});
+    }
+    return rows_of(lefts) >= min_rows && rows_of(rights) >= min_rows;
+}
+} // namespace
+
+void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) const
+{
+    if (direction == 1)
+        return;
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    std::vector<TextElementCandidate*> work(tree.lines.begin(), tree.lines.end());
+    // Each cut leaves two pieces of one element at least, so the walk ends.
+    while (!work.empty()) {
+        TextElementCandidate* head = work.back();
+        work.pop_back();
+        if (!tree.is_line(head) || head->nb_elems_in_line() < 2)
+            continue;
+        std::vector<TextElementCandidate*> elems;
+        std::vector<double> heights;
+        for (TextElementCandidate* e = head; e; e = e->next) {
+            elems.push_back(e);
+            heights.push_back(box_height(e->get_local_bounding_box()));
+        }
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+        // The letters' height, not the line's: a line joined across columns of offset
+        // baselines is taller.
+        const double letter = heights[heights.size() / 2];
+        std::stable_sort(elems.begin(), elems.end(), [](const TextElementCandidate* a, const TextElementCandidate* b) {
+            return a->get_local_bounding_box().min_corner.x < b->get_local_bounding_box().min_corner.x;
+        });
+        const Box line_box = head->get_global_bounding_box();
+        double reach = elems[0]->get_local_bounding_box().max_corner.x;
+        size_t cut = 0;
+        for (size_t k = 1; k < elems.size() && !cut; ++k) {
+            const Box& b = elems[k]->get_local_bounding_box();
+            const Span gap{reach, b.min_corner.x};
+            reach = std::max(reach, b.max_corner.x);
+            // A gutter is at least about a letter's height wide; a word space of justified type
+            // can be as wide, so the stripe decides.
+            if (gap.x1 - gap.x0 >= letter && is_gutter(tree, head, line_box, gap, letter))
+                cut = k;
+        }
+        if (!cut)
+            continue;
+        const std::vector<TextElementCandidate*> tail(elems.begin() + long(cut), elems.end());
+        for (TextElementCandidate* e : tail)
+            tree.disconnect_from_line(e, e->get_first_in_line());
+        TextElementCandidate* piece = tail[0];
+        tree.insert_line(piece);
+        for (size_t k = 1; k < tail.size(); ++k)
+            piece = tree.merge_in_reading_order(piece, tail[k], 2);
+        work.push_back(piece);
+        for (TextElementCandidate* e : elems)
+            if (tree.is_line(e) && e != piece)
+                work.push_back(e);
     }
 }
 

@@ -101,8 +101,12 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& lines)
             Block& last = blocks.back();
             std::vector<size_t> both = joined(last.members, band);
             const bool shared = !columns_of(both).empty();
+            // A band of lines side by side whose widths show no columns yet (a column's short
+            // last line beside the next column's first) waits for the bands below it rather
+            // than joining a full-width block above.
             if ((shared && (last.columns || band_columns)) ||
-                (!shared && !last.columns && !band_columns && gutters(lines, both, min_gutter).empty())) {
+                (!shared && !last.columns && !band_columns && gutters(lines, both, min_gutter).empty() &&
+                 gutters(lines, band, min_gutter).empty())) {
                 last.members = std::move(both);
                 last.columns = last.columns || band_columns;
                 continue;
@@ -145,6 +149,45 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& lines)
         order.insert(order.end(), b.members.begin(), b.members.end());
     }
     return order;
+}
+
+std::vector<LineId> lines_in_reading_order(const SegmentedText& text, size_t max_lines)
+{
+    std::vector<LineId> chain;
+    for (LineId id = text.get_first_line(); !id.is_null() && chain.size() < max_lines; id = text.get_next_line(id))
+        chain.push_back(id);
+    if (text.get_global_text_direction() != common::LEFT_TO_RIGTH || chain.size() < 2)
+        return chain;
+    std::vector<size_t> placed; // chain indices of the lines that take part in the order
+    std::vector<LineBox> boxes;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (text.is_dropcap(chain[i]))
+            continue;
+        const Box& b = text.get_bounding_box(chain[i]);
+        placed.push_back(i);
+        boxes.push_back({b.left(), b.top(), b.right(), b.bottom()});
+    }
+    std::vector<LineId> out;
+    out.reserve(chain.size());
+    // Drop capitals in front of the chain's first line that is no drop capital after them.
+    std::vector<std::vector<size_t>> capitals_before(chain.size() + 1);
+    for (size_t i = 0, pending = 0; i <= chain.size(); ++i) {
+        if (i < chain.size() && text.is_dropcap(chain[i]))
+            continue;
+        for (size_t k = pending; k < i; ++k)
+            capitals_before[i].push_back(k);
+        pending = i + 1;
+    }
+    auto put = [&](size_t i) {
+        for (size_t k : capitals_before[i])
+            out.push_back(chain[k]);
+        if (i < chain.size())
+            out.push_back(chain[i]);
+    };
+    for (size_t k : reading_order(boxes))
+        put(placed[k]);
+    put(chain.size());
+    return out;
 }
 
 } // namespace ocr_rnn
