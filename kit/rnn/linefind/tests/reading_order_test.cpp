@@ -32,6 +32,10 @@ TEST(ReadingOrder, ColumnsBlocksAndRows)
         {"right column shorter, left ends alone",
          {left(0), right(0), left(1), right(1), left(2), right(2), left(3), left(4)},
          {0, 2, 4, 6, 7, 1, 3, 5}},
+        // the right column opens with a paragraph's short last line beside the left's first
+        {"title, right column opens with a short line",
+         {full(0), left(2), right(2, 150), left(3), right(3), left(4), right(4)},
+         {0, 1, 3, 5, 2, 4, 6}},
         {"right column starts lower", {left(0), left(1), right(1), left(2), right(2), left(3), right(3)}, {0, 1, 3, 5, 2, 4, 6}},
         {"both columns break a paragraph on the same row",
          {left(0), right(0), left(2), right(2), left(3), right(3)},
