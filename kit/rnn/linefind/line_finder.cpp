@@ -275,6 +275,7 @@ void LineFinder::create_lines_from_text_element_candidates(QuadTreeOfLines& tree
     attach_marks(tree, direction);
     join_line_pieces(tree, direction);
     cut_lines_at_gutters(tree, direction);
+    join_pieces_across_word_spaces(tree, direction);
     remove_lines_not_text(tree);
 }
 
@@ -717,10 +718,14 @@ int rows_of(std::vector<std::pair<double, double>> spans)
     return rows;
 }
 
-// Whether the gap [x0, x1] of a line whose box is `line_box` lies on a gutter: a white stripe
-// of the gap runs down the page past rows of text on both of its sides. A wide word space of
-// justified type has other lines' letters under or over it within a few rows.
-bool is_gutter(const QuadTreeOfLines& tree, const TextElementCandidate* line, const Box& line_box, Span gap, double letter)
+// What runs through a gap [x0, x1] of a line whose box is `line_box`: a gutter (a white stripe
+// of the gap runs down the page past rows of text on both of its sides), text (letters of other
+// lines cross the stripe within a few rows: a wide word space of justified type), or neither
+// (a stripe past a few rows that ends in blank paper: too short to tell).
+enum class Through { gutter, text, unknown };
+
+Through what_runs_through(const QuadTreeOfLines& tree, const TextElementCandidate* line, const Box& line_box, Span gap,
+                          double letter)
 {
     // At least a few rows of a column on both sides, whatever the size of type.
     constexpr int min_rows = 6;
@@ -738,20 +743,33 @@ bool is_gutter(const QuadTreeOfLines& tree, const TextElementCandidate* line, co
         if (b.max_corner.y > line_box.min_corner.y - 3 * letter && b.min_corner.y < line_box.max_corner.y + 3 * letter &&
             b.max_corner.x > gap.x0 && b.min_corner.x < gap.x1)
             near.push_back({b.min_corner.x, b.max_corner.x});
-    const Span free = widest_free(gap.x0, gap.x1, near);
-    if (free.x1 - free.x0 < 0.6 * letter)
-        return false;
-    // The stripe runs up and down until a letter crosses it.
+    Span free = widest_free(gap.x0, gap.x1, near);
+    const double narrowest = 0.6 * letter;
+    if (free.x1 - free.x0 < narrowest)
+        return Through::text;
+    // The stripe runs up and down, narrowed by letters that reach into it, until it is too
+    // narrow.
     const double middle = (line_box.min_corner.y + line_box.max_corner.y) / 2;
+    std::vector<Box> above, below;
+    for (const Box& b : found.boxes)
+        ((b.min_corner.y + b.max_corner.y) / 2 < middle ? above : below).push_back(b);
+    std::sort(above.begin(), above.end(), [](const Box& a, const Box& b) { return a.max_corner.y > b.max_corner.y; });
+    std::sort(below.begin(), below.end(), [](const Box& a, const Box& b) { return a.min_corner.y < b.min_corner.y; });
     double top = found.query.min_corner.y, bottom = found.query.max_corner.y;
-    for (const Box& b : found.boxes) {
-        if (!(b.max_corner.x > free.x0 && b.min_corner.x < free.x1))
-            continue;
-        if ((b.min_corner.y + b.max_corner.y) / 2 < middle)
-            top = std::max(top, b.max_corner.y);
-        else
-            bottom = std::min(bottom, b.min_corner.y);
-    }
+    bool crossed = false;
+    for (int side = 0; side < 2; ++side)
+        for (const Box& b : side ? below : above) {
+            if (!(b.max_corner.x > free.x0 && b.min_corner.x < free.x1))
+                continue;
+            const Span left{free.x0, b.min_corner.x}, right{b.max_corner.x, free.x1};
+            const Span& wider = left.x1 - left.x0 >= right.x1 - right.x0 ? left : right;
+            if (wider.x1 - wider.x0 < narrowest) {
+                (side ? bottom : top) = side ? b.min_corner.y : b.max_corner.y;
+                crossed = true;
+                break;
+            }
+            free = wider;
+        }
     // Rows along it with letters that end at its left, and rows with letters that begin at its right.
     std::vector<std::pair<double, double>> lefts, rights;
     for (const Box& b : found.boxes) {
@@ -765,9 +783,94 @@ bool is_gutter(const QuadTreeOfLines& tree, const TextElementCandidate* line, co
         if (b.min_corner.x >= free.x1 && b.min_corner.x < free.x1 + reach)
             rights.push_back({b.min_corner.y, b.max_corner.y});
     }
-    return rows_of(lefts) >= min_rows && rows_of(rights) >= min_rows;
+    if (rows_of(lefts) >= min_rows && rows_of(rights) >= min_rows)
+        return Through::gutter;
+    return crossed ? Through::text : Through::unknown;
+}
+
+// The median height of a line's elements: its letters' height, not the line's (a line joined
+// across columns of offset baselines is taller).
+double letter_height(const TextElementCandidate* head)
+{
+    std::vector<double> heights;
+    for (const TextElementCandidate* e = head; e; e = e->next)
+        heights.push_back(box_height(e->get_local_bounding_box()));
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// Whether a letter of another line stands in the stretch between a line and the line after it
+// (whose letters all lie right of the stretch).
+bool something_between(const QuadTreeOfLines& tree, const TextElementCandidate* line, const Box& stretch)
+{
+    LetterBoxes found;
+    found.line = line;
+    found.query = stretch;
+    tree.visit_intersecting_elements(stretch, found);
+    return !found.boxes.empty();
 }
 } // namespace
+
+void LineFinder::join_pieces_across_word_spaces(QuadTreeOfLines& tree, int direction) const
+{
+    if (direction == 1)
+        return;
+    // Justified type in narrow columns spaces words by up to a few letter heights; a line cut at
+    // such a space reads as two lines of half a sentence. Past that reach, or over a gutter,
+    // the pieces stay apart.
+    constexpr double max_gap = 3.0;
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (TextElementCandidate& p : tree.elements) {
+            if (!tree.is_line(&p))
+                continue;
+            const Box g = p.get_global_bounding_box();
+            const double h = levelled_height(&p);
+            SimpleQuadTreeVisitor found;
+            tree.visit_intersecting_elements(make_box(g.max_corner.x, g.min_corner.y, g.max_corner.x + max_gap * h, g.max_corner.y), found);
+            TextElementCandidate* nearest = nullptr;
+            double nearest_gap = 0;
+            for (TextElementCandidate* q : found.visited) {
+                if (q == &p || !tree.is_line(q))
+                    continue;
+                const Box b = q->get_global_bounding_box();
+                const double gap = b.min_corner.x - g.max_corner.x;
+                const double hq = levelled_height(q);
+                const double hmin = std::min(h, hq), hmax = std::max(h, hq);
+                if (gap <= 0 || gap > max_gap * hmin || hmax > 1.5 * hmin)
+                    continue;
+                // On one row: the two boxes share most of their height.
+                const double shared = std::min(g.max_corner.y, b.max_corner.y) - std::max(g.min_corner.y, b.min_corner.y);
+                if (shared < 0.7 * hmin)
+                    continue;
+                if (!nearest || gap < nearest_gap)
+                    nearest = q, nearest_gap = gap;
+            }
+            if (!nearest)
+                continue;
+            TextElementCandidate* q = nearest;
+            const Box b = q->get_global_bounding_box();
+            const bool p_longer = p.nb_elems_in_line() >= q->nb_elems_in_line();
+            const TextElementCandidate& longer = p_longer ? p : *q;
+            const TextElementCandidate& shorter = p_longer ? *q : p;
+            float score = 0;
+            if (!longer.get_line_stats().is_likely_inside_line(shorter.get_line_stats().mean, score) ||
+                !longer.has_compatible_stroke_width(shorter, nullptr))
+                continue;
+            const Box stretch = make_box(g.max_corner.x + 1, std::max(g.min_corner.y, b.min_corner.y), b.min_corner.x - 1,
+                                         std::min(g.max_corner.y, b.max_corner.y));
+            if (something_between(tree, &p, stretch))
+                continue;
+            const double letter = std::max(letter_height(&p), letter_height(q));
+            // Only where other rows show the space is one of running text.
+            if (what_runs_through(tree, &p, g, Span{g.max_corner.x, b.min_corner.x}, letter) != Through::text)
+                continue;
+            tree.merge_in_reading_order(&p, q, 2);
+            joined = true;
+        }
+    }
+}
 
 void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) const
 {
@@ -803,7 +906,7 @@ void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) cons
             reach = std::max(reach, b.max_corner.x);
             // A gutter is at least about a letter's height wide; a word space of justified type
             // can be as wide, so the stripe decides.
-            if (gap.x1 - gap.x0 >= letter && is_gutter(tree, head, line_box, gap, letter))
+            if (gap.x1 - gap.x0 >= letter && what_runs_through(tree, head, line_box, gap, letter) == Through::gutter)
                 cut = k;
         }
         if (!cut)

@@ -52,6 +52,9 @@ public:
     // The probes that build lines reach a few letter heights to the right, further than a
     // narrow gutter is wide.
     void cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) const;
+    // Joins the pieces of a line of justified type cut at its wide word spaces: two lines on
+    // one row a few letter heights apart at most, with nothing between them, and no gutter.
+    void join_pieces_across_word_spaces(QuadTreeOfLines& tree, int direction) const;
     void remove_lines_not_text(QuadTreeOfLines& tree) const;
     void merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const;
     void create_basic_segmented_text(const common::Image& grey, const common::Image& binarized, int direction,
