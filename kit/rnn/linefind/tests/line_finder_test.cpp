@@ -472,6 +472,35 @@ TEST(Pages, LinesStopAtAColumnGutterAndCrossARiver)
     }
 }
 
+// A row of justified type whose word spaces are a letter height or two wide, amid rows of
+// ordinary spacing that run across its spaces, is one line, not one line a word.
+TEST(Pages, AJustifiedRowOfWideSpacesIsOneLine)
+{
+    init_font();
+    const int size = 10, rows = 9, pitch = 72, wide_row = 4;
+    for (int spaces : {1, 3, 5}) {
+        Stamped s{blank(2400, rows * pitch + 120), {}};
+        for (int r = 0; r < rows; ++r) {
+            const int y = 60 + r * pitch;
+            std::string text = std::string(sentences[r % 6]) + " " + sentences[(r + 1) % 6];
+            if (r == wide_row) {
+                text = sentences[r % 6];
+                for (size_t at = 0; (at = text.find(' ', at)) != std::string::npos; at += size_t(spaces))
+                    text.replace(at, 1, std::string(size_t(spaces), ' '));
+            }
+            common::print_text(s.page, text, {40.0, double(y)}, size, 0, "");
+            s.truth.push_back(ink_box(s.page, 0, y - pitch / 3, 2400, y + pitch * 2 / 3, 1));
+        }
+        BasicSegmentedText h, v;
+        std::shared_mutex mutex;
+        LineFinder(LineFinderSettings{}, mutex).segment(s.page, s.page, h, v);
+        const auto lines = found_lines(h);
+        EXPECT_EQ(lines.size(), s.truth.size()) << spaces << " spaces";
+        for (size_t i = 0; i < std::min(lines.size(), s.truth.size()); ++i)
+            EXPECT_GE(iou(lines[i], s.truth[i]), 0.75) << spaces << " spaces, line " << i;
+    }
+}
+
 TEST(Pages, BlankPageGivesClearedTextWithImagesAndDirection)
 {
     const BasicImage page = blank(300, 200);
