@@ -720,8 +720,8 @@ int rows_of(std::vector<std::pair<double, double>> spans)
 
 // What runs through a gap [x0, x1] of a line whose box is `line_box`: a gutter (a white stripe
 // of the gap runs down the page past rows of text on both of its sides), text (letters of other
-// lines cross the stripe within a few rows: a wide word space of justified type), or neither
-// (a stripe past a few rows that ends in blank paper: too short to tell).
+// lines cross the stripe within a few rows above and below: a wide word space of justified
+// type), or neither (too short a stripe to tell, or one that ends in blank paper).
 enum class Through { gutter, text, unknown };
 
 Through what_runs_through(const QuadTreeOfLines& tree, const TextElementCandidate* line, const Box& line_box, Span gap,
@@ -729,7 +729,7 @@ Through what_runs_through(const QuadTreeOfLines& tree, const TextElementCandidat
 {
     // At least a few rows of a column on both sides, whatever the size of type.
     constexpr int min_rows = 6;
-    const double reach = 4 * letter; // how near the stripe a row's letters end or begin
+    const double reach = 12 * letter; // how near the stripe a row's letters end or begin: ragged lines end short
     LetterBoxes found;
     found.line = line;
     // Rows of loose leading are four letters apart.
@@ -756,7 +756,9 @@ Through what_runs_through(const QuadTreeOfLines& tree, const TextElementCandidat
     std::sort(above.begin(), above.end(), [](const Box& a, const Box& b) { return a.max_corner.y > b.max_corner.y; });
     std::sort(below.begin(), below.end(), [](const Box& a, const Box& b) { return a.min_corner.y < b.min_corner.y; });
     double top = found.query.min_corner.y, bottom = found.query.max_corner.y;
-    bool crossed = false;
+    // Crossed within a few rows (of letters twice their height apart).
+    const double close = 8 * letter;
+    bool crossed_above = false, crossed_below = false;
     for (int side = 0; side < 2; ++side)
         for (const Box& b : side ? below : above) {
             if (!(b.max_corner.x > free.x0 && b.min_corner.x < free.x1))
@@ -765,7 +767,8 @@ Through what_runs_through(const QuadTreeOfLines& tree, const TextElementCandidat
             const Span& wider = left.x1 - left.x0 >= right.x1 - right.x0 ? left : right;
             if (wider.x1 - wider.x0 < narrowest) {
                 (side ? bottom : top) = side ? b.min_corner.y : b.max_corner.y;
-                crossed = true;
+                (side ? crossed_below : crossed_above) = side ? b.min_corner.y - line_box.max_corner.y < close
+                                                              : line_box.min_corner.y - b.max_corner.y < close;
                 break;
             }
             free = wider;
@@ -785,7 +788,7 @@ Through what_runs_through(const QuadTreeOfLines& tree, const TextElementCandidat
     }
     if (rows_of(lefts) >= min_rows && rows_of(rights) >= min_rows)
         return Through::gutter;
-    return crossed ? Through::text : Through::unknown;
+    return crossed_above && crossed_below ? Through::text : Through::unknown;
 }
 
 // The median height of a line's elements: its letters' height, not the line's (a line joined
