@@ -729,7 +729,7 @@ Through what_runs_through(const QuadTreeOfLines& tree, const TextElementCandidat
 {
     // At least a few rows of a column on both sides, whatever the size of type.
     constexpr int min_rows = 6;
-    const double reach = 12 * letter; // how near the stripe a row's letters end or begin: ragged lines end short
+    const double reach = 4 * letter; // how near the stripe a row's letters end or begin
     LetterBoxes found;
     found.line = line;
     // Rows of loose leading are four letters apart.
@@ -854,6 +854,13 @@ void LineFinder::join_pieces_across_word_spaces(QuadTreeOfLines& tree, int direc
                 continue;
             TextElementCandidate* q = nearest;
             const Box b = q->get_global_bounding_box();
+            // The letters on either side of the space share their row: on a turned page the
+            // boxes of lines of neighbouring rows overlap.
+            const Box& end = p.get_last_in_line()->get_local_bounding_box();
+            const Box& start = q->get_local_bounding_box();
+            if (std::min(end.max_corner.y, start.max_corner.y) - std::max(end.min_corner.y, start.min_corner.y) <
+                0.5 * std::min(box_height(end), box_height(start)))
+                continue;
             const bool p_longer = p.nb_elems_in_line() >= q->nb_elems_in_line();
             const TextElementCandidate& longer = p_longer ? p : *q;
             const TextElementCandidate& shorter = p_longer ? *q : p;
