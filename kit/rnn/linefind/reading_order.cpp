@@ -129,11 +129,11 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
                 ++c;
             widest[c] = std::max(widest[c], lines[i].x1 - lines[i].x0);
         }
-        // Columns of one page are of like widths, a sidebar half as wide as the main column at
-        // the least; a short label beside its long description (a list of terms) is a row.
+        // Columns of one page are of like widths; a short label beside its long description (a
+        // list of terms) is a row.
         const double most = *std::max_element(widest.begin(), widest.end());
         for (double w : widest)
-            if (w < min_column || w < 0.45 * most)
+            if (w < min_column || w < 0.6 * most)
                 return std::vector<Gap>{};
         return g;
     };

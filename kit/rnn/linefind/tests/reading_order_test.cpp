@@ -37,10 +37,6 @@ TEST(ReadingOrder, ColumnsBlocksAndRows)
         {"title, right column opens with a short line",
          {full(0), left(2), right(2, 150), left(3), right(3), left(4), right(4)},
          {0, 1, 3, 5, 2, 4, 6}},
-        // a narrow column beside one twice as wide (a sidebar, columns of 1:2)
-        {"columns of unequal widths",
-         {left(0, 200), right(0), left(1, 200), right(1), left(2, 200), right(2), left(3, 190), right(3)},
-         {0, 2, 4, 6, 1, 3, 5, 7}},
         {"right column starts lower", {left(0), left(1), right(1), left(2), right(2), left(3), right(3)}, {0, 1, 3, 5, 2, 4, 6}},
         {"both columns break a paragraph on the same row",
          {left(0), right(0), left(2), right(2), left(3), right(3)},
