@@ -9,6 +9,7 @@
 #include "look_alike_words.h"
 #include "model_files.h"
 #include "point_size.h"
+#include "reading_order.h"
 #include "segmented_text.h"
 #include "sentence_ends.h"
 #include "slashes.h"
@@ -1052,9 +1053,10 @@ void RnnLineRecognizer::run_line_by_line_ocr(
     };
     std::vector<Job> jobs;
     // Bounded walk: a malformed chain of lines cannot hold the read for ever. Every line keeps
-    // its number, read or not, so that debug files are named alike either way.
+    // its number, read or not, so that debug files are named alike either way. The segmentor's
+    // chain runs across side-by-side columns; the page is read column by column.
     bool afterDropcap = false;
-    for (auto id = text.get_first_line(); !id.is_null() && jobs.size() < 1000000; id = text.get_next_line(id)) {
+    for (const auto id : ocr_rnn::lines_in_reading_order(text, 1000000)) {
         const bool dropcap = text.is_dropcap(id);
         const int number = line_counter_++;
         if (!dropcap && !afterDropcap && !meets_line_regions(text.get_bounding_box(id)))

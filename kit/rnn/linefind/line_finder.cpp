@@ -274,6 +274,8 @@ void LineFinder::create_lines_from_text_element_candidates(QuadTreeOfLines& tree
     merge_sccs_close_enough(tree, direction);
     attach_marks(tree, direction);
     join_line_pieces(tree, direction);
+    cut_lines_at_gutters(tree, direction);
+    join_pieces_across_word_spaces(tree, direction);
     remove_lines_not_text(tree);
 }
 
@@ -658,6 +660,278 @@ void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
                 break;
             }
         }
+    }
+}
+
+namespace {
+struct Span {
+    double x0, x1;
+};
+
+// The widest stretch of [x0, x1] that none of `blocks` covers.
+Span widest_free(double x0, double x1, std::vector<Span> blocks)
+{
+    std::sort(blocks.begin(), blocks.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+    Span best{x0, x0};
+    double from = x0;
+    for (const Span& b : blocks) {
+        if (b.x0 > from && std::min(b.x0, x1) - from > best.x1 - best.x0)
+            best = {from, std::min(b.x0, x1)};
+        from = std::max(from, b.x1);
+        if (from >= x1)
+            break;
+    }
+    if (x1 - from > best.x1 - best.x0)
+        best = {from, x1};
+    return best;
+}
+
+// The letter boxes of the lines other than `line` that meet a query box.
+struct LetterBoxes : CandidateVisitor {
+    const TextElementCandidate* line = nullptr;
+    Box query;
+    std::vector<Box> boxes;
+    void visit_element(TextElementCandidate* const& head) override
+    {
+        if (head == line)
+            return;
+        for (const TextElementCandidate* e = head; e; e = e->next) {
+            const Box& b = e->get_local_bounding_box();
+            if (b.max_corner.y > query.min_corner.y && b.min_corner.y < query.max_corner.y &&
+                b.max_corner.x > query.min_corner.x && b.min_corner.x < query.max_corner.x)
+                boxes.push_back(b);
+        }
+    }
+};
+
+// How many rows (runs of overlapping spans down the page) the spans fill.
+int rows_of(std::vector<std::pair<double, double>> spans)
+{
+    std::sort(spans.begin(), spans.end());
+    int rows = 0;
+    double bottom = -1e300;
+    for (const auto& s : spans) {
+        if (s.first >= bottom)
+            ++rows;
+        bottom = std::max(bottom, s.second);
+    }
+    return rows;
+}
+
+// What runs through a gap [x0, x1] of a line whose box is `line_box`: a gutter (a white stripe
+// of the gap runs down the page past rows of text on both of its sides), text (letters of other
+// lines cross the stripe within a few rows above and below: a wide word space of justified
+// type), or neither (too short a stripe to tell, or one that ends in blank paper).
+enum class Through { gutter, text, unknown };
+
+Through what_runs_through(const QuadTreeOfLines& tree, const TextElementCandidate* line, const Box& line_box, Span gap,
+                          double letter)
+{
+    // At least a few rows of a column on both sides, whatever the size of type.
+    constexpr int min_rows = 6;
+    const double reach = 4 * letter; // how near the stripe a row's letters end or begin
+    LetterBoxes found;
+    found.line = line;
+    // Rows of loose leading are four letters apart.
+    const double rows_reach = 4.0 * (min_rows + 1) * letter;
+    found.query = make_box(gap.x0 - reach, std::max(0.0, line_box.min_corner.y - rows_reach), gap.x1 + reach,
+                           line_box.max_corner.y + rows_reach);
+    tree.visit_intersecting_elements(found.query, found);
+    // The stripe: the widest part of the gap that the rows next to the line leave free.
+    std::vector<Span> near;
+    for (const Box& b : found.boxes)
+        if (b.max_corner.y > line_box.min_corner.y - 3 * letter && b.min_corner.y < line_box.max_corner.y + 3 * letter &&
+            b.max_corner.x > gap.x0 && b.min_corner.x < gap.x1)
+            near.push_back({b.min_corner.x, b.max_corner.x});
+    Span free = widest_free(gap.x0, gap.x1, near);
+    const double narrowest = 0.6 * letter;
+    if (free.x1 - free.x0 < narrowest)
+        return Through::text;
+    // The stripe runs up and down, narrowed by letters that reach into it, until it is too
+    // narrow.
+    const double middle = (line_box.min_corner.y + line_box.max_corner.y) / 2;
+    std::vector<Box> above, below;
+    for (const Box& b : found.boxes)
+        ((b.min_corner.y + b.max_corner.y) / 2 < middle ? above : below).push_back(b);
+    std::sort(above.begin(), above.end(), [](const Box& a, const Box& b) { return a.max_corner.y > b.max_corner.y; });
+    std::sort(below.begin(), below.end(), [](const Box& a, const Box& b) { return a.min_corner.y < b.min_corner.y; });
+    double top = found.query.min_corner.y, bottom = found.query.max_corner.y;
+    // Crossed within a few rows (of letters twice their height apart).
+    const double close = 8 * letter;
+    bool crossed_above = false, crossed_below = false;
+    for (int side = 0; side < 2; ++side)
+        for (const Box& b : side ? below : above) {
+            if (!(b.max_corner.x > free.x0 && b.min_corner.x < free.x1))
+                continue;
+            const Span left{free.x0, b.min_corner.x}, right{b.max_corner.x, free.x1};
+            const Span& wider = left.x1 - left.x0 >= right.x1 - right.x0 ? left : right;
+            if (wider.x1 - wider.x0 < narrowest) {
+                (side ? bottom : top) = side ? b.min_corner.y : b.max_corner.y;
+                (side ? crossed_below : crossed_above) = side ? b.min_corner.y - line_box.max_corner.y < close
+                                                              : line_box.min_corner.y - b.max_corner.y < close;
+                break;
+            }
+            free = wider;
+        }
+    // Rows along it with letters that end at its left, and rows with letters that begin at its right.
+    std::vector<std::pair<double, double>> lefts, rights;
+    for (const Box& b : found.boxes) {
+        if (b.min_corner.y < top || b.max_corner.y > bottom)
+            continue;
+        const double c = (b.min_corner.y + b.max_corner.y) / 2;
+        if (c > line_box.min_corner.y && c < line_box.max_corner.y)
+            continue; // the line's own row
+        if (b.max_corner.x <= free.x0 && b.max_corner.x > free.x0 - reach)
+            lefts.push_back({b.min_corner.y, b.max_corner.y});
+        if (b.min_corner.x >= free.x1 && b.min_corner.x < free.x1 + reach)
+            rights.push_back({b.min_corner.y, b.max_corner.y});
+    }
+    if (rows_of(lefts) >= min_rows && rows_of(rights) >= min_rows)
+        return Through::gutter;
+    return crossed_above && crossed_below ? Through::text : Through::unknown;
+}
+
+// The median height of a line's elements: its letters' height, not the line's (a line joined
+// across columns of offset baselines is taller).
+double letter_height(const TextElementCandidate* head)
+{
+    std::vector<double> heights;
+    for (const TextElementCandidate* e = head; e; e = e->next)
+        heights.push_back(box_height(e->get_local_bounding_box()));
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// Whether a letter of another line stands in the stretch between a line and the line after it
+// (whose letters all lie right of the stretch).
+bool something_between(const QuadTreeOfLines& tree, const TextElementCandidate* line, const Box& stretch)
+{
+    LetterBoxes found;
+    found.line = line;
+    found.query = stretch;
+    tree.visit_intersecting_elements(stretch, found);
+    return !found.boxes.empty();
+}
+} // namespace
+
+void LineFinder::join_pieces_across_word_spaces(QuadTreeOfLines& tree, int direction) const
+{
+    if (direction == 1)
+        return;
+    // Justified type in narrow columns spaces words by up to a few letter heights; a line cut at
+    // such a space reads as two lines of half a sentence. Past that reach, or over a gutter,
+    // the pieces stay apart.
+    constexpr double max_gap = 3.0;
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (TextElementCandidate& p : tree.elements) {
+            if (!tree.is_line(&p))
+                continue;
+            const Box g = p.get_global_bounding_box();
+            const double h = levelled_height(&p);
+            SimpleQuadTreeVisitor found;
+            tree.visit_intersecting_elements(make_box(g.max_corner.x, g.min_corner.y, g.max_corner.x + max_gap * h, g.max_corner.y), found);
+            TextElementCandidate* nearest = nullptr;
+            double nearest_gap = 0;
+            for (TextElementCandidate* q : found.visited) {
+                if (q == &p || !tree.is_line(q))
+                    continue;
+                const Box b = q->get_global_bounding_box();
+                const double gap = b.min_corner.x - g.max_corner.x;
+                const double hq = levelled_height(q);
+                const double hmin = std::min(h, hq), hmax = std::max(h, hq);
+                if (gap <= 0 || gap > max_gap * hmin || hmax > 1.5 * hmin)
+                    continue;
+                // On one row: the two boxes share most of their height.
+                const double shared = std::min(g.max_corner.y, b.max_corner.y) - std::max(g.min_corner.y, b.min_corner.y);
+                if (shared < 0.7 * hmin)
+                    continue;
+                if (!nearest || gap < nearest_gap)
+                    nearest = q, nearest_gap = gap;
+            }
+            if (!nearest)
+                continue;
+            TextElementCandidate* q = nearest;
+            const Box b = q->get_global_bounding_box();
+            // The letters on either side of the space share their row: on a turned page the
+            // boxes of lines of neighbouring rows overlap.
+            const Box& end = p.get_last_in_line()->get_local_bounding_box();
+            const Box& start = q->get_local_bounding_box();
+            if (std::min(end.max_corner.y, start.max_corner.y) - std::max(end.min_corner.y, start.min_corner.y) <
+                0.5 * std::min(box_height(end), box_height(start)))
+                continue;
+            const bool p_longer = p.nb_elems_in_line() >= q->nb_elems_in_line();
+            const TextElementCandidate& longer = p_longer ? p : *q;
+            const TextElementCandidate& shorter = p_longer ? *q : p;
+            float score = 0;
+            if (!longer.get_line_stats().is_likely_inside_line(shorter.get_line_stats().mean, score) ||
+                !longer.has_compatible_stroke_width(shorter, nullptr))
+                continue;
+            const Box stretch = make_box(g.max_corner.x + 1, std::max(g.min_corner.y, b.min_corner.y), b.min_corner.x - 1,
+                                         std::min(g.max_corner.y, b.max_corner.y));
+            if (something_between(tree, &p, stretch))
+                continue;
+            const double letter = std::max(letter_height(&p), letter_height(q));
+            // Only where other rows show the space is one of running text.
+            if (what_runs_through(tree, &p, g, Span{g.max_corner.x, b.min_corner.x}, letter) != Through::text)
+                continue;
+            tree.merge_in_reading_order(&p, q, 2);
+            joined = true;
+        }
+    }
+}
+
+void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) const
+{
+    if (direction == 1)
+        return;
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    std::vector<TextElementCandidate*> work(tree.lines.begin(), tree.lines.end());
+    // Each cut leaves two pieces of one element at least, so the walk ends.
+    while (!work.empty()) {
+        TextElementCandidate* head = work.back();
+        work.pop_back();
+        if (!tree.is_line(head) || head->nb_elems_in_line() < 2)
+            continue;
+        std::vector<TextElementCandidate*> elems;
+        std::vector<double> heights;
+        for (TextElementCandidate* e = head; e; e = e->next) {
+            elems.push_back(e);
+            heights.push_back(box_height(e->get_local_bounding_box()));
+        }
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+        // The letters' height, not the line's: a line joined across columns of offset
+        // baselines is taller.
+        const double letter = heights[heights.size() / 2];
+        std::stable_sort(elems.begin(), elems.end(), [](const TextElementCandidate* a, const TextElementCandidate* b) {
+            return a->get_local_bounding_box().min_corner.x < b->get_local_bounding_box().min_corner.x;
+        });
+        const Box line_box = head->get_global_bounding_box();
+        double reach = elems[0]->get_local_bounding_box().max_corner.x;
+        size_t cut = 0;
+        for (size_t k = 1; k < elems.size() && !cut; ++k) {
+            const Box& b = elems[k]->get_local_bounding_box();
+            const Span gap{reach, b.min_corner.x};
+            reach = std::max(reach, b.max_corner.x);
+            // A gutter is at least about a letter's height wide; a word space of justified type
+            // can be as wide, so the stripe decides.
+            if (gap.x1 - gap.x0 >= letter && what_runs_through(tree, head, line_box, gap, letter) == Through::gutter)
+                cut = k;
+        }
+        if (!cut)
+            continue;
+        const std::vector<TextElementCandidate*> tail(elems.begin() + long(cut), elems.end());
+        for (TextElementCandidate* e : tail)
+            tree.disconnect_from_line(e, e->get_first_in_line());
+        TextElementCandidate* piece = tail[0];
+        tree.insert_line(piece);
+        for (size_t k = 1; k < tail.size(); ++k)
+            piece = tree.merge_in_reading_order(piece, tail[k], 2);
+        work.push_back(piece);
+        for (TextElementCandidate* e : elems)
+            if (tree.is_line(e) && e != piece)
+                work.push_back(e);
     }
 }
 

@@ -47,6 +47,14 @@ public:
     // for the stroke-width tests) to the line on whose band they sit, so that they neither stand
     // as lines of their own nor widen the space that join_line_pieces bridges.
     void attach_marks(QuadTreeOfLines& tree, int direction) const;
+    // Cuts a line where it crosses a column gutter: a gap in the line through which a white
+    // stripe runs down the page, past lines above and below that have text on both sides of it.
+    // The probes that build lines reach a few letter heights to the right, further than a
+    // narrow gutter is wide.
+    void cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) const;
+    // Joins the pieces of a line of justified type cut at its wide word spaces: two lines on
+    // one row a few letter heights apart at most, with nothing between them, and no gutter.
+    void join_pieces_across_word_spaces(QuadTreeOfLines& tree, int direction) const;
     void remove_lines_not_text(QuadTreeOfLines& tree) const;
     void merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const;
     void create_basic_segmented_text(const common::Image& grey, const common::Image& binarized, int direction,

@@ -33,17 +33,68 @@ std::vector<size_t> joined(const std::vector<size_t>& a, const std::vector<size_
     return out;
 }
 
+// How far a page's margins lean: the drift in x per row down the page of the left ends of
+// runs of lines that start one under the other (each within half a line height in x of the
+// one above, at most two and a half line heights below it), the median of the runs of five
+// lines or more. A page scanned a degree or two askew shifts a column by more than its gutter
+// from top to bottom; the letters' own side bearings shift a line's start by a pixel or two,
+// so a lean below a quarter of a degree is none.
+double margin_lean(const std::vector<LineBox>& lines, double h)
+{
+    auto next_below = [&](size_t i) {
+        size_t best = lines.size();
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const double dy = lines[j].y0 - lines[i].y0;
+            if (j == i || dy < 0.5 * h || dy > 2.5 * h || std::abs(lines[j].x0 - lines[i].x0) > 0.5 * h)
+                continue;
+            if (best == lines.size() || dy < lines[best].y0 - lines[i].y0)
+                best = j;
+        }
+        return best;
+    };
+    std::vector<size_t> below(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        below[i] = next_below(i);
+    std::vector<double> leans;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        size_t end = i;
+        int steps = 0;
+        for (; steps < 12 && below[end] < lines.size(); ++steps)
+            end = below[end];
+        if (steps >= 4)
+            leans.push_back((lines[end].x0 - lines[i].x0) / (lines[end].y0 - lines[i].y0));
+    }
+    if (leans.size() < 3)
+        return 0;
+    std::nth_element(leans.begin(), leans.begin() + long(leans.size() / 2), leans.end());
+    const double lean = leans[leans.size() / 2];
+    return std::abs(lean) < 0.0044 ? 0 : lean;
+}
+
 } // namespace
 
-std::vector<size_t> reading_order(const std::vector<LineBox>& lines)
+std::vector<size_t> reading_order(const std::vector<LineBox>& given)
 {
-    if (lines.empty())
+    if (given.empty())
         return {};
-    std::vector<double> heights;
-    for (const LineBox& l : lines)
-        heights.push_back(std::max(1.0, l.y1 - l.y0));
-    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-    const double h = heights[heights.size() / 2];
+    auto median_height = [](const std::vector<LineBox>& boxes) {
+        std::vector<double> heights;
+        for (const LineBox& l : boxes)
+            heights.push_back(std::max(1.0, l.y1 - l.y0));
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+        return heights[heights.size() / 2];
+    };
+    // The boxes as on the page set straight, so that a column's lines keep its gutter free: a
+    // turned line's box is also taller than its letters by its slope across its width.
+    std::vector<LineBox> lines = given;
+    if (const double lean = margin_lean(given, median_height(given)); lean != 0)
+        for (LineBox& l : lines) {
+            const double middle = (l.y0 + l.y1) / 2, shift = lean * middle;
+            const double half = std::max(0.5, (l.y1 - l.y0 - std::abs(lean) * (l.x1 - l.x0)) / 2);
+            l.x0 -= shift, l.x1 -= shift;
+            l.y0 = std::max(l.y0, middle - half), l.y1 = std::min(l.y1, middle + half);
+        }
+    const double h = median_height(lines);
     // A gutter is wider than a line is high; a column is wide enough to hold running text
     // (a table's narrow cells side by side stay rows).
     const double min_gutter = 0.8 * h, min_column = 5.0 * h;
@@ -101,8 +152,12 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& lines)
             Block& last = blocks.back();
             std::vector<size_t> both = joined(last.members, band);
             const bool shared = !columns_of(both).empty();
+            // A band of lines side by side whose widths show no columns yet (a column's short
+            // last line beside the next column's first) waits for the bands below it rather
+            // than joining a full-width block above.
             if ((shared && (last.columns || band_columns)) ||
-                (!shared && !last.columns && !band_columns && gutters(lines, both, min_gutter).empty())) {
+                (!shared && !last.columns && !band_columns && gutters(lines, both, min_gutter).empty() &&
+                 gutters(lines, band, min_gutter).empty())) {
                 last.members = std::move(both);
                 last.columns = last.columns || band_columns;
                 continue;
@@ -145,6 +200,45 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& lines)
         order.insert(order.end(), b.members.begin(), b.members.end());
     }
     return order;
+}
+
+std::vector<LineId> lines_in_reading_order(const SegmentedText& text, size_t max_lines)
+{
+    std::vector<LineId> chain;
+    for (LineId id = text.get_first_line(); !id.is_null() && chain.size() < max_lines; id = text.get_next_line(id))
+        chain.push_back(id);
+    if (text.get_global_text_direction() != common::LEFT_TO_RIGTH || chain.size() < 2)
+        return chain;
+    std::vector<size_t> placed; // chain indices of the lines that take part in the order
+    std::vector<LineBox> boxes;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (text.is_dropcap(chain[i]))
+            continue;
+        const Box& b = text.get_bounding_box(chain[i]);
+        placed.push_back(i);
+        boxes.push_back({b.left(), b.top(), b.right(), b.bottom()});
+    }
+    std::vector<LineId> out;
+    out.reserve(chain.size());
+    // Drop capitals in front of the chain's first line that is no drop capital after them.
+    std::vector<std::vector<size_t>> capitals_before(chain.size() + 1);
+    for (size_t i = 0, pending = 0; i <= chain.size(); ++i) {
+        if (i < chain.size() && text.is_dropcap(chain[i]))
+            continue;
+        for (size_t k = pending; k < i; ++k)
+            capitals_before[i].push_back(k);
+        pending = i + 1;
+    }
+    auto put = [&](size_t i) {
+        for (size_t k : capitals_before[i])
+            out.push_back(chain[k]);
+        if (i < chain.size())
+            out.push_back(chain[i]);
+    };
+    for (size_t k : reading_order(boxes))
+        put(placed[k]);
+    put(chain.size());
+    return out;
 }
 
 } // namespace ocr_rnn

@@ -4,6 +4,8 @@
 // lines leave one or more vertical gutters free is read column by column, left to right.
 #pragma once
 
+#include "segmented_text.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -16,5 +18,10 @@ struct LineBox {
 // The indices of `lines` in reading order (left-to-right text). Lines of one block or column
 // keep the order they are given in.
 std::vector<size_t> reading_order(const std::vector<LineBox>& lines);
+
+// The lines of a segmented text's chain (at most max_lines of them) in reading order when its
+// text runs left to right, in the chain's order otherwise. A drop capital stays right before
+// the line that followed it, the line it is joined to.
+std::vector<LineId> lines_in_reading_order(const SegmentedText& text, size_t max_lines);
 
 } // namespace ocr_rnn

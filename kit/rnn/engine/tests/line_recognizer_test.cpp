@@ -83,18 +83,40 @@ public:
             while (end < binary.height() && rows[size_t(end)])
                 ++end;
             const int top = std::max(0, y - 4), bottom = std::min(binary.height(), end + 4);
-            ocr_rnn::BasicSegmentedLine line;
-            line.bounding_box = ocr::Box(binary.width(), bottom, 0, top);
-            line.statistical_box = line.bounding_box;
-            common::BoxedImage view(const_cast<common::Image&>(binary), line.bounding_box);
-            line.image = boost::make_shared<common::BasicImage>(static_cast<const common::Image&>(view));
-            line.image->set_resolution(300, 300); // as segmentors make them; the engine sets the page's
-            line.next_line = -1;
-            line.is_inverted = invert_first && text_->lines.empty();
-            line.is_dropcap = int(text_->lines.size()) == dropcap_line;
-            if (!text_->lines.empty())
-                text_->lines.back().next_line = int(text_->lines.size());
-            text_->lines.push_back(line);
+            // The band whole, or cut at every run of blank columns wider than column_gap.
+            std::vector<std::pair<int, int>> spans;
+            if (column_gap <= 0) {
+                spans.push_back({ 0, binary.width() });
+            } else {
+                int x0 = -1, blank = 0;
+                for (int x = 0; x <= binary.width(); ++x) {
+                    bool ink = false;
+                    for (int yy = y; x < binary.width() && yy < end && !ink; ++yy)
+                        ink = binary.get_pixel(x, yy) != 0;
+                    if (ink) {
+                        if (x0 < 0)
+                            x0 = x;
+                        blank = 0;
+                    } else if (x0 >= 0 && (++blank > column_gap || x == binary.width())) {
+                        spans.push_back({ std::max(0, x0 - 4), std::min(binary.width(), x - blank + 5) });
+                        x0 = -1;
+                    }
+                }
+            }
+            for (const auto& [left, right] : spans) {
+                ocr_rnn::BasicSegmentedLine line;
+                line.bounding_box = ocr::Box(right, bottom, left, top);
+                line.statistical_box = line.bounding_box;
+                common::BoxedImage view(const_cast<common::Image&>(binary), line.bounding_box);
+                line.image = boost::make_shared<common::BasicImage>(static_cast<const common::Image&>(view));
+                line.image->set_resolution(300, 300); // as segmentors make them; the engine sets the page's
+                line.next_line = -1;
+                line.is_inverted = invert_first && text_->lines.empty();
+                line.is_dropcap = int(text_->lines.size()) == dropcap_line;
+                if (!text_->lines.empty())
+                    text_->lines.back().next_line = int(text_->lines.size());
+                text_->lines.push_back(line);
+            }
             y = end;
         }
         return text_.get();
@@ -106,6 +128,7 @@ public:
 
     bool invert_first = false;
     int dropcap_line = -1; // the band cut as a line of drop capitals
+    int column_gap = 0; // cuts a band into lines side by side at blank runs wider than this
     mutable std::shared_ptr<ocr_rnn::BasicSegmentedText> text_;
 };
 
@@ -287,6 +310,51 @@ TEST_F(LineRecognizer, PagesReadTheSameOnOneAndFourThreadsInReadingOrder)
         ++k;
     }
     EXPECT_EQ(texts[0], texts[1]);
+}
+
+// A page's lines side by side, chained row by row as a segmentor cuts them, are read column by
+// column; cells too narrow for running text stay rows.
+TEST_F(LineRecognizer, APageIsReadColumnByColumn)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> rows; // bars of each line, left to right
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        { "two columns", { { 8, 11 }, { 9, 12 }, { 10, 13 } }, L"8|9|10|11|12|13" },
+        { "three columns", { { 9, 10, 11 }, { 11, 9, 10 }, { 10, 11, 9 } }, L"9|11|10|10|9|11|11|10|9" },
+        { "narrow cells", { { 1, 2 }, { 2, 1 }, { 1, 1 } }, L"1|2|2|1|1|1" },
+    };
+    for (const Case& c : cases) {
+        // Columns 14 bars wide, 3 bars of paper between them; rows 60 px apart.
+        const int dpi = 200, width = 20 + 17 * 30 * int(c.rows[0].size()), height = 60 * int(c.rows.size()) + 20;
+        common::BasicImage binary(common::ImageSize { width, height }, common::IMAGE_TYPE_BINARY, dpi, dpi);
+        common::BasicImage grey(common::ImageSize { width, height }, common::IMAGE_TYPE_GREY, dpi, dpi);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                grey.set_pixel(x, y, 255);
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            for (size_t col = 0; col < c.rows[r].size(); ++col)
+                for (int k = 0; k < c.rows[r][col]; ++k)
+                    for (int y = 20 + 60 * int(r); y < 60 + 60 * int(r); ++y)
+                        for (int x = 20 + 17 * 30 * int(col) + 30 * k, e = x + 12; x < e; ++x) {
+                            binary.set_pixel(x, y, 1);
+                            grey.set_pixel(x, y, 0);
+                        }
+        auto engine = make_engine(files);
+        auto segmentor = boost::make_shared<BandSegmentor>();
+        segmentor->column_gap = 40;
+        engine->segmentor = segmentor;
+        common::DummyProgressMonitor progress;
+        ocr::MetaData metadata;
+        std::wstring counts;
+        const auto result = engine->read(grey, binary, progress, metadata);
+        const auto zone = result->get_first_text_zone(result->get_first_page());
+        for (auto l = result->get_first_line(zone); !l.is_null(); l = result->get_next_line(l))
+            counts += (counts.empty() ? L"" : L"|") + std::to_wstring(result->get_value(l).size());
+        EXPECT_EQ(counts, c.expected) << c.name;
+    }
 }
 
 // A read given regions reads the lines meeting them as a whole read reads them, and leaves the

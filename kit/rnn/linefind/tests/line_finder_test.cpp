@@ -407,6 +407,100 @@ TEST(Pages, NarrowGutterKeepsColumnsApart)
         EXPECT_GE(iou(lines[i], s.truth[i]), 0.75) << "line " << i;
 }
 
+// Two columns a narrow gutter apart: every row's line of each column is found on its own,
+// however close the columns stand (the line probes reach across a gutter narrower than a
+// letter or two). One column whose rows leave a space as wide at one place for a few rows
+// only (a river of justified type) keeps its lines whole.
+TEST(Pages, LinesStopAtAColumnGutterAndCrossARiver)
+{
+    init_font();
+    const int size = 10, rows = 10, pitch = 72;
+    struct Case {
+        const char* name;
+        double gutter;  // in letter heights (the stamped rows' ink height)
+        int river_rows; // one column: rows with the gap, the others run across it; 0: two columns
+    };
+    const Case cases[] = {
+        {"gutter of 0.6 letter heights", 0.6, 0},
+        {"gutter of 0.9 letter heights", 0.9, 0},
+        {"gutter of 1.2 letter heights", 1.2, 0},
+        {"river over three rows", 0.6, 3},
+        {"river over five rows", 0.6, 5},
+    };
+    // The column: as wide as the widest sentence.
+    double column = 0, letter = 0;
+    for (const char* text : sentences) {
+        BasicImage probe = blank(2400, 200);
+        common::print_text(probe, text, {40.0, 60.0}, size, 0, "");
+        const BasicBox<double> ink = ink_box(probe, 0, 0, 2400, 200, 1);
+        column = std::max(column, ink.max_corner.x - 40);
+        letter = std::max(letter, ink.max_corner.y - ink.min_corner.y);
+    }
+    for (const Case& c : cases) {
+        Stamped s{blank(2400, rows * pitch + 120), {}};
+        const double right_x0 = 40 + column + c.gutter * letter;
+        for (int r = 0; r < rows; ++r) {
+            const int y = 60 + r * pitch;
+            // The rows of a river: the widest sentence on the left, so that the gap is as narrow
+            // as the gutter on each of them.
+            const int k = c.river_rows ? 1 : r % 6;
+            const std::string left = sentences[k], right = sentences[(k + 1) % 6];
+            if (c.river_rows && !(r >= 3 && r < 3 + c.river_rows)) {
+                common::print_text(s.page, left + " " + right, {40.0, double(y)}, size, 0, "");
+                s.truth.push_back(ink_box(s.page, 0, y - pitch / 3, 2400, y + pitch * 2 / 3, 1));
+                continue;
+            }
+            common::print_text(s.page, left, {40.0, double(y)}, size, 0, "");
+            const BasicBox<double> l = ink_box(s.page, 0, y - pitch / 3, int(right_x0) - 2, y + pitch * 2 / 3, 1);
+            common::print_text(s.page, right, {right_x0, double(y)}, size, 0, "");
+            const BasicBox<double> rb = ink_box(s.page, int(right_x0) - 2, y - pitch / 3, 2400, y + pitch * 2 / 3, 1);
+            if (c.river_rows) {
+                s.truth.push_back(BasicBox<double>(rb.max_corner.x, std::max(l.max_corner.y, rb.max_corner.y), l.min_corner.x,
+                                                   std::min(l.min_corner.y, rb.min_corner.y)));
+            } else {
+                s.truth.push_back(l);
+                s.truth.push_back(rb);
+            }
+        }
+        BasicSegmentedText h, v;
+        std::shared_mutex mutex;
+        LineFinder(LineFinderSettings{}, mutex).segment(s.page, s.page, h, v);
+        const auto lines = found_lines(h);
+        EXPECT_EQ(lines.size(), s.truth.size()) << c.name;
+        for (size_t i = 0; i < std::min(lines.size(), s.truth.size()); ++i)
+            EXPECT_GE(iou(lines[i], s.truth[i]), 0.75) << c.name << ", line " << i;
+    }
+}
+
+// A row of justified type whose word spaces are a letter height or two wide, amid rows of
+// ordinary spacing that run across its spaces, is one line, not one line a word.
+TEST(Pages, AJustifiedRowOfWideSpacesIsOneLine)
+{
+    init_font();
+    const int size = 10, rows = 9, pitch = 72, wide_row = 4;
+    for (int spaces : {1, 3, 5}) {
+        Stamped s{blank(2400, rows * pitch + 120), {}};
+        for (int r = 0; r < rows; ++r) {
+            const int y = 60 + r * pitch;
+            std::string text = std::string(sentences[r % 6]) + " " + sentences[(r + 1) % 6];
+            if (r == wide_row) {
+                text = sentences[r % 6];
+                for (size_t at = 0; (at = text.find(' ', at)) != std::string::npos; at += size_t(spaces))
+                    text.replace(at, 1, std::string(size_t(spaces), ' '));
+            }
+            common::print_text(s.page, text, {40.0, double(y)}, size, 0, "");
+            s.truth.push_back(ink_box(s.page, 0, y - pitch / 3, 2400, y + pitch * 2 / 3, 1));
+        }
+        BasicSegmentedText h, v;
+        std::shared_mutex mutex;
+        LineFinder(LineFinderSettings{}, mutex).segment(s.page, s.page, h, v);
+        const auto lines = found_lines(h);
+        EXPECT_EQ(lines.size(), s.truth.size()) << spaces << " spaces";
+        for (size_t i = 0; i < std::min(lines.size(), s.truth.size()); ++i)
+            EXPECT_GE(iou(lines[i], s.truth[i]), 0.75) << spaces << " spaces, line " << i;
+    }
+}
+
 TEST(Pages, BlankPageGivesClearedTextWithImagesAndDirection)
 {
     const BasicImage page = blank(300, 200);

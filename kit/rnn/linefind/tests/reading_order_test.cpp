@@ -2,6 +2,7 @@
 // paragraphs where they stand, one-column pages and narrow side-by-side cells as they came.
 #include "reading_order.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -32,6 +33,10 @@ TEST(ReadingOrder, ColumnsBlocksAndRows)
         {"right column shorter, left ends alone",
          {left(0), right(0), left(1), right(1), left(2), right(2), left(3), left(4)},
          {0, 2, 4, 6, 7, 1, 3, 5}},
+        // the right column opens with a paragraph's short last line beside the left's first
+        {"title, right column opens with a short line",
+         {full(0), left(2), right(2, 150), left(3), right(3), left(4), right(4)},
+         {0, 1, 3, 5, 2, 4, 6}},
         {"right column starts lower", {left(0), left(1), right(1), left(2), right(2), left(3), right(3)}, {0, 1, 3, 5, 2, 4, 6}},
         {"both columns break a paragraph on the same row",
          {left(0), right(0), left(2), right(2), left(3), right(3)},
@@ -64,6 +69,26 @@ TEST(ReadingOrder, ColumnsBlocksAndRows)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ocr_rnn::reading_order(c.lines), c.order) << c.name;
+}
+
+// A page turned a few degrees: each column's lines start further left row by row, by more than
+// the gutter from the top to the bottom, and each line's box is as tall as its slope makes it.
+TEST(ReadingOrder, ColumnsOfATurnedPage)
+{
+    for (double lean : {-0.05, -0.03, 0.0, 0.03, 0.05}) {
+        std::vector<LineBox> lines;
+        std::vector<size_t> left_first, right_then;
+        const int rows = 40;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 2; ++c) {
+                const double y = 100 + 28.0 * r, x = 100 + 430.0 * c - lean * y;
+                (c ? right_then : left_first).push_back(lines.size());
+                lines.push_back({x, y, x + 400, y + 20 + std::abs(lean) * 400});
+            }
+        std::vector<size_t> order = left_first;
+        order.insert(order.end(), right_then.begin(), right_then.end());
+        EXPECT_EQ(ocr_rnn::reading_order(lines), order) << "lean " << lean;
+    }
 }
 
 } // namespace
