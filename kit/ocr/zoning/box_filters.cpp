@@ -378,14 +378,44 @@ bool tick_box(int colour, const uint8_t* bitmap, int bpl, const stt_cbox& B, int
         std::nth_element(runs.begin(), runs.begin() + long(runs.size() / 2), runs.end());
         stroke = std::max(stroke, runs[runs.size() / 2]);
     }
-    if (5 * stroke > std::min(w, h))
+    // A box's stroke is at most a seventh of its side; a serifed n at small sizes, its stems a
+    // fifth of its width, has the look of a frame otherwise.
+    if (7 * stroke > std::min(w, h))
         return false;
     const int in = SIDE + stroke;
     long inside = 0, area = 0;
     for (int y = B.y0 + in; y < B.y1 - in; ++y)
         for (int x = B.x0 + in; x < B.x1 - in; ++x)
             inside += ink(x, y), ++area;
-    return area > 0 && 5 * inside < 2 * area;
+    if (area == 0 || 5 * inside >= 2 * area)
+        return false;
+    // A frame closes its paper in: flooded from inside, the paper reaches the box's edge only
+    // through a worn stroke's breaks, not through the opening between a letter's feet.
+    std::vector<uint8_t> seen(size_t(w) * size_t(h), 0);
+    std::vector<int> todo;
+    for (int y = in; y < h - in; ++y)
+        for (int x = in; x < w - in; ++x)
+            if (!ink(B.x0 + x, B.y0 + y))
+                seen[size_t(y) * size_t(w) + size_t(x)] = 1, todo.push_back(y * w + x);
+    int edge = 0;
+    while (!todo.empty()) {
+        const int at = todo.back();
+        todo.pop_back();
+        const int x = at % w, y = at / w;
+        if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+            ++edge;
+        const int next[4][2] = { { x - 1, y }, { x + 1, y }, { x, y - 1 }, { x, y + 1 } };
+        for (const auto& n : next) {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h)
+                continue;
+            uint8_t& s = seen[size_t(n[1]) * size_t(w) + size_t(n[0])];
+            if (s || ink(B.x0 + n[0], B.y0 + n[1]))
+                continue;
+            s = 1;
+            todo.push_back(n[1] * w + n[0]);
+        }
+    }
+    return edge <= std::max(1, stroke);
 }
 
 // 1 when the long box is a line with characters cut free of it, 0 when not, -1 on failure. A

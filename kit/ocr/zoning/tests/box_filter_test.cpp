@@ -61,6 +61,15 @@ struct Page {
         fill(x, x + 10, y + side - 3, y + side), fill(x + side - 10, x + side, y + side - 3, y + side);
         boxes.push_back({ x, x + side, y, y + side });
     }
+    // A serifed n as small type sets it: stems near its sides, an arch across, feet with an
+    // opening of `gap` between them (a page turned on its side meets such boxes).
+    void serif_n(int x, int y, int side, int stroke, int gap)
+    {
+        fill(x + 1, x + side - 1, y, y + stroke);
+        fill(x + 1, x + 1 + stroke, y, y + side), fill(x + side - 1 - stroke, x + side - 1, y, y + side);
+        fill(x, x + (side - gap) / 2, y + side - 3, y + side), fill(x + (side + gap) / 2, x + side, y + side - 3, y + side);
+        boxes.push_back({ x, x + side, y, y + side });
+    }
     // A square open on its right (a bracket pair's look).
     void open_square(int x, int y, int side, int stroke)
     {
@@ -98,6 +107,8 @@ TEST(BoxFilter, TickBoxesAndDashedSeparatorsGoAndSquareLettersStay)
         { "a square dot", [](Page& p) { p.block(100, 50, 14, 14); }, 1 },
         { "a round letter", [](Page& p) { p.ring(100, 50, 30, 3); }, 1 },
         { "a bold serifed n", [](Page& p) { p.bold_n(100, 50, 22); }, 1 },
+        { "a serifed n of 20 pixels", [](Page& p) { p.serif_n(100, 50, 20, 4, 2); }, 1 },
+        { "a light serifed n", [](Page& p) { p.serif_n(100, 50, 24, 3, 6); }, 1 },
         { "a frame open on one side", [](Page& p) { p.open_square(100, 50, 30, 2); }, 1 },
         { "a frame of heavy strokes", [](Page& p) { p.square(100, 50, 24, 6, false); }, 1 },
         { "a separator of eight dashes", [](Page& p) { p.row(100, 50, 8, 15, 3, 6); }, 0 },

@@ -1140,19 +1140,18 @@ int settle_foreign_letters_by_lexicon(
     return changed;
 }
 
-int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset)
+namespace
 {
-    if (!lexicon)
-        return 0;
-    const auto* env = static_cast<const stt_lexenv*>(lexicon);
+// Rewrites each word's text where `rewrite` changes it and keeps its length, then respells the
+// line from its words; returns how many words changed.
+template <class Rewrite>
+int rewrite_words(RnnReading& reading, Rewrite&& rewrite)
+{
     int changed = 0;
     for (RnnWord& w : reading.words) {
         std::u16string text = text_of(w);
-        if (text.find_first_of(u"[]{}l") == std::u16string::npos)
-            continue;
         const std::u16string read = text;
-        if (vek_dec_lookalike_brackets(text, env, charset) < 0 || vek_dec_numbered_by_one(text, env, charset) < 0 ||
-            text == read || text.size() != read.size())
+        if (!rewrite(text) || text == read || text.size() != read.size())
             continue;
         set_letters(w, text);
         ++changed;
@@ -1161,23 +1160,26 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
         spell_from_words(reading);
     return changed;
 }
+} // namespace
+
+int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset)
+{
+    if (!lexicon)
+        return 0;
+    const auto* env = static_cast<const stt_lexenv*>(lexicon);
+    return rewrite_words(reading, [&](std::u16string& text) {
+        return text.find_first_of(u"[]{}l") != std::u16string::npos &&
+               vek_dec_lookalike_brackets(text, env, charset) >= 0 && vek_dec_numbered_by_one(text, env, charset) >= 0;
+    });
+}
 
 int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset)
 {
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        std::u16string text = text_of(w);
-        const std::u16string read = text;
+    return rewrite_words(reading, [&](std::u16string& text) {
         vek_dec_code_parts(text, charset);
         vek_dec_ordinal_digits(text, charset);
-        if (text == read)
-            continue;
-        set_letters(w, text);
-        ++changed;
-    }
-    if (changed > 0)
-        spell_from_words(reading);
-    return changed;
+        return true;
+    });
 }
 
 namespace
