@@ -35,32 +35,6 @@ const std::vector<std::string> kRightColumn = {
     "the reader of the page, as", "a person would read it", "from the top to the foot.",
 };
 
-std::string joined(const std::string& text)
-{
-    std::string out;
-    for (const std::string& w : wordsOf(text))
-        out += (out.empty() ? "" : " ") + w;
-    return out;
-}
-
-double errorRate(const std::string& truth, const std::string& reading)
-{
-    const std::string a = joined(truth), b = joined(reading);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return a.empty() ? 1.0 : double(row[b.size()]) / double(a.size());
-}
-
 // The two columns side by side on one grey page of 1240 x 1754 pixels.
 cv::Mat twoColumnPage()
 {
@@ -198,13 +172,13 @@ TEST(DocumentRoad, ReadsTheLooksOfAPageAsTheCommandLineReaderDoes)
         TempFolder folder;
         const SweepPage page = sweepPage(folder, c.number);
         ASSERT_FALSE(page.picture.empty()) << "look sweep page " << c.number << " not drawn";
-        const double road = errorRate(page.truth, readThroughRoad(page.picture, c.language));
+        const double road = characterErrorRate(page.truth, readThroughRoad(page.picture, c.language));
         std::vector<std::string> tool = {QUNE_OCR, "--resources", QUNE_RESOURCES, "--lang", c.tongue};
         tool.insert(tool.end(), c.toolOptions.begin(), c.toolOptions.end());
         tool.push_back(page.picture);
         const ToolOutput read = runTool(tool);
         ASSERT_EQ(read.exitCode, 0) << c.number;
-        const double reader = errorRate(page.truth, read.out);
+        const double reader = characterErrorRate(page.truth, read.out);
         std::printf("look sweep page %d: road %.2f %%, command-line reader %.2f %%\n", c.number, 100 * road, 100 * reader);
         EXPECT_LE(reader, 0.05) << c.number << ": the page itself is misread";
         EXPECT_LE(road, reader + 0.02) << c.number;

@@ -24,32 +24,6 @@ using namespace qune_test;
 
 namespace {
 
-// Edits between the words of the truth and of the reading, per character of the truth (spaces
-// between words count as one).
-double characterErrorRate(const std::string& truth, const std::string& reading)
-{
-    auto joined = [](const std::string& text) {
-        std::string out;
-        for (const std::string& w : wordsOf(text))
-            out += (out.empty() ? "" : " ") + w;
-        return out;
-    };
-    const std::string a = joined(truth), b = joined(reading);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return a.empty() ? 1.0 : double(row[b.size()]) / double(a.size());
-}
-
 class PagePreparation : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -18,48 +18,6 @@ namespace {
 
 constexpr QUNE_LANGUAGE kEnglish = 0, kGreek = 14, kRussian = 77;
 
-std::u32string codePoints(const std::string& utf8)
-{
-    std::u32string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        const int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-        char32_t u = n == 1 ? c : n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
-        for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k)
-            u = u << 6 | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3f);
-        out += u;
-        i += size_t(n);
-    }
-    return out;
-}
-
-// The words of a text, one space apart, as code points.
-std::u32string joinedWords(const std::string& text)
-{
-    std::string joined;
-    for (const std::string& w : wordsOf(text))
-        joined += (joined.empty() ? "" : " ") + w;
-    return codePoints(joined);
-}
-
-double characterErrorRate(const std::string& truth, const std::string& read)
-{
-    const std::u32string a = joinedWords(truth), b = joinedWords(read);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return a.empty() ? 1.0 : double(row[b.size()]) / double(a.size());
-}
-
 // The clean page of the language in a font its dictionary was built from, as a PNG file.
 struct ScriptPage {
     std::string picture, truth;

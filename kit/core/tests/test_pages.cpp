@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -164,6 +165,46 @@ std::vector<std::string> wordsOf(const std::string& text)
     for (std::string w; in >> w;)
         words.push_back(w);
     return words;
+}
+
+namespace {
+
+std::u32string joinedCodePoints(const std::string& text)
+{
+    std::string utf8;
+    for (const std::string& w : wordsOf(text))
+        utf8 += (utf8.empty() ? "" : " ") + w;
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        char32_t u = n == 1 ? c : n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
+        for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k)
+            u = u << 6 | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3f);
+        out += u;
+        i += size_t(n);
+    }
+    return out;
+}
+
+} // namespace
+
+double characterErrorRate(const std::string& truth, const std::string& reading)
+{
+    const std::u32string a = joinedCodePoints(truth), b = joinedCodePoints(reading);
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+            diagonal = up;
+        }
+    }
+    return a.empty() ? 1.0 : double(row[b.size()]) / double(a.size());
 }
 
 } // namespace qune_test

@@ -58,5 +58,8 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 // Words of a text, any white space between them.
 std::vector<std::string> wordsOf(const std::string& text);
+// Edits between the words of the truth and of the reading, in code points, per code point of the
+// truth (the spaces between words count one each); 1 for an empty truth.
+double characterErrorRate(const std::string& truth, const std::string& reading);
 
 } // namespace qune_test
