@@ -840,12 +840,37 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int mar
     return out;
 }
 
+std::vector<DecReading> vek_dec_carried_twins(std::vector<DecReading> out, const uint8_t* charset, int height,
+                                              const DecWeights* weights)
+{
+    // Capitals under an eighth taller than the small letters tell no case by height (in 64ths).
+    constexpr int CAPITAL_OVER_SMALL_AT_LEAST = 72;
+    if (!weights || out.empty() || out[0].text.size() != 1)
+        return out;
+    const int small = weights->own_small_height, capital = weights->capital_height;
+    if (small <= 0 || 64 * capital < CAPITAL_OVER_SMALL_AT_LEAST * small)
+        return out;
+    const char16_t first = out[0].text[0];
+    const char16_t twin = char16_t(dec_case_twin(first));
+    if (!twin || !dec_twin_heights_compare(first) || !dec_permitted(charset, twin))
+        return out;
+    const bool nearSmall = 3 * height <= 2 * small + capital, nearCapital = 3 * height >= small + 2 * capital;
+    if (!nearSmall && !nearCapital)
+        return out;
+    if (std::none_of(out.begin(), out.end(), [&](const DecReading& r) { return r.text.size() == 1 && r.text[0] == twin; }))
+        out.push_back(DecReading{std::u16string(1, twin), out[0].wocr, out[0].alt, out[0].italic});
+    for (DecReading& r : out)
+        if (r.text.size() == 1 && (r.text[0] == first || r.text[0] == twin) && dec_is_capital(r.text[0]) == nearSmall)
+            r.wocr = std::min(r.wocr + weights->twin_case, NOT_FOUND);
+    return out;
+}
+
 std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* shapes, const sblob& b, int margin,
                                               const uint8_t* charset, const DecWeights* weights)
 {
     const VekStages& st = vek_stages();
     if (b.shape < 0 || !shapes || !st.alproaltn || !st.alproalt)
-        return carried_readings(b);
+        return vek_dec_carried_twins(carried_readings(b), charset, b.rect.y1 - b.rect.y0, weights);
     int n = 0;
     if (st.alproaltn(error, shapes, b.shape, &n) < 0 || n <= 0)
         return {};
@@ -924,6 +949,38 @@ int vek_dec_line_small_height(const LineList& lines, int l, const WordList& word
         return 0;
     std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
     return heights[heights.size() / 2];
+}
+
+DecCaseHeights vek_dec_line_case_heights(const LineList& lines, int l, const WordList& words, const BlobList& blobs,
+                                         int at_least)
+{
+    constexpr std::u16string_view SMALL_LETTERS = u"aemnr" u"αεσω" u"ае";
+    // Capitals whose small letters look otherwise, and small letters reaching a capital's height.
+    constexpr std::u16string_view CAPITALS = u"ABDEFGHLNQRT" u"bdhk" u"АБЕРФ" u"б";
+    if (!lines.live(l))
+        return {};
+    std::vector<int> small, capital;
+    int wg = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && wg-- > 0; w = words[w].right_in_line) {
+        int bg = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const char16_t c = char16_t(B.alternatives[0]);
+            if (B.alternatives[1] != 0 || c == 0)
+                continue;
+            if (SMALL_LETTERS.find(c) != std::u16string_view::npos)
+                small.push_back(B.rect.y1 - B.rect.y0);
+            else if (CAPITALS.find(c) != std::u16string_view::npos)
+                capital.push_back(B.rect.y1 - B.rect.y0);
+        }
+    }
+    if (int(small.size()) < std::max(at_least, 1) || int(capital.size()) < std::max(at_least, 1))
+        return {};
+    const auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return DecCaseHeights{median(small), median(capital)};
 }
 
 void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,

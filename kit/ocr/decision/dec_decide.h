@@ -61,12 +61,25 @@ struct DecWeights {
     // case its blob's height speaks against: o where a capital's height stands, O at a small one.
     int small_height = 0;
     int twin_case = 24;
+    // The line's own small letters' and capitals' heights where it holds enough of both to
+    // measure (0 elsewhere): they weigh the case of a twin the line reader read (no shape).
+    int own_small_height = 0;
+    int capital_height = 0;
 };
 
 // The median height of the blobs of line `l` whose line reading is a small letter of the x
 // height that no capital shares a shape with (a, e, m, n, r; Greek α, ε, σ, ω; Cyrillic а, е); 0
 // without such blobs.
 int vek_dec_line_small_height(const LineList& lines, int l, const WordList& words, const BlobList& blobs);
+
+// The median heights of line `l`'s small letters (as above) and of its capitals whose small
+// letters look otherwise (A B D E F G H L N Q R T; Cyrillic А Б Е Р), each measured only where
+// the line holds at least `at_least` of both; {0, 0} elsewhere.
+struct DecCaseHeights {
+    int small = 0, capital = 0;
+};
+DecCaseHeights vek_dec_line_case_heights(const LineList& lines, int l, const WordList& words, const BlobList& blobs,
+                                         int at_least = 2);
 
 // The rows of a blob position (top, one past the bottom) for the typography of its readings.
 struct DecBox {
@@ -174,6 +187,12 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> readings, in
 // (only the confirmed alternative, with the digit or underscore it is often mistaken for, when
 // the library confirmed one; only digit readings beside a confirmed digit reading), the blob's
 // own first reading added, through vek_dec_shape_twins; else the texts it carries.
+// The line reader's readings of a blob with the case twin of a single letter added: the twin
+// whose case the blob's height speaks against (against weights' own_small_height and
+// capital_height, nearer a third of their distance to one) pays twin_case; nothing without both.
+std::vector<DecReading> vek_dec_carried_twins(std::vector<DecReading> readings, const uint8_t* charset, int height,
+                                              const DecWeights* weights);
+
 std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* shapes, const sblob& b, int margin,
                                               const uint8_t* charset = nullptr, const DecWeights* weights = nullptr);
 

@@ -499,6 +499,11 @@ int LineDecision::do_decision_all_words_on_a_line_thread_safe(int l, int skew)
         L.refined_break = int16_t(p.refined_break);
         DecWeights lineWeights = weights;
         lineWeights.small_height = small_height_of(l);
+        {
+            const DecCaseHeights own = vek_dec_line_case_heights(*lines, l, *words, *blobs);
+            lineWeights.own_small_height = own.small;
+            lineWeights.capital_height = own.capital;
+        }
         // The second iteration may read spaces the segmentation missed inside a word.
         DecSpaces spaces;
         spaces.sure_gap = L.break_value;
@@ -555,6 +560,11 @@ int LineDecision::do_decision_post_processing_on_a_line_for_thread_safe(int l, i
             return 0;
         DecWeights lineWeights = weights;
         lineWeights.small_height = small_height_of(l);
+        {
+            const DecCaseHeights own = vek_dec_line_case_heights(*lines, l, *words, *blobs);
+            lineWeights.own_small_height = own.small;
+            lineWeights.capital_height = own.capital;
+        }
         // The pair leans as the first half's line did when it was decided.
         lineWeights.word_italic = (*words)[list.back()].hyphen_mark;
         std::u16string text;

@@ -531,6 +531,98 @@ TEST(ShapeReadings, TheLinesSmallHeightIsMeasuredOnGreekAndCyrillicLettersToo)
     EXPECT_EQ(vek_dec_line_small_height(lines, l, words, blobs), 21);
 }
 
+// A page enlarged from a low resolution is read without shapes: the line reader's reading of a
+// same-shape letter takes its case from its height against the line's own small letters and
+// capitals, and only where the line measured both.
+TEST(ShapeReadings, TheLineReadersTwinsAreWeighedByTheLinesOwnSmallLettersAndCapitals)
+{
+    DecWeights measured;
+    measured.own_small_height = 20;
+    measured.capital_height = 28;
+    DecWeights smallOnly = measured;
+    smallOnly.capital_height = 0;
+    DecWeights flat = measured; // capitals hardly taller: a mono face's small print
+    flat.capital_height = 22;
+    struct Case {
+        const char16_t* read;
+        int height;
+        const DecWeights* weights;
+        const char16_t* costless;
+        const char16_t* costly; // null: the readings stay as they came
+    };
+    const Case cases[] = {
+        {u"\u0432", 28, &measured, u"\u0412", u"\u0432"}, // в at the capitals' height: В
+        {u"\u043B", 27, &measured, u"\u041B", u"\u043B"}, // л in ФАЙЛОМ1: Л
+        {u"\u0418", 21, &measured, u"\u0438", u"\u0418"}, // И at the small letters' height: и
+        {u"x", 20, &measured, u"x", u"X"},
+        {u"S", 29, &measured, u"S", u"s"},
+        {u"o", 24, &measured, u"o", nullptr},           // half way: nothing told
+        {u"x", 28, &smallOnly, u"x", nullptr},          // the line has no capitals to measure
+        {u"x", 28, nullptr, u"x", nullptr},
+        {u"x", 22, &flat, u"x", nullptr},               // capitals not an eighth taller
+        {u"\u0439", 28, &measured, u"\u0439", nullptr}, // й: its breve changes the height
+        {u"a", 28, &measured, u"a", nullptr},           // no twin
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, char(c.read[0] & 0x7F)) + " " + std::to_string(c.height));
+        const auto r = vek_dec_carried_twins({{c.read, 10}}, nullptr, c.height, c.weights);
+        EXPECT_EQ(weight_of(r, c.costless), 10);
+        if (c.costly)
+            EXPECT_EQ(weight_of(r, c.costly), 10 + DecWeights{}.twin_case);
+        else
+            EXPECT_EQ(r.size(), 1u);
+    }
+    // A twin the line reader read as well keeps its own weight when the height speaks for it.
+    const auto r = vek_dec_carried_twins({{u"c", 10}, {u"C", 30}}, nullptr, 28, &measured);
+    EXPECT_EQ(weight_of(r, u"c"), 10 + measured.twin_case);
+    EXPECT_EQ(weight_of(r, u"C"), 30);
+}
+
+TEST(ShapeReadings, TheLinesCaseHeightsNeedEnoughSmallLettersAndCapitals)
+{
+    struct Case {
+        const char16_t* letters;
+        int small, capital; // expected
+    };
+    // Small letters 20 rows, capitals 28, twins 24 (never measured).
+    const Case cases[] = {
+        {u"AaeBnR", 20, 28},
+        {u"\u0410\u0430\u0435\u0411\u043E\u0420\u0430", 20, 28}, // Cyrillic А а е Б о Р а
+        {u"bdaen", 20, 28},                                       // ascenders stand at a capital's height
+        {u"1xTee", 0, 0},                                         // one capital: a receipt's line
+        {u"ABDxo", 0, 0},                                         // no small letters
+        {u"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        LineList lines;
+        WordList words;
+        BlobList blobs;
+        const int l = lines.insert(-2);
+        lines[l] = line{};
+        const int w = words.insert(-2);
+        words[w] = word{};
+        lines[l].leftmost_word() = w;
+        int previous = -1;
+        const std::u16string text(c.letters);
+        for (size_t j = 0; j < text.size(); ++j) {
+            const char16_t ch = text[j];
+            const int height = std::u16string_view(u"ABDRTbd\u0410\u0411\u0420").find(ch) != std::u16string_view::npos ? 28
+                               : std::u16string_view(u"aen\u0430\u0435").find(ch) != std::u16string_view::npos ? 20
+                                                                                                             : 24;
+            const int b = blobs.insert(-2);
+            blobs[b] = sblob{};
+            blobs[b].alternatives[0] = ch;
+            blobs[b].rect = vek_rect{int16_t(10 * j), int16_t(10 * j + 8), 100, int16_t(100 + height)};
+            (previous < 0 ? words[w].leftmost_blob : blobs[previous].right_in_word) = b;
+            previous = b;
+        }
+        SCOPED_TRACE(text.size());
+        const DecCaseHeights h = vek_dec_line_case_heights(lines, l, words, blobs);
+        EXPECT_EQ(h.small, c.small);
+        EXPECT_EQ(h.capital, c.capital);
+    }
+}
+
 TEST(WordDecision, AWordBehindAnElisionIsALexiconWord)
 {
     Lexicon french({"on", "ils"}, 3), english({"on"}, 1);
