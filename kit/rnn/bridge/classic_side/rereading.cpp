@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -3790,6 +3791,36 @@ std::vector<ClassicWordBox> PosprocessWithROVIV::classic_word_boxes(int first, i
     return out;
 }
 
+std::vector<std::pair<int, int>> wide_blanks(std::vector<std::pair<int, int>> wordColumns, int letterHeight)
+{
+    std::vector<std::pair<int, int>> out;
+    if (letterHeight <= 0)
+        return out;
+    std::sort(wordColumns.begin(), wordColumns.end());
+    // A word's letters may reach this far past its box's edge in the grey (blur, a serif's foot).
+    const int reach = letterHeight / 2;
+    int right = INT_MIN;
+    for (const auto& [left, end] : wordColumns) {
+        if (right != INT_MIN && left - right >= WIDE_BLANK_OVER_HEIGHT * letterHeight)
+            out.emplace_back(right + reach, left - reach);
+        right = std::max(right, end);
+    }
+    return out;
+}
+
+void paper_over_blanks(LineImage& img, const std::vector<std::pair<int, int>>& blanks)
+{
+    if (img.grey.size() != size_t(img.width) * size_t(img.height))
+        return;
+    for (const auto& [from, to] : blanks)
+        for (int y = 0; y < img.height; ++y)
+            for (int x = std::max(0, from); x < std::min(img.width, to); ++x) {
+                const bool ink = img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8));
+                if (!ink)
+                    img.grey[size_t(y) * size_t(img.width) + size_t(x)] = 255;
+            }
+}
+
 bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
@@ -3879,8 +3910,18 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
         if (A <= 0 || double(tallest) / double(A) > 2.5)
             return false;
     }
+    // Each word's columns and the tallest word, in the image's pixels.
+    std::vector<std::pair<int, int>> wordColumns;
+    int letterHeight = 0;
+    guard = words_.slots() + 1;
+    for (int w = first; w != stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        const vek_rect& r = words_[w].rect;
+        wordColumns.emplace_back(r.x0 - x0, r.x1 - x0);
+        letterHeight = std::max(letterHeight, int(r.y1 - r.y0));
+    }
     if (grey_.data && grey_.width == image_.width && grey_.height == image_.height && grey_.bytes_per_row >= grey_.width) {
         img.grey.assign(size_t(W) * size_t(rows), 255);
+        const auto blanks = wide_blanks(wordColumns, letterHeight);
         // The paper above and below stays paper: the grey is taken whole, not by the line's
         // blobs, and the neighbouring lines' ink reaching into it would be read as this line's.
         for (int y = above; y < above + H; ++y)
@@ -3891,6 +3932,7 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
                     img.grey[size_t(y) * size_t(W) + size_t(x)] = reverse ? uint8_t(255 - v) : v;
                 }
             }
+        paper_over_blanks(img, blanks);
     }
     return true;
 }

@@ -86,6 +86,17 @@ struct LineImage {
 // The white columns put on each side of a line image of that height before it is read.
 int side_margin(int lineHeight);
 
+// A blank between two words of a line this many times its tallest word's height or more is paper
+// (a ledger's item and its price, a table's columns), not a word space.
+constexpr int WIDE_BLANK_OVER_HEIGHT = 3;
+// The columns of the line image's wide blanks (first, end): between words (their columns, in
+// any order) that far apart, less half the height on each side for the words' own blur.
+std::vector<std::pair<int, int>> wide_blanks(std::vector<std::pair<int, int>> wordColumns, int letterHeight);
+// The grey copy made paper over those columns wherever its bits hold no ink: the reader, reading
+// the whole line, reads the specks and grain of a copied page's blank as dashes and letters, where
+// the blobs (and the unclaimed ink the bits keep) hold none. Nothing without a grey copy.
+void paper_over_blanks(LineImage& img, const std::vector<std::pair<int, int>>& blanks);
+
 // A letter of the Latin, Greek or Cyrillic alphabets and their kin, as words are spelled with.
 bool is_letter(char16_t c);
 

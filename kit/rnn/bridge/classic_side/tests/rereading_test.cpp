@@ -4359,3 +4359,55 @@ TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
         EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.read)) << c.what;
     }
 }
+
+// The blank between a ledger's item and its price: the grey's grain there becomes paper, the
+// words and the ink the bits keep stay; a word space, however wide a mono face sets it, is left.
+TEST(RereadingRules, TheGreyOfAWideBlankBetweenWordsIsMadePaper)
+{
+    constexpr int H = 20; // the tallest word's height
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> words; // columns, in any order
+        std::vector<std::pair<int, int>> blanks;
+    };
+    const Case cases[] = {
+        { "item and price", { { 0, 100 }, { 400, 460 } }, { { 110, 390 } } },
+        { "words given right to left", { { 400, 460 }, { 0, 100 } }, { { 110, 390 } } },
+        { "word spaces only", { { 0, 100 }, { 115, 160 }, { 175, 230 } }, {} },
+        { "just under three heights", { { 0, 100 }, { 159, 200 } }, {} },
+        { "three heights", { { 0, 100 }, { 160, 200 } }, { { 110, 150 } } },
+        { "two blanks, words between", { { 0, 50 }, { 200, 230 }, { 245, 300 }, { 500, 540 } },
+          { { 60, 190 }, { 310, 490 } } },
+        { "a word inside another's box", { { 0, 300 }, { 100, 140 }, { 400, 450 } }, { { 310, 390 } } },
+        { "one word", { { 0, 100 } }, {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wide_blanks(c.words, H), c.blanks) << c.name;
+    EXPECT_TRUE(wide_blanks({ { 0, 100 }, { 400, 460 } }, 0).empty()) << "no height, no blank";
+
+    // Grain all over the grey; the bits hold the words and one speck of kept ink in the blank.
+    LineImage img;
+    img.width = 480, img.height = H + 4, img.bytes_per_row = (img.width + 7) / 8;
+    img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
+    img.grey.assign(size_t(img.width) * size_t(img.height), 180);
+    const auto set_bit = [&](int x, int y) { img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8)); };
+    for (int y = 2; y < 2 + H; ++y)
+        for (int x = 0; x < 480; ++x)
+            if (x < 100 || x >= 400 || x == 250)
+                set_bit(x, y);
+    paper_over_blanks(img, wide_blanks({ { 0, 100 }, { 400, 460 } }, H));
+    const auto grey = [&](int x, int y) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };
+    EXPECT_EQ(grey(200, 10), 255) << "grain in the blank";
+    EXPECT_EQ(grey(200, 0), 255) << "grain in the blank, above the letters";
+    EXPECT_EQ(grey(250, 10), 180) << "ink the bits keep in the blank";
+    EXPECT_EQ(grey(105, 10), 180) << "within reach of the item's last letter";
+    EXPECT_EQ(grey(395, 10), 180) << "within reach of the price's first figure";
+    EXPECT_EQ(grey(50, 10), 180) << "the item";
+    EXPECT_EQ(grey(420, 10), 180) << "the price";
+
+    LineImage bitsOnly = img;
+    bitsOnly.grey.clear();
+    paper_over_blanks(bitsOnly, wide_blanks({ { 0, 100 }, { 400, 460 } }, H));
+    EXPECT_TRUE(bitsOnly.grey.empty()) << "no grey copy, nothing made";
+    EXPECT_EQ(bitsOnly.bits, img.bits) << "the bits are never touched";
+}
