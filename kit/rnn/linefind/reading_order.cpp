@@ -83,7 +83,7 @@ double median_width(std::vector<double> widths)
     return widths[widths.size() / 2];
 }
 
-// Stripes that columns of any widths leave free: four lines or more begin at one margin, four
+// Stripes that columns of unlike widths leave free: four lines or more begin at one margin, four
 // or more end left of the stripe beside them, hardly a line runs across it (a title, a line the
 // line finder ran across the gutter), and the lines on each side are of steady widths, those of
 // running text (a list's terms beside their descriptions are short and ragged).
@@ -124,7 +124,11 @@ std::vector<Stripe> stripes(const std::vector<LineBox>& lines, double h, double 
             const double median = median_width(w);
             return median >= 7 * h && median >= 0.6 * *std::max_element(w.begin(), w.end());
         };
-        if (running_text(left_widths) && running_text(right_widths))
+        // Columns of like widths are found by their widths alone; a stripe speaks only for
+        // columns of unlike widths (a column's short lines beside the next one's are no column).
+        if (running_text(left_widths) && running_text(right_widths) &&
+            std::min(median_width(left_widths), median_width(right_widths)) <
+                0.75 * std::max(median_width(left_widths), median_width(right_widths)))
             out.push_back({m - min_gutter, m, y0, y1});
     }
     return out;
