@@ -71,6 +71,69 @@ double margin_lean(const std::vector<LineBox>& lines, double h)
     return std::abs(lean) < 0.0044 ? 0 : lean;
 }
 
+// A white stripe running down between two columns: the lines of its right column begin at
+// `right`, those of its left column end before `left`, from y0 to y1.
+struct Stripe {
+    double left, right, y0, y1;
+};
+
+double median_width(std::vector<double> widths)
+{
+    std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
+// Stripes that columns of unlike widths leave free: four lines or more begin at one margin, four
+// or more end left of the stripe beside them, hardly a line runs across it (a title, a line the
+// line finder ran across the gutter), and the lines on each side are of steady widths, those of
+// running text (a list's terms beside their descriptions are short and ragged).
+std::vector<Stripe> stripes(const std::vector<LineBox>& lines, double h, double min_gutter)
+{
+    std::vector<Stripe> out;
+    std::vector<double> margins;
+    for (const LineBox& l : lines) {
+        if (std::any_of(margins.begin(), margins.end(), [&](double m) { return std::abs(m - l.x0) <= 0.5 * h; }))
+            continue;
+        margins.push_back(l.x0);
+        std::vector<size_t> right;
+        for (size_t j = 0; j < lines.size(); ++j)
+            if (std::abs(lines[j].x0 - l.x0) <= 0.5 * h)
+                right.push_back(j);
+        if (right.size() < 4)
+            continue;
+        const double m = l.x0;
+        double y0 = 1e300, y1 = -1e300;
+        for (size_t j : right)
+            y0 = std::min(y0, lines[j].y0), y1 = std::max(y1, lines[j].y1);
+        std::vector<double> left_widths, right_widths;
+        size_t across = 0;
+        for (const LineBox& o : lines) {
+            const double middle = (o.y0 + o.y1) / 2;
+            if (middle < y0 || middle > y1)
+                continue;
+            if (o.x1 <= m - min_gutter)
+                left_widths.push_back(o.x1 - o.x0);
+            else if (o.x0 < m - 0.5 * h)
+                ++across;
+            else if (std::abs(o.x0 - m) <= 0.5 * h)
+                right_widths.push_back(o.x1 - o.x0);
+        }
+        if (left_widths.size() < 4 || across * 4 > right_widths.size())
+            continue;
+        auto running_text = [&](const std::vector<double>& w) {
+            const double median = median_width(w);
+            return median >= 7 * h && median >= 0.6 * *std::max_element(w.begin(), w.end());
+        };
+        // Columns of like widths are found by their widths alone; a stripe speaks only for
+        // columns of unlike widths (a column's short lines beside the next one's are no column).
+        if (running_text(left_widths) && running_text(right_widths) &&
+            std::min(median_width(left_widths), median_width(right_widths)) <
+                0.75 * std::max(median_width(left_widths), median_width(right_widths)))
+            out.push_back({m - min_gutter, m, y0, y1});
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<size_t> reading_order(const std::vector<LineBox>& given)
@@ -117,11 +180,35 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
         bands.back().push_back(i);
     }
 
+    const std::vector<Stripe> page_stripes = stripes(lines, h, min_gutter);
+    // Gutters that lie on the page's stripes, no line of `members` running across one of them:
+    // columns however unlike their widths (a sidebar beside the text).
+    auto on_stripes = [&](const std::vector<size_t>& members, const std::vector<Gap>& g) {
+        double top = 1e300, bottom = -1e300;
+        for (size_t i : members)
+            top = std::min(top, lines[i].y0), bottom = std::max(bottom, lines[i].y1);
+        for (const Gap& gap : g)
+            if (std::none_of(page_stripes.begin(), page_stripes.end(), [&](const Stripe& s) {
+                    return std::abs(gap.x1 - s.right) <= 0.5 * h && s.y0 < bottom && s.y1 > top;
+                }))
+                return false;
+        for (size_t i : members)
+            for (const Stripe& s : page_stripes) {
+                const double middle = (lines[i].y0 + lines[i].y1) / 2;
+                if (middle >= s.y0 - h && middle <= s.y1 + h && lines[i].x0 < s.right - 0.5 * h && lines[i].x1 > s.left)
+                    return false;
+            }
+        return true;
+    };
+
     // Columns exist when the stretches between gutters each hold a line of running text's width.
-    auto columns_of = [&](const std::vector<size_t>& members) {
+    auto columns_of = [&](const std::vector<size_t>& members, bool* by_stripes = nullptr) {
         std::vector<Gap> g = gutters(lines, members, min_gutter);
+        if (by_stripes)
+            *by_stripes = false;
         if (g.empty())
             return g;
+
         std::vector<double> widest(g.size() + 1, 0.0);
         for (size_t i : members) {
             size_t c = 0;
@@ -133,8 +220,13 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
         // list of terms) is a row.
         const double most = *std::max_element(widest.begin(), widest.end());
         for (double w : widest)
-            if (w < min_column || w < 0.6 * most)
-                return std::vector<Gap>{};
+            if (w < min_column || w < 0.6 * most) {
+                if (page_stripes.empty() || !on_stripes(members, g))
+                    return std::vector<Gap>{};
+                if (by_stripes)
+                    *by_stripes = true;
+                return g;
+            }
         return g;
     };
 
@@ -151,15 +243,16 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
         if (!blocks.empty()) {
             Block& last = blocks.back();
             std::vector<size_t> both = joined(last.members, band);
-            const bool shared = !columns_of(both).empty();
+            bool by_stripes = false;
+            const bool shared = !columns_of(both, &by_stripes).empty();
             // A band of lines side by side whose widths show no columns yet (a column's short
             // last line beside the next column's first) waits for the bands below it rather
             // than joining a full-width block above.
-            if ((shared && (last.columns || band_columns)) ||
+            if ((shared && (last.columns || band_columns || by_stripes)) ||
                 (!shared && !last.columns && !band_columns && gutters(lines, both, min_gutter).empty() &&
                  gutters(lines, band, min_gutter).empty())) {
                 last.members = std::move(both);
-                last.columns = last.columns || band_columns;
+                last.columns = last.columns || band_columns || by_stripes;
                 continue;
             }
         }

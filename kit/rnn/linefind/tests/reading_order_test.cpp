@@ -91,4 +91,70 @@ TEST(ReadingOrder, ColumnsOfATurnedPage)
     }
 }
 
+// Columns of unlike widths: a page's lines put in the line finder's order (top to bottom, side
+// by side left first) from columns given one by one; the expected order is column after column
+// where the columns are read as such, row by row where they must stay rows.
+struct UnlikeCase {
+    const char* name;
+    std::vector<std::vector<LineBox>> columns; // each top to bottom
+    bool read_as_columns;
+};
+
+TEST(ReadingOrder, ColumnsOfUnlikeWidths)
+{
+    auto column = [](double x, double pitch, int rows, std::vector<double> widths, double top = 100) {
+        std::vector<LineBox> out;
+        for (int r = 0; r < rows; ++r) {
+            const double y = top + pitch * r;
+            out.push_back({x, y, x + widths[size_t(r) % widths.size()], y + 20});
+        }
+        return out;
+    };
+    const std::vector<UnlikeCase> cases = {
+        // running text a thousand wide, a sidebar of a third its width set tighter
+        {"wide column beside a narrow sidebar",
+         {column(100, 28, 12, {1000, 980, 1000, 940, 1000, 610}), column(1160, 24, 14, {300, 280, 300, 220, 290})},
+         true},
+        // the same sidebar at the left, its rows level with the text's
+        {"narrow sidebar at the left",
+         {column(100, 28, 10, {300, 270, 300, 250}), column(460, 28, 10, {900, 900, 860, 900, 500})},
+         true},
+        {"three even columns, short last lines",
+         {column(100, 28, 9, {250, 250, 250, 120}), column(400, 28, 9, {250, 240, 250, 250, 90}),
+          column(700, 28, 9, {250, 250, 230})},
+         true},
+        // terms of a few letters at the left, their descriptions from one tab stop
+        {"table-like band of terms and descriptions",
+         {column(100, 28, 10, {120, 60, 180, 90, 150}), column(330, 28, 10, {530, 500, 530, 420})},
+         false},
+        // two sections of three lines each, too few to show a stripe: rows
+        {"few lines side by side",
+         {column(100, 28, 3, {1000}), column(1160, 28, 3, {300})},
+         false},
+    };
+    for (const UnlikeCase& c : cases) {
+        struct Placed {
+            LineBox box;
+            size_t column, row;
+        };
+        std::vector<Placed> placed;
+        for (size_t k = 0; k < c.columns.size(); ++k)
+            for (size_t r = 0; r < c.columns[k].size(); ++r)
+                placed.push_back({c.columns[k][r], k, r});
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.box.y0 < b.box.y0 || (a.box.y0 == b.box.y0 && a.box.x0 < b.box.x0);
+        });
+        std::vector<LineBox> lines;
+        std::vector<size_t> expected;
+        for (const Placed& p : placed)
+            lines.push_back(p.box);
+        for (size_t i = 0; i < placed.size(); ++i)
+            expected.push_back(i);
+        if (c.read_as_columns)
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](size_t a, size_t b) { return placed[a].column < placed[b].column; });
+        EXPECT_EQ(ocr_rnn::reading_order(lines), expected) << c.name;
+    }
+}
+
 } // namespace
