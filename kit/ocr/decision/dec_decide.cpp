@@ -927,60 +927,54 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
     return with_carried(out);
 }
 
-int vek_dec_line_small_height(const LineList& lines, int l, const WordList& words, const BlobList& blobs)
+namespace {
+// Small letters of the x-height whose capitals look otherwise, so that their reading tells
+// their case: Latin, Greek and Cyrillic ones.
+constexpr std::u16string_view CASE_SMALL_LETTERS = u"aemnr" u"αεσω" u"ае";
+// Capitals whose small letters look otherwise, and small letters reaching a capital's height.
+constexpr std::u16string_view CASE_CAPITALS = u"ABDEFGHLNQRT" u"bdhk" u"АБЕРФ" u"б";
+
+// The heights of the line's blobs read surely (one reading) as one of `letters`.
+std::vector<int> sure_heights(const LineList& lines, int l, const WordList& words, const BlobList& blobs,
+                              std::u16string_view letters)
 {
-    // Small letters of the x-height whose capitals look otherwise, so that their reading tells
-    // their case: Latin, Greek and Cyrillic ones.
-    constexpr std::u16string_view SMALL_LETTERS = u"aemnr" u"αεσω" u"ае";
-    if (!lines.live(l))
-        return 0;
     std::vector<int> heights;
+    if (!lines.live(l))
+        return heights;
     int wg = words.slots();
     for (int w = lines[l].leftmost_word(); words.live(w) && wg-- > 0; w = words[w].right_in_line) {
         int bg = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
             const char16_t c = char16_t(B.alternatives[0]);
-            if (B.alternatives[1] == 0 && c != 0 && SMALL_LETTERS.find(c) != std::u16string_view::npos)
+            if (B.alternatives[1] == 0 && c != 0 && letters.find(c) != std::u16string_view::npos)
                 heights.push_back(B.rect.y1 - B.rect.y0);
         }
     }
-    if (heights.empty())
-        return 0;
-    std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
-    return heights[heights.size() / 2];
+    return heights;
+}
+
+int median_of(std::vector<int>& v)
+{
+    std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
+int vek_dec_line_small_height(const LineList& lines, int l, const WordList& words, const BlobList& blobs)
+{
+    std::vector<int> heights = sure_heights(lines, l, words, blobs, CASE_SMALL_LETTERS);
+    return heights.empty() ? 0 : median_of(heights);
 }
 
 DecCaseHeights vek_dec_line_case_heights(const LineList& lines, int l, const WordList& words, const BlobList& blobs,
                                          int at_least)
 {
-    constexpr std::u16string_view SMALL_LETTERS = u"aemnr" u"αεσω" u"ае";
-    // Capitals whose small letters look otherwise, and small letters reaching a capital's height.
-    constexpr std::u16string_view CAPITALS = u"ABDEFGHLNQRT" u"bdhk" u"АБЕРФ" u"б";
-    if (!lines.live(l))
-        return {};
-    std::vector<int> small, capital;
-    int wg = words.slots();
-    for (int w = lines[l].leftmost_word(); words.live(w) && wg-- > 0; w = words[w].right_in_line) {
-        int bg = blobs.slots();
-        for (int b = words[w].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
-            const sblob& B = blobs[b];
-            const char16_t c = char16_t(B.alternatives[0]);
-            if (B.alternatives[1] != 0 || c == 0)
-                continue;
-            if (SMALL_LETTERS.find(c) != std::u16string_view::npos)
-                small.push_back(B.rect.y1 - B.rect.y0);
-            else if (CAPITALS.find(c) != std::u16string_view::npos)
-                capital.push_back(B.rect.y1 - B.rect.y0);
-        }
-    }
+    std::vector<int> small = sure_heights(lines, l, words, blobs, CASE_SMALL_LETTERS);
+    std::vector<int> capital = sure_heights(lines, l, words, blobs, CASE_CAPITALS);
     if (int(small.size()) < std::max(at_least, 1) || int(capital.size()) < std::max(at_least, 1))
         return {};
-    const auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    return DecCaseHeights{median(small), median(capital)};
+    return DecCaseHeights{median_of(small), median_of(capital)};
 }
 
 void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
