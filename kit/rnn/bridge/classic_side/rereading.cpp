@@ -1789,7 +1789,10 @@ int longest_lone_letter_run(const std::u16string& text)
             letters += is_letter(text[j++]) ? 1 : 0;
         if (j == i)
             break;
-        run = letters == 1 ? run + 1 : 0;
+        // A letter after a hyphen is a program's option ("-c o -h"), set so in any line of a
+        // manual, not a letter cut from its word.
+        const bool option = text[i] == u'-' && j > i + 1 && (is_letter(text[i + 1]) || text[i + 1] == u'-');
+        run = letters == 1 && !option ? run + 1 : 0;
         best = std::max(best, run);
         i = j;
     }

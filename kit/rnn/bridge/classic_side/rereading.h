@@ -285,7 +285,8 @@ bool is_capitals_plural(const std::u16string& word);
 bool has_plural_s_twin(const std::u16string& word);
 // A word with both letters and digits: doubtful when the lexicon does not know it.
 bool mixes_letters_and_digits(const std::u16string& text);
-// The most words in a row that have a single letter each ("t a n d a r d": 7).
+// The most words in a row that have a single letter each ("t a n d a r d": 7); an option ("-c")
+// is none.
 int longest_lone_letter_run(const std::u16string& text);
 // The most words in a row of one or two letters or digits and nothing else ("У ни в ер с": 5).
 int longest_short_piece_run(const std::u16string& text);

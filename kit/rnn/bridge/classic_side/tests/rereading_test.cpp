@@ -649,6 +649,8 @@ TEST(RereadingRules, LoneLettersInARow)
     const std::pair<const char16_t*, int> cases[] = {
         {u"", 0},          {u"the cat", 0},  {u"a cat", 1},     {u"t a n d a r d", 7}, {u"x, y, z and", 3},
         {u"S t a 12 d e", 3}, {u"(a) b", 2}, {u"x 1 y", 1},
+        // Options of a manual's line are no letters cut apart; a lone hyphen ends a run.
+        {u"especifique -c o -h. Una", 1}, {u"use --x y -z", 1}, {u"a - b c", 2}, {u"x- y z", 3},
     };
     for (auto [text, run] : cases) {
         const std::u16string t(text);
@@ -676,6 +678,10 @@ TEST(RereadingRules, LoneLettersInARow)
         {u"p r 0 f 0 n d i t à di", u"p r o fo n d i t à di", false},
         // A list of units, each with its comma.
         {u"Üi€ Einheiten rtnd s, m, b, d, w, l'vl, y", u"Die Einheiten ſind s, m, h, 4, w, M, y", false},
+        // Options between short words, a line the classic templates read as pieces.
+        {u":I:\\61 6 [1' rio, q 6 6pctq °[ o ,. u Ch h", u"vacio. a menos que se especifique -c o -h. Una cadena", false},
+        // Letters spelled apart with a hyphen among them still are.
+        {u"Standard-ausgabe", u"S t a n d a r d - a u s", true},
     };
     for (const auto& c : breakCases)
         EXPECT_EQ(breaks_words_into_letters(c.classic, c.recurrent), c.breaks) << utf8_of(c.recurrent);
