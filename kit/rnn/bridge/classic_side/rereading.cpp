@@ -4215,6 +4215,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
+    const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -4223,6 +4224,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
+    if (image)
+        drop_marks_without_ink(reading, read, *image);
     // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the ink of
     // a period kept from them judges it again.
     if (image)

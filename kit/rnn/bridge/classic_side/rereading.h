@@ -866,6 +866,13 @@ int put_back_periods(RnnReading& reading, const LineImage& image);
 // round s, reads a book's long s (in Fraktur and italics it descends, in a Schwabacher or a roman
 // it stands on the baseline) as an s. Its text follows. The count changed.
 int settle_long_s(RnnReading& reading, const LineImage& image);
+// Each letter of `reading` with a mark above it (à, é, ö; not å, ç) where `read`, the same reading
+// before the classic letters were put back, has its bare letter in the same place, made bare
+// again when the image read holds no ink standing apart above it: the classic templates read a
+// face's own letter (a single-storey a) as a marked one, with confidence, and where the lexicon
+// knows both spellings or neither it cannot tell. Words whose characters differ in number stay.
+// Its text follows. The count made bare.
+int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.

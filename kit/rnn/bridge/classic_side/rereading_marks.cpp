@@ -751,6 +751,41 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image)
+{
+    // Letters whose mark stands above them; the ring of å may be joined to its letter, so that
+    // no ink apart from it shows, ç bears its mark below and ø its stroke through it.
+    constexpr std::u16string_view MARK_NOT_APART = u"\u00C5\u00E5\u00C7\u00E7\u00D8\u00F8";
+    const auto marked_above = [&](char16_t c) {
+        return c >= 0xC0 && c <= 0xFF && bare_letter(c) != c && MARK_NOT_APART.find(c) == std::u16string_view::npos;
+    };
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || reading.words.size() != read.words.size())
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        const RnnWord& r = read.words[k];
+        if (w.chars.size() != r.chars.size())
+            continue;
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            RnnChar& c = w.chars[i];
+            const std::u16string& own = r.chars[i].text;
+            if (c.text.size() != 1 || own.size() != 1 || !marked_above(c.text[0]) || bare_letter(c.text[0]) != own[0])
+                continue;
+            const Blot mark = mark_above(image, c.box, core, seen);
+            if (mark.right >= mark.left)
+                continue;
+            c.text = own;
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_doubled_quotes(RnnReading& reading)
 {
     int dropped = 0;

@@ -499,3 +499,38 @@ TEST(Marks, ARaisedStemOpeningTheReadingIsTheDigitOne)
         }
     }
 }
+
+// A marked letter the classic reading put back over the reader's bare one stays marked only where
+// ink stands apart above its letter.
+TEST(Marks, AClassicMarkWithoutInkAboveItsLetterGoes)
+{
+    struct Case {
+        const char* what;
+        std::u16string read, kept; // the reader's letter, the one the classic reading put back
+        std::array<int, 4> mark;   // x0, x1, y0, y1 of ink above the letter (x1 <= x0: none)
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a single-storey a read as ä", u"a", u"\u00E4", { 0, 0, 0, 0 }, u"a" },
+        { "a single-storey a read as à", u"a", u"\u00E0", { 0, 0, 0, 0 }, u"a" },
+        { "an ä with its dots", u"a", u"\u00E4", { 54, 58, 12, 16 }, u"\u00E4" },
+        { "an é with its accent", u"e", u"\u00E9", { 55, 60, 10, 17 }, u"\u00E9" },
+        { "an å whose ring is joined", u"a", u"\u00E5", { 0, 0, 0, 0 }, u"\u00E5" },
+        { "a ç, its mark below", u"c", u"\u00E7", { 0, 0, 0, 0 }, u"\u00E7" },
+        { "a stem rising from the letter is no mark", u"a", u"\u00E4", { 62, 65, 5, 30 }, u"a" },
+        { "the reader's own other letter", u"o", u"\u00E4", { 0, 0, 0, 0 }, u"\u00E4" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 45, 20, 40); // the letters before and after
+        d.ink(50, 66, 20, 40);
+        d.ink(75, 110, 20, 40);
+        if (c.mark[1] > c.mark[0])
+            d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
+        const RnnReading read = reading_of({ { u"b", { 10, 45 } }, { c.read, { 50, 66 } }, { u"r", { 75, 110 } } });
+        RnnReading r = reading_of({ { u"b", { 10, 45 } }, { c.kept, { 50, 66 } }, { u"r", { 75, 110 } } });
+        drop_marks_without_ink(r, read, d.img);
+        EXPECT_EQ(r.words[0].chars[1].text, c.expected) << c.what;
+        EXPECT_EQ(r.text, u"b" + c.expected + u"r") << c.what;
+    }
+}
