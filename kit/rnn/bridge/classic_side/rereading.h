@@ -372,6 +372,11 @@ bool has_tilde_for_hyphen(const std::u16string& word);
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
 bool is_option_name(const std::u16string& word);
+// An apostrophe or a closing quote right after an f at a word's end, closing punctuation aside
+// ("if'"): no word elides after an f, but the classic cuts set the overhanging end of an f's hook
+// apart from its stem, and the shapes read it as the quote it looks like. Doubtful: the reader
+// sees the f whole.
+bool is_f_hook_quote(const std::u16string& word);
 // A word of one stroke read l, 1 or I, quotes and brackets around it aside ("l, (1), "I,): in
 // English text the decision makes a lone stroke the pronoun I unless numbers stand about it,
 // and its digit 1 otherwise, which one word of a sentence ("than 1 allows") cannot tell.
@@ -866,12 +871,13 @@ int put_back_periods(RnnReading& reading, const LineImage& image);
 // round s, reads a book's long s (in Fraktur and italics it descends, in a Schwabacher or a roman
 // it stands on the baseline) as an s. Its text follows. The count changed.
 int settle_long_s(RnnReading& reading, const LineImage& image);
-// Each letter of `reading` with a mark above it (à, é, ö; not å, ç) where `read`, the same reading
-// before the classic letters were put back, has its bare letter in the same place, made bare
-// again when the image read holds no ink standing apart above it: the classic templates read a
-// face's own letter (a single-storey a) as a marked one, with confidence, and where the lexicon
-// knows both spellings or neither it cannot tell. Words whose characters differ in number stay.
-// Its text follows. The count made bare.
+// Each small letter of `reading` with a mark above it (à, é, ö; not å, ç, ø) where `read`, the
+// same reading before the classic letters were put back, has its bare letter in the same place,
+// made bare again when the image read holds no ink over the small letters' top in the middle of
+// its box: the classic templates read a face's own letter (a single-storey a) as a marked one,
+// with confidence, and where the lexicon knows both spellings or neither it cannot tell. Ink there,
+// apart or run into the letter, may be its mark: it stays. Capitals and words whose characters
+// differ in number stay. Its text follows. The count made bare.
 int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only

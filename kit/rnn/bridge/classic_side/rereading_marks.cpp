@@ -753,16 +753,19 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
 
 int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image)
 {
-    // Letters whose mark stands above them; the ring of å may be joined to its letter, so that
-    // no ink apart from it shows, ç bears its mark below and ø its stroke through it.
-    constexpr std::u16string_view MARK_NOT_APART = u"\u00C5\u00E5\u00C7\u00E7\u00D8\u00F8";
+    // Small letters whose mark stands above them; the ring of å may be joined to its letter, ç
+    // bears its mark below and ø its stroke through it. A capital's own ink rises over the small
+    // letters, which the line's core alone cannot tell from a mark.
+    constexpr std::u16string_view MARK_NOT_ABOVE = u"\u00E5\u00E7\u00F8";
     const auto marked_above = [&](char16_t c) {
-        return c >= 0xC0 && c <= 0xFF && bare_letter(c) != c && MARK_NOT_APART.find(c) == std::u16string_view::npos;
+        return c >= 0xE0 && c <= 0xFF && bare_letter(c) != c && MARK_NOT_ABOVE.find(c) == std::u16string_view::npos;
     };
     const Core core = measured_core(image);
     if (core.baseline < 0 || reading.words.size() != read.words.size())
         return 0;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    // A round letter overshoots the small letters' top by a row or two; a mark, even one blurred
+    // into its letter, rises well over it.
+    const int highest = core.top - std::max(1, core.height() / 5);
     int changed = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
         RnnWord& w = reading.words[k];
@@ -774,8 +777,10 @@ int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const Li
             const std::u16string& own = r.chars[i].text;
             if (c.text.size() != 1 || own.size() != 1 || !marked_above(c.text[0]) || bare_letter(c.text[0]) != own[0])
                 continue;
-            const Blot mark = mark_above(image, c.box, core, seen);
-            if (mark.right >= mark.left)
+            // The box's middle half: its edges may reach a neighbour's ascender.
+            const int quarter = (c.box.right - c.box.left) / 4;
+            if (c.box.right - c.box.left < 2 || highest < 0
+                || ink_in(image, c.box.left + quarter, c.box.right - quarter, 0, highest))
                 continue;
             c.text = own;
             ++changed;

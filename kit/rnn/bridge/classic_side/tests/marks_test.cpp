@@ -500,8 +500,8 @@ TEST(Marks, ARaisedStemOpeningTheReadingIsTheDigitOne)
     }
 }
 
-// A marked letter the classic reading put back over the reader's bare one stays marked only where
-// ink stands apart above its letter.
+// A small marked letter the classic reading put back over the reader's bare one stays marked only
+// where ink rises over the small letters in its box's middle.
 TEST(Marks, AClassicMarkWithoutInkAboveItsLetterGoes)
 {
     struct Case {
@@ -517,7 +517,10 @@ TEST(Marks, AClassicMarkWithoutInkAboveItsLetterGoes)
         { "an é with its accent", u"e", u"\u00E9", { 55, 60, 10, 17 }, u"\u00E9" },
         { "an å whose ring is joined", u"a", u"\u00E5", { 0, 0, 0, 0 }, u"\u00E5" },
         { "a ç, its mark below", u"c", u"\u00E7", { 0, 0, 0, 0 }, u"\u00E7" },
-        { "a stem rising from the letter is no mark", u"a", u"\u00E4", { 62, 65, 5, 30 }, u"a" },
+        { "an accent blurred into its letter", u"e", u"\u00E8", { 55, 60, 10, 21 }, u"\u00E8" },
+        { "a round letter's overshoot is no mark", u"a", u"\u00E0", { 52, 64, 18, 20 }, u"a" },
+        { "a neighbour's ascender at the box's edge", u"a", u"\u00E0", { 64, 66, 4, 20 }, u"a" },
+        { "a capital keeps its mark", u"E", u"\u00C8", { 0, 0, 0, 0 }, u"\u00C8" },
         { "the reader's own other letter", u"o", u"\u00E4", { 0, 0, 0, 0 }, u"\u00E4" },
     };
     for (const Case& c : cases) {
