@@ -2214,14 +2214,6 @@ bool is_option_name(const std::u16string& word)
            std::u16string_view(u".,;:)- ").find(word[1]) == std::u16string_view::npos;
 }
 
-bool is_f_hook_quote(const std::u16string& word)
-{
-    size_t end = word.size();
-    while (end > 0 && std::u16string_view(u".,;:)").find(word[end - 1]) != std::u16string_view::npos)
-        --end;
-    return end >= 2 && (word[end - 1] == u'\'' || word[end - 1] == u'\u2019') && word[end - 2] == u'f';
-}
-
 bool is_lone_stroke(const std::u16string& word)
 {
     size_t a = 0, b = word.size();
@@ -4486,7 +4478,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     else
         next = first_word_after_line(l);
     twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_bracket_run(text)
-        || is_option_name(text) || is_f_hook_quote(text)
+        || is_option_name(text)
         || has_plural_s_twin(text) || has_tilde_for_hyphen(text)
         || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;
     if (lexicon && !twin) {

@@ -372,11 +372,6 @@ bool has_tilde_for_hyphen(const std::u16string& word);
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
 bool is_option_name(const std::u16string& word);
-// An apostrophe or a closing quote right after an f at a word's end, closing punctuation aside
-// ("if'"): no word elides after an f, but the classic cuts set the overhanging end of an f's hook
-// apart from its stem, and the shapes read it as the quote it looks like. Doubtful: the reader
-// sees the f whole.
-bool is_f_hook_quote(const std::u16string& word);
 // A word of one stroke read l, 1 or I, quotes and brackets around it aside ("l, (1), "I,): in
 // English text the decision makes a lone stroke the pronoun I unless numbers stand about it,
 // and its digit 1 otherwise, which one word of a sentence ("than 1 allows") cannot tell.

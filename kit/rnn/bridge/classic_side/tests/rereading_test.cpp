@@ -4417,14 +4417,3 @@ TEST(RereadingRules, TheGreyOfAWideBlankBetweenWordsIsMadePaper)
     EXPECT_TRUE(bitsOnly.grey.empty()) << "no grey copy, nothing made";
     EXPECT_EQ(bitsOnly.bits, img.bits) << "the bits are never touched";
 }
-
-TEST(RereadingRules, AQuoteAfterAnFAtAWordsEndIsDoubtful)
-{
-    const std::pair<const char16_t*, bool> cases[] = {
-        { u"if'", true },       { u"if\u2019,", true }, { u"of'.", true }, { u"f'", true },
-        { u"if", false },       { u"l'", false },       { u"d'un", false }, { u"chef's", false },
-        { u"'if", false },      { u"'", false },        { u"", false },
-    };
-    for (auto [word, doubtful] : cases)
-        EXPECT_EQ(is_f_hook_quote(word), doubtful) << utf8_of(word);
-}
