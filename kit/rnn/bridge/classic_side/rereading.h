@@ -868,9 +868,10 @@ int put_back_periods(RnnReading& reading, const LineImage& image);
 int settle_long_s(RnnReading& reading, const LineImage& image);
 // Each small letter of `reading` with a mark above it (à, é, ö; not å, ç, ø) where `read`, the
 // same reading before the classic letters were put back, has its bare letter in the same place,
-// made bare again when the image read holds no ink over the small letters' top in the middle of
-// its box: the classic templates read a face's own letter (a single-storey a) as a marked one,
-// with confidence, and where the lexicon knows both spellings or neither it cannot tell. Ink there,
+// made bare again when the image read holds no ink over the small letters' top (the median top
+// of the reading's a, c, e, m, n, o ..., two of them at least) in the middle of its box: the
+// classic templates read a face's own letter (a single-storey a) as a marked one, with
+// confidence, and where the lexicon knows both spellings or neither it cannot tell. Ink there,
 // apart or run into the letter, may be its mark: it stays. Capitals and words whose characters
 // differ in number stay. Its text follows. The count made bare.
 int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image);

@@ -755,17 +755,44 @@ int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const Li
 {
     // Small letters whose mark stands above them; the ring of å may be joined to its letter, ç
     // bears its mark below and ø its stroke through it. A capital's own ink rises over the small
-    // letters, which the line's core alone cannot tell from a mark.
+    // letters, which the small letters' top alone cannot tell from a mark.
     constexpr std::u16string_view MARK_NOT_ABOVE = u"\u00E5\u00E7\u00F8";
+    // Small letters no taller than the small letters' top: where the reading has them, their ink
+    // tells that top (the line's core is the capitals' rows in a line of capitals).
+    constexpr std::u16string_view SHORT_LETTERS = u"acemnorsuvwxz";
+    constexpr size_t MIN_SHORT_LETTERS = 2;
     const auto marked_above = [&](char16_t c) {
         return c >= 0xE0 && c <= 0xFF && bare_letter(c) != c && MARK_NOT_ABOVE.find(c) == std::u16string_view::npos;
     };
     const Core core = measured_core(image);
     if (core.baseline < 0 || reading.words.size() != read.words.size())
         return 0;
+    // The columns of a box looked at: its edges may reach a neighbour's ascender.
+    const auto middle = [](const RnnBox& b) {
+        const int margin = (b.right - b.left) / 8;
+        return std::pair(b.left + margin, b.right - margin);
+    };
+    std::vector<int> tops;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars) {
+            if (c.text.size() != 1 || SHORT_LETTERS.find(c.text[0]) == std::u16string_view::npos)
+                continue;
+            const auto [x0, x1] = middle(c.box);
+            for (int y = 0; y <= core.baseline; ++y)
+                if (ink_in(image, x0, x1, y, y)) {
+                    tops.push_back(y);
+                    break;
+                }
+        }
+    if (tops.size() < MIN_SHORT_LETTERS)
+        return 0;
+    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+    const int top = tops[tops.size() / 2];
     // A round letter overshoots the small letters' top by a row or two; a mark, even one blurred
     // into its letter, rises well over it.
-    const int highest = core.top - std::max(1, core.height() / 5);
+    const int highest = top - std::max(1, (core.baseline - top + 1) / 5);
+    if (highest < 0 || top >= core.baseline)
+        return 0;
     int changed = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
         RnnWord& w = reading.words[k];
@@ -777,10 +804,8 @@ int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const Li
             const std::u16string& own = r.chars[i].text;
             if (c.text.size() != 1 || own.size() != 1 || !marked_above(c.text[0]) || bare_letter(c.text[0]) != own[0])
                 continue;
-            // The box's middle half: its edges may reach a neighbour's ascender.
-            const int quarter = (c.box.right - c.box.left) / 4;
-            if (c.box.right - c.box.left < 2 || highest < 0
-                || ink_in(image, c.box.left + quarter, c.box.right - quarter, 0, highest))
+            const auto [x0, x1] = middle(c.box);
+            if (x1 <= x0 || ink_in(image, x0, x1, 0, highest))
                 continue;
             c.text = own;
             ++changed;

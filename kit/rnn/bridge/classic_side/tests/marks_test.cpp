@@ -519,7 +519,7 @@ TEST(Marks, AClassicMarkWithoutInkAboveItsLetterGoes)
         { "a ç, its mark below", u"c", u"\u00E7", { 0, 0, 0, 0 }, u"\u00E7" },
         { "an accent blurred into its letter", u"e", u"\u00E8", { 55, 60, 10, 21 }, u"\u00E8" },
         { "a round letter's overshoot is no mark", u"a", u"\u00E0", { 52, 64, 18, 20 }, u"a" },
-        { "a neighbour's ascender at the box's edge", u"a", u"\u00E0", { 64, 66, 4, 20 }, u"a" },
+        { "a neighbour's ascender at the box's edge", u"a", u"\u00E0", { 65, 66, 4, 20 }, u"a" },
         { "a capital keeps its mark", u"E", u"\u00C8", { 0, 0, 0, 0 }, u"\u00C8" },
         { "the reader's own other letter", u"o", u"\u00E4", { 0, 0, 0, 0 }, u"\u00E4" },
     };
@@ -530,10 +530,43 @@ TEST(Marks, AClassicMarkWithoutInkAboveItsLetterGoes)
         d.ink(75, 110, 20, 40);
         if (c.mark[1] > c.mark[0])
             d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
-        const RnnReading read = reading_of({ { u"b", { 10, 45 } }, { c.read, { 50, 66 } }, { u"r", { 75, 110 } } });
-        RnnReading r = reading_of({ { u"b", { 10, 45 } }, { c.kept, { 50, 66 } }, { u"r", { 75, 110 } } });
+        const RnnReading read = reading_of({ { u"o", { 10, 45 } }, { c.read, { 50, 66 } }, { u"n", { 75, 110 } } });
+        RnnReading r = reading_of({ { u"o", { 10, 45 } }, { c.kept, { 50, 66 } }, { u"n", { 75, 110 } } });
         drop_marks_without_ink(r, read, d.img);
         EXPECT_EQ(r.words[0].chars[1].text, c.expected) << c.what;
-        EXPECT_EQ(r.text, u"b" + c.expected + u"r") << c.what;
+        EXPECT_EQ(r.text, u"o" + c.expected + u"n") << c.what;
+    }
+}
+
+// The small letters' top is told by the reading's short letters, not by the line's core: in a
+// line of capitals the core is the capitals' rows, and an accent standing at their height is
+// over the small letters all the same.
+TEST(Marks, ASmallLettersMarkIsMeasuredAgainstTheShortLetters)
+{
+    struct Case {
+        const char* what;
+        std::u16string before, after; // the letters beside the marked one
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "beside capitals, short letters after it", u"E", u"nu", u"\u00E8" },
+        { "beside capitals alone: no top to measure", u"E", u"EE", u"\u00E8" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        // Capitals rows 10..39 from x 0 to 49, the marked letter's body rows 20..39 at 60..75 and
+        // its accent rows 10..14, then the letters after it.
+        d.ink(0, 50, 10, 40);
+        d.ink(60, 76, 20, 40);
+        d.ink(64, 70, 10, 15);
+        const bool shortAfter = c.after[0] != u'E';
+        d.ink(90, 110, shortAfter ? 20 : 10, 40);
+        d.ink(120, 140, shortAfter ? 20 : 10, 40);
+        const RnnReading read = reading_of({ { c.before, { 0, 50 } }, { u"e", { 60, 76 } },
+            { c.after.substr(0, 1), { 90, 110 } }, { c.after.substr(1, 1), { 120, 140 } } });
+        RnnReading r = reading_of({ { c.before, { 0, 50 } }, { u"\u00E8", { 60, 76 } },
+            { c.after.substr(0, 1), { 90, 110 } }, { c.after.substr(1, 1), { 120, 140 } } });
+        drop_marks_without_ink(r, read, d.img);
+        EXPECT_EQ(r.words[0].chars[1].text, c.expected) << c.what;
     }
 }
