@@ -1226,16 +1226,19 @@ int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error,
     const auto dots = [&](const std::u16string& t) {
         return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == MIDDLE_DOT || c == BULLET; });
     };
-    // A short upright stroke read as a stroke or a quote mark ('1', 'l', 'I', an apostrophe): a
-    // leader's dot in a face whose dots are narrow and upright (Avant Garde's). Where the line's
-    // x-height is measured, one no taller than a third of it, and no wider than tall, is no letter,
-    // digit or quote mark when it sits on the base line.
+    // Short upright strokes read as strokes or quote marks ('1', 'l', 'I', an apostrophe; "li"
+    // for two of them in one blob): a leader's dots in a face whose dots are narrow and upright
+    // (Avant Garde's). Where the line's x-height is measured, marks no taller than a third of it,
+    // each no wider than tall with gaps no wider than that, are no letters, digits or quote marks
+    // when they sit on the base line.
     constexpr std::array<char16_t, 10> STROKES = { u'1', u'l', u'I', u'i', u'|', u'!', u'\'', u'`', 0x2018, 0x2019 };
     constexpr int STROKE_IN_XHEIGHT = 3;
     const auto stroke = [&](const sblob& b, const std::u16string& t, int xheight) {
-        const int h = height(b), w = b.rect.x1 - b.rect.x0;
-        return xheight > 0 && STROKE_IN_XHEIGHT * h <= xheight && w <= h && t.size() == 1 &&
-               std::find(STROKES.begin(), STROKES.end(), t[0]) != STROKES.end();
+        const long h = height(b), w = b.rect.x1 - b.rect.x0, n = long(t.size());
+        return xheight > 0 && STROKE_IN_XHEIGHT * h <= xheight && n > 0 && w <= (2 * n - 1) * h &&
+               std::all_of(t.begin(), t.end(), [&](char16_t c) {
+                   return std::find(STROKES.begin(), STROKES.end(), c) != STROKES.end();
+               });
     };
     // The median bottom of a word's letters and digits at least `least` rows high, -1 without.
     const auto base_of = [&](int w, int least) {

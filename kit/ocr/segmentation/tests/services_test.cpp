@@ -598,8 +598,8 @@ TEST(Words, TheGapsInsideARowOfMarksAreTold)
 }
 
 // A leader's dots read as quote marks hold a gap each, far more of them than the line's words
-// hold letter gaps; they must not set the line's word break below their pitch, nor above the
-// line's word spaces (a 300-dpi line of 11-point type: letters 3 or 4 apart, spaces 15).
+// hold letter gaps: the line's word break is the one it has when they are read as periods,
+// between the letter gaps (4) and the word spaces (15 and more) of a 300-dpi line of 11-point type.
 TEST(Words, ALeadersGapsDoNotSetTheLinesWordSpaces)
 {
     const std::vector<Box> requis = row_of(6, 229, 8 * 26, 22, 26, 100);
@@ -610,23 +610,29 @@ TEST(Words, ALeadersGapsDoNotSetTheLinesWordSpaces)
     };
     const std::vector<Case> cases = {
         {"a word, 60 dots, a price", joined({requis, row_of(60, 384, 100, 3, 6, 100), price})},
+        {"a word, 30 bold dots, a price", joined({requis, row_of(30, 384, 8 * 25, 7, 6, 100), price})},
         {"two words, 40 dots, a price",
          joined({requis, row_of(6, 400, 8 * 26, 22, 26, 100), row_of(40, 570, 100, 3, 6, 100), price})},
     };
-    for (const Case& c : cases) {
+    const auto threshold = [](const std::vector<Box>& boxes, char16_t dot) {
         BlobList blobs;
         LineList lines;
-        std::vector<int> chain = line_of(c.boxes, blobs, u"Requis");
-        ASSERT_EQ(chain.size(), c.boxes.size()) << c.name;
-        for (size_t i = 0; i < c.boxes.size(); ++i)
-            if (c.boxes[i].x1 - c.boxes[i].x0 > 20)
-                blobs[chain[i]].alternatives[0] = u'e';
+        std::vector<int> chain = line_of(boxes, blobs);
+        if (chain.size() != boxes.size())
+            return -1;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            blobs[chain[i]].alternatives[0] = boxes[i].x1 - boxes[i].x0 > 20 ? u'e' : dot;
         const int l = lines.insert(-2);
-        ASSERT_GE(l, 0);
+        if (l < 0)
+            return -1;
         lines[l].first_box = chain.front();
-        const int threshold = vek_sg_find_break(300, lines, l, blobs);
-        EXPECT_GE(threshold, 10) << c.name; // the dots' gaps are 9 and 10
-        EXPECT_LT(threshold, 15) << c.name;
+        return vek_sg_find_break(300, lines, l, blobs);
+    };
+    for (const Case& c : cases) {
+        const int periods = threshold(c.boxes, u'.'), quotes = threshold(c.boxes, u'\'');
+        EXPECT_GT(periods, 4) << c.name;
+        EXPECT_LT(periods, 15) << c.name;
+        EXPECT_EQ(quotes, periods) << c.name;
     }
 }
 
