@@ -73,7 +73,8 @@ bool make_work_bitmap(const uint8_t* page, int bpl, int x0, int x1, int y0, int 
 // under a letter as in the bare columns beside it: in a column whose line pixels are more than
 // the line's usual thickness (the median column's), those above the rows of the nearest bare
 // columns on each side go back to the text. Below the line lie only descenders, which cross it
-// whole, and the grain of a worn copy, which would grow onto the letters.
+// whole, and the grain of a worn copy, which would grow onto the letters. A box of two lines
+// (a frame) is left as it is.
 void keep_letters_standing_on_the_line(std::vector<uint8_t>& N, int H, int rb, int fc, int ec)
 {
     const int width = ec - fc;
@@ -88,14 +89,19 @@ void keep_letters_standing_on_the_line(std::vector<uint8_t>& N, int H, int rb, i
                 ++count[i], top[i] = std::min(top[i], y), bottom[i] = std::max(bottom[i], y);
             }
     }
-    std::vector<int> inked;
-    for (int c : count)
-        if (c > 0)
-            inked.push_back(c);
+    std::vector<int> inked, spans;
+    for (size_t i = 0; i < count.size(); ++i)
+        if (count[i] > 0)
+            inked.push_back(count[i]), spans.push_back(bottom[i] - top[i] + 1);
     if (inked.empty())
         return;
     std::nth_element(inked.begin(), inked.begin() + ptrdiff_t(inked.size() / 2), inked.end());
+    std::nth_element(spans.begin(), spans.begin() + ptrdiff_t(spans.size() / 2), spans.end());
     const int thickness = inked[inked.size() / 2];
+    // One line: a frame's top and bottom (or two rules in one box) span far more rows than they
+    // hold, and what lies between them is no letter standing on a line.
+    if (spans[spans.size() / 2] > thickness + 1)
+        return;
     const auto bare = [&](size_t i) { return count[i] > 0 && count[i] <= thickness; };
     // The nearest bare column on each side, by a walk each way.
     std::vector<int> left(size_t(width), -1), right(size_t(width), -1);
