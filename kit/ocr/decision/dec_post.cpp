@@ -1226,6 +1226,20 @@ int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error,
     const auto dots = [&](const std::u16string& t) {
         return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == MIDDLE_DOT || c == BULLET; });
     };
+    // Short upright strokes read as strokes or quote marks ('1', 'l', 'I', an apostrophe; "li"
+    // for two of them in one blob): a leader's dots in a face whose dots are narrow and upright
+    // (Avant Garde's). Where the line's x-height is measured, marks no taller than a third of it,
+    // each no wider than tall with gaps no wider than that, are no letters, digits or quote marks
+    // when they sit on the base line.
+    constexpr std::array<char16_t, 10> STROKES = { u'1', u'l', u'I', u'i', u'|', u'!', u'\'', u'`', 0x2018, 0x2019 };
+    constexpr int STROKE_IN_XHEIGHT = 3;
+    const auto stroke = [&](const sblob& b, const std::u16string& t, int xheight) {
+        const long h = height(b), w = b.rect.x1 - b.rect.x0, n = long(t.size());
+        return xheight > 0 && STROKE_IN_XHEIGHT * h <= xheight && n > 0 && w <= (2 * n - 1) * h &&
+               std::all_of(t.begin(), t.end(), [&](char16_t c) {
+                   return std::find(STROKES.begin(), STROKES.end(), c) != STROKES.end();
+               });
+    };
     // The median bottom of a word's letters and digits at least `least` rows high, -1 without.
     const auto base_of = [&](int w, int least) {
         std::vector<int> bottoms;
@@ -1247,7 +1261,8 @@ int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error,
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
-            if (!dots(vek_dec_blob_text(B)))
+            const std::u16string text = vek_dec_blob_text(B);
+            if (!dots(text) && !stroke(B, text, xheight))
                 continue;
             // The base line: the higher of the bottoms of its own word's letters and of the
             // nearest words with letters before and after it on the line.

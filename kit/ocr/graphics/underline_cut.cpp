@@ -67,6 +67,65 @@ bool make_work_bitmap(const uint8_t* page, int bpl, int x0, int x1, int y0, int 
     return true;
 }
 
+// The line's own rows, column by column. Where a letter stands on the line (an L's foot, the
+// bowl of a u set on a fill-in rule) the extraction takes the letter's lowest rows with the
+// line's, and the letter comes apart when they go ("1 ong", "Exécllter"). The line is as thick
+// under a letter as in the bare columns beside it: in a column whose line pixels are more than
+// the line's usual thickness (the median column's), those above the rows of the nearest bare
+// columns on each side go back to the text. Below the line lie only descenders, which cross it
+// whole, and the grain of a worn copy, which would grow onto the letters. A box of two lines
+// (a frame) is left as it is.
+void keep_letters_standing_on_the_line(std::vector<uint8_t>& N, int H, int rb, int fc, int ec)
+{
+    const int width = ec - fc;
+    if (width <= 0 || H <= 0)
+        return;
+    std::vector<int> count(size_t(width), 0), top(size_t(width), H), bottom(size_t(width), -1);
+    for (int y = 0; y < H; ++y) {
+        const uint8_t* row = &N[size_t(y) * rb];
+        for (int x = fc; x < ec; ++x)
+            if (gr::pixel(row, x)) {
+                const size_t i = size_t(x - fc);
+                ++count[i], top[i] = std::min(top[i], y), bottom[i] = std::max(bottom[i], y);
+            }
+    }
+    std::vector<int> inked, spans;
+    for (size_t i = 0; i < count.size(); ++i)
+        if (count[i] > 0)
+            inked.push_back(count[i]), spans.push_back(bottom[i] - top[i] + 1);
+    if (inked.empty())
+        return;
+    std::nth_element(inked.begin(), inked.begin() + ptrdiff_t(inked.size() / 2), inked.end());
+    std::nth_element(spans.begin(), spans.begin() + ptrdiff_t(spans.size() / 2), spans.end());
+    const int thickness = inked[inked.size() / 2];
+    // One line: a frame's top and bottom (or two rules in one box) span far more rows than they
+    // hold, and what lies between them is no letter standing on a line.
+    if (spans[spans.size() / 2] > thickness + 1)
+        return;
+    const auto bare = [&](size_t i) { return count[i] > 0 && count[i] <= thickness; };
+    // The nearest bare column on each side, by a walk each way.
+    std::vector<int> left(size_t(width), -1), right(size_t(width), -1);
+    for (int i = 0, last = -1; i < width; ++i) {
+        if (bare(size_t(i)))
+            last = i;
+        left[size_t(i)] = last;
+    }
+    for (int i = width - 1, last = -1; i >= 0; --i) {
+        if (bare(size_t(i)))
+            last = i;
+        right[size_t(i)] = last;
+    }
+    for (int i = 0; i < width; ++i) {
+        if (count[size_t(i)] <= thickness || left[size_t(i)] < 0 || right[size_t(i)] < 0)
+            continue;
+        const size_t l = size_t(left[size_t(i)]), r = size_t(right[size_t(i)]);
+        const int y0 = std::min(top[l], top[r]);
+        for (int y = top[size_t(i)]; y <= bottom[size_t(i)]; ++y)
+            if (y < y0)
+                gr::clear_pixel(&N[size_t(y) * rb], fc + i);
+    }
+}
+
 // The component holding the line spans the whole box; -1 when none does.
 int whole_component(const CBoxList& K, int fc, int ec, int H)
 {
@@ -264,6 +323,8 @@ int vek_gr_underline_detect(VekError* e, stt_param* param, int p, int o, int L, 
                                            w.N.data(), H, rb, fc, ec);
     if (c < 0)
         return gr::fail(e, LOC_SEARCH);
+    if (o == 0)
+        keep_letters_standing_on_the_line(w.N, H, rb, fc, ec);
     const int thin = vek_gr_u(param, 8);
     if (o == 0) {
         if (4 * c < 3 * W)

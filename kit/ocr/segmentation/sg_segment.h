@@ -58,6 +58,13 @@ bool vek_sg_spread_letters(const BlobList& blobs, const std::vector<int>& chain,
 // Whether a word break stands between two neighbour blobs of a fixed-pitch line (`next` with its
 // gap to `previous` in spacing[0]), given the line's pitch and break threshold.
 bool vek_sg_fixed_pitch_break(const sblob& previous, const sblob& next, int pitch, int threshold);
+// The gaps inside rows of marks (a leader's dots, a dashed leader) among a line's blobs in line
+// order, `true` for the gap before each blob of a row but its first. A row is four marks or more
+// in a row, each under half `letter` (the line's mean letter width) both ways, of one height and
+// on one bottom (within a quarter of their height), on one pitch (within a quarter of it). Read
+// by their shape alone, before the line's heights are known, a leader's dots may be taken for
+// quote marks or strokes; their gaps are neither word spaces nor letter gaps.
+std::vector<bool> vek_sg_mark_row_gaps(const std::vector<int>& chain, const BlobList& blobs, int letter);
 int vek_sg_dec_corr_dx(uint16_t p, uint16_t q, int py0, int py1, int ny0, int ny1);
 int vek_sg_correction_2(uint16_t a, uint16_t b, int py0, int py1, int ny0, int ny1, int* out);
 int vek_sg_correction_3(uint16_t a, uint16_t b, int py0, int py1, int* out);

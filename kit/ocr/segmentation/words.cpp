@@ -7,6 +7,7 @@
 #include "zn_merge.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -293,7 +294,67 @@ bool vek_sg_fixed_pitch_break(const sblob& previous, const sblob& next, int pitc
     return next.spacing[0] > threshold && CELL_STEP_DEN * step > CELL_STEP_NUM * pitch;
 }
 
+std::vector<bool> vek_sg_mark_row_gaps(const std::vector<int>& chain, const BlobList& blobs, int letter)
+{
+    constexpr size_t SHORTEST_ROW = 4;
+    std::vector<bool> inside(chain.size(), false);
+    const auto mark = [&](const sblob& b) {
+        return 2 * (b.rect.x1 - b.rect.x0) < letter && 2 * (b.rect.y1 - b.rect.y0) < letter;
+    };
+    const auto near = [](int a, int b, int of) { return 4 * std::abs(a - b) <= std::max(of, 4); };
+    for (size_t start = 0; start < chain.size();) {
+        const sblob& F = blobs[chain[start]];
+        size_t end = start + 1;
+        if (mark(F)) {
+            const int h = F.rect.y1 - F.rect.y0;
+            int pitch = -1;
+            for (; end < chain.size(); ++end) {
+                const sblob& P = blobs[chain[end - 1]];
+                const sblob& B = blobs[chain[end]];
+                const int step = B.rect.x0 - P.rect.x0;
+                if (!mark(B) || !near(B.rect.y1 - B.rect.y0, h, h) || !near(B.rect.y1, F.rect.y1, h) || step <= 0 ||
+                    (pitch >= 0 && !near(step, pitch, pitch)))
+                    break;
+                if (pitch < 0)
+                    pitch = step;
+            }
+            if (end - start >= SHORTEST_ROW)
+                for (size_t k = start + 1; k < end; ++k)
+                    inside[k] = true;
+        }
+        start = end;
+    }
+    return inside;
+}
+
 namespace {
+
+// The line's letters wide enough to count: their summed width W over N letters, and G the letter
+// pairs inside blobs of several letters; a pair of dots is no pair and no letter.
+struct Letters {
+    long W = 0;
+    int N = 0, G = 0;
+};
+
+Letters measure_letters(int R, const std::vector<int>& chain, const BlobList& blobs)
+{
+    Letters m;
+    for (int b : chain) {
+        const sblob& B = blobs[b];
+        const int L = sg::text_length(B.alternatives), w = B.rect.x1 - B.rect.x0;
+        if (!(300L * w > 8L * R * L))
+            continue;
+        m.W += w;
+        if (L < 2)
+            ++m.N;
+        else
+            m.N += L, m.G += L - 1;
+        for (int k = 0; k + 1 < L; ++k)
+            if (B.alternatives[k] == '.' && B.alternatives[k + 1] == '.')
+                --m.N, --m.G;
+    }
+    return m;
+}
 
 int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineList& lines, int l, WordList& words,
                BlobList& blobs)
@@ -336,6 +397,12 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
         return 0;
     if (vek_sg_spread_letters(blobs, chain, threshold))
         threshold = 32767; // one word
+    // A leader is one word, whatever the line's word spaces: the decision reads its marks
+    // together, as a row.
+    const Letters letters = measure_letters(sg::resolution(param), chain, blobs);
+    const std::vector<bool> row =
+        fixed || letters.N <= 0 ? std::vector<bool>(chain.size(), false)
+                                : vek_sg_mark_row_gaps(chain, blobs, int(letters.W / letters.N));
     int previous = -1;
     for (int b : chain)
         blobs[b].left_in_word = previous, previous = b;
@@ -355,7 +422,7 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
         } else {
             const int Y = pair_correction(param, blobs, i >= 2 ? chain[i - 2] : -1, P, N);
             B.spacing[1] = sg::s16(std::max(0, gap - Y));
-            split = B.spacing[1] > threshold;
+            split = B.spacing[1] > threshold && !row[i];
         }
         if (split) {
             const int v = new_word(e, words, l, N, B);
@@ -469,44 +536,19 @@ namespace {
 
 using GapHistogram = std::array<int, BINS>;
 
-// The line's letters wide enough to count: their summed width W over N letters, and G the letter
-// pairs inside blobs of several letters; a pair of dots is no pair and no letter.
-struct Letters {
-    long W = 0;
-    int N = 0, G = 0;
-};
-
-Letters measure_letters(int R, const std::vector<int>& chain, const BlobList& blobs)
-{
-    Letters m;
-    for (int b : chain) {
-        const sblob& B = blobs[b];
-        const int L = sg::text_length(B.alternatives), w = B.rect.x1 - B.rect.x0;
-        if (!(300L * w > 8L * R * L))
-            continue;
-        m.W += w;
-        if (L < 2)
-            ++m.N;
-        else
-            m.N += L, m.G += L - 1;
-        for (int k = 0; k + 1 < L; ++k)
-            if (B.alternatives[k] == '.' && B.alternatives[k + 1] == '.')
-                --m.N, --m.G;
-    }
-    return m;
-}
-
 // The gaps between neighbouring blobs in bins of h pixels, the pairs inside blobs in bin 0; G, the
-// pairs inside blobs on entry, counts every gap on return. The gaps of dot leaders are left out.
-GapHistogram gap_histogram(const std::vector<int>& chain, const BlobList& blobs, int h, int& G)
+// pairs inside blobs on entry, counts every gap on return. The gaps of dot leaders (read as dots,
+// or rows of marks a letter's width `letter` tells) are left out.
+GapHistogram gap_histogram(const std::vector<int>& chain, const BlobList& blobs, int h, int letter, int& G)
 {
     GapHistogram A{};
     A[0] = G;
+    const std::vector<bool> leader = vek_sg_mark_row_gaps(chain, blobs, letter);
     for (size_t i = 1; i < chain.size(); ++i) {
         const sblob& P = blobs[chain[i - 1]];
         const sblob& B = blobs[chain[i]];
         const int lp = sg::text_length(P.alternatives);
-        if (lp && P.alternatives[lp - 1] == '.' && B.alternatives[0] == '.')
+        if ((lp && P.alternatives[lp - 1] == '.' && B.alternatives[0] == '.') || leader[i])
             continue;
         const int bin = std::clamp((B.spacing[0] + h - 1) / h, 0, BINS - 1);
         ++A[size_t(bin)], ++G;
@@ -654,7 +696,7 @@ int vek_sg_find_break(int R, LineList& lines, int l, BlobList& blobs)
     // Bins of h pixels, U of them a letter's width.
     const int h = (a + 31) / 32, U = a / std::max(h, 1);
     int G = letters.G;
-    GapHistogram A = gap_histogram(chain, blobs, h, G);
+    GapHistogram A = gap_histogram(chain, blobs, h, a, G);
     if (G <= 4)
         return 2 * h * U / 3;
     ++A[BINS - 1];

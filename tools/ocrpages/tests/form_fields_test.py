@@ -10,6 +10,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 import forms_pages  # noqa: E402
+import groff_pages  # noqa: E402
+import ocr_compare  # noqa: E402
 from PIL import Image  # noqa: E402
 
 QUNE = os.environ.get("QUNE_OCR", "qune-ocr")
@@ -122,6 +124,37 @@ class FormFieldsTest(unittest.TestCase):
                     self.assertIn("Quietly typed paragraph above the box, surely", text)
                     self.assertEqual(text.count(words), 2, text)
 
+    def test_leader_dots_are_no_letters(self):
+        # A table of contents set by groff with dot leaders, bold entries and plain ones, on a
+        # page too short for the classic engine to learn the dots' shape from many lines. Avant
+        # Garde's dots are narrow and upright, like a short stroke: read as strokes, a leader
+        # left a row of "1 1 1" or "li li". Each entry's line ends in its page number alone once
+        # leaders are folded (a word or the number may be misread; nothing is left of the leader).
+        entries = [("\\f[B]%s\\f[P]", "1. Afficher une permutation", "47"), ("%s", "Requis", "5.51"),
+                   ("%s", "Arguments", "4.20"), ("\\f[B]%s\\f[P]", "2. Les fichiers", "26"),
+                   ("\\h'1.5m'%s", "2.1 Deux chaînes doivent être", "29")]
+        with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
+            for family, points, dpi in [("A", 11, 300), ("A", 10, 200), ("A", 9, 300), ("H", 10, 300)]:
+                with self.subTest(family=family, points=points, dpi=dpi):
+                    source = [".nr PS %d" % points, ".nr VS %d" % (points + 5), ".nr PO 0.6i", ".nr LL 4.6i",
+                              ".nr HM 0.6i", ".fam %s" % family, ".ds CH", ".LP", ".nf", ".ta \\n[.l]uR", ".tc ."]
+                    source += [(form % entry) + "\t" + page for form, entry, page in entries]
+                    source += [".tc", ".fi", ""]
+                    ps_path, _ = groff_pages.run_groff("\n".join(source), folder)
+                    path = os.path.join(folder, "leaders-%s-%d-%d.png" % (family, points, dpi))
+                    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray", "-r%d" % dpi,
+                                    "-sPAPERSIZE=a5", "-dFIXEDMEDIA", "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
+                                    "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + path, ps_path], check=True)
+                    run = subprocess.run([QUNE, "--lang", "fra", path], stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, timeout=300)
+                    self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
+                    lines = [" ".join(ocr_compare.fold_rules(line).split())
+                             for line in run.stdout.decode("utf-8").split("\n") if line.strip()]
+                    self.assertEqual(len(lines), len(entries), lines)
+                    for line, (_, entry, page) in zip(lines, entries):
+                        # A word misread or cut in two is no leader left over.
+                        self.assertLessEqual(len(line.split()), len(entry.split()) + 3, line)
+                        self.assertLessEqual(len(line.split()[-1]), len(page) + 1, line)
 
 if __name__ == "__main__":
     unittest.main()

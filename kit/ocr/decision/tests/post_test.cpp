@@ -443,6 +443,58 @@ TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
     }
 }
 
+TEST_F(PostProcess, AShortUprightStrokeOnTheBaseLineIsALeadersDot)
+{
+    // The letters stand 30 rows tall on the base line (row 30), small letters 24; '*' is a mark
+    // read as `reading`, `rows` tall and `width` wide, its bottom at `bottom`.
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        std::u16string reading;
+        std::u16string expected;
+        int rows = 6, width = 3, bottom = 30, xheight = 24;
+    };
+    const Case cases[] = {
+        { "a leader's dots read as 1, each a word", { u"Requis", u"*", u"*", u"*", u"*", u"5" }, u"1",
+          u"Requis . . . . 5" },
+        { "read as apostrophes, one word", { u"Requis", u"****", u"5" }, u"'", u"Requis .... 5" },
+        { "read as l", { u"Requis", u"**", u"5" }, u"l", u"Requis .. 5" },
+        { "a curly apostrophe", { u"Requis", u"*" }, u"\u2019", u"Requis ." },
+        { "a third of the x-height tall", { u"Requis", u"*" }, u"1", u"Requis .", 8 },
+        { "a 1 of the small letters' height stays", { u"Requis", u"*" }, u"1", u"Requis 1", 20, 6 },
+        { "a stroke of half the x-height stays", { u"Requis", u"*" }, u"l", u"Requis l", 12 },
+        { "a mark wider than tall stays", { u"Requis", u"*" }, u"1", u"Requis 1", 6, 10 },
+        { "two dots in one blob read as li", { u"Requis", u"*", u"5" }, u"li", u"Requis .. 5", 6, 17 },
+        { "an apostrophe over the base line stays", { u"Requis", u"*" }, u"'", u"Requis '", 6, 3, 12 },
+        { "the x-height unmeasured", { u"Requis", u"*" }, u"1", u"Requis 1", 6, 3, 30, 0 },
+        { "a letter no stroke stays", { u"Requis", u"*" }, u"o", u"Requis o" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, int>> line;
+        for (const std::u16string& w : c.words)
+            line.push_back({ w, line.empty() ? 0 : 25 });
+        Page p(line);
+        p.lines[p.line_index].xheight = int16_t(c.xheight);
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                if (B.alternatives[0] == u'*')
+                    std::copy(c.reading.begin(), c.reading.end(), B.alternatives), B.rect.y1 = int16_t(c.bottom),
+                    B.rect.y0 = int16_t(c.bottom - c.rows), B.rect.x1 = int16_t(B.rect.x0 + c.width);
+            }
+        ASSERT_EQ(vek_dec_dots_on_the_base_line(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        std::u16string read;
+        for (int w : p.words_of()) {
+            if (!read.empty())
+                read += u' ';
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                read += vek_dec_blob_text(p.blobs[b]);
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, TwoApostrophesInOneBlobAreADoubleQuotationMark)
 {
     struct Case {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -156,6 +158,59 @@ TEST(UnderlineCut, NeighboursSharingTheEndBytesStayOut)
               1);
     for (int k = out.first; k >= 0; k = out.next(k))
         EXPECT_GE(out[k].x0, 95);
+}
+
+// Letters standing on a fill-in line 3 thick (rows 82-84), their lowest rows on it: the line's
+// rows go, the letters keep what lies above them whole, an L its foot and a u its bowl.
+TEST(UnderlineCut, LettersStandingOnTheLineKeepTheirFeet)
+{
+    struct Shape {
+        int x0, x1, y0, y1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Shape> ink;  // besides the line
+        std::vector<int> widths; // of the cut text pieces, left to right
+    };
+    // An L: a stem and a foot 2 rows thick on the line. A u: two stems joined by a bowl 2 rows thick.
+    const auto L = [](int x) { return std::vector<Shape>{{x, x + 4, 40, 82}, {x, x + 20, 80, 82}}; };
+    const auto u = [](int x) { return std::vector<Shape>{{x, x + 4, 56, 82}, {x + 16, x + 20, 56, 82}, {x, x + 20, 80, 82}}; };
+    const auto joined = [](std::initializer_list<std::vector<Shape>> parts) {
+        std::vector<Shape> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"an L then a u", joined({L(100), u(140)}), {20, 20}},
+        {"a u between two blocks", joined({{{100, 120, 56, 82}}, u(140), {{180, 200, 56, 82}}}), {20, 20, 20}},
+        {"two Ls", joined({L(100), L(200)}), {20, 20}},
+    };
+    for (const Case& c : cases) {
+        fake::Stages stages;
+        Settings300 run;
+        Scene sc(false);
+        for (const Shape& s : c.ink)
+            sc.fill(s.x0, s.x1, s.y0, s.y1);
+        sc.fill(95, 305, 82, 85);
+        int top = 82;
+        for (const Shape& s : c.ink)
+            top = std::min(top, s.y0);
+        CBoxList out;
+        EXPECT_EQ(vek_gr_underline_detect(nullptr, &run.param, 0, 0, 128, 64, sc.pg.im->data,
+                                          sc.pg.im->bytes_per_row, 95, 305, top, 85, out),
+                  1)
+            << c.name;
+        std::vector<std::pair<int, int>> pieces;
+        for (int k = out.first; k >= 0; k = out.next(k))
+            if (out[k].kind == BOX_CUT_TEXT)
+                pieces.emplace_back(out[k].x0, out[k].x1 - out[k].x0);
+        std::sort(pieces.begin(), pieces.end());
+        std::vector<int> widths;
+        for (const auto& p : pieces)
+            widths.push_back(p.second);
+        EXPECT_EQ(widths, c.widths) << c.name;
+    }
 }
 
 TEST(UnderlineLink, WrongKindsAreRefused)

@@ -513,6 +513,131 @@ TEST(Words, AFixedPitchBreakTakesACell)
 
 namespace {
 
+struct Box {
+    int x0, x1, y0, y1;
+};
+
+// `n` boxes of w x h standing on the bottom `y1`, the first at x, one every `pitch` (in eighths
+// of a pixel, so that a pitch of 12.5 pixels steps 12 and 13 by turns).
+std::vector<Box> row_of(int n, int x, int pitch8, int w, int h, int y1)
+{
+    std::vector<Box> row;
+    for (int i = 0; i < n; ++i) {
+        const int x0 = x + i * pitch8 / 8;
+        row.push_back({x0, x0 + w, y1 - h, y1});
+    }
+    return row;
+}
+
+std::vector<Box> joined(std::initializer_list<std::vector<Box>> parts)
+{
+    std::vector<Box> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// The boxes as one line's blobs in line order (gaps in spacing[0], readings `text` each), the
+// line's chain returned.
+std::vector<int> line_of(const std::vector<Box>& boxes, BlobList& blobs, const std::u16string& text = u"")
+{
+    std::vector<int> chain;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const int b = blobs.insert(blobs.last);
+        if (b < 0)
+            return {};
+        blobs[b] = sblob{};
+        blobs[b].rect = {int16_t(boxes[i].x0), int16_t(boxes[i].x1), int16_t(boxes[i].y0), int16_t(boxes[i].y1)};
+        blobs[b].spacing[0] = int16_t(i ? boxes[i].x0 - boxes[i - 1].x1 : boxes[i].x0);
+        blobs[b].alternatives[0] = i < text.size() ? text[i] : u'\'';
+        if (!chain.empty())
+            blobs[chain.back()].next_in_line = b;
+        chain.push_back(b);
+    }
+    return chain;
+}
+
+} // namespace
+
+// Which gaps of a line lie inside a row of marks (a leader), whatever the marks were read as: four
+// marks or more under half a letter's width, of one height, on one bottom and one pitch.
+TEST(Words, TheGapsInsideARowOfMarksAreTold)
+{
+    constexpr int LETTER = 23; // the line's mean letter width
+    const std::vector<Box> word = row_of(5, 0, 8 * 26, 22, 26, 100);
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+        std::vector<int> inside; // the blobs whose gap before lies inside a row
+    };
+    const std::vector<Case> cases = {
+        {"a leader of 3x6 dots on a pitch of 12.5 after a word", joined({word, row_of(8, 140, 100, 3, 6, 100)}),
+         {6, 7, 8, 9, 10, 11, 12}},
+        {"a leader of bold 7x6 dots, and its page number", joined({word, row_of(6, 140, 100, 7, 6, 100), word}),
+         {6, 7, 8, 9, 10}},
+        {"a dashed leader", row_of(6, 0, 8 * 14, 8, 2, 90), {1, 2, 3, 4, 5}},
+        {"four dots are a row", row_of(4, 0, 100, 3, 3, 100), {1, 2, 3}},
+        {"three dots (an ellipsis set wide) are none", row_of(3, 0, 100, 3, 3, 100), {}},
+        {"letters are no marks", row_of(6, 0, 8 * 26, 22, 26, 100), {}},
+        {"strokes as tall as letters (i, l) are no marks", row_of(6, 0, 8 * 8, 3, 34, 100), {}},
+        {"marks stepping down are no row", {{0, 3, 94, 100}, {12, 15, 96, 102}, {24, 27, 98, 104}, {36, 39, 100, 106}, {48, 51, 102, 108}}, {}},
+        {"marks of unlike heights (grain) are no row", {{0, 3, 94, 100}, {12, 15, 98, 100}, {24, 27, 90, 100}, {36, 39, 96, 100}, {48, 51, 99, 100}}, {}},
+        {"marks at uneven steps (specks) are no row", {{0, 3, 94, 100}, {9, 12, 94, 100}, {30, 33, 94, 100}, {37, 40, 94, 100}, {60, 63, 94, 100}}, {}},
+        {"a row broken by a letter is two rows of three, none",
+         joined({row_of(3, 0, 100, 3, 6, 100), {{38, 60, 74, 100}}, row_of(3, 64, 100, 3, 6, 100)}), {}},
+    };
+    for (const Case& c : cases) {
+        BlobList blobs;
+        const std::vector<int> chain = line_of(c.boxes, blobs);
+        ASSERT_EQ(chain.size(), c.boxes.size()) << c.name;
+        std::vector<bool> expected(chain.size(), false);
+        for (int i : c.inside)
+            expected[size_t(i)] = true;
+        EXPECT_EQ(vek_sg_mark_row_gaps(chain, blobs, LETTER), expected) << c.name;
+    }
+}
+
+// A leader's dots read as quote marks hold a gap each, far more of them than the line's words
+// hold letter gaps: the line's word break is the one it has when they are read as periods,
+// between the letter gaps (4) and the word spaces (15 and more) of a 300-dpi line of 11-point type.
+TEST(Words, ALeadersGapsDoNotSetTheLinesWordSpaces)
+{
+    const std::vector<Box> requis = row_of(6, 229, 8 * 26, 22, 26, 100);
+    const std::vector<Box> price = row_of(3, 1100, 8 * 26, 22, 26, 100);
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"a word, 60 dots, a price", joined({requis, row_of(60, 384, 100, 3, 6, 100), price})},
+        {"a word, 30 bold dots, a price", joined({requis, row_of(30, 384, 8 * 25, 7, 6, 100), price})},
+        {"two words, 40 dots, a price",
+         joined({requis, row_of(6, 400, 8 * 26, 22, 26, 100), row_of(40, 570, 100, 3, 6, 100), price})},
+    };
+    const auto threshold = [](const std::vector<Box>& boxes, char16_t dot) {
+        BlobList blobs;
+        LineList lines;
+        std::vector<int> chain = line_of(boxes, blobs);
+        if (chain.size() != boxes.size())
+            return -1;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            blobs[chain[i]].alternatives[0] = boxes[i].x1 - boxes[i].x0 > 20 ? u'e' : dot;
+        const int l = lines.insert(-2);
+        if (l < 0)
+            return -1;
+        lines[l].first_box = chain.front();
+        return vek_sg_find_break(300, lines, l, blobs);
+    };
+    for (const Case& c : cases) {
+        const int periods = threshold(c.boxes, u'.'), quotes = threshold(c.boxes, u'\'');
+        EXPECT_GT(periods, 4) << c.name;
+        EXPECT_LT(periods, 15) << c.name;
+        EXPECT_EQ(quotes, periods) << c.name;
+    }
+}
+
+namespace {
+
 // A text zone for the speck rules, filled line by line with boxes given as their width, ink
 // pixels and rise over the line's bottom, 10 columns apart.
 struct SpeckZone {
