@@ -143,7 +143,15 @@ std::vector<uint8_t> bits_of_cut_page(const uint8_t* grey, int width, int height
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = grey + size_t(y) * size_t(width);
         uint8_t* out = bits.data() + size_t(y) * size_t(bpr);
-        for (int x = 0; x < width; ++x)
+        // Whole bytes of 8 pixels made at once, then the row's last pixels one by one.
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            unsigned byte = 0;
+            for (int i = 0; i < 8; ++i)
+                byte = (byte << 1) | unsigned(row[x + i] < 128);
+            out[x / 8] = uint8_t(byte);
+        }
+        for (; x < width; ++x)
             if (row[x] < 128)
                 out[x / 8] |= uint8_t(0x80 >> (x % 8));
     }

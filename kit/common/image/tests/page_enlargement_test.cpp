@@ -92,6 +92,19 @@ TEST(PageEnlargement, CutPageBits)
     std::vector<uint8_t> expected(24, 0);
     expected[0] = 0x80, expected[1] = 0x80, expected[8 + 4] = 0x08, expected[16 + 3] = 0x01;
     EXPECT_EQ(bits, expected);
+    // Random greys of widths on and off a byte's edge: a bit for each pixel darker than the middle.
+    uint32_t seed = 5;
+    for (const int w : {1, 7, 8, 9, 64, 77}) {
+        std::vector<uint8_t> g(size_t(w) * 4);
+        for (uint8_t& v : g)
+            v = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        const std::vector<uint8_t> b = bits_of_cut_page(g.data(), w, 4);
+        const int bpr = cut_page_bytes_per_row(w);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < bpr * 8; ++x)
+                EXPECT_EQ((b[size_t(y * bpr + x / 8)] >> (7 - x % 8)) & 1, x < w && g[size_t(y * w + x)] < 128)
+                    << w << ": " << x << ", " << y;
+    }
     EXPECT_TRUE(bits_of_cut_page(nullptr, width, height).empty());
     EXPECT_TRUE(bits_of_cut_page(grey.data(), 0, height).empty());
 }
