@@ -249,7 +249,7 @@ double page_skew_degrees(const PagePixels& p)
         const double t = std::tan(a * M_PI / 180.0);
         std::fill(rows.begin(), rows.end(), 0);
         for (const Ink& i : ink)
-            rows[size_t(span + int(std::lround(i.y + i.x * t)))] += i.n;
+            rows[size_t(span + int(round_half_away(i.y + i.x * t)))] += i.n;
         double score = 0.0;
         for (int64_t r : rows)
             score += double(r) * double(r);

@@ -262,3 +262,26 @@ TEST(PagePreparation, SkewSameAsMeasuredPixelByPixel)
         EXPECT_EQ(page_skew_degrees(cut), plain_skew_degrees(cut));
     }
 }
+
+// Halves away from zero as std::lround, on halves, their neighbours one step of the double
+// apart, integers and values of a skew map's range.
+TEST(PagePreparation, RoundHalfAwayAsTheLibrary)
+{
+    std::vector<double> values;
+    for (double v : {0.0, 0.5, 1.5, 2.5, 0.49999999999999994, 1e6 + 0.5, 4503599627370495.5, 3.0, 1234.5678})
+        for (double s : {1.0, -1.0})
+            for (double d : {-1.0, 0.0, 1.0}) {
+                double x = s * v;
+                if (d != 0.0)
+                    x = std::nextafter(x, d * INFINITY);
+                values.push_back(x);
+            }
+    uint32_t seed = 9;
+    for (int i = 0; i < 10000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        values.push_back((double(seed) / 4294967296.0 - 0.5) * 4000.0);
+        values.push_back(double(int(seed % 4001) - 2000) / 2.0); // every half of the range
+    }
+    for (double v : values)
+        EXPECT_EQ(round_half_away(v), std::lround(v)) << std::hexfloat << v;
+}
