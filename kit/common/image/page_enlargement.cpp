@@ -21,22 +21,27 @@ constexpr double kMostEnlargedPixels = 40e6;
 constexpr double kInkBelowPaper = 0.75;
 
 // The paper's level is followed across the page (uneven light, a shadow) by the brightest grey
-// around each point, over a span wider than the letters.
-cv::Mat levelledToPaper(const cv::Mat& grey, int dpi)
+// around each point, over a span wider than the letters. The levelled grey is written into
+// `levelled` (the picture's size), each pixel its grey * 255 / paper, looked up in a table of
+// every quotient: an enlarged page holds tens of millions of pixels, and the division was most
+// of the time this step took.
+void levelToPaper(const cv::Mat& grey, int dpi, cv::Mat& levelled)
 {
     const int span = std::max(3, (dpi / 8) | 1); // an eighth of an inch: wider than body letters
     cv::Mat paper;
     cv::dilate(grey, paper, cv::getStructuringElement(cv::MORPH_RECT, {span, span}));
     cv::blur(paper, paper, {span, span});
-    cv::Mat levelled(grey.size(), CV_8UC1);
+    std::vector<uint8_t> quotients(256 * 256);
+    for (int b = 0; b < 256; ++b)
+        for (int g = 0; g < 256; ++g)
+            quotients[size_t(b) * 256 + size_t(g)] = uint8_t(std::min(255, g * 255 / std::max(1, b)));
     for (int y = 0; y < grey.rows; ++y) {
         const uint8_t* g = grey.ptr<uint8_t>(y);
         const uint8_t* b = paper.ptr<uint8_t>(y);
         uint8_t* o = levelled.ptr<uint8_t>(y);
         for (int x = 0; x < grey.cols; ++x)
-            o[x] = uint8_t(std::min(255, g[x] * 255 / std::max(1, int(b[x]))));
+            o[x] = quotients[size_t(b[x]) * 256 + g[x]];
     }
-    return levelled;
 }
 
 } // namespace
@@ -50,24 +55,27 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     if (factor < 1.2)
         return false;
     const cv::Mat page(height, width, CV_8UC1, const_cast<uint8_t*>(grey), stride);
-    cv::Mat read;
+    // The picture is made in the rows it is handed over in (`out.pixels`, and `out.soft` of a
+    // faint page): no copy of tens of megabytes after each step. The room is of the size resize
+    // makes of the factor (handed a size instead, it would enlarge by the sizes' ratio).
+    const cv::Size size(cv::saturate_cast<int>(width * factor), cv::saturate_cast<int>(height * factor));
+    std::vector<uint8_t> enlarged(size_t(size.width) * size_t(size.height));
+    cv::Mat read(size, CV_8UC1, enlarged.data());
     cv::resize(page, read, cv::Size(), factor, factor, cv::INTER_CUBIC);
-    out.soft.clear();
+    std::vector<uint8_t> soft;
     if (letters < kFaintStrokes) {
-        read = levelledToPaper(read, int(std::lround(letters * factor)));
-        out.soft.resize(size_t(read.cols) * size_t(read.rows));
-        for (int y = 0; y < read.rows; ++y)
-            std::copy_n(read.ptr<uint8_t>(y), read.cols, out.soft.data() + size_t(y) * size_t(read.cols));
-        cv::threshold(read, read, kInkBelowPaper * 255, 255, cv::THRESH_BINARY);
+        soft.resize(enlarged.size());
+        cv::Mat levelled(size, CV_8UC1, soft.data());
+        levelToPaper(read, int(std::lround(letters * factor)), levelled);
+        cv::threshold(levelled, read, kInkBelowPaper * 255, 255, cv::THRESH_BINARY);
     }
-    out.width = read.cols, out.height = read.rows;
+    out.soft = std::move(soft);
+    out.width = size.width, out.height = size.height;
     out.factor = factor;
     out.dpi = int(std::lround(letters * factor));
     out.faint = letters < kFaintStrokes;
     out.letters = letters;
-    out.pixels.resize(size_t(read.cols) * size_t(read.rows));
-    for (int y = 0; y < read.rows; ++y)
-        std::copy_n(read.ptr<uint8_t>(y), read.cols, out.pixels.data() + size_t(y) * size_t(read.cols));
+    out.pixels = std::move(enlarged);
     return true;
 }
 
@@ -135,7 +143,15 @@ std::vector<uint8_t> bits_of_cut_page(const uint8_t* grey, int width, int height
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = grey + size_t(y) * size_t(width);
         uint8_t* out = bits.data() + size_t(y) * size_t(bpr);
-        for (int x = 0; x < width; ++x)
+        // Whole bytes of 8 pixels made at once, then the row's last pixels one by one.
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            unsigned byte = 0;
+            for (int i = 0; i < 8; ++i)
+                byte = (byte << 1) | unsigned(row[x + i] < 128);
+            out[x / 8] = uint8_t(byte);
+        }
+        for (; x < width; ++x)
             if (row[x] < 128)
                 out[x / 8] |= uint8_t(0x80 >> (x % 8));
     }

@@ -184,18 +184,32 @@ double page_skew_degrees(const PagePixels& p)
     const int w = p.width, h = p.height;
     const int cw = (w + k - 1) / k, ch = (h + k - 1) / k;
     std::vector<int> cells(size_t(cw) * size_t(ch), 0);
+    // Each row is walked a cell of k pixels at a time, the row of cells it falls in found once.
+    const auto each_cell_of_row = [&](auto&& visit) {
+        for (int c = 0, x = 0; c < cw; ++c, x += k)
+            visit(c, x, std::min(w, x + k));
+    };
     if (p.bilevel) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                cells[size_t(y / k) * size_t(cw) + size_t(x / k)] += black_at(p.pixels, p.bytes_per_row, x, y);
+        for (int y = 0; y < h; ++y) {
+            int* row = cells.data() + size_t(y / k) * size_t(cw);
+            each_cell_of_row([&](int c, int from, int to) {
+                for (int x = from; x < to; ++x)
+                    row[c] += black_at(p.pixels, p.bytes_per_row, x, y);
+            });
+        }
     } else {
         // The paper of each cell: the lightest pixel of the cells around it.
         std::vector<uint8_t> lightest(size_t(cw) * size_t(ch), 0), paper(size_t(cw) * size_t(ch), 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t& l = lightest[size_t(y / k) * size_t(cw) + size_t(x / k)];
-                l = std::max(l, p.pixels[size_t(y) * size_t(w) + size_t(x)]);
-            }
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
+            uint8_t* row = lightest.data() + size_t(y / k) * size_t(cw);
+            each_cell_of_row([&](int c, int from, int to) {
+                uint8_t l = row[c];
+                for (int x = from; x < to; ++x)
+                    l = std::max(l, g[x]);
+                row[c] = l;
+            });
+        }
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x) {
                 uint8_t m = 0;
@@ -205,11 +219,17 @@ double page_skew_degrees(const PagePixels& p)
                             m = std::max(m, lightest[size_t(y + dy) * size_t(cw) + size_t(x + dx)]);
                 paper[size_t(y) * size_t(cw) + size_t(x)] = m;
             }
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t c = size_t(y / k) * size_t(cw) + size_t(x / k);
-                cells[c] += p.pixels[size_t(y) * size_t(w) + size_t(x)] + kInkContrast < paper[c];
-            }
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
+            int* row = cells.data() + size_t(y / k) * size_t(cw);
+            const uint8_t* under = paper.data() + size_t(y / k) * size_t(cw);
+            each_cell_of_row([&](int c, int from, int to) {
+                int n = 0;
+                for (int x = from; x < to; ++x)
+                    n += g[x] + kInkContrast < under[c];
+                row[c] += n;
+            });
+        }
     }
     struct Ink {
         int x, y, n;
@@ -229,7 +249,7 @@ double page_skew_degrees(const PagePixels& p)
         const double t = std::tan(a * M_PI / 180.0);
         std::fill(rows.begin(), rows.end(), 0);
         for (const Ink& i : ink)
-            rows[size_t(span + int(std::lround(i.y + i.x * t)))] += i.n;
+            rows[size_t(span + int(round_half_away(i.y + i.x * t)))] += i.n;
         double score = 0.0;
         for (int64_t r : rows)
             score += double(r) * double(r);

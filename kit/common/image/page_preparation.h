@@ -48,6 +48,16 @@ bool invert_dark_ground(PagePixels& p);
 
 // The page's skew in degrees (its lines rising to the right positive), 0 when it cannot tell.
 double page_skew_degrees(const PagePixels& p);
+
+// std::lround of a value under 2^52 in magnitude (halves away from zero), without the library
+// call: the value less its truncation is exact there, and says which way it rounds.
+inline long round_half_away(double v)
+{
+    long r = long(v);
+    const double fraction = v - double(r);
+    r += (fraction >= 0.5) - (fraction <= -0.5);
+    return r;
+}
 // A page skewed four degrees or more levelled; the skew levelled, 0 when the page was left.
 double level_large_skew(PagePixels& p, const PageLimits& limits);
 

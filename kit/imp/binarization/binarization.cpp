@@ -335,6 +335,15 @@ void SauvolaImpQuick::smoothing(unsigned char* p, int w, int h, int c)
     std::vector<unsigned char> above(static_cast<size_t>(w)), current(static_cast<size_t>(w)); // rows before smoothing
     auto px = [&](int x, int y) -> int { return p[ptrdiff_t(y) * w + x]; };
     std::memcpy(current.data(), p, size_t(w));
+    // The weighted sums of the inner pixels, (9 + c) x 255 at most, divided once for each value
+    // in a table rather than at every pixel (a weight out of the table's reach divides as ever).
+    constexpr int kMostTabledWeight = 64;
+    std::vector<uint8_t> quotients;
+    if (c >= 0 && c <= kMostTabledWeight) {
+        quotients.resize(size_t((9 + c) * 255 + 1));
+        for (size_t n = 0; n < quotients.size(); ++n)
+            quotients[n] = uint8_t(int(n) / (9 + c));
+    }
     // Row 0.
     {
         unsigned char* r = p;
@@ -356,9 +365,16 @@ void SauvolaImpQuick::smoothing(unsigned char* p, int w, int h, int c)
         const unsigned char* u = above.data();
         const unsigned char* d = p + ptrdiff_t(y + 1) * w; // not yet smoothed
         r[0] = uint8_t((5 * o[0] + up[0] + up[1] + o[1] + d[0] + d[1]) / 10);
-        for (int x = 1; x <= w - 2; ++x) {
-            const int s = u[x - 1] + u[x] + u[x + 1] + o[x - 1] + o[x] + o[x + 1] + d[x - 1] + d[x] + d[x + 1];
-            r[x] = uint8_t((s + c * o[x]) / (9 + c));
+        if (!quotients.empty()) {
+            for (int x = 1; x <= w - 2; ++x) {
+                const int s = u[x - 1] + u[x] + u[x + 1] + o[x - 1] + o[x] + o[x + 1] + d[x - 1] + d[x] + d[x + 1];
+                r[x] = quotients[size_t(s + c * o[x])];
+            }
+        } else {
+            for (int x = 1; x <= w - 2; ++x) {
+                const int s = u[x - 1] + u[x] + u[x + 1] + o[x - 1] + o[x] + o[x + 1] + d[x - 1] + d[x] + d[x + 1];
+                r[x] = uint8_t((s + c * o[x]) / (9 + c));
+            }
         }
         r[w - 1] = uint8_t((5 * o[w - 1] + up[w - 1] + up[w - 2] + r[w - 2] + d[w - 1] + d[w - 2]) / 10);
     }

@@ -336,3 +336,46 @@ TEST(SauvolaKernels, BandedSauvolaAsThePixelByPixelDecision)
             << "round " << round << ": " << w << "x" << h << " window " << W << (wide ? " wide" : "");
     }
 }
+
+// The smoothing before the Sauvola cut: each inner pixel the weighted mean of its 3 x 3
+// neighbourhood (the rows above already smoothed at the edges, the unsmoothed ones inside),
+// divided at every pixel; the edges as the smoothing states them. Weights in and out of the
+// quotient table's reach.
+TEST(SauvolaKernels, SmoothingAsThePixelByPixelMeans)
+{
+    std::mt19937 rng(77);
+    geometric::SauvolaImpQuick quick(nullptr, nullptr);
+    for (const int c : {0, 2, 5, 64, 65, 300})
+        for (const auto& [w, h] : {std::pair{2, 2}, {3, 7}, {57, 31}, {128, 9}}) {
+            std::vector<uint8_t> grey(size_t(w) * h);
+            for (auto& g : grey)
+                g = uint8_t(rng());
+            std::vector<uint8_t> expected = grey;
+            {
+                const std::vector<uint8_t> o = grey;
+                uint8_t* r = expected.data();
+                const auto at = [&](int x, int y) { return int(o[size_t(y) * w + x]); };
+                r[0] = uint8_t((3 * at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1)) / 6);
+                for (int x = 1; x <= w - 2; ++x)
+                    r[x] = uint8_t((at(x - 1, 0) + at(x, 0) + at(x + 1, 0) + at(x - 1, 1) + at(x, 1) + at(x + 1, 1) +
+                                    4 * at(x, 0)) / 10);
+                r[w - 1] = uint8_t((3 * at(w - 1, 0) + r[w - 2] + at(w - 1, 1) + at(w - 2, 1)) / 6);
+                for (int y = 1; y <= h - 2; ++y) {
+                    uint8_t* row = r + size_t(y) * w;
+                    const uint8_t* up = r + size_t(y - 1) * w;
+                    row[0] = uint8_t((5 * at(0, y) + up[0] + up[1] + at(1, y) + at(0, y + 1) + at(1, y + 1)) / 10);
+                    for (int x = 1; x <= w - 2; ++x) {
+                        int s = 0;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                s += at(x + dx, y + dy);
+                        row[x] = uint8_t((s + c * at(x, y)) / (9 + c));
+                    }
+                    row[w - 1] = uint8_t((5 * at(w - 1, y) + up[w - 1] + up[w - 2] + row[w - 2] + at(w - 1, y + 1) +
+                                          at(w - 2, y + 1)) / 10);
+                }
+            }
+            quick.smoothing(grey.data(), w, h, c);
+            EXPECT_EQ(grey, expected) << w << " x " << h << " weight " << c;
+        }
+}

@@ -29,6 +29,35 @@ struct Component {
 
 inline bool pixel(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
+// The first pixel from x on, before W, whose byte is not all `whole` (a byte of 8 pixels of one
+// colour) or W: whole bytes are passed over 8 pixels at a time, the pixels of the others one by
+// one, so that a page's paper (and a rule's ink) is crossed a byte at a time.
+inline int pass_whole_bytes(const uint8_t* row, int x, int W, uint8_t whole, bool colour)
+{
+    while (x < W) {
+        if ((x & 7) == 0 && x + 8 <= W && row[x >> 3] == whole) {
+            x += 8;
+            continue;
+        }
+        if (pixel(row, x) != colour)
+            return x;
+        ++x;
+    }
+    return W;
+}
+
+// The start of the next run of the `wanted` colour (a byte of it) from x on, or W.
+inline int next_run_start(const uint8_t* row, int x, int W, uint8_t wanted)
+{
+    return pass_whole_bytes(row, x, W, uint8_t(~wanted), wanted == 0);
+}
+
+// The end of the run of the `wanted` colour going on at x, or W.
+inline int run_end(const uint8_t* row, int x, int W, uint8_t wanted)
+{
+    return pass_whole_bytes(row, x, W, wanted, wanted != 0);
+}
+
 // Hands every complete component of the image to `done(component, runs)` as its rows end.
 int track_components(stt_image* image, int colour,
                      const std::function<void(const Component&, const std::vector<Run>&)>& done)
@@ -36,6 +65,7 @@ int track_components(stt_image* image, int colour,
     if (!image || image->height == 0 || image->width == 0)
         return 0;
     const int H = image->height, W = image->width, bpl = image->bytes_per_row;
+    const uint8_t wanted = colour == 0 ? 0xFF : 0x00; // a whole byte of the colour the runs are of
     try {
         std::vector<Run> runs;
         std::vector<Component> comps; // indexed by root run
@@ -53,12 +83,11 @@ int track_components(stt_image* image, int colour,
                 const uint8_t* row = image->data + size_t(y) * bpl;
                 for (int x = 0; x < W;) {
                     if (pixel(row, x) != (colour == 0)) {
-                        ++x;
+                        x = next_run_start(row, x + 1, W, wanted);
                         continue;
                     }
                     const int s = x;
-                    while (x < W && pixel(row, x) == (colour == 0))
-                        ++x;
+                    x = run_end(row, x + 1, W, wanted);
                     const int id = int(runs.size());
                     runs.push_back({s, x, y, id, -1});
                     comps.push_back({id, id, s, x, y, y + 1, x - s, y});

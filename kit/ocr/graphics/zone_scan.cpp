@@ -308,8 +308,12 @@ int vek_gr_npixels_scale(VekError* e, const stt_param*, int F, int zone, const Z
                 if (y < 0 || (rows > 0 && y / F >= rows))
                     continue;
                 const uint8_t* row = bitmap + size_t(y / F) * bpl;
-                for (int x = std::max(0, scan.lo(k)); x < scan.hi(k) && x / F < maxc; ++x)
-                    *black += gr::pixel(row, x / F);
+                // Each mask pixel stands for F page columns: it counts once for each of them
+                // inside the run.
+                const int a = std::max(0, scan.lo(k)), b = int(std::min<int64_t>(scan.hi(k), int64_t(maxc) * F));
+                for (int c = a / F; a < b && c <= (b - 1) / F; ++c)
+                    if (gr::pixel(row, c))
+                        *black += std::min(b, (c + 1) * F) - std::max(a, c * F);
             }
         }
         return 0;

@@ -251,8 +251,17 @@ bool CheckOcr::printed_rows(int z) const
     return true;
 }
 
-int CheckOcr::trial(const std::vector<int>& listed)
+int CheckOcr::trial(const std::vector<int>& doubtfulZones)
 {
+    // A zone whose lines are printed rows stays text whatever its score. The zones are read one
+    // after another, each with the shapes its predecessors taught the library, so the zones after
+    // the last one whose score decides are left out of the reading: the scores before them are
+    // the same, and theirs would be thrown away.
+    std::vector<int> listed = doubtfulZones;
+    while (!listed.empty() && !favour_ && printed_rows(listed.back())) {
+        log_.line("keeping zone ", listed.back(), " as text: its lines are printed rows");
+        listed.pop_back();
+    }
     if (listed.empty())
         return 0;
     log_.line("checking score of ", listed.size(), "dubious zones ");

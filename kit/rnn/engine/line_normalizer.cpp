@@ -294,13 +294,14 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     auto add_column = [&](int x, int sign) {
         const unsigned char* g = columns.grey.data() + size_t(x) * size_t(H);
         const unsigned char* inked = columns.ink.data() + size_t(x) * size_t(H);
+        // Every pixel is added under the given ink too, with its mark (0 or 1) as the weight:
+        // no branch on ink that comes and goes down the column.
         int marked = 0;
         for (int y = 0; y < H; ++y) {
+            const int m = inked[y];
             all.add(g[y], sign);
-            if (inked[y]) {
-                under_given_ink.add(g[y], sign);
-                ++marked;
-            }
+            under_given_ink.add(g[y], sign * m);
+            marked += m;
         }
         given_ink += sign * marked;
         count += sign * H;

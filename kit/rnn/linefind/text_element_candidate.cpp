@@ -282,15 +282,22 @@ void TextElementCandidate::compute_average_stroke_width() const
     const auto& b = local_statistics.box;
     Grid g{int(b.max_corner.x - b.min_corner.x), int(b.max_corner.y - b.min_corner.y), {}};
     g.px.assign(size_t(g.w) * size_t(g.h), 0);
+    // Each run's pixels inside the box set at once, those not set before counted.
     int black = 0;
-    for (const auto& r : runs_in_reading_order(*component))
-        for (int x = r.run.start; x <= r.run.end; ++x) {
-            const int gx = x - int(b.min_corner.x), gy = r.line_coord - int(b.min_corner.y);
-            if (gx >= 0 && gy >= 0 && gx < g.w && gy < g.h && !g.px[size_t(gy) * size_t(g.w) + size_t(gx)]) {
-                g.px[size_t(gy) * size_t(g.w) + size_t(gx)] = 1;
-                ++black;
-            }
+    const int left = int(b.min_corner.x), top = int(b.min_corner.y);
+    for (const auto& r : runs_in_reading_order(*component)) {
+        const int gy = r.line_coord - top;
+        const int from = std::max(0, r.run.start - left), to = std::min(g.w - 1, r.run.end - left);
+        if (gy < 0 || gy >= g.h || from > to)
+            continue;
+        uint8_t* row = g.px.data() + size_t(gy) * size_t(g.w);
+        int fresh = 0;
+        for (int x = from; x <= to; ++x) {
+            fresh += 1 - row[x];
+            row[x] = 1;
         }
+        black += fresh;
+    }
     int zoom = 1, previous = 0;
     int64_t d = 0, weight_total = 0;
     total_eroded = 0, weighted_depth_sum = 0, weighted_square_depth_sum = 0;

@@ -1,6 +1,7 @@
 #include "image/page_enlargement.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,19 @@ TEST(PageEnlargement, CutPageBits)
     std::vector<uint8_t> expected(24, 0);
     expected[0] = 0x80, expected[1] = 0x80, expected[8 + 4] = 0x08, expected[16 + 3] = 0x01;
     EXPECT_EQ(bits, expected);
+    // Random greys of widths on and off a byte's edge: a bit for each pixel darker than the middle.
+    uint32_t seed = 5;
+    for (const int w : {1, 7, 8, 9, 64, 77}) {
+        std::vector<uint8_t> g(size_t(w) * 4);
+        for (uint8_t& v : g)
+            v = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        const std::vector<uint8_t> b = bits_of_cut_page(g.data(), w, 4);
+        const int bpr = cut_page_bytes_per_row(w);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < bpr * 8; ++x)
+                EXPECT_EQ((b[size_t(y * bpr + x / 8)] >> (7 - x % 8)) & 1, x < w && g[size_t(y * w + x)] < 128)
+                    << w << ": " << x << ", " << y;
+    }
     EXPECT_TRUE(bits_of_cut_page(nullptr, width, height).empty());
     EXPECT_TRUE(bits_of_cut_page(grey.data(), 0, height).empty());
 }
@@ -293,5 +307,57 @@ TEST(PageEnlargement, APhotographsBoxIsEnlargedAsTheWholePhotograph)
             }
         EXPECT_EQ(differing, 0) << c.what;
         EXPECT_EQ(not_white, 0) << c.what;
+    }
+}
+
+// The enlarged picture is the one the plain steps make: enlarged by the factor, levelled to the
+// dilated and blurred paper by a division a pixel, and cut (compared on pages of ink, grey
+// speckle and a shadow, faint and not, of any stride).
+TEST(PageEnlargement, SameAsThePlainSteps)
+{
+    const auto plain = [](const std::vector<uint8_t>& grey, int width, int height, size_t stride, int letters,
+                          std::vector<uint8_t>& pixels, std::vector<uint8_t>& soft) {
+        const double factor = std::min(300.0 / letters, std::sqrt(40e6 / (double(width) * height)));
+        const cv::Mat page(height, width, CV_8UC1, const_cast<uint8_t*>(grey.data()), stride);
+        cv::Mat read;
+        cv::resize(page, read, cv::Size(), factor, factor, cv::INTER_CUBIC);
+        soft.clear();
+        if (letters < 150) {
+            const int span = std::max(3, (int(std::lround(letters * factor)) / 8) | 1);
+            cv::Mat paper;
+            cv::dilate(read, paper, cv::getStructuringElement(cv::MORPH_RECT, {span, span}));
+            cv::blur(paper, paper, {span, span});
+            for (int y = 0; y < read.rows; ++y)
+                for (int x = 0; x < read.cols; ++x)
+                    read.at<uint8_t>(y, x) = uint8_t(
+                        std::min(255, read.at<uint8_t>(y, x) * 255 / std::max(1, int(paper.at<uint8_t>(y, x)))));
+            soft.assign(read.datastart, read.dataend);
+            cv::threshold(read, read, 0.75 * 255, 255, cv::THRESH_BINARY);
+        }
+        pixels.assign(read.datastart, read.dataend);
+    };
+    struct Case {
+        int width, height, stride, letters;
+    } cases[] = {{97, 61, 97, 100}, {97, 61, 128, 72}, {130, 90, 131, 149}, {130, 90, 130, 150}, {64, 200, 70, 200},
+                 {201, 33, 201, 120}};
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.letters << " dpi");
+        std::vector<uint8_t> grey(size_t(c.stride) * size_t(c.height), 0);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int paper = 250 - 90 * x / c.width; // a shadow darkening to the right
+                const int ink = (x / 3 + y / 5) % 7 == 0 ? 180 : 0;
+                grey[size_t(y) * size_t(c.stride) + size_t(x)] =
+                    uint8_t(std::clamp(paper - ink + next() % 24 - 12, 0, 255));
+            }
+        std::vector<uint8_t> pixels, soft;
+        plain(grey, c.width, c.height, size_t(c.stride), c.letters, pixels, soft);
+        EnlargedPage out;
+        ASSERT_TRUE(enlarge_small_letters(grey.data(), c.width, c.height, size_t(c.stride), c.letters, out));
+        EXPECT_EQ(out.pixels, pixels);
+        EXPECT_EQ(out.soft, soft);
+        EXPECT_EQ(out.faint, !soft.empty());
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -166,3 +168,120 @@ TEST(PagePreparation, APageIsTurnedOnlyWhereTheEngineIsSureBothWays)
 }
 
 } // namespace
+
+namespace {
+
+// The skew as measured pixel by pixel, each pixel's cell found by division: what
+// page_skew_degrees measures a cell at a time.
+double plain_skew_degrees(const PagePixels& p)
+{
+    const int k = std::max(1, p.dpi / 75);
+    const int w = p.width, h = p.height, cw = (w + k - 1) / k, ch = (h + k - 1) / k;
+    std::vector<int> cells(size_t(cw) * size_t(ch), 0);
+    if (p.bilevel) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                cells[size_t(y / k) * size_t(cw) + size_t(x / k)] += black_at(p.pixels, p.bytes_per_row, x, y);
+    } else {
+        std::vector<uint8_t> lightest(cells.size(), 0), paper(cells.size(), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t& l = lightest[size_t(y / k) * size_t(cw) + size_t(x / k)];
+                l = std::max(l, p.pixels[size_t(y) * size_t(w) + size_t(x)]);
+            }
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (x + dx >= 0 && y + dy >= 0 && x + dx < cw && y + dy < ch)
+                            paper[size_t(y) * size_t(cw) + size_t(x)] = std::max(
+                                paper[size_t(y) * size_t(cw) + size_t(x)], lightest[size_t(y + dy) * size_t(cw) + size_t(x + dx)]);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t c = size_t(y / k) * size_t(cw) + size_t(x / k);
+                cells[c] += p.pixels[size_t(y) * size_t(w) + size_t(x)] + 50 < paper[c];
+            }
+    }
+    std::vector<std::array<int, 3>> ink;
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+            if (const int n = cells[size_t(y) * size_t(cw) + size_t(x)])
+                ink.push_back({x, y, n});
+    if (ink.size() < 200 || ink.size() * 3 > cells.size())
+        return 0.0;
+    const int span = cw + ch + 2;
+    double best = 0.0, best_score = -1.0;
+    for (double a = -15.0; a <= 15.0 + 1e-9; a += 0.2) {
+        const double t = std::tan(a * M_PI / 180.0);
+        std::vector<int64_t> rows(size_t(2 * span), 0);
+        for (const auto& i : ink)
+            rows[size_t(span + int(std::lround(i[1] + i[0] * t)))] += i[2];
+        double score = 0.0;
+        for (int64_t r : rows)
+            score += double(r) * double(r);
+        if (score > best_score)
+            best_score = score, best = a;
+    }
+    return std::abs(best) > 15.0 - 0.2 ? 0.0 : best;
+}
+
+} // namespace
+
+// Pages of every cell size (up to 600 dpi), sides no multiple of it, grey with a shadow and
+// speckle and their bilevel cuts, skewed a little and a lot: the same angle as pixel by pixel.
+TEST(PagePreparation, SkewSameAsMeasuredPixelByPixel)
+{
+    struct Case {
+        int width, height, dpi;
+        double degrees, measured;
+    } cases[] = {{301, 403, 72, 1.0, 1.0}, {457, 611, 150, 3.0, 3.0}, {603, 797, 225, -6.0, -6.0},
+                 {905, 1201, 300, 9.6, 9.6}, {641, 477, 200, 0.0, 0.0},
+                 // at 600 dpi the bars fill over a third of the cells: no page of type, no skew told
+                 {1203, 1607, 600, -2.4, 0.0}};
+    uint32_t seed = 7;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+    for (const Case& c : cases) {
+        const PagePixels straight = lined_page(c.width, c.height, c.dpi);
+        PagePixels p = straight;
+        const double a = c.degrees * M_PI / 180.0, co = std::cos(a), si = std::sin(a);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const double dx = x - c.width / 2.0, dy = y - c.height / 2.0;
+                const int sx = int(std::lround(c.width / 2.0 + dx * co - dy * si));
+                const int sy = int(std::lround(c.height / 2.0 + dx * si + dy * co));
+                const int g = sx < 0 || sy < 0 || sx >= c.width || sy >= c.height
+                    ? 255 : straight.pixels[size_t(sy) * size_t(c.width) + size_t(sx)];
+                const int shadow = 60 * x / c.width;
+                p.pixels[size_t(y) * size_t(c.width) + size_t(x)] = uint8_t(std::clamp(g - shadow + next() % 16 - 8, 0, 255));
+            }
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.dpi << " dpi, " << c.degrees);
+        const double grey = page_skew_degrees(p);
+        EXPECT_EQ(grey, plain_skew_degrees(p));
+        EXPECT_NEAR(grey, c.measured, 0.5);
+        const PagePixels cut = bilevel_of(p);
+        EXPECT_EQ(page_skew_degrees(cut), plain_skew_degrees(cut));
+    }
+}
+
+// Halves away from zero as std::lround, on halves, their neighbours one step of the double
+// apart, integers and values of a skew map's range.
+TEST(PagePreparation, RoundHalfAwayAsTheLibrary)
+{
+    std::vector<double> values;
+    for (double v : {0.0, 0.5, 1.5, 2.5, 0.49999999999999994, 1e6 + 0.5, 4503599627370495.5, 3.0, 1234.5678})
+        for (double s : {1.0, -1.0})
+            for (double d : {-1.0, 0.0, 1.0}) {
+                double x = s * v;
+                if (d != 0.0)
+                    x = std::nextafter(x, d * INFINITY);
+                values.push_back(x);
+            }
+    uint32_t seed = 9;
+    for (int i = 0; i < 10000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        values.push_back((double(seed) / 4294967296.0 - 0.5) * 4000.0);
+        values.push_back(double(int(seed % 4001) - 2000) / 2.0); // every half of the range
+    }
+    for (double v : values)
+        EXPECT_EQ(round_half_away(v), std::lround(v)) << std::hexfloat << v;
+}

@@ -75,6 +75,78 @@ TEST(Despeckle, BusyPageDoesNotOverflowTheTables)
     EXPECT_EQ(p.count(), 0);
 }
 
+// Components of either colour as an 8-connected flood fill finds them, the small ones painted
+// over: what the run tracking finds a row at a time, its paper and long rules crossed a byte at
+// a time (pages of specks, rules, blank bands and dense noise, of widths off a byte's edge).
+Bits flooded_small_components(const Bits& page, int colour, int limit)
+{
+    Bits out = page;
+    const bool value = colour == 0;
+    std::vector<int> label(size_t(page.h) * size_t(page.w), -1);
+    for (int y0 = 0; y0 < page.h; ++y0)
+        for (int x0 = 0; x0 < page.w; ++x0) {
+            if (page.get(x0, y0) != value || label[size_t(y0) * size_t(page.w) + size_t(x0)] >= 0)
+                continue;
+            std::vector<std::pair<int, int>> members{{x0, y0}}, todo{{x0, y0}};
+            label[size_t(y0) * size_t(page.w) + size_t(x0)] = 1;
+            while (!todo.empty()) {
+                const auto [x, y] = todo.back();
+                todo.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= page.w || ny >= page.h || page.get(nx, ny) != value ||
+                            label[size_t(ny) * size_t(page.w) + size_t(nx)] >= 0)
+                            continue;
+                        label[size_t(ny) * size_t(page.w) + size_t(nx)] = 1;
+                        members.push_back({nx, ny});
+                        todo.push_back({nx, ny});
+                    }
+            }
+            if (int(members.size()) <= limit)
+                for (const auto& [x, y] : members) {
+                    uint8_t& byte = out.b[size_t(y) * size_t(out.bpl) + size_t(x / 8)];
+                    byte = value ? uint8_t(byte & ~(0x80 >> (x % 8))) : uint8_t(byte | (0x80 >> (x % 8)));
+                }
+        }
+    return out;
+}
+
+TEST(Despeckle, SameComponentsAsAFloodFill)
+{
+    struct Case {
+        int h, w;
+        double density; // of random ink outside the rules and blank bands
+    } cases[] = {{40, 77, 0.05}, {60, 131, 0.3}, {33, 200, 0.6}, {50, 64, 0.02}, {20, 9, 0.5}};
+    std::mt19937 random(11);
+    for (const Case& c : cases)
+        for (const int colour : {0, 1})
+            for (const int limit : {1, 4, 30}) {
+                SCOPED_TRACE(testing::Message() << c.h << " x " << c.w << " density " << c.density << " colour "
+                                                << colour << " limit " << limit);
+                Bits page(c.h, c.w);
+                std::bernoulli_distribution ink(c.density);
+                for (int y = 0; y < c.h; ++y) {
+                    if (y % 11 == 3) { // a rule across the page
+                        page.rect(0, c.w, y, y + 1);
+                        continue;
+                    }
+                    if (y % 11 >= 6 && y % 11 < 9) // a blank band
+                        continue;
+                    for (int x = 0; x < c.w; ++x)
+                        if (ink(random) || (x >= c.w / 3 && x < c.w / 3 + 20 && y % 5 == 0))
+                            page.set(x, y);
+                }
+                const Bits expected = flooded_small_components(page, colour, limit);
+                stt_image image;
+                image.data = page.b.data();
+                image.height = uint16_t(page.h), image.width = uint16_t(page.w);
+                image.bytes_per_row = uint16_t(page.bpl), image.resolution = 300;
+                ASSERT_EQ(sp_boxes(nullptr, limit, colour, &image), 0);
+                EXPECT_EQ(page.b, expected.b);
+            }
+}
+
 int reject_all(void*, int, int, int) { return 1; }
 int keep_all(void*, int, int, int) { return 2; }
 

@@ -242,6 +242,39 @@ TEST(ZoneScan, TurnedCountsAgreeWithTheTurnedPages)
     EXPECT_EQ(black, 19 * 4);
 }
 
+// A mask reduced by any factor counts as the page it stands for, each mask pixel enlarged to F x F
+// page pixels, counted pixel by pixel: whole runs of F columns at a time, the runs' ends cut, the
+// mask's width and rows a limit (a random mask; zones of odd edges).
+TEST(ZoneScan, ScaledCountsAgreeWithTheEnlargedMask)
+{
+    std::mt19937 rng(3);
+    constexpr int kRows = 24, kBpl = 4;
+    std::vector<uint8_t> mask(kRows * kBpl);
+    for (uint8_t& b : mask)
+        b = uint8_t(rng());
+    ZoneList zones;
+    SideList sides;
+    const int zs[] = {add_zone(zones, sides, U, R(0, 30, 0, 20)),
+                      add_zone(zones, sides, {{1, 3, 61}, {47, 61, 3}}, R(3, 61, 1, 47)),
+                      add_zone(zones, sides, {{2, 5, 7}, {9, 7, 5}}, R(5, 7, 2, 9))};
+    for (const int z : zs)
+        for (const int F : {1, 2, 3, 4, 7})
+            for (const int width : {32, 9}) {
+                int total = 0, black = 0;
+                ASSERT_EQ(vek_gr_npixels_scale(nullptr, nullptr, F, z, zones, sides, mask.data(), kRows, width, kBpl,
+                                               &total, &black),
+                          0);
+                const int W = width * F, H = kRows * F, bpl = (W + 7) / 8;
+                std::vector<uint8_t> page(size_t(H) * size_t(bpl), 0);
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x)
+                        if ((mask[size_t(y / F) * kBpl + size_t(x / F / 8)] >> (7 - (x / F) % 8)) & 1)
+                            page[size_t(y) * size_t(bpl) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                EXPECT_EQ(black, vek_gr_npixels(nullptr, nullptr, z, zones, sides, page.data(), H, W, bpl, 0))
+                    << "zone " << z << " factor " << F << " width " << width;
+            }
+}
+
 TEST(ZoneScan, Crossing)
 {
     ZoneList zones;
