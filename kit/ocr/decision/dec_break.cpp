@@ -15,6 +15,7 @@ namespace {
 constexpr int MAX_SPACED_TEXT = 30;    // a node of a longer text takes no space
 constexpr int MAX_REMEMBERED = 3;      // spaced positions combined into one path
 constexpr int SHORT_WORD_LETTERS = 5;  // capitals words of fewer letters take no space
+constexpr int SPACE_OVER_USUAL_NUM = 3, SPACE_OVER_USUAL_DEN = 2; // a tried space over the usual letter gap
 constexpr int SKEW_UNIT = 512;         // skews are in 1/512 row a column
 constexpr int SKEW_REFINE_SPAN = 15;
 
@@ -159,6 +160,15 @@ int vek_dec_insert_space(const BlobList& blobs, const std::vector<int>& members,
     if (best == 0)
         return 0;
     const int T = s - kept;
+    // A space the lexicon may put in stands at a gap half again as wide as the word's middle
+    // letter gap: a gap past the threshold by as little as the word's usual ones (PKGNAME's G|N,
+    // as wide as its M|E) is the letters' shapes, no lost word space.
+    std::vector<int> letterGaps;
+    for (size_t j = 1; j < d->paths.front().nodes.size(); ++j)
+        letterGaps.push_back(gap(d->paths.front(), j));
+    std::nth_element(letterGaps.begin(), letterGaps.begin() + ptrdiff_t(letterGaps.size() / 2), letterGaps.end());
+    const int usual = letterGaps[letterGaps.size() / 2];
+    const auto wide = [&](int g) { return g > T && SPACE_OVER_USUAL_DEN * g >= SPACE_OVER_USUAL_NUM * usual; };
 
     int copies = 0;
     const size_t before = d->paths.size();
@@ -175,7 +185,7 @@ int vek_dec_insert_space(const BlobList& blobs, const std::vector<int>& members,
             if ((!here.text.empty() && dec_is_symbol(here.text.front())) ||
                 (!previous.empty() && dec_is_symbol(previous.back())))
                 continue;
-            if (!can_take_space(here, j) || gap(p, j) <= T)
+            if (!can_take_space(here, j) || !wide(gap(p, j)))
                 continue;
             if (copies > DEC_SPACE_MAX_COPIES)
                 return 1;

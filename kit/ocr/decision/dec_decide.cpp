@@ -13,6 +13,7 @@
 #include "vek_stages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -785,6 +786,45 @@ void write_decided(sblob& b, const DecDecision& d, size_t k, const std::vector<D
 
 } // namespace
 
+std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, const uint8_t* charset)
+{
+    // Two letters whose ink touches, as the shapes read them, and the letters: the stem of an i
+    // joined to a t's bar is an r (the dot above it read with it), an r's arm joined to an n an m,
+    // alone or in a blob of more letters.
+    // The letters cost more than the reading, so that the lexicon settles a word only where the
+    // word as read is none.
+    struct Pair {
+        std::u16string_view read, letters;
+    };
+    static constexpr std::array<Pair, 2> PAIRS = {{{u"rt", u"it"}, {u"m", u"rn"}}};
+    constexpr int LETTERS_COST = 24;
+    const auto permitted = [&](std::u16string_view t) {
+        return std::all_of(t.begin(), t.end(), [&](char16_t c) { return dec_permitted(charset, c); });
+    };
+    const size_t n = out.size();
+    for (size_t k = 0; k < n; ++k)
+        for (const Pair& p : PAIRS) {
+            if (!permitted(p.letters))
+                continue;
+            // A blob of several letters holds the pair among them ("mie" for "rnie"): each place.
+            for (size_t at = out[k].text.find(p.read); at != std::u16string::npos;
+                 at = out[k].text.find(p.read, at + 1)) {
+                const std::u16string letters
+                    = out[k].text.substr(0, at) + std::u16string(p.letters) + out[k].text.substr(at + p.read.size());
+                if (letters.size() > size_t(DEC_MAX_NODE_TEXT))
+                    continue;
+                const int cost = std::min(out[k].wocr + LETTERS_COST, NOT_FOUND);
+                const auto known
+                    = std::find_if(out.begin(), out.end(), [&](const DecReading& r) { return r.text == letters; });
+                if (known == out.end())
+                    out.push_back(DecReading{letters, cost, out[k].alt, out[k].italic});
+                else
+                    known->wocr = std::min(known->wocr, cost); // the shapes' own reading, far behind
+            }
+        }
+    return out;
+}
+
 std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int margin, const uint8_t* charset, int height,
                                             const DecWeights* weights)
 {
@@ -870,7 +910,8 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
 {
     const VekStages& st = vek_stages();
     if (b.shape < 0 || !shapes || !st.alproaltn || !st.alproalt)
-        return vek_dec_carried_twins(carried_readings(b), charset, b.rect.y1 - b.rect.y0, weights);
+        return vek_dec_touching_pairs(vek_dec_carried_twins(carried_readings(b), charset, b.rect.y1 - b.rect.y0, weights),
+                                      charset);
     int n = 0;
     if (st.alproaltn(error, shapes, b.shape, &n) < 0 || n <= 0)
         return {};
@@ -901,7 +942,8 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
         if (!carried.empty() && !carried[0].text.empty() &&
             std::none_of(out.begin(), out.end(), [&](const DecReading& r) { return r.text == carried[0].text; }))
             out.push_back(DecReading{carried[0].text, out.empty() ? 0 : out[0].wocr, b.alt() >= 0 ? b.alt() : 0});
-        return vek_dec_shape_twins(std::move(out), margin, charset, b.rect.y1 - b.rect.y0, weights);
+        return vek_dec_touching_pairs(vek_dec_shape_twins(std::move(out), margin, charset, b.rect.y1 - b.rect.y0, weights),
+                                      charset);
     };
     if (confirmed >= 0 && confirmed < int(all.size())) {
         // A confirmed l may still be a one, a confirmed dash an underscore.

@@ -193,6 +193,11 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> readings, in
 std::vector<DecReading> vek_dec_carried_twins(std::vector<DecReading> readings, const uint8_t* charset, int height,
                                               const DecWeights* weights);
 
+// A blob's readings with the letters of a touching pair added where it is read as the pair's
+// joined shape ("it" for "rt", "rn" for "m"), at a cost over that reading: the lexicon takes them
+// for a word that as read is none. A letter the charset does not permit is not added.
+std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> readings, const uint8_t* charset);
+
 std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* shapes, const sblob& b, int margin,
                                               const uint8_t* charset = nullptr, const DecWeights* weights = nullptr);
 

@@ -190,6 +190,8 @@ constexpr int MIN_SPACED_LETTERS = 3;
 constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
 // Inside a line, a gap a third wider than a run's middle gap ends a word set apart.
 constexpr int RUN_SPLIT_NUM = 4, RUN_SPLIT_DEN = 3;
+// Letters set apart at the line's word space: so many in a row, joined where the lexicon knows them.
+constexpr int MIN_LEXICON_SPACED_LETTERS = 5;
 // Letter gaps a sixth wider than the line's word space are letters set apart.
 constexpr int WIDE_LETTERS_NUM = 7, WIDE_LETTERS_DEN = 6;
 // A line of a word's pieces: three at least, with a few letter gaps inside them to measure.
@@ -386,7 +388,11 @@ private:
         // A run with a letter at an end let go was measured whole.
         const bool bounded = (left < 0 || gap(left, letters.front()) > widest) && (right < 0 || gap(letters.back(), right) > widest);
         const bool wide = word_gap_ > 0 && WIDE_LETTERS_DEN * middle >= WIDE_LETTERS_NUM * word_gap_;
-        if (trim && !bounded && !wide)
+        // Where the renderer tracks letters by as much as its word space, no gap tells them from
+        // lone letters; a long run the lexicon knows whole is a word all the same: lone words
+        // that many in a row spell one only by chance.
+        const bool long_run = letters.size() >= size_t(MIN_LEXICON_SPACED_LETTERS);
+        if (trim && !bounded && !wide && !long_run)
             return 0;
         if (left < 0 && right < 0)
             return 0; // a line of letters alone is the whole-line rule's

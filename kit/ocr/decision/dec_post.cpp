@@ -662,6 +662,93 @@ int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, Wor
     });
 }
 
+namespace
+{
+
+// Capitals whose small letters look otherwise, and small letters of the x-height whose capitals
+// look otherwise: their readings tell their case, so their heights measure the line's.
+constexpr std::u16string_view CASE_TELLING_CAPITALS = u"ABDEFGHLNQRT" u"\u0410\u0411\u0415\u0420\u0424";
+constexpr std::u16string_view CASE_TELLING_SMALL = u"aemnr" u"\u0430\u0435";
+// Capitals measured on a line before its twin words are judged against them.
+constexpr size_t MIN_SURE_CAPITALS = 3;
+// A twin word's letters stand at least this share of the capitals' height (percent); the line's
+// small letters, where it has any, at most this share.
+constexpr int TWIN_AT_CAPITAL_PERCENT = 90, SMALL_UNDER_CAPITAL_PERCENT = 80;
+
+// The median height of line l's blobs read surely (one character) as one of `letters`; 0 with
+// fewer than `atLeast` of them.
+int median_sure_height(const WordList& words, const BlobList& blobs, const ::line& L, std::u16string_view letters,
+                       size_t atLeast)
+{
+    std::vector<int> heights;
+    int wg = words.slots();
+    for (int w = L.leftmost_word(); words.live(w) && wg-- > 0; w = words[w].right_in_line) {
+        int bg = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const char16_t c = char16_t(B.alternatives[0]);
+            if (c != 0 && B.alternatives[1] == 0 && letters.find(c) != std::u16string_view::npos)
+                heights.push_back(B.rect.y1 - B.rect.y0);
+        }
+    }
+    if (heights.empty() || heights.size() < atLeast)
+        return 0;
+    std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// Whether word w's text is two capitals at least and no small letter.
+bool in_capitals(const WordList& words, const BlobList& blobs, int w)
+{
+    if (!words.live(w))
+        return false;
+    const std::u16string t = word_text_of(words, blobs, w);
+    size_t capitals = 0;
+    for (char16_t c : t) {
+        if (dec_is_small(c))
+            return false;
+        capitals += dec_is_capital(c);
+    }
+    return capitals >= 2;
+}
+
+} // namespace
+
+int vek_dec_twin_words_in_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                   const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    int line = -1, capital = 0, small = 0;
+    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        if (l != line) {
+            line = l;
+            capital = median_sure_height(words, blobs, lines[l], CASE_TELLING_CAPITALS, MIN_SURE_CAPITALS);
+            small = capital > 0 ? median_sure_height(words, blobs, lines[l], CASE_TELLING_SMALL, 1) : 0;
+        }
+        if (capital <= 0 || 100 * small > SMALL_UNDER_CAPITAL_PERCENT * capital)
+            return 0;
+        if (!in_capitals(words, blobs, words[w].left_in_line) && !in_capitals(words, blobs, words[w].right_in_line))
+            return 0;
+        std::vector<std::pair<int, char16_t>> members;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            if (t.size() != 1 || !dec_is_letter(t[0]))
+                return 0;
+            const char16_t twin = char16_t(dec_case_twin(t[0]));
+            const sblob& B = blobs[b];
+            if (!dec_is_small(t[0]) || !twin || !dec_permitted(charset, twin)
+                || 100 * (B.rect.y1 - B.rect.y0) < TWIN_AT_CAPITAL_PERCENT * capital)
+                return 0;
+            members.emplace_back(b, twin);
+        }
+        if (members.size() < 2)
+            return 0; // a lone letter (o, s) beside capitals may be a small word of its own
+        for (auto [b, twin] : members)
+            vek_dec_pproc_update_blob(std::u16string(1, twin), "TwinWordInCapitals", blobs[b], error);
+        return 0;
+    });
+}
+
 int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
                                  const uint8_t* charset)

@@ -87,6 +87,13 @@ std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& bl
 int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                               const LineList& lines, const CellList& cells, const ZoneList& zones,
                               const uint8_t* charset);
+// Every word of two letters or more read in small letters whose capitals have their shape (su, ox,
+// cow), standing as tall as the line's capitals beside a word in capitals, takes the capitals
+// ("ARCHIVIATE SU SCHEDA"): in a line of capitals there are no small letters to weigh its case
+// against. Only where the line's capitals are measured (three read surely at least) and its small
+// letters, if any, stand clearly lower.
+int vek_dec_twin_words_in_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                   const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // Every word in capitals, one character a blob, that lost the mark of one capital takes it back
 // where its small-letter form tells (vek_dec_capital_lost_mark) and the shapes saw a mark on the
 // letter: EXPRESSAO becomes EXPRESSÃO; ФАИЛ becomes ФАЙЛ whatever the shapes saw.

@@ -143,7 +143,7 @@ namespace
 // Where the small s of a plural of capitals is (two capitals or more, then s, then only
 // symbols: "SOURCEs,"), npos when the text is no such word ("As", "Is" are words of their own).
 // A stroke among the capitals is their I (FICHIERs).
-size_t capitals_plural_s(const std::u16string& text)
+size_t capitals_plural_s(const std::u16string& text, bool strokes = false)
 {
     constexpr size_t MIN_CAPITALS = 2;
     size_t end = text.size();
@@ -151,11 +151,12 @@ size_t capitals_plural_s(const std::u16string& text)
         --end;
     if (end == 0 || text[end - 1] != u's')
         return std::u16string::npos;
+    // With `strokes`, an l among the capitals is the I the capitals' rule reads it for (FlFOs).
     size_t first = end - 1;
-    while (first > 0 && dec_is_capital(text[first - 1]))
+    while (first > 0 && (dec_is_capital(text[first - 1]) || (strokes && text[first - 1] == u'l')))
         --first;
     const size_t capitals = size_t(std::count_if(text.begin() + ptrdiff_t(first), text.begin() + ptrdiff_t(end - 1),
-        [](char16_t c) { return c != DEC_STROKE; }));
+        [](char16_t c) { return c != DEC_STROKE && c != u'l'; }));
     const bool leadingSymbols = std::all_of(text.begin(), text.begin() + ptrdiff_t(first), dec_is_symbol);
     return capitals >= MIN_CAPITALS && leadingSymbols ? end - 1 : std::u16string::npos;
 }
@@ -799,7 +800,7 @@ int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset)
         };
         const auto capital = [&](size_t j) { return j >= start && j < end && dec_is_capital(text[j]); };
         // The small s of a plural of capitals (FICHIERs) is a small letter of its own.
-        const size_t plural = capitals_plural_s(text.substr(start, end - start));
+        const size_t plural = capitals_plural_s(text.substr(start, end - start), true);
         const auto twin = [&](size_t k) {
             const char16_t c = text[k];
             if (k - start == plural)

@@ -131,6 +131,37 @@ TEST(SpaceInsertion, TwoLexiconWordsRunTogetherAreSplitIntoTwoWords)
     EXPECT_EQ(q.texts(), (std::vector<std::string>{"catdog"}));
 }
 
+// A space the lexicon puts into a word stands at a gap clearly wider than the word's own letter
+// gaps; one past the threshold by as little as those is the letters' shapes (PKGNAME's G|N).
+TEST(SpaceInsertion, TheLexiconSplitsAWordOnlyAtAGapWiderThanItsLetterGaps)
+{
+    Lexicon lexicon({"cat", "dog"});
+    const Env env(vek_lex_set_env(lexicon.get()));
+    ASSERT_TRUE(env);
+    struct Case {
+        const char* name;
+        std::vector<int> gaps;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a lost word space", {0, 3, 3, 15, 3, 3}, {"cat", "dog"}},
+        {"half again the letter gaps", {0, 10, 10, 15, 10, 10}, {"cat", "dog"}},
+        {"as wide as the letter gaps about", {0, 12, 12, 15, 12, 12}, {"catdog"}},
+        {"one wide letter gap beside it", {0, 3, 3, 15, 3, 12}, {"cat", "dog"}},
+    };
+    for (const Case& c : cases) {
+        Page p = word_with_gaps(u"catdog", c.gaps);
+        DecSpaces spaces;
+        spaces.sure_gap = 40, spaces.scale = 18;
+        ASSERT_EQ(vek_dec_word_blobs(nullptr, nullptr, nullptr, env.get(), nullptr, p.words, p.words_of()[0], p.blobs,
+                                     DecWeights{}, DEC_FLAGS_DEFAULT, &spaces),
+                  0)
+            << c.name;
+        ASSERT_EQ(vek_dec_break_word(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 TEST(WordBreak, SpaceOnTheFirstBlobSplitsNothingAndRepeatsLeaveTheAlternatives)
 {
     Page p({{u"ab", 0}});

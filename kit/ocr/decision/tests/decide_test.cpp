@@ -262,6 +262,46 @@ int weight_of(const std::vector<DecReading>& readings, const std::u16string& tex
     return -1;
 }
 
+TEST(ShapeReadings, ABlobReadAsATouchingPairsShapeAlsoReadsItsLettersForTheLexicon)
+{
+    Lexicon words({"dit", "uit", "vernietigd", "modem", "modern", "Stuurt", "stuit"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    const auto touching = [](std::vector<DecReading> r) { return vek_dec_touching_pairs(std::move(r), nullptr); };
+    struct Case {
+        const char* name;
+        Positions positions;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        // The i's stem joined to the t's bar, read "rt" on one blob.
+        {"it read rt", with(plain(u"dx"), 1, touching({{u"rt", 10}})), u"dit"},
+        {"it among more letters", with(plain(u"ux"), 1, touching({{u"rt,", 10}})), u"uit,"},
+        // An r touching its n, read m alone or inside a blob of three letters.
+        {"rn read m", with(plain(u"vexietigd"), 2, touching({{u"m", 10}})), u"vernietigd"},
+        {"rn inside a blob", with(plain(u"vextigd"), 2, touching({{u"mie", 10}})), u"vernietigd"},
+        // A word as read stays: the letters cost more than the reading.
+        {"known as read", with(plain(u"modex"), 4, touching({{u"m", 10}})), u"modem"},
+        {"known with rt", with(plain(u"Stuux"), 4, touching({{u"rt", 10}})), u"Stuurt"},
+        // No word either way: the reading.
+        {"no word", with(plain(u"qx"), 1, touching({{u"rt", 10}})), u"qrt"},
+    };
+    for (const Case& c : cases) {
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(env.get(), c.positions, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0) << c.name;
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        EXPECT_EQ(narrow(d.paths.front().text), narrow(c.expected)) << c.name;
+    }
+    // The shapes' own far reading of the letters is brought to the pair's cost; a letter the
+    // page's characters do not permit is not read.
+    auto r = vek_dec_touching_pairs({{u"m", 10}, {u"rn", 200}}, nullptr);
+    EXPECT_EQ(weight_of(r, u"rn"), 34);
+    std::vector<uint8_t> noI(10144, 1);
+    noI[u'i'] = 0;
+    r = vek_dec_touching_pairs({{u"rt", 10}}, noI.data());
+    EXPECT_EQ(weight_of(r, u"it"), -1);
+}
+
 TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsThem)
 {
     // No line height: both cases at the shape's weight.

@@ -420,7 +420,7 @@ TEST(WordMerge, ALineOfLettersSpacedEvenlyIsTheWordTheLexiconKnows)
 // the run wider by the word space.
 TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
 {
-    Lexicon words({ "house", "cat", "chiave", "solo", "the", "word", "abc", "xyz" });
+    Lexicon words({ "house", "cat", "chiave", "solo", "the", "word", "abc", "xyz", "scheda" });
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     constexpr int LETTER = 2 * WORD_BREAK, SPACE = 3 * WORD_BREAK;
@@ -436,6 +436,13 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
         std::vector<std::pair<std::u16string, int>> out;
         for (size_t k = 0; k < letters.size(); ++k)
             out.push_back({ letters.substr(k, 1), k == 0 ? first : 48 });
+        return out;
+    };
+    // Letters tracked as wide as the line's word spaces: no gap tells them from lone words.
+    const auto atSpaces = [SPACE](const std::u16string& letters) {
+        std::vector<std::pair<std::u16string, int>> out;
+        for (size_t k = 0; k < letters.size(); ++k)
+            out.push_back({ letters.substr(k, 1), SPACE });
         return out;
     };
     const auto line = [](std::initializer_list<std::vector<std::pair<std::u16string, int>>> parts) {
@@ -471,6 +478,11 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
         { "uneven gaps", { { u"house", 0 }, { u"x", 4 * WORD_BREAK }, { u"y", WORD_BREAK }, { u"z", 3 * WORD_BREAK } },
             { "house", "x", "y", "z" } },
         { "two letters", line({ { { u"house", 0 } }, spaced(u"ab", SPACE) }), { "house", "a", "b" } },
+        { "a long run at the word spaces, a word", line({ { { u"house", 0 } }, atSpaces(u"8cheda"), { { u"cat", SPACE } } }),
+            { "house", "scheda", "cat" } },
+        { "a long run at the word spaces, no word",
+            line({ { { u"house", 0 } }, atSpaces(u"qzvxk"), { { u"cat", SPACE } } }),
+            { "house", "q", "z", "v", "x", "k", "cat" } },
     };
     for (const Case& c : cases) {
         Page p(c.line);

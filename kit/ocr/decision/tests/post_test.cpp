@@ -1272,6 +1272,41 @@ TEST_F(PostProcess, FixedPitchLinesMarkTheirBlobs)
     EXPECT_NE(p.blobs[p.words[p.words_of()[0]].leftmost_blob].style & BLOB_FIX, 0);
 }
 
+// In a line of capitals no small letter weighs the case of a word whose letters have one shape in
+// both cases: its height against the capitals' does.
+TEST_F(PostProcess, AWordOfTwinLettersAsTallAsTheCapitalsBesideThemIsInCapitals)
+{
+    constexpr int CAPITAL = 30, SMALL = 20;
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int smallHeight; // the rows of the line's small letters
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"as tall as the capitals", u"ARCHIVIATE su SCHEDA", CAPITAL, "ARCHIVIATE SU SCHEDA/"},
+        {"at the small letters' height", u"ARCHIVIATE su SCHEDA", SMALL, "ARCHIVIATE su SCHEDA/"},
+        {"a letter of its own shape", u"ARCHIVIATE sul SCHEDA", CAPITAL, "ARCHIVIATE sul SCHEDA/"},
+        {"a lone letter", u"ARCHIVIATE o SCHEDA", CAPITAL, "ARCHIVIATE o SCHEDA/"},
+        {"no capitals word beside it", u"ARCHIVIATE de su x SCHEDA", CAPITAL, "ARCHIVIATE de su x SCHEDA/"},
+        // Small letters that tell their case stand as tall: the line's heights tell nothing.
+        {"small letters as tall", u"ARCHIVIATE su SCHEDA ne", CAPITAL, "ARCHIVIATE su SCHEDA ne/"},
+        {"too few capitals to measure", u"AB su", CAPITAL, "AB su/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({c.line});
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                const int rows = dec_is_small(B.alternatives[0]) ? c.smallHeight : CAPITAL;
+                B.rect.y0 = int16_t(B.rect.y1 - rows);
+            }
+        ASSERT_EQ(vek_dec_twin_words_in_capitals(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, AWordInCapitalsThatLostAMarkTakesItWhereTheShapesSawOne)
 {
     Lexicon portuguese({"express\u00e3o", "regular", "esta", "aten\u00e7\u00e3o", "opci\u00f3n"}, 7);

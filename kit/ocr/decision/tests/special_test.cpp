@@ -313,6 +313,9 @@ TEST(SpecialShapes, ASmallLAmongCapitalsIsTheCapitalI)
         {u"DIRECTORY(s)", u"DIRECTORY(s)"}, // a plural's letters in brackets
         {u"DIRECTORlES(s)", u"DIRECTORIES(s)"},
         {u"SOURCEs", u"SOURCEs"},           // the plural's s
+        {u"FlFOs", u"FIFOs"},               // the plural's s after a stroke among the capitals
+        {u"(FlFOs)", u"(FIFOs)"},
+        {u"Fls", u"Fls"},                   // one capital and a stroke: no word of capitals
         {u"SOURcE", u"SOURCE"},
         {u"VoIP", u"VoIP"},                 // an acronym's small letter: too few capitals
         {u"IPv6", u"IPv6"},

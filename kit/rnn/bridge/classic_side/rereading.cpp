@@ -1229,6 +1229,46 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     return changed;
 }
 
+int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an abbreviation ("m" for metre, "cm").
+    constexpr size_t MIN_LETTERS = 3;
+    constexpr std::u16string_view READ = u"m", LETTERS = u"rn";
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        // From the word's end, so that the letters put in leave the places before them as they were.
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        bool mended = false;
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const std::u16string letters = text.substr(run->first, run->second - run->first);
+            if (letters.size() < MIN_LETTERS || letters.find(READ) == std::u16string::npos || known(letters))
+                continue;
+            size_t at = std::u16string::npos;
+            int twins = 0;
+            for (size_t k = letters.find(READ); k != std::u16string::npos; k = letters.find(READ, k + 1))
+                if (known(letters.substr(0, k) + std::u16string(LETTERS) + letters.substr(k + READ.size())))
+                    at = run->first + k, ++twins;
+            if (twins != 1)
+                continue;
+            // The m's character holds the two letters, as one the reader read on one blob.
+            size_t start = 0;
+            for (RnnChar& c : w.chars) {
+                if (at < start + c.text.size()) {
+                    c.text.replace(at - start, READ.size(), LETTERS);
+                    break;
+                }
+                start += c.text.size();
+            }
+            mended = true;
+        }
+        changed += mended;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int drop_ampersands_before_words(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
 {
@@ -1964,7 +2004,54 @@ constexpr std::array<char16_t, 2> kStrokeLetters = { u'l', u'I' };
 // The pieces the classic engine cuts a d into: its bowl and its stem, read c and l or c and j.
 constexpr std::array<std::u16string_view, 2> kSplitD = {u"cl", u"cj"};
 
+// Two letters whose ink touches, as the classic engine reads them: the stem of an i joined to a
+// t's bar reads r (its dot left apart), an r's arm joined to an n reads m, a c's top joined to an
+// l's stem reads d. First the reading, then the letters.
+constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 3> kTouchingPairs = {{
+    {u"rt", u"it"}, {u"m", u"rn"}, {u"d", u"cl"},
+}};
+
 } // namespace
+
+bool has_touching_pair_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    if (!lexicon)
+        return false;
+    for (const auto& [i, j] : letter_runs(word)) {
+        const std::u16string w = word.substr(i, j - i);
+        if (w.size() < 3 || in_lexicon(error, lexicon, w))
+            continue;
+        for (const auto& [read, letters] : kTouchingPairs)
+            for (size_t k = w.find(read); k != std::u16string::npos; k = w.find(read, k + 1))
+                if (in_lexicon(error, lexicon, w.substr(0, k) + std::u16string(letters) + w.substr(k + read.size())))
+                    return true;
+    }
+    return false;
+}
+
+bool reads_touching_pairs_whole(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+    // The (classic, recurrent) positions from which no alignment reaches both ends, found with a
+    // pair already mended (from there, with none mended, none reaches them either).
+    std::vector<bool> dead((c.size() + 1) * (r.size() + 1), false);
+    const std::function<bool(size_t, size_t, bool)> walk = [&](size_t i, size_t j, bool mended) -> bool {
+        if (i == c.size() && j == r.size())
+            return mended;
+        if (dead[i * (r.size() + 1) + j])
+            return false;
+        if (i < c.size() && j < r.size() && c[i] == r[j] && walk(i + 1, j + 1, mended))
+            return true;
+        for (const auto& [read, letters] : kTouchingPairs)
+            if (c.compare(i, read.size(), read) == 0 && r.compare(j, letters.size(), letters) == 0
+                && walk(i + read.size(), j + letters.size(), true))
+                return true;
+        if (mended)
+            dead[i * (r.size() + 1) + j] = true;
+        return false;
+    };
+    return walk(0, 0, false);
+}
 
 bool has_period_split_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
@@ -3316,7 +3403,8 @@ bool accept_rereading(const AcceptanceInput& in)
     // and Latin words in a Greek or Cyrillic line, which the page's templates read as the
     // letters, digits and marks they hold: the page's lexicon judges neither spelling.
     const bool mendsLetters
-        = (reads_split_letters_whole(in.classic, in.recurrent) || mends_word_lookalikes(in.classic, in.recurrent)
+        = (reads_split_letters_whole(in.classic, in.recurrent) || reads_touching_pairs_whole(in.classic, in.recurrent)
+              || mends_word_lookalikes(in.classic, in.recurrent)
               || mends_foreign_letters(in.classic, in.recurrent, in.languages))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
     const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent) || in.readsLatinTwins)
@@ -4237,6 +4325,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
+            settle_touching_rn(reading, known);
             settle_foreign_letters_by_lexicon(reading, in.languages, known);
             drop_ampersands_before_words(reading, s.classic, known);
         }
@@ -4467,6 +4556,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     if (lexicon) {
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text)
+            || has_touching_pair_twin(error_, lexicon, text)
             || has_period_split_twin(error_, lexicon, text) || has_swapped_accent_twin(error_, lexicon, text)
             || has_lookalike_letter_twin(error_, lexicon, text) || has_number_stroke_twin(error_, lexicon, text)
             || (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);

@@ -337,6 +337,10 @@ bool has_comma_split_twin(
 // apart: the word is no lexicon word, or with those pieces read as d it is one too ("clans" for
 // "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// A run of the word's letters is no lexicon word, and with one of the readings the classic engine
+// makes of two touching letters read as the letters it is one ("urt" for "uit", "vemietigd" for
+// "vernietigd"). `lexicon` may be null: none is.
+bool has_touching_pair_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // The word (punctuation around it aside) holds a period between two small letters, and without it
 // is a lexicon word that with it is none ("th.e" for "the"): a speck or a letter's piece on a
 // worn or compressed page that the classic engine read as a period. `lexicon` may be null: none is.
@@ -519,6 +523,10 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
 // read otherwise. accept_rereading takes such a reading when the reader is confident on the
 // mean and the lexicon knows no fewer words.
 bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text is the classic one, spaces aside, with the two letters for one or more of the
+// classic readings of a touching pair (it for rt, rn for m, cl for d), and nothing else read
+// otherwise. accept_rereading takes it as it takes a whole d.
+bool reads_touching_pairs_whole(const std::u16string& classic, const std::u16string& recurrent);
 // The recurrent text is the classic one, spaces aside, with a letter of `languages` for one or
 // more of its letters foreign to them (common::count_letters_foreign_to: "certifikatbegäran" for
 // "certifikatbegâran" on a Swedish page), and nothing else read otherwise: the classic engine
@@ -673,6 +681,12 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An m put back as the r and n it is, in a run of letters the lexicon does not know, where one
+// m so read, and only one, makes it a word it knows ("altematieve" for "alternatieve",
+// "vemietigd"): in condensed faces an r's arm touches the n after it, and the reader, like the
+// classic shapes, reads the pair as the m it then looks like. `known` judges a run of letters.
+// Returns how many words changed.
+int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // An ampersand the reader read against a word's first letter, where the letters after it are a
 // word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an
 // accent into its letter, and the reader reads the blot as "&" before the letter ("&être",

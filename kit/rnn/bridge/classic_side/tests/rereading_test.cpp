@@ -1391,6 +1391,63 @@ TEST(RereadingRules, AReadingThatOnlyJoinsTheClassicClIntoDIsTakenWhenConfident)
     EXPECT_FALSE(accept_rereading(in)) << "another letter: the tie's floors hold";
 }
 
+TEST(RereadingRules, AReadingThatOnlyReadsTouchingPairsAsTheirLettersIsTakenWhenConfident)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool whole;
+    };
+    const Case cases[] = {
+        {u"naar standaardurtvoer, met", u"naar standaarduitvoer, met", true}, // i touching t: rt
+        {u"de vemietigd", u"de vernietigd", true},                             // r touching n: m
+        {u"altematieve urt", u"alternatieve uit", true},                       // two pairs
+        {u"the deaning", u"the cleaning", true},                               // c touching l: d
+        {u"wrth urt", u"with uit", true},
+        {u"wrth", u"wi th", true},                                             // spaces aside
+        {u"the modern", u"the modem", false},                                  // the letters read as one
+        {u"urt", u"uit.", false},                                              // and more read otherwise
+        {u"urt", u"unt", false},                                               // no pair's letters
+        {u"de vemietigd", u"de vemietigd", false},                             // nothing mended
+        {u"mm", u"rnrn", true},
+        {u"", u"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_touching_pairs_whole(c.classic, c.recurrent), c.whole)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    AcceptanceInput in;
+    in.classic = u"naar standaardurtvoer, met regelnummers";
+    in.recurrent = u"naar standaarduitvoer, met regelnummers";
+    in.averageWeight = 6;
+    in.classicWords = 2;
+    in.classicLex = {3, 4, 0};
+    in.recurrentLex = {3, 4, 0}; // the lexicon knows neither compound
+    in.mean_proba = 0.95, in.min_proba = 0.73; // below the tie's floor
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.85;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    in.mean_proba = 0.95;
+    in.recurrentLex = {2, 4, 0};
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+    // The doubt that sends such a word to the reader: no lexicon word as read, one with the letters.
+    struct TwinCase {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const TwinCase twins[] = {
+        {u"wrth", true},     // with
+        {u"retum,", true},   // return
+        {u"deaning", true},  // cleaning
+        {u"modem", false},   // a word as read
+        {u"with", false},
+        {u"xqzrt", false},   // no word either way
+        {u"rt", false},      // too short to tell
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const TwinCase& c : twins)
+        EXPECT_EQ(has_touching_pair_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_touching_pair_twin(nullptr, nullptr, u"wrth"));
+}
+
 TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTakenWhenConfident)
 {
     struct Case {
@@ -1884,6 +1941,46 @@ TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
     RnnReading r = spelled_reading(u"fat,");
     EXPECT_EQ(mend_f_ligatures(r, both), 0);
     EXPECT_EQ(utf8_of(r.text), "fat,");
+}
+
+// An r touching the n after it reads m: the two letters go back where the word is then one the
+// lexicon knows, and only then.
+TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = {u"alternatieve", u"vernietigd", u"modem", u"modern", u"turn",
+        u"corner", u"comer", u"cm"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        {u"betekent altematieve cijfers", u"betekent alternatieve cijfers", 1},
+        {u"iets vemietigd.", u"iets vernietigd.", 1},                 // marks after the word
+        {u"(tum)", u"(turn)", 1},
+        {u"modem", u"modem", 0},                                      // a known word stays
+        {u"comer", u"comer", 0},
+        {u"cm", u"cm", 0},                                            // too short to tell
+        {u"xmzm", u"xmzm", 0},                                        // no twin known
+        {u"mm", u"mm", 0},
+        {u"vemietigd-altematieve", u"vernietigd-alternatieve", 1},    // each run of letters alone
+        {u"tum vemietigd", u"turn vernietigd", 2},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_touching_rn(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        std::u16string fromChars;
+        for (const RnnWord& w : r.words) {
+            if (!fromChars.empty())
+                fromChars += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromChars += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
+    }
 }
 
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
