@@ -639,10 +639,21 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
     // Sizes in the line's height estimate (about its letters' x-height): a full stop, a comma,
     // a hyphen, a dash or an accent is at most half of it tall and a dash about two of it wide;
     // a speck of a noisy paper is a tenth of it or less. A mark stands within a word space of
-    // the line's ends, on the line's rows or just above them (an accent over a capital), the
+    // the line's end, on the line's rows or just above them (an accent over a capital), the
     // rows taken on the levelled page: on a turned page a line's box reaches into the next's.
     constexpr double most_height = 0.5, most_width = 2.5, least_size = 0.12, reach = 1.0, above = 0.5, below = 0.25;
+    // A table or a picture that the line finder kept as a line has a height estimate many
+    // times the text's; its marks belong to the text around it.
+    constexpr double tallest = 3.5, largest = 3.0;
     tree.switch_mode(LINE_BOUNDING_BOX);
+    std::vector<double> heights;
+    for (const TextElementCandidate* p : tree.lines)
+        if (p->nb_elems_in_line() >= 3)
+            heights.push_back(p->get_line_stats().line_height_estimation());
+    if (heights.empty())
+        return;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    const double text_height = heights[heights.size() / 2];
     std::map<const TextElementCandidate*, std::pair<double, double>> rows;
     const std::vector<TextElementCandidate*> marks(tree.images.begin(), tree.images.end());
     for (TextElementCandidate* m : marks) {
@@ -663,16 +674,23 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
             if (!tree.is_line(p) || p->nb_elems_in_line() < 3)
                 continue;
             const double lh = p->get_line_stats().line_height_estimation();
+            if (!(lh <= largest * text_height))
+                continue;
             if (!(h <= most_height * lh && w <= most_width * lh && std::max(w, h) >= least_size * lh))
                 continue;
             const Box& g = p->get_line_stats().box;
-            const double gap = std::max({0.0, g.min_corner.x - b.max_corner.x, b.min_corner.x - g.max_corner.x});
-            if (gap > reach * lh)
+            // After the line's end or over its letters; a dash before a line starts a list item,
+            // and the line's left end is its column's margin, which the reading order aligns.
+            const double gap = std::max(0.0, b.min_corner.x - g.max_corner.x);
+            if (b.min_corner.x < g.min_corner.x || gap > reach * lh)
                 continue;
             auto at = rows.find(p);
             if (at == rows.end())
                 at = rows.emplace(p, levelled_rows(p)).first;
             const auto [top, foot] = at->second;
+            // No text line is taller than its ascenders and descenders.
+            if (foot - top > tallest * lh)
+                continue;
             const double shift = p->get_slope() * (b.min_corner.x + b.max_corner.x) * 0.5;
             const double mark_top = b.min_corner.y - shift, mark_foot = b.max_corner.y - shift;
             if (mark_top < top - above * lh || mark_foot > foot + below * lh)
