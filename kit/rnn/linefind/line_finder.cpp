@@ -204,6 +204,9 @@ void LineFinder::segment(const common::Image& grey, const common::Image& binariz
         lines.push_back([&] { create_lines_from_text_element_candidates(inverted_vertical, inverse, 1); });
     }
     run_jobs(lines, std::min(n, 4));
+    // Black marks on white paper only: the inverse's small pieces are mostly the counters of
+    // letters and the paper between a table's rules.
+    attach_small_marks(regular, 2);
 
     std::vector<std::function<void()>> merges{[&] { merge_inverted_to_lines(regular, inverted); }};
     if (both)
@@ -278,7 +281,6 @@ void LineFinder::create_lines_from_text_element_candidates(QuadTreeOfLines& tree
     cut_lines_at_gutters(tree, direction);
     join_pieces_across_word_spaces(tree, direction);
     remove_lines_not_text(tree);
-    attach_small_marks(tree, direction);
 }
 
 void LineFinder::merge_lines(QuadTreeOfLines& tree, int direction) const
@@ -639,12 +641,14 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
     // Sizes in the line's height estimate (about its letters' x-height): a full stop, a comma,
     // a hyphen, a dash or an accent is at most half of it tall and a dash about two of it wide;
     // a speck of a noisy paper is a tenth of it or less. A mark stands within a word space of
-    // the line's end, on the line's rows or just above them (an accent over a capital), the
-    // rows taken on the levelled page: on a turned page a line's box reaches into the next's.
+    // the line's end or over its letters, on the line's rows or just above them (an accent over
+    // a capital), the rows taken on the levelled page: on a turned page a line's box reaches
+    // into the next's.
     constexpr double most_height = 0.5, most_width = 2.5, least_size = 0.12, reach = 1.0, above = 0.5, below = 0.25;
     // A table or a picture that the line finder kept as a line has a height estimate many
     // times the text's; its marks belong to the text around it.
-    constexpr double tallest = 3.5, largest = 3.0;
+    constexpr double tallest = 3.5, largest = 3.0, most_leading_height = 0.8, leading_reach = 3.0;
+    constexpr double most_leading_line = 1.5;
     tree.switch_mode(LINE_BOUNDING_BOX);
     std::vector<double> heights;
     for (const TextElementCandidate* p : tree.lines)
@@ -663,26 +667,41 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
         const double w = box_width(b), h = box_height(b);
         if (!(w > 0 && h > 0))
             continue;
-        // The lines whose height would admit the mark are at least twice its height.
-        const double probe = std::max(w, 4 * h / most_height);
+        // The lines whose height would admit the mark are at least twice its height; a list
+        // item's text stands a few of the page's letter heights after its bullet.
+        const double probe = std::max({w, 4 * h / most_height, leading_reach * text_height});
         SimpleQuadTreeVisitor found;
         tree.visit_intersecting_elements(make_box(b.min_corner.x - probe, b.min_corner.y - probe,
                                                   b.max_corner.x + probe, b.max_corner.y + probe), found);
         TextElementCandidate* best = nullptr;
         double best_distance = 0;
+        bool best_leads = false, within_a_line = false;
         for (TextElementCandidate* p : found.visited) {
             if (!tree.is_line(p) || p->nb_elems_in_line() < 3)
                 continue;
             const double lh = p->get_line_stats().line_height_estimation();
+            {
+                // A mark amid another line's letters or at its end leads no line: it is that
+                // line's, even where its rows do not admit it.
+                const Box& g = p->get_line_stats().box;
+                const double x = 0.5 * (b.min_corner.x + b.max_corner.x), y = 0.5 * (b.min_corner.y + b.max_corner.y);
+                within_a_line = within_a_line || (x >= g.min_corner.x && x <= g.max_corner.x + reach * lh &&
+                                                  y >= g.min_corner.y && y <= g.max_corner.y);
+            }
             if (!(lh <= largest * text_height))
                 continue;
-            if (!(h <= most_height * lh && w <= most_width * lh && std::max(w, h) >= least_size * lh))
-                continue;
             const Box& g = p->get_line_stats().box;
-            // After the line's end or over its letters; a dash before a line starts a list item,
-            // and the line's left end is its column's margin, which the reading order aligns.
-            const double gap = std::max(0.0, b.min_corner.x - g.max_corner.x);
-            if (b.min_corner.x < g.min_corner.x || gap > reach * lh)
+            // A mark before the line leads a list item: a bullet or a dash, set up to a few
+            // letter heights before its text and on the line's own rows, in the page's type (a
+            // table's row of larger height estimate reaches over into the next column).
+            const bool leading = b.max_corner.x <= g.min_corner.x;
+            if (leading && !(lh <= most_leading_line * text_height))
+                continue;
+            if (!(h <= (leading ? most_leading_height : most_height) * lh && w <= most_width * lh &&
+                  std::max(w, h) >= least_size * lh))
+                continue;
+            const double gap = std::max({0.0, g.min_corner.x - b.max_corner.x, b.min_corner.x - g.max_corner.x});
+            if (gap > (leading ? leading_reach : reach) * lh)
                 continue;
             auto at = rows.find(p);
             if (at == rows.end())
@@ -693,15 +712,15 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
                 continue;
             const double shift = p->get_slope() * (b.min_corner.x + b.max_corner.x) * 0.5;
             const double mark_top = b.min_corner.y - shift, mark_foot = b.max_corner.y - shift;
-            if (mark_top < top - above * lh || mark_foot > foot + below * lh)
+            if (mark_top < top - (leading ? 0 : above) * lh || mark_foot > foot + (leading ? 0 : below) * lh)
                 continue;
             // The nearest line by rows: the full stop of the line above sits on that line's rows.
             const double middle = 0.5 * (mark_top + mark_foot);
             const double distance = std::max({0.0, top - middle, middle - foot}) + gap;
             if (!best || distance < best_distance)
-                best = p, best_distance = distance;
+                best = p, best_distance = distance, best_leads = leading;
         }
-        if (!best)
+        if (!best || (best_leads && within_a_line))
             continue;
         rows.erase(best);
         const TextElementCandidate* head = tree.merge_in_reading_order(best, m, 2);

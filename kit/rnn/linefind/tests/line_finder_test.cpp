@@ -502,8 +502,8 @@ TEST(Pages, AJustifiedRowOfWideSpacesIsOneLine)
 }
 
 // The small marks that the tests of text set aside (a full stop or a hyphen a few pixels tall,
-// a dash, an accent stamped apart from its capital) belong to the box of their line: a reader
-// that cuts the line at its box otherwise loses them.
+// a dash, an accent stamped apart from its capital, a list item's bullet) belong to the box of
+// their line: a reader that cuts the line at its box otherwise loses them.
 TEST(Pages, ALineBoxHoldsItsEndMarksAndAccents)
 {
     init_font();
@@ -519,6 +519,8 @@ TEST(Pages, ALineBoxHoldsItsEndMarksAndAccents)
         {"hyphen at the end", "and the first trams rang along the ave-", 8},
         {"spaced dash at the end", "and the first trams rang along the avenue \u2014", 9},
         {"accent over the first capital", "\u00c9lan of the first trams along the avenue", 12},
+        {"bullet before a list item", "\u2022    and the first trams rang along the avenue", 9},
+        {"dash before a list item", "\u2013  and the first trams rang along the avenue", 8},
     };
     for (const Case& c : cases) {
         const int pitch = c.size * 300 / 72 * 17 / 10, rows = 5, marked = 2;
@@ -534,6 +536,7 @@ TEST(Pages, ALineBoxHoldsItsEndMarksAndAccents)
         const auto lines = found_lines(h);
         ASSERT_EQ(lines.size(), s.truth.size()) << c.name;
         for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_LE(lines[i].min_corner.x, s.truth[i].min_corner.x) << c.name << ", line " << i;
             EXPECT_GE(lines[i].max_corner.x, s.truth[i].max_corner.x) << c.name << ", line " << i;
             EXPECT_LE(lines[i].min_corner.y, s.truth[i].min_corner.y) << c.name << ", line " << i;
             EXPECT_GE(iou(lines[i], s.truth[i]), 0.75) << c.name << ", line " << i;
