@@ -645,10 +645,12 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
     // a capital), the rows taken on the levelled page: on a turned page a line's box reaches
     // into the next's.
     constexpr double most_height = 0.5, most_width = 2.5, least_size = 0.12, reach = 1.0, above = 0.5, below = 0.25;
+    // A list item's bullet or dash: up to three letter heights before a line of the page's
+    // type, within its rows.
+    constexpr double most_leading_height = 0.8, leading_reach = 3.0, most_leading_line = 1.5;
     // A table or a picture that the line finder kept as a line has a height estimate many
-    // times the text's; its marks belong to the text around it.
-    constexpr double tallest = 3.5, largest = 3.0, most_leading_height = 0.8, leading_reach = 3.0;
-    constexpr double most_leading_line = 1.5;
+    // times the text's, and no text line is taller than its ascenders and descenders.
+    constexpr double largest = 3.0, tallest = 3.5;
     tree.switch_mode(LINE_BOUNDING_BOX);
     std::vector<double> heights;
     for (const TextElementCandidate* p : tree.lines)
@@ -691,9 +693,6 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
             if (!(lh <= largest * text_height))
                 continue;
             const Box& g = p->get_line_stats().box;
-            // A mark before the line leads a list item: a bullet or a dash, set up to a few
-            // letter heights before its text and on the line's own rows, in the page's type (a
-            // table's row of larger height estimate reaches over into the next column).
             const bool leading = b.max_corner.x <= g.min_corner.x;
             if (leading && !(lh <= most_leading_line * text_height))
                 continue;
@@ -707,7 +706,6 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
             if (at == rows.end())
                 at = rows.emplace(p, levelled_rows(p)).first;
             const auto [top, foot] = at->second;
-            // No text line is taller than its ascenders and descenders.
             if (foot - top > tallest * lh)
                 continue;
             const double shift = p->get_slope() * (b.min_corner.x + b.max_corner.x) * 0.5;
