@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -203,6 +204,9 @@ void LineFinder::segment(const common::Image& grey, const common::Image& binariz
         lines.push_back([&] { create_lines_from_text_element_candidates(inverted_vertical, inverse, 1); });
     }
     run_jobs(lines, std::min(n, 4));
+    // Black marks on white paper only: the inverse's small pieces are mostly the counters of
+    // letters and the paper between a table's rules.
+    attach_small_marks(regular, 2);
 
     std::vector<std::function<void()>> merges{[&] { merge_inverted_to_lines(regular, inverted); }};
     if (both)
@@ -610,6 +614,115 @@ void LineFinder::attach_marks(QuadTreeOfLines& tree, int direction) const
         }
         if (best)
             tree.merge_in_reading_order(best, m, 2);
+    }
+}
+
+namespace {
+// The rows of a line on the levelled page: its elements' highest top and lowest foot once the
+// line's slope is taken out.
+std::pair<double, double> levelled_rows(const TextElementCandidate* head)
+{
+    const float k = head->get_slope();
+    double lo = 0, hi = 0;
+    for (const TextElementCandidate* e = head; e; e = e->next) {
+        const Box& b = e->get_local_bounding_box();
+        const double shift = k * (b.min_corner.x + b.max_corner.x) * 0.5;
+        lo = e == head ? b.min_corner.y - shift : std::min(lo, b.min_corner.y - shift);
+        hi = e == head ? b.max_corner.y - shift : std::max(hi, b.max_corner.y - shift);
+    }
+    return {lo, hi};
+}
+} // namespace
+
+void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
+{
+    if (direction == 1)
+        return;
+    // Sizes in the line's height estimate (about its letters' x-height): a full stop, a comma,
+    // a hyphen, a dash or an accent is at most half of it tall and a dash about two of it wide;
+    // a speck of a noisy paper is a tenth of it or less. A mark stands within a word space of
+    // the line's end or over its letters, on the line's rows or just above them (an accent over
+    // a capital), the rows taken on the levelled page: on a turned page a line's box reaches
+    // into the next's.
+    constexpr double most_height = 0.5, most_width = 2.5, least_size = 0.12, reach = 1.0, above = 0.5, below = 0.25;
+    // A list item's bullet or dash: up to three letter heights before a line of the page's
+    // type, within its rows.
+    constexpr double most_leading_height = 0.8, leading_reach = 3.0, most_leading_line = 1.5;
+    // A table or a picture that the line finder kept as a line has a height estimate many
+    // times the text's, and no text line is taller than its ascenders and descenders.
+    constexpr double largest = 3.0, tallest = 3.5;
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    std::vector<double> heights;
+    for (const TextElementCandidate* p : tree.lines)
+        if (p->nb_elems_in_line() >= 3)
+            heights.push_back(p->get_line_stats().line_height_estimation());
+    if (heights.empty())
+        return;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    const double text_height = heights[heights.size() / 2];
+    std::map<const TextElementCandidate*, std::pair<double, double>> rows;
+    const std::vector<TextElementCandidate*> marks(tree.images.begin(), tree.images.end());
+    for (TextElementCandidate* m : marks) {
+        if (!tree.is_image(m) || m->nb_elems_in_line() != 1)
+            continue;
+        const Box b = m->get_local_bounding_box();
+        const double w = box_width(b), h = box_height(b);
+        if (!(w > 0 && h > 0))
+            continue;
+        // The lines whose height would admit the mark are at least twice its height; a list
+        // item's text stands a few of the page's letter heights after its bullet.
+        const double probe = std::max({w, 4 * h / most_height, leading_reach * text_height});
+        SimpleQuadTreeVisitor found;
+        tree.visit_intersecting_elements(make_box(b.min_corner.x - probe, b.min_corner.y - probe,
+                                                  b.max_corner.x + probe, b.max_corner.y + probe), found);
+        TextElementCandidate* best = nullptr;
+        double best_distance = 0;
+        bool best_leads = false, within_a_line = false;
+        for (TextElementCandidate* p : found.visited) {
+            if (!tree.is_line(p) || p->nb_elems_in_line() < 3)
+                continue;
+            const double lh = p->get_line_stats().line_height_estimation();
+            {
+                // A mark amid another line's letters or at its end leads no line: it is that
+                // line's, even where its rows do not admit it.
+                const Box& g = p->get_line_stats().box;
+                const double x = 0.5 * (b.min_corner.x + b.max_corner.x), y = 0.5 * (b.min_corner.y + b.max_corner.y);
+                within_a_line = within_a_line || (x >= g.min_corner.x && x <= g.max_corner.x + reach * lh &&
+                                                  y >= g.min_corner.y && y <= g.max_corner.y);
+            }
+            if (!(lh <= largest * text_height))
+                continue;
+            const Box& g = p->get_line_stats().box;
+            const bool leading = b.max_corner.x <= g.min_corner.x;
+            if (leading && !(lh <= most_leading_line * text_height))
+                continue;
+            if (!(h <= (leading ? most_leading_height : most_height) * lh && w <= most_width * lh &&
+                  std::max(w, h) >= least_size * lh))
+                continue;
+            const double gap = std::max({0.0, g.min_corner.x - b.max_corner.x, b.min_corner.x - g.max_corner.x});
+            if (gap > (leading ? leading_reach : reach) * lh)
+                continue;
+            auto at = rows.find(p);
+            if (at == rows.end())
+                at = rows.emplace(p, levelled_rows(p)).first;
+            const auto [top, foot] = at->second;
+            if (foot - top > tallest * lh)
+                continue;
+            const double shift = p->get_slope() * (b.min_corner.x + b.max_corner.x) * 0.5;
+            const double mark_top = b.min_corner.y - shift, mark_foot = b.max_corner.y - shift;
+            if (mark_top < top - (leading ? 0 : above) * lh || mark_foot > foot + (leading ? 0 : below) * lh)
+                continue;
+            // The nearest line by rows: the full stop of the line above sits on that line's rows.
+            const double middle = 0.5 * (mark_top + mark_foot);
+            const double distance = std::max({0.0, top - middle, middle - foot}) + gap;
+            if (!best || distance < best_distance)
+                best = p, best_distance = distance, best_leads = leading;
+        }
+        if (!best || (best_leads && within_a_line))
+            continue;
+        rows.erase(best);
+        const TextElementCandidate* head = tree.merge_in_reading_order(best, m, 2);
+        rows.erase(head);
     }
 }
 

@@ -56,6 +56,11 @@ public:
     // one row a few letter heights apart at most, with nothing between them, and no gutter.
     void join_pieces_across_word_spaces(QuadTreeOfLines& tree, int direction) const;
     void remove_lines_not_text(QuadTreeOfLines& tree) const;
+    // Joins the small marks that the tests of text set aside as not text (a full stop, a hyphen
+    // or a dash a few pixels tall, an accent apart from its capital, a list item's bullet) to
+    // the line whose end, letters or start they stand by on its rows, so that the line's box
+    // holds its last full stop and its accents.
+    void attach_small_marks(QuadTreeOfLines& tree, int direction) const;
     void merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const;
     void create_basic_segmented_text(const common::Image& grey, const common::Image& binarized, int direction,
                                      BasicSegmentedText& text) const;

@@ -501,6 +501,49 @@ TEST(Pages, AJustifiedRowOfWideSpacesIsOneLine)
     }
 }
 
+// The small marks that the tests of text set aside (a full stop or a hyphen a few pixels tall,
+// a dash, an accent stamped apart from its capital, a list item's bullet) belong to the box of
+// their line: a reader that cuts the line at its box otherwise loses them.
+TEST(Pages, ALineBoxHoldsItsEndMarksAndAccents)
+{
+    init_font();
+    struct Case {
+        const char* name;
+        const char* row; // the row of the mark, between rows of plain text
+        int size;
+    };
+    const Case cases[] = {
+        {"full stop at 9 pt", "and the first trams rang along the avenue.", 9},
+        {"full stop at 7 pt", "and the first trams rang along the avenue.", 7},
+        {"three dots", "and the first trams rang along the avenue...", 8},
+        {"hyphen at the end", "and the first trams rang along the ave-", 8},
+        {"spaced dash at the end", "and the first trams rang along the avenue \u2014", 9},
+        {"accent over the first capital", "\u00c9lan of the first trams along the avenue", 12},
+        {"bullet before a list item", "\u2022    and the first trams rang along the avenue", 9},
+        {"dash before a list item", "\u2013  and the first trams rang along the avenue", 8},
+    };
+    for (const Case& c : cases) {
+        const int pitch = c.size * 300 / 72 * 17 / 10, rows = 5, marked = 2;
+        Stamped s{blank(2400, rows * pitch + 120), {}};
+        for (int r = 0; r < rows; ++r) {
+            const int y = 60 + r * pitch;
+            common::print_text(s.page, r == marked ? c.row : sentences[r], {40.0, double(y)}, c.size, 0, "");
+            s.truth.push_back(ink_box(s.page, 0, y - pitch / 3, 2400, y + pitch * 2 / 3, 1));
+        }
+        BasicSegmentedText h, v;
+        std::shared_mutex mutex;
+        LineFinder(LineFinderSettings{}, mutex).segment(s.page, s.page, h, v);
+        const auto lines = found_lines(h);
+        ASSERT_EQ(lines.size(), s.truth.size()) << c.name;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_LE(lines[i].min_corner.x, s.truth[i].min_corner.x) << c.name << ", line " << i;
+            EXPECT_GE(lines[i].max_corner.x, s.truth[i].max_corner.x) << c.name << ", line " << i;
+            EXPECT_LE(lines[i].min_corner.y, s.truth[i].min_corner.y) << c.name << ", line " << i;
+            EXPECT_GE(iou(lines[i], s.truth[i]), 0.75) << c.name << ", line " << i;
+        }
+    }
+}
+
 TEST(Pages, BlankPageGivesClearedTextWithImagesAndDirection)
 {
     const BasicImage page = blank(300, 200);
