@@ -362,6 +362,10 @@ bool has_guillemet_lookalike(const std::u16string& word);
 // A word of two brackets or more and nothing else ("[[", "]]"): no text sets them so, but the
 // classic shapes read so the l of a face whose l ends in a curled foot, cut from its word.
 bool is_bracket_run(const std::u16string& word);
+// A comma, a semicolon, a colon or a closing bracket before a word's first letter, no digit among
+// the marks (",,C“", ":für", ")und"): no word opens so; the classic cuts read the low quote „ as
+// two commas and take a bold f's ball for a colon. Doubtful; the reader reads the marks whole.
+bool opens_with_stray_mark(const std::u16string& word);
 // A tilde beside letters or standing alone between quotes ("ausgegebe~", "CD~", "«~»"): the
 // classic shapes take a hyphen's bar, bent by blur or a JPEG's blocks, for a tilde, sure of it,
 // and text sets a tilde before a path or a number ("~/.profile", "~5") rather than after a word.
@@ -710,6 +714,10 @@ int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWord
 // read a curly double mark there: the reader, trained mostly on straight quotes, reads a curly
 // one straight, and the classic shapes tell the two apart. Returns how many marks changed.
 int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// In a language whose quotations open with the low mark „ (German): the first closing double mark
+// after a „ of the reading (”, “ or a straight ") made “, as the classic pairing of quotations
+// makes it: the reader, trained mostly on English quotes, closes with ”. Returns how many changed.
+int settle_low_quotation_marks(RnnReading& reading);
 // The second of two periods ending a word of letters or digits dropped ("output.." for "output."):
 // the reader's last steps over a period read it twice, and print has no such mark (an ellipsis
 // has three). Nothing changes where the classic text has two periods in a row. Returns how many
@@ -1099,6 +1107,8 @@ private:
                            const PageInk& page_bit) const;
     // The page's master language opens and closes quotations with ” (vek_dec_has_right_quotation_marks).
     bool right_quotation_marks() const;
+    // The page's master language opens quotations with „ (vek_dec_has_quotation_mark_low).
+    bool low_quotation_marks() const;
     // The page's ink, reversed for a line in reverse video.
     PageInk page_ink(bool reverse) const;
     // Line `l`'s words hold ink of another line joined to it, or letter-sized ink no text line's

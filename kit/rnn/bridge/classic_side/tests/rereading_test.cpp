@@ -1810,6 +1810,80 @@ TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
     }
 }
 
+namespace
+{
+
+// A reading of words side by side, 40 pixels a word.
+RnnReading words_reading(const std::vector<std::u16string>& words)
+{
+    RnnReading r;
+    r.has_line = true;
+    int x = 100;
+    for (const std::u16string& t : words) {
+        RnnWord w;
+        w.box = {x, x + 30, 0, 30};
+        for (char16_t c : t)
+            w.chars.push_back(RnnChar{std::u16string(1, c), w.box, 0.9});
+        r.words.push_back(w);
+        r.text += (r.text.empty() ? u"" : u" ") + t;
+        x += 40;
+    }
+    return r;
+}
+
+} // namespace
+
+// In German a quotation opened by „ closes with “: the reader, trained mostly on English quotes,
+// closes it with ” or a straight mark.
+TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"closed in its word", {u"\u201Ealways\u201D,", u"es"}, u"\u201Ealways\u201C, es"},
+        {"closed words later", {u"\u201Eauf", u"der", u"Stelle\u201D"}, u"\u201Eauf der Stelle\u201C"},
+        {"a straight closing mark", {u"\u201EC\"", u"f\u00FCr"}, u"\u201EC\u201C f\u00FCr"},
+        {"two quotations", {u"\u201Ed\u201D,", u"\u201Eo\u201D"}, u"\u201Ed\u201C, \u201Eo\u201C"},
+        {"already right", {u"\u201Ex\u201C"}, u"\u201Ex\u201C"},
+        {"no low mark opened it", {u"sagte\u201D", u"er"}, u"sagte\u201D er"},
+        {"only the first closing mark", {u"\u201Ea\u201D", u"b\u201D"}, u"\u201Ea\u201C b\u201D"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        settle_low_quotation_marks(r);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
+// A mark that closes or separates before a word's first letter: the classic cuts' pieces of a low
+// quote or of a bold f; doubtful.
+TEST(RereadingRules, AWordOpeningWithAClosingMarkIsDoubtful)
+{
+    struct Case {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u":f\u00FCr", true},    // a bold f's ball read as a colon
+        {u",,C\u201C", true},     // the low quote as two commas
+        {u";und", true},
+        {u")oder", true},
+        {u"-:f", true},
+        {u"f\u00FCr", false},
+        {u"\u201EC\u201C", false}, // the low quote itself
+        {u"(oder)", false},
+        {u"1,5kg", false},        // a number's comma
+        {u"3:a", false},
+        {u"Acquire::ftp", false}, // marks inside a word
+        {u"::", false},           // no letter
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(opens_with_stray_mark(c.word), c.doubtful) << utf8_of(c.word);
+}
+
 // A reader's straight quote at its word's edge takes the curly quote the classic word at that edge
 // reads there (judged on the page's ink); inside a word, with no classic word at that edge, or a
 // classic straight mark, it stays.
