@@ -1598,6 +1598,63 @@ int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWord
     return changed;
 }
 
+int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    constexpr char16_t EN_DASH = u'\u2013';
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string t = text_of(w);
+        if (w.box.right <= w.box.left || t.find(EN_DASH) == std::u16string::npos)
+            continue;
+        for (const ClassicWordBox& c : classic) {
+            const int slack = (c.box.bottom - c.box.top) / 2;
+            if (c.text.size() != t.size() || std::abs(c.box.left - w.box.left) > slack
+                || std::abs(c.box.right - w.box.right) > slack)
+                continue;
+            bool any = false;
+            for (size_t k = 0; k < t.size(); ++k)
+                if (t[k] == EN_DASH && c.text[k] == u'-')
+                    t[k] = u'-', any = true, ++changed;
+            if (any) {
+                set_letters(w, t);
+                break;
+            }
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    const auto closing = [](char16_t c) { return std::u16string_view(u".,;:!?)]").find(c) != std::u16string_view::npos; };
+    const auto opening = [](char16_t c) { return c == u'(' || c == u'['; };
+    int joined = 0;
+    for (size_t k = 0; k + 1 < reading.words.size();) {
+        RnnWord &a = reading.words[k], &b = reading.words[k + 1];
+        const std::u16string ta = text_of(a), tb = text_of(b);
+        const bool mark = !ta.empty() && !tb.empty() && (closing(tb.front()) || opening(ta.back()));
+        const bool oneClassicWord = mark && a.box.right > a.box.left && b.box.right > b.box.left
+            && std::any_of(classic.begin(), classic.end(), [&](const ClassicWordBox& c) {
+                   return c.box.left < a.box.right && c.box.right > b.box.left;
+               });
+        if (!oneClassicWord) {
+            ++k;
+            continue;
+        }
+        a.chars.insert(a.chars.end(), b.chars.begin(), b.chars.end());
+        a.box.right = std::max(a.box.right, b.box.right);
+        a.box.top = std::min(a.box.top, b.box.top), a.box.bottom = std::max(a.box.bottom, b.box.bottom);
+        a.in_dictionary = false;
+        reading.words.erase(reading.words.begin() + ptrdiff_t(k + 1));
+        ++joined;
+    }
+    if (joined > 0)
+        spell_from_words(reading);
+    return joined;
+}
+
 int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     int changed = 0;
@@ -4290,6 +4347,13 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_doubled_marks(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
     keep_classic_curly_quotes(reading, classicBoxes);
+    bool fixedPitch;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        fixedPitch = lines_.live(s.line) && lines_[s.line].pitch > 0;
+    }
+    if (fixedPitch)
+        keep_classic_hyphens(reading, classicBoxes), join_marks_the_classic_joins(reading, classicBoxes);
     if (right_quotation_marks())
         settle_right_quotation_marks(reading, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the

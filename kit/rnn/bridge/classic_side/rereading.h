@@ -714,6 +714,18 @@ int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWord
 // read a curly double mark there: the reader, trained mostly on straight quotes, reads a curly
 // one straight, and the classic shapes tell the two apart. Returns how many marks changed.
 int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// For a line set in a fixed pitch: each en dash of the reading made the hyphen the classic word
+// at the same place (both edges within half its height, as many characters) reads there. A
+// fixed-pitch face draws its en dash as long as its hyphen, within one cell, and the classic
+// decision measured the bars against the page's hyphens; the reader takes a hyphen between
+// spaces for a dash. Returns how many changed.
+int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// For a line set in a fixed pitch: two words of the reading joined where the second opens with a
+// closing mark (.,;:!?)]) or the first ends with an opening bracket, and one classic word spans
+// the blank between them. A narrow mark stands in the middle of its cell, and the blank beside
+// it looks like a word space to the reader ("esto ." for "esto."); the classic words break by
+// the cells. Returns how many joined.
+int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // In a language whose quotations open with the low mark „ (German): the first closing double mark
 // after a „ of the reading (”, “ or a straight ") made “, as the classic pairing of quotations
 // makes it: the reader, trained mostly on English quotes, closes with ”. Returns how many changed.

@@ -1884,6 +1884,63 @@ TEST(RereadingRules, AWordOpeningWithAClosingMarkIsDoubtful)
         EXPECT_EQ(opens_with_stray_mark(c.word), c.doubtful) << utf8_of(c.word);
 }
 
+// On a fixed-pitch line the reader's en dash is the classic hyphen read at the same place.
+TEST(RereadingRules, AFixedPitchLinesDashIsTheClassicHyphen)
+{
+    struct Case {
+        const char* name;
+        const char16_t* read; // one word at 100..130 in the image's pixels
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a dash between spaces", u"\u2013", {{u"-", {104, 126, 0, 30}}}, u"-"},
+        {"inside a word", u"a\u2013b", {{u"a-b", {100, 131, 0, 30}}}, u"a-b"},
+        {"the classic read a dash too", u"\u2013", {{u"\u2013", {104, 126, 0, 30}}}, u"\u2013"},
+        {"the classic word elsewhere", u"\u2013", {{u"-", {300, 322, 0, 30}}}, u"\u2013"},
+        {"another number of characters", u"a\u2013b", {{u"a-", {100, 131, 0, 30}}}, u"a\u2013b"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = one_word_at_100(c.read);
+        keep_classic_hyphens(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
+// On a fixed-pitch line a mark the reader set apart joins its word where one classic word spans
+// both (words at 100, 140, 180... each 30 wide).
+TEST(RereadingRules, AFixedPitchLinesMarkJoinsTheWordTheClassicJoinsItTo)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a period", {u"esto", u".", u"Los"}, {{u"esto.", {100, 168, 0, 30}}, {u"Los", {180, 210, 0, 30}}},
+         u"esto. Los"},
+        {"a comma after a bracket", {u"NUMBER(s)", u","}, {{u"NUMBER(s),", {100, 170, 0, 30}}}, u"NUMBER(s),"},
+        {"an opening bracket", {u"BESTAND(", u"en"}, {{u"BESTAND(en", {100, 170, 0, 30}}}, u"BESTAND(en"},
+        {"the classic broke there too", {u"esto", u"."}, {{u"esto", {100, 130, 0, 30}}, {u".", {140, 170, 0, 30}}},
+         u"esto ."},
+        {"no mark at the break", {u"mit", u"einem"}, {{u"miteinem", {100, 170, 0, 30}}}, u"mit einem"},
+        {"a dash is no closing mark", {u"Paket", u"-"}, {{u"Paket-", {100, 170, 0, 30}}}, u"Paket -"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        join_marks_the_classic_joins(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(r.text.size(), [&] {
+            size_t n = r.words.empty() ? 0 : r.words.size() - 1;
+            for (const RnnWord& w : r.words)
+                for (const RnnChar& ch : w.chars)
+                    n += ch.text.size();
+            return n;
+        }()) << c.name;
+    }
+}
+
 // A reader's straight quote at its word's edge takes the curly quote the classic word at that edge
 // reads there (judged on the page's ink); inside a word, with no classic word at that edge, or a
 // classic straight mark, it stays.
