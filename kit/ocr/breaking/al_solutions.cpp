@@ -165,6 +165,29 @@ void rerank(stt_alblob& list)
     aladdsol(copy, none, list);
 }
 
+void one_character_a_cell(stt_alblob& list)
+{
+    const int n = std::min(list.nb_sol, MAX_SOL);
+    int single = -1;
+    for (int k = 0; k < n && single < 0; ++k)
+        if (list.solution(k).size() == 1)
+            single = k;
+    constexpr int HEAVIEST_KEPT = 254; // 255 drops a reading in the merge
+    if (single <= 0 || list.sol_weight[single] >= HEAVIEST_KEPT)
+        return;
+    const auto letter = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x024F && c != 0x00D7 && c != 0x00F7);
+    };
+    bool moved = false;
+    for (int k = 0; k < single; ++k) {
+        const std::u16string t = list.solution(k);
+        if (t.size() >= 2 && std::all_of(t.begin(), t.end(), letter))
+            list.sol_weight[k] = std::max(list.sol_weight[k], list.sol_weight[single] + 1), moved = true;
+    }
+    if (moved)
+        rerank(list);
+}
+
 int find_reading(const stt_alblob& list, const std::u16string& t)
 {
     for (int k = 0; k < std::min(list.nb_sol, MAX_SOL); ++k)

@@ -27,6 +27,9 @@ bool append_reading(stt_alblob& list, const std::u16string& text, int weight, in
 int find_reading(const stt_alblob& list, const std::u16string& t);
 // Re-ranks a list (merging it with an empty one).
 void rerank(stt_alblob& list);
+// The readings of one cell of a fixed-pitch line: one character stands in a cell, so a reading of
+// two letters or more that ranks before the best one-character reading goes just behind it.
+void one_character_a_cell(stt_alblob& list);
 
 // Two marks of punctuation whose ink runs on without a white gap: never in print, what a cut
 // through one stroke (a slash, a long dash) makes of it. Its weight at a junction, and the test

@@ -380,10 +380,14 @@ int blob_reco_fix(const GraphContext& g, int t)
         return 0;
     }
     const int G = (w + P / 2) / P;
-    if (G <= 1)
-        return vek_al_part_reco(g.error, *g.rec, oper, g.slant, g.height, 0, 0, cut, w, parts[P0], g.memo) < 0
-                   ? step_fail(g.error, CODE_RECOGNIZE)
-                   : 0;
+    if (G <= 1) {
+        if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, g.height, 0, 0, cut, w, parts[P0], g.memo) < 0)
+            return step_fail(g.error, CODE_RECOGNIZE);
+        // The shapes read a monospaced m, its arches narrowed to one cell, as "rn".
+        one_character_a_cell(parts[P0].sols);
+        parts[P0].weight = parts[P0].sols.nb_sol > 0 ? parts[P0].sols.sol_weight[0] : parts[P0].weight;
+        return 0;
+    }
     parts[P0].top = int16_t(top), parts[P0].bottom = int16_t(bottom);
     if (!(oper.flags & stt_oper::CUT_BLOBS))
         return 0;

@@ -173,16 +173,15 @@ template <class F> void each_region_line(BlockList& blocks, CellList& cells, Lin
     }
 }
 
-} // namespace
-
-int vek_zn_pitch_grp(const stt_param* param, bool multi, const std::vector<grp>& input, int b, int* pitch, int* spread)
+// The grid that fits the groups best (see vek_zn_pitch_grp). A narrow group is first widened to a
+// cell of its own when `period` is set: the blank on either side of it, modulo the period, tells
+// where in its cell it stands.
+void fit_grid(const stt_param* param, bool multi, const std::vector<grp>& input, int b, int period, int* pitch,
+              int* spread)
 {
     *pitch = 0, *spread = NO_SPREAD;
-    if (b == 0 || input.size() < 2)
-        return 0;
     std::vector<grp> g = input;
-    const int period = std::max(1, 5 * b / 4);
-    for (size_t i = 1; i + 1 < g.size(); ++i) {
+    for (size_t i = 1; period > 0 && i + 1 < g.size(); ++i) {
         grp& x = g[i];
         if (x.x1 - x.x0 >= b)
             continue;
@@ -216,7 +215,7 @@ int vek_zn_pitch_grp(const stt_param* param, bool multi, const std::vector<grp>&
     const int e = count ? int((sum + count / 2) / count) : 3 * b / 2;
     const int u15 = zn::U(param, 15);
     if (e < u15)
-        return 0;
+        return;
     auto cells_k = [&](int width, int k) { return std::max(1, (width + k / 2) / k); };
     long bestF = -1, bestE = 1;
     int last_equal = 0, last_better = 0;
@@ -252,10 +251,26 @@ int vek_zn_pitch_grp(const stt_param* param, bool multi, const std::vector<grp>&
         }
     }
     if (bestF < 0)
-        return 0;
+        return;
     *pitch = (last_equal + last_better) / 2;
     if (best_spread_E > 0)
         *spread = int(std::min<long>(best_spread_F * SPREAD_SCALE / best_spread_E, INT_MAX));
+}
+
+} // namespace
+
+int vek_zn_pitch_grp(const stt_param* param, bool multi, const std::vector<grp>& input, int b, int* pitch, int* spread)
+{
+    *pitch = 0, *spread = NO_SPREAD;
+    if (b == 0 || input.size() < 2)
+        return 0;
+    // The narrow groups are placed in their cells by the pitch of the groups as they stand, not by
+    // a fixed share over the mean ink width: a face whose letters fill less of their cells (a CJK
+    // face's half-width Latin) gave a period short of the pitch, and the blank beside an i or an l,
+    // taken modulo that period, shifted it by half a cell and the line read as proportional.
+    int rough = 0, rough_spread = NO_SPREAD;
+    fit_grid(param, multi, input, b, 0, &rough, &rough_spread);
+    fit_grid(param, multi, input, b, rough > 0 ? rough : std::max(1, 5 * b / 4), pitch, spread);
     return 0;
 }
 

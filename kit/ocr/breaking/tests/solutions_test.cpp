@@ -234,3 +234,26 @@ TEST(SolutionLists, SwitchAndRemove)
     EXPECT_EQ(r.nb_sol, 0);
     EXPECT_EQ(r.sol_weight[0], 255);
 }
+
+TEST(SolutionLists, OneCellOfAFixedPitchLineReadsOneCharacter)
+{
+    struct Case {
+        const char* what;
+        Readings list;
+        R expected;
+    };
+    const Case cases[] = {
+        {"a monospaced m read as rn", list_of({{u"rn", 11}, {u"m", 17}}), R{{u"m", 17}, {u"rn", 18}}},
+        {"two letter readings before the letter", list_of({{u"rn", 11}, {u"ri", 14}, {u"n", 20}, {u"h", 30}}),
+         R{{u"n", 20}, {u"rn", 21}, {u"ri", 21}, {u"h", 30}}},
+        {"the letter first already", list_of({{u"m", 10}, {u"rn", 12}}), R{{u"m", 10}, {u"rn", 12}}},
+        {"no one-character reading", list_of({{u"rn", 11}, {u"ni", 15}}), R{{u"rn", 11}, {u"ni", 15}}},
+        {"marks are no letters", list_of({{u",,", 10}, {u"\u201E", 12}}), R{{u",,", 10}, {u"\u201E", 12}}},
+        {"accented letters", list_of({{u"\u00E4i", 9}, {u"\u00E5", 16}}), R{{u"\u00E5", 16}, {u"\u00E4i", 17}}},
+    };
+    for (const Case& c : cases) {
+        Readings l = c.list;
+        al::one_character_a_cell(l);
+        EXPECT_EQ(readings(l), c.expected) << c.what;
+    }
+}

@@ -299,14 +299,18 @@ bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16str
     return false;
 }
 
-// A comma, a semicolon or a closing bracket before a word's letters ("måste ,'Inges" for "måste
-// anges", "]{neas" for "líneas"): no word opens with one, so those marks are the pieces of a
-// letter the classic cuts misread, and the letters after them are no word the lexicon can vouch
-// for.
+// A comma, a semicolon, a colon or a closing bracket before a word's letters ("måste ,'Inges" for
+// "måste anges", "]{neas" for "líneas", ":für" for "für"): no word opens with one, so those marks
+// are the pieces of a letter (or of a low quote) the classic cuts misread, and the letters after
+// them are no word the lexicon can vouch for.
+bool is_closing_mark(char16_t c)
+{
+    return c == u',' || c == u';' || c == u':' || c == u')' || c == u']' || c == u'}';
+}
+
 bool opens_with_closing_mark(const std::u16string& text, size_t from, size_t letters)
 {
-    return std::any_of(text.begin() + ptrdiff_t(from), text.begin() + ptrdiff_t(letters),
-        [](char16_t c) { return c == u',' || c == u';' || c == u')' || c == u']' || c == u'}'; });
+    return std::any_of(text.begin() + ptrdiff_t(from), text.begin() + ptrdiff_t(letters), is_closing_mark);
 }
 
 } // namespace
@@ -1634,6 +1638,63 @@ int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWord
     return changed;
 }
 
+int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    constexpr char16_t EN_DASH = u'\u2013';
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string t = text_of(w);
+        if (w.box.right <= w.box.left || t.find(EN_DASH) == std::u16string::npos)
+            continue;
+        for (const ClassicWordBox& c : classic) {
+            const int slack = (c.box.bottom - c.box.top) / 2;
+            if (c.text.size() != t.size() || std::abs(c.box.left - w.box.left) > slack
+                || std::abs(c.box.right - w.box.right) > slack)
+                continue;
+            bool any = false;
+            for (size_t k = 0; k < t.size(); ++k)
+                if (t[k] == EN_DASH && c.text[k] == u'-')
+                    t[k] = u'-', any = true, ++changed;
+            if (any) {
+                set_letters(w, t);
+                break;
+            }
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    const auto closing = [](char16_t c) { return std::u16string_view(u".,;:!?)]").find(c) != std::u16string_view::npos; };
+    const auto opening = [](char16_t c) { return c == u'(' || c == u'['; };
+    int joined = 0;
+    for (size_t k = 0; k + 1 < reading.words.size();) {
+        RnnWord &a = reading.words[k], &b = reading.words[k + 1];
+        const std::u16string ta = text_of(a), tb = text_of(b);
+        const bool mark = !ta.empty() && !tb.empty() && (closing(tb.front()) || opening(ta.back()));
+        const bool oneClassicWord = mark && a.box.right > a.box.left && b.box.right > b.box.left
+            && std::any_of(classic.begin(), classic.end(), [&](const ClassicWordBox& c) {
+                   return c.box.left < a.box.right && c.box.right > b.box.left;
+               });
+        if (!oneClassicWord) {
+            ++k;
+            continue;
+        }
+        a.chars.insert(a.chars.end(), b.chars.begin(), b.chars.end());
+        a.box.right = std::max(a.box.right, b.box.right);
+        a.box.top = std::min(a.box.top, b.box.top), a.box.bottom = std::max(a.box.bottom, b.box.bottom);
+        a.in_dictionary = false;
+        reading.words.erase(reading.words.begin() + ptrdiff_t(k + 1));
+        ++joined;
+    }
+    if (joined > 0)
+        spell_from_words(reading);
+    return joined;
+}
+
 int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     int changed = 0;
@@ -1655,6 +1716,30 @@ int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicW
                 t[end] = RIGHT_DOUBLE_QUOTE, ++changed;
         }
         set_letters(w, t);
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_low_quotation_marks(RnnReading& reading)
+{
+    int changed = 0;
+    bool open = false;
+    for (RnnWord& w : reading.words) {
+        std::u16string t = text_of(w);
+        bool any = false;
+        for (size_t k = 0; k < t.size(); ++k) {
+            if (t[k] == LOW_DOUBLE_QUOTE) {
+                open = true;
+            } else if (open && (t[k] == RIGHT_DOUBLE_QUOTE || t[k] == u'"' || t[k] == LEFT_DOUBLE_QUOTE)) {
+                open = false;
+                if (t[k] != LEFT_DOUBLE_QUOTE)
+                    t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
+            }
+        }
+        if (any)
+            set_letters(w, t);
     }
     if (changed > 0)
         spell_from_words(reading);
@@ -2199,6 +2284,17 @@ bool has_guillemet_lookalike(const std::u16string& word)
     const std::u16string_view core(word.data(), b);
     return core.substr(0, 2) == u"<<" || core.substr(0, 2) == u">>" ||
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
+}
+
+bool opens_with_stray_mark(const std::u16string& word)
+{
+    const auto first = std::find_if(word.begin(), word.end(), is_letter);
+    if (first == word.begin() || first == word.end())
+        return false;
+    // "1,5kg", "3:a" set the mark inside a number.
+    if (std::any_of(word.begin(), first, [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    return std::any_of(word.begin(), first, is_closing_mark);
 }
 
 bool is_bracket_run(const std::u16string& word)
@@ -4028,6 +4124,13 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     return true;
 }
 
+bool PosprocessWithROVIV::low_quotation_marks() const
+{
+    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+    return lexicon
+        && vek_dec_has_quotation_mark_low(vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon)));
+}
+
 bool PosprocessWithROVIV::right_quotation_marks() const
 {
     const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
@@ -4339,6 +4442,13 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_doubled_marks(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
     keep_classic_curly_quotes(reading, classicBoxes);
+    bool fixedPitch;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        fixedPitch = lines_.live(s.line) && lines_[s.line].pitch > 0;
+    }
+    if (fixedPitch)
+        keep_classic_hyphens(reading, classicBoxes), join_marks_the_classic_joins(reading, classicBoxes);
     if (right_quotation_marks())
         settle_right_quotation_marks(reading, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the
@@ -4349,6 +4459,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         || (same_text(s.classic, reading.text) && !respaced)
         || (!s.isLine && changes_only_context_marks(s.classic, reading.text, s.leftContext, s.rightContext)))
         return false;
+    // After the judgement: the classic pairs its quotations so too, and a reading that differs from
+    // it only by its quotes still brings the reader's spaces.
+    if (low_quotation_marks())
+        settle_low_quotation_marks(reading);
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
@@ -4568,6 +4682,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     else
         next = first_word_after_line(l);
     twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_bracket_run(text)
+        || opens_with_stray_mark(text)
         || is_option_name(text)
         || has_plural_s_twin(text) || has_tilde_for_hyphen(text)
         || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;

@@ -367,6 +367,10 @@ bool has_guillemet_lookalike(const std::u16string& word);
 // A word of two brackets or more and nothing else ("[[", "]]"): no text sets them so, but the
 // classic shapes read so the l of a face whose l ends in a curled foot, cut from its word.
 bool is_bracket_run(const std::u16string& word);
+// A comma, a semicolon, a colon or a closing bracket before a word's first letter, no digit among
+// the marks (",,C“", ":für", ")und"): no word opens so; the classic cuts read the low quote „ as
+// two commas and take a bold f's ball for a colon. Doubtful; the reader reads the marks whole.
+bool opens_with_stray_mark(const std::u16string& word);
 // A tilde beside letters or standing alone between quotes ("ausgegebe~", "CD~", "«~»"): the
 // classic shapes take a hyphen's bar, bent by blur or a JPEG's blocks, for a tilde, sure of it,
 // and text sets a tilde before a path or a number ("~/.profile", "~5") rather than after a word.
@@ -725,6 +729,22 @@ int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWord
 // read a curly double mark there: the reader, trained mostly on straight quotes, reads a curly
 // one straight, and the classic shapes tell the two apart. Returns how many marks changed.
 int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// For a line set in a fixed pitch: each en dash of the reading made the hyphen the classic word
+// at the same place (both edges within half its height, as many characters) reads there. A
+// fixed-pitch face draws its en dash as long as its hyphen, within one cell, and the classic
+// decision measured the bars against the page's hyphens; the reader takes a hyphen between
+// spaces for a dash. Returns how many changed.
+int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// For a line set in a fixed pitch: two words of the reading joined where the second opens with a
+// closing mark (.,;:!?)]) or the first ends with an opening bracket, and one classic word spans
+// the blank between them. A narrow mark stands in the middle of its cell, and the blank beside
+// it looks like a word space to the reader ("esto ." for "esto."); the classic words break by
+// the cells. Returns how many joined.
+int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// In a language whose quotations open with the low mark „ (German): the first closing double mark
+// after a „ of the reading (”, “ or a straight ") made “, as the classic pairing of quotations
+// makes it: the reader, trained mostly on English quotes, closes with ”. Returns how many changed.
+int settle_low_quotation_marks(RnnReading& reading);
 // The second of two periods ending a word of letters or digits dropped ("output.." for "output."):
 // the reader's last steps over a period read it twice, and print has no such mark (an ellipsis
 // has three). Nothing changes where the classic text has two periods in a row. Returns how many
@@ -1123,6 +1143,8 @@ private:
                            const PageInk& page_bit) const;
     // The page's master language opens and closes quotations with ” (vek_dec_has_right_quotation_marks).
     bool right_quotation_marks() const;
+    // The page's master language opens quotations with „ (vek_dec_has_quotation_mark_low).
+    bool low_quotation_marks() const;
     // The page's ink, reversed for a line in reverse video.
     PageInk page_ink(bool reverse) const;
     // Line `l`'s words hold ink of another line joined to it, or letter-sized ink no text line's

@@ -1873,6 +1873,137 @@ TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
     }
 }
 
+namespace
+{
+
+// A reading of words side by side, 40 pixels a word.
+RnnReading words_reading(const std::vector<std::u16string>& words)
+{
+    RnnReading r;
+    r.has_line = true;
+    int x = 100;
+    for (const std::u16string& t : words) {
+        RnnWord w;
+        w.box = {x, x + 30, 0, 30};
+        for (char16_t c : t)
+            w.chars.push_back(RnnChar{std::u16string(1, c), w.box, 0.9});
+        r.words.push_back(w);
+        r.text += (r.text.empty() ? u"" : u" ") + t;
+        x += 40;
+    }
+    return r;
+}
+
+} // namespace
+
+// In German a quotation opened by „ closes with “: the reader, trained mostly on English quotes,
+// closes it with ” or a straight mark.
+TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"closed in its word", {u"\u201Ealways\u201D,", u"es"}, u"\u201Ealways\u201C, es"},
+        {"closed words later", {u"\u201Eauf", u"der", u"Stelle\u201D"}, u"\u201Eauf der Stelle\u201C"},
+        {"a straight closing mark", {u"\u201EC\"", u"f\u00FCr"}, u"\u201EC\u201C f\u00FCr"},
+        {"two quotations", {u"\u201Ed\u201D,", u"\u201Eo\u201D"}, u"\u201Ed\u201C, \u201Eo\u201C"},
+        {"already right", {u"\u201Ex\u201C"}, u"\u201Ex\u201C"},
+        {"no low mark opened it", {u"sagte\u201D", u"er"}, u"sagte\u201D er"},
+        {"only the first closing mark", {u"\u201Ea\u201D", u"b\u201D"}, u"\u201Ea\u201C b\u201D"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        settle_low_quotation_marks(r);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
+// A mark that closes or separates before a word's first letter: the classic cuts' pieces of a low
+// quote or of a bold f; doubtful.
+TEST(RereadingRules, AWordOpeningWithAClosingMarkIsDoubtful)
+{
+    struct Case {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u":f\u00FCr", true},    // a bold f's ball read as a colon
+        {u",,C\u201C", true},     // the low quote as two commas
+        {u";und", true},
+        {u")oder", true},
+        {u"-:f", true},
+        {u"f\u00FCr", false},
+        {u"\u201EC\u201C", false}, // the low quote itself
+        {u"(oder)", false},
+        {u"1,5kg", false},        // a number's comma
+        {u"3:a", false},
+        {u"Acquire::ftp", false}, // marks inside a word
+        {u"::", false},           // no letter
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(opens_with_stray_mark(c.word), c.doubtful) << utf8_of(c.word);
+}
+
+// On a fixed-pitch line the reader's en dash is the classic hyphen read at the same place.
+TEST(RereadingRules, AFixedPitchLinesDashIsTheClassicHyphen)
+{
+    struct Case {
+        const char* name;
+        const char16_t* read; // one word at 100..130 in the image's pixels
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a dash between spaces", u"\u2013", {{u"-", {104, 126, 0, 30}}}, u"-"},
+        {"inside a word", u"a\u2013b", {{u"a-b", {100, 131, 0, 30}}}, u"a-b"},
+        {"the classic read a dash too", u"\u2013", {{u"\u2013", {104, 126, 0, 30}}}, u"\u2013"},
+        {"the classic word elsewhere", u"\u2013", {{u"-", {300, 322, 0, 30}}}, u"\u2013"},
+        {"another number of characters", u"a\u2013b", {{u"a-", {100, 131, 0, 30}}}, u"a\u2013b"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = one_word_at_100(c.read);
+        keep_classic_hyphens(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
+// On a fixed-pitch line a mark the reader set apart joins its word where one classic word spans
+// both (words at 100, 140, 180... each 30 wide).
+TEST(RereadingRules, AFixedPitchLinesMarkJoinsTheWordTheClassicJoinsItTo)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a period", {u"esto", u".", u"Los"}, {{u"esto.", {100, 168, 0, 30}}, {u"Los", {180, 210, 0, 30}}},
+         u"esto. Los"},
+        {"a comma after a bracket", {u"NUMBER(s)", u","}, {{u"NUMBER(s),", {100, 170, 0, 30}}}, u"NUMBER(s),"},
+        {"an opening bracket", {u"BESTAND(", u"en"}, {{u"BESTAND(en", {100, 170, 0, 30}}}, u"BESTAND(en"},
+        {"the classic broke there too", {u"esto", u"."}, {{u"esto", {100, 130, 0, 30}}, {u".", {140, 170, 0, 30}}},
+         u"esto ."},
+        {"no mark at the break", {u"mit", u"einem"}, {{u"miteinem", {100, 170, 0, 30}}}, u"mit einem"},
+        {"a dash is no closing mark", {u"Paket", u"-"}, {{u"Paket-", {100, 170, 0, 30}}}, u"Paket -"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        join_marks_the_classic_joins(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(r.text.size(), [&] {
+            size_t n = r.words.empty() ? 0 : r.words.size() - 1;
+            for (const RnnWord& w : r.words)
+                for (const RnnChar& ch : w.chars)
+                    n += ch.text.size();
+            return n;
+        }()) << c.name;
+    }
+}
+
 // A reader's straight quote at its word's edge takes the curly quote the classic word at that edge
 // reads there (judged on the page's ink); inside a word, with no classic word at that edge, or a
 // classic straight mark, it stays.
