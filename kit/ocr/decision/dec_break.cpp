@@ -128,12 +128,19 @@ int vek_dec_insert_space(const BlobList& blobs, const std::vector<int>& members,
     const auto gap = [&](const DecPath& p, size_t j) { return vek_dec_node_gap(blobs, members, *d, p, j); };
     const auto node = [&](const DecPath& p, size_t j) -> const DecNode& { return d->nodes[size_t(p.nodes[j])]; };
 
-    // Sure spaces where a gap is wider than the segmentation's own word break.
+    // Sure spaces where a gap is wider than the segmentation's own word break. A slash is set
+    // tight on both sides or spaced on both: a wide gap on one side only is its slant's (the
+    // foot of a date's or a code's slash stands off the digit before it), not a word space.
+    const auto slash = [&](const DecPath& p, size_t j) { return j < p.nodes.size() && node(p, j).text == u"/"; };
+    const auto one_sided = [&](const DecPath& p, size_t j) {
+        return (slash(p, j) && !(j + 1 < p.nodes.size() && gap(p, j + 1) > G))
+            || (slash(p, j - 1) && !(j >= 2 && gap(p, j - 1) > G));
+    };
     if (G > 0)
         for (DecPath& p : d->paths) {
             bool changed = false;
             for (size_t j = 1; j < p.nodes.size(); ++j)
-                if (can_take_space(node(p, j), j) && gap(p, j) > G) {
+                if (can_take_space(node(p, j), j) && gap(p, j) > G && !one_sided(p, j)) {
                     p.nodes[j] = space.of(p.nodes[j]);
                     changed = true;
                 }

@@ -268,3 +268,31 @@ TEST(LineMeasures, SkewRefinedOnlyByAMeasureCloseToIt)
 }
 
 } // namespace
+
+// Sure spaces (gaps wider than the word break) beside a slash: a slash spaced on one side only
+// stays tight, one spaced on both sides takes both spaces; other sure gaps take theirs.
+TEST(SpaceInsertion, ASlashTakesSureSpacesOnBothSidesOrNone)
+{
+    struct Case {
+        std::u16string text;
+        std::vector<int> gaps; // each blob's gap to the one before
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { u"07/01/2019", { 0, 1, 1, 1, 1, 45, 1, 1, 1, 1 }, u"07/01/2019" },
+        { u"07/01/2019", { 0, 1, 1, 1, 1, 1, 45, 1, 1, 1 }, u"07/01/2019" },
+        { u"07/01/2019", { 0, 1, 1, 1, 1, 45, 45, 1, 1, 1 }, u"07/01 / 2019" },
+        { u"/2019", { 0, 45, 1, 1, 1 }, u"/2019" },
+        { u"abcdef", { 0, 1, 1, 45, 1, 1 }, u"abc def" },
+        { u"ab/cd", { 0, 1, 1, 1, 1 }, u"ab/cd" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        Page p = word_with_gaps(c.text, c.gaps);
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(nullptr, readings_of(c.text), DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0);
+        ASSERT_FALSE(d.paths.empty());
+        ASSERT_GE(vek_dec_insert_space(p.blobs, members_of(p, p.words_of()[0]), 40, 0, DecWeights{}, &d), 0);
+        EXPECT_EQ(d.paths.front().text, c.expected);
+    }
+}
