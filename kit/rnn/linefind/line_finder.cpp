@@ -542,9 +542,9 @@ double widest_space(const TextElementCandidate* head)
     return widest;
 }
 
-// The height of a line's box on the levelled page: a line of a turned page spans more rows
-// than its letters are tall.
-double levelled_height(const TextElementCandidate* head)
+// The rows of a line on the levelled page: its elements' highest top and lowest foot once the
+// line's slope is taken out.
+std::pair<double, double> levelled_rows(const TextElementCandidate* head)
 {
     const float k = head->get_slope();
     double lo = 0, hi = 0;
@@ -554,6 +554,14 @@ double levelled_height(const TextElementCandidate* head)
         lo = e == head ? b.min_corner.y - shift : std::min(lo, b.min_corner.y - shift);
         hi = e == head ? b.max_corner.y - shift : std::max(hi, b.max_corner.y - shift);
     }
+    return {lo, hi};
+}
+
+// The height of a line's box on the levelled page: a line of a turned page spans more rows
+// than its letters are tall.
+double levelled_height(const TextElementCandidate* head)
+{
+    const auto [lo, hi] = levelled_rows(head);
     return hi - lo;
 }
 
@@ -616,23 +624,6 @@ void LineFinder::attach_marks(QuadTreeOfLines& tree, int direction) const
             tree.merge_in_reading_order(best, m, 2);
     }
 }
-
-namespace {
-// The rows of a line on the levelled page: its elements' highest top and lowest foot once the
-// line's slope is taken out.
-std::pair<double, double> levelled_rows(const TextElementCandidate* head)
-{
-    const float k = head->get_slope();
-    double lo = 0, hi = 0;
-    for (const TextElementCandidate* e = head; e; e = e->next) {
-        const Box& b = e->get_local_bounding_box();
-        const double shift = k * (b.min_corner.x + b.max_corner.x) * 0.5;
-        lo = e == head ? b.min_corner.y - shift : std::min(lo, b.min_corner.y - shift);
-        hi = e == head ? b.max_corner.y - shift : std::max(hi, b.max_corner.y - shift);
-    }
-    return {lo, hi};
-}
-} // namespace
 
 void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
 {
