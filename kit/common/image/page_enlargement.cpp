@@ -58,10 +58,20 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     // The picture is made in the rows it is handed over in (`out.pixels`, and `out.soft` of a
     // faint page): no copy of tens of megabytes after each step. The room is of the size resize
     // makes of the factor (handed a size instead, it would enlarge by the sizes' ratio).
-    const cv::Size size(cv::saturate_cast<int>(width * factor), cv::saturate_cast<int>(height * factor));
+    cv::Size size(cv::saturate_cast<int>(width * factor), cv::saturate_cast<int>(height * factor));
     std::vector<uint8_t> enlarged(size_t(size.width) * size_t(size.height));
     cv::Mat read(size, CV_8UC1, enlarged.data());
     cv::resize(page, read, cv::Size(), factor, factor, cv::INTER_CUBIC);
+    // Should resize ever size its result otherwise, the picture it made is the one handed over.
+    if (read.data != enlarged.data()) {
+        if (read.empty())
+            return false;
+        size = read.size();
+        enlarged.resize(size_t(size.width) * size_t(size.height));
+        for (int y = 0; y < size.height; ++y)
+            std::copy_n(read.ptr<uint8_t>(y), size.width, enlarged.data() + size_t(y) * size_t(size.width));
+        read = cv::Mat(size, CV_8UC1, enlarged.data());
+    }
     std::vector<uint8_t> soft;
     if (letters < kFaintStrokes) {
         soft.resize(enlarged.size());
