@@ -258,6 +258,21 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
         }
         blocks.push_back({band, band_columns});
     }
+    // A block of side-by-side lines too short to show columns (a column's opening words beside
+    // the next column's first lines) that waited in vain for the band below: the column block
+    // under it measures the columns by all their lines, and takes it when it keeps its gutters.
+    for (size_t k = blocks.size(); k-- > 1;) {
+        Block& above = blocks[k - 1];
+        Block& below = blocks[k];
+        if (above.columns || !below.columns || gutters(lines, above.members, min_gutter).empty())
+            continue;
+        std::vector<size_t> both = joined(above.members, below.members);
+        if (columns_of(both).size() != columns_of(below.members).size())
+            continue;
+        above.members = std::move(both);
+        above.columns = true;
+        blocks.erase(blocks.begin() + long(k));
+    }
 
     std::vector<size_t> order;
     for (Block& b : blocks) {
