@@ -1163,6 +1163,23 @@ void LineFinder::remove_lines_not_text(QuadTreeOfLines& tree) const
     }
 }
 
+namespace {
+// Whether the whole of line r lies on one piece of the inverse line v: the paper of a box or a
+// ruled table's cell round its text. The counters of white letters on black never make a line
+// that fits in one letter.
+bool on_its_paper(const TextElementCandidate* v, const TextElementCandidate* r)
+{
+    const Box line = r->get_global_bounding_box();
+    for (const TextElementCandidate* e = v->get_first_in_line(); e; e = e->next) {
+        const Box& paper = e->get_local_bounding_box();
+        if (paper.min_corner.x <= line.min_corner.x && paper.min_corner.y <= line.min_corner.y &&
+            paper.max_corner.x >= line.max_corner.x && paper.max_corner.y >= line.max_corner.y)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void LineFinder::merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const
 {
     const std::vector<TextElementCandidate*> snapshot(inverted.lines.begin(), inverted.lines.end());
@@ -1183,6 +1200,8 @@ void LineFinder::merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLin
                 drop_inverted = true;
             else if (er == 1)
                 drop_inverted = false;
+            else if (on_its_paper(v, r))
+                drop_inverted = true; // the paper of a ruled table's cell round its text
             else if (dv <= 3)
                 drop_inverted = true;
             else if (er == 2)
