@@ -1165,15 +1165,17 @@ void LineFinder::remove_lines_not_text(QuadTreeOfLines& tree) const
 
 namespace {
 // Whether the whole of line r lies on one piece of the inverse line v: the paper of a box or a
-// ruled table's cell round its text. The counters of white letters on black never make a line
+// ruled table's cell round its text, no taller than a row. The counters of white letters on black never make a line
 // that fits in one letter.
 bool on_its_paper(const TextElementCandidate* v, const TextElementCandidate* r)
 {
     const Box line = r->get_global_bounding_box();
     for (const TextElementCandidate* e = v->get_first_in_line(); e; e = e->next) {
         const Box& paper = e->get_local_bounding_box();
+        // a cell's paper, a row high; not the paper of a whole page or column round its lines
         if (paper.min_corner.x <= line.min_corner.x && paper.min_corner.y <= line.min_corner.y &&
-            paper.max_corner.x >= line.max_corner.x && paper.max_corner.y >= line.max_corner.y)
+            paper.max_corner.x >= line.max_corner.x && paper.max_corner.y >= line.max_corner.y &&
+            box_height(paper) <= 2.5 * box_height(line))
             return true;
     }
     return false;

@@ -266,8 +266,18 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
         Block& below = blocks[k];
         if (above.columns || !below.columns || gutters(lines, above.members, min_gutter).empty())
             continue;
+        // One row of lines side by side, lying in the columns below: the columns keep their
+        // gutters where they were.
+        double lowest_top = -1e300, highest_bottom = 1e300;
+        for (size_t i : above.members)
+            lowest_top = std::max(lowest_top, lines[i].y0), highest_bottom = std::min(highest_bottom, lines[i].y1);
+        if (lowest_top >= highest_bottom)
+            continue;
         std::vector<size_t> both = joined(above.members, below.members);
-        if (columns_of(both).size() != columns_of(below.members).size())
+        const std::vector<Gap> kept = columns_of(both), under = columns_of(below.members);
+        if (kept.size() != under.size() || !std::equal(kept.begin(), kept.end(), under.begin(), [&](const Gap& a, const Gap& b) {
+                return std::abs(a.x0 - b.x0) <= 0.5 * h && std::abs(a.x1 - b.x1) <= 0.5 * h;
+            }))
             continue;
         above.members = std::move(both);
         above.columns = true;

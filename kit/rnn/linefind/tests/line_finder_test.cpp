@@ -369,7 +369,7 @@ TEST_P(RuledTables, CellsAreLinesOfTheirOwnAndNoLineCrossesARule)
     common::print_text(page, sentences[0], {200.0, 60.0}, c.size, 0, "");
     const char* const words[][3] = {{"harbour", "Nr.", "rate"}, {"ships", "15", "3,1"}, {"bakers", "221", "6,9"},
                                     {"trams", "736", "8,7"}};
-    const int pitch = c.size * 300 / 72 * 17 / 10, rule = 3, top = 60 + 2 * pitch;
+    const int pitch = c.size * 300 / 72 * 14 / 10, rule = 3, top = 60 + 2 * pitch;
     const int edges[] = {200, 700, 1000, 1300};
     for (int x : edges)
         fill(page, x, top, x + rule, top + c.rows * pitch + rule, 1);
