@@ -212,6 +212,8 @@ void LineFinder::segment(const common::Image& grey, const common::Image& binariz
     if (both)
         merges.push_back([&] { merge_inverted_to_lines(regular_vertical, inverted_vertical); });
     run_jobs(merges, std::min(n, 2));
+    // After the merge, which weighs a row of a ruled table whole against the paper of its cells.
+    cut_lines_at_rules(regular, binarized);
 
     create_basic_segmented_text(grey, binarized, 2, horizontal);
     add_to_basic_segmented_text(regular.lines, horizontal, 2, false);
@@ -1039,6 +1041,80 @@ void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) cons
     }
 }
 
+namespace {
+// Whether picture column x is black on every row from y0 to y1 and on a run through them at
+// least min_length long (a one-pixel break, as a compressed page leaves in a thin rule, holds).
+bool rule_at(const common::Image& page, int x, int y0, int y1, int min_length)
+{
+    if (x < 0 || x >= page.width() || y0 < 0 || y1 >= page.height() || y0 > y1)
+        return false;
+    for (int y = y0; y <= y1; ++y)
+        if (!page.get_pixel(x, y))
+            return false;
+    auto reach = [&](int from, int step) {
+        int last = from;
+        for (int y = from + step; y >= 0 && y < page.height(); y += step) {
+            if (page.get_pixel(x, y))
+                last = y;
+            else if (std::abs(y - last) > 1)
+                break;
+        }
+        return std::abs(last - from);
+    };
+    return y1 - y0 + reach(y0, -1) + reach(y1, 1) >= min_length;
+}
+} // namespace
+
+void LineFinder::cut_lines_at_rules(QuadTreeOfLines& tree, const common::Image& binarized) const
+{
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    std::vector<TextElementCandidate*> work(tree.lines.begin(), tree.lines.end());
+    // Each cut leaves two pieces of one element at least, so the walk ends.
+    while (!work.empty()) {
+        TextElementCandidate* head = work.back();
+        work.pop_back();
+        if (!tree.is_line(head) || head->nb_elems_in_line() < 2)
+            continue;
+        std::vector<TextElementCandidate*> elems;
+        for (TextElementCandidate* e = head; e; e = e->next)
+            elems.push_back(e);
+        std::stable_sort(elems.begin(), elems.end(), [](const TextElementCandidate* a, const TextElementCandidate* b) {
+            return a->get_local_bounding_box().min_corner.x < b->get_local_bounding_box().min_corner.x;
+        });
+        const Box line_box = head->get_global_bounding_box();
+        const double height = box_height(line_box);
+        const float slope = head->get_slope();
+        // The rows the line's letters share (the middle half of its box): a rule runs through
+        // them all, a letter of the rows above or below reaches into a few at most.
+        const double top = line_box.min_corner.y + 0.25 * height, bottom = line_box.max_corner.y - 0.25 * height;
+        double reach = elems[0]->get_local_bounding_box().max_corner.x;
+        size_t cut = 0;
+        for (size_t k = 1; k < elems.size() && !cut; ++k) {
+            const Box& b = elems[k]->get_local_bounding_box();
+            const int x0 = int(std::ceil(reach)), x1 = int(std::floor(b.min_corner.x)) - 1;
+            reach = std::max(reach, b.max_corner.x);
+            for (int x = x0; x <= x1 && !cut; ++x) {
+                const double shift = double(slope) * x;
+                if (rule_at(binarized, x, int(std::floor(top + shift)), int(std::ceil(bottom + shift)), int(2.5 * height)))
+                    cut = k;
+            }
+        }
+        if (!cut)
+            continue;
+        const std::vector<TextElementCandidate*> tail(elems.begin() + long(cut), elems.end());
+        for (TextElementCandidate* e : tail)
+            tree.disconnect_from_line(e, e->get_first_in_line());
+        TextElementCandidate* piece = tail[0];
+        tree.insert_line(piece);
+        for (size_t k = 1; k < tail.size(); ++k)
+            piece = tree.merge_in_reading_order(piece, tail[k], 2);
+        work.push_back(piece);
+        for (TextElementCandidate* e : elems)
+            if (tree.is_line(e) && e != piece)
+                work.push_back(e);
+    }
+}
+
 void LineFinder::remove_lines_not_text(QuadTreeOfLines& tree) const
 {
     StepLog log(settings_, "remove_lines_not_text_" + tree.name + ".txt");
@@ -1078,6 +1154,25 @@ void LineFinder::remove_lines_not_text(QuadTreeOfLines& tree) const
     }
 }
 
+namespace {
+// Whether the whole of line r lies on one piece of the inverse line v: the paper of a box or a
+// ruled table's cell round its text, no taller than a row. The counters of white letters on black never make a line
+// that fits in one letter.
+bool on_its_paper(const TextElementCandidate* v, const TextElementCandidate* r)
+{
+    const Box line = r->get_global_bounding_box();
+    for (const TextElementCandidate* e = v->get_first_in_line(); e; e = e->next) {
+        const Box& paper = e->get_local_bounding_box();
+        // a cell's paper, a row high; not the paper of a whole page or column round its lines
+        if (paper.min_corner.x <= line.min_corner.x && paper.min_corner.y <= line.min_corner.y &&
+            paper.max_corner.x >= line.max_corner.x && paper.max_corner.y >= line.max_corner.y &&
+            box_height(paper) <= 2.5 * box_height(line))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void LineFinder::merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const
 {
     const std::vector<TextElementCandidate*> snapshot(inverted.lines.begin(), inverted.lines.end());
@@ -1098,6 +1193,8 @@ void LineFinder::merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLin
                 drop_inverted = true;
             else if (er == 1)
                 drop_inverted = false;
+            else if (on_its_paper(v, r))
+                drop_inverted = true; // the paper of a ruled table's cell round its text
             else if (dv <= 3)
                 drop_inverted = true;
             else if (er == 2)

@@ -61,6 +61,11 @@ public:
     // the line whose end, letters or start they stand by on its rows, so that the line's box
     // holds its last full stop and its accents.
     void attach_small_marks(QuadTreeOfLines& tree, int direction) const;
+    // Cuts a line where a vertical rule runs through it (a ruled table's row taken across its
+    // cells): a dark stroke in a gap between its letters through the line's rows, two and a
+    // half times as long as the line is high (a bracket is hardly longer than the line), which
+    // the recognizer would read as a bracket.
+    void cut_lines_at_rules(QuadTreeOfLines& tree, const common::Image& binarized) const;
     void merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const;
     void create_basic_segmented_text(const common::Image& grey, const common::Image& binarized, int direction,
                                      BasicSegmentedText& text) const;

@@ -258,6 +258,31 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
         }
         blocks.push_back({band, band_columns});
     }
+    // A block of side-by-side lines too short to show columns (a column's opening words beside
+    // the next column's first lines) that waited in vain for the band below: the column block
+    // under it measures the columns by all their lines, and takes it when it keeps its gutters.
+    for (size_t k = blocks.size(); k-- > 1;) {
+        Block& above = blocks[k - 1];
+        Block& below = blocks[k];
+        if (above.columns || !below.columns || gutters(lines, above.members, min_gutter).empty())
+            continue;
+        // One row of lines side by side, lying in the columns below: the columns keep their
+        // gutters where they were.
+        double lowest_top = -1e300, highest_bottom = 1e300;
+        for (size_t i : above.members)
+            lowest_top = std::max(lowest_top, lines[i].y0), highest_bottom = std::min(highest_bottom, lines[i].y1);
+        if (lowest_top >= highest_bottom)
+            continue;
+        std::vector<size_t> both = joined(above.members, below.members);
+        const std::vector<Gap> kept = columns_of(both), under = columns_of(below.members);
+        if (kept.size() != under.size() || !std::equal(kept.begin(), kept.end(), under.begin(), [&](const Gap& a, const Gap& b) {
+                return std::abs(a.x0 - b.x0) <= 0.5 * h && std::abs(a.x1 - b.x1) <= 0.5 * h;
+            }))
+            continue;
+        above.members = std::move(both);
+        above.columns = true;
+        blocks.erase(blocks.begin() + long(k));
+    }
 
     std::vector<size_t> order;
     for (Block& b : blocks) {

@@ -6,6 +6,7 @@
 #include "image/image.h"
 #include "image/text_stamping.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -349,6 +350,57 @@ INSTANTIATE_TEST_SUITE_P(Stamped, Pages,
     ::testing::Values(PageCase{"one_column", 1, 12, false}, PageCase{"two_columns", 2, 12, false},
                       PageCase{"large_type", 1, 16, false}, PageCase{"small_type", 1, 9, false},
                       PageCase{"white_on_black", 1, 12, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A ruled table under a line of text: each cell's words are a line of their own, none lost to
+// the paper of its cell, none reaching over a rule (a row taken across its cells reads the
+// rules as brackets).
+struct TableCase {
+    const char* name;
+    int rows, size;
+};
+class RuledTables : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(RuledTables, CellsAreLinesOfTheirOwnAndNoLineCrossesARule)
+{
+    init_font();
+    const TableCase c = GetParam();
+    BasicImage page = blank(2000, 1200);
+    common::print_text(page, sentences[0], {200.0, 60.0}, c.size, 0, "");
+    const char* const words[][3] = {{"harbour", "Nr.", "rate"}, {"ships", "15", "3,1"}, {"bakers", "221", "6,9"},
+                                    {"trams", "736", "8,7"}};
+    const int pitch = c.size * 300 / 72 * 14 / 10, rule = 3, top = 60 + 2 * pitch;
+    const int edges[] = {200, 700, 1000, 1300};
+    for (int x : edges)
+        fill(page, x, top, x + rule, top + c.rows * pitch + rule, 1);
+    for (int r = 0; r <= c.rows; ++r)
+        fill(page, edges[0], top + r * pitch, edges[3] + rule, top + r * pitch + rule, 1);
+    std::vector<BasicBox<double>> cells;
+    for (int r = 0; r < c.rows; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const int x0 = edges[k] + rule, y0 = top + r * pitch + rule;
+            common::print_text(page, words[r][k], {double(x0 + 30), double(y0 + pitch / 8)}, c.size, 0, "");
+            cells.push_back(ink_box(page, x0 + 2, y0 + 2, edges[k + 1] - 2, y0 + pitch - rule - 2, 1));
+        }
+    BasicSegmentedText h, v;
+    LineFinderSettings settings;
+    std::shared_mutex mutex;
+    LineFinder(settings, mutex).segment(page, page, h, v);
+    const auto lines = found_lines(h);
+    for (const BasicBox<double>& cell : cells) {
+        const bool found = std::any_of(lines.begin(), lines.end(), [&](const BasicBox<double>& l) { return iou(l, cell) >= 0.6; });
+        EXPECT_TRUE(found) << c.name << " cell at " << cell.min_corner.x << "," << cell.min_corner.y;
+    }
+    for (const BasicBox<double>& l : lines)
+        for (int x : {edges[1], edges[2]})
+            if (l.min_corner.y > top)
+                EXPECT_FALSE(l.min_corner.x < x && l.max_corner.x > x + rule)
+                    << c.name << " line " << l.min_corner.x << "," << l.min_corner.y << " crosses the rule at " << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamped, RuledTables,
+    ::testing::Values(TableCase{"four_rows", 4, 10}, TableCase{"two_rows_large_type", 2, 14},
+                      TableCase{"four_rows_small_type", 4, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pages, BothDirectionsFillTheVerticalTextTooTheSameWithAnyThreadCount)

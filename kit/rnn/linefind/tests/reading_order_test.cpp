@@ -123,6 +123,12 @@ TEST(ReadingOrder, ColumnsOfUnlikeWidths)
          {column(100, 28, 9, {250, 250, 250, 120}), column(400, 28, 9, {250, 240, 250, 250, 90}),
           column(700, 28, 9, {250, 250, 230})},
          true},
+        // the first column's two first lines are short (a paragraph's opening words): the rows
+        // beside them already belong to the columns below
+        {"three columns, the first opens with two short lines",
+         {column(100, 28, 9, {90, 60, 250, 250, 240, 250, 250, 250, 250}), column(400, 28, 9, {250, 250, 240}),
+          column(700, 28, 9, {150, 250, 250, 230})},
+         true},
         // terms of a few letters at the left, their descriptions from one tab stop
         {"table-like band of terms and descriptions",
          {column(100, 28, 10, {120, 60, 180, 90, 150}), column(330, 28, 10, {530, 500, 530, 420})},
