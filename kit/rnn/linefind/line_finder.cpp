@@ -988,6 +988,26 @@ void LineFinder::join_pieces_across_word_spaces(QuadTreeOfLines& tree, int direc
     }
 }
 
+namespace {
+// Cuts a line's elements (in reading order) before element `cut`: the tail becomes a line of its
+// own, and both pieces go back on `work` to be looked at again.
+void split_line(QuadTreeOfLines& tree, const std::vector<TextElementCandidate*>& elems, size_t cut,
+                std::vector<TextElementCandidate*>& work)
+{
+    const std::vector<TextElementCandidate*> tail(elems.begin() + long(cut), elems.end());
+    for (TextElementCandidate* e : tail)
+        tree.disconnect_from_line(e, e->get_first_in_line());
+    TextElementCandidate* piece = tail[0];
+    tree.insert_line(piece);
+    for (size_t k = 1; k < tail.size(); ++k)
+        piece = tree.merge_in_reading_order(piece, tail[k], 2);
+    work.push_back(piece);
+    for (TextElementCandidate* e : elems)
+        if (tree.is_line(e) && e != piece)
+            work.push_back(e);
+}
+} // namespace
+
 void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) const
 {
     if (direction == 1)
@@ -1027,17 +1047,7 @@ void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) cons
         }
         if (!cut)
             continue;
-        const std::vector<TextElementCandidate*> tail(elems.begin() + long(cut), elems.end());
-        for (TextElementCandidate* e : tail)
-            tree.disconnect_from_line(e, e->get_first_in_line());
-        TextElementCandidate* piece = tail[0];
-        tree.insert_line(piece);
-        for (size_t k = 1; k < tail.size(); ++k)
-            piece = tree.merge_in_reading_order(piece, tail[k], 2);
-        work.push_back(piece);
-        for (TextElementCandidate* e : elems)
-            if (tree.is_line(e) && e != piece)
-                work.push_back(e);
+        split_line(tree, elems, cut, work);
     }
 }
 
@@ -1101,17 +1111,7 @@ void LineFinder::cut_lines_at_rules(QuadTreeOfLines& tree, const common::Image& 
         }
         if (!cut)
             continue;
-        const std::vector<TextElementCandidate*> tail(elems.begin() + long(cut), elems.end());
-        for (TextElementCandidate* e : tail)
-            tree.disconnect_from_line(e, e->get_first_in_line());
-        TextElementCandidate* piece = tail[0];
-        tree.insert_line(piece);
-        for (size_t k = 1; k < tail.size(); ++k)
-            piece = tree.merge_in_reading_order(piece, tail[k], 2);
-        work.push_back(piece);
-        for (TextElementCandidate* e : elems)
-            if (tree.is_line(e) && e != piece)
-                work.push_back(e);
+        split_line(tree, elems, cut, work);
     }
 }
 
