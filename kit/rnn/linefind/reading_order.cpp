@@ -134,21 +134,19 @@ std::vector<Stripe> stripes(const std::vector<LineBox>& lines, double h, double 
     return out;
 }
 
-} // namespace
-
-std::vector<size_t> reading_order(const std::vector<LineBox>& given)
+double median_height(const std::vector<LineBox>& boxes)
 {
-    if (given.empty())
-        return {};
-    auto median_height = [](const std::vector<LineBox>& boxes) {
-        std::vector<double> heights;
-        for (const LineBox& l : boxes)
-            heights.push_back(std::max(1.0, l.y1 - l.y0));
-        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-        return heights[heights.size() / 2];
-    };
-    // The boxes as on the page set straight, so that a column's lines keep its gutter free: a
-    // turned line's box is also taller than its letters by its slope across its width.
+    std::vector<double> heights;
+    for (const LineBox& l : boxes)
+        heights.push_back(std::max(1.0, l.y1 - l.y0));
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// The boxes as on the page set straight, so that a column's lines keep its gutter free: a
+// turned line's box is also taller than its letters by its slope across its width.
+std::vector<LineBox> set_straight(const std::vector<LineBox>& given)
+{
     std::vector<LineBox> lines = given;
     if (const double lean = margin_lean(given, median_height(given)); lean != 0)
         for (LineBox& l : lines) {
@@ -157,18 +155,17 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
             l.x0 -= shift, l.x1 -= shift;
             l.y0 = std::max(l.y0, middle - half), l.y1 = std::min(l.y1, middle + half);
         }
-    const double h = median_height(lines);
-    // A gutter is wider than a line is high; a column is wide enough to hold running text
-    // (a table's narrow cells side by side stay rows).
-    const double min_gutter = 0.8 * h, min_column = 5.0 * h;
+    return lines;
+}
 
+// Bands: lines chained by a real overlap in y (more than a tenth of a line height), top to bottom.
+std::vector<std::vector<size_t>> bands_of(const std::vector<LineBox>& lines, double h)
+{
     std::vector<size_t> by_y(lines.size());
     std::iota(by_y.begin(), by_y.end(), size_t(0));
     std::stable_sort(by_y.begin(), by_y.end(), [&](size_t a, size_t b) {
         return lines[a].y0 < lines[b].y0 || (lines[a].y0 == lines[b].y0 && lines[a].x0 < lines[b].x0);
     });
-
-    // Bands: lines chained by a real overlap in y (more than a tenth of a line height).
     std::vector<std::vector<size_t>> bands;
     double band_bottom = 0;
     for (size_t i : by_y) {
@@ -179,78 +176,105 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
             band_bottom = std::max(band_bottom, lines[i].y1);
         bands.back().push_back(i);
     }
+    return bands;
+}
 
-    const std::vector<Stripe> page_stripes = stripes(lines, h, min_gutter);
-    // Gutters that lie on the page's stripes, no line of `members` running across one of them:
-    // columns however unlike their widths (a sidebar beside the text).
-    auto on_stripes = [&](const std::vector<size_t>& members, const std::vector<Gap>& g) {
-        double top = 1e300, bottom = -1e300;
-        for (size_t i : members)
-            top = std::min(top, lines[i].y0), bottom = std::max(bottom, lines[i].y1);
-        for (const Gap& gap : g)
-            if (std::none_of(page_stripes.begin(), page_stripes.end(), [&](const Stripe& s) {
-                    return std::abs(gap.x1 - s.right) <= 0.5 * h && s.y0 < bottom && s.y1 > top;
-                }))
-                return false;
-        for (size_t i : members)
-            for (const Stripe& s : page_stripes) {
-                const double middle = (lines[i].y0 + lines[i].y1) / 2;
-                if (middle >= s.y0 - h && middle <= s.y1 + h && lines[i].x0 < s.right - 0.5 * h && lines[i].x1 > s.left)
-                    return false;
-            }
-        return true;
-    };
+// Where a set of the page's lines stands in columns.
+class Columns {
+public:
+    Columns(const std::vector<LineBox>& lines, double h)
+        // A gutter is wider than a line is high; a column is wide enough to hold running text
+        // (a table's narrow cells side by side stay rows).
+        : lines_(lines), h_(h), min_gutter_(0.8 * h), min_column_(5.0 * h), stripes_(stripes(lines, h, min_gutter_))
+    {
+    }
+
+    std::vector<Gap> free_stretches(const std::vector<size_t>& members) const
+    {
+        return gutters(lines_, members, min_gutter_);
+    }
 
     // Columns exist when the stretches between gutters each hold a line of running text's width.
-    auto columns_of = [&](const std::vector<size_t>& members, bool* by_stripes = nullptr) {
-        std::vector<Gap> g = gutters(lines, members, min_gutter);
+    std::vector<Gap> of(const std::vector<size_t>& members, bool* by_stripes = nullptr) const
+    {
+        std::vector<Gap> g = free_stretches(members);
         if (by_stripes)
             *by_stripes = false;
         if (g.empty())
             return g;
-
         std::vector<double> widest(g.size() + 1, 0.0);
         for (size_t i : members) {
             size_t c = 0;
-            while (c < g.size() && lines[i].x0 >= g[c].x1)
+            while (c < g.size() && lines_[i].x0 >= g[c].x1)
                 ++c;
-            widest[c] = std::max(widest[c], lines[i].x1 - lines[i].x0);
+            widest[c] = std::max(widest[c], lines_[i].x1 - lines_[i].x0);
         }
         // Columns of one page are of like widths; a short label beside its long description (a
         // list of terms) is a row.
         const double most = *std::max_element(widest.begin(), widest.end());
         for (double w : widest)
-            if (w < min_column || w < 0.6 * most) {
-                if (page_stripes.empty() || !on_stripes(members, g))
+            if (w < min_column_ || w < 0.6 * most) {
+                if (stripes_.empty() || !on_stripes(members, g))
                     return std::vector<Gap>{};
                 if (by_stripes)
                     *by_stripes = true;
                 return g;
             }
         return g;
-    };
+    }
 
-    // Blocks: consecutive bands that share their gutters. A band with lines on both sides of a
-    // gutter shows the columns; bands of one column's lines join such a block, a band that
-    // crosses the gutters (a title, a full-width paragraph) starts a new one.
-    struct Block {
-        std::vector<size_t> members;
-        bool columns;
-    };
+private:
+    // Gutters that lie on the page's stripes, no line of `members` running across one of them:
+    // columns however unlike their widths (a sidebar beside the text).
+    bool on_stripes(const std::vector<size_t>& members, const std::vector<Gap>& g) const
+    {
+        double top = 1e300, bottom = -1e300;
+        for (size_t i : members)
+            top = std::min(top, lines_[i].y0), bottom = std::max(bottom, lines_[i].y1);
+        for (const Gap& gap : g)
+            if (std::none_of(stripes_.begin(), stripes_.end(), [&](const Stripe& s) {
+                    return std::abs(gap.x1 - s.right) <= 0.5 * h_ && s.y0 < bottom && s.y1 > top;
+                }))
+                return false;
+        for (size_t i : members)
+            for (const Stripe& s : stripes_) {
+                const double middle = (lines_[i].y0 + lines_[i].y1) / 2;
+                if (middle >= s.y0 - h_ && middle <= s.y1 + h_ && lines_[i].x0 < s.right - 0.5 * h_ &&
+                    lines_[i].x1 > s.left)
+                    return false;
+            }
+        return true;
+    }
+
+    const std::vector<LineBox>& lines_;
+    const double h_, min_gutter_, min_column_;
+    const std::vector<Stripe> stripes_;
+};
+
+struct Block {
+    std::vector<size_t> members;
+    bool columns;
+};
+
+// Blocks: consecutive bands that share their gutters. A band with lines on both sides of a
+// gutter shows the columns; bands of one column's lines join such a block, a band that
+// crosses the gutters (a title, a full-width paragraph) starts a new one.
+std::vector<Block> blocks_of(const std::vector<std::vector<size_t>>& bands, const Columns& columns)
+{
     std::vector<Block> blocks;
     for (const std::vector<size_t>& band : bands) {
-        const bool band_columns = !columns_of(band).empty();
+        const bool band_columns = !columns.of(band).empty();
         if (!blocks.empty()) {
             Block& last = blocks.back();
             std::vector<size_t> both = joined(last.members, band);
             bool by_stripes = false;
-            const bool shared = !columns_of(both, &by_stripes).empty();
+            const bool shared = !columns.of(both, &by_stripes).empty();
             // A band of lines side by side whose widths show no columns yet (a column's short
             // last line beside the next column's first) waits for the bands below it rather
             // than joining a full-width block above.
             if ((shared && (last.columns || band_columns || by_stripes)) ||
-                (!shared && !last.columns && !band_columns && gutters(lines, both, min_gutter).empty() &&
-                 gutters(lines, band, min_gutter).empty())) {
+                (!shared && !last.columns && !band_columns && columns.free_stretches(both).empty() &&
+                 columns.free_stretches(band).empty())) {
                 last.members = std::move(both);
                 last.columns = last.columns || band_columns || by_stripes;
                 continue;
@@ -258,13 +282,19 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
         }
         blocks.push_back({band, band_columns});
     }
-    // A block of side-by-side lines too short to show columns (a column's opening words beside
-    // the next column's first lines) that waited in vain for the band below: the column block
-    // under it measures the columns by all their lines, and takes it when it keeps its gutters.
+    return blocks;
+}
+
+// A block of side-by-side lines too short to show columns (a column's opening words beside
+// the next column's first lines) that waited in vain for the band below: the column block
+// under it measures the columns by all their lines, and takes it when it keeps its gutters.
+void join_column_openings(std::vector<Block>& blocks, const std::vector<LineBox>& lines, double h,
+                          const Columns& columns)
+{
     for (size_t k = blocks.size(); k-- > 1;) {
         Block& above = blocks[k - 1];
         Block& below = blocks[k];
-        if (above.columns || !below.columns || gutters(lines, above.members, min_gutter).empty())
+        if (above.columns || !below.columns || columns.free_stretches(above.members).empty())
             continue;
         // One row of lines side by side, lying in the columns below: the columns keep their
         // gutters where they were.
@@ -274,7 +304,7 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
         if (lowest_top >= highest_bottom)
             continue;
         std::vector<size_t> both = joined(above.members, below.members);
-        const std::vector<Gap> kept = columns_of(both), under = columns_of(below.members);
+        const std::vector<Gap> kept = columns.of(both), under = columns.of(below.members);
         if (kept.size() != under.size() || !std::equal(kept.begin(), kept.end(), under.begin(), [&](const Gap& a, const Gap& b) {
                 return std::abs(a.x0 - b.x0) <= 0.5 * h && std::abs(a.x1 - b.x1) <= 0.5 * h;
             }))
@@ -283,40 +313,57 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
         above.columns = true;
         blocks.erase(blocks.begin() + long(k));
     }
+}
 
-    std::vector<size_t> order;
-    for (Block& b : blocks) {
-        std::vector<Gap> g = b.columns ? columns_of(b.members) : std::vector<Gap>{};
-        auto column = [&](size_t i) {
-            size_t c = 0;
-            while (c < g.size() && lines[i].x0 >= g[c].x1)
-                ++c;
-            return c;
-        };
-        // A column right of a gutter starts its lines at one margin: two lines one above the
-        // other begin within half a line height, twice at least. The pieces of lines that the line finder cut at
-        // wide word spaces begin wherever the space fell; they stay rows.
-        for (size_t c = 1; c <= g.size(); ++c) {
-            std::vector<size_t> in;
-            for (size_t i : b.members)
-                if (column(i) == c)
-                    in.push_back(i);
-            std::sort(in.begin(), in.end(), [&](size_t x, size_t y) { return lines[x].y0 < lines[y].y0; });
-            int aligned = 0;
-            for (size_t k = 1; k < in.size(); ++k)
-                aligned += std::abs(lines[in[k]].x0 - lines[in[k - 1]].x0) <= 0.5 * h;
-            // two such pairs at least: two cut lines of the same words begin at one place too
-            if (aligned < 2) {
-                g.clear();
-                break;
-            }
+// A block's lines column by column. A column right of a gutter starts its lines at one margin:
+// two lines one above the other begin within half a line height, twice at least. The pieces of
+// lines that the line finder cut at wide word spaces begin wherever the space fell; they stay rows.
+void append_in_order(Block& b, const std::vector<LineBox>& lines, double h, const Columns& columns,
+                     std::vector<size_t>& order)
+{
+    std::vector<Gap> g = b.columns ? columns.of(b.members) : std::vector<Gap>{};
+    auto column = [&](size_t i) {
+        size_t c = 0;
+        while (c < g.size() && lines[i].x0 >= g[c].x1)
+            ++c;
+        return c;
+    };
+    for (size_t c = 1; c <= g.size(); ++c) {
+        std::vector<size_t> in;
+        for (size_t i : b.members)
+            if (column(i) == c)
+                in.push_back(i);
+        std::sort(in.begin(), in.end(), [&](size_t x, size_t y) { return lines[x].y0 < lines[y].y0; });
+        int aligned = 0;
+        for (size_t k = 1; k < in.size(); ++k)
+            aligned += std::abs(lines[in[k]].x0 - lines[in[k - 1]].x0) <= 0.5 * h;
+        // two such pairs at least: two cut lines of the same words begin at one place too
+        if (aligned < 2) {
+            g.clear();
+            break;
         }
-        // Within a block or a column the lines keep the order they came in (the line finder's own,
-        // top to bottom, side-by-side lines left to right).
-        std::sort(b.members.begin(), b.members.end());
-        std::stable_sort(b.members.begin(), b.members.end(), [&](size_t x, size_t y) { return column(x) < column(y); });
-        order.insert(order.end(), b.members.begin(), b.members.end());
     }
+    // Within a block or a column the lines keep the order they came in (the line finder's own,
+    // top to bottom, side-by-side lines left to right).
+    std::sort(b.members.begin(), b.members.end());
+    std::stable_sort(b.members.begin(), b.members.end(), [&](size_t x, size_t y) { return column(x) < column(y); });
+    order.insert(order.end(), b.members.begin(), b.members.end());
+}
+
+} // namespace
+
+std::vector<size_t> reading_order(const std::vector<LineBox>& given)
+{
+    if (given.empty())
+        return {};
+    const std::vector<LineBox> lines = set_straight(given);
+    const double h = median_height(lines);
+    const Columns columns(lines, h);
+    std::vector<Block> blocks = blocks_of(bands_of(lines, h), columns);
+    join_column_openings(blocks, lines, h, columns);
+    std::vector<size_t> order;
+    for (Block& b : blocks)
+        append_in_order(b, lines, h, columns, order);
     return order;
 }
 
