@@ -1201,13 +1201,59 @@ bool searches_lexicons(const Options& o)
     });
 }
 
+// A page a degree or more askew is levelled before its lines are found: the line finder boxes
+// each line upright, and a slanted line's box takes in the ends of the lines above and below it,
+// which the recognizer then reads with it. Under half a degree a line's drift across a page is
+// less than the white between lines.
+common::BasicImage levelled_for_lines(common::BasicImage image, bool verbose)
+{
+    constexpr double kLeastDegrees = 0.5;
+    common::PagePixels p;
+    p.width = image.width(), p.height = image.height();
+    p.dpi = image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution() : DEFAULT_DPI;
+    p.bilevel = image.type() == common::IMAGE_TYPE_BINARY;
+    if (p.bilevel) {
+        p.bytes_per_row = common::bilevel_bytes_per_row(p.width);
+        p.pixels.assign(size_t(p.bytes_per_row) * size_t(p.height), 0);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (image.get_pixel(x, y))
+                    common::set_black(p.pixels, p.bytes_per_row, x, y);
+    } else {
+        common::BasicImage grey;
+        if (image.type() == common::IMAGE_TYPE_RGB)
+            grey.create_grey_level_from_rgb(image);
+        else
+            grey = image.copy();
+        p.pixels.resize(size_t(p.width) * size_t(p.height));
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = uint8_t(grey.get_pixel(x, y));
+    }
+    const double degrees = common::page_skew_degrees(p);
+    if (std::abs(degrees) < kLeastDegrees || !common::level_by(p, degrees, kEngineLimits))
+        return image;
+    if (verbose)
+        std::fprintf(stderr, "qune-ocr: the page is %.1f degrees askew: its lines are found levelled\n", degrees);
+    common::BasicImage out(common::ImageSize{p.width, p.height},
+                           p.bilevel ? common::IMAGE_TYPE_BINARY : common::IMAGE_TYPE_GREY, image.x_resolution(),
+                           image.y_resolution());
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            out.set_pixel(x, y, p.bilevel ? (common::black_at(p.pixels, p.bytes_per_row, x, y) ? 1u : 0u)
+                                          : p.pixels[size_t(y) * size_t(p.width) + size_t(x)]);
+    return out;
+}
+
 int run_rnn(const Options& o)
 {
     const fs::path folder = rnn_folder(o);
     const fs::path model = rnn_model(o, folder);
-    const common::BasicImage image = read_picture_file(o);
+    common::BasicImage image = read_picture_file(o);
     if (image.width() <= 0 || image.height() <= 0)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
+    if (!o.line_layout)
+        image = levelled_for_lines(std::move(image), o.verbose);
     const int dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
                                                                                               : DEFAULT_DPI;
     RnnEngine e;

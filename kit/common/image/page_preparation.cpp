@@ -270,11 +270,16 @@ double level_large_skew(PagePixels& p, const PageLimits& limits)
     const double degrees = page_skew_degrees(p);
     if (std::abs(degrees) < kLeastDegrees)
         return 0.0;
+    return level_by(p, degrees, limits) ? degrees : 0.0;
+}
+
+bool level_by(PagePixels& p, double degrees, const PageLimits& limits)
+{
     const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
     const int w = p.width, h = p.height;
     const int width = int(std::ceil(w * c + h * std::abs(s))), height = int(std::ceil(w * std::abs(s) + h * c));
     if (!fits(limits, width, height))
-        return 0.0;
+        return false;
     const double cx = 0.5 * w, cy = 0.5 * h, ox = 0.5 * width, oy = 0.5 * height;
     // Each levelled pixel from the skewed page, turned back by the skew about the centres.
     const auto from = [&](int x, int y, double& sx, double& sy) {
@@ -314,7 +319,7 @@ double level_large_skew(PagePixels& p, const PageLimits& limits)
     }
     p.pixels = std::move(out);
     p.width = width, p.height = height;
-    return degrees;
+    return true;
 }
 
 

@@ -60,6 +60,9 @@ inline long round_half_away(double v)
 }
 // A page skewed four degrees or more levelled; the skew levelled, 0 when the page was left.
 double level_large_skew(PagePixels& p, const PageLimits& limits);
+// The page turned back by `degrees` about its centre, larger, its new corners white; false (the
+// page left) when the turned page would not fit the limits.
+bool level_by(PagePixels& p, double degrees, const PageLimits& limits);
 
 void turn_clockwise(PagePixels& p, int quarters);
 

@@ -215,6 +215,34 @@ TEST_F(QuneOcr, LinesPrintsOneBoxPerTextLineTopToBottom)
     }
     EXPECT_EQ(boxes.size(), text_lines) << r.out;
 }
+
+// The recurrent road finds a skewed page's lines on the page levelled: the upright box of a line
+// slanted across the page holds the ends of the lines above and below, which the recognizer
+// would read with it. A level page is read as it is.
+TEST_F(QuneOcr, RecurrentRoadLevelsASkewedPageBeforeFindingItsLines)
+{
+    for (const double angle : {-2.5, 2.0}) {
+        SCOPED_TRACE(angle);
+        ocrpages::Spec spec;
+        spec.name = "skewed" + std::to_string(int(angle * 10));
+        spec.language = "eng";
+        spec.family = ocrpages::Family::Sans;
+        spec.font = ocrpages::held_out_fonts(ocrpages::Family::Sans)[0];
+        spec.held_out = true;
+        spec.points = 12;
+        spec.look = ocrpages::Look::Skewed;
+        spec.angle = angle;
+        const ocrpages::Page page = ocrpages::render(spec);
+        const std::string picture = ocrpages::write_picture(spec, page, dir_.string());
+        const Result r = run("--engine rnn --verbose " + quote(picture));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("degrees askew: its lines are found levelled"), std::string::npos) << r.err;
+        EXPECT_LT(qune_ocr_test::character_error_rate(page.truth, r.out), 0.05) << r.out;
+    }
+    const Result level = run("--engine rnn --verbose " + quote(picture_));
+    ASSERT_EQ(level.status, 0) << level.err;
+    EXPECT_EQ(level.err.find("askew"), std::string::npos) << level.err;
+}
 } // namespace
 
 // Resources as the builders made them, each with its check file, then one of them damaged: a
