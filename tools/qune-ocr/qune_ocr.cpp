@@ -1328,7 +1328,7 @@ int run_rnn(const Options& o)
             const auto& b = line.bounding_box;
             boxes.push_back({b.min_corner.x, b.min_corner.y, b.max_corner.x, b.max_corner.y});
         }
-        for (const size_t i : ocr_rnn::reading_order(boxes)) {
+        for (const size_t i : ocr_rnn::reading_order(boxes, ocr_rnn::ruled_rows(boxes, page))) {
             const auto& b = horizontal.lines[i].bounding_box;
             const roviv_box box{std::max(0.0, b.min_corner.x), std::min(double(w), b.max_corner.x),
                                 std::max(0.0, b.min_corner.y), std::min(double(h), b.max_corner.y)};

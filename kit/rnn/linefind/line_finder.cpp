@@ -1051,9 +1051,6 @@ void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) cons
     }
 }
 
-namespace {
-// Whether picture column x is black on every row from y0 to y1 and on a run through them at
-// least min_length long (a one-pixel break, as a compressed page leaves in a thin rule, holds).
 bool rule_at(const common::Image& page, int x, int y0, int y1, int min_length)
 {
     if (x < 0 || x >= page.width() || y0 < 0 || y1 >= page.height() || y0 > y1)
@@ -1073,7 +1070,6 @@ bool rule_at(const common::Image& page, int x, int y0, int y1, int min_length)
     };
     return y1 - y0 + reach(y0, -1) + reach(y1, 1) >= min_length;
 }
-} // namespace
 
 void LineFinder::cut_lines_at_rules(QuadTreeOfLines& tree, const common::Image& binarized) const
 {

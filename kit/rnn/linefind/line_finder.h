@@ -90,6 +90,10 @@ private:
 // (in posting order) is raised on the calling thread as a KitError.
 void run_jobs(const std::vector<std::function<void()>>& jobs, int max_threads);
 
+// Whether picture column x is black on every row from y0 to y1 and on a run through them at
+// least min_length long (a one-pixel break, as a compressed page leaves in a thin rule, holds).
+bool rule_at(const common::Image& page, int x, int y0, int y1, int min_length);
+
 // The line heads of a set in reading order.
 std::vector<TextElementCandidate*> heads_in_reading_order(const HeadSet& heads, int direction);
 

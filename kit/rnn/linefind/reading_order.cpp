@@ -1,5 +1,7 @@
 #include "reading_order.h"
 
+#include "line_finder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -364,6 +366,97 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
     std::vector<size_t> order;
     for (Block& b : blocks)
         append_in_order(b, lines, h, columns, order);
+    return order;
+}
+
+std::vector<std::vector<size_t>> ruled_rows(const std::vector<LineBox>& lines, const common::Image& binarized)
+{
+    const size_t n = lines.size();
+    auto side_by_side = [&](size_t a, size_t b) {
+        const double overlap = std::min(lines[a].y1, lines[b].y1) - std::max(lines[a].y0, lines[b].y0);
+        return overlap >= 0.5 * std::min(lines[a].y1 - lines[a].y0, lines[b].y1 - lines[b].y0);
+    };
+    // Each line's nearest neighbours on its rows, left and right (n for none).
+    std::vector<size_t> left(n, n), right(n, n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            if (j == i || !side_by_side(i, j))
+                continue;
+            if (lines[j].x1 <= lines[i].x0 && (left[i] == n || lines[j].x1 > lines[left[i]].x1))
+                left[i] = j;
+            if (lines[j].x0 >= lines[i].x1 && (right[i] == n || lines[j].x0 < lines[right[i]].x0))
+                right[i] = j;
+        }
+    // A rule standing in the white between x0 and x1 through the line's middle rows, at least as
+    // long as the line is high.
+    auto rule_between = [&](size_t i, double x0, double x1) {
+        const double h = lines[i].y1 - lines[i].y0;
+        const int top = int(std::floor(lines[i].y0 + 0.25 * h)), bottom = int(std::ceil(lines[i].y1 - 0.25 * h));
+        for (int x = std::max(0, int(std::ceil(x0))); x <= std::min(binarized.width() - 1, int(std::floor(x1))); ++x)
+            if (rule_at(binarized, x, top, bottom, int(std::ceil(h))))
+                return true;
+        return false;
+    };
+    auto rule_left = [&](size_t i) { return rule_between(i, left[i] < n ? lines[left[i]].x1 : 0, lines[i].x0 - 1); };
+    auto rule_right = [&](size_t i) {
+        return rule_between(i, lines[i].x1 + 1, right[i] < n ? lines[right[i]].x0 : binarized.width() - 1);
+    };
+    // A rule along the line, over all its width, within a line height above it (`step` -1) or
+    // below it (1): a ruled row's own. Lines of columns framed and ruled apart have none between
+    // them.
+    auto rule_along = [&](size_t i, int step) {
+        const double h = lines[i].y1 - lines[i].y0;
+        const int x0 = std::max(0, int(std::floor(lines[i].x0))), x1 = std::min(binarized.width() - 1, int(std::ceil(lines[i].x1)));
+        const int from = step < 0 ? int(std::floor(lines[i].y0)) - 1 : int(std::ceil(lines[i].y1)) + 1;
+        for (int k = 0, y = from; k < int(std::ceil(h)) && y >= 0 && y < binarized.height(); ++k, y += step) {
+            int black = 0;
+            for (int x = x0; x <= x1; ++x)
+                black += binarized.get_pixel(x, y) != 0;
+            if (10 * black >= 9 * (x1 - x0 + 1))
+                return true;
+        }
+        return false;
+    };
+    std::vector<char> cell(n);
+    for (size_t i = 0; i < n; ++i)
+        cell[i] = rule_along(i, -1) && rule_along(i, 1) && rule_left(i) && rule_right(i);
+    std::vector<std::vector<size_t>> units;
+    std::vector<char> placed(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (placed[i])
+            continue;
+        // a row starts at its leftmost cell: the one whose left neighbour is no cell of it
+        if (cell[i] && left[i] < n && cell[left[i]] && right[left[i]] == i)
+            continue;
+        std::vector<size_t> unit{i};
+        placed[i] = 1;
+        for (size_t k = i; cell[k] && right[k] < n && cell[right[k]] && left[right[k]] == k && !placed[right[k]];) {
+            k = right[k];
+            unit.push_back(k);
+            placed[k] = 1;
+        }
+        units.push_back(std::move(unit));
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (!placed[i])
+            units.push_back({i});
+    std::sort(units.begin(), units.end());
+    return units;
+}
+
+std::vector<size_t> reading_order(const std::vector<LineBox>& lines, const std::vector<std::vector<size_t>>& units)
+{
+    std::vector<LineBox> unions;
+    for (const std::vector<size_t>& u : units) {
+        LineBox b = lines[u.front()];
+        for (size_t i : u)
+            b = {std::min(b.x0, lines[i].x0), std::min(b.y0, lines[i].y0), std::max(b.x1, lines[i].x1),
+                 std::max(b.y1, lines[i].y1)};
+        unions.push_back(b);
+    }
+    std::vector<size_t> order;
+    for (size_t k : reading_order(unions))
+        order.insert(order.end(), units[k].begin(), units[k].end());
     return order;
 }
 

@@ -4,6 +4,7 @@
 // lines leave one or more vertical gutters free is read column by column, left to right.
 #pragma once
 
+#include "image/image.h"
 #include "segmented_text.h"
 
 #include <cstddef>
@@ -18,6 +19,18 @@ struct LineBox {
 // The indices of `lines` in reading order (left-to-right text). Lines of one block or column
 // keep the order they are given in.
 std::vector<size_t> reading_order(const std::vector<LineBox>& lines);
+
+// The lines grouped for the reading order: the cells of one row of a ruled table (side by side,
+// each with a vertical rule between it and its neighbours or the paper's edge on either side, one
+// rule between two cells, and rules along it above and below) are one unit, left to right; every
+// other line is a unit of its own.
+// `binarized` is the page the lines were found on.
+std::vector<std::vector<size_t>> ruled_rows(const std::vector<LineBox>& lines, const common::Image& binarized);
+
+// The indices of `lines` in reading order, each unit placed by the union of its lines' boxes and
+// read whole, its lines in the unit's order: a table's row wider than its column read as cells
+// one by one would stand in the reading order as a column of its own.
+std::vector<size_t> reading_order(const std::vector<LineBox>& lines, const std::vector<std::vector<size_t>>& units);
 
 // The lines of a segmented text's chain (at most max_lines of them) in reading order when its
 // text runs left to right, in the chain's order otherwise. A drop capital stays right before

@@ -164,3 +164,90 @@ TEST(ReadingOrder, ColumnsOfUnlikeWidths)
 }
 
 } // namespace
+
+namespace {
+// A white 1-bit page with black rectangles (x0, y0, x1, y1 inclusive).
+struct Rect {
+    int x0, y0, x1, y1;
+};
+common::BasicImage page_with(const std::vector<Rect>& rects, int w = 1200, int h = 500)
+{
+    common::BasicImage img(common::ImageSize{w, h}, common::IMAGE_TYPE_BINARY, 300, 300);
+    for (const Rect& r : rects)
+        for (int y = r.y0; y <= r.y1; ++y)
+            for (int x = r.x0; x <= r.x1; ++x)
+                img.set_pixel(x, y, 1);
+    return img;
+}
+Rect vrule(int x, int y0, int y1) { return {x, y0, x + 1, y1}; }
+Rect hrule(int x0, int x1, int y) { return {x0, y, x1, y + 1}; }
+} // namespace
+
+struct RowsCase {
+    const char* name;
+    std::vector<LineBox> lines;
+    std::vector<Rect> rules;
+    std::vector<std::vector<size_t>> units;
+};
+
+// The cells of a ruled table's row are one unit for the reading order; lines beside a table,
+// lines of columns ruled apart and a row without rules along it stay units of their own.
+TEST(ReadingOrder, CellsOfARuledRowAreOneUnit)
+{
+    // a table from x 600 to 1100, rows 100-140 and 140-180, cells split at x 800 and 950
+    const std::vector<Rect> table = {vrule(600, 100, 180), vrule(800, 100, 180), vrule(950, 100, 180),
+                                     vrule(1100, 100, 180), hrule(600, 1100, 100), hrule(600, 1100, 140),
+                                     hrule(600, 1100, 180)};
+    const std::vector<LineBox> cells = {{610, 110, 700, 130}, {900, 110, 940, 130}, {1040, 110, 1090, 130},
+                                        {610, 150, 760, 170}, {880, 150, 940, 170}, {1050, 150, 1090, 170}};
+    std::vector<LineBox> with_text = {{100, 108, 500, 128}};
+    with_text.insert(with_text.end(), cells.begin(), cells.end());
+    const std::vector<RowsCase> cases = {
+        {"two rows of three cells", cells, table, {{0, 1, 2}, {3, 4, 5}}},
+        // a column's line beside the table: the table's left rule is no rule of its own
+        {"a column's line beside the table", with_text, table, {{0}, {1, 2, 3}, {4, 5, 6}}},
+        // the same cells between vertical rules alone: columns ruled apart, not a table's rows
+        {"vertical rules only", cells,
+         {vrule(600, 100, 180), vrule(800, 100, 180), vrule(950, 100, 180), vrule(1100, 100, 180)},
+         {{0}, {1}, {2}, {3}, {4}, {5}}},
+        {"no rules", cells, {}, {{0}, {1}, {2}, {3}, {4}, {5}}},
+    };
+    for (const RowsCase& c : cases) {
+        const common::BasicImage page = page_with(c.rules);
+        EXPECT_EQ(ocr_rnn::ruled_rows(c.lines, page), c.units) << c.name;
+    }
+}
+
+// A ruled row wider than its column (its last cell beyond the column's lines) read cell by cell
+// stands as a third column of its own, and the right column's lines above it come before the
+// left column's rest; read as one unit, it keeps its place in its column.
+TEST(ReadingOrder, ARuledRowKeepsItsPlaceInItsColumn)
+{
+    std::vector<LineBox> lines;
+    std::vector<size_t> left_column, right_column;
+    for (int r = 0; r < 10; ++r) {
+        const double y = 100 + 28.0 * r;
+        left_column.push_back(lines.size());
+        lines.push_back({100, y, 500, y + 20});
+        right_column.push_back(lines.size());
+        if (r == 5) {
+            // the row's cells: within the right column, the last one reaching past its lines
+            lines.push_back({570, y, 700, y + 20});
+            right_column.push_back(lines.size());
+            lines.push_back({800, y, 880, y + 20});
+            right_column.push_back(lines.size());
+            lines.push_back({1000, y, 1060, y + 20});
+        } else
+            lines.push_back({560, y, 960, y + 20});
+    }
+    std::vector<std::vector<size_t>> units;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (i == right_column[5])
+            units.push_back({i, i + 1, i + 2});
+        else if (i < right_column[5] || i > right_column[5] + 2)
+            units.push_back({i});
+    std::vector<size_t> order = left_column;
+    order.insert(order.end(), right_column.begin(), right_column.end());
+    EXPECT_EQ(ocr_rnn::reading_order(lines, units), order);
+    EXPECT_NE(ocr_rnn::reading_order(lines), order);
+}
