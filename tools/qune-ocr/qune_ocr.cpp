@@ -1201,49 +1201,7 @@ bool searches_lexicons(const Options& o)
     });
 }
 
-// A page a degree or more askew is levelled before its lines are found: the line finder boxes
-// each line upright, and a slanted line's box takes in the ends of the lines above and below it,
-// which the recognizer then reads with it. Under half a degree a line's drift across a page is
-// less than the white between lines.
-common::BasicImage levelled_for_lines(common::BasicImage image, bool verbose)
-{
-    constexpr double kLeastDegrees = 0.5;
-    common::PagePixels p;
-    p.width = image.width(), p.height = image.height();
-    p.dpi = image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution() : DEFAULT_DPI;
-    p.bilevel = image.type() == common::IMAGE_TYPE_BINARY;
-    if (p.bilevel) {
-        p.bytes_per_row = common::bilevel_bytes_per_row(p.width);
-        p.pixels.assign(size_t(p.bytes_per_row) * size_t(p.height), 0);
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                if (image.get_pixel(x, y))
-                    common::set_black(p.pixels, p.bytes_per_row, x, y);
-    } else {
-        common::BasicImage grey;
-        if (image.type() == common::IMAGE_TYPE_RGB)
-            grey.create_grey_level_from_rgb(image);
-        else
-            grey = image.copy();
-        p.pixels.resize(size_t(p.width) * size_t(p.height));
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = uint8_t(grey.get_pixel(x, y));
-    }
-    const double degrees = common::page_skew_degrees(p);
-    if (std::abs(degrees) < kLeastDegrees || !common::level_by(p, degrees, kEngineLimits))
-        return image;
-    if (verbose)
-        std::fprintf(stderr, "qune-ocr: the page is %.1f degrees askew: its lines are found levelled\n", degrees);
-    common::BasicImage out(common::ImageSize{p.width, p.height},
-                           p.bilevel ? common::IMAGE_TYPE_BINARY : common::IMAGE_TYPE_GREY, image.x_resolution(),
-                           image.y_resolution());
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            out.set_pixel(x, y, p.bilevel ? (common::black_at(p.pixels, p.bytes_per_row, x, y) ? 1u : 0u)
-                                          : p.pixels[size_t(y) * size_t(p.width) + size_t(x)]);
-    return out;
-}
+common::BasicImage prepared_for_lines(const Options& o, const common::BasicImage& image);
 
 int run_rnn(const Options& o)
 {
@@ -1253,7 +1211,7 @@ int run_rnn(const Options& o)
     if (image.width() <= 0 || image.height() <= 0)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
     if (!o.line_layout)
-        image = levelled_for_lines(std::move(image), o.verbose);
+        image = prepared_for_lines(o, image);
     const int dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
                                                                                               : DEFAULT_DPI;
     RnnEngine e;
@@ -1492,6 +1450,71 @@ void turn_upright(const Options& o, Picture& p)
     if (const int quarters = common::turn_upright(p, find))
         std::fprintf(stderr, "qune-ocr: the page is turned %d degrees counter-clockwise: read turned upright\n",
                      90 * quarters);
+}
+
+// The recurrent road's page prepared as the classic road prepares its own: a fax's rows stretched
+// to square pixels, a dithered page smoothed to grey, light letters on a dark ground made dark on
+// light, a page turned sideways or upside down turned upright. A page a degree or more askew is
+// levelled too: the line finder boxes each line upright, and a slanted line's box takes in the
+// ends of the lines above and below it, which the recognizer then reads with it. Under half a
+// degree a line's drift across a page is less than the white between lines. The grey stays the
+// recognizer's own (a colour page weighed as its training lines were).
+common::BasicImage prepared_for_lines(const Options& o, const common::BasicImage& image)
+{
+    constexpr double kLeastDegrees = 0.5;
+    Picture p;
+    p.width = image.width(), p.height = image.height();
+    p.dpi = image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution() : DEFAULT_DPI;
+    p.bilevel = image.type() == common::IMAGE_TYPE_BINARY;
+    if (p.bilevel) {
+        p.bytes_per_row = common::bilevel_bytes_per_row(p.width);
+        p.pixels.assign(size_t(p.bytes_per_row) * size_t(p.height), 0);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (image.get_pixel(x, y))
+                    common::set_black(p.pixels, p.bytes_per_row, x, y);
+    } else {
+        common::BasicImage grey;
+        if (image.type() == common::IMAGE_TYPE_RGB)
+            grey.create_grey_level_from_rgb(image);
+        else
+            grey = image.copy();
+        p.pixels.resize(size_t(p.width) * size_t(p.height));
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = uint8_t(grey.get_pixel(x, y));
+    }
+    bool changed = false;
+    if (!o.dpi && image.x_resolution() != image.y_resolution()) {
+        const int before = p.height;
+        make_pixels_square(p, image.x_resolution(), image.y_resolution(), o.verbose);
+        changed = p.height != before;
+    }
+    if (p.bilevel && common::dithered(p)) {
+        common::smooth_dither_to_grey(p);
+        changed = true;
+        if (o.verbose)
+            std::fprintf(stderr, "qune-ocr: the picture is dithered: read as the grey of its dots\n");
+    }
+    const std::vector<uint8_t> as_loaded = p.pixels;
+    invert_dark_ground(o, p);
+    turn_upright(o, p);
+    changed = changed || p.pixels != as_loaded;
+    if (const double degrees = common::page_skew_degrees(p);
+        std::abs(degrees) >= kLeastDegrees && common::level_by(p, degrees, kEngineLimits)) {
+        changed = true;
+        if (o.verbose)
+            std::fprintf(stderr, "qune-ocr: the page is %.1f degrees askew: its lines are found levelled\n", degrees);
+    }
+    if (!changed)
+        return image.copy();
+    common::BasicImage out(common::ImageSize{p.width, p.height},
+                           p.bilevel ? common::IMAGE_TYPE_BINARY : common::IMAGE_TYPE_GREY, p.dpi, p.dpi);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            out.set_pixel(x, y, p.bilevel ? (common::black_at(p.pixels, p.bytes_per_row, x, y) ? 1u : 0u)
+                                          : p.pixels[size_t(y) * size_t(p.width) + size_t(x)]);
+    return out;
 }
 
 // The re-reading step's entries (exported by the module, declared here).

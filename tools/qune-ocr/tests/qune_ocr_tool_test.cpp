@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -216,32 +217,52 @@ TEST_F(QuneOcr, LinesPrintsOneBoxPerTextLineTopToBottom)
     EXPECT_EQ(boxes.size(), text_lines) << r.out;
 }
 
-// The recurrent road finds a skewed page's lines on the page levelled: the upright box of a line
-// slanted across the page holds the ends of the lines above and below, which the recognizer
-// would read with it. A level page is read as it is.
-TEST_F(QuneOcr, RecurrentRoadLevelsASkewedPageBeforeFindingItsLines)
+// The recurrent road reads a page prepared as the classic road prepares its own: turned upright,
+// light letters on a dark ground as their negative, and a skewed page's lines found on the page
+// levelled (the upright box of a line slanted across the page holds the ends of the lines above
+// and below, which the recognizer would read with it). A level, upright page is read as it is.
+TEST_F(QuneOcr, RecurrentRoadReadsThePagePreparedAsTheClassicRoadDoes)
 {
-    for (const double angle : {-2.5, 2.0}) {
-        SCOPED_TRACE(angle);
+    struct Case {
+        const char* name;
+        double angle;
+        bool turned180, inverted;
+        const char* told; // what --verbose says of the preparation
+    };
+    const std::vector<Case> cases = {
+        {"skewed left", -2.5, false, false, "degrees askew: its lines are found levelled"},
+        {"skewed right", 2.0, false, false, "degrees askew: its lines are found levelled"},
+        {"upside down", 0, true, false, "turned 180 degrees counter-clockwise"},
+        {"light on dark", 0, false, true, "light on a dark ground"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ocrpages::Spec spec;
-        spec.name = "skewed" + std::to_string(int(angle * 10));
+        spec.name = "prepared" + std::to_string(n++);
         spec.language = "eng";
         spec.family = ocrpages::Family::Sans;
         spec.font = ocrpages::held_out_fonts(ocrpages::Family::Sans)[0];
         spec.held_out = true;
         spec.points = 12;
-        spec.look = ocrpages::Look::Skewed;
-        spec.angle = angle;
-        const ocrpages::Page page = ocrpages::render(spec);
+        spec.look = c.angle != 0 ? ocrpages::Look::Skewed : ocrpages::Look::Clean;
+        spec.angle = c.angle;
+        ocrpages::Page page = ocrpages::render(spec);
+        if (c.turned180)
+            std::reverse(page.grey.begin(), page.grey.end());
+        if (c.inverted)
+            for (uint8_t& g : page.grey)
+                g = uint8_t(255 - g);
         const std::string picture = ocrpages::write_picture(spec, page, dir_.string());
         const Result r = run("--engine rnn --verbose " + quote(picture));
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.err.find("degrees askew: its lines are found levelled"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
         EXPECT_LT(qune_ocr_test::character_error_rate(page.truth, r.out), 0.05) << r.out;
     }
     const Result level = run("--engine rnn --verbose " + quote(picture_));
     ASSERT_EQ(level.status, 0) << level.err;
     EXPECT_EQ(level.err.find("askew"), std::string::npos) << level.err;
+    EXPECT_EQ(level.err.find("turned"), std::string::npos) << level.err;
 }
 } // namespace
 
