@@ -1454,11 +1454,11 @@ void turn_upright(const Options& o, Picture& p)
 
 // The recurrent road's page prepared as the classic road prepares its own: a fax's rows stretched
 // to square pixels, a dithered page smoothed to grey, light letters on a dark ground made dark on
-// light, a page turned sideways or upside down turned upright. A page a degree or more askew is
-// levelled too: the line finder boxes each line upright, and a slanted line's box takes in the
-// ends of the lines above and below it, which the recognizer then reads with it. Under half a
-// degree a line's drift across a page is less than the white between lines. The grey stays the
-// recognizer's own (a colour page weighed as its training lines were).
+// light, a page turned sideways or upside down turned upright, uneven light evened out. A page a
+// degree or more askew is levelled too: the line finder boxes each line upright, and a slanted
+// line's box takes in the ends of the lines above and below it, which the recognizer then reads
+// with it. Under half a degree a line's drift across a page is less than the white between lines.
+// The grey stays the recognizer's own (a colour page weighed as its training lines were).
 common::BasicImage prepared_for_lines(const Options& o, const common::BasicImage& image)
 {
     constexpr double kLeastDegrees = 0.5;
@@ -1500,6 +1500,12 @@ common::BasicImage prepared_for_lines(const Options& o, const common::BasicImage
     invert_dark_ground(o, p);
     turn_upright(o, p);
     changed = changed || p.pixels != as_loaded;
+    // The line finder cuts the page at one grey level: under a shadow, lines would go black whole.
+    if (common::even_out_light(p)) {
+        changed = true;
+        if (o.verbose)
+            std::fprintf(stderr, "qune-ocr: the page is lit unevenly: read as if lit evenly\n");
+    }
     if (const double degrees = common::page_skew_degrees(p);
         std::abs(degrees) >= kLeastDegrees && common::level_by(p, degrees, kEngineLimits)) {
         changed = true;

@@ -323,6 +323,70 @@ bool level_by(PagePixels& p, double degrees, const PageLimits& limits)
 }
 
 
+bool even_out_light(PagePixels& p)
+{
+    // Grey levels between the darkest and the lightest paper: a page lit a little unevenly reads
+    // as it is; one with a shadow across it does not.
+    constexpr int kLeastSpread = 100;
+    // A shadow or a lamp's fall-off changes the paper's grey gently, by a few levels from one cell
+    // to the next; a picture on the page, or the desk around a photographed sheet, changes it at
+    // once, and evening it out would turn a picture's texture into specks of ink.
+    constexpr int kMostStep = 48;
+    if (p.bilevel || p.width <= 0 || p.height <= 0)
+        return false;
+    // Cells of a sixth of an inch; the paper of a cell the lightest grey of the cells around it,
+    // so that a window of half an inch holds paper beside the largest letters of running text.
+    const int k = std::max(8, (p.dpi > 0 ? p.dpi : 300) / 6);
+    const int w = p.width, h = p.height, cw = (w + k - 1) / k, ch = (h + k - 1) / k;
+    std::vector<uint8_t> lightest(size_t(cw) * size_t(ch), 0), paper(lightest.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
+        uint8_t* row = lightest.data() + size_t(y / k) * size_t(cw);
+        for (int x = 0; x < w; ++x)
+            row[x / k] = std::max(row[x / k], g[x]);
+    }
+    uint8_t darkest = 255, brightest = 0;
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            uint8_t m = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < cw && y + dy < ch)
+                        m = std::max(m, lightest[size_t(y + dy) * size_t(cw) + size_t(x + dx)]);
+            paper[size_t(y) * size_t(cw) + size_t(x)] = m;
+            darkest = std::min(darkest, m), brightest = std::max(brightest, m);
+        }
+    if (brightest - darkest < kLeastSpread)
+        return false;
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            const int here = paper[size_t(y) * size_t(cw) + size_t(x)];
+            if ((x + 1 < cw && std::abs(here - paper[size_t(y) * size_t(cw) + size_t(x + 1)]) > kMostStep) ||
+                (y + 1 < ch && std::abs(here - paper[size_t(y + 1) * size_t(cw) + size_t(x)]) > kMostStep))
+                return false;
+        }
+    // The paper between cell centres taken linearly, so that no cell's edge shows on the page.
+    auto at = [&](int cx, int cy) {
+        cx = std::clamp(cx, 0, cw - 1), cy = std::clamp(cy, 0, ch - 1);
+        return double(std::max<uint8_t>(1, paper[size_t(cy) * size_t(cw) + size_t(cx)]));
+    };
+    for (int y = 0; y < h; ++y) {
+        const double fy = (y + 0.5) / k - 0.5;
+        const int y0 = int(std::floor(fy));
+        const double ty = fy - y0;
+        uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const double fx = (x + 0.5) / k - 0.5;
+            const int x0 = int(std::floor(fx));
+            const double tx = fx - x0;
+            const double under = (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) +
+                                 (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
+            g[x] = uint8_t(std::min(255.0, std::round(255.0 * g[x] / under)));
+        }
+    }
+    return true;
+}
+
 void turn_clockwise(PagePixels& p, int quarters)
 {
     const int w = p.width, h = p.height;

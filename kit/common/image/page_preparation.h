@@ -66,6 +66,13 @@ bool level_by(PagePixels& p, double degrees, const PageLimits& limits);
 
 void turn_clockwise(PagePixels& p, int quarters);
 
+// A grey page lit unevenly (a shadow across it, a lamp's fall-off) made as if lit evenly: each
+// pixel over the paper's own grey around it (the lightest grey within about half an inch). True
+// when the page was changed. A page whose paper varies by less than 100 grey levels is left as it
+// is, and so is one whose paper changes at once somewhere (a picture, a desk around the sheet)
+// and a 1-bit page.
+bool even_out_light(PagePixels& p);
+
 // The script-and-orientation engine's finding on a page: its script (the engine's classic
 // alphabet code, 0 for none), how many quarter turns counter-clockwise it lies from upright, and
 // how sure the engine is.

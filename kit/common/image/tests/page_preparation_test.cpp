@@ -131,6 +131,68 @@ TEST(PagePreparation, OnlyALargeSkewIsLevelled)
     }
 }
 
+// A shadow across the page is evened out, so that one grey level cuts its letters from its
+// paper again; a page lit evenly or a little unevenly, a page with a picture on it (its paper
+// changes at once) and a 1-bit page are left as they are.
+TEST(PagePreparation, OnlyAShadowIsEvenedOut)
+{
+    enum class Light { Even, Gentle, Shadow, Picture };
+    struct Case {
+        const char* what;
+        Light light;
+        bool evened;
+    } cases[] = {
+        {"even light", Light::Even, false},
+        {"a gentle fall-off", Light::Gentle, false},
+        {"a soft shadow across the page", Light::Shadow, true},
+        {"a dark picture on the page", Light::Picture, false},
+    };
+    for (const Case& c : cases) {
+        const PagePixels lit = lined_page(900, 900, 150);
+        PagePixels p = lit;
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 900; ++x) {
+                double gain = 1.0;
+                if (c.light == Light::Gentle)
+                    gain = 1.0 - 0.25 * x / 900.0;
+                else if (c.light == Light::Shadow)
+                    gain = 1.0 - 0.6 * std::exp(-std::pow((x + y - 900) / 250.0, 2)); // a diagonal band
+                uint8_t& g = p.pixels[size_t(y) * 900 + size_t(x)];
+                g = uint8_t(std::lround(g * gain));
+                if (c.light == Light::Picture && x >= 300 && x < 600 && y >= 300 && y < 600)
+                    g = uint8_t(60 + (x * 7 + y * 13) % 40);
+            }
+        const PagePixels before = p;
+        EXPECT_EQ(even_out_light(p), c.evened) << c.what;
+        if (!c.evened) {
+            EXPECT_EQ(p.pixels, before.pixels) << c.what;
+            continue;
+        }
+        // Cut at its Otsu level, the page's letters are the letters of the page lit evenly.
+        int bpr_lit = 0, bpr = 0;
+        const std::vector<uint8_t> want = cut_at_otsu_level(lit, bpr_lit), got = cut_at_otsu_level(p, bpr);
+        ASSERT_EQ(bpr, bpr_lit);
+        int differ = 0, black = 0;
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 900; ++x) {
+                black += black_at(want, bpr, x, y);
+                differ += black_at(want, bpr, x, y) != black_at(got, bpr, x, y);
+            }
+        EXPECT_LT(differ, black / 100) << c.what;
+        int bpr_shadowed = 0;
+        const std::vector<uint8_t> shadowed = cut_at_otsu_level(before, bpr_shadowed);
+        int differ_shadowed = 0;
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 900; ++x)
+                differ_shadowed += black_at(want, bpr, x, y) != black_at(shadowed, bpr, x, y);
+        EXPECT_GT(differ_shadowed, black / 10) << c.what; // the shadow alone does spoil the cut
+    }
+    PagePixels bilevel = bilevel_of(lined_page(900, 900, 150));
+    const PagePixels kept = bilevel;
+    EXPECT_FALSE(even_out_light(bilevel));
+    EXPECT_EQ(bilevel.pixels, kept.pixels);
+}
+
 // The engine's answers as a table: what it says of the page as given and of it turned.
 TEST(PagePreparation, APageIsTurnedOnlyWhereTheEngineIsSureBothWays)
 {
