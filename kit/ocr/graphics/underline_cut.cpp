@@ -15,6 +15,7 @@ namespace {
 
 constexpr int LOC_CUT = 544, LOC_INSERT = 577, LOC_SEARCH = 257, LOC_SIDES = 339;
 constexpr int LETTER_HEIGHT = 12; // the smallest letter cut from a line, in pixels at 300 dpi
+constexpr int STROKE_BAND = 6;     // the widest upright stroke of a frame or grid, in pixels at 300 dpi
 
 int x_gap(const stt_cbox& a, const stt_cbox& b) { return std::max(a.x0 - b.x1, b.x0 - a.x1); }
 int y_gap(const stt_cbox& a, const stt_cbox& b) { return std::max(a.y0 - b.y1, b.y0 - a.y1); }
@@ -32,9 +33,12 @@ void merge_into(stt_cbox& s, const stt_cbox& z)
 }
 
 // Parts of one character on both sides of the line: one's centre along the text lies strictly
-// inside the other's range.
-bool same_character(int o, const stt_cbox& s, const stt_cbox& z)
+// inside the other's range, and no more than the line lies between them (a frame's top and bottom
+// rule have letters of two lines on them, one above the other).
+bool same_character(int o, const stt_cbox& s, const stt_cbox& z, int line)
 {
+    if ((o == 0 ? y_gap(s, z) : x_gap(s, z)) > line)
+        return false;
     const int s0 = o == 0 ? s.x0 : s.y0, s1 = o == 0 ? s.x1 : s.y1;
     const int z0 = o == 0 ? z.x0 : z.y0, z1 = o == 0 ? z.x1 : z.y1;
     return (2 * z0 < s0 + s1 && s0 + s1 < 2 * z1) || (2 * s0 < z0 + z1 && z0 + z1 < 2 * s1);
@@ -126,6 +130,82 @@ void keep_letters_standing_on_the_line(std::vector<uint8_t>& N, int H, int rb, i
     }
 }
 
+// Whether any line pixel lies in row r between the columns x0 and x1.
+bool line_row(const std::vector<uint8_t>& N, int rb, int x0, int x1, int r)
+{
+    const uint8_t* row = &N[size_t(r) * rb];
+    for (int x = x0; x < x1; ++x)
+        if (gr::pixel(row, x))
+            return true;
+    return false;
+}
+
+// The thickness of one rule (the median over the inked columns of their longest run of line
+// pixels), and whether the box holds two rules or more, one over the other (a frame's top and
+// bottom, a grid's rows): then the median column spans more rows than one rule holds.
+struct Rules {
+    int thickness = 0;
+    bool stacked = false;
+};
+
+Rules rules_of(const std::vector<uint8_t>& N, int H, int rb, int fc, int ec)
+{
+    std::vector<int> longest, spans;
+    for (int x = fc; x < ec; ++x) {
+        int run = 0, best = 0, top = -1, bottom = -1;
+        for (int y = 0; y < H; ++y) {
+            const bool on = gr::pixel(&N[size_t(y) * rb], x);
+            run = on ? run + 1 : 0;
+            best = std::max(best, run);
+            if (on)
+                bottom = y, top = top < 0 ? y : top;
+        }
+        if (best > 0)
+            longest.push_back(best), spans.push_back(bottom - top + 1);
+    }
+    Rules r;
+    if (longest.empty())
+        return r;
+    const auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    r.thickness = median(longest);
+    r.stacked = median(spans) > 2 * r.thickness + 1;
+    return r;
+}
+
+// A frame's or a grid's upright strokes are no text. The cut takes the horizontal rules only, so
+// a frame's sides and a grid's inner rules come out as pieces between two rules, where they were
+// read as `I` and `1`. A piece is such a stroke when it is thin (no wider than `band`) and lies
+// between a rule above it and a rule below it, filling most of the gap between them, or, at an end
+// of the box, any part of it (the side of a worn copy's frame breaks into pieces). Letters touching
+// a frame lie across a rule or outside it, and are wider.
+void drop_upright_strokes(CBoxList& T, const std::vector<uint8_t>& N, int H, int rb, int fc, int ec, int band)
+{
+    int guard = T.slots();
+    for (int s = T.first; T.live(s) && guard-- > 0;) {
+        const int next = T.next(s);
+        const stt_cbox& P = T[s];
+        const int w = P.x1 - P.x0, h = P.y1 - P.y0;
+        if (w <= band && h > 0) {
+            const int x0 = std::max(fc, P.x0 - 1), x1 = std::min(ec, P.x1 + 1);
+            // The nearest rule above the piece and below it, and none across its own rows.
+            int above = P.y0 - 1, below = P.y0;
+            while (above >= 0 && !line_row(N, rb, x0, x1, above))
+                --above;
+            while (below < H && !line_row(N, rb, x0, x1, below))
+                ++below;
+            const bool between = above >= 0 && below < H && below >= P.y1;
+            const int gap = below - above - 1;
+            const bool at_end = P.x0 - fc <= band || ec - P.x1 <= band;
+            if (between && (4 * h >= 3 * gap || at_end))
+                T.remove(s);
+        }
+        s = next;
+    }
+}
+
 // The component holding the line spans the whole box; -1 when none does.
 int whole_component(const CBoxList& K, int fc, int ec, int H)
 {
@@ -155,7 +235,7 @@ void drop_pieces_inside(CBoxList& out, const CBoxList& K)
 // Text pieces: copies of the pieces left once the line is taken out, the pieces themselves
 // superseded by them; the parts of one character above and below the line made one, and
 // specks and flat pieces left out. False when the list has no room.
-bool make_text_pieces(stt_param* param, int o, CBoxList& out, CBoxList& T)
+bool make_text_pieces(stt_param* param, int o, int line, CBoxList& out, CBoxList& T)
 {
     int guard = out.slots();
     for (int k = out.first; out.live(k) && guard-- > 0; k = out.next(k)) {
@@ -174,7 +254,7 @@ bool make_text_pieces(stt_param* param, int o, CBoxList& out, CBoxList& T)
             merged = false;
             int gz = T.slots();
             for (int z = T.next(s); T.live(z) && gz-- > 0; z = T.next(z))
-                if (same_character(o, T[s], T[z])) {
+                if (same_character(o, T[s], T[z], line)) {
                     merge_into(T[s], T[z]);
                     T.remove(z);
                     merged = true;
@@ -195,9 +275,11 @@ bool make_text_pieces(stt_param* param, int o, CBoxList& out, CBoxList& T)
 }
 
 // Underline pieces: the line pixels of N in strips across the text pieces, kept where they
-// touch a text piece. 0, or the failure's status (negative).
+// touch a text piece; on a frame's or a grid's rules only where a piece crosses them (a letter
+// that only touches a frame is no underlined letter, and its piece holds none of the rule to
+// take out). 0, or the failure's status (negative).
 int make_underline_pieces(VekError* e, stt_param* param, int p, int o, const WorkBitmap& w, int H, const CBoxList& T,
-                          CBoxList& U)
+                          bool crossed_only, CBoxList& U)
 {
     const VekStages& st = vek_stages();
     stt_zone strip{};
@@ -262,7 +344,8 @@ int make_underline_pieces(VekError* e, stt_param* param, int p, int o, const Wor
         bool touches = false;
         int gs = T.slots();
         for (int s = T.first; T.live(s) && gs-- > 0 && !touches; s = T.next(s))
-            touches = x_gap(U[u], T[s]) <= 0 && y_gap(U[u], T[s]) <= 0;
+            touches = x_gap(U[u], T[s]) <= 0 && y_gap(U[u], T[s]) <= 0
+                && (!crossed_only || (T[s].y0 < U[u].y0 && T[s].y1 > U[u].y1));
         if (touches) {
             U[u].kind = BOX_UNDERLINE;
             U[u].ulink = -1;
@@ -367,16 +450,21 @@ int vek_gr_underline_detect(VekError* e, stt_param* param, int p, int o, int L, 
     drop_pieces_inside(out, K);
 
     CBoxList T;
-    if (!make_text_pieces(param, o, out, T)) {
+    // The widest a line may part a character: its thickness and the extraction's dilation.
+    const Rules rules = o == 0 ? rules_of(w.N, H, rb, fc, ec) : Rules{vek_gr_u(param, 8), false};
+    const int thickness = rules.thickness;
+    if (!make_text_pieces(param, o, thickness + vek_gr_u(param, 6), out, T)) {
         out.clear();
         return gr::no_memory(e, gr::LOC_ELEMENT);
     }
+    if (o == 0)
+        drop_upright_strokes(T, w.N, H, rb, fc, ec, std::max(vek_gr_u(param, STROKE_BAND), 2 * thickness));
     if (T.count == 0) {
         out.clear();
         return 1;
     }
     CBoxList U;
-    if (const int status = make_underline_pieces(e, param, p, o, w, H, T, U)) {
+    if (const int status = make_underline_pieces(e, param, p, o, w, H, T, rules.stacked, U)) {
         out.clear();
         return status;
     }

@@ -23,6 +23,7 @@ constexpr double DEEP_WEIGHT = 0.8, INK_WEIGHT = 0.25, INTERIOR_WEIGHT = 0.5;
 constexpr int GRADIENT_SCALE = 32, BACKGROUND_WEIGHT = 128, PHOTO_SCALE = 750;
 constexpr int DIAGNOSTICS_BIT = 0x10; // logger flag of the box diagnostics
 constexpr int ENCLOSED_MIN = 9;       // enclosed boxes that make a frame of a thin long box
+constexpr int FRAME_LETTER = 12;      // the smallest letter cut from a frame, in pixels at 300 dpi
 
 bool bit(const uint8_t* row, int x) { return gr::pixel(row, x); }
 
@@ -418,14 +419,15 @@ bool tick_box(int colour, const uint8_t* bitmap, int bpl, const stt_cbox& B, int
     return edge <= std::max(1, stroke);
 }
 
-// 1 when the long box is a line with characters cut free of it, 0 when not, -1 on failure. A
-// frame is no such line: its sides, as tall as the box and at its ends, would be cut free as
-// characters.
+// 1 when the long box is a line or a frame with characters cut free of it, 0 when not, -1 on
+// failure. The cut leaves out a frame's sides; what else is cut free of a frame must hold a piece
+// as tall as a letter (a descender through its bottom rule, a letter of the line above standing
+// on its top), not only the specks of a worn copy. A piece as tall as the box at one of its ends
+// is the side of something else than a frame, and not a letter.
 int rule_holds_letters(const VekError* e, stt_param* param, int horizontal, int colour, const uint8_t* bitmap, int bpl,
                        const stt_cbox& B, int long_box)
 {
-    if (framed(horizontal, colour, bitmap, bpl, B))
-        return 0;
+    const bool frame = framed(horizontal, colour, bitmap, bpl, B);
     CBoxList pieces;
     const int r = vek_gr_underline_detect(zn::mut(e), param, colour, horizontal ? 0 : 1, long_box, long_box / 2, bitmap,
                                           bpl, B.x0, B.x1, B.y0, B.y1, pieces);
@@ -441,7 +443,7 @@ int rule_holds_letters(const VekError* e, stt_param* param, int horizontal, int 
         const int start = horizontal ? P.x0 - B.x0 : P.y0 - B.y0, end = horizontal ? B.x1 - P.x1 : B.y1 - P.y1;
         if (4 * tall >= 3 * across && 4 * std::min(start, end) < across)
             return 0;
-        letters = true;
+        letters = letters || !frame || tall >= zn::U(param, FRAME_LETTER);
     }
     return letters ? 1 : 0;
 }
@@ -503,11 +505,12 @@ int vek_zn_boxes_filter(const VekError* e, stt_param* param, int horizontal, int
         if (L > hmax || (L > L128 && 16 * T < L)) {
             if (!s.asian) {
                 // A rule with letters on it or through it (typed text on a form's fill-in line, an
-                // underline through descenders) stays for the underline cut, which keeps the
-                // letters and takes the rule; a bare rule goes.
-                const int held = L > long_box && 8 * T < L
-                    ? rule_holds_letters(e, param, horizontal, colour, bitmap, bpl, B, long_box)
-                    : 0;
+                // underline through descenders), or a frame of any height the letters of its lines
+                // touch, stays for the underline cut, which keeps the letters and takes the rules;
+                // a bare rule or frame goes.
+                const bool cut = 8 * T < L || (horizontal && framed(horizontal, colour, bitmap, bpl, B));
+                const int held
+                    = L > long_box && cut ? rule_holds_letters(e, param, horizontal, colour, bitmap, bpl, B, long_box) : 0;
                 if (held < 0)
                     return zn::fail(e, zn::CODE_BOX_FILTER);
                 if (held == 0)

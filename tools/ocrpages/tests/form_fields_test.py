@@ -124,6 +124,36 @@ class FormFieldsTest(unittest.TestCase):
                     self.assertIn("Quietly typed paragraph above the box, surely", text)
                     self.assertEqual(text.count(words), 2, text)
 
+    def test_descenders_on_a_frame_are_read_with_their_words(self):
+        # Paragraphs boxed by groff (.B1/.B2) in Helvetica, set so that the frame hugs them: the
+        # descenders of a box's last line stand on or cross its bottom rule, and those of the line
+        # above a box touch its top; one box holds three lines (a frame not far longer than it is
+        # tall). Each line is read whole, and the frame's sides leave no mark.
+        paragraphs = [(["Plain words stand above the first box here."], True),
+                      (["Jumping pygmy goats graze on hilly groups of bumpy grass."], False),
+                      (["Quietly typing happy people keep going up the gloomy way."], True),
+                      (["Every angry puppy begged for a piggyback ride to the gym,", "jiggling a big soggy rag happily,",
+                        "and a gaggle of pygmy dogs yapping gaily."],
+                       False)]
+        with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
+            for points, dpi in [(11, 300), (10, 300), (11, 200)]:
+                with self.subTest(points=points, dpi=dpi):
+                    source = [".nr PS %d" % points, ".nr VS %d" % (points + 2), ".nr PO 0.6i", ".nr LL 4.4i",
+                              ".nr HM 0.6i", ".nr PD 0", ".fam H", ".ds CH", ".na"]
+                    for words, plain in paragraphs:
+                        text = [".LP", "\n.br\n".join(words)]
+                        source += text if plain else [".B1"] + text + [".B2"]
+                    ps_path, _ = groff_pages.run_groff("\n".join(source + [""]), folder)
+                    path = os.path.join(folder, "frames-%d-%d.png" % (points, dpi))
+                    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray", "-r%d" % dpi,
+                                    "-sPAPERSIZE=a5", "-dFIXEDMEDIA", "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
+                                    "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + path, ps_path], check=True)
+                    run = subprocess.run([QUNE, "--lang", "eng", path], stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, timeout=300)
+                    self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
+                    lines = [" ".join(line.split()) for line in run.stdout.decode("utf-8").split("\n") if line.strip()]
+                    self.assertEqual(lines, [line for words, _ in paragraphs for line in words])
+
     def test_leader_dots_are_no_letters(self):
         # A table of contents set by groff with dot leaders, bold entries and plain ones, on a
         # page too short for the classic engine to learn the dots' shape from many lines. Avant

@@ -213,6 +213,65 @@ TEST(UnderlineCut, LettersStandingOnTheLineKeepTheirFeet)
     }
 }
 
+// A frame (rules 3 thick at rows 40-42 and 120-122, sides 3 wide at its ends) cut as a line: its
+// sides, a grid's inner rule and the broken pieces of a worn side are no text; letters through its
+// bottom rule or standing on its top, and thin letters that do not fill the frame, are; a letter on
+// its top and one on its bottom in the same columns stay two.
+TEST(UnderlineCut, AFramesUprightStrokesAreNoText)
+{
+    struct Shape {
+        int x0, x1, y0, y1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Shape> sides;  // the frame's upright strokes
+        std::vector<Shape> ink;    // besides the frame
+        std::vector<int> widths;   // of the cut text pieces, left to right
+        int underlines;            // pieces of the rules taken out of the letters crossing them
+    };
+    const std::vector<Shape> whole = {{95, 98, 40, 123}, {302, 305, 40, 123}};
+    const Shape descender{150, 170, 90, 135}, above{200, 220, 10, 41};
+    const Case cases[] = {
+        {"a descender through the bottom rule", whole, {descender}, {20}, 1},
+        {"a letter of the line above on the top rule", whole, {above}, {20}, 0},
+        {"letters on the top rule and on the bottom rule, one over the other", whole, {above, {205, 225, 90, 121}},
+         {20, 20}, 0},
+        {"a grid's inner rule", {whole[0], whole[1], {220, 223, 40, 123}}, {descender}, {20}, 1},
+        {"a worn side in pieces", {{95, 98, 40, 70}, {95, 98, 80, 100}, {96, 98, 106, 123}, whole[1]}, {descender},
+         {20}, 1},
+        {"a short thin letter on the bottom rule", whole, {descender, {250, 254, 90, 121}}, {20, 4}, 1},
+        {"a thin letter through the bottom rule", whole, {descender, {250, 254, 60, 135}}, {20, 4}, 2},
+        {"a thin letter on the top rule", whole, {descender, {250, 254, 10, 41}}, {20, 4}, 1},
+    };
+    for (const Case& c : cases) {
+        fake::Stages stages;
+        Settings300 run;
+        Scene sc(false);
+        sc.fill(95, 305, 40, 43), sc.fill(95, 305, 120, 123);
+        int top = 40, bottom = 123;
+        for (const auto* list : {&c.sides, &c.ink})
+            for (const Shape& s : *list) {
+                sc.fill(s.x0, s.x1, s.y0, s.y1);
+                top = std::min(top, s.y0), bottom = std::max(bottom, s.y1);
+            }
+        CBoxList out;
+        EXPECT_EQ(vek_gr_underline_detect(nullptr, &run.param, 0, 0, 128, 64, sc.pg.im->data,
+                                          sc.pg.im->bytes_per_row, 95, 305, top, bottom, out),
+                  1)
+            << c.name;
+        std::vector<std::pair<int, int>> pieces;
+        for (int k = out.first; k >= 0; k = out.next(k))
+            if (out[k].kind == BOX_CUT_TEXT)
+                pieces.emplace_back(out[k].x0, out[k].x1 - out[k].x0);
+        std::sort(pieces.begin(), pieces.end());
+        std::vector<int> widths;
+        for (const auto& p : pieces)
+            widths.push_back(p.second);
+        EXPECT_EQ(widths, c.widths) << c.name;
+        EXPECT_EQ(kinds(out)[BOX_UNDERLINE], c.underlines) << c.name;
+    }
+}
+
 TEST(UnderlineLink, WrongKindsAreRefused)
 {
     CBoxList boxes;

@@ -1453,16 +1453,66 @@ int leader_dots(const std::u16string& text)
     }
     return dots;
 }
+
+// How many marks the classic decision could not read (DEC_REJECT) a word holds, when it holds nothing
+// else (0 for any other word).
+int unread_marks(const std::u16string& text)
+{
+    int marks = 0;
+    for (char16_t c : text) {
+        if (c == char16_t(DEC_REJECT))
+            ++marks;
+        else if (c != u' ')
+            return 0;
+    }
+    return marks;
+}
+
+// The end of the leader that begins with the classic word i: its words of dots, and among them the
+// words of unread marks no taller than twice its dots and standing on their line (a leader's dot
+// the decision could not read, where the page has too few of them to learn their shape). A mark
+// taller than that, a letter or a digit ends it, and it ends in a dot read as one. Counts its
+// dots, the unread ones among them; none when it holds no dot read as one.
+size_t leader_end(const std::vector<ClassicWordBox>& classic, size_t i, int& dots)
+{
+    const auto valid = [&](size_t k) { return classic[k].box.right > classic[k].box.left; };
+    size_t j = i;
+    while (j < classic.size() && valid(j) && (leader_dots(classic[j].text) > 0 || unread_marks(classic[j].text) > 0))
+        ++j;
+    while (j > i && leader_dots(classic[j - 1].text) == 0) // a leader ends in a dot read as one
+        --j;
+    int height = 0, bottom = INT_MIN;
+    for (size_t k = i; k < j; ++k)
+        if (leader_dots(classic[k].text) > 0) {
+            height = std::max(height, classic[k].box.bottom - classic[k].box.top);
+            bottom = std::max(bottom, classic[k].box.bottom);
+        }
+    dots = 0;
+    if (bottom == INT_MIN)
+        return i;
+    size_t end = i;
+    while (end < j) {
+        const RnnBox& b = classic[end].box;
+        if (leader_dots(classic[end].text) == 0 && (b.bottom - b.top > 2 * height || std::abs(b.bottom - bottom) > height))
+            break;
+        ++end;
+    }
+    while (end > i && leader_dots(classic[end - 1].text) == 0)
+        --end;
+    for (size_t k = i; k < end; ++k)
+        dots += leader_dots(classic[k].text) + unread_marks(classic[k].text);
+    return end;
+}
 } // namespace
 
 int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     int kept = 0;
     for (size_t i = 0; i < classic.size();) {
-        size_t j = i;
         int dots = 0;
-        while (j < classic.size() && classic[j].box.right > classic[j].box.left && leader_dots(classic[j].text) > 0)
-            dots += leader_dots(classic[j++].text);
+        const size_t j = leader_dots(classic[i].text) > 0 || unread_marks(classic[i].text) > 0
+            ? leader_end(classic, i, dots)
+            : i;
         if (dots < LEADER_LEAST_DOTS || !has_placed_words(reading)) {
             i = std::max(j, i + 1);
             continue;
@@ -1506,8 +1556,11 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
         size_t at = 0;
         while (at < reading.words.size() && reading.words[at].box.left < left)
             ++at;
-        for (size_t c = i; c < j; ++c)
-            insert_classic_word(reading, at++, classic[c]);
+        for (size_t c = i; c < j; ++c) {
+            const int unread = unread_marks(classic[c].text);
+            const ClassicWordBox periods { std::u16string(size_t(std::max(unread, 0)), u'.'), classic[c].box };
+            insert_classic_word(reading, at++, unread > 0 ? periods : classic[c]);
+        }
         ++kept;
         i = j;
     }

@@ -767,7 +767,9 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
 // contents' dots to its page number, a dotted fill-in line) kept in an accepted recurrent reading:
 // the reader, trained on prose, reads a long row of dots as dashes, guillemets and letters
 // ("...--\u00AB\u00ABe..."). The reader's characters whose middle is over the leader give way to the
-// classic dot words. Returns how many leaders were kept.
+// classic dot words. Words of marks the classic decision could not read, no taller than twice the
+// leader's dots and on their line, are dots of the leader, kept as periods; it ends in a dot read
+// as one. Returns how many leaders were kept.
 int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a

@@ -4483,6 +4483,16 @@ TEST(RereadingRules, AClassicLeaderIsKeptOverWhatTheReaderReadOnIt)
         out.push_back(around.back());
         return out;
     };
+    // The words at `at` read as one unread mark (U+001F) each, `tall` pixels high on the dots' bottom.
+    const auto unread = [](std::vector<ClassicWordBox> words, std::vector<size_t> at, int tall) {
+        for (size_t k : at)
+            words[k] = { u"\u001F", { words[k].box.left, words[k].box.right, 30 - tall, 30 } };
+        return words;
+    };
+    const auto raised = [](std::vector<ClassicWordBox> words, size_t k, int by) {
+        words[k].box.top -= by, words[k].box.bottom -= by;
+        return words;
+    };
     const std::vector<ClassicWordBox> ends = { { u"writes", { 0, 100, 0, 30 } }, { u"6", { 230, 240, 0, 30 } } };
     struct Case {
         const char* name;
@@ -4503,6 +4513,18 @@ TEST(RereadingRules, AClassicLeaderIsKeptOverWhatTheReaderReadOnIt)
         { "three dots are an ellipsis", { { u"writes", { 0, 100 } }, { u"..\u00AB", { 115, 170 } }, { u"6", { 230, 240 } } },
           dots(3, ends), u"writes ..\u00AB 6" },
         { "words without boxes", { { u"writes", { 0, 0 } } }, dots(5, ends), u"writes" },
+        { "some of its dots unread", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } }, { u"6", { 230, 240 } } },
+          unread(dots(6, ends), { 2, 4, 5 }, 6), u"writes . . . . . . 6" },
+        { "an unread mark between its last dot and the number", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } },
+          { u"6", { 230, 240 } } }, unread(dots(6, ends), { 6 }, 6), u"writes . . . . . 6" },
+        { "unread marks at its start", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } }, { u"6", { 230, 240 } } },
+          unread(dots(6, ends), { 1, 2 }, 6), u"writes . . . . . . 6" },
+        { "unread marks alone", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } }, { u"6", { 230, 240 } } },
+          unread(dots(6, ends), { 1, 2, 3, 4, 5, 6 }, 6), u"writes ...-\u00AB\u00ABe. 6" },
+        { "an unread mark as tall as a letter parts it", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } },
+          { u"6", { 230, 240 } } }, unread(dots(7, ends), { 4 }, 30), u"writes ...-\u00AB\u00ABe. 6" },
+        { "an unread mark off its line parts it", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } },
+          { u"6", { 230, 240 } } }, raised(unread(dots(7, ends), { 4 }, 6), 4, 12), u"writes ...-\u00AB\u00ABe. 6" },
     };
     for (const Case& c : cases) {
         RnnReading r = spread(c.read);
