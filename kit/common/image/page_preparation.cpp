@@ -1,5 +1,6 @@
 #include "image/page_preparation.h"
 
+#include "base/basic_exception.h"
 #include "image/byte_kernels.h"
 
 #include <algorithm>
@@ -178,7 +179,6 @@ bool invert_dark_ground(PagePixels& p)
 // that a shadow or a gradient across the page is no line of its own.
 double page_skew_degrees(const PagePixels& p)
 {
-    constexpr double kMostDegrees = 15.0, kStepDegrees = 0.2;
     constexpr int kInkContrast = 50; // grey levels under the paper around
     const int k = std::max(1, p.dpi / 75);
     const int w = p.width, h = p.height;
@@ -231,10 +231,7 @@ double page_skew_degrees(const PagePixels& p)
             });
         }
     }
-    struct Ink {
-        int x, y, n;
-    };
-    std::vector<Ink> ink;
+    std::vector<InkCell> ink;
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x)
             if (const int n = cells[size_t(y) * size_t(cw) + size_t(x)])
@@ -242,22 +239,74 @@ double page_skew_degrees(const PagePixels& p)
     // A page of type inks under a third of its cells; a picture says nothing.
     if (ink.size() < 200 || ink.size() * 3 > cells.size())
         return 0.0;
-    const int span = cw + ch + 2;
-    std::vector<int64_t> rows(size_t(2 * span));
+    const std::vector<double> angles = skew_angles(), scores = skew_scores(ink, cw, ch);
     double best = 0.0, best_score = -1.0;
-    for (double a = -kMostDegrees; a <= kMostDegrees + 1e-9; a += kStepDegrees) {
-        const double t = std::tan(a * M_PI / 180.0);
-        std::fill(rows.begin(), rows.end(), 0);
-        for (const Ink& i : ink)
-            rows[size_t(span + int(round_half_away(i.y + i.x * t)))] += i.n;
-        double score = 0.0;
-        for (int64_t r : rows)
-            score += double(r) * double(r);
-        if (score > best_score)
-            best_score = score, best = a;
-    }
+    for (size_t i = 0; i < scores.size(); ++i)
+        if (scores[i] > best_score)
+            best_score = scores[i], best = angles[i];
     // Sharpest at the end of the range: no lines at any angle of it.
-    return std::abs(best) > kMostDegrees - kStepDegrees ? 0.0 : best;
+    return std::abs(best) > kMostSkewDegrees - kSkewStepDegrees ? 0.0 : best;
+}
+
+std::vector<double> skew_angles()
+{
+    std::vector<double> angles;
+    for (double a = -kMostSkewDegrees; a <= kMostSkewDegrees + 1e-9; a += kSkewStepDegrees)
+        angles.push_back(a);
+    return angles;
+}
+
+std::vector<double> skew_scores(const std::vector<InkCell>& ink, int columns, int rows)
+{
+    // The cells by columns (rows in order within each): at an angle all the cells of a column
+    // move by the same number of rows, x tan rounded, found once for the column. That holds
+    // wherever x tan lies clearly off a half: y + x tan, a double under 2^17, is then within
+    // 2^-37 of its true value and rounds as x tan does. Within a hair of a half each cell is
+    // rounded as it stands.
+    constexpr double kHair = 1e-6;
+    if (columns < 0 || rows < 0)
+        throw KitError("skew scores of a map of negative size");
+    std::vector<int> first(size_t(columns) + 1, 0);
+    for (const InkCell& i : ink) {
+        if (i.x < 0 || i.x >= columns || i.y < 0 || i.y >= rows)
+            throw KitError("skew scores of an ink cell outside the map");
+        ++first[size_t(i.x) + 1];
+    }
+    for (size_t x = 0; x < size_t(columns); ++x)
+        first[x + 1] += first[x];
+    std::vector<InkCell> by_column(ink.size());
+    {
+        std::vector<int> next(first.begin(), first.end() - 1);
+        for (const InkCell& i : ink)
+            by_column[size_t(next[size_t(i.x)]++)] = i;
+    }
+    const int span = columns + rows + 2;
+    std::vector<int64_t> projected(size_t(2 * span));
+    std::vector<double> scores;
+    for (const double a : skew_angles()) {
+        const double t = std::tan(a * M_PI / 180.0);
+        std::fill(projected.begin(), projected.end(), 0);
+        for (int x = 0; x < columns; ++x) {
+            const InkCell* i = by_column.data() + first[size_t(x)];
+            const InkCell* const end = by_column.data() + first[size_t(x) + 1];
+            if (i == end)
+                continue;
+            const double shift = x * t;
+            if (std::abs(shift - std::floor(shift) - 0.5) > kHair) {
+                int64_t* const row = projected.data() + span + round_half_away(shift);
+                for (; i != end; ++i)
+                    row[i->y] += i->n;
+            } else {
+                for (; i != end; ++i)
+                    projected[size_t(span + int(round_half_away(i->y + i->x * t)))] += i->n;
+            }
+        }
+        double score = 0.0;
+        for (int64_t r : projected)
+            score += double(r) * double(r);
+        scores.push_back(score);
+    }
+    return scores;
 }
 
 // A page scanned or photographed at a slant of several degrees is levelled before it is read:
