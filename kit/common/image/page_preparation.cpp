@@ -172,17 +172,12 @@ bool invert_dark_ground(PagePixels& p)
     return true;
 }
 
-// The page's skew in degrees (its lines rising to the right positive), 0 when it has too little
-// ink to tell: the angle at which the ink's rows, projected along it, are most unequal (lines
-// and the gaps between them sharpest). Measured on a map of about 75 dpi, in steps of a fifth of
-// a degree up to 15 degrees. Ink is what is clearly darker than the lightest paper around it, so
-// that a shadow or a gradient across the page is no line of its own.
-double page_skew_degrees(const PagePixels& p)
+std::vector<int> skew_ink_map(const PagePixels& p, int& cw, int& ch)
 {
     constexpr int kInkContrast = 50; // grey levels under the paper around
     const int k = std::max(1, p.dpi / 75);
     const int w = p.width, h = p.height;
-    const int cw = (w + k - 1) / k, ch = (h + k - 1) / k;
+    cw = (w + k - 1) / k, ch = (h + k - 1) / k;
     std::vector<int> cells(size_t(cw) * size_t(ch), 0);
     // Each row is walked a cell of k pixels at a time, the row of cells it falls in found once.
     const auto each_cell_of_row = [&](auto&& visit) {
@@ -198,39 +193,83 @@ double page_skew_degrees(const PagePixels& p)
             });
         }
     } else {
-        // The paper of each cell: the lightest pixel of the cells around it.
+        // The paper of each cell: the lightest pixel of the cells around it. A row of cells is
+        // taken k rows of pixels at once: each column of pixels first (a pass along the rows
+        // that needs no cell), then each cell's k columns.
         std::vector<uint8_t> lightest(size_t(cw) * size_t(ch), 0), paper(size_t(cw) * size_t(ch), 0);
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
-            uint8_t* row = lightest.data() + size_t(y / k) * size_t(cw);
-            each_cell_of_row([&](int c, int from, int to) {
-                uint8_t l = row[c];
-                for (int x = from; x < to; ++x)
-                    l = std::max(l, g[x]);
-                row[c] = l;
-            });
-        }
-        for (int y = 0; y < ch; ++y)
-            for (int x = 0; x < cw; ++x) {
-                uint8_t m = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        if (x + dx >= 0 && y + dy >= 0 && x + dx < cw && y + dy < ch)
-                            m = std::max(m, lightest[size_t(y + dy) * size_t(cw) + size_t(x + dx)]);
-                paper[size_t(y) * size_t(cw) + size_t(x)] = m;
+        std::vector<uint8_t> column(size_t(cw) * size_t(k), 0); // the row's pixels, then cells' padding
+        const auto cell_rows = [&](int cy) { return std::min(h, (cy + 1) * k) - cy * k; };
+        for (int cy = 0; cy < ch; ++cy) {
+            std::fill(column.begin(), column.end(), 0);
+            for (int y = cy * k, end = y + cell_rows(cy); y < end; ++y) {
+                const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
+                for (int x = 0; x < w; ++x)
+                    column[size_t(x)] = std::max(column[size_t(x)], g[x]);
             }
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
-            int* row = cells.data() + size_t(y / k) * size_t(cw);
-            const uint8_t* under = paper.data() + size_t(y / k) * size_t(cw);
-            each_cell_of_row([&](int c, int from, int to) {
+            uint8_t* row = lightest.data() + size_t(cy) * size_t(cw);
+            for (int c = 0; c < cw; ++c) {
+                const uint8_t* q = column.data() + size_t(c) * size_t(k);
+                uint8_t l = 0;
+                for (int j = 0; j < k; ++j) // past the row's last pixel the padding's 0 changes no maximum
+                    l = std::max(l, q[j]);
+                row[c] = l;
+            }
+        }
+        // The lightest of the cells around: across the row, then down (a maximum over the
+        // neighbours the map holds).
+        std::vector<uint8_t> across(size_t(cw) * size_t(ch), 0);
+        for (int y = 0; y < ch; ++y) {
+            const uint8_t* l = lightest.data() + size_t(y) * size_t(cw);
+            uint8_t* a = across.data() + size_t(y) * size_t(cw);
+            for (int x = 0; x < cw; ++x)
+                a[x] = std::max({l[std::max(0, x - 1)], l[x], l[std::min(cw - 1, x + 1)]});
+        }
+        for (int y = 0; y < ch; ++y) {
+            const uint8_t* above = across.data() + size_t(std::max(0, y - 1)) * size_t(cw);
+            const uint8_t* at = across.data() + size_t(y) * size_t(cw);
+            const uint8_t* below = across.data() + size_t(std::min(ch - 1, y + 1)) * size_t(cw);
+            uint8_t* m = paper.data() + size_t(y) * size_t(cw);
+            for (int x = 0; x < cw; ++x)
+                m[x] = std::max({above[x], at[x], below[x]});
+        }
+        // Ink is darker than the paper under it by more than the contrast: g + contrast < paper,
+        // that is g < paper - contrast, never where the paper is no lighter than the contrast.
+        // The bounds a pixel is held to are laid along the row once a row of cells; each column
+        // counts its ink over the k rows, then each cell its k columns.
+        std::vector<uint8_t> bound(size_t(cw) * size_t(k), 0);
+        std::vector<uint16_t> inked(size_t(cw) * size_t(k), 0);
+        for (int cy = 0; cy < ch; ++cy) {
+            const uint8_t* under = paper.data() + size_t(cy) * size_t(cw);
+            for (int c = 0; c < cw; ++c)
+                std::fill_n(bound.begin() + ptrdiff_t(c) * k, k, uint8_t(std::max(0, under[c] - kInkContrast)));
+            std::fill(inked.begin(), inked.end(), 0);
+            for (int y = cy * k, end = y + cell_rows(cy); y < end; ++y) {
+                const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
+                for (int x = 0; x < w; ++x)
+                    inked[size_t(x)] = uint16_t(inked[size_t(x)] + (g[x] < bound[size_t(x)]));
+            }
+            int* row = cells.data() + size_t(cy) * size_t(cw);
+            for (int c = 0; c < cw; ++c) {
+                const uint16_t* q = inked.data() + size_t(c) * size_t(k);
                 int n = 0;
-                for (int x = from; x < to; ++x)
-                    n += g[x] + kInkContrast < under[c];
-                row[c] += n;
-            });
+                for (int j = 0; j < k; ++j) // past the row's last pixel nothing was counted
+                    n += q[j];
+                row[c] = n;
+            }
         }
     }
+    return cells;
+}
+
+// The page's skew in degrees (its lines rising to the right positive), 0 when it has too little
+// ink to tell: the angle at which the ink's rows, projected along it, are most unequal (lines
+// and the gaps between them sharpest). Measured on a map of about 75 dpi, in steps of a fifth of
+// a degree up to 15 degrees. Ink is what is clearly darker than the lightest paper around it, so
+// that a shadow or a gradient across the page is no line of its own.
+double page_skew_degrees(const PagePixels& p)
+{
+    int cw = 0, ch = 0;
+    const std::vector<int> cells = skew_ink_map(p, cw, ch);
     std::vector<InkCell> ink;
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x)

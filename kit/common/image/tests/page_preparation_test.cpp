@@ -388,3 +388,78 @@ TEST(PagePreparation, SkewScoresRefuseCellsOutsideTheMap)
         EXPECT_THROW(skew_scores(ink, 10, 20), KitError) << ink[0].x << "," << ink[0].y;
     EXPECT_THROW(skew_scores({}, -1, 5), KitError);
 }
+
+namespace {
+
+// The skew's ink map a pixel at a time: each pixel's cell found by division, the paper of a
+// cell the lightest pixel of the cells around it that the map holds.
+std::vector<int> plain_ink_map(const PagePixels& p, int& cw, int& ch)
+{
+    const int k = std::max(1, p.dpi / 75), w = p.width, h = p.height;
+    cw = (w + k - 1) / k, ch = (h + k - 1) / k;
+    std::vector<int> cells(size_t(cw) * size_t(ch), 0);
+    const auto cell = [&](int x, int y) { return size_t(y / k) * size_t(cw) + size_t(x / k); };
+    if (p.bilevel) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                cells[cell(x, y)] += black_at(p.pixels, p.bytes_per_row, x, y);
+        return cells;
+    }
+    std::vector<int> lightest(cells.size(), 0), paper(cells.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            lightest[cell(x, y)] = std::max(lightest[cell(x, y)], int(p.pixels[size_t(y) * size_t(w) + size_t(x)]));
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < cw && y + dy < ch)
+                        paper[size_t(y) * size_t(cw) + size_t(x)] = std::max(
+                            paper[size_t(y) * size_t(cw) + size_t(x)], lightest[size_t(y + dy) * size_t(cw) + size_t(x + dx)]);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            cells[cell(x, y)] += p.pixels[size_t(y) * size_t(w) + size_t(x)] + 50 < paper[cell(x, y)];
+    return cells;
+}
+
+} // namespace
+
+TEST(PagePreparation, SkewInkMapIsThatOfEveryPixelAlone)
+{
+    struct Case {
+        const char* what;
+        int width, height, dpi;
+        int paper, ink; // grey levels of the page's paper and of its bars
+    };
+    const Case cases[] = {
+        {"72 dpi: a pixel a cell", 301, 203, 72, 255, 20},
+        {"150 dpi", 457, 311, 150, 240, 30},
+        {"225 dpi: three pixels a cell, the last ones cut", 604, 407, 225, 250, 60},
+        {"300 dpi", 905, 601, 300, 255, 0},
+        {"600 dpi", 1203, 803, 600, 230, 100},
+        {"faint ink: just over the contrast", 401, 301, 200, 200, 140},
+        {"paper darker than the contrast: no ink", 333, 222, 150, 45, 0},
+        {"one pixel", 1, 1, 300, 255, 0},
+        {"one row", 517, 1, 300, 255, 0},
+    };
+    uint32_t seed = 11;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+    for (const Case& c : cases) {
+        PagePixels p = lined_page(c.width, c.height, c.dpi);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                uint8_t& g = p.pixels[size_t(y) * size_t(c.width) + size_t(x)];
+                const int base = g == 255 ? c.paper : c.ink, shadow = 60 * x / c.width;
+                g = uint8_t(std::clamp(base - shadow + next() % 32 - 16, 0, 255));
+            }
+        for (const bool bilevel : {false, true}) {
+            const PagePixels page = bilevel ? bilevel_of(p) : p;
+            int cw = -1, ch = -1, plain_cw = -2, plain_ch = -2;
+            const std::vector<int> map = skew_ink_map(page, cw, ch);
+            const std::vector<int> expected = plain_ink_map(page, plain_cw, plain_ch);
+            EXPECT_EQ(cw, plain_cw) << c.what << (bilevel ? " (bilevel)" : "");
+            EXPECT_EQ(ch, plain_ch) << c.what << (bilevel ? " (bilevel)" : "");
+            EXPECT_EQ(map, expected) << c.what << (bilevel ? " (bilevel)" : "");
+        }
+    }
+}
