@@ -89,6 +89,7 @@
 // word groups it replaced, one folder per element read) under FOLDER/roviv_posprocessing; the
 // reading is the same. --zoning-debug FOLDER writes the zoning's logs (the blocks after each step
 // of the page analysis) into FOLDER; the reading is the same.
+#include "load_settings.h"
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -1868,35 +1869,22 @@ int run(const Options& o)
     return 0;
 }
 
-// OpenCV brings in Debian's BLAS, whose thread pool starts when the library loads: one thread
-// a core, each spinning for a while before it sleeps, about half a processor second a run on a
-// many-core machine, for calls the engine never makes. The variable is read only at load, so
-// the tool starts itself once more with a pool of one, unless the caller set the number. It
-// does so before any library's initializer has run (the program's pre-initializers run first):
-// a second start after every library had started cost a tenth of a second a picture. No
-// library has started, so nothing here allocates; if the new start fails, the run goes on.
-void one_blas_thread(int, char** argv, char** envp)
+// The settings read only at load (load_settings.h) that the caller did not set: the tool starts
+// itself once more with them. It does so before any library's initializer has run (the
+// program's pre-initializers run first): a second start after every library had started cost a
+// tenth of a second a picture. If the new start fails, the run goes on as it was started.
+void load_settings_first(int, char** argv, char** envp)
 {
-    static constexpr char kSetting[] = "OPENBLAS_NUM_THREADS=1";
     static char* environment[4096];
-    size_t n = 0;
-    for (char** e = envp; e && *e; ++e, ++n) {
-        if (std::strncmp(*e, kSetting, sizeof "OPENBLAS_NUM_THREADS=" - 1) == 0)
-            return;
-        if (n + 2 >= std::size(environment))
-            return;
-        environment[n] = *e;
-    }
-    environment[n] = const_cast<char*>(kSetting);
-    environment[n + 1] = nullptr;
-    execve("/proc/self/exe", argv, environment);
+    if (qune_ocr::with_load_settings(envp, environment, std::size(environment)) > 0)
+        execve("/proc/self/exe", argv, environment);
 }
 
 } // namespace
 
 // The pre-initializer's entry: ahead of every shared library's initializer.
-__attribute__((section(".preinit_array"), used)) static void (*const one_blas_thread_first)(int, char**, char**) =
-    one_blas_thread;
+__attribute__((section(".preinit_array"), used)) static void (*const load_settings_entry)(int, char**, char**) =
+    load_settings_first;
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,6 @@
 #include "image/page_preparation.h"
 
+#include "base/basic_exception.h"
 #include "image/byte_kernels.h"
 
 #include <algorithm>
@@ -171,18 +172,12 @@ bool invert_dark_ground(PagePixels& p)
     return true;
 }
 
-// The page's skew in degrees (its lines rising to the right positive), 0 when it has too little
-// ink to tell: the angle at which the ink's rows, projected along it, are most unequal (lines
-// and the gaps between them sharpest). Measured on a map of about 75 dpi, in steps of a fifth of
-// a degree up to 15 degrees. Ink is what is clearly darker than the lightest paper around it, so
-// that a shadow or a gradient across the page is no line of its own.
-double page_skew_degrees(const PagePixels& p)
+std::vector<int> skew_ink_map(const PagePixels& p, int& cw, int& ch)
 {
-    constexpr double kMostDegrees = 15.0, kStepDegrees = 0.2;
     constexpr int kInkContrast = 50; // grey levels under the paper around
     const int k = std::max(1, p.dpi / 75);
     const int w = p.width, h = p.height;
-    const int cw = (w + k - 1) / k, ch = (h + k - 1) / k;
+    cw = (w + k - 1) / k, ch = (h + k - 1) / k;
     std::vector<int> cells(size_t(cw) * size_t(ch), 0);
     // Each row is walked a cell of k pixels at a time, the row of cells it falls in found once.
     const auto each_cell_of_row = [&](auto&& visit) {
@@ -198,43 +193,84 @@ double page_skew_degrees(const PagePixels& p)
             });
         }
     } else {
-        // The paper of each cell: the lightest pixel of the cells around it.
+        // The paper of each cell: the lightest pixel of the cells around it. A row of cells is
+        // taken k rows of pixels at once: each column of pixels first (a pass along the rows
+        // that needs no cell), then each cell's k columns.
         std::vector<uint8_t> lightest(size_t(cw) * size_t(ch), 0), paper(size_t(cw) * size_t(ch), 0);
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
-            uint8_t* row = lightest.data() + size_t(y / k) * size_t(cw);
-            each_cell_of_row([&](int c, int from, int to) {
-                uint8_t l = row[c];
-                for (int x = from; x < to; ++x)
-                    l = std::max(l, g[x]);
-                row[c] = l;
-            });
-        }
-        for (int y = 0; y < ch; ++y)
-            for (int x = 0; x < cw; ++x) {
-                uint8_t m = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        if (x + dx >= 0 && y + dy >= 0 && x + dx < cw && y + dy < ch)
-                            m = std::max(m, lightest[size_t(y + dy) * size_t(cw) + size_t(x + dx)]);
-                paper[size_t(y) * size_t(cw) + size_t(x)] = m;
+        std::vector<uint8_t> column(size_t(cw) * size_t(k), 0); // the row's pixels, then cells' padding
+        const auto cell_rows = [&](int cy) { return std::min(h, (cy + 1) * k) - cy * k; };
+        for (int cy = 0; cy < ch; ++cy) {
+            std::fill(column.begin(), column.end(), 0);
+            for (int y = cy * k, end = y + cell_rows(cy); y < end; ++y) {
+                const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
+                for (int x = 0; x < w; ++x)
+                    column[size_t(x)] = std::max(column[size_t(x)], g[x]);
             }
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
-            int* row = cells.data() + size_t(y / k) * size_t(cw);
-            const uint8_t* under = paper.data() + size_t(y / k) * size_t(cw);
-            each_cell_of_row([&](int c, int from, int to) {
+            uint8_t* row = lightest.data() + size_t(cy) * size_t(cw);
+            for (int c = 0; c < cw; ++c) {
+                const uint8_t* q = column.data() + size_t(c) * size_t(k);
+                uint8_t l = 0;
+                for (int j = 0; j < k; ++j) // past the row's last pixel the padding's 0 changes no maximum
+                    l = std::max(l, q[j]);
+                row[c] = l;
+            }
+        }
+        // The lightest of the cells around: across the row, then down (a maximum over the
+        // neighbours the map holds).
+        std::vector<uint8_t> across(size_t(cw) * size_t(ch), 0);
+        for (int y = 0; y < ch; ++y) {
+            const uint8_t* l = lightest.data() + size_t(y) * size_t(cw);
+            uint8_t* a = across.data() + size_t(y) * size_t(cw);
+            for (int x = 0; x < cw; ++x)
+                a[x] = std::max({l[std::max(0, x - 1)], l[x], l[std::min(cw - 1, x + 1)]});
+        }
+        for (int y = 0; y < ch; ++y) {
+            const uint8_t* above = across.data() + size_t(std::max(0, y - 1)) * size_t(cw);
+            const uint8_t* at = across.data() + size_t(y) * size_t(cw);
+            const uint8_t* below = across.data() + size_t(std::min(ch - 1, y + 1)) * size_t(cw);
+            uint8_t* m = paper.data() + size_t(y) * size_t(cw);
+            for (int x = 0; x < cw; ++x)
+                m[x] = std::max({above[x], at[x], below[x]});
+        }
+        // Ink is darker than the paper under it by more than the contrast: g + contrast < paper,
+        // that is g < paper - contrast, never where the paper is no lighter than the contrast.
+        // The bounds a pixel is held to are laid along the row once a row of cells; each column
+        // counts its ink over the k rows, then each cell its k columns.
+        std::vector<uint8_t> bound(size_t(cw) * size_t(k), 0);
+        std::vector<uint16_t> inked(size_t(cw) * size_t(k), 0);
+        for (int cy = 0; cy < ch; ++cy) {
+            const uint8_t* under = paper.data() + size_t(cy) * size_t(cw);
+            for (int c = 0; c < cw; ++c)
+                std::fill_n(bound.begin() + ptrdiff_t(c) * k, k, uint8_t(std::max(0, under[c] - kInkContrast)));
+            std::fill(inked.begin(), inked.end(), 0);
+            for (int y = cy * k, end = y + cell_rows(cy); y < end; ++y) {
+                const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
+                for (int x = 0; x < w; ++x)
+                    inked[size_t(x)] = uint16_t(inked[size_t(x)] + (g[x] < bound[size_t(x)]));
+            }
+            int* row = cells.data() + size_t(cy) * size_t(cw);
+            for (int c = 0; c < cw; ++c) {
+                const uint16_t* q = inked.data() + size_t(c) * size_t(k);
                 int n = 0;
-                for (int x = from; x < to; ++x)
-                    n += g[x] + kInkContrast < under[c];
-                row[c] += n;
-            });
+                for (int j = 0; j < k; ++j) // past the row's last pixel nothing was counted
+                    n += q[j];
+                row[c] = n;
+            }
         }
     }
-    struct Ink {
-        int x, y, n;
-    };
-    std::vector<Ink> ink;
+    return cells;
+}
+
+// The page's skew in degrees (its lines rising to the right positive), 0 when it has too little
+// ink to tell: the angle at which the ink's rows, projected along it, are most unequal (lines
+// and the gaps between them sharpest). Measured on a map of about 75 dpi, in steps of a fifth of
+// a degree up to 15 degrees. Ink is what is clearly darker than the lightest paper around it, so
+// that a shadow or a gradient across the page is no line of its own.
+double page_skew_degrees(const PagePixels& p)
+{
+    int cw = 0, ch = 0;
+    const std::vector<int> cells = skew_ink_map(p, cw, ch);
+    std::vector<InkCell> ink;
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x)
             if (const int n = cells[size_t(y) * size_t(cw) + size_t(x)])
@@ -242,22 +278,74 @@ double page_skew_degrees(const PagePixels& p)
     // A page of type inks under a third of its cells; a picture says nothing.
     if (ink.size() < 200 || ink.size() * 3 > cells.size())
         return 0.0;
-    const int span = cw + ch + 2;
-    std::vector<int64_t> rows(size_t(2 * span));
+    const std::vector<double> angles = skew_angles(), scores = skew_scores(ink, cw, ch);
     double best = 0.0, best_score = -1.0;
-    for (double a = -kMostDegrees; a <= kMostDegrees + 1e-9; a += kStepDegrees) {
-        const double t = std::tan(a * M_PI / 180.0);
-        std::fill(rows.begin(), rows.end(), 0);
-        for (const Ink& i : ink)
-            rows[size_t(span + int(round_half_away(i.y + i.x * t)))] += i.n;
-        double score = 0.0;
-        for (int64_t r : rows)
-            score += double(r) * double(r);
-        if (score > best_score)
-            best_score = score, best = a;
-    }
+    for (size_t i = 0; i < scores.size(); ++i)
+        if (scores[i] > best_score)
+            best_score = scores[i], best = angles[i];
     // Sharpest at the end of the range: no lines at any angle of it.
-    return std::abs(best) > kMostDegrees - kStepDegrees ? 0.0 : best;
+    return std::abs(best) > kMostSkewDegrees - kSkewStepDegrees ? 0.0 : best;
+}
+
+std::vector<double> skew_angles()
+{
+    std::vector<double> angles;
+    for (double a = -kMostSkewDegrees; a <= kMostSkewDegrees + 1e-9; a += kSkewStepDegrees)
+        angles.push_back(a);
+    return angles;
+}
+
+std::vector<double> skew_scores(const std::vector<InkCell>& ink, int columns, int rows)
+{
+    // The cells by columns (rows in order within each): at an angle all the cells of a column
+    // move by the same number of rows, x tan rounded, found once for the column. That holds
+    // wherever x tan lies clearly off a half: y + x tan, a double under 2^17, is then within
+    // 2^-37 of its true value and rounds as x tan does. Within a hair of a half each cell is
+    // rounded as it stands.
+    constexpr double kHair = 1e-6;
+    if (columns < 0 || rows < 0)
+        throw KitError("skew scores of a map of negative size");
+    std::vector<int> first(size_t(columns) + 1, 0);
+    for (const InkCell& i : ink) {
+        if (i.x < 0 || i.x >= columns || i.y < 0 || i.y >= rows)
+            throw KitError("skew scores of an ink cell outside the map");
+        ++first[size_t(i.x) + 1];
+    }
+    for (size_t x = 0; x < size_t(columns); ++x)
+        first[x + 1] += first[x];
+    std::vector<InkCell> by_column(ink.size());
+    {
+        std::vector<int> next(first.begin(), first.end() - 1);
+        for (const InkCell& i : ink)
+            by_column[size_t(next[size_t(i.x)]++)] = i;
+    }
+    const int span = columns + rows + 2;
+    std::vector<int64_t> projected(size_t(2 * span));
+    std::vector<double> scores;
+    for (const double a : skew_angles()) {
+        const double t = std::tan(a * M_PI / 180.0);
+        std::fill(projected.begin(), projected.end(), 0);
+        for (int x = 0; x < columns; ++x) {
+            const InkCell* i = by_column.data() + first[size_t(x)];
+            const InkCell* const end = by_column.data() + first[size_t(x) + 1];
+            if (i == end)
+                continue;
+            const double shift = x * t;
+            if (std::abs(shift - std::floor(shift) - 0.5) > kHair) {
+                int64_t* const row = projected.data() + span + round_half_away(shift);
+                for (; i != end; ++i)
+                    row[i->y] += i->n;
+            } else {
+                for (; i != end; ++i)
+                    projected[size_t(span + int(round_half_away(i->y + i->x * t)))] += i->n;
+            }
+        }
+        double score = 0.0;
+        for (int64_t r : projected)
+            score += double(r) * double(r);
+        scores.push_back(score);
+    }
+    return scores;
 }
 
 // A page scanned or photographed at a slant of several degrees is levelled before it is read:

@@ -49,6 +49,26 @@ bool invert_dark_ground(PagePixels& p);
 // The page's skew in degrees (its lines rising to the right positive), 0 when it cannot tell.
 double page_skew_degrees(const PagePixels& p);
 
+// The skew's ink map: the page in cells of dpi / 75 pixels square (`columns` x `rows` of them,
+// the last ones cut by the page's edge), each the count of its pixels of ink, row after row. Ink
+// is black on a bilevel page; on a grey one darker by over 50 levels than the paper around, the
+// lightest pixel of the cell and the eight cells beside it.
+std::vector<int> skew_ink_map(const PagePixels& p, int& columns, int& rows);
+
+// A cell of the skew's ink map (column x, row y) holding n pixels of ink.
+struct InkCell {
+    int x, y, n;
+};
+// The skew's angles, from -15 degrees in steps of a fifth of a degree up to 15, each the sum of
+// the steps before it.
+constexpr double kMostSkewDegrees = 15.0, kSkewStepDegrees = 0.2;
+std::vector<double> skew_angles();
+// The score of each angle for the ink cells of a map `columns` x `rows` (in the angles' order):
+// the sum of the squares of the ink of each row of cells, the cells projected along the angle
+// onto the rows (row y + x tan(angle), rounded half away from zero). A cell outside the map is
+// refused (KitError).
+std::vector<double> skew_scores(const std::vector<InkCell>& ink, int columns, int rows);
+
 // std::lround of a value under 2^52 in magnitude (halves away from zero), without the library
 // call: the value less its truncation is exact there, and says which way it rounds.
 inline long round_half_away(double v)

@@ -1,4 +1,5 @@
 #include "image/page_preparation.h"
+#include "base/basic_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -346,4 +347,181 @@ TEST(PagePreparation, RoundHalfAwayAsTheLibrary)
     }
     for (double v : values)
         EXPECT_EQ(round_half_away(v), std::lround(v)) << std::hexfloat << v;
+}
+
+namespace {
+
+// The skew's scores as the sweep first computed them: every cell rounded as it stands.
+std::vector<double> plain_skew_scores(const std::vector<InkCell>& ink, int columns, int rows)
+{
+    const int span = columns + rows + 2;
+    std::vector<int64_t> projected(size_t(2 * span));
+    std::vector<double> scores;
+    for (double a = -kMostSkewDegrees; a <= kMostSkewDegrees + 1e-9; a += kSkewStepDegrees) {
+        const double t = std::tan(a * M_PI / 180.0);
+        std::fill(projected.begin(), projected.end(), 0);
+        for (const InkCell& i : ink)
+            projected[size_t(span + int(round_half_away(i.y + i.x * t)))] += i.n;
+        double score = 0.0;
+        for (int64_t r : projected)
+            score += double(r) * double(r);
+        scores.push_back(score);
+    }
+    return scores;
+}
+
+// Cells of ink in a map `columns` x `rows`, each cell inked with chance `share` (1 to 4 pixels
+// of it), in the map's rows order, as the page's ink map lists them.
+std::vector<InkCell> random_ink(int columns, int rows, double share, unsigned seed)
+{
+    uint64_t state = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(state >> 33);
+    };
+    std::vector<InkCell> ink;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            if (next() % 100000 < uint32_t(share * 100000))
+                ink.push_back({x, y, 1 + int(next() % 4)});
+    return ink;
+}
+
+} // namespace
+
+TEST(PagePreparation, SkewScoresAreThoseOfEveryCellRoundedAlone)
+{
+    struct Case {
+        const char* what;
+        int columns, rows;
+        std::vector<InkCell> ink;
+    };
+    std::vector<Case> cases = {
+        {"scattered dots", 300, 400, random_ink(300, 400, 0.05, 1)},
+        {"a wide map", 1500, 60, random_ink(1500, 60, 0.2, 2)},
+        {"a tall map", 40, 2000, random_ink(40, 2000, 0.3, 3)},
+        {"dense ink", 200, 200, random_ink(200, 200, 0.9, 4)},
+        {"one column", 1, 500, random_ink(1, 500, 0.5, 5)},
+        {"no ink", 50, 50, {}},
+    };
+    // Lines of ink rising three degrees, as a page's lines are.
+    Case lines{"skewed lines", 600, 500, {}};
+    for (int y0 = 20; y0 < 480; y0 += 12)
+        for (int x = 0; x < 600; ++x) {
+            const int y = y0 - int(std::lround(x * std::tan(3.0 * M_PI / 180.0)));
+            if (y >= 0 && y < 500 && x % 7 < 5)
+                lines.ink.push_back({x, y, 3});
+        }
+    std::sort(lines.ink.begin(), lines.ink.end(), [](const InkCell& a, const InkCell& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    cases.push_back(lines);
+    // For every angle a column whose shift lies within a millionth of a half: its cells are
+    // rounded one by one.
+    Case halves{"shifts next to a half", 0, 30, {}};
+    for (const double a : skew_angles()) {
+        const double t = std::tan(a * M_PI / 180.0);
+        for (int x = 1; x < 200000; ++x) {
+            const double shift = x * t;
+            if (std::abs(shift - std::floor(shift) - 0.5) < 1e-6) {
+                for (int y = 0; y < 30; y += 3)
+                    halves.ink.push_back({x, y, 1 + y % 4});
+                halves.columns = std::max(halves.columns, x + 1);
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(halves.ink.empty());
+    cases.push_back(halves);
+    for (const Case& c : cases) {
+        const std::vector<double> expected = plain_skew_scores(c.ink, c.columns, c.rows);
+        const std::vector<double> scores = skew_scores(c.ink, c.columns, c.rows);
+        ASSERT_EQ(scores.size(), expected.size()) << c.what;
+        ASSERT_EQ(scores.size(), skew_angles().size()) << c.what;
+        for (size_t i = 0; i < scores.size(); ++i)
+            EXPECT_EQ(scores[i], expected[i]) << c.what << " at " << skew_angles()[i] << " degrees";
+    }
+}
+
+TEST(PagePreparation, SkewScoresRefuseCellsOutsideTheMap)
+{
+    const std::vector<InkCell> outside[] = {{{-1, 0, 1}}, {{10, 0, 1}}, {{0, -1, 1}}, {{0, 20, 1}}};
+    for (const std::vector<InkCell>& ink : outside)
+        EXPECT_THROW(skew_scores(ink, 10, 20), KitError) << ink[0].x << "," << ink[0].y;
+    EXPECT_THROW(skew_scores({}, -1, 5), KitError);
+}
+
+namespace {
+
+// The skew's ink map a pixel at a time: each pixel's cell found by division, the paper of a
+// cell the lightest pixel of the cells around it that the map holds.
+std::vector<int> plain_ink_map(const PagePixels& p, int& cw, int& ch)
+{
+    const int k = std::max(1, p.dpi / 75), w = p.width, h = p.height;
+    cw = (w + k - 1) / k, ch = (h + k - 1) / k;
+    std::vector<int> cells(size_t(cw) * size_t(ch), 0);
+    const auto cell = [&](int x, int y) { return size_t(y / k) * size_t(cw) + size_t(x / k); };
+    if (p.bilevel) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                cells[cell(x, y)] += black_at(p.pixels, p.bytes_per_row, x, y);
+        return cells;
+    }
+    std::vector<int> lightest(cells.size(), 0), paper(cells.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            lightest[cell(x, y)] = std::max(lightest[cell(x, y)], int(p.pixels[size_t(y) * size_t(w) + size_t(x)]));
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < cw && y + dy < ch)
+                        paper[size_t(y) * size_t(cw) + size_t(x)] = std::max(
+                            paper[size_t(y) * size_t(cw) + size_t(x)], lightest[size_t(y + dy) * size_t(cw) + size_t(x + dx)]);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            cells[cell(x, y)] += p.pixels[size_t(y) * size_t(w) + size_t(x)] + 50 < paper[cell(x, y)];
+    return cells;
+}
+
+} // namespace
+
+TEST(PagePreparation, SkewInkMapIsThatOfEveryPixelAlone)
+{
+    struct Case {
+        const char* what;
+        int width, height, dpi;
+        int paper, ink; // grey levels of the page's paper and of its bars
+    };
+    const Case cases[] = {
+        {"72 dpi: a pixel a cell", 301, 203, 72, 255, 20},
+        {"150 dpi", 457, 311, 150, 240, 30},
+        {"225 dpi: three pixels a cell, the last ones cut", 604, 407, 225, 250, 60},
+        {"300 dpi", 905, 601, 300, 255, 0},
+        {"600 dpi", 1203, 803, 600, 230, 100},
+        {"faint ink: just over the contrast", 401, 301, 200, 200, 140},
+        {"paper darker than the contrast: no ink", 333, 222, 150, 45, 0},
+        {"one pixel", 1, 1, 300, 255, 0},
+        {"one row", 517, 1, 300, 255, 0},
+    };
+    uint32_t seed = 11;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+    for (const Case& c : cases) {
+        PagePixels p = lined_page(c.width, c.height, c.dpi);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                uint8_t& g = p.pixels[size_t(y) * size_t(c.width) + size_t(x)];
+                const int base = g == 255 ? c.paper : c.ink, shadow = 60 * x / c.width;
+                g = uint8_t(std::clamp(base - shadow + next() % 32 - 16, 0, 255));
+            }
+        for (const bool bilevel : {false, true}) {
+            const PagePixels page = bilevel ? bilevel_of(p) : p;
+            int cw = -1, ch = -1, plain_cw = -2, plain_ch = -2;
+            const std::vector<int> map = skew_ink_map(page, cw, ch);
+            const std::vector<int> expected = plain_ink_map(page, plain_cw, plain_ch);
+            EXPECT_EQ(cw, plain_cw) << c.what << (bilevel ? " (bilevel)" : "");
+            EXPECT_EQ(ch, plain_ch) << c.what << (bilevel ? " (bilevel)" : "");
+            EXPECT_EQ(map, expected) << c.what << (bilevel ? " (bilevel)" : "");
+        }
+    }
 }
