@@ -172,6 +172,52 @@ bool invert_dark_ground(PagePixels& p)
     return true;
 }
 
+// The paper of each cell of k x k pixels of a grey page (cw x ch cells): the lightest pixel of the
+// cells around it.
+static std::vector<uint8_t> paper_of_cells(const PagePixels& p, int k, int cw, int ch)
+{
+    const int w = p.width, h = p.height;
+    // A row of cells is taken k rows of pixels at once: each column of pixels first (a pass along
+    // the rows that needs no cell), then each cell's k columns.
+    std::vector<uint8_t> lightest(size_t(cw) * size_t(ch), 0), paper(size_t(cw) * size_t(ch), 0);
+    std::vector<uint8_t> column(size_t(cw) * size_t(k), 0); // the row's pixels, then cells' padding
+    const auto cell_rows = [&](int cy) { return std::min(h, (cy + 1) * k) - cy * k; };
+    for (int cy = 0; cy < ch; ++cy) {
+        std::fill(column.begin(), column.end(), 0);
+        for (int y = cy * k, end = y + cell_rows(cy); y < end; ++y) {
+            const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                column[size_t(x)] = std::max(column[size_t(x)], g[x]);
+        }
+        uint8_t* row = lightest.data() + size_t(cy) * size_t(cw);
+        for (int c = 0; c < cw; ++c) {
+            const uint8_t* q = column.data() + size_t(c) * size_t(k);
+            uint8_t l = 0;
+            for (int j = 0; j < k; ++j) // past the row's last pixel the padding's 0 changes no maximum
+                l = std::max(l, q[j]);
+            row[c] = l;
+        }
+    }
+    // The lightest of the cells around: across the row, then down (a maximum over the
+    // neighbours the map holds).
+    std::vector<uint8_t> across(size_t(cw) * size_t(ch), 0);
+    for (int y = 0; y < ch; ++y) {
+        const uint8_t* l = lightest.data() + size_t(y) * size_t(cw);
+        uint8_t* a = across.data() + size_t(y) * size_t(cw);
+        for (int x = 0; x < cw; ++x)
+            a[x] = std::max({l[std::max(0, x - 1)], l[x], l[std::min(cw - 1, x + 1)]});
+    }
+    for (int y = 0; y < ch; ++y) {
+        const uint8_t* above = across.data() + size_t(std::max(0, y - 1)) * size_t(cw);
+        const uint8_t* at = across.data() + size_t(y) * size_t(cw);
+        const uint8_t* below = across.data() + size_t(std::min(ch - 1, y + 1)) * size_t(cw);
+        uint8_t* m = paper.data() + size_t(y) * size_t(cw);
+        for (int x = 0; x < cw; ++x)
+            m[x] = std::max({above[x], at[x], below[x]});
+    }
+    return paper;
+}
+
 std::vector<int> skew_ink_map(const PagePixels& p, int& cw, int& ch)
 {
     constexpr int kInkContrast = 50; // grey levels under the paper around
@@ -193,45 +239,8 @@ std::vector<int> skew_ink_map(const PagePixels& p, int& cw, int& ch)
             });
         }
     } else {
-        // The paper of each cell: the lightest pixel of the cells around it. A row of cells is
-        // taken k rows of pixels at once: each column of pixels first (a pass along the rows
-        // that needs no cell), then each cell's k columns.
-        std::vector<uint8_t> lightest(size_t(cw) * size_t(ch), 0), paper(size_t(cw) * size_t(ch), 0);
-        std::vector<uint8_t> column(size_t(cw) * size_t(k), 0); // the row's pixels, then cells' padding
+        const std::vector<uint8_t> paper = paper_of_cells(p, k, cw, ch);
         const auto cell_rows = [&](int cy) { return std::min(h, (cy + 1) * k) - cy * k; };
-        for (int cy = 0; cy < ch; ++cy) {
-            std::fill(column.begin(), column.end(), 0);
-            for (int y = cy * k, end = y + cell_rows(cy); y < end; ++y) {
-                const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
-                for (int x = 0; x < w; ++x)
-                    column[size_t(x)] = std::max(column[size_t(x)], g[x]);
-            }
-            uint8_t* row = lightest.data() + size_t(cy) * size_t(cw);
-            for (int c = 0; c < cw; ++c) {
-                const uint8_t* q = column.data() + size_t(c) * size_t(k);
-                uint8_t l = 0;
-                for (int j = 0; j < k; ++j) // past the row's last pixel the padding's 0 changes no maximum
-                    l = std::max(l, q[j]);
-                row[c] = l;
-            }
-        }
-        // The lightest of the cells around: across the row, then down (a maximum over the
-        // neighbours the map holds).
-        std::vector<uint8_t> across(size_t(cw) * size_t(ch), 0);
-        for (int y = 0; y < ch; ++y) {
-            const uint8_t* l = lightest.data() + size_t(y) * size_t(cw);
-            uint8_t* a = across.data() + size_t(y) * size_t(cw);
-            for (int x = 0; x < cw; ++x)
-                a[x] = std::max({l[std::max(0, x - 1)], l[x], l[std::min(cw - 1, x + 1)]});
-        }
-        for (int y = 0; y < ch; ++y) {
-            const uint8_t* above = across.data() + size_t(std::max(0, y - 1)) * size_t(cw);
-            const uint8_t* at = across.data() + size_t(y) * size_t(cw);
-            const uint8_t* below = across.data() + size_t(std::min(ch - 1, y + 1)) * size_t(cw);
-            uint8_t* m = paper.data() + size_t(y) * size_t(cw);
-            for (int x = 0; x < cw; ++x)
-                m[x] = std::max({above[x], at[x], below[x]});
-        }
         // Ink is darker than the paper under it by more than the contrast: g + contrast < paper,
         // that is g < paper - contrast, never where the paper is no lighter than the contrast.
         // The bounds a pixel is held to are laid along the row once a row of cells; each column
@@ -426,25 +435,9 @@ bool even_out_light(PagePixels& p)
     // so that a window of half an inch holds paper beside the largest letters of running text.
     const int k = std::max(8, (p.dpi > 0 ? p.dpi : 300) / 6);
     const int w = p.width, h = p.height, cw = (w + k - 1) / k, ch = (h + k - 1) / k;
-    std::vector<uint8_t> lightest(size_t(cw) * size_t(ch), 0), paper(lightest.size(), 0);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);
-        uint8_t* row = lightest.data() + size_t(y / k) * size_t(cw);
-        for (int x = 0; x < w; ++x)
-            row[x / k] = std::max(row[x / k], g[x]);
-    }
-    uint8_t darkest = 255, brightest = 0;
-    for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) {
-            uint8_t m = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if (x + dx >= 0 && y + dy >= 0 && x + dx < cw && y + dy < ch)
-                        m = std::max(m, lightest[size_t(y + dy) * size_t(cw) + size_t(x + dx)]);
-            paper[size_t(y) * size_t(cw) + size_t(x)] = m;
-            darkest = std::min(darkest, m), brightest = std::max(brightest, m);
-        }
-    if (brightest - darkest < kLeastSpread)
+    const std::vector<uint8_t> paper = paper_of_cells(p, k, cw, ch);
+    const auto [darkest, brightest] = std::minmax_element(paper.begin(), paper.end());
+    if (*brightest - *darkest < kLeastSpread)
         return false;
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x) {
