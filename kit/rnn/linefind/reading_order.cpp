@@ -320,8 +320,8 @@ void join_column_openings(std::vector<Block>& blocks, const std::vector<LineBox>
 // A block's lines column by column. A column right of a gutter starts its lines at one margin:
 // two lines one above the other begin within half a line height, twice at least. The pieces of
 // lines that the line finder cut at wide word spaces begin wherever the space fell; they stay rows.
-void append_in_order(Block& b, const std::vector<LineBox>& lines, double h, const Columns& columns,
-                     std::vector<size_t>& order)
+void append_in_order(Block& b, const std::vector<LineBox>& lines, const std::vector<size_t>& band_of, double h,
+                     const Columns& columns, std::vector<size_t>& order)
 {
     std::vector<Gap> g = b.columns ? columns.of(b.members) : std::vector<Gap>{};
     auto column = [&](size_t i) {
@@ -345,9 +345,11 @@ void append_in_order(Block& b, const std::vector<LineBox>& lines, double h, cons
             break;
         }
     }
-    // Within a block or a column the lines keep the order they came in (the line finder's own,
-    // top to bottom, side-by-side lines left to right).
-    std::sort(b.members.begin(), b.members.end());
+    // Within a block or a column the lines go band by band, and within a band keep the order they
+    // came in (the line finder's own: side-by-side lines left to right). The lines the line finder
+    // found on the paper of cells and boxes come after all its others: they take their band's place.
+    std::sort(b.members.begin(), b.members.end(),
+              [&](size_t x, size_t y) { return band_of[x] != band_of[y] ? band_of[x] < band_of[y] : x < y; });
     std::stable_sort(b.members.begin(), b.members.end(), [&](size_t x, size_t y) { return column(x) < column(y); });
     order.insert(order.end(), b.members.begin(), b.members.end());
 }
@@ -361,11 +363,16 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& given)
     const std::vector<LineBox> lines = set_straight(given);
     const double h = median_height(lines);
     const Columns columns(lines, h);
-    std::vector<Block> blocks = blocks_of(bands_of(lines, h), columns);
+    const std::vector<std::vector<size_t>> bands = bands_of(lines, h);
+    std::vector<size_t> band_of(lines.size());
+    for (size_t k = 0; k < bands.size(); ++k)
+        for (size_t i : bands[k])
+            band_of[i] = k;
+    std::vector<Block> blocks = blocks_of(bands, columns);
     join_column_openings(blocks, lines, h, columns);
     std::vector<size_t> order;
     for (Block& b : blocks)
-        append_in_order(b, lines, h, columns, order);
+        append_in_order(b, lines, band_of, h, columns, order);
     return order;
 }
 

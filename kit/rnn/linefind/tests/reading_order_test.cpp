@@ -65,6 +65,11 @@ TEST(ReadingOrder, ColumnsBlocksAndRows)
          {{100, 100, 290, 120}, {330, 100, 860, 120}, {100, 128, 250, 148}, {330, 128, 860, 148},
           {100, 156, 270, 176}, {330, 156, 860, 176}},
          {0, 1, 2, 3, 4, 5}},
+        // the line finder hands the lines it found on a cell's or a box's paper over last
+        {"a line found on a box's paper", {full(0), full(2), full(3), full(1)}, {0, 3, 1, 2}},
+        {"lines found on cells' paper, beside the columns",
+         {left(0), right(0), left(1), right(1), left(3), right(3), left(2), right(2)},
+         {0, 2, 6, 4, 1, 3, 7, 5}},
         {"no line", {}, {}},
     };
     for (const Case& c : cases)
