@@ -3561,7 +3561,10 @@ bool accept_rereading(const AcceptanceInput& in)
     // does with more known words.
     // A tie whose only change doubles a letter the classic weights were sure of ("späärrnyckel"
     // for "spärrnyckel"): the reader's steps read a wide letter twice, the lexicon knows neither.
-    if (!doubted && recurrentUnknown == classicUnknown && doubles_a_letter(in.classic, in.recurrent))
+    // Nor one that reads such a doubled letter once ("ale" for "alle"): the steps over two narrow
+    // letters set close emit one, and the lexicon knows both words as often as neither.
+    if (!doubted && recurrentUnknown == classicUnknown
+        && (doubles_a_letter(in.classic, in.recurrent) || doubles_a_letter(in.recurrent, in.classic)))
         return false;
     // Nor may one whose only change reads letters as marks ("Maakt he!" for "Maakt het"): the
     // lexicon knows the words without their marks as well, and the classic shapes were sure of

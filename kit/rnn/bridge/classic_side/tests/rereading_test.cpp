@@ -255,6 +255,11 @@ TEST(RereadingRules, Acceptance)
          "a classic word in doubt: the tie's floors decide"},
         {u"en spirrnyckel f\u00f6r", u"en sp\u00e4rrnyckel f\u00f6r", 4, 0.96, 0.77, 1, {2, 3}, {2, 3}, true,
          "another letter, not one read twice"},
+        // And one whose only change reads a doubled letter once, both words known.
+        {u"alle aangekoppelde", u"ale aangekoppelde", 0, 0.98, 0.88, 1, {2, 2}, {2, 2}, false,
+         "a confident classic doubled letter read once"},
+        {u"alle aangekoppelde", u"ale aangekoppelde", 60, 0.98, 0.88, 1, {2, 2}, {2, 2}, true,
+         "a doubled letter in doubt: the tie's floors decide"},
         // A tie whose only change reads a letter as a mark.
         {u"Maakt het", u"Maakt he!", 2, 0.96, 0.76, 1, {2, 2}, {2, 2}, false,
          "a confident classic letter read as a mark"},
