@@ -3446,6 +3446,35 @@ int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic
     });
 }
 
+int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr std::u16string_view OPENING = u"([{", CLOSING = u")]}";
+    static_assert(OPENING.size() == CLOSING.size());
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        if (read.size() != word.size())
+            return std::optional<std::u16string>();
+        // A bracket between two letters with its partner in the word is one ("file(s)").
+        const auto lone_bracket = [&](size_t k) {
+            const size_t open = OPENING.find(read[k]), close = CLOSING.find(read[k]);
+            if (open != std::u16string_view::npos)
+                return read.find(CLOSING[open], k + 1) == std::u16string::npos;
+            if (close != std::u16string_view::npos)
+                return read.rfind(OPENING[close], k) == std::u16string::npos;
+            return false;
+        };
+        bool any = false;
+        for (size_t k = 0; k < read.size(); ++k) {
+            if (read[k] == word[k])
+                continue;
+            const bool inside = k > 0 && k + 1 < read.size() && is_letter(read[k - 1]) && is_letter(read[k + 1]);
+            if (!inside || !lone_bracket(k) || !is_letter(word[k]))
+                return std::optional<std::u16string>();
+            any = true;
+        }
+        return any ? std::optional(word) : std::nullopt;
+    });
+}
+
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
 {
     return common::holds_letters_of_other_alphabets(text, languages)
@@ -4409,6 +4438,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
+    keep_classic_letters_read_as_brackets(reading, s.classic);
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {

@@ -781,6 +781,11 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
 // takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
+// A letter inside a word the reader read as a bracket with no partner in the word
+// ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
+// letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
+// reader; the classic shapes read its stem. Returns how many words were kept.
+int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 

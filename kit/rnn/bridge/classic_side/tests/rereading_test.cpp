@@ -2308,6 +2308,28 @@ TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuo
     }
 }
 
+TEST(RereadingRules, ALetterTheReaderReadAsALoneBracketInsideAWordIsTheClassicLetter)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"opmaak]etters mag", u"opmaakletters mag", u"opmaakletters mag" },
+        { u"a fi[e here", u"a file here", u"a file here" },
+        { u"ca)l it", u"call it", u"call it" },
+        { u"the file(s) are", u"the filels) are", u"the file(s) are" }, // a pair: a bracket
+        { u"unlink() call", u"unlinkl) call", u"unlink() call" },       // not between letters
+        { u"opmaak]etters", u"opmaak1etters", u"opmaak]etters" },      // the classic read no letter
+        { u"opmaak]ettars", u"opmaakletters", u"opmaak]ettars" },      // another change besides
+        { u"opmaak:etters", u"opmaakletters", u"opmaak:etters" },      // a colon is no bracket
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_letters_read_as_brackets(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
 {
     ASSERT_NE(english(), nullptr);
