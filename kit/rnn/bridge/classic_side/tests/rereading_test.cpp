@@ -2330,6 +2330,29 @@ TEST(RereadingRules, ALetterTheReaderReadAsALoneBracketInsideAWordIsTheClassicLe
     }
 }
 
+TEST(RereadingRules, TheClassicLettersOfAWordTheReaderSetApartAreTakenWhereTheLexiconKnowsThem)
+{
+    const std::set<std::u16string> words = {u"of", u"verplaatst", u"verplaatsen", u"dat", u"naar"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"of vepiaatst naar", u"ofverplaatst naar", u"of verplaatst naar" },  // a letter put in, one changed
+        { u"vepiaatst, of", u"verplaatst,of", u"verplaatst, of" },              // the space's other side
+        { u"of verplaatsen naar", u"ofverplaatst naar", u"of verplaatsen naar" }, // the reader's word known
+        { u"of vxxxaatst naar", u"ofverplaatst naar", u"of vxxxaatst naar" },   // more than two changes
+        { u"of vepiaatsx naar", u"ofverplaatsx naar", u"of vepiaatsx naar" },   // classic letters no word
+        { u"x dxt", u"xdat", u"x dxt" },                                         // too few letters
+        { u"of vepiaatst naar", u"of vepiaatst naar", u"of vepiaatst naar" },   // the classic space too
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        take_classic_letters_beside_reader_spaces(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
 {
     ASSERT_NE(english(), nullptr);
