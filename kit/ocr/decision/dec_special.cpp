@@ -824,7 +824,17 @@ int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset)
                 others = true;
         }
         const bool twinsFit = twins > 0 && capitals >= MIN_CAPITALS_FOR_TWINS && twins * CAPITALS_PER_TWIN <= capitals;
-        if (others || (twins > 0 && !twinsFit) || (strokes == 0 && twins == 0) || capitals < MIN_CAPITALS)
+        if (others) {
+            // A word of capitals with small letters after it (PRÄFlXaa): an l with two capitals
+            // before it and one after is their I. One capital before is a word's own (NaAlO2).
+            const auto sure_capital = [&](size_t j) { return capital(j) && text[j] != DEC_STROKE; };
+            for (size_t k = start + MIN_CAPITALS; k + 1 < end; ++k)
+                if (text[k] == u'l' && sure_capital(k - 2) && sure_capital(k - 1) && sure_capital(k + 1)
+                    && permitted(charset, u'I'))
+                    text[k] = u'I';
+            return 0;
+        }
+        if ((twins > 0 && !twinsFit) || (strokes == 0 && twins == 0) || capitals < MIN_CAPITALS)
             return 0;
         std::vector<std::pair<size_t, char16_t>> at;
         for (size_t k = start; k < end; ++k)

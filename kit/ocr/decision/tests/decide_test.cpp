@@ -264,7 +264,7 @@ int weight_of(const std::vector<DecReading>& readings, const std::u16string& tex
 
 TEST(ShapeReadings, ABlobReadAsATouchingPairsShapeAlsoReadsItsLettersForTheLexicon)
 {
-    Lexicon words({"dit", "uit", "vernietigd", "modem", "modern", "Stuurt", "stuit"});
+    Lexicon words({"dit", "uit", "vernietigd", "modem", "modern", "Stuurt", "stuit", "inlognaam", "maestro"});
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     const auto touching = [](std::vector<DecReading> r) { return vek_dec_touching_pairs(std::move(r), nullptr); };
@@ -280,6 +280,9 @@ TEST(ShapeReadings, ABlobReadAsATouchingPairsShapeAlsoReadsItsLettersForTheLexic
         // An r touching its n, read m alone or inside a blob of three letters.
         {"rn read m", with(plain(u"vexietigd"), 2, touching({{u"m", 10}})), u"vernietigd"},
         {"rn inside a blob", with(plain(u"vextigd"), 2, touching({{u"mie", 10}})), u"vernietigd"},
+        // Two a's, or an a and an e, touching at the a's back, read as the ligature æ.
+        {"aa read ae ligature", with(plain(u"inlognxm"), 6, touching({{u"\u00e6", 10}})), u"inlognaam"},
+        {"ae read ae ligature", with(plain(u"mxstro"), 1, touching({{u"\u00e6", 10}})), u"maestro"},
         // A word as read stays: the letters cost more than the reading.
         {"known as read", with(plain(u"modex"), 4, touching({{u"m", 10}})), u"modem"},
         {"known with rt", with(plain(u"Stuux"), 4, touching({{u"rt", 10}})), u"Stuurt"},

@@ -306,6 +306,10 @@ TEST(SpecialShapes, ASmallLAmongCapitalsIsTheCapitalI)
         {u"Pl", u"Pl"},                     // one capital is no word of capitals
         {u"Hello", u"Hello"},               // small letters other than l
         {u"GmbHl", u"GmbHl"},
+        // Small letters after capitals: an l between capitals, two of them before it.
+        {u"PR\u00c4FlXaa,", u"PR\u00c4FIXaa,"},
+        {u"NaAlO2", u"NaAlO2"},             // one capital before: a word's own l
+        {u"HTMLlint", u"HTMLlint"},         // a small letter after it
         {u"lD", u"lD"},                     // one capital: left to the initial-l rule
         {u"TOTAL", u"TOTAL"},
         // Small letters of their capital's shape, and round digits and strokes between capitals.

@@ -3499,6 +3499,122 @@ int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic
     });
 }
 
+int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr std::u16string_view OPENING = u"([{", CLOSING = u")]}";
+    static_assert(OPENING.size() == CLOSING.size());
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        if (read.size() != word.size())
+            return std::optional<std::u16string>();
+        // A bracket between two letters with its partner in the word is one ("file(s)").
+        const auto lone_bracket = [&](size_t k) {
+            const size_t open = OPENING.find(read[k]), close = CLOSING.find(read[k]);
+            if (open != std::u16string_view::npos)
+                return read.find(CLOSING[open], k + 1) == std::u16string::npos;
+            if (close != std::u16string_view::npos)
+                return read.rfind(OPENING[close], k) == std::u16string::npos;
+            return false;
+        };
+        bool any = false;
+        for (size_t k = 0; k < read.size(); ++k) {
+            if (read[k] == word[k])
+                continue;
+            const bool inside = k > 0 && k + 1 < read.size() && is_letter(read[k - 1]) && is_letter(read[k + 1]);
+            if (!inside || !lone_bracket(k) || !is_letter(word[k]))
+                return std::optional<std::u16string>();
+            any = true;
+        }
+        return any ? std::optional(word) : std::nullopt;
+    });
+}
+
+namespace
+{
+// The least number of letters put in, taken out or changed that make `a` into `b`.
+size_t letter_changes(const std::u16string& a, const std::u16string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The word's letters made `text`, letter by letter where the two differ in length.
+void respell_word(RnnWord& w, const std::u16string& text)
+{
+    for (std::u16string now = text_of(w); now != text && !now.empty(); now = text_of(w)) {
+        size_t k = 0;
+        while (k < now.size() && k < text.size() && now[k] == text[k])
+            ++k;
+        if (now.size() < text.size())
+            insert_letter(w, k, text[k]);
+        else if (now.size() > text.size())
+            remove_letter(w, k);
+        else {
+            set_letters(w, text);
+            break;
+        }
+        if (text_of(w) == now)
+            break; // no room to put the letter in
+    }
+}
+} // namespace
+
+int take_classic_letters_beside_reader_spaces(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters, or more changes, and the classic letters are another word, not a misreading.
+    constexpr size_t MIN_LETTERS = 4, MAX_CHANGES = 2;
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    const auto core = [](const std::u16string& w) {
+        const auto [a, b] = span_between_marks(w);
+        return w.substr(a, b - a);
+    };
+    int changed = 0;
+    for (size_t i = 0; i + 1 < reading.words.size(); ++i) {
+        const std::u16string first = text_of(reading.words[i]), second = text_of(reading.words[i + 1]);
+        if (first.empty() || second.empty())
+            continue;
+        for (const std::u16string& c : classicWords) {
+            if (c.size() <= first.size() || c.size() <= second.size())
+                continue;
+            // The reader's space falls inside the classic word; one side of it the reader read as the
+            // classic engine did.
+            size_t target = 0;
+            std::u16string letters;
+            if (c.compare(0, first.size(), first) == 0)
+                target = i + 1, letters = c.substr(first.size());
+            else if (c.compare(c.size() - second.size(), second.size(), second) == 0)
+                target = i, letters = c.substr(0, c.size() - second.size());
+            else
+                continue;
+            const std::u16string read = text_of(reading.words[target]);
+            const std::u16string classicCore = core(letters), readCore = core(read);
+            const size_t changes = letter_changes(read, letters);
+            if (classicCore.size() < MIN_LETTERS || changes == 0 || changes > MAX_CHANGES
+                || !std::all_of(classicCore.begin(), classicCore.end(), is_letter) || known(readCore)
+                || !known(classicCore))
+                continue;
+            respell_word(reading.words[target], letters);
+            if (text_of(reading.words[target]) == letters)
+                ++changed;
+            break;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
 {
     return common::holds_letters_of_other_alphabets(text, languages)
@@ -3614,7 +3730,10 @@ bool accept_rereading(const AcceptanceInput& in)
     // does with more known words.
     // A tie whose only change doubles a letter the classic weights were sure of ("späärrnyckel"
     // for "spärrnyckel"): the reader's steps read a wide letter twice, the lexicon knows neither.
-    if (!doubted && recurrentUnknown == classicUnknown && doubles_a_letter(in.classic, in.recurrent))
+    // Nor one that reads such a doubled letter once ("ale" for "alle"): the steps over two narrow
+    // letters set close emit one, and the lexicon knows both words as often as neither.
+    if (!doubted && recurrentUnknown == classicUnknown
+        && (doubles_a_letter(in.classic, in.recurrent) || doubles_a_letter(in.recurrent, in.classic)))
         return false;
     // Nor may one whose only change reads letters as marks ("Maakt he!" for "Maakt het"): the
     // lexicon knows the words without their marks as well, and the classic shapes were sure of
@@ -4459,6 +4578,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
+    keep_classic_letters_read_as_brackets(reading, s.classic);
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {
@@ -4474,6 +4594,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // a period kept from them judges it again.
     if (image)
         settle_periods(reading, *image);
+    // The reader's spaces with the classic letters: judged as a respaced reading is, below.
+    bool respacedWithClassicLetters = false;
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
@@ -4482,6 +4604,11 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
+            if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)
+                respacedWithClassicLetters
+                    = respaces_into_known_words(s.classic, reading.text, in.classicLex,
+                          lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic)))
+                    && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
             settle_foreign_letters_by_lexicon(reading, in.languages, known);
             drop_ampersands_before_words(reading, s.classic, known);
         }
@@ -4509,7 +4636,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
     // a character. Mended back to the classic text, it has nothing to give.
     if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
-        || (same_text(s.classic, reading.text) && !respaced)
+        || (same_text(s.classic, reading.text) && !respaced && !respacedWithClassicLetters)
         || (!s.isLine && changes_only_context_marks(s.classic, reading.text, s.leftContext, s.rightContext)))
         return false;
     // After the judgement: the classic pairs its quotations so too, and a reading that differs from

@@ -783,6 +783,17 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
 // takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
+// A letter inside a word the reader read as a bracket with no partner in the word
+// ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
+// letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
+// reader; the classic shapes read its stem. Returns how many words were kept.
+int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16string& classic);
+// Two of the reader's words that the classic engine read as one word (a word space too narrow
+// for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
+// the reader's space are a word `known` and the reader's are none, a letter or two apart: the
+// reader's space and the classic letters ("of verplaatst"). Returns how many words changed.
+int take_classic_letters_beside_reader_spaces(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 

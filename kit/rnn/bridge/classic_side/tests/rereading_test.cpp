@@ -255,6 +255,11 @@ TEST(RereadingRules, Acceptance)
          "a classic word in doubt: the tie's floors decide"},
         {u"en spirrnyckel f\u00f6r", u"en sp\u00e4rrnyckel f\u00f6r", 4, 0.96, 0.77, 1, {2, 3}, {2, 3}, true,
          "another letter, not one read twice"},
+        // And one whose only change reads a doubled letter once, both words known.
+        {u"alle aangekoppelde", u"ale aangekoppelde", 0, 0.98, 0.88, 1, {2, 2}, {2, 2}, false,
+         "a confident classic doubled letter read once"},
+        {u"alle aangekoppelde", u"ale aangekoppelde", 60, 0.98, 0.88, 1, {2, 2}, {2, 2}, true,
+         "a doubled letter in doubt: the tie's floors decide"},
         // A tie whose only change reads a letter as a mark.
         {u"Maakt het", u"Maakt he!", 2, 0.96, 0.76, 1, {2, 2}, {2, 2}, false,
          "a confident classic letter read as a mark"},
@@ -2299,6 +2304,51 @@ TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuo
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         keep_classic_note_numbers(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
+TEST(RereadingRules, ALetterTheReaderReadAsALoneBracketInsideAWordIsTheClassicLetter)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"opmaak]etters mag", u"opmaakletters mag", u"opmaakletters mag" },
+        { u"a fi[e here", u"a file here", u"a file here" },
+        { u"ca)l it", u"call it", u"call it" },
+        { u"the file(s) are", u"the filels) are", u"the file(s) are" }, // a pair: a bracket
+        { u"unlink() call", u"unlinkl) call", u"unlink() call" },       // not between letters
+        { u"opmaak]etters", u"opmaak1etters", u"opmaak]etters" },      // the classic read no letter
+        { u"opmaak]ettars", u"opmaakletters", u"opmaak]ettars" },      // another change besides
+        { u"opmaak:etters", u"opmaakletters", u"opmaak:etters" },      // a colon is no bracket
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_letters_read_as_brackets(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
+TEST(RereadingRules, TheClassicLettersOfAWordTheReaderSetApartAreTakenWhereTheLexiconKnowsThem)
+{
+    const std::set<std::u16string> words = {u"of", u"verplaatst", u"verplaatsen", u"dat", u"naar"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"of vepiaatst naar", u"ofverplaatst naar", u"of verplaatst naar" },  // a letter put in, one changed
+        { u"vepiaatst, of", u"verplaatst,of", u"verplaatst, of" },              // the space's other side
+        { u"of verplaatsen naar", u"ofverplaatst naar", u"of verplaatsen naar" }, // the reader's word known
+        { u"of vxxxaatst naar", u"ofverplaatst naar", u"of vxxxaatst naar" },   // more than two changes
+        { u"of vepiaatsx naar", u"ofverplaatsx naar", u"of vepiaatsx naar" },   // classic letters no word
+        { u"x dxt", u"xdat", u"x dxt" },                                         // too few letters
+        { u"of vepiaatst naar", u"of vepiaatst naar", u"of vepiaatst naar" },   // the classic space too
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        take_classic_letters_beside_reader_spaces(r, c.classic, known);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
 }
