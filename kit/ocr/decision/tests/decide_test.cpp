@@ -1104,3 +1104,101 @@ TEST(DecideShape, ASlashTheShapesReadBestPaysNoTypography)
         EXPECT_EQ(other->wtypo, c.otherTypography) << c.name;
     }
 }
+
+namespace {
+// A bitmap of `rows` rows and `width` columns (32-pixel words, the first pixel in the high bit)
+// with a bar `thick` wide from column `foot` at the bottom row to column `head` at the top row,
+// and flat bars of the given length at the top left (a one's flag) and across the bottom (feet).
+std::vector<uint32_t> drawn_stroke(int rows, int width, int foot, int head, int thick, int flag = 0, int feet = 0)
+{
+    const int words = (width + 31) / 32;
+    std::vector<uint32_t> bits(size_t(rows) * size_t(words), 0);
+    const auto set = [&](int x, int y) {
+        if (x >= 0 && x < width && y >= 0 && y < rows)
+            bits[size_t(y) * size_t(words) + size_t(x / 32)] |= 0x80000000u >> (x % 32);
+    };
+    for (int y = 0; y < rows; ++y) {
+        const int left = head + (foot - head) * y / std::max(rows - 1, 1);
+        for (int x = left; x < left + thick; ++x)
+            set(x, y);
+    }
+    for (int y = 0; y < rows / 6; ++y)
+        for (int x = head - flag; x < head; ++x)
+            set(x, y + rows / 12);
+    for (int y = rows - 3; y < rows; ++y)
+        for (int x = foot - feet; x < foot + thick + feet; ++x)
+            set(x, y);
+    return bits;
+}
+} // namespace
+
+TEST(SlashLean, TheInkOfASlashLeansAndAOneOrAStrokeLetterStandsUpright)
+{
+    struct Case {
+        const char* name;
+        int rows, width, foot, head, thick, flag, feet;
+        int at_least, at_most; // the lean, in 1/256 of a column per row
+    };
+    const Case cases[] = {
+        {"a slash of a third", 30, 16, 1, 11, 4, 0, 0, 80, 95},
+        {"a steep slash of a quarter", 40, 16, 2, 12, 4, 0, 0, 58, 70},
+        {"a one with its flag and its foot", 30, 20, 8, 8, 4, 5, 5, -20, 20},
+        {"a capital I with serifs", 30, 20, 8, 8, 4, 0, 6, -8, 8},
+        {"an italic stroke of a sixth", 36, 16, 2, 8, 4, 0, 0, 38, 48},
+        {"a dash of three rows: too few to tell", 6, 20, 0, 10, 14, 0, 0, 0, 0},
+        {"no ink", 30, 16, -40, -40, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> bits = drawn_stroke(c.rows, c.width, c.foot, c.head, c.thick, c.flag, c.feet);
+        const int lean = vek_dec_ink_lean(bits.data(), c.rows, c.width);
+        EXPECT_GE(lean, c.at_least) << c.name;
+        EXPECT_LE(lean, c.at_most) << c.name;
+    }
+    EXPECT_EQ(vek_dec_ink_lean(nullptr, 30, 16), 0);
+}
+
+// The shapes tie a slash set as tall as the digits with the one and the stroke letters, and the
+// lexicon or the number rules then take the stroke (PIN for P/N). The ink's lean beyond its
+// line's upright letters tells the slash, in upright and in italic lines.
+TEST(SlashLean, AStrokeReadingOfABlobLeaningAsASlashBeyondItsLineIsDropped)
+{
+    Lexicon words({"PIN", "pin"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    const std::u16string stroke(1, char16_t(DEC_STROKE));
+    const std::vector<DecReading> tied = {{u"/", 0}, {stroke, 0}, {u"1", 0}, {u"i", 24}};
+    const std::vector<DecReading> strokeFirst = {{u"l", 0}, {u"/", 40}, {u"I", 10}};
+    struct Case {
+        const char* name;
+        Positions positions;
+        int lean;      // the middle blob's
+        int line_lean; // the line's upright letters'
+        bool known;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"a slash of an upright line", with(plain(u"P/N"), 1, tied), 82, 2, true, u"P/N"},
+        {"a slash of an italic line", with(plain(u"P/N"), 1, tied), 125, 50, true, u"P/N"},
+        {"a slash the shapes read behind the stroke", with(plain(u"P/N"), 1, strokeFirst), 80, 0, true, u"P/N"},
+        {"a date's slash among ones", with(plain(u"11/21"), 2, tied), 86, 0, true, u"11/21"},
+        {"an upright stroke stays the lexicon's", with(plain(u"P/N"), 1, tied), 3, 2, true, u"PIN"},
+        {"an italic stroke stays the lexicon's", with(plain(u"P/N"), 1, tied), 60, 50, true, u"PIN"},
+        {"a lean under a fifth beyond the line", with(plain(u"P/N"), 1, tied), 45, 0, true, u"PIN"},
+        {"no lean of the line measured", with(plain(u"P/N"), 1, tied), 82, 0, false, u"PIN"},
+        {"a leaning blob not read as a slash", with(plain(u"PIN"), 1, {{u"I", 0}, {u"l", 0}}), 90, 0, true, u"PIN"},
+    };
+    for (const Case& c : cases) {
+        Positions positions = c.positions;
+        std::vector<int> leans(positions.size(), 0);
+        leans[c.expected == u"11/21" ? 2 : 1] = c.lean;
+        DecWeights w;
+        w.lean_known = c.known, w.line_lean = c.line_lean;
+        vek_dec_slanted_slashes(positions, leans, w);
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(env.get(), positions, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0) << c.name;
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        std::u16string text = d.paths.front().text;
+        std::replace(text.begin(), text.end(), char16_t(DEC_STROKE), u'I');
+        EXPECT_EQ(narrow(text), narrow(c.expected)) << c.name;
+    }
+}
