@@ -1085,11 +1085,15 @@ void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, co
         const auto slash = std::find_if(readings.begin(), readings.end(), [](const DecReading& r) { return r.text == u"/"; });
         if (slash == readings.end() || std::none_of(readings.begin(), readings.end(), stroke))
             continue;
-        int best = slash->wocr;
+        // The slash takes the strokes' place, never one before another reading (a comma's).
+        int best = slash->wocr, other = NOT_FOUND + 1;
         for (const DecReading& r : readings)
             if (stroke(r))
                 best = std::min(best, r.wocr);
-        slash->wocr = best;
+            else if (r.text != u"/")
+                other = std::min(other, r.wocr);
+        if (other >= slash->wocr)
+            slash->wocr = best;
         readings.erase(std::remove_if(readings.begin(), readings.end(), stroke), readings.end());
     }
 }

@@ -218,7 +218,8 @@ bool vek_dec_line_lean(const LineList& lines, int l, const WordList& words, cons
 // only the slant of its ink tells it. A position read as the slash and as an upright stroke (the
 // stroke, 1, l, I, i, |, !, Greek and Cyrillic I) whose blob (its lean in `leans`) leans a fifth
 // of a column per row or more beyond the line's upright letters loses the stroke readings, the
-// slash taking the best weight of those it loses. Nothing changes without the line's lean.
+// slash taking the best weight of those it loses unless another reading (a comma's) is ahead of
+// it. Nothing changes without the line's lean.
 void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, const std::vector<int>& leans,
                              const DecWeights& weights);
 

@@ -1186,6 +1186,8 @@ TEST(SlashLean, AStrokeReadingOfABlobLeaningAsASlashBeyondItsLineIsDropped)
         {"a lean under a fifth beyond the line", with(plain(u"P/N"), 1, tied), 45, 0, true, u"PIN"},
         {"no lean of the line measured", with(plain(u"P/N"), 1, tied), 82, 0, false, u"PIN"},
         {"a leaning blob not read as a slash", with(plain(u"PIN"), 1, {{u"I", 0}, {u"l", 0}}), 90, 0, true, u"PIN"},
+        {"a comma read before the slash stays ahead", with(plain(u"P,N"), 1, {{u",", 5}, {u"/", 30}, {u"1", 0}}), 90, 0,
+         true, u"P,N"},
     };
     for (const Case& c : cases) {
         Positions positions = c.positions;
