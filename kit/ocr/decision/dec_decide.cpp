@@ -906,19 +906,23 @@ std::vector<DecReading> vek_dec_carried_twins(std::vector<DecReading> out, const
     return out;
 }
 
-int vek_dec_ink_lean(const uint32_t* bits, int height, int width)
+int vek_dec_ink_lean(const uint32_t* bits, int height, int width, bool firstRun)
 {
     constexpr int LEAN_UNIT = 256;
     if (!bits || height < 8 || width <= 0)
         return 0;
     const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
     double n = 0, sy = 0, sx = 0, syy = 0, sxy = 0;
     for (int y = height / 5; y < height - height / 5; ++y) {
         long sum = 0;
         int count = 0;
-        for (int x = 0; x < width; ++x)
-            if ((bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u)
+        for (int x = 0; x < width; ++x) {
+            if (ink(x, y))
                 sum += x, ++count;
+            else if (firstRun && count > 0)
+                break;
+        }
         if (count == 0)
             continue;
         const double middle = double(sum) / count;
@@ -931,7 +935,7 @@ int vek_dec_ink_lean(const uint32_t* bits, int height, int width)
     return int(std::lround(-LEAN_UNIT * (n * sxy - sy * sx) / det));
 }
 
-int vek_dec_blob_lean(stt_al* shapes, const sblob& b)
+int vek_dec_blob_lean(stt_al* shapes, const sblob& b, bool firstRun)
 {
     const auto bitmap = vek_stages().alprobmp;
     if (!shapes || !bitmap || b.shape < 0)
@@ -939,7 +943,7 @@ int vek_dec_blob_lean(stt_al* shapes, const sblob& b)
     uint16_t h = 0, w = 0;
     int status = 0;
     const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
-    return bits && status == 0 ? vek_dec_ink_lean(bits, h, w) : 0;
+    return bits && status == 0 ? vek_dec_ink_lean(bits, h, w, firstRun) : 0;
 }
 
 std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* shapes, const sblob& b, int margin,
@@ -1066,7 +1070,7 @@ bool vek_dec_line_lean(const LineList& lines, int l, const WordList& words, cons
     return true;
 }
 
-void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, const std::vector<int>& leans,
+void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, const std::vector<DecLean>& leans,
                              const DecWeights& weights)
 {
     // A fifth of a column per row, in the 1/256 of vek_dec_ink_lean: faces lean the slash by
@@ -1075,22 +1079,32 @@ void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, co
     constexpr std::u16string_view STROKES = u"1lIi|!\u0399\u0406\u04C0";
     if (!weights.lean_known || leans.size() != positions.size())
         return;
-    const auto stroke = [&](const DecReading& r) {
-        return r.text.size() == 1 && (r.text[0] == DEC_STROKE || STROKES.find(r.text[0]) != std::u16string_view::npos);
-    };
     for (size_t k = 0; k < positions.size(); ++k) {
         auto& readings = positions[k];
-        if (leans[k] - weights.line_lean < SLASH_LEAN)
+        const auto slash = std::find_if(readings.begin(), readings.end(), [](const DecReading& r) {
+            return !r.text.empty() && r.text[0] == u'/';
+        });
+        if (slash == readings.end())
             continue;
-        const auto slash = std::find_if(readings.begin(), readings.end(), [](const DecReading& r) { return r.text == u"/"; });
-        if (slash == readings.end() || std::none_of(readings.begin(), readings.end(), stroke))
+        // A slash touching the letter after it is read with it ("/N", "lN"): the strokes are
+        // the readings of the same letters after a stroke, and the slash's ink is each row's
+        // first run.
+        const std::u16string after = slash->text.substr(1);
+        const int lean = after.empty() ? leans[k].whole : leans[k].first_run;
+        if (lean - weights.line_lean < SLASH_LEAN)
+            continue;
+        const auto stroke = [&](const DecReading& r) {
+            return r.text.size() == after.size() + 1 && r.text.compare(1, std::u16string::npos, after) == 0
+                && (r.text[0] == DEC_STROKE || STROKES.find(r.text[0]) != std::u16string_view::npos);
+        };
+        if (std::none_of(readings.begin(), readings.end(), stroke))
             continue;
         // The slash takes the strokes' place, never one before another reading (a comma's).
         int best = slash->wocr, other = NOT_FOUND + 1;
         for (const DecReading& r : readings)
             if (stroke(r))
                 best = std::min(best, r.wocr);
-            else if (r.text != u"/")
+            else if (&r != &*slash)
                 other = std::min(other, r.wocr);
         if (other >= slash->wocr)
             slash->wocr = best;
@@ -1309,10 +1323,12 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         }
     }
     if (weights.lean_known) {
-        std::vector<int> leans(members.size(), 0);
+        std::vector<DecLean> leans(members.size());
         for (size_t k = 0; k < members.size(); ++k)
-            if (std::any_of(positions[k].begin(), positions[k].end(), [](const DecReading& r) { return r.text == u"/"; }))
-                leans[k] = vek_dec_blob_lean(shapes, blobs[members[k]]);
+            if (std::any_of(positions[k].begin(), positions[k].end(),
+                            [](const DecReading& r) { return !r.text.empty() && r.text[0] == u'/'; }))
+                leans[k] = DecLean{vek_dec_blob_lean(shapes, blobs[members[k]]),
+                                   vek_dec_blob_lean(shapes, blobs[members[k]], true)};
         vek_dec_slanted_slashes(positions, leans, weights);
     }
     // The boxes of two lines stand on two base lines: the pair is weighed without them.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -1155,6 +1156,20 @@ TEST(SlashLean, TheInkOfASlashLeansAndAOneOrAStrokeLetterStandsUpright)
         EXPECT_LE(lean, c.at_most) << c.name;
     }
     EXPECT_EQ(vek_dec_ink_lean(nullptr, 30, 16), 0);
+
+    // A slash touching the stem after it (the N of P/N in a blurred face): the whole ink leans
+    // little, each row's first run as the slash does; a stroke touching it stands upright.
+    const auto touching = [](int head, int foot) {
+        std::vector<uint32_t> bits = drawn_stroke(30, 24, foot, head, 4);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 14; x < 18; ++x)
+                bits[size_t(y)] |= 0x80000000u >> x;
+        return bits;
+    };
+    const std::vector<uint32_t> slashN = touching(11, 1), strokeN = touching(6, 6);
+    EXPECT_LT(vek_dec_ink_lean(slashN.data(), 30, 24), 60);
+    EXPECT_GE(vek_dec_ink_lean(slashN.data(), 30, 24, true), 80);
+    EXPECT_LE(std::abs(vek_dec_ink_lean(strokeN.data(), 30, 24, true)), 8);
 }
 
 // The shapes tie a slash set as tall as the digits with the one and the stroke letters, and the
@@ -1168,6 +1183,7 @@ TEST(SlashLean, AStrokeReadingOfABlobLeaningAsASlashBeyondItsLineIsDropped)
     const std::u16string stroke(1, char16_t(DEC_STROKE));
     const std::vector<DecReading> tied = {{u"/", 0}, {stroke, 0}, {u"1", 0}, {u"i", 24}};
     const std::vector<DecReading> strokeFirst = {{u"l", 0}, {u"/", 40}, {u"I", 10}};
+    const std::vector<DecReading> touching = {{u"/N", 1}, {stroke + u"N", 1}, {u"1N", 2}, {u"iN", 98}};
     struct Case {
         const char* name;
         Positions positions;
@@ -1175,6 +1191,7 @@ TEST(SlashLean, AStrokeReadingOfABlobLeaningAsASlashBeyondItsLineIsDropped)
         int line_lean; // the line's upright letters'
         bool known;
         std::u16string expected;
+        int first_run = 0; // the middle blob's rows' first runs' lean
     };
     const Case cases[] = {
         {"a slash of an upright line", with(plain(u"P/N"), 1, tied), 82, 2, true, u"P/N"},
@@ -1188,11 +1205,15 @@ TEST(SlashLean, AStrokeReadingOfABlobLeaningAsASlashBeyondItsLineIsDropped)
         {"a leaning blob not read as a slash", with(plain(u"PIN"), 1, {{u"I", 0}, {u"l", 0}}), 90, 0, true, u"PIN"},
         {"a comma read before the slash stays ahead", with(plain(u"P,N"), 1, {{u",", 5}, {u"/", 30}, {u"1", 0}}), 90, 0,
          true, u"P,N"},
+        // A slash touching the N: the first runs of its rows lean, the whole blob does not.
+        {"a slash touching its N", {{{u"P", 10}}, touching}, -40, 0, true, u"P/N", 85},
+        {"a stroke touching its N", {{{u"P", 10}}, touching}, -40, 0, true, u"PIN", 2},
+        {"a touching slash judged by the whole ink", {{{u"P", 10}}, touching}, 85, 0, true, u"PIN", 2},
     };
     for (const Case& c : cases) {
         Positions positions = c.positions;
-        std::vector<int> leans(positions.size(), 0);
-        leans[c.expected == u"11/21" ? 2 : 1] = c.lean;
+        std::vector<DecLean> leans(positions.size());
+        leans[c.expected == u"11/21" ? 2 : 1] = DecLean{c.lean, c.first_run};
         DecWeights w;
         w.lean_known = c.known, w.line_lean = c.line_lean;
         vek_dec_slanted_slashes(positions, leans, w);
