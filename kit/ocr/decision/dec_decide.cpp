@@ -1106,6 +1106,10 @@ void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, co
                 best = std::min(best, r.wocr);
             else if (&r != &*slash)
                 other = std::min(other, r.wocr);
+        // A touching pair is the slash and one character, read no worse than the blob's other
+        // readings: a leaning letter's shape read as a slash and more (an M as /vl) keeps them.
+        if (!after.empty() && (after.size() > 1 || other < slash->wocr))
+            continue;
         if (other >= slash->wocr)
             slash->wocr = best;
         readings.erase(std::remove_if(readings.begin(), readings.end(), stroke), readings.end());

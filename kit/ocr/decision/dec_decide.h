@@ -224,8 +224,9 @@ struct DecLean {
 // stroke, 1, l, I, i, |, !, Greek and Cyrillic I) whose blob leans a fifth of a column per row or
 // more beyond the line's upright letters loses the stroke readings, the slash taking the best
 // weight of those it loses unless another reading (a comma's) is ahead of it. A slash read
-// together with the letter it touches ("/N" beside "lN") is judged the same way on the lean of
-// the rows' first runs. Nothing changes without the line's lean.
+// together with the one character it touches ("/N" beside "lN"), no reading of the blob ahead of
+// that, is judged the same way on the lean of the rows' first runs. Nothing changes without the
+// line's lean.
 void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, const std::vector<DecLean>& leans,
                              const DecWeights& weights);
 

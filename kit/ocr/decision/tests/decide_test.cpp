@@ -1209,6 +1209,10 @@ TEST(SlashLean, AStrokeReadingOfABlobLeaningAsASlashBeyondItsLineIsDropped)
         {"a slash touching its N", {{{u"P", 10}}, touching}, -40, 0, true, u"P/N", 85},
         {"a stroke touching its N", {{{u"P", 10}}, touching}, -40, 0, true, u"PIN", 2},
         {"a touching slash judged by the whole ink", {{{u"P", 10}}, touching}, 85, 0, true, u"PIN", 2},
+        {"a pair read behind another reading keeps its strokes", {{{u"P", 10}}, {{u"IN", 0}, {u"/N", 2}, {u"XN", 1}}}, -40,
+         0, true, u"PIN", 85},
+        {"a slash and more than one letter keeps its strokes", {{{u"P", 10}}, {{u"lvl", 0}, {u"/vl", 0}}}, -40, 0, true,
+         u"Plvl", 85},
     };
     for (const Case& c : cases) {
         Positions positions = c.positions;
