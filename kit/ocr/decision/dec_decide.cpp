@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -906,6 +907,46 @@ std::vector<DecReading> vek_dec_carried_twins(std::vector<DecReading> out, const
     return out;
 }
 
+int vek_dec_ink_lean(const uint32_t* bits, int height, int width, bool firstRun)
+{
+    constexpr int LEAN_UNIT = 256;
+    if (!bits || height < 8 || width <= 0)
+        return 0;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    double n = 0, sy = 0, sx = 0, syy = 0, sxy = 0;
+    for (int y = height / 5; y < height - height / 5; ++y) {
+        long sum = 0;
+        int count = 0;
+        for (int x = 0; x < width; ++x) {
+            if (ink(x, y))
+                sum += x, ++count;
+            else if (firstRun && count > 0)
+                break;
+        }
+        if (count == 0)
+            continue;
+        const double middle = double(sum) / count;
+        n += 1, sy += y, sx += middle, syy += double(y) * y, sxy += y * middle;
+    }
+    const double det = n * syy - sy * sy;
+    if (n < 3 || det <= 0)
+        return 0;
+    // Rows count down: a middle that moves right going up leans forward.
+    return int(std::lround(-LEAN_UNIT * (n * sxy - sy * sx) / det));
+}
+
+int vek_dec_blob_lean(stt_al* shapes, const sblob& b, bool firstRun)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap || b.shape < 0)
+        return 0;
+    uint16_t h = 0, w = 0;
+    int status = 0;
+    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
+    return bits && status == 0 ? vek_dec_ink_lean(bits, h, w, firstRun) : 0;
+}
+
 std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* shapes, const sblob& b, int margin,
                                               const uint8_t* charset, const DecWeights* weights)
 {
@@ -1003,6 +1044,78 @@ int median_of(std::vector<int>& v)
     return v[v.size() / 2];
 }
 } // namespace
+
+bool vek_dec_line_lean(const LineList& lines, int l, const WordList& words, const BlobList& blobs, stt_al* shapes,
+                       int* lean)
+{
+    // Letters whose ink's middle runs straight up in an upright face: the lean of italics.
+    constexpr std::u16string_view UPRIGHT_LETTERS = u"imnou" u"\u03B9\u03BF" u"\u0438\u043D\u043E\u043F";
+    constexpr size_t AT_LEAST = 3;
+    *lean = 0;
+    if (!shapes || !lines.live(l))
+        return false;
+    std::vector<int> leans;
+    int wg = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && wg-- > 0; w = words[w].right_in_line) {
+        int bg = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const char16_t c = char16_t(B.alternatives[0]);
+            if (B.alternatives[1] == 0 && c != 0 && B.shape >= 0 && UPRIGHT_LETTERS.find(c) != std::u16string_view::npos)
+                leans.push_back(vek_dec_blob_lean(shapes, B));
+        }
+    }
+    if (leans.size() < AT_LEAST)
+        return false;
+    *lean = median_of(leans);
+    return true;
+}
+
+void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, const std::vector<DecLean>& leans,
+                             const DecWeights& weights)
+{
+    // A fifth of a column per row, in the 1/256 of vek_dec_ink_lean: faces lean the slash by
+    // 0.27 to 0.5 beyond their upright strokes, italics their strokes by 0.12 to 0.3.
+    constexpr int SLASH_LEAN = 51;
+    constexpr std::u16string_view STROKES = u"1lIi|!\u0399\u0406\u04C0";
+    if (!weights.lean_known || leans.size() != positions.size())
+        return;
+    for (size_t k = 0; k < positions.size(); ++k) {
+        auto& readings = positions[k];
+        const auto slash = std::find_if(readings.begin(), readings.end(), [](const DecReading& r) {
+            return !r.text.empty() && r.text[0] == u'/';
+        });
+        if (slash == readings.end())
+            continue;
+        // A slash touching the letter after it is read with it ("/N", "lN"): the strokes are
+        // the readings of the same letters after a stroke, and the slash's ink is each row's
+        // first run.
+        const std::u16string after = slash->text.substr(1);
+        const int lean = after.empty() ? leans[k].whole : leans[k].first_run;
+        if (lean - weights.line_lean < SLASH_LEAN)
+            continue;
+        const auto stroke = [&](const DecReading& r) {
+            return r.text.size() == after.size() + 1 && r.text.compare(1, std::u16string::npos, after) == 0
+                && (r.text[0] == DEC_STROKE || STROKES.find(r.text[0]) != std::u16string_view::npos);
+        };
+        if (std::none_of(readings.begin(), readings.end(), stroke))
+            continue;
+        // The slash takes the strokes' place, never one before another reading (a comma's).
+        int best = slash->wocr, other = NOT_FOUND + 1;
+        for (const DecReading& r : readings)
+            if (stroke(r))
+                best = std::min(best, r.wocr);
+            else if (&r != &*slash)
+                other = std::min(other, r.wocr);
+        // A touching pair is the slash and one character, read no worse than the blob's other
+        // readings: a leaning letter's shape read as a slash and more (an M as /vl) keeps them.
+        if (!after.empty() && (after.size() > 1 || other < slash->wocr))
+            continue;
+        if (other >= slash->wocr)
+            slash->wocr = best;
+        readings.erase(std::remove_if(readings.begin(), readings.end(), stroke), readings.end());
+    }
+}
 
 int vek_dec_line_small_height(const LineList& lines, int l, const WordList& words, const BlobList& blobs)
 {
@@ -1213,6 +1326,15 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
             boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1, blobs[b].rect.x0, blobs[b].rect.x1});
             positions.push_back(vek_dec_blob_readings(error, shapes, blobs[b], weights.margin, charset, &weights));
         }
+    }
+    if (weights.lean_known) {
+        std::vector<DecLean> leans(members.size());
+        for (size_t k = 0; k < members.size(); ++k)
+            if (std::any_of(positions[k].begin(), positions[k].end(),
+                            [](const DecReading& r) { return !r.text.empty() && r.text[0] == u'/'; }))
+                leans[k] = DecLean{vek_dec_blob_lean(shapes, blobs[members[k]]),
+                                   vek_dec_blob_lean(shapes, blobs[members[k]], true)};
+        vek_dec_slanted_slashes(positions, leans, weights);
     }
     // The boxes of two lines stand on two base lines: the pair is weighed without them.
     const bool pair = v >= 0;

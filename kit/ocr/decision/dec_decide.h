@@ -65,6 +65,9 @@ struct DecWeights {
     // measure (0 elsewhere): they weigh the case of a twin the line reader read (no shape).
     int own_small_height = 0;
     int capital_height = 0;
+    // The lean of the line's upright letters' ink (vek_dec_line_lean), where it was measured.
+    bool lean_known = false;
+    int line_lean = 0;
 };
 
 // The median height of the blobs of line `l` whose line reading is a small letter of the x
@@ -197,6 +200,35 @@ std::vector<DecReading> vek_dec_carried_twins(std::vector<DecReading> readings, 
 // joined shape ("it" for "rt", "rn" for "m"), at a cost over that reading: the lexicon takes them
 // for a word that as read is none. A letter the charset does not permit is not added.
 std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> readings, const uint8_t* charset);
+
+// The lean of a character bitmap's centre line (rows of 32-pixel words, the first pixel in the
+// high bit), in 1/256 of a column per row, positive where the ink's middle moves right going up:
+// the least-squares line of the rows' ink middles between a fifth of its height from the top and
+// from the bottom (past serifs, a flag or a foot); with `firstRun`, of each row's first run of
+// ink only (the first of two touching characters). 0 when it is under 8 rows or holds no ink.
+int vek_dec_ink_lean(const uint32_t* bits, int height, int width, bool firstRun = false);
+// The lean of a blob's shape in the shape library (0 without one).
+int vek_dec_blob_lean(stt_al* shapes, const sblob& b, bool firstRun = false);
+// The median lean of the shapes of line `l`'s blobs read surely (one reading) as a letter whose
+// centre line stands upright in an upright face (i m n o u; Greek ι ο; Cyrillic и н о п): 0 in an
+// upright line, about a fifth in an italic one. False without three such blobs.
+bool vek_dec_line_lean(const LineList& lines, int l, const WordList& words, const BlobList& blobs, stt_al* shapes,
+                       int* lean);
+// A blob's leans: its whole ink's and its rows' first runs'.
+struct DecLean {
+    int whole = 0, first_run = 0;
+};
+// Faces set the slash as tall as the digits, and the shapes tie it with the one and the stroke
+// letters, which the lexicon and the number rules then prefer (PIN for P/N, 11121 for 11/21):
+// only the slant of its ink tells it. A position read as the slash and as an upright stroke (the
+// stroke, 1, l, I, i, |, !, Greek and Cyrillic I) whose blob leans a fifth of a column per row or
+// more beyond the line's upright letters loses the stroke readings, the slash taking the best
+// weight of those it loses unless another reading (a comma's) is ahead of it. A slash read
+// together with the one character it touches ("/N" beside "lN"), no reading of the blob ahead of
+// that, is judged the same way on the lean of the rows' first runs. Nothing changes without the
+// line's lean.
+void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, const std::vector<DecLean>& leans,
+                             const DecWeights& weights);
 
 std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* shapes, const sblob& b, int margin,
                                               const uint8_t* charset = nullptr, const DecWeights* weights = nullptr);

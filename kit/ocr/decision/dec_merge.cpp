@@ -581,9 +581,12 @@ private:
                     if (rule < 0)
                         return -1;
                     // A time cut at its colon (8: 15, 01 : 15) at a gap under the line's word
-                    // spaces: the colon's side bearings and a narrow digit's open it.
+                    // spaces: the colon's side bearings and a narrow digit's open it. Before a
+                    // twelve-hour clock's am or pm, at a word space too: faces that set the colon
+                    // wide open a word space after it, and a count after a label (Note: 15) is
+                    // no hour of the day.
                     const bool time = rule == WORD_RULE_TIME && joined.find(u':') != std::u16string::npos
-                        && !dec_is_letter(joined.back()) && !is_word_space(widest, gaps_, u);
+                        && !dec_is_letter(joined.back()) && (!is_word_space(widest, gaps_, u) || meridiem_after(n));
                     found = time || (rule >= WORD_RULE_DATE_DMY && rule <= WORD_RULE_DATE_YMD) ||
                             (rule == WORD_RULE_AMOUNT && AMOUNT_GAP_DEN * gap <= AMOUNT_GAP_NUM * u);
                 }
@@ -622,6 +625,20 @@ private:
             return false;
         texts.push_back(vek_dec_blob_text(blobs_[b])), rects.push_back(blobs_[b].rect);
         return vek_dec_raised_ordinal(texts, rects, nullptr).first == int(texts.size()) - 1;
+    }
+
+    // Whether the word after n is a twelve-hour clock's am or pm (pm, PM, p.m., a.m.).
+    bool meridiem_after(int n) const
+    {
+        const int after = words_[n].right_in_line;
+        if (!words_.live(after))
+            return false;
+        std::u16string t = text(after);
+        while (!t.empty() && all_in(t.substr(t.size() - 1), FORCE_LEFT) && t.back() != u'.')
+            t.pop_back(); // the clause's comma or bracket after it
+        for (char16_t& c : t)
+            c = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+        return t == u"am" || t == u"pm" || t == u"a.m." || t == u"p.m." || t == u"a.m" || t == u"p.m";
     }
 
     // A colon alone between a number and the digits of the word after it.

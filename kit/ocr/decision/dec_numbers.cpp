@@ -96,6 +96,17 @@ bool ordinal_suffix(std::u16string_view s)
 
 } // namespace
 
+bool vek_dec_is_ordinal(const std::u16string& text, size_t digits)
+{
+    size_t a = 0, b = text.size();
+    while (a < b && !alphanumeric(text[a]))
+        ++a;
+    size_t n = a;
+    while (n < b && dec_is_digit(text[n]))
+        ++n;
+    return n - a >= std::max<size_t>(digits, 1) && n < b && ordinal_suffix(std::u16string_view(text.data() + n, b - n));
+}
+
 int vek_dec_code_parts(std::u16string& text, const uint8_t* charset)
 {
     // Fewer capitals after the one are a code's letter and digit (1T6481), not a word.

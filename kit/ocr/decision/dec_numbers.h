@@ -25,6 +25,9 @@ int vek_dec_code_parts(std::u16string& text, const uint8_t* charset);
 // capital I and the stroke in the number are the one, the capital O the zero. 1 when the text
 // changed, else 0.
 int vek_dec_ordinal_digits(std::u16string& text, const uint8_t* charset);
+// Whether the word is a number of `digits` digits or more and an ordinal suffix of the kit's
+// languages (10th, 1er, 2e, 3º, 2:a, 1ος, 3-й), with marks around it (closing marks after).
+bool vek_dec_is_ordinal(const std::u16string& text, size_t digits = 1);
 // The ordinal indicator of a number (3º, 20ª) the shapes read as a letter: after the word's
 // digits, its last character but closing marks, set raised (its foot above the digits' feet by a
 // third of their height or more) and read as a round letter or digit (o, O, 0, Q: º) or an a (ª),

@@ -504,6 +504,8 @@ int LineDecision::do_decision_all_words_on_a_line_thread_safe(int l, int skew)
             lineWeights.own_small_height = own.small;
             lineWeights.capital_height = own.capital;
         }
+        lineWeights.lean_known = vek_dec_line_lean(*lines, l, *words, *blobs, param && param->context ? param->context->shapes : nullptr,
+                                                   &lineWeights.line_lean);
         // The second iteration may read spaces the segmentation missed inside a word.
         DecSpaces spaces;
         spaces.sure_gap = L.break_value;
@@ -565,6 +567,8 @@ int LineDecision::do_decision_post_processing_on_a_line_for_thread_safe(int l, i
             lineWeights.own_small_height = own.small;
             lineWeights.capital_height = own.capital;
         }
+        lineWeights.lean_known = vek_dec_line_lean(*lines, l, *words, *blobs, param && param->context ? param->context->shapes : nullptr,
+                                                   &lineWeights.line_lean);
         // The pair leans as the first half's line did when it was decided.
         lineWeights.word_italic = (*words)[list.back()].hyphen_mark;
         std::u16string text;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -1105,5 +1106,129 @@ TEST(DecideShape, ASlashTheShapesReadBestPaysNoTypography)
         const auto other = std::find_if(d.paths.begin(), d.paths.end(), [&](const DecPath& p) { return p.text == c.other; });
         ASSERT_NE(other, d.paths.end()) << c.name;
         EXPECT_EQ(other->wtypo, c.otherTypography) << c.name;
+    }
+}
+
+namespace {
+// A bitmap of `rows` rows and `width` columns (32-pixel words, the first pixel in the high bit)
+// with a bar `thick` wide from column `foot` at the bottom row to column `head` at the top row,
+// and flat bars of the given length at the top left (a one's flag) and across the bottom (feet).
+std::vector<uint32_t> drawn_stroke(int rows, int width, int foot, int head, int thick, int flag = 0, int feet = 0)
+{
+    const int words = (width + 31) / 32;
+    std::vector<uint32_t> bits(size_t(rows) * size_t(words), 0);
+    const auto set = [&](int x, int y) {
+        if (x >= 0 && x < width && y >= 0 && y < rows)
+            bits[size_t(y) * size_t(words) + size_t(x / 32)] |= 0x80000000u >> (x % 32);
+    };
+    for (int y = 0; y < rows; ++y) {
+        const int left = head + (foot - head) * y / std::max(rows - 1, 1);
+        for (int x = left; x < left + thick; ++x)
+            set(x, y);
+    }
+    for (int y = 0; y < rows / 6; ++y)
+        for (int x = head - flag; x < head; ++x)
+            set(x, y + rows / 12);
+    for (int y = rows - 3; y < rows; ++y)
+        for (int x = foot - feet; x < foot + thick + feet; ++x)
+            set(x, y);
+    return bits;
+}
+} // namespace
+
+TEST(SlashLean, TheInkOfASlashLeansAndAOneOrAStrokeLetterStandsUpright)
+{
+    struct Case {
+        const char* name;
+        int rows, width, foot, head, thick, flag, feet;
+        int at_least, at_most; // the lean, in 1/256 of a column per row
+    };
+    const Case cases[] = {
+        {"a slash of a third", 30, 16, 1, 11, 4, 0, 0, 80, 95},
+        {"a steep slash of a quarter", 40, 16, 2, 12, 4, 0, 0, 58, 70},
+        {"a one with its flag and its foot", 30, 20, 8, 8, 4, 5, 5, -20, 20},
+        {"a capital I with serifs", 30, 20, 8, 8, 4, 0, 6, -8, 8},
+        {"an italic stroke of a sixth", 36, 16, 2, 8, 4, 0, 0, 38, 48},
+        {"a dash of three rows: too few to tell", 6, 20, 0, 10, 14, 0, 0, 0, 0},
+        {"no ink", 30, 16, -40, -40, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> bits = drawn_stroke(c.rows, c.width, c.foot, c.head, c.thick, c.flag, c.feet);
+        const int lean = vek_dec_ink_lean(bits.data(), c.rows, c.width);
+        EXPECT_GE(lean, c.at_least) << c.name;
+        EXPECT_LE(lean, c.at_most) << c.name;
+    }
+    EXPECT_EQ(vek_dec_ink_lean(nullptr, 30, 16), 0);
+
+    // A slash touching the stem after it (the N of P/N in a blurred face): the whole ink leans
+    // little, each row's first run as the slash does; a stroke touching it stands upright.
+    const auto touching = [](int head, int foot) {
+        std::vector<uint32_t> bits = drawn_stroke(30, 24, foot, head, 4);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 14; x < 18; ++x)
+                bits[size_t(y)] |= 0x80000000u >> x;
+        return bits;
+    };
+    const std::vector<uint32_t> slashN = touching(11, 1), strokeN = touching(6, 6);
+    EXPECT_LT(vek_dec_ink_lean(slashN.data(), 30, 24), 60);
+    EXPECT_GE(vek_dec_ink_lean(slashN.data(), 30, 24, true), 80);
+    EXPECT_LE(std::abs(vek_dec_ink_lean(strokeN.data(), 30, 24, true)), 8);
+}
+
+// The shapes tie a slash set as tall as the digits with the one and the stroke letters, and the
+// lexicon or the number rules then take the stroke (PIN for P/N). The ink's lean beyond its
+// line's upright letters tells the slash, in upright and in italic lines.
+TEST(SlashLean, AStrokeReadingOfABlobLeaningAsASlashBeyondItsLineIsDropped)
+{
+    Lexicon words({"PIN", "pin"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    const std::u16string stroke(1, char16_t(DEC_STROKE));
+    const std::vector<DecReading> tied = {{u"/", 0}, {stroke, 0}, {u"1", 0}, {u"i", 24}};
+    const std::vector<DecReading> strokeFirst = {{u"l", 0}, {u"/", 40}, {u"I", 10}};
+    const std::vector<DecReading> touching = {{u"/N", 1}, {stroke + u"N", 1}, {u"1N", 2}, {u"iN", 98}};
+    struct Case {
+        const char* name;
+        Positions positions;
+        int lean;      // the middle blob's
+        int line_lean; // the line's upright letters'
+        bool known;
+        std::u16string expected;
+        int first_run = 0; // the middle blob's rows' first runs' lean
+    };
+    const Case cases[] = {
+        {"a slash of an upright line", with(plain(u"P/N"), 1, tied), 82, 2, true, u"P/N"},
+        {"a slash of an italic line", with(plain(u"P/N"), 1, tied), 125, 50, true, u"P/N"},
+        {"a slash the shapes read behind the stroke", with(plain(u"P/N"), 1, strokeFirst), 80, 0, true, u"P/N"},
+        {"a date's slash among ones", with(plain(u"11/21"), 2, tied), 86, 0, true, u"11/21"},
+        {"an upright stroke stays the lexicon's", with(plain(u"P/N"), 1, tied), 3, 2, true, u"PIN"},
+        {"an italic stroke stays the lexicon's", with(plain(u"P/N"), 1, tied), 60, 50, true, u"PIN"},
+        {"a lean under a fifth beyond the line", with(plain(u"P/N"), 1, tied), 45, 0, true, u"PIN"},
+        {"no lean of the line measured", with(plain(u"P/N"), 1, tied), 82, 0, false, u"PIN"},
+        {"a leaning blob not read as a slash", with(plain(u"PIN"), 1, {{u"I", 0}, {u"l", 0}}), 90, 0, true, u"PIN"},
+        {"a comma read before the slash stays ahead", with(plain(u"P,N"), 1, {{u",", 5}, {u"/", 30}, {u"1", 0}}), 90, 0,
+         true, u"P,N"},
+        // A slash touching the N: the first runs of its rows lean, the whole blob does not.
+        {"a slash touching its N", {{{u"P", 10}}, touching}, -40, 0, true, u"P/N", 85},
+        {"a stroke touching its N", {{{u"P", 10}}, touching}, -40, 0, true, u"PIN", 2},
+        {"a touching slash judged by the whole ink", {{{u"P", 10}}, touching}, 85, 0, true, u"PIN", 2},
+        {"a pair read behind another reading keeps its strokes", {{{u"P", 10}}, {{u"IN", 0}, {u"/N", 2}, {u"XN", 1}}}, -40,
+         0, true, u"PIN", 85},
+        {"a slash and more than one letter keeps its strokes", {{{u"P", 10}}, {{u"lvl", 0}, {u"/vl", 0}}}, -40, 0, true,
+         u"Plvl", 85},
+    };
+    for (const Case& c : cases) {
+        Positions positions = c.positions;
+        std::vector<DecLean> leans(positions.size());
+        leans[c.expected == u"11/21" ? 2 : 1] = DecLean{c.lean, c.first_run};
+        DecWeights w;
+        w.lean_known = c.known, w.line_lean = c.line_lean;
+        vek_dec_slanted_slashes(positions, leans, w);
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(env.get(), positions, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0) << c.name;
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        std::u16string text = d.paths.front().text;
+        std::replace(text.begin(), text.end(), char16_t(DEC_STROKE), u'I');
+        EXPECT_EQ(narrow(text), narrow(c.expected)) << c.name;
     }
 }

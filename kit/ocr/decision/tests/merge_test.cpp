@@ -564,6 +564,14 @@ TEST(WordMerge, NumberCutAtItsPointCommaOrColonIsJoined)
         {"a time at a word space", {{u"3:", 0}, {u"15", 22}, {u"or", 22}, {u"is", 22}}, {"3:", "15", "or", "is"}},
         {"no such hour", {{u"25:", 0}, {u"15", 16}, {u"or", 22}, {u"is", 22}}, {"25:", "15", "or", "is"}},
         {"a word's colon at a wide gap", {{u"la:", 0}, {u"15", 16}, {u"or", 22}, {u"is", 22}}, {"la:", "15", "or", "is"}},
+        // Before am or pm a time joins at a word space too (every gap of these lines is one).
+        {"a time before pm at a word space", {{u"8:", 0}, {u"15", 16}, {u"pm", 16}, {u"is", 16}}, {"8:15", "pm", "is"}},
+        {"a time before A.M., at a word space", {{u"3:", 0}, {u"15", 16}, {u"A.M.,", 16}, {u"is", 16}},
+         {"3:15", "A.M.,", "is"}},
+        {"a time before a word at a word space", {{u"3:", 0}, {u"15", 16}, {u"or", 16}, {u"is", 16}},
+         {"3:", "15", "or", "is"}},
+        {"a word's colon before pm", {{u"la:", 0}, {u"15", 16}, {u"pm", 16}, {u"is", 16}}, {"la:", "15", "pm", "is"}},
+        {"no such hour before pm", {{u"25:", 0}, {u"15", 16}, {u"pm", 16}, {u"is", 16}}, {"25:", "15", "pm", "is"}},
     };
     for (const Case& c : cases) {
         Page p(c.line);

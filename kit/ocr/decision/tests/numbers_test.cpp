@@ -118,6 +118,29 @@ TEST(OrdinalDigits, ANumberBeforeAnOrdinalSuffixOrATimesHTakesTheOneAndTheZeroFo
     }
 }
 
+TEST(OrdinalDigits, AnOrdinalIsANumberOfEnoughDigitsAndASuffixOfTheKitsLanguages)
+{
+    struct Case {
+        const char16_t* text;
+        size_t digits;
+        bool ordinal;
+    };
+    const Case cases[] = {
+        {u"10th", 1, true},
+        {u"(21st),", 2, true},
+        {u"1\u03BF\u03C2", 1, true}, // Greek 1ος
+        {u"3-\u0439", 1, true},       // Russian 3-й
+        {u"2:a", 1, true},             // Swedish
+        {u"1er", 2, false},            // fewer digits than asked
+        {u"10tx", 1, false},           // no suffix
+        {u"10", 1, false},             // no suffix at all
+        {u"th", 1, false},             // no number
+        {u"l0th", 1, false},           // a look-alike is no digit here
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vek_dec_is_ordinal(c.text, c.digits), c.ordinal) << utf8(c.text);
+}
+
 TEST(RaisedOrdinal, ALetterSetRaisedAfterANumbersDigitsIsItsOrdinalIndicator)
 {
     // Digits 30 rows tall standing on row 100; the last character's rows.

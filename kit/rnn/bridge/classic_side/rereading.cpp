@@ -2823,10 +2823,14 @@ bool is_digit_lookalike(char16_t digit, char16_t letter)
 
 // The recurrent word is the classic one with its digits that stand before a letter read as
 // their look-alike letters, and no digit left ("55H!" for "SSH!", "f1lsystem"); a number at a
-// word's end stays one (FICHERO1).
+// word's end stays one (FICHERO1), and so does an ordinal's number of two digits or more (10th
+// read Ioth, 10e read lOe: the reader, trained on words, takes the suffix for a word's end; a
+// lone 1 before one may be the l of a word, 1e for le).
 bool reads_digits_as_letters(const std::u16string& classic, const std::u16string& recurrent)
 {
+    constexpr size_t ORDINAL_DIGITS = 2;
     if (classic.size() != recurrent.size() || !mixes_letters_and_digits(classic) ||
+        vek_dec_is_ordinal(classic, ORDINAL_DIGITS) ||
         std::any_of(recurrent.begin(), recurrent.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
         return false;
     bool mended = false;
@@ -3613,6 +3617,32 @@ int take_classic_letters_beside_reader_spaces(
     if (changed > 0)
         spell_from_words(reading);
     return changed;
+}
+
+int keep_classic_ordinal_numbers(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    // The letters of the three alphabets a one and a zero are read for.
+    const auto lookalike = [](char16_t digit, char16_t letter) {
+        constexpr std::u16string_view ONES = u"lIi|\u0399\u0406\u0131", ZEROS = u"oOD\u03BF\u039F\u043E\u041E";
+        return (digit == u'1' && ONES.find(letter) != std::u16string_view::npos)
+            || (digit == u'0' && ZEROS.find(letter) != std::u16string_view::npos) || is_digit_lookalike(digit, letter);
+    };
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        if (read.size() != word.size() || !vek_dec_is_ordinal(word))
+            return std::optional<std::u16string>();
+        bool digits = true, mended = false;
+        for (size_t k = 0; k < word.size(); ++k) {
+            const bool digit = word[k] >= u'0' && word[k] <= u'9';
+            digits = digits && (digit || !is_letter(word[k]));
+            if (read[k] == word[k])
+                continue;
+            if (!digit || !digits || !lookalike(word[k], read[k]))
+                return std::optional<std::u16string>();
+            mended = true;
+        }
+        return mended && !known(read) ? std::optional(word) : std::nullopt;
+    });
 }
 
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
@@ -4579,6 +4609,12 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
     keep_classic_letters_read_as_brackets(reading, s.classic);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        keep_classic_ordinal_numbers(
+            reading, s.classic, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
+    }
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {

@@ -540,7 +540,8 @@ bool mends_foreign_letters(
     const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages);
 // The recurrent text has the classic one's words, each the same or mended of a look-alike the
 // classic shapes read: digits before a letter of the word read as the letters they look like,
-// none left ("55H!" for "SSH!", "f1lsystem"; FICHERO1 keeps its number), or an option's name
+// none left ("55H!" for "SSH!", "f1lsystem"; FICHERO1 and an ordinal's number of two digits or
+// more, 10th, keep their number), or an option's name
 // with another letter ("-e" for "-c"; not the digit 1 for its l or I), or the classic pairs of
 // angle marks read as the guillemets they stand for ("<< PIPE >>," for "« PIPE »,").
 // accept_rereading takes it as it takes a whole d.
@@ -793,6 +794,12 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 // the reader's space are a word `known` and the reader's are none, a letter or two apart: the
 // reader's space and the classic letters ("of verplaatst"). Returns how many words changed.
 int take_classic_letters_beside_reader_spaces(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
+// An ordinal the classic engine read (10th, 1ος, 2e) whose number's digits the reader read as
+// the letters they look like, the word otherwise the same and no word the lexicon knows (`known`):
+// the classic word ("Ioth" and the Greek "Ιος" for 10th and 1ος; "le" stays le). The reader,
+// trained on words, takes the suffix for a word's end. Returns how many were kept.
+int keep_classic_ordinal_numbers(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 // ---- A picture that holds one text line ---------------------------------------------------------

@@ -1469,6 +1469,11 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
         {u"be -i STRING,", u"be -1 STRING,", true},         // no stroke letter
         {u"al FICHERO1, la", u"al FICHEROl, la", false},    // a number at the word's end stays
         {u"el HOPP1", u"el HOPPI", false},
+        {u"net 10th to", u"net Ioth to", false},            // an ordinal's number stays
+        {u"zijn 10e ingel", u"zijn lOe ingel", false},
+        {u"the 11th of", u"the llth of", false},
+        {u"le 1er mai", u"le ler mai", true},                // a lone 1 before a suffix may be an l
+        {u"the 10x of", u"the lOx of", true},                // no ordinal's suffix
         {u"55H! Borrarla", u"SSH! Borrarlo", false},        // another word read otherwise
         {u"55H! Borrarla", u"S5H! Borrarla", false},        // a digit left
         {u"55H!", u"SXH!", false},                          // no look-alike of 5
@@ -2349,6 +2354,30 @@ TEST(RereadingRules, TheClassicLettersOfAWordTheReaderSetApartAreTakenWhereTheLe
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         take_classic_letters_beside_reader_spaces(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
+TEST(RereadingRules, AnOrdinalsNumberTheReaderReadAsLettersIsKeptFromTheClassicReading)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"net Ioth to", u"net 10th to", u"net 10th to" },
+        { u"photo \u0399\u03BF\u03C2 ID", u"photo 1\u03BF\u03C2 ID", u"photo 1\u03BF\u03C2 ID" }, // Greek capital iota
+        { u"zijn lOe ingel", u"zijn 10e ingel", u"zijn 10e ingel" },
+        { u"(le 2lst)", u"(le 21st)", u"(le 21st)" },
+        { u"les le espaces", u"les 1e espaces", u"les le espaces" },      // a word the lexicon knows
+        { u"net Iotx to", u"net 10tx to", u"net Iotx to" },               // no ordinal's suffix
+        { u"net Ioth to", u"net 10 th to", u"net Ioth to" },              // no such classic word
+        { u"net Iath to", u"net 10th to", u"net Iath to" },               // a letter for no look-alike
+        { u"net 10h to", u"net 10th to", u"net 10h to" },                 // the suffix read otherwise
+    };
+    const auto known = [](const std::u16string& w) { return w == u"le" || w == u"to" || w == u"net"; };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_ordinal_numbers(r, c.classic, known);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
 }
