@@ -833,27 +833,36 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int mar
     // face's: И 39 rows over а 33) to a half taller than their small letters.
     constexpr int SMALL_AT_MOST = 70, CAPITAL_AT_LEAST = 74;
     const int reference = weights ? weights->small_height : 0;
+    const auto heightTells = [&](char16_t c) {
+        // An accent changes the height: the neighbours tell.
+        return reference > 0 && dec_twin_heights_compare(c) &&
+               (64 * height <= SMALL_AT_MOST * reference || 64 * height >= CAPITAL_AT_LEAST * reference);
+    };
     const auto twin_cost = [&](char16_t c) {
-        if (reference <= 0 || !dec_twin_heights_compare(c))
-            return 0; // an accent changes the height: the neighbours tell
-        const bool capital = dec_is_capital(c);
-        if (capital && 64 * height <= SMALL_AT_MOST * reference)
-            return weights->twin_case;
-        if (!capital && 64 * height >= CAPITAL_AT_LEAST * reference)
-            return weights->twin_case;
-        return 0;
+        if (!heightTells(c))
+            return 0;
+        const bool small = 64 * height <= SMALL_AT_MOST * reference;
+        return dec_is_capital(c) == small ? weights->twin_case : 0;
     };
     const auto permitted = [&](char16_t c) { return dec_permitted(charset, c); };
-    const auto has = [&](const std::u16string& t) {
-        return std::any_of(out.begin(), out.end(), [&](const DecReading& r) { return r.text == t; });
+    const auto find = [&](const std::u16string& t) {
+        return std::find_if(out.begin(), out.end(), [&](const DecReading& r) { return r.text == t; });
     };
+    const auto has = [&](const std::u16string& t) { return find(t) != out.end(); };
     const size_t n = out.size();
     for (size_t k = 0; k < n; ++k) {
         if (out[k].text.size() != 1)
             continue;
         const char16_t twin = char16_t(dec_case_twin(out[k].text[0]));
-        if (twin && permitted(twin) && !has(std::u16string(1, twin)))
+        if (!twin || !permitted(twin))
+            continue;
+        const auto known = find(std::u16string(1, twin));
+        if (known == out.end())
             out.push_back(DecReading{std::u16string(1, twin), out[k].wocr, out[k].alt, out[k].italic});
+        else if (heightTells(twin))
+            // The shapes weigh the twins' one outline, often learned at the other case's size (a
+            // face's cupped u as U): where the height tells the case, the twin is as likely.
+            known->wocr = std::min(known->wocr, out[k].wocr);
     }
     for (DecReading& r : out)
         if (r.text.size() == 1 && dec_case_twin(r.text[0]))

@@ -341,6 +341,36 @@ TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsT
     EXPECT_EQ(texts(r), "O/0 ");
 }
 
+// The shapes may weigh a twin's outline far better in one case than the other (a face's cupped u
+// learned as U): where the blob's height tells the case, both cases start from the better weight
+// and the height settles them; where it does not, the shapes' weights stand.
+TEST(ShapeReadings, TwinsTheShapesWeighApartStartFromTheBetterWhereTheHeightTells)
+{
+    DecWeights w;
+    w.small_height = 20;
+    struct Case {
+        const char* name;
+        std::vector<DecReading> readings;
+        int height;
+        const DecWeights* weights;
+        std::u16string small, capital;
+        int smallWeight, capitalWeight;
+    };
+    const Case cases[] = {
+        {"at the small height", {{u"U", 0}, {u"u", 92}}, 20, &w, u"u", u"U", 0, w.twin_case},
+        {"small read first", {{u"v", 92}, {u"V", 10}}, 21, &w, u"v", u"V", 10, 10 + w.twin_case},
+        {"at a capital's height", {{u"o", 0}, {u"O", 80}}, 28, &w, u"o", u"O", w.twin_case, 0},
+        {"between the two", {{u"U", 0}, {u"u", 92}}, 22, &w, u"u", u"U", 92, 0},
+        {"no line height", {{u"U", 0}, {u"u", 92}}, 20, nullptr, u"u", u"U", 92, 0},
+        {"an accent's height", {{u"\u00DA", 0}, {u"\u00FA", 92}}, 20, &w, u"\u00FA", u"\u00DA", 92, 0},
+    };
+    for (const Case& c : cases) {
+        const auto r = vek_dec_shape_twins(c.readings, 64, nullptr, c.height, c.weights);
+        EXPECT_EQ(weight_of(r, c.small), c.smallWeight) << c.name;
+        EXPECT_EQ(weight_of(r, c.capital), c.capitalWeight) << c.name;
+    }
+}
+
 // A camera's small print: the classifier reads a round small letter as the degree sign it scales
 // alike, and the foot of a t cut off as a comma; where they stand in the word refuses both.
 TEST(ShapeReadings, ReadingsTheirPlaceInTheWordRefuses)
