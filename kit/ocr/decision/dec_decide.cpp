@@ -849,6 +849,14 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int mar
         return std::find_if(out.begin(), out.end(), [&](const DecReading& r) { return r.text == t; });
     };
     const auto has = [&](const std::u16string& t) { return find(t) != out.end(); };
+    // The best weight of a reading that is neither `c` nor its twin.
+    const auto best_other = [&](char16_t c) {
+        int w = NOT_FOUND + 1;
+        for (const DecReading& r : out)
+            if (r.text.size() != 1 || (r.text[0] != c && r.text[0] != dec_case_twin(c)))
+                w = std::min(w, int(r.wocr));
+        return w;
+    };
     const size_t n = out.size();
     for (size_t k = 0; k < n; ++k) {
         if (out[k].text.size() != 1)
@@ -859,9 +867,11 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int mar
         const auto known = find(std::u16string(1, twin));
         if (known == out.end())
             out.push_back(DecReading{std::u16string(1, twin), out[k].wocr, out[k].alt, out[k].italic});
-        else if (heightTells(twin))
+        else if (heightTells(twin) && out[k].wocr < best_other(twin))
             // The shapes weigh the twins' one outline, often learned at the other case's size (a
-            // face's cupped u as U): where the height tells the case, the twin is as likely.
+            // face's cupped u as U): where the height tells the case and the shapes see nothing
+            // else as likely, the twin is as likely. Beside another shape as likely (a 5 by s
+            // and S), the shapes' own weights of the two stand.
             known->wocr = std::min(known->wocr, out[k].wocr);
     }
     for (DecReading& r : out)

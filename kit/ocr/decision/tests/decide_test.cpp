@@ -342,8 +342,9 @@ TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsT
 }
 
 // The shapes may weigh a twin's outline far better in one case than the other (a face's cupped u
-// learned as U): where the blob's height tells the case, both cases start from the better weight
-// and the height settles them; where it does not, the shapes' weights stand.
+// learned as U): where the blob's height tells the case and no other shape is as likely, both
+// cases start from the better weight and the height settles them; elsewhere the shapes' weights
+// stand.
 TEST(ShapeReadings, TwinsTheShapesWeighApartStartFromTheBetterWhereTheHeightTells)
 {
     DecWeights w;
@@ -363,6 +364,8 @@ TEST(ShapeReadings, TwinsTheShapesWeighApartStartFromTheBetterWhereTheHeightTell
         {"between the two", {{u"U", 0}, {u"u", 92}}, 22, &w, u"u", u"U", 92, 0},
         {"no line height", {{u"U", 0}, {u"u", 92}}, 20, nullptr, u"u", u"U", 92, 0},
         {"an accent's height", {{u"\u00DA", 0}, {u"\u00FA", 92}}, 20, &w, u"\u00FA", u"\u00DA", 92, 0},
+        {"another shape as likely", {{u"5", 0}, {u"s", 0}, {u"S", 80}}, 30, &w, u"s", u"S", w.twin_case, 80},
+        {"another shape behind", {{u"s", 0}, {u"5", 40}, {u"S", 80}}, 30, &w, u"s", u"S", w.twin_case, 0},
     };
     for (const Case& c : cases) {
         const auto r = vek_dec_shape_twins(c.readings, 64, nullptr, c.height, c.weights);
