@@ -906,6 +906,48 @@ TEST(WordDecision, ALexiconWordNumberedByABracketTakesTheOne)
     EXPECT_EQ(narrow(decided), "FICHERO1");
 }
 
+// What the look-alike rules settle in a word no lexicon knows is what its blobs are given, a
+// bare letter they gave a mark to as well as a marked one.
+TEST(WordDecision, TheLetterALookAlikeRuleSettledIsWhatTheBlobReads)
+{
+    Lexicon words({"sa\u00EDda", "deber\u00EDa", "sai"});
+    const Env env(vek_lex_set_env(words.get()));
+    struct Case {
+        std::u16string read, expected;
+    };
+    const Case cases[] = {
+        {u"saida", u"sa\u00EDda"},      // the dot of the i read for its acute
+        {u"deberfa", u"deber\u00EDa"},  // an i under an acute read as f
+        {u"sai", u"sai"},                // a lexicon word as read
+    };
+    for (const Case& c : cases) {
+        WordList wordList;
+        BlobList blobs;
+        const int w = wordList.insert(-2);
+        wordList[w] = word{};
+        int previous = -1;
+        for (char16_t ch : c.read) {
+            const int b = blobs.insert(-2);
+            blobs[b] = sblob{};
+            blobs[b].alternatives[0] = ch;
+            blobs[b].nb_alternatives = 1;
+            blobs[b].weight_ocr[0] = 5;
+            if (previous < 0)
+                wordList[w].leftmost_blob = b;
+            else
+                blobs[previous].right_in_word = b;
+            previous = b;
+        }
+        DecWordCall call;
+        std::u16string decided;
+        call.text = &decided;
+        ASSERT_EQ(vek_dec_word(nullptr, nullptr, nullptr, env.get(), nullptr, wordList, w, blobs, DecWeights{},
+                               DEC_FLAGS_DEFAULT, call),
+                  0);
+        EXPECT_TRUE(decided == c.expected) << narrow(c.read);
+    }
+}
+
 // A symbol the lexicon's word does not hold: the period after "house" is weighed as if the word
 // had no context, the letters of the word are not.
 TEST(WordDecision, ASymbolAtTheWordsEdgeIsNotVouchedForByItsContext)
