@@ -548,6 +548,24 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
     return walked < 0 ? walked : changed;
 }
 
+int vek_dec_marked_i(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    if (!env)
+        return 0;
+    int changed = 0;
+    const int walked = for_each_piece(text, [&](size_t a, size_t b) {
+        std::u16string piece = text.substr(a, b - a);
+        const size_t bareI = size_t(std::count(piece.begin(), piece.end(), u'i'));
+        if (piece.size() < 2 || bareI == 0 || bareI > MAX_BARE_I)
+            return 0;
+        const int was = found(env, piece);
+        if (was != 0)
+            return was < 0 ? -1 : 0;
+        return put_back_found(find_with_marked_i(env, charset, piece), piece, text, a, changed);
+    });
+    return walked < 0 ? walked : changed;
+}
+
 namespace {
 
 bool is_bracket(char16_t c) { return c == u'[' || c == u']' || c == u'{' || c == u'}'; }
