@@ -1056,10 +1056,11 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
     for (size_t k = 0; k < boxes.size(); ++k)
         if (64 * height(k) >= LETTER_AT_LEAST * smallHeight)
             bottoms.push_back(boxes[k].bottom);
-    int base = -1;
-    if (bottoms.size() >= 2) {
+    int base = -1, letterBase = -1;
+    if (!bottoms.empty()) {
         std::nth_element(bottoms.begin(), bottoms.begin() + ptrdiff_t(bottoms.size() / 2), bottoms.end());
-        base = bottoms[bottoms.size() / 2];
+        letterBase = bottoms[bottoms.size() / 2];
+        base = bottoms.size() >= 2 ? letterBase : -1;
     }
     const auto starts_with_letter = [](const std::vector<DecReading>& readings) {
         return !readings.empty() && !readings.front().text.empty() && dec_is_letter(readings.front().text.front());
@@ -1068,12 +1069,19 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
         const bool marks_refused = 64 * height(k) > MARK_AT_MOST * smallHeight;
         const bool comma_refused = base >= 0 && k + 1 < positions.size() && starts_with_letter(positions[k + 1]) &&
                                    64 * (boxes[k].bottom - base) < COMMA_BELOW * smallHeight;
+        // A period is a round dot on the base line: a mark half again as tall as it is wide that
+        // hangs a fifth of its height or more below the base line is a comma whose tail the
+        // shapes missed. One letter's foot is base line enough ("-b," for an option).
+        const bool period_refused = letterBase >= 0 && 2 * height(k) >= 3 * (boxes[k].right - boxes[k].left) &&
+                                    5 * (boxes[k].bottom - letterBase) >= height(k);
         const auto refused = [&](const DecReading& r) {
             const std::u16string& t = r.text;
             if (marks_refused && (t.find(DEGREE) != std::u16string::npos ||
                                   (!t.empty() && std::all_of(t.begin(), t.end(), [&](char16_t c) {
                                       return SMALL_MARKS.find(c) != std::u16string_view::npos;
                                   }))))
+                return true;
+            if (period_refused && t == u".")
                 return true;
             return comma_refused && t.size() >= 2 && t.back() == u',' && dec_is_letter(t[t.size() - 2]);
         };

@@ -425,6 +425,42 @@ TEST(ShapeReadings, ReadingsTheirPlaceInTheWordRefuses)
     EXPECT_EQ(texts(p[1]), (T{u"2,", u"2"}));
 }
 
+// A bold face's round comma reads as a period to the shapes; its box tells: a period is a round
+// dot on the base line, a comma half again as tall as wide hangs a fifth of itself below it.
+TEST(ShapeReadings, AMarkReadAsAPeriodThatHangsBelowTheBaseLineAsACommaDoesIsTheComma)
+{
+    constexpr int SMALL = 20, BASE = 130;
+    const std::vector<DecReading> both = {{u".", 0}, {u",", 30}};
+    struct Case {
+        const char* name;
+        DecBox mark;
+        std::vector<DecReading> readings;
+        std::u16string first;
+    };
+    const Case cases[] = {
+        {"tall and hanging", {BASE - 6, BASE + 4, 200, 205}, both, u","},
+        {"a bold round comma", {BASE - 8, BASE + 3, 200, 206}, both, u","},
+        {"a round dot on the base line", {BASE - 6, BASE, 200, 205}, both, u"."},
+        {"tall on the base line", {BASE - 9, BASE, 200, 205}, both, u"."},
+        {"round and hanging", {BASE - 3, BASE + 3, 200, 206}, both, u"."},
+        {"hanging by a pixel", {BASE - 8, BASE + 1, 200, 205}, both, u"."},
+        {"no comma read", {BASE - 6, BASE + 4, 200, 205}, {{u".", 0}}, u"."},
+    };
+    // "-b," : one letter stands on the base line.
+    std::vector<std::vector<DecReading>> option = {{{u"-", 0}}, {{u"b", 0}}, both};
+    vek_dec_refuse_misplaced(option, {{BASE - 12, BASE - 9, 90, 98}, {BASE - 28, BASE, 100, 118}, cases[0].mark}, SMALL);
+    EXPECT_TRUE(option[2].front().text == u",");
+    for (const Case& c : cases) {
+        // "KIL" standing on the base line, then the mark.
+        std::vector<std::vector<DecReading>> p = {{{u"K", 0}}, {{u"I", 0}}, {{u"L", 0}}, c.readings};
+        const std::vector<DecBox> boxes = {{BASE - 28, BASE, 100, 120}, {BASE - 28, BASE, 124, 130},
+                                           {BASE - 28, BASE, 134, 150}, c.mark};
+        vek_dec_refuse_misplaced(p, boxes, SMALL);
+        ASSERT_FALSE(p[3].empty()) << c.name;
+        EXPECT_TRUE(p[3].front().text == c.first) << c.name;
+    }
+}
+
 TEST(ShapeReadings, ABarTwiceTheSmallLettersLongReadAsAHyphenIsADash)
 {
     using Positions = std::vector<std::vector<DecReading>>;
