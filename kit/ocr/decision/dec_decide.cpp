@@ -1056,11 +1056,10 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
     for (size_t k = 0; k < boxes.size(); ++k)
         if (64 * height(k) >= LETTER_AT_LEAST * smallHeight)
             bottoms.push_back(boxes[k].bottom);
-    int base = -1, letterBase = -1;
-    if (!bottoms.empty()) {
+    int base = -1;
+    if (bottoms.size() >= 2) {
         std::nth_element(bottoms.begin(), bottoms.begin() + ptrdiff_t(bottoms.size() / 2), bottoms.end());
-        letterBase = bottoms[bottoms.size() / 2];
-        base = bottoms.size() >= 2 ? letterBase : -1;
+        base = bottoms[bottoms.size() / 2];
     }
     const auto starts_with_letter = [](const std::vector<DecReading>& readings) {
         return !readings.empty() && !readings.front().text.empty() && dec_is_letter(readings.front().text.front());
@@ -1071,9 +1070,12 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
                                    64 * (boxes[k].bottom - base) < COMMA_BELOW * smallHeight;
         // A period is a round dot on the base line: a mark half again as tall as it is wide that
         // hangs a fifth of its height or more below the base line is a comma whose tail the
-        // shapes missed. One letter's foot is base line enough ("-b," for an option).
-        const bool period_refused = letterBase >= 0 && 2 * height(k) >= 3 * (boxes[k].right - boxes[k].left) &&
-                                    5 * (boxes[k].bottom - letterBase) >= height(k);
+        // shapes missed, where they read a comma at all. One letter's foot is no base line: it
+        // may be a raised figure's.
+        const bool period_refused = base >= 0 && 2 * height(k) >= 3 * (boxes[k].right - boxes[k].left) &&
+                                    5 * (boxes[k].bottom - base) >= height(k) &&
+                                    std::any_of(positions[k].begin(), positions[k].end(),
+                                                [](const DecReading& r) { return r.text == u","; });
         const auto refused = [&](const DecReading& r) {
             const std::u16string& t = r.text;
             if (marks_refused && (t.find(DEGREE) != std::u16string::npos ||

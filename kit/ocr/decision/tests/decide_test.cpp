@@ -445,11 +445,13 @@ TEST(ShapeReadings, AMarkReadAsAPeriodThatHangsBelowTheBaseLineAsACommaDoesIsThe
         {"round and hanging", {BASE - 3, BASE + 3, 200, 206}, both, u"."},
         {"hanging by a pixel", {BASE - 8, BASE + 1, 200, 205}, both, u"."},
         {"no comma read", {BASE - 6, BASE + 4, 200, 205}, {{u".", 0}}, u"."},
+        {"no comma among others", {BASE - 6, BASE + 4, 200, 205}, {{u".", 0}, {u"_", 30}}, u"."},
     };
-    // "-b," : one letter stands on the base line.
-    std::vector<std::vector<DecReading>> option = {{{u"-", 0}}, {{u"b", 0}}, both};
-    vek_dec_refuse_misplaced(option, {{BASE - 12, BASE - 9, 90, 98}, {BASE - 28, BASE, 100, 118}, cases[0].mark}, SMALL);
-    EXPECT_TRUE(option[2].front().text == u",");
+    // "».1": one figure (here a raised one) makes no base line.
+    std::vector<std::vector<DecReading>> raised = {{{u"\u00BB", 0}}, both, {{u"1", 0}}};
+    vek_dec_refuse_misplaced(raised, {{BASE - 14, BASE - 6, 80, 96}, {BASE - 4, BASE + 1, 100, 103}, {BASE - 26, BASE - 10, 108, 113}},
+                             SMALL);
+    EXPECT_TRUE(raised[1].front().text == u".");
     for (const Case& c : cases) {
         // "KIL" standing on the base line, then the mark.
         std::vector<std::vector<DecReading>> p = {{{u"K", 0}}, {{u"I", 0}}, {{u"L", 0}}, c.readings};
