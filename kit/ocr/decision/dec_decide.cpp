@@ -1321,8 +1321,8 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         const int alt = node.reading >= 0 ? positions[k][size_t(node.reading)].alt : -1;
         std::u16string text = node.text;
         for (size_t i = 0; i < text.size() && offset + i < settled.size(); ++i)
-            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || text[i] == u'i' || dec_is_digit(text[i])
-                || vek_dec_has_accent_lookalikes(text[i]) || vek_dec_has_case_twin(text[i]) || text[i] == u'['
+            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || text[i] == u'i'
+                || dec_is_digit(text[i]) || vek_dec_has_accent_lookalikes(text[i]) || vek_dec_has_case_twin(text[i]) || text[i] == u'['
                 || text[i] == u']' || text[i] == u'{' || text[i] == u'}' || text[i] == u'~' || text[i] == u'\u2013')
                 text[i] = settled[offset + i];
         offset += node.text.size();

@@ -491,7 +491,7 @@ int find_with_accents(const stt_lexenv* env, const uint8_t* charset, std::u16str
 
 // The dot of an i and an acute or grave accent over its stem are one small mark at text sizes
 // (saida for saída): one bare i of a word that is no lexicon word may be under either. The marks
-// read elsewhere in the word stand; so do the i's dotless neighbours, which no mark made.
+// read elsewhere in the word stand, and one i at most takes a mark.
 constexpr std::u16string_view MARKED_I = u"\u00ED\u00EC";
 constexpr size_t MAX_BARE_I = 4;
 

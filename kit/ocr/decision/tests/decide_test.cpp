@@ -449,8 +449,8 @@ TEST(ShapeReadings, AMarkReadAsAPeriodThatHangsBelowTheBaseLineAsACommaDoesIsThe
     };
     // "».1": one figure (here a raised one) makes no base line.
     std::vector<std::vector<DecReading>> raised = {{{u"\u00BB", 0}}, both, {{u"1", 0}}};
-    vek_dec_refuse_misplaced(raised, {{BASE - 14, BASE - 6, 80, 96}, {BASE - 4, BASE + 1, 100, 103}, {BASE - 26, BASE - 10, 108, 113}},
-                             SMALL);
+    vek_dec_refuse_misplaced(
+        raised, {{BASE - 14, BASE - 6, 80, 96}, {BASE - 4, BASE + 1, 100, 103}, {BASE - 26, BASE - 10, 108, 113}}, SMALL);
     EXPECT_TRUE(raised[1].front().text == u".");
     for (const Case& c : cases) {
         // "KIL" standing on the base line, then the mark.
