@@ -1104,42 +1104,6 @@ int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, Word
     return 0;
 }
 
-int vek_dec_dots_of_joined_letters(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
-                                   const CellList& cells, const ZoneList& zones)
-{
-    // Raised marks a dot can be read as; the dot stands in the top third of its letter's rows.
-    constexpr std::u16string_view DOT_READINGS = u"'\u2019`.";
-    constexpr int TOP_SHARE = 3;
-    struct Drop {
-        int line, word, blob;
-    };
-    std::vector<Drop> drops;
-    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
-        int guard = blobs.slots();
-        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-            const sblob& B = blobs[b];
-            if (!blobs.live(B.left_in_word))
-                continue;
-            const sblob& P = blobs[B.left_in_word];
-            const std::u16string mark = vek_dec_blob_text(B), letters = vek_dec_blob_text(P);
-            if (mark.size() != 1 || DOT_READINGS.find(mark[0]) == std::u16string_view::npos ||
-                letters.find_first_of(u"ij") == std::u16string::npos)
-                continue;
-            const int rows = P.rect.y1 - P.rect.y0;
-            if (B.rect.x0 < P.rect.x0 || B.rect.x1 > P.rect.x1 || TOP_SHARE * (B.rect.y1 - P.rect.y0) > rows)
-                continue;
-            log_forced(error, "DotOfJoinedLetters", B, mark, u"");
-            drops.push_back({l, w, b});
-        }
-        return 0;
-    });
-    if (walked < 0)
-        return -1;
-    for (const Drop& d : drops)
-        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
-    return 0;
-}
-
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
                               const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                               const ZoneList& zones)

@@ -39,12 +39,6 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 // next line's letters, and stays.
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones);
-// The dot of an i or j that the shapes read in one blob with the letter beside it ("if" of a face
-// whose f's hook meets the i) stays a blob of its own, read as an apostrophe or a period after the
-// word: a raised mark lying within the columns of the blob before it, in its top third, when that
-// blob's reading holds an i or j, is dropped.
-int vek_dec_dots_of_joined_letters(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
-                                   const CellList& cells, const ZoneList& zones);
 // A hyphen is about a third of an em long, an en dash half an em: a bar read as a hyphen with no
 // letter beside it in its word ("10-40", "- 3 -") that is half again as long as the page's
 // hyphens (the bars beside letters: compounds, options, broken words) is an en dash; where a

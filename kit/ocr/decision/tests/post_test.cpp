@@ -924,42 +924,6 @@ TEST_F(PostProcess, AnUnderscoreThatIsAMarkOfTheLineBelowIsDropped)
     }
 }
 
-// A joined "if" leaves its i's dot a blob of its own, read as a quote after the word.
-TEST_F(PostProcess, TheDotOfALetterReadInAJoinedBlobIsNoMarkOfItsOwn)
-{
-    struct Case {
-        const char* name;
-        std::u16string joinedText; // what the word's first blob reads
-        char16_t mark;
-        vek_rect box; // the mark's, against the first blob's {0, 2 * GLYPH_WIDTH, 0, 30}
-        std::string expected;
-    };
-    constexpr int G = dectest::GLYPH_WIDTH;
-    const Case cases[] = {
-        {"an apostrophe on the i", u"if", u'\'', {2, 6, 0, 4}, "or, if no/"},
-        {"a period on the i", u"fi", u'.', {G + 2, G + 6, 1, 5}, "or, fi no/"},
-        {"beside the blob", u"if", u'\'', {2 * G + 1, 2 * G + 4, 0, 4}, "or, if' no/"},
-        {"low in the blob's rows", u"if", u'.', {2, 6, 24, 30}, "or, if. no/"},
-        {"no dotted letter", u"ff", u'\'', {2, 6, 0, 4}, "or, ff' no/"},
-    };
-    for (const Case& c : cases) {
-        Page p = page_of({u"or, x' no"});
-        const int w = p.words_of()[1];
-        const int first = p.words[w].leftmost_blob, mark = p.blobs[first].right_in_word;
-        // The first blob two letters wide, read as the joined pair.
-        sblob& joinedBlob = p.blobs[first];
-        std::fill(std::begin(joinedBlob.alternatives), std::end(joinedBlob.alternatives), uint16_t(0));
-        std::copy(c.joinedText.begin(), c.joinedText.end(), joinedBlob.alternatives);
-        joinedBlob.rect.x1 = int16_t(joinedBlob.rect.x0 + 2 * G);
-        p.blobs[mark].alternatives[0] = c.mark;
-        const int x0 = joinedBlob.rect.x0, y0 = joinedBlob.rect.y0;
-        p.blobs[mark].rect = {int16_t(x0 + c.box.x0), int16_t(x0 + c.box.x1), int16_t(y0 + c.box.y0),
-                              int16_t(y0 + c.box.y1)};
-        ASSERT_EQ(vek_dec_dots_of_joined_letters(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
-        EXPECT_EQ(joined(p), c.expected) << c.name;
-    }
-}
-
 TEST_F(PostProcess, ALoneLookAlikeOfADigitAmongNumbersIsTheDigit)
 {
     const std::vector<LinesCase> cases = {
