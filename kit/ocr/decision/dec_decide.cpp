@@ -835,27 +835,46 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int mar
     // face's: И 39 rows over а 33) to a half taller than their small letters.
     constexpr int SMALL_AT_MOST = 70, CAPITAL_AT_LEAST = 74;
     const int reference = weights ? weights->small_height : 0;
+    const auto heightTells = [&](char16_t c) {
+        // An accent changes the height: the neighbours tell.
+        return reference > 0 && dec_twin_heights_compare(c) &&
+               (64 * height <= SMALL_AT_MOST * reference || 64 * height >= CAPITAL_AT_LEAST * reference);
+    };
     const auto twin_cost = [&](char16_t c) {
-        if (reference <= 0 || !dec_twin_heights_compare(c))
-            return 0; // an accent changes the height: the neighbours tell
-        const bool capital = dec_is_capital(c);
-        if (capital && 64 * height <= SMALL_AT_MOST * reference)
-            return weights->twin_case;
-        if (!capital && 64 * height >= CAPITAL_AT_LEAST * reference)
-            return weights->twin_case;
-        return 0;
+        if (!heightTells(c))
+            return 0;
+        const bool small = 64 * height <= SMALL_AT_MOST * reference;
+        return dec_is_capital(c) == small ? weights->twin_case : 0;
     };
     const auto permitted = [&](char16_t c) { return dec_permitted(charset, c); };
-    const auto has = [&](const std::u16string& t) {
-        return std::any_of(out.begin(), out.end(), [&](const DecReading& r) { return r.text == t; });
+    const auto find = [&](const std::u16string& t) {
+        return std::find_if(out.begin(), out.end(), [&](const DecReading& r) { return r.text == t; });
+    };
+    const auto has = [&](const std::u16string& t) { return find(t) != out.end(); };
+    // The best weight of a reading that is neither `c` nor its twin.
+    const auto best_other = [&](char16_t c) {
+        int w = NOT_FOUND + 1;
+        for (const DecReading& r : out)
+            if (r.text.size() != 1 || (r.text[0] != c && r.text[0] != dec_case_twin(c)))
+                w = std::min(w, int(r.wocr));
+        return w;
     };
     const size_t n = out.size();
     for (size_t k = 0; k < n; ++k) {
         if (out[k].text.size() != 1)
             continue;
         const char16_t twin = char16_t(dec_case_twin(out[k].text[0]));
-        if (twin && permitted(twin) && !has(std::u16string(1, twin)))
+        if (!twin || !permitted(twin))
+            continue;
+        const auto known = find(std::u16string(1, twin));
+        if (known == out.end())
             out.push_back(DecReading{std::u16string(1, twin), out[k].wocr, out[k].alt, out[k].italic});
+        else if (heightTells(twin) && out[k].wocr < best_other(twin))
+            // The shapes weigh the twins' one outline, often learned at the other case's size (a
+            // face's cupped u as U): where the height tells the case and the shapes see nothing
+            // else as likely, the twin is as likely. Beside another shape as likely (a 5 by s
+            // and S), the shapes' own weights of the two stand.
+            known->wocr = std::min(known->wocr, out[k].wocr);
     }
     for (DecReading& r : out)
         if (r.text.size() == 1 && dec_case_twin(r.text[0]))
@@ -1163,12 +1182,22 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
         const bool marks_refused = 64 * height(k) > MARK_AT_MOST * smallHeight;
         const bool comma_refused = base >= 0 && k + 1 < positions.size() && starts_with_letter(positions[k + 1]) &&
                                    64 * (boxes[k].bottom - base) < COMMA_BELOW * smallHeight;
+        // A period is a round dot on the base line: a mark half again as tall as it is wide that
+        // hangs a fifth of its height or more below the base line is a comma whose tail the
+        // shapes missed, where they read a comma at all. One letter's foot is no base line: it
+        // may be a raised figure's.
+        const bool period_refused = base >= 0 && 2 * height(k) >= 3 * (boxes[k].right - boxes[k].left) &&
+                                    5 * (boxes[k].bottom - base) >= height(k) &&
+                                    std::any_of(positions[k].begin(), positions[k].end(),
+                                                [](const DecReading& r) { return r.text == u","; });
         const auto refused = [&](const DecReading& r) {
             const std::u16string& t = r.text;
             if (marks_refused && (t.find(DEGREE) != std::u16string::npos ||
                                   (!t.empty() && std::all_of(t.begin(), t.end(), [&](char16_t c) {
                                       return SMALL_MARKS.find(c) != std::u16string_view::npos;
                                   }))))
+                return true;
+            if (period_refused && t == u".")
                 return true;
             return comma_refused && t.size() >= 2 && t.back() == u',' && dec_is_letter(t[t.size() - 2]);
         };
@@ -1415,8 +1444,8 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         const int alt = node.reading >= 0 ? positions[k][size_t(node.reading)].alt : -1;
         std::u16string text = node.text;
         for (size_t i = 0; i < text.size() && offset + i < settled.size(); ++i)
-            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || dec_is_digit(text[i])
-                || vek_dec_has_accent_lookalikes(text[i]) || vek_dec_has_case_twin(text[i]) || text[i] == u'['
+            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || text[i] == u'i'
+                || dec_is_digit(text[i]) || vek_dec_has_accent_lookalikes(text[i]) || vek_dec_has_case_twin(text[i]) || text[i] == u'['
                 || text[i] == u']' || text[i] == u'{' || text[i] == u'}' || text[i] == u'~' || text[i] == u'\u2013')
                 text[i] = settled[offset + i];
         offset += node.text.size();

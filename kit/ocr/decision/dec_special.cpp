@@ -489,6 +489,32 @@ int find_with_accents(const stt_lexenv* env, const uint8_t* charset, std::u16str
     return 0;
 }
 
+// The dot of an i and an acute or grave accent over its stem are one small mark at text sizes
+// (saida for saída): one bare i of a word that is no lexicon word may be under either. The marks
+// read elsewhere in the word stand, and one i at most takes a mark.
+constexpr std::u16string_view MARKED_I = u"\u00ED\u00EC";
+constexpr size_t MAX_BARE_I = 4;
+
+// Tries each bare i of `word` under each mark of MARKED_I the page permits; 1 when a lexicon word
+// was found (left in `word`), -1 on a lookup error.
+int find_with_marked_i(const stt_lexenv* env, const uint8_t* charset, std::u16string& word)
+{
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (word[k] != u'i')
+            continue;
+        for (char16_t marked : MARKED_I) {
+            if (!permitted(charset, marked))
+                continue;
+            word[k] = marked;
+            const int r = found(env, word);
+            if (r != 0)
+                return r;
+        }
+        word[k] = u'i';
+    }
+    return 0;
+}
+
 } // namespace
 
 bool vek_dec_has_accent_lookalikes(char16_t c) { return !accent_group(c).empty(); }
@@ -504,14 +530,38 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
         for (size_t k = 0; k < piece.size(); ++k)
             if (!accent_group(piece[k]).empty())
                 accented.push_back(k);
-        if (!accented.empty() && accented.size() <= MAX_ACCENTED_LETTERS && piece.size() >= 2) {
-            const int was = found(env, piece);
-            if (was < 0)
-                return -1;
-            if (was == 0)
-                return put_back_found(find_with_accents(env, charset, piece, accented, 0), piece, text, a, changed);
+        const bool marks = !accented.empty() && accented.size() <= MAX_ACCENTED_LETTERS;
+        const size_t bareI = size_t(std::count(piece.begin(), piece.end(), u'i'));
+        const bool dots = bareI > 0 && bareI <= MAX_BARE_I;
+        if (piece.size() < 2 || (!marks && !dots))
+            return 0;
+        const int was = found(env, piece);
+        if (was != 0)
+            return was < 0 ? -1 : 0;
+        if (marks) {
+            const int r = find_with_accents(env, charset, piece, accented, 0);
+            if (r != 0)
+                return put_back_found(r, piece, text, a, changed);
         }
+        return dots ? put_back_found(find_with_marked_i(env, charset, piece), piece, text, a, changed) : 0;
+    });
+    return walked < 0 ? walked : changed;
+}
+
+int vek_dec_marked_i(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    if (!env)
         return 0;
+    int changed = 0;
+    const int walked = for_each_piece(text, [&](size_t a, size_t b) {
+        std::u16string piece = text.substr(a, b - a);
+        const size_t bareI = size_t(std::count(piece.begin(), piece.end(), u'i'));
+        if (piece.size() < 2 || bareI == 0 || bareI > MAX_BARE_I)
+            return 0;
+        const int was = found(env, piece);
+        if (was != 0)
+            return was < 0 ? -1 : 0;
+        return put_back_found(find_with_marked_i(env, charset, piece), piece, text, a, changed);
     });
     return walked < 0 ? walked : changed;
 }

@@ -41,9 +41,14 @@ int vek_dec_roman_bracket(std::u16string& text, const stt_lexenv* env, const uin
 // Letters read under another accent of the same letter (a circumflex or diaeresis for a tilde, a
 // ring or grave accent; an f for an i under an acute; à, Ö for ò), in a piece of a word that is no lexicon word: when the piece,
 // punctuation around it aside, with at most three of its accented letters under another accent
-// the page permits (or none) is a lexicon word, they become those letters. 1 when a piece
-// changed, 0 when none did, -1 on a lookup error.
+// the page permits (or none) is a lexicon word, they become those letters. Failing that, a bare
+// i of the piece read for an i under an acute or grave accent (saida, cosi) takes the mark where
+// that makes a lexicon word. 1 when a piece changed, 0 when none did, -1 on a lookup error.
 int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
+// That last rule alone: a bare i of a piece that is no lexicon word takes an acute or grave
+// accent where that makes a lexicon word (saida, cosi). 1 when a piece changed, 0 when none did,
+// -1 on a lookup error.
+int vek_dec_marked_i(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Brackets read for the stroke letters beside them (]{neas or [[neas for líneas: the l's serif
 // and the acute's slant make a bracket's corners), in a piece of a word that is no lexicon word
 // and has three letters or more: when the piece with at most two of its brackets made l, í, i,

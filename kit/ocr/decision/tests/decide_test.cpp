@@ -345,6 +345,39 @@ TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsT
     EXPECT_EQ(texts(r), "O/0 ");
 }
 
+// The shapes may weigh a twin's outline far better in one case than the other (a face's cupped u
+// learned as U): where the blob's height tells the case and no other shape is as likely, both
+// cases start from the better weight and the height settles them; elsewhere the shapes' weights
+// stand.
+TEST(ShapeReadings, TwinsTheShapesWeighApartStartFromTheBetterWhereTheHeightTells)
+{
+    DecWeights w;
+    w.small_height = 20;
+    struct Case {
+        const char* name;
+        std::vector<DecReading> readings;
+        int height;
+        const DecWeights* weights;
+        std::u16string small, capital;
+        int smallWeight, capitalWeight;
+    };
+    const Case cases[] = {
+        {"at the small height", {{u"U", 0}, {u"u", 92}}, 20, &w, u"u", u"U", 0, w.twin_case},
+        {"small read first", {{u"v", 92}, {u"V", 10}}, 21, &w, u"v", u"V", 10, 10 + w.twin_case},
+        {"at a capital's height", {{u"o", 0}, {u"O", 80}}, 28, &w, u"o", u"O", w.twin_case, 0},
+        {"between the two", {{u"U", 0}, {u"u", 92}}, 22, &w, u"u", u"U", 92, 0},
+        {"no line height", {{u"U", 0}, {u"u", 92}}, 20, nullptr, u"u", u"U", 92, 0},
+        {"an accent's height", {{u"\u00DA", 0}, {u"\u00FA", 92}}, 20, &w, u"\u00FA", u"\u00DA", 92, 0},
+        {"another shape as likely", {{u"5", 0}, {u"s", 0}, {u"S", 80}}, 30, &w, u"s", u"S", w.twin_case, 80},
+        {"another shape behind", {{u"s", 0}, {u"5", 40}, {u"S", 80}}, 30, &w, u"s", u"S", w.twin_case, 0},
+    };
+    for (const Case& c : cases) {
+        const auto r = vek_dec_shape_twins(c.readings, 64, nullptr, c.height, c.weights);
+        EXPECT_EQ(weight_of(r, c.small), c.smallWeight) << c.name;
+        EXPECT_EQ(weight_of(r, c.capital), c.capitalWeight) << c.name;
+    }
+}
+
 // A camera's small print: the classifier reads a round small letter as the degree sign it scales
 // alike, and the foot of a t cut off as a comma; where they stand in the word refuses both.
 TEST(ShapeReadings, ReadingsTheirPlaceInTheWordRefuses)
@@ -394,6 +427,44 @@ TEST(ShapeReadings, ReadingsTheirPlaceInTheWordRefuses)
     p = {{{u"1", 0}}, {{u"2,", 20}, {u"2", 60}}, {{u"5", 0}}};
     vek_dec_refuse_misplaced(p, {{337, 355}, {337, 355}, {337, 355}}, 13);
     EXPECT_EQ(texts(p[1]), (T{u"2,", u"2"}));
+}
+
+// A bold face's round comma reads as a period to the shapes; its box tells: a period is a round
+// dot on the base line, a comma half again as tall as wide hangs a fifth of itself below it.
+TEST(ShapeReadings, AMarkReadAsAPeriodThatHangsBelowTheBaseLineAsACommaDoesIsTheComma)
+{
+    constexpr int SMALL = 20, BASE = 130;
+    const std::vector<DecReading> both = {{u".", 0}, {u",", 30}};
+    struct Case {
+        const char* name;
+        DecBox mark;
+        std::vector<DecReading> readings;
+        std::u16string first;
+    };
+    const Case cases[] = {
+        {"tall and hanging", {BASE - 6, BASE + 4, 200, 205}, both, u","},
+        {"a bold round comma", {BASE - 8, BASE + 3, 200, 206}, both, u","},
+        {"a round dot on the base line", {BASE - 6, BASE, 200, 205}, both, u"."},
+        {"tall on the base line", {BASE - 9, BASE, 200, 205}, both, u"."},
+        {"round and hanging", {BASE - 3, BASE + 3, 200, 206}, both, u"."},
+        {"hanging by a pixel", {BASE - 8, BASE + 1, 200, 205}, both, u"."},
+        {"no comma read", {BASE - 6, BASE + 4, 200, 205}, {{u".", 0}}, u"."},
+        {"no comma among others", {BASE - 6, BASE + 4, 200, 205}, {{u".", 0}, {u"_", 30}}, u"."},
+    };
+    // "».1": one figure (here a raised one) makes no base line.
+    std::vector<std::vector<DecReading>> raised = {{{u"\u00BB", 0}}, both, {{u"1", 0}}};
+    vek_dec_refuse_misplaced(
+        raised, {{BASE - 14, BASE - 6, 80, 96}, {BASE - 4, BASE + 1, 100, 103}, {BASE - 26, BASE - 10, 108, 113}}, SMALL);
+    EXPECT_TRUE(raised[1].front().text == u".");
+    for (const Case& c : cases) {
+        // "KIL" standing on the base line, then the mark.
+        std::vector<std::vector<DecReading>> p = {{{u"K", 0}}, {{u"I", 0}}, {{u"L", 0}}, c.readings};
+        const std::vector<DecBox> boxes = {{BASE - 28, BASE, 100, 120}, {BASE - 28, BASE, 124, 130},
+                                           {BASE - 28, BASE, 134, 150}, c.mark};
+        vek_dec_refuse_misplaced(p, boxes, SMALL);
+        ASSERT_FALSE(p[3].empty()) << c.name;
+        EXPECT_TRUE(p[3].front().text == c.first) << c.name;
+    }
 }
 
 TEST(ShapeReadings, ABarTwiceTheSmallLettersLongReadAsAHyphenIsADash)
@@ -875,6 +946,48 @@ TEST(WordDecision, ALexiconWordNumberedByABracketTakesTheOne)
                            DEC_FLAGS_DEFAULT, call),
               0);
     EXPECT_EQ(narrow(decided), "FICHERO1");
+}
+
+// What the look-alike rules settle in a word no lexicon knows is what its blobs are given, a
+// bare letter they gave a mark to as well as a marked one.
+TEST(WordDecision, TheLetterALookAlikeRuleSettledIsWhatTheBlobReads)
+{
+    Lexicon words({"sa\u00EDda", "deber\u00EDa", "sai"});
+    const Env env(vek_lex_set_env(words.get()));
+    struct Case {
+        std::u16string read, expected;
+    };
+    const Case cases[] = {
+        {u"saida", u"sa\u00EDda"},      // the dot of the i read for its acute
+        {u"deberfa", u"deber\u00EDa"},  // an i under an acute read as f
+        {u"sai", u"sai"},                // a lexicon word as read
+    };
+    for (const Case& c : cases) {
+        WordList wordList;
+        BlobList blobs;
+        const int w = wordList.insert(-2);
+        wordList[w] = word{};
+        int previous = -1;
+        for (char16_t ch : c.read) {
+            const int b = blobs.insert(-2);
+            blobs[b] = sblob{};
+            blobs[b].alternatives[0] = ch;
+            blobs[b].nb_alternatives = 1;
+            blobs[b].weight_ocr[0] = 5;
+            if (previous < 0)
+                wordList[w].leftmost_blob = b;
+            else
+                blobs[previous].right_in_word = b;
+            previous = b;
+        }
+        DecWordCall call;
+        std::u16string decided;
+        call.text = &decided;
+        ASSERT_EQ(vek_dec_word(nullptr, nullptr, nullptr, env.get(), nullptr, wordList, w, blobs, DecWeights{},
+                               DEC_FLAGS_DEFAULT, call),
+                  0);
+        EXPECT_TRUE(decided == c.expected) << narrow(c.read);
+    }
 }
 
 // A symbol the lexicon's word does not hold: the period after "house" is weighed as if the word

@@ -223,11 +223,15 @@ TEST(SpecialShapes, ARomanNumeralsLastIReadAsAClosingBracketIsTheI)
 
 TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAccent)
 {
-    Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más", "debería", "fichero", "può", "ciò", "là"}, 1);
+    Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más", "debería", "fichero", "può", "ciò", "là",
+                   "saída", "vírgula", "così", "sai", "aí", "ímpio", "distribuída"},
+                  1);
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     std::vector<uint8_t> noTilde(DEC_CHARSET_EXTENT, 1);
     noTilde[u'\u00E3'] = 0;
+    std::vector<uint8_t> noMarkedI(DEC_CHARSET_EXTENT, 1);
+    noMarkedI[u'\u00ED'] = noMarkedI[u'\u00EC'] = 0;
     struct Case {
         std::u16string read, expected;
         const uint8_t* charset;
@@ -250,6 +254,16 @@ TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAc
         {u"ci\u00E0.", u"ci\u00F2.", nullptr},
         {u"pu\u00D6", u"pu\u00F2", nullptr},   // puÖ: a capital with a diaeresis at a small letter's place
         {u"l\u00E0", u"l\u00E0", nullptr},     // là, a lexicon word, stays
+        // The dot of an i read for the acute or grave accent over it.
+        {u"saida", u"sa\u00EDda", nullptr},
+        {u"virgula.", u"v\u00EDrgula.", nullptr}, // before a full stop
+        {u"cosi", u"cos\u00EC", nullptr},         // under a grave accent
+        {u"impio", u"\u00EDmpio", nullptr},       // the first of two i's
+        {u"distribuida", u"distribu\u00EDda", nullptr},
+        {u"sai", u"sai", nullptr},                 // a lexicon word as read stays
+        {u"saida", u"saida", noMarkedI.data()},    // no marked i on the page
+        {u"saidas", u"saidas", nullptr},           // no mark makes a lexicon word
+        {u"SAIDA", u"SAIDA", nullptr},             // a capital I has no dot to mistake
     };
     for (const Case& c : cases) {
         std::u16string text = c.read;

@@ -1173,8 +1173,11 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
         return 0;
     const auto* env = static_cast<const stt_lexenv*>(lexicon);
     return rewrite_words(reading, [&](std::u16string& text) {
-        return text.find_first_of(u"[]{}l") != std::u16string::npos &&
-               vek_dec_lookalike_brackets(text, env, charset) >= 0 && vek_dec_numbered_by_one(text, env, charset) >= 0;
+        if (text.find(u'i') != std::u16string::npos && vek_dec_marked_i(text, env, charset) < 0)
+            return false;
+        return text.find_first_of(u"[]{}l") == std::u16string::npos
+            || (vek_dec_lookalike_brackets(text, env, charset) >= 0
+                && vek_dec_numbered_by_one(text, env, charset) >= 0);
     });
 }
 

@@ -667,8 +667,8 @@ char16_t bare_letter(char16_t c);
 // decision's own rules in the reading's words (letter by letter) and its text: brackets for
 // the stroke letters of a lexicon word ("]{neas" for "líneas": the l's serif and the acute's
 // slant; vek_dec_lookalike_brackets), a capital word numbered by a 1 read as ] or l (FICHERO];
-// vek_dec_numbered_by_one). `lexicon` may be null: nothing changes. Returns how many words
-// changed.
+// vek_dec_numbered_by_one), an i whose acute or grave accent was read for its dot ("lineas";
+// vek_dec_marked_i). `lexicon` may be null: nothing changes. Returns how many words changed.
 int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset);
 // The decision's rules for codes and ordinals in the reading's words (letter by letter) and its
 // text: a code's tilde or en dash between its parts is the hyphen and a part of capitals takes I

@@ -42,6 +42,9 @@ constexpr int COMMA_HEIGHT_PER_WIDTH_NUM = 3, COMMA_HEIGHT_PER_WIDTH_DEN = 2;
 // fifth of the small letters' height under the baseline, where a period, as tall as wide, ends on it.
 constexpr int HEAVY_COMMA_HEIGHT_PER_WIDTH_NUM = 6, HEAVY_COMMA_HEIGHT_PER_WIDTH_DEN = 5;
 constexpr int HEAVY_COMMA_DROP_IN_X_HEIGHT = 5;
+// A bold face's round comma is short: half again as tall as wide, it hangs only a fifth of its
+// own height under the baseline, as the classic decision measures it.
+constexpr int SHORT_COMMA_DROP_IN_HEIGHT = 5;
 
 // A hyphen is under a small letter's height long, an en dash about one (half an em); a dash
 // (U+2014, an em) is about two: a bar half again the small letters' height long or longer is one.
@@ -177,7 +180,8 @@ bool is_period(const LineImage& img, const Blot& mark, const Core& core)
 
 // A comma: one blot from the lower half of the small letters' rows, its head no wider than half
 // their height, at least half again as tall as wide, reaching a sixth of their height under the
-// baseline (a heavy one a fifth taller than wide, reaching a fifth), where a period ends on it. A tail come apart from its head is not told from a speck
+// baseline (a heavy one a fifth taller than wide, reaching a fifth; a short one reaching a fifth
+// of its own height), where a period ends on it. A tail come apart from its head is not told from a speck
 // under a period on a noisy page.
 bool is_comma(const Blot& mark, const Core& core)
 {
@@ -186,8 +190,10 @@ bool is_comma(const Blot& mark, const Core& core)
     const bool shaped = COMMA_HEIGHT_PER_WIDTH_DEN * mark.height() >= COMMA_HEIGHT_PER_WIDTH_NUM * mark.width()
         || (HEAVY_COMMA_HEIGHT_PER_WIDTH_DEN * mark.height() >= HEAVY_COMMA_HEIGHT_PER_WIDTH_NUM * mark.width()
             && HEAVY_COMMA_DROP_IN_X_HEIGHT * drop >= xh);
-    return COMMA_HEAD_IN_X_HEIGHT * mark.width() <= xh && mark.top <= core.baseline && shaped
-        && COMMA_DROP_IN_X_HEIGHT * drop >= xh;
+    const bool tall = COMMA_HEIGHT_PER_WIDTH_DEN * mark.height() >= COMMA_HEIGHT_PER_WIDTH_NUM * mark.width();
+    const bool hangs = (shaped && COMMA_DROP_IN_X_HEIGHT * drop >= xh)
+        || (tall && drop > 0 && SHORT_COMMA_DROP_IN_HEIGHT * drop >= mark.height());
+    return COMMA_HEAD_IN_X_HEIGHT * mark.width() <= xh && mark.top <= core.baseline && hangs;
 }
 
 // The bar under a character's box: the ink in the small letters' rows that the box's columns

@@ -170,6 +170,12 @@ inline stt_lexenv* english()
     return env;
 }
 
+inline stt_lexenv* spanish()
+{
+    static stt_lexenv* env = loaded_lexicon("spn.zlex");
+    return env;
+}
+
 inline stt_lexenv* greek()
 {
     static stt_lexenv* env = loaded_lexicon("grk.zlex");

@@ -108,6 +108,9 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
             u',' },
         { "a heavy comma's tail too short to tell", { 59, 67, 34, 40 }, { 60, 66, 40, 42 }, u'.' },
         { "a heavy blot as tall as wide, as low", { 59, 67, 36, 44 }, { 0, 0, 0, 0 }, u'.' },
+        // A bold round comma: twice as tall as wide, hanging a fifth of itself.
+        { "a short comma, a fifth of it under the baseline", { 60, 66, 31, 40 }, { 60, 66, 40, 43 }, u',' },
+        { "a tall mark a row under the baseline", { 60, 66, 31, 40 }, { 60, 66, 40, 41 }, u'.' },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);

@@ -162,6 +162,7 @@ std::string text_of_exception(std::exception_ptr e)
 
 using rereading_test::english;
 using rereading_test::greek;
+using rereading_test::spanish;
 
 // The kit's lexicon of that name ("frn"), loaded once for the whole run; null if it does not load.
 stt_lexenv* lexicon_env(const std::string& name)
@@ -2419,6 +2420,42 @@ TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
     RnnReading r;
     r.text = u"]ist";
     EXPECT_EQ(settle_lookalikes_by_lexicon(r, nullptr, nullptr), 0);
+}
+
+// The reader reads the acute or grave accent over an i for its dot as the classic shapes do: the
+// classic rule gives the mark back where the lexicon then knows the word, and no mark elsewhere.
+TEST(RereadingRules, AnIWhoseAccentWasReadForItsDotTakesItWhereTheLexiconKnowsTheWord)
+{
+    ASSERT_NE(spanish(), nullptr);
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        {u"los dias de", u"los d\u00EDas de"},
+        {u"sin garantia.", u"sin garant\u00EDa."},      // before a full stop
+        {u"se crea vacio, a", u"se crea vac\u00EDo, a"}, // before a comma
+        {u"la misma salida", u"la misma salida"},       // a lexicon word as read
+        {u"el qzxi de", u"el qzxi de"},                 // no mark makes a word
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        r.text = c.read;
+        std::u16string word;
+        for (char16_t ch : std::u16string(c.read) + u" ") {
+            if (ch != u' ') {
+                word += ch;
+                continue;
+            }
+            RnnWord w;
+            for (char16_t x : word)
+                w.chars.push_back(RnnChar{std::u16string(1, x), {}, 0.9});
+            r.words.push_back(w);
+            word.clear();
+        }
+        settle_lookalikes_by_lexicon(r, spanish(), nullptr);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
 }
 
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
