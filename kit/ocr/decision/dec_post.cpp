@@ -1198,7 +1198,8 @@ int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, co
     });
 }
 
-namespace {
+namespace
+{
 
 bool is_stroke(char16_t c) { return c == u'l' || c == u'I' || c == u'1' || c == u'|'; }
 
@@ -1207,7 +1208,8 @@ int letters_base(const WordList& words, const BlobList& blobs, int w, int least)
 {
     std::vector<int> bottoms;
     int guard = blobs.slots();
-    for (int b = words.live(w) ? words[w].leftmost_blob : -1; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+    for (int b = words.live(w) ? words[w].leftmost_blob : -1; blobs.live(b) && guard-- > 0;
+         b = blobs[b].right_in_word) {
         const std::u16string t = vek_dec_blob_text(blobs[b]);
         if (!t.empty() && dec_is_letter(t[0]) && blobs[b].rect.y1 - blobs[b].rect.y0 >= least)
             bottoms.push_back(blobs[b].rect.y1);
@@ -1236,8 +1238,8 @@ int base_near(const WordList& words, const BlobList& blobs, int w, int least)
 
 } // namespace
 
-int vek_dec_bracket_read_as_colon(const uint8_t* charset, const VekError* error, const LineList& lines,
-                                  WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones)
+int vek_dec_bracket_read_as_colon(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
 {
     if (!dec_permitted(charset, u'('))
         return 0;
@@ -1268,7 +1270,7 @@ int vek_dec_bracket_read_as_colon(const uint8_t* charset, const VekError* error,
 }
 
 int vek_dec_raised_strokes_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
-                                     WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones)
+    WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones)
 {
     // Where the language closes with U+201C (German, after a low opening mark), that one.
     constexpr char16_t HIGH_SIX = 0x201C, HIGH_NINE = 0x201D;

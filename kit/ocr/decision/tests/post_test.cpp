@@ -561,8 +561,8 @@ TEST_F(PostProcess, TwoStrokesHighOverTheBaseLineAreAQuotationMark)
         { "opening, first in its word", { u"*Anzeige", u"von" }, u"\u201CAnzeige von" },
         { "read as ll", { u"ist.", u"*" }, u"ist. \u201D", u"ll" },
         { "read as 11", { u"ist.", u"*" }, u"ist. \u201D", u"11" },
-        { "closing where the language closes high with U+201C", { u"ist.", u"*" }, u"ist. \u201C", u"II", 10, 12,
-          24, false },
+        { "closing where the language closes high with U+201C", { u"ist.", u"*" }, u"ist. \u201C", u"II", 10, 12, 24,
+            false },
         { "two strokes on the base line stay", { u"Kapitel", u"*" }, u"Kapitel II", u"II", 24, 30 },
         { "a foot raised less than half the x-height stays", { u"Kapitel", u"*" }, u"Kapitel II", u"II", 10, 20 },
         { "taller than the small letters stays", { u"ist.", u"*" }, u"ist. II", u"II", 26, 28 },
@@ -581,14 +581,13 @@ TEST_F(PostProcess, TwoStrokesHighOverTheBaseLineAreAQuotationMark)
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
                 sblob& B = p.blobs[b];
                 if (B.alternatives[0] == u'*')
-                    std::copy(c.reading.begin(), c.reading.end(), B.alternatives), B.rect.y1 = int16_t(c.bottom),
-                    B.rect.y0 = int16_t(c.bottom - c.rows);
+                    std::copy(c.reading.begin(), c.reading.end(), B.alternatives),
+                        B.rect.y1 = int16_t(c.bottom), B.rect.y0 = int16_t(c.bottom - c.rows);
             }
         std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
         charset[0x201D] = c.nine ? 1 : 0;
-        ASSERT_EQ(vek_dec_raised_strokes_quotation(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells,
-                                                   p.zones),
-                  0)
+        ASSERT_EQ(
+            vek_dec_raised_strokes_quotation(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
         EXPECT_EQ(read_line(p), c.expected) << c.name;
     }
