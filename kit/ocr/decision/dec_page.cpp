@@ -729,11 +729,13 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_twin_words_in_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_capitals_lost_mark(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_inverted_exclamation(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_raised_strokes_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_convert_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_convert_double_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_convert_guillemets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_dots_on_the_base_line(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_pair_low_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0
+        || vek_dec_bracket_read_as_colon(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_pair_brackets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_right_quotation(error, env, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_post_sscript(charset, error, *words, *blobs, *cells, *lines, *zones) < 0)

@@ -1198,6 +1198,125 @@ int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, co
     });
 }
 
+namespace
+{
+
+bool is_stroke(char16_t c) { return c == u'l' || c == u'I' || c == u'1' || c == u'|'; }
+
+// The median bottom of a word's letters at least `least` rows high, -1 without.
+int letters_base(const WordList& words, const BlobList& blobs, int w, int least)
+{
+    std::vector<int> bottoms;
+    int guard = blobs.slots();
+    for (int b = words.live(w) ? words[w].leftmost_blob : -1; blobs.live(b) && guard-- > 0;
+         b = blobs[b].right_in_word) {
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        if (!t.empty() && dec_is_letter(t[0]) && blobs[b].rect.y1 - blobs[b].rect.y0 >= least)
+            bottoms.push_back(blobs[b].rect.y1);
+    }
+    if (bottoms.empty())
+        return -1;
+    std::nth_element(bottoms.begin(), bottoms.begin() + ptrdiff_t(bottoms.size() / 2), bottoms.end());
+    return bottoms[bottoms.size() / 2];
+}
+
+// The base line near word w: the higher of the bottoms of its own letters and of the nearest
+// words with letters before and after it on the line, -1 without.
+int base_near(const WordList& words, const BlobList& blobs, int w, int least)
+{
+    int base = letters_base(words, blobs, w, least);
+    for (const bool before : { true, false }) {
+        int side = -1, walk = words.slots();
+        for (int n = before ? words[w].left_in_line : words[w].right_in_line; words.live(n) && side < 0 && walk-- > 0;
+             n = before ? words[n].left_in_line : words[n].right_in_line)
+            side = letters_base(words, blobs, n, least);
+        if (side >= 0)
+            base = base < 0 ? side : std::min(base, side);
+    }
+    return base;
+}
+
+} // namespace
+
+int vek_dec_bracket_read_as_colon(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    if (!dec_permitted(charset, u'('))
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        // The blob whose reading ends in a stroke and a colon, with a letter after it, before a
+        // closing bracket and after no opening one.
+        int candidate = -1, guard = blobs.slots();
+        bool letterAfter = false;
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            if (t.find_first_of(u"([{") != std::u16string::npos)
+                return 0;
+            if (t.find(u')') != std::u16string::npos) {
+                if (candidate < 0 || !letterAfter)
+                    return 0;
+                std::u16string text = vek_dec_blob_text(blobs[candidate]);
+                text.replace(text.size() - 2, 2, u"(");
+                return vek_dec_pproc_update_blob(text, "BracketReadAsColon", blobs[candidate], error);
+            }
+            const size_t n = t.size();
+            if (n >= 2 && t[n - 1] == u':' && is_stroke(t[n - 2]))
+                candidate = b, letterAfter = false;
+            else if (candidate >= 0 && !t.empty() && (dec_is_letter(t[0]) || (t[0] >= u'0' && t[0] <= u'9')))
+                letterAfter = true;
+        }
+        return 0;
+    });
+}
+
+int vek_dec_raised_strokes_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
+    WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    // Where the language closes with U+201C (German, after a low opening mark), that one.
+    constexpr char16_t HIGH_SIX = 0x201C, HIGH_NINE = 0x201D;
+    const bool six = dec_permitted(charset, HIGH_SIX), nine = dec_permitted(charset, HIGH_NINE);
+    if (!six && !nine)
+        return 0;
+    const char16_t OPENING = six ? HIGH_SIX : HIGH_NINE, CLOSING = nine ? HIGH_NINE : HIGH_SIX;
+    struct Mark {
+        int blob;
+        char16_t c;
+    };
+    std::vector<Mark> marks;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int xheight = lines[l].xheight;
+        const word& W = words[w];
+        if (xheight <= 0)
+            return 0;
+        for (const int b : { W.leftmost_blob, W.rightmost_blob }) {
+            if (!blobs.live(b))
+                continue;
+            const sblob& B = blobs[b];
+            const std::u16string t = vek_dec_blob_text(B);
+            if (t.size() != 2 || !is_stroke(t[0]) || !is_stroke(t[1]))
+                continue;
+            // A quotation mark is shorter than the small letters; its foot stands at least half
+            // their height over the base line, where a letter's or digit's rests on it.
+            const int rows = B.rect.y1 - B.rect.y0;
+            if (rows > xheight)
+                continue;
+            const int base = base_near(words, blobs, w, rows + 1);
+            if (base < 0 || 2 * (base - B.rect.y1) < xheight)
+                continue;
+            const bool closing = b == W.rightmost_blob && (W.leftmost_blob != b || words.live(W.left_in_line));
+            marks.push_back({ b, closing ? CLOSING : OPENING });
+            break;
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const Mark& m : marks)
+        if (vek_dec_pproc_update_blob(std::u16string(1, m.c), "RaisedStrokesQuotation", blobs[m.blob], error) < 0)
+            return -1;
+    return 0;
+}
+
 int vek_dec_pair_brackets(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
                           BlobList& blobs, const CellList& cells, const ZoneList& zones)
 {

@@ -121,6 +121,16 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
 int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
                                const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                                const ZoneList& zones);
+// A round bracket opening a word's remark, whose arc the templates read as a stroke and a colon
+// ("sizeofl:short)", often in one blob with the letter before it), is "(": a word that closes a
+// bracket it never opened and holds a stroke and a colon before letters spells no prose.
+int vek_dec_bracket_read_as_colon(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// Two strokes in one blob ("II", "ll") whose foot stands high over the base line of the letters
+// beside them, at the start or end of a word, are a double quotation mark: letters and digits
+// stand on the base line. Closing (U+201D) after a word, else opening (U+201C).
+int vek_dec_raised_strokes_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
+    WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A bracket closes the one opened before it in its zone, a few lines at most before: a pair read
 // as two kinds, one of them round, becomes round brackets ("(la chiave ... presente]").
 int vek_dec_pair_brackets(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,

@@ -495,6 +495,104 @@ TEST_F(PostProcess, AShortUprightStrokeOnTheBaseLineIsALeadersDot)
     }
 }
 
+// The words of the last line made, one blob after another, words apart by a space.
+std::u16string read_line(const Page& p)
+{
+    std::u16string read;
+    for (int w : p.words_of()) {
+        if (!read.empty())
+            read += u' ';
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            read += vek_dec_blob_text(p.blobs[b]);
+    }
+    return read;
+}
+
+TEST_F(PostProcess, ABracketReadAsAStrokeAndAColonOpensTheRemark)
+{
+    // '*' is one blob read as `reading` (the letter before the bracket often joins it).
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        std::u16string reading;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "joined to the f before it", { u"sizeo*short),", u"I" }, u"fl:", u"sizeof(short), I" },
+        { "a blob of its own", { u"f*x)" }, u"l:", u"f(x)" },
+        { "a capital stroke", { u"f*x)" }, u"I:", u"f(x)" },
+        { "a digit in the brackets", { u"print*1)" }, u"fl:", u"printf(1)" },
+        { "nothing closed stays", { u"a*b", u"c)" }, u"l:", u"al:b c)" },
+        { "opened before stays", { u"(a*b)" }, u"l:", u"(al:b)" },
+        { "nothing inside stays", { u"a*)" }, u"l:", u"al:)" },
+        { "a letter and a colon stays", { u"a*b)" }, u"e:", u"ae:b)" },
+        { "a colon alone stays", { u"a*b)" }, u":", u"a:b)" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, int>> line;
+        for (const std::u16string& w : c.words)
+            line.push_back({ w, line.empty() ? 0 : 25 });
+        Page p(line);
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == u'*')
+                    std::copy(c.reading.begin(), c.reading.end(), p.blobs[b].alternatives);
+        ASSERT_EQ(vek_dec_bracket_read_as_colon(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(read_line(p), c.expected) << c.name;
+    }
+}
+
+TEST_F(PostProcess, TwoStrokesHighOverTheBaseLineAreAQuotationMark)
+{
+    // The letters stand 30 rows tall on the base line (row 30); '*' is one blob read as
+    // `reading`, `rows` tall, its bottom at `bottom`; the line's x-height is 24.
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        std::u16string expected;
+        std::u16string reading = u"II";
+        int rows = 10, bottom = 12, xheight = 24;
+        bool nine = true; // the language sets U+201D
+    };
+    const Case cases[] = {
+        { "closing, a word of its own", { u"ist.", u"*" }, u"ist. \u201D" },
+        { "closing, last in its word", { u"ist.*" }, u"ist.\u201D" },
+        { "opening, first in its word", { u"*Anzeige", u"von" }, u"\u201CAnzeige von" },
+        { "read as ll", { u"ist.", u"*" }, u"ist. \u201D", u"ll" },
+        { "read as 11", { u"ist.", u"*" }, u"ist. \u201D", u"11" },
+        { "closing where the language closes high with U+201C", { u"ist.", u"*" }, u"ist. \u201C", u"II", 10, 12, 24,
+            false },
+        { "two strokes on the base line stay", { u"Kapitel", u"*" }, u"Kapitel II", u"II", 24, 30 },
+        { "a foot raised less than half the x-height stays", { u"Kapitel", u"*" }, u"Kapitel II", u"II", 10, 20 },
+        { "taller than the small letters stays", { u"ist.", u"*" }, u"ist. II", u"II", 26, 28 },
+        { "the x-height unmeasured stays", { u"ist.", u"*" }, u"ist. II", u"II", 10, 12, 0 },
+        { "inside a word stays", { u"ab*cd" }, u"abIIcd" },
+        { "a stroke and a letter stays", { u"ist.", u"*" }, u"ist. Io", u"Io" },
+        { "one stroke stays", { u"ist.", u"*" }, u"ist. I", u"I" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, int>> line;
+        for (const std::u16string& w : c.words)
+            line.push_back({ w, line.empty() ? 0 : 25 });
+        Page p(line);
+        p.lines[p.line_index].xheight = int16_t(c.xheight);
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                if (B.alternatives[0] == u'*')
+                    std::copy(c.reading.begin(), c.reading.end(), B.alternatives),
+                        B.rect.y1 = int16_t(c.bottom), B.rect.y0 = int16_t(c.bottom - c.rows);
+            }
+        std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+        charset[0x201D] = c.nine ? 1 : 0;
+        ASSERT_EQ(
+            vek_dec_raised_strokes_quotation(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(read_line(p), c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, TwoApostrophesInOneBlobAreADoubleQuotationMark)
 {
     struct Case {

@@ -2546,6 +2546,48 @@ bool changes_only_context_marks(const std::u16string& classic, const std::u16str
     return true;
 }
 
+namespace
+{
+
+// The brackets of a text: the pairs it closes, and the closing brackets that end a word's letters
+// or digits with no opening bracket before them ("printfl1)"). A bracket alone, or one closing a
+// remark opened lines before, is no sign of a lost opening one.
+struct BracketCount {
+    int paired = 0, unopened = 0;
+};
+
+BracketCount count_brackets(const std::u16string& text)
+{
+    constexpr std::u16string_view OPENING = u"([{", CLOSING = u")]}";
+    const auto wordly = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
+    std::u16string open;
+    BracketCount n;
+    bool afterText = false; // the word so far holds letters or digits
+    for (char16_t c : text) {
+        if (c == u' ') {
+            afterText = false;
+        } else if (OPENING.find(c) != std::u16string_view::npos) {
+            open += c;
+        } else if (const size_t k = CLOSING.find(c); k != std::u16string_view::npos) {
+            if (!open.empty() && open.back() == OPENING[k])
+                open.pop_back(), ++n.paired;
+            else if (afterText && open.empty())
+                ++n.unopened;
+        } else if (wordly(c)) {
+            afterText = true;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+bool unpairs_brackets(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const BracketCount c = count_brackets(classic), r = count_brackets(recurrent);
+    return r.unopened > c.unopened && r.paired < c.paired;
+}
+
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent)
 {
     const auto word_char = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
@@ -3724,7 +3766,7 @@ bool accept_rereading(const AcceptanceInput& in)
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
         return false;
-    if (loses_edge_characters(in.classic, in.recurrent))
+    if (loses_edge_characters(in.classic, in.recurrent) || unpairs_brackets(in.classic, in.recurrent))
         return false;
     // Lone letters escape the lexicon: a word read as its letters apart must not win by that,
     // nor may a reading spell more words apart unless the lexicon knows more of the line for it.
@@ -4513,7 +4555,8 @@ int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& r
             std::lock_guard<std::mutex> lock(lexiconMutex_);
             keep_classic_marks(part, under, inLexicon, following);
         }
-        if (loses_edge_characters(under, part.text) || doubles_a_character(under, part.text))
+        if (loses_edge_characters(under, part.text) || doubles_a_character(under, part.text)
+            || unpairs_brackets(under, part.text))
             continue;
         const int before = st.classicFrom == 0 ? s.before : ids[st.classicFrom - 1];
         const int after = st.classicTo == ids.size() ? s.after : ids[st.classicTo];
@@ -4675,6 +4718,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
     // a character. Mended back to the classic text, it has nothing to give.
     if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
+        || unpairs_brackets(s.classic, reading.text)
         || (same_text(s.classic, reading.text) && !respaced && !respacedWithClassicLetters)
         || (!s.isLine && changes_only_context_marks(s.classic, reading.text, s.leftContext, s.rightContext)))
         return false;

@@ -413,6 +413,11 @@ bool mostly_unknown(const LexiconCount& n);
 // image's edges ("Sicherheitsstufe" read "icherheitsstufe", "avisos." read "avisos"). Marks
 // standing alone ("' word", ". . This") may go: those are specks the classic engine read.
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text breaks a pair of brackets the classic one closed, and holds more closing
+// brackets that end a word's letters or digits with no opening bracket before them: the reader
+// took the opening arc for a stroke ("printfl1)" for "printf(1)"); the classic shapes tell a
+// bracket by its pair.
+bool unpairs_brackets(const std::u16string& classic, const std::u16string& recurrent);
 // A word group's reading that differs from the classic text only in the marks at the end of the
 // trusted words read with the group for their context (the first word when `left`, the last
 // when `right`), the group's own words read alike: it gives nothing but marks the classic shapes

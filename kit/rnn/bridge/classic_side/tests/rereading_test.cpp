@@ -415,6 +415,42 @@ TEST(RereadingRules, ReadingsThatOnlyLoseTheClassicTextsEdgesAreRefused)
     EXPECT_FALSE(accept_rereading(in)) << "a confident tie that only lost the first letter";
 }
 
+// A reading whose word closes a bracket it never opened, where the classic paired it, took the
+// opening arc for a stroke; one that pairs what the classic left open mends it, and a bracket
+// left open, a closing one standing alone or one closing a remark of the line above tells nothing.
+TEST(Rereading, AReadingThatUnpairsBracketsIsRefused)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool unpairs;
+    };
+    const Case cases[] = {
+        { u"printf(1) est", u"printfl1) est", true }, // the opening arc read as l
+        { u"[a] (b)", u"[a] lb)", true },
+        { u"sizeof(int)", u"sizeof(int", false }, // an opening one left open
+        { u"Ur1s .DJi''on'1'1t;", u"Ungültiges D[ff-Format;", false },
+        { u"1 Poi favor", u"} por favor", false }, // a closing bracket alone
+        // A remark opened on the line above, the classic's own brackets of two kinds.
+        { u".iri:louse,tll5{:tre i, ch'ch1') dura:nt", u"il mouse, usare i dischi) durante", false },
+        { u"sizeofl:short),", u"sizeof(short),", false }, // the reader pairs it
+        { u"(voir plus bas", u"(voir plus bas", false }, // a remark that goes on below
+        { u"(voir plus bas", u"(voir pius bas", false },
+        { u"ende) und", u"ende) und", false }, // one opened above
+        { u"a (b) c", u"a (b) c.", false },
+        { u"f[x)", u"f(x)", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unpairs_brackets(c.classic, c.recurrent), c.unpairs)
+            << std::string(c.classic, c.classic + std::char_traits<char16_t>::length(c.classic));
+    AcceptanceInput in;
+    in.classic = u"printf(1)", in.recurrent = u"printfl1)", in.averageWeight = 60, in.mean_proba = 0.99;
+    in.min_proba = 0.9, in.classicLex = { 0, 1 }, in.recurrentLex = { 1, 1 };
+    EXPECT_FALSE(accept_rereading(in)) << "a known word that leaves its bracket unopened";
+    in.classic = u"printfl1)";
+    in.recurrent = u"printf(1)";
+    EXPECT_TRUE(accept_rereading(in)) << "the same reading the other way round pairs the bracket";
+}
+
 TEST(RereadingRules, ReadingsThatOnlyDoubleAMarkOrAnEdgeCharacterAreFound)
 {
     struct Case {
