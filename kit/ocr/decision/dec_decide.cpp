@@ -1037,13 +1037,13 @@ constexpr std::u16string_view CASE_SMALL_LETTERS = u"aemnr" u"αεσω" u"ае";
 // Capitals whose small letters look otherwise, and small letters reaching a capital's height.
 constexpr std::u16string_view CASE_CAPITALS = u"ABDEFGHLNQRT" u"bdhk" u"АБЕРФ" u"б";
 
-// The heights of the line's blobs read surely (one reading) as one of `letters`.
-std::vector<int> sure_heights(const LineList& lines, int l, const WordList& words, const BlobList& blobs,
-                              std::u16string_view letters)
+// Each blob of line l read surely (one reading) as one of `letters`, left to right.
+template <class Visit>
+void each_sure_blob(const LineList& lines, int l, const WordList& words, const BlobList& blobs,
+                    std::u16string_view letters, Visit&& visit)
 {
-    std::vector<int> heights;
     if (!lines.live(l))
-        return heights;
+        return;
     int wg = words.slots();
     for (int w = lines[l].leftmost_word(); words.live(w) && wg-- > 0; w = words[w].right_in_line) {
         int bg = blobs.slots();
@@ -1051,9 +1051,17 @@ std::vector<int> sure_heights(const LineList& lines, int l, const WordList& word
             const sblob& B = blobs[b];
             const char16_t c = char16_t(B.alternatives[0]);
             if (B.alternatives[1] == 0 && c != 0 && letters.find(c) != std::u16string_view::npos)
-                heights.push_back(B.rect.y1 - B.rect.y0);
+                visit(B);
         }
     }
+}
+
+// The heights of the line's blobs read surely (one reading) as one of `letters`.
+std::vector<int> sure_heights(const LineList& lines, int l, const WordList& words, const BlobList& blobs,
+                              std::u16string_view letters)
+{
+    std::vector<int> heights;
+    each_sure_blob(lines, l, words, blobs, letters, [&](const sblob& B) { heights.push_back(B.rect.y1 - B.rect.y0); });
     return heights;
 }
 
@@ -1074,16 +1082,10 @@ bool vek_dec_line_lean(const LineList& lines, int l, const WordList& words, cons
     if (!shapes || !lines.live(l))
         return false;
     std::vector<int> leans;
-    int wg = words.slots();
-    for (int w = lines[l].leftmost_word(); words.live(w) && wg-- > 0; w = words[w].right_in_line) {
-        int bg = blobs.slots();
-        for (int b = words[w].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
-            const sblob& B = blobs[b];
-            const char16_t c = char16_t(B.alternatives[0]);
-            if (B.alternatives[1] == 0 && c != 0 && B.shape >= 0 && UPRIGHT_LETTERS.find(c) != std::u16string_view::npos)
-                leans.push_back(vek_dec_blob_lean(shapes, B));
-        }
-    }
+    each_sure_blob(lines, l, words, blobs, UPRIGHT_LETTERS, [&](const sblob& B) {
+        if (B.shape >= 0)
+            leans.push_back(vek_dec_blob_lean(shapes, B));
+    });
     if (leans.size() < AT_LEAST)
         return false;
     *lean = median_of(leans);
