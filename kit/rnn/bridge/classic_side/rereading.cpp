@@ -2582,10 +2582,36 @@ BracketCount count_brackets(const std::u16string& text)
 
 } // namespace
 
+namespace
+{
+// The least number of letters put in, taken out or changed that make `a` into `b`.
+size_t letter_changes(const std::u16string& a, const std::u16string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+} // namespace
+
 bool unpairs_brackets(const std::u16string& classic, const std::u16string& recurrent)
 {
     const BracketCount c = count_brackets(classic), r = count_brackets(recurrent);
-    return r.unopened > c.unopened && r.paired < c.paired;
+    if (!(r.unopened > c.unopened && r.paired < c.paired))
+        return false;
+    // Only a reading that is the classic text but for a few letters speaks for the classic
+    // brackets: where the two differ throughout, the classic line is no reading to keep, and its
+    // pair may be any two arcs of its misread letters.
+    return 5 * letter_changes(classic, recurrent) <= classic.size();
 }
 
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent)
@@ -3579,23 +3605,6 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 
 namespace
 {
-// The least number of letters put in, taken out or changed that make `a` into `b`.
-size_t letter_changes(const std::u16string& a, const std::u16string& b)
-{
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 
 // The word's letters made `text`, letter by letter where the two differ in length.
 void respell_word(RnnWord& w, const std::u16string& text)

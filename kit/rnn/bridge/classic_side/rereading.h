@@ -416,7 +416,8 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
 // The recurrent text breaks a pair of brackets the classic one closed, and holds more closing
 // brackets that end a word's letters or digits with no opening bracket before them: the reader
 // took the opening arc for a stroke ("printfl1)" for "printf(1)"); the classic shapes tell a
-// bracket by its pair.
+// bracket by its pair. Only where the two texts differ by a fifth of the classic's characters at
+// most: a classic line misread throughout pairs arcs of its letters.
 bool unpairs_brackets(const std::u16string& classic, const std::u16string& recurrent);
 // A word group's reading that differs from the classic text only in the marks at the end of the
 // trusted words read with the group for their context (the first word when `left`, the last

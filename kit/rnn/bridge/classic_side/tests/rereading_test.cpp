@@ -438,6 +438,8 @@ TEST(Rereading, AReadingThatUnpairsBracketsIsRefused)
         { u"ende) und", u"ende) und", false }, // one opened above
         { u"a (b) c", u"a (b) c.", false },
         { u"f[x)", u"f(x)", false },
+        // a classic line misread throughout, its pair two arcs of its letters
+        { u"5ondoordudv0(>r) opb:t>5", u"standaarduitvoer] opties", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(unpairs_brackets(c.classic, c.recurrent), c.unpairs)
