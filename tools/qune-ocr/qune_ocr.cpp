@@ -1202,7 +1202,7 @@ bool searches_lexicons(const Options& o)
     });
 }
 
-common::BasicImage prepared_for_lines(const Options& o, const common::BasicImage& image);
+common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image);
 
 int run_rnn(const Options& o)
 {
@@ -1212,7 +1212,7 @@ int run_rnn(const Options& o)
     if (image.width() <= 0 || image.height() <= 0)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
     if (!o.line_layout)
-        image = prepared_for_lines(o, image);
+        image = prepared_for_lines(o, std::move(image));
     const int dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
                                                                                               : DEFAULT_DPI;
     RnnEngine e;
@@ -1420,10 +1420,13 @@ int print_orientation(const Options& o)
 }
 
 // A page of light letters on a dark ground is read as its negative.
-void invert_dark_ground(const Options& o, Picture& p)
+// True when the page was light on a dark ground, and is now its negative.
+bool invert_dark_ground(const Options& o, Picture& p)
 {
-    if (common::invert_dark_ground(p) && o.verbose)
+    const bool inverted = common::invert_dark_ground(p);
+    if (inverted && o.verbose)
         std::fprintf(stderr, "qune-ocr: the page is light on a dark ground: read as its negative\n");
+    return inverted;
 }
 
 // A page skewed by four degrees or more is levelled before it is read.
@@ -1435,22 +1438,25 @@ void level_large_skew(Picture& p)
 
 // A page fed sideways or upside down is turned upright before it is read, as the
 // script-and-orientation engine finds it turned. Without the model the page is read as it is.
-void turn_upright(const Options& o, Picture& p)
+// True when the page lay turned, and is now upright.
+bool turn_upright(const Options& o, Picture& p)
 {
     fs::path model;
     try {
         model = orientation_model(o) / "orientation.xml";
     } catch (const Failure&) {
-        return;
+        return false;
     }
     const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, common::FoundOrientation& found) {
         const PageOrientation engine = find_orientation(model, bits, w, h, bpr, o.verbose);
         found = {engine.alphabet, engine.turned, engine.confidence};
         return true;
     };
-    if (const int quarters = common::turn_upright(p, find))
+    const int quarters = common::turn_upright(p, find);
+    if (quarters)
         std::fprintf(stderr, "qune-ocr: the page is turned %d degrees counter-clockwise: read turned upright\n",
                      90 * quarters);
+    return quarters != 0;
 }
 
 // The recurrent road's page prepared as the classic road prepares its own: a fax's rows stretched
@@ -1460,7 +1466,7 @@ void turn_upright(const Options& o, Picture& p)
 // line's box takes in the ends of the lines above and below it, which the recognizer then reads
 // with it. Under half a degree a line's drift across a page is less than the white between lines.
 // The grey stays the recognizer's own (a colour page weighed as its training lines were).
-common::BasicImage prepared_for_lines(const Options& o, const common::BasicImage& image)
+common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image)
 {
     constexpr double kLeastDegrees = 0.5;
     Picture p;
@@ -1497,10 +1503,8 @@ common::BasicImage prepared_for_lines(const Options& o, const common::BasicImage
         if (o.verbose)
             std::fprintf(stderr, "qune-ocr: the picture is dithered: read as the grey of its dots\n");
     }
-    const std::vector<uint8_t> as_loaded = p.pixels;
-    invert_dark_ground(o, p);
-    turn_upright(o, p);
-    changed = changed || p.pixels != as_loaded;
+    changed = invert_dark_ground(o, p) || changed;
+    changed = turn_upright(o, p) || changed;
     // The line finder cuts the page at one grey level: under a shadow, lines would go black whole.
     if (common::even_out_light(p)) {
         changed = true;
@@ -1514,7 +1518,7 @@ common::BasicImage prepared_for_lines(const Options& o, const common::BasicImage
             std::fprintf(stderr, "qune-ocr: the page is %.1f degrees askew: its lines are found levelled\n", degrees);
     }
     if (!changed)
-        return image.copy();
+        return image;
     common::BasicImage out(common::ImageSize{p.width, p.height},
                            p.bilevel ? common::IMAGE_TYPE_BINARY : common::IMAGE_TYPE_GREY, p.dpi, p.dpi);
     for (int y = 0; y < p.height; ++y)

@@ -4382,14 +4382,14 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
 
 bool PosprocessWithROVIV::low_quotation_marks() const
 {
-    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+    const void* lexicon = lexicon_set();
     return lexicon
         && vek_dec_has_quotation_mark_low(vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon)));
 }
 
 bool PosprocessWithROVIV::right_quotation_marks() const
 {
-    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+    const void* lexicon = lexicon_set();
     return lexicon
         && vek_dec_has_right_quotation_marks(vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon)));
 }
@@ -4521,7 +4521,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
 
 int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& reading, int ox, int oy)
 {
-    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+    const void* lexicon = lexicon_set();
     const auto inLexicon = [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; };
     // Without a lexicon, every word spelled in the line's letters is one.
     const auto known = [&](const std::u16string& word) { return !lexicon || inLexicon(word); };
@@ -4617,7 +4617,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         hyphen_at_reading_end(reading);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
-        settle_lookalikes_by_lexicon(reading, param_ && param_->context ? param_->context->lexicon_set : nullptr,
+        settle_lookalikes_by_lexicon(reading, lexicon_set(),
                                   param_ && param_->context ? param_->context->allowed : nullptr);
     }
     keep_classic_case(reading, s.classic);
@@ -4634,7 +4634,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     in.cameraPicture = param_ && param_->context && param_->context->camera_picture;
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        const void* lexicon = lexicon_set();
         in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(s.classic, s.classic));
         in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
         in.languages = lexicon_languages(lexicon);
@@ -4644,7 +4644,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        const void* lexicon = lexicon_set();
         in.readsLatinTwins = reads_latin_twins(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
     }
@@ -4666,7 +4666,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_letters_read_as_brackets(reading, s.classic);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        const void* lexicon = lexicon_set();
         keep_classic_ordinal_numbers(
             reading, s.classic, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
@@ -4674,7 +4674,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        const void* lexicon = lexicon_set();
         keep_classic_marks(
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
@@ -4689,7 +4689,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     bool respacedWithClassicLetters = false;
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        const void* lexicon = lexicon_set();
         if (lexicon) {
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             mend_f_ligatures(reading, known);
@@ -4763,7 +4763,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     // acceptance test still keeps the classic reading unless the recurrent one is more probable.
     // So are lines read as marks whose ink is as tall as letters, and they are in doubt.
     std::unordered_set<int> unknownLines, marksLines;
-    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+    const void* lexicon = lexicon_set();
     const int pageLineHeight = pageWordHeight_;
     lines_of_text_zones([&](int z, int l) {
         double r1 = 0, r2 = 0, average = 0;

@@ -1197,6 +1197,8 @@ private:
     // again or not, is judged with it.
     void curl_classic_quotes();
     std::u16string first_word_after_line(int l) const;
+    // The page's lexicons (null when the engine has none); read under lexiconMutex_.
+    const void* lexicon_set() const { return param_ && param_->context ? param_->context->lexicon_set : nullptr; }
 
     const VekError* error_;
     LineReader& reader_;
