@@ -65,23 +65,33 @@ private:
     const SideList& sides_;
 };
 
-// ORs (set) or clears (clear mode) mask bits of one mask row from a row of page bytes [k0, k1).
-void reduce_row(int f, bool clear, const uint8_t* work, int k0, int k1, uint8_t* mrow, int mask_bits)
+} // namespace
+
+void vek_gr_reduce_row(int f, bool clear, const uint8_t* work, int k0, int k1, uint8_t* mrow, int mask_bits)
 {
-    for (int k = k0; k < k1; ++k) {
+    // A byte changes nothing when it holds no ink to set, or all ink where bits are cleared:
+    // most of a page's bytes, passed over eight at a time. The bytes reach the mask bits only
+    // up to the mask's width (a bit a byte for f = 8, a bit a half byte for f = 4).
+    const uint64_t idle = clear ? ~uint64_t(0) : uint64_t(0);
+    const int last = std::min(k1, f == 8 ? mask_bits : (mask_bits + 1) / 2);
+    for (int k = k0; k < last;) {
+        if (last - k >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, work + k, sizeof eight);
+            if (eight == idle) {
+                k += 8;
+                continue;
+            }
+        }
         const uint8_t v = work[k];
         if (f == 8) {
-            if (k >= mask_bits)
-                break;
             if (!clear && v)
                 gr::set_pixel(mrow, k);
             else if (clear && v != 0xFF)
                 gr::clear_pixel(mrow, k);
         } else {
-            for (int h = 0; h < 2; ++h) {
+            for (int h = 0; h < 2 && 2 * k + h < mask_bits; ++h) {
                 const int bit = 2 * k + h;
-                if (bit >= mask_bits)
-                    break;
                 const uint8_t half = h == 0 ? uint8_t(v >> 4) : uint8_t(v & 0x0F);
                 if (!clear && half)
                     gr::set_pixel(mrow, bit);
@@ -89,10 +99,9 @@ void reduce_row(int f, bool clear, const uint8_t* work, int k0, int k1, uint8_t*
                     gr::clear_pixel(mrow, bit);
             }
         }
+        ++k;
     }
 }
-
-} // namespace
 
 int vek_gr_mask_bpl(int f, int bpl) { return f > 0 ? 4 * (((bpl + 3) / 4 + f - 1) / f) : 0; }
 
@@ -135,7 +144,7 @@ int vek_gr_scale0(VekError* e, int f, int invert, int clear, const uint8_t* page
             work[size_t(k0)] &= uint8_t(0xFF >> (a & 7));
             if (b & 7)
                 work[size_t(k1 - 1)] &= uint8_t(0xFF << (8 - (b & 7)));
-            reduce_row(f, clear != 0, work.data(), k0, k1, mask + size_t(y / f) * mbpl, bits);
+            vek_gr_reduce_row(f, clear != 0, work.data(), k0, k1, mask + size_t(y / f) * mbpl, bits);
             return 0;
         });
     } catch (const std::bad_alloc&) {
@@ -364,7 +373,7 @@ int mask_content(VekError* e, int R, int v, const stt_image* page, const stt_zon
                 gr::fill_span(work.data(), std::max<int>(0, b.x0), std::min<int>(b.x1, 8 * bpl), false);
             }
             if (current / R < mask->height)
-                reduce_row(R, false, work.data(), k_lo, k_hi, mask->data + size_t(current / R) * mask->bytes_per_row,
+                vek_gr_reduce_row(R, false, work.data(), k_lo, k_hi, mask->data + size_t(current / R) * mask->bytes_per_row,
                            mbits);
         };
         // Active boxes are those crossing the row; the list is in decreasing y1, so boxes enter in

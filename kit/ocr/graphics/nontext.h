@@ -14,6 +14,10 @@ stt_image* vek_gr_create(VekError* e, int f, int rows, int width, int bpl, int r
                          boost::shared_ptr<stt_image>& out);
 // Bytes per row of a mask reduced by f from a page of `bpl` bytes per row.
 int vek_gr_mask_bpl(int f, int bpl);
+// Sets (or, clearing, clears) the bits of one mask row that page bytes work[k0, k1) reach: for
+// f = 8 bit k from byte k, for f = 4 bits 2k and 2k + 1 from its halves; bits from mask_bits on
+// are left alone. Set where the bits' pixels hold any ink, cleared where they are not all ink.
+void vek_gr_reduce_row(int f, bool clear, const uint8_t* work, int k0, int k1, uint8_t* mrow, int mask_bits);
 int vek_gr_nontext(VekError* e, const stt_param* param, int inverted, const stt_image* page, const stt_zone* zone,
                    const SideList& sides, CBoxList& boxes, stt_image* mask);
 int vek_gr_scale0(VekError* e, int f, int invert, int clear, const uint8_t* page, int page_bpl, const stt_zone* zone,

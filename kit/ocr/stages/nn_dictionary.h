@@ -79,8 +79,20 @@ struct stt_tree_entries {
         int32_t child, skip, parent;
         int32_t orig;
     };
+    // What the search reads of node k, in 16 bytes (a node took 28, and the walk waited on its
+    // records more than on anything else): node k's entries end where those of node k + 1 begin,
+    // a last record beyond the nodes marking the end of the entries; a tree has at most 32767
+    // nodes (their count is 16 bits in the file), so the links fit 16 bits.
+    struct Step {
+        int32_t begin;
+        int32_t skip_begin;
+        int16_t child, skip, parent;
+        int16_t orig;
+    };
+    static_assert(sizeof(Step) == 16);
     std::vector<uint16_t> entry;
     std::vector<Node> node;
+    std::vector<Step> step; // node.size() + 1 records
     int root = -1;      // the root's position
     int max_entry = -1; // the largest entry any node names
 };

@@ -108,14 +108,14 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
     nn_tree_leaves* leaves)
 {
     constexpr int BLOCK = 8;
-    const stt_tree_entries::Node* nodes = decoded.node.data();
+    const stt_tree_entries::Step* nodes = decoded.step.data();
     const uint16_t* entries = decoded.entry.data();
     const uint8_t* enabled = tree->enabled.data();
     int16_t* partial = tree->partial.data();
     partial[decoded.root] = 0;
     int d = nodes[decoded.root].child;
     while (d != -1) {
-        const stt_tree_entries::Node& node = nodes[d];
+        const stt_tree_entries::Step& node = nodes[d];
         if (!enabled[node.orig]) {
             d = node.skip;
             continue;
@@ -127,7 +127,7 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
         fetch_ahead(entries, node.skip_begin + 32);
         int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
         const uint16_t* e = entries + node.begin;
-        const uint16_t* const end = entries + node.end;
+        const uint16_t* const end = entries + nodes[d + 1].begin;
         // Only tests pass a node over, as over the test bytes; where the budget fell below the
         // parent's cost (Bounded) the node goes too, its tests from the first block on.
         if (e == end) {
@@ -332,6 +332,11 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
         out->max_entry = largest;
         for (auto& node : out->node)
             node.skip_begin = node.skip >= 0 ? out->node[size_t(node.skip)].begin : 0;
+        out->step.reserve(size_t(n) + 1);
+        for (const auto& node : out->node)
+            out->step.push_back({ node.begin, node.skip_begin, int16_t(node.child), int16_t(node.skip),
+                int16_t(node.parent), int16_t(node.orig) });
+        out->step.push_back({ int32_t(out->entry.size()), 0, -1, -1, -1, -1 });
         out->root = 0;
         return out;
     } catch (const std::bad_alloc&) {

@@ -232,26 +232,28 @@ struct Grid {
     uint8_t at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h ? px[size_t(y) * size_t(w) + size_t(x)] : 0; }
 };
 
-// One 3 x 3 erosion step, done as a 3-wide pass along rows then a 3-high pass along columns;
-// the number of pixels removed.
-int erode(Grid& g)
+// One 3 x 3 erosion step, done as a 3-wide pass along rows into `across` then a 3-high pass
+// along columns into `out`; the number of pixels left. Both passes write every pixel, the
+// borders included, so the two buffers serve every step of a measure without being cleared
+// (a component's measure made and zeroed two grids a step, a receipt's most frequent memset).
+int erode(Grid& g, std::vector<uint8_t>& across, std::vector<uint8_t>& out)
 {
     const size_t w = size_t(g.w), h = size_t(g.h);
-    std::vector<uint8_t> across(g.px.size(), 0);
+    across.resize(g.px.size());
+    out.resize(g.px.size());
+    if (w == 0 || h == 0)
+        return 0;
     for (size_t y = 0; y < h; ++y) {
         const uint8_t* r = &g.px[y * w];
         uint8_t* o = &across[y * w];
+        o[0] = o[w - 1] = 0;
         for (size_t x = 1; x + 1 < w; ++x)
             o[x] = r[x - 1] & r[x] & r[x + 1];
     }
-    std::vector<uint8_t> out(g.px.size(), 0);
-    int before = 0, after = 0;
-    for (size_t y = 0; y < h; ++y) {
-        const uint8_t* r = &g.px[y * w];
-        for (size_t x = 0; x < w; ++x)
-            before += r[x];
-        if (y == 0 || y + 1 >= h)
-            continue;
+    std::fill_n(out.begin(), w, uint8_t(0));
+    std::fill_n(out.begin() + ptrdiff_t((h - 1) * w), w, uint8_t(0));
+    int after = 0;
+    for (size_t y = 1; y + 1 < h; ++y) {
         const uint8_t* a = &across[(y - 1) * w];
         const uint8_t* b = &across[y * w];
         const uint8_t* c = &across[(y + 1) * w];
@@ -261,8 +263,8 @@ int erode(Grid& g)
             after += o[x];
         }
     }
-    g.px = std::move(out);
-    return before - after;
+    g.px.swap(out);
+    return after;
 }
 
 // Keeps one row in two and halves the columns, so that deep erosions stay cheap.
@@ -301,8 +303,10 @@ void TextElementCandidate::compute_average_stroke_width() const
     int zoom = 1, previous = 0;
     int64_t d = 0, weight_total = 0;
     total_eroded = 0, weighted_depth_sum = 0, weighted_square_depth_sum = 0;
+    std::vector<uint8_t> across, eroded;
     for (int step = 1; black > 0; ++step) {
-        const int nb = erode(g);
+        // `black` is the grid's count of pixels set: what the step took is what it left less.
+        const int nb = black - erode(g, across, eroded);
         black -= nb;
         const int z = zoom;
         const int zn = z * z * nb;

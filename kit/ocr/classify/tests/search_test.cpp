@@ -583,8 +583,16 @@ TEST(Tree, DecodedNodesLieInTheOrderOfTheWalk)
             EXPECT_EQ(n.begin, k ? nodes[k - 1].end : 0);
             EXPECT_EQ(std::vector<uint16_t>(decoded->entry.begin() + n.begin, decoded->entry.begin() + n.end),
                       byte_entries(*t, n.orig));
+            // The search's short records say the same, the end being the next record's begin.
+            const auto& s = decoded->step[k];
+            EXPECT_EQ(std::tie(s.begin, s.skip_begin), std::tie(n.begin, n.skip_begin));
+            EXPECT_EQ(decoded->step[k + 1].begin, n.end);
+            EXPECT_EQ((std::vector<int>{s.child, s.skip, s.parent, s.orig}),
+                      (std::vector<int>{n.child, n.skip, n.parent, n.orig}));
         }
         EXPECT_EQ(seen, std::vector<int>(nodes.size(), 1));
+        ASSERT_EQ(decoded->step.size(), nodes.size() + 1);
+        EXPECT_EQ(size_t(decoded->step.back().begin), decoded->entry.size());
     }
 }
 

@@ -122,6 +122,54 @@ TEST(NonText, EdgeBytesAndTheZoneReduction)
     EXPECT_EQ(m->data[0], 0x3C); // whole edge bytes reach the mask: page columns 8..23
 }
 
+// One mask row from page bytes as plainly written: byte after byte, half after half for f = 4.
+void plain_reduce_row(int f, bool clear, const uint8_t* work, int k0, int k1, uint8_t* mrow, int mask_bits)
+{
+    for (int k = k0; k < k1; ++k)
+        for (int h = 0; h < (f == 8 ? 1 : 2); ++h) {
+            const int bit = f == 8 ? k : 2 * k + h;
+            if (bit >= mask_bits)
+                continue;
+            const int group = f == 8 ? work[k] : h == 0 ? work[k] >> 4 : work[k] & 0x0F;
+            const int full = f == 8 ? 0xFF : 0x0F;
+            const uint8_t b = uint8_t(0x80 >> (bit % 8));
+            if (!clear && group)
+                mrow[bit / 8] |= b;
+            else if (clear && group != full)
+                mrow[bit / 8] &= uint8_t(~b);
+        }
+}
+
+// Rows of blank paper, of ink, and of both in stretches (the bytes passed over eight at a
+// time, and those that are not), cut anywhere by the span and by the mask's width: the bits are
+// the plain reduction's.
+TEST(NonText, ReducedRowsAreThePlainReduction)
+{
+    std::mt19937 rng(87);
+    for (int round = 0; round < 4000; ++round) {
+        const int bytes = 1 + int(rng() % 80);
+        std::vector<uint8_t> work(static_cast<size_t>(bytes));
+        const int kind = int(rng() % 4);
+        for (auto& v : work) {
+            const unsigned r = rng() % 16;
+            v = kind == 0 ? (r == 0 ? uint8_t(rng()) : 0) : kind == 1 ? (r == 0 ? uint8_t(rng()) : 0xFF)
+                : kind == 2 ? uint8_t(rng()) : uint8_t(r < 8 ? 0 : r < 15 ? 0xFF : rng());
+        }
+        const int f = rng() % 2 ? 8 : 4;
+        const bool clear = rng() % 2;
+        const int k0 = int(rng() % unsigned(bytes)), k1 = k0 + int(rng() % unsigned(bytes - k0 + 1));
+        const int mask_bits = int(rng() % unsigned(2 * bytes + 9)) - 4;
+        std::vector<uint8_t> start(size_t(bytes) / 4 + 8);
+        for (auto& v : start)
+            v = uint8_t(rng());
+        std::vector<uint8_t> got = start, want = start;
+        vek_gr_reduce_row(f, clear, work.data(), k0, k1, got.data(), mask_bits);
+        plain_reduce_row(f, clear, work.data(), k0, k1, want.data(), mask_bits);
+        ASSERT_EQ(got, want) << "round " << round << " f " << f << " clear " << clear << " bytes " << k0 << ".." << k1
+                             << " bits " << mask_bits;
+    }
+}
+
 TEST(NonText, BandMeasures)
 {
     boost::shared_ptr<stt_image> ph;

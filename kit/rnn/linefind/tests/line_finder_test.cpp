@@ -2,6 +2,8 @@
 // line finder on pages stamped from a font no dictionary builder uses, judged by the ink
 // boxes of the stamped lines.
 #include "line_finder.h"
+#include "line_statistics.h"
+#include "text_element_candidate.h"
 #include "segmentors.h"
 #include "image/image.h"
 #include "image/text_stamping.h"
@@ -126,6 +128,103 @@ TEST_P(StrokeWidth, SolidRectangles)
 INSTANTIATE_TEST_SUITE_P(Rectangles, StrokeWidth,
     ::testing::Values(WidthCase{1, 10, 2, 0, 10}, WidthCase{2, 10, 2, 0, 20}, WidthCase{3, 10, 92.0f / 30, 312.0f / 30 - (92.0f / 30) * (92.0f / 30), 30},
                       WidthCase{4, 10, 3.6f, 0.64f, 40}, WidthCase{5, 10, 4.4f, 1.92f, 50}));
+
+// The measure by erosion written plainly: a grid of the component's box from its runs, each
+// step a new 3 x 3 erosion counting the pixels before and after, a halving every third step.
+struct PlainWidth {
+    float width = 0, variance = 0;
+    int eroded = 0;
+};
+
+PlainWidth plain_stroke_width(const TextElementCandidate& e, const common::ConnectedComponent& component)
+{
+    const auto& b = e.get_local_bounding_box();
+    int w = int(b.max_corner.x - b.min_corner.x), h = int(b.max_corner.y - b.min_corner.y);
+    std::vector<uint8_t> px(size_t(w) * size_t(h), 0);
+    const auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h ? px[size_t(y * w + x)] : 0; };
+    for (const auto& r : runs_in_reading_order(component))
+        for (int x = r.run.start; x <= r.run.end; ++x) {
+            const int gx = x - int(b.min_corner.x), gy = r.line_coord - int(b.min_corner.y);
+            if (gx >= 0 && gx < w && gy >= 0 && gy < h)
+                px[size_t(gy * w + gx)] = 1;
+        }
+    int black = int(std::count(px.begin(), px.end(), uint8_t(1)));
+    int zoom = 1, previous = 0, total = 0;
+    int64_t d = 0, weight_total = 0, depth_sum = 0, square_sum = 0;
+    for (int step = 1; black > 0; ++step) {
+        std::vector<uint8_t> next(px.size(), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool all = y > 0 && y + 1 < h && x > 0 && x + 1 < w;
+                for (int dy = -1; all && dy <= 1; ++dy)
+                    for (int dx = -1; all && dx <= 1; ++dx)
+                        all = at(x + dx, y + dy) != 0;
+                next[size_t(y * w + x)] = all;
+            }
+        const int nb = int(std::count(px.begin(), px.end(), uint8_t(1)) - std::count(next.begin(), next.end(), uint8_t(1)));
+        px = next;
+        black -= nb;
+        const int z = zoom, zn = z * z * nb;
+        total += zn;
+        const int64_t weight = std::max<int64_t>(0, int64_t(previous - zn) * d);
+        depth_sum += weight * d;
+        square_sum += d * weight * d;
+        previous = zn;
+        if (step % 3 == 0) {
+            zoom *= 2;
+            const int hw = std::max(1, (w + 1) / 2), hh = std::max(1, h / 2);
+            std::vector<uint8_t> half(size_t(hw) * size_t(hh), 0);
+            for (int y = 0; y < hh; ++y)
+                for (int x = 0; x < hw; ++x)
+                    half[size_t(y * hw + x)] = at(2 * x, 2 * y + 1) | at(2 * x + 1, 2 * y + 1);
+            px = half, w = hw, h = hh;
+            black = int(std::count(px.begin(), px.end(), uint8_t(1)));
+        }
+        d += z;
+        weight_total += weight;
+    }
+    const int64_t last = int64_t(previous) * d;
+    depth_sum += last * d;
+    square_sum += d * last * d;
+    const float denom = float(weight_total + last);
+    PlainWidth out;
+    out.width = 2 * float(depth_sum) / denom;
+    out.variance = 4 * float(square_sum) / denom - out.width * out.width;
+    out.eroded = total;
+    return out;
+}
+
+// Shapes of every kind (strokes one pixel wide, blobs deep enough to be halved twice, rings,
+// ragged edges, single pixels): the measure is the plain one to the bit.
+TEST(StrokeWidth, RandomShapesMeasureAsThePlainErosion)
+{
+    std::mt19937 rng(87);
+    int measured = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int W = 8 + int(rng() % 90), H = 8 + int(rng() % 70);
+        BasicImage img = blank(W, H);
+        const int pieces = 1 + int(rng() % 6);
+        for (int k = 0; k < pieces; ++k) {
+            const int x0 = int(rng() % unsigned(W)), y0 = int(rng() % unsigned(H));
+            const int x1 = std::min(W, x0 + 1 + int(rng() % unsigned(W))), y1 = std::min(H, y0 + 1 + int(rng() % unsigned(H)));
+            fill(img, x0, y0, x1, y1, 1);
+            if (rng() % 3 == 0 && x1 - x0 > 4 && y1 - y0 > 4)
+                fill(img, x0 + 2, y0 + 2, x1 - 2, y1 - 2, 0); // a ring
+        }
+        for (int n = int(rng() % 200); n > 0; --n) // ragged edges and specks
+            img.set_pixel(int(rng() % unsigned(W)), int(rng() % unsigned(H)), rng() % 2);
+        common::ConnectedComponentsOfImage ccs(img, true);
+        for (const auto& c : ccs.components()) {
+            TextElementCandidate e(*c, 0);
+            const PlainWidth want = plain_stroke_width(e, *c);
+            EXPECT_EQ(e.get_local__average_stroke_width(), want.width) << "round " << round;
+            EXPECT_EQ(e.get_stroke_width_variance(), want.variance) << "round " << round;
+            EXPECT_EQ(e.total_pixels_eroded(), want.eroded) << "round " << round;
+            ++measured;
+        }
+    }
+    EXPECT_GT(measured, 300);
+}
 
 // Components of a row of small squares, left to right, with ids in creation order.
 struct Row {
