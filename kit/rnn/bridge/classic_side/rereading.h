@@ -83,6 +83,10 @@ struct LineImage {
     std::vector<uint8_t> grey;
 };
 
+// The ink pixels of row y (0 <= y < height) of a line image whose bits hold all its rows: those
+// of its width, never the bits past it that fill the row's last byte or bytes.
+int row_ink(const LineImage& img, int y);
+
 // The white columns put on each side of a line image of that height before it is read.
 int side_margin(int lineHeight);
 

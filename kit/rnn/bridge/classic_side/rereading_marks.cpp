@@ -12,11 +12,29 @@
 #include "rereading.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 namespace rereading
 {
+
+int row_ink(const LineImage& img, int y)
+{
+    const uint8_t* row = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
+    const int whole = img.width / 8, rest = img.width % 8;
+    int n = 0, k = 0;
+    for (; k + 8 <= whole; k += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, row + k, sizeof eight);
+        n += __builtin_popcountll(eight);
+    }
+    for (; k < whole; ++k)
+        n += __builtin_popcount(row[k]);
+    if (rest)
+        n += __builtin_popcount(unsigned(row[whole]) & (0xFF00u >> rest) & 0xFFu);
+    return n;
+}
 
 namespace
 {
@@ -87,8 +105,7 @@ Core core_rows(const LineImage& img)
     std::vector<int> counts(size_t(img.height), 0);
     int inkiest = 0;
     for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x)
-            counts[size_t(y)] += ink(img, x, y);
+        counts[size_t(y)] = row_ink(img, y);
         if (counts[size_t(y)] > counts[size_t(inkiest)])
             inkiest = y;
     }

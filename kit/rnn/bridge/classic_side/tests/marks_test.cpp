@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -571,5 +572,27 @@ TEST(Marks, ASmallLettersMarkIsMeasuredAgainstTheShortLetters)
             { c.after.substr(0, 1), { 90, 110 } }, { c.after.substr(1, 1), { 120, 140 } } });
         drop_marks_without_ink(r, read, d.img);
         EXPECT_EQ(r.words[0].chars[1].text, c.expected) << c.what;
+    }
+}
+
+// Rows of every width (a byte and less, whole bytes, eight bytes and more) in rows padded with
+// stray bits past the width: the count is that of the ink pixels read one by one.
+TEST(RowInk, CountsThePixelsOfTheWidthAlone)
+{
+    std::mt19937 rng(87);
+    for (int round = 0; round < 500; ++round) {
+        LineImage img;
+        img.width = 1 + int(rng() % 200), img.height = 1 + int(rng() % 4);
+        img.bytes_per_row = (img.width + 7) / 8 + int(rng() % 3);
+        img.bits.resize(size_t(img.bytes_per_row) * size_t(img.height));
+        const unsigned density = rng() % 4;
+        for (auto& b : img.bits)
+            b = density == 0 ? 0xFF : uint8_t(rng() & (density == 1 ? rng() : 0xFFu));
+        for (int y = 0; y < img.height; ++y) {
+            int want = 0;
+            for (int x = 0; x < img.width; ++x)
+                want += (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+            ASSERT_EQ(row_ink(img, y), want) << "round " << round << " width " << img.width << " row " << y;
+        }
     }
 }
