@@ -787,7 +787,7 @@ void write_decided(sblob& b, const DecDecision& d, size_t k, const std::vector<D
 
 } // namespace
 
-std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, const uint8_t* charset)
+std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, const uint8_t* charset, bool dottedFirstStem)
 {
     // Two letters whose ink touches, as the shapes read them, and the letters: the stem of an i
     // joined to a t's bar is an r (the dot above it read with it), an r's arm joined to an n an m,
@@ -799,11 +799,33 @@ std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, cons
         std::u16string_view read, letters;
     };
     static constexpr std::array<Pair, 4> PAIRS = {{{u"rt", u"it"}, {u"m", u"rn"}, {u"\u00e6", u"aa"}, {u"\u00e6", u"ae"}}};
+    // A dot over the blob's first stem: an i's stem joined to the t's bar or to the n after it
+    // (read r or the first stem of an m), at the blob's start.
+    static constexpr std::array<Pair, 3> DOTTED = {{{u"rt", u"it"}, {u"rn", u"in"}, {u"m", u"in"}}};
     constexpr int LETTERS_COST = 24;
     const auto permitted = [&](std::u16string_view t) {
         return std::all_of(t.begin(), t.end(), [&](char16_t c) { return dec_permitted(charset, c); });
     };
+    const auto offer = [&](const std::u16string& letters, int cost, const DecReading& from) {
+        if (letters.size() > size_t(DEC_MAX_NODE_TEXT))
+            return;
+        const auto known = std::find_if(out.begin(), out.end(), [&](const DecReading& r) { return r.text == letters; });
+        if (known == out.end())
+            out.push_back(DecReading{letters, cost, from.alt, from.italic});
+        else
+            known->wocr = std::min(known->wocr, cost); // the shapes' own reading, far behind
+    };
     const size_t n = out.size();
+    std::vector<size_t> dotless;
+    if (dottedFirstStem)
+        for (size_t k = 0; k < n; ++k)
+            for (const Pair& p : DOTTED)
+                if (permitted(p.letters) && out[k].text.compare(0, p.read.size(), p.read) == 0) {
+                    const DecReading from = out[k];
+                    offer(std::u16string(p.letters) + from.text.substr(p.read.size()), from.wocr, from);
+                    dotless.push_back(k);
+                    break;
+                }
     for (size_t k = 0; k < n; ++k)
         for (const Pair& p : PAIRS) {
             if (!permitted(p.letters))
@@ -811,20 +833,96 @@ std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, cons
             // A blob of several letters holds the pair among them ("mie" for "rnie"): each place.
             for (size_t at = out[k].text.find(p.read); at != std::u16string::npos;
                  at = out[k].text.find(p.read, at + 1)) {
-                const std::u16string letters
-                    = out[k].text.substr(0, at) + std::u16string(p.letters) + out[k].text.substr(at + p.read.size());
-                if (letters.size() > size_t(DEC_MAX_NODE_TEXT))
-                    continue;
-                const int cost = std::min(out[k].wocr + LETTERS_COST, NOT_FOUND);
-                const auto known
-                    = std::find_if(out.begin(), out.end(), [&](const DecReading& r) { return r.text == letters; });
-                if (known == out.end())
-                    out.push_back(DecReading{letters, cost, out[k].alt, out[k].italic});
-                else
-                    known->wocr = std::min(known->wocr, cost); // the shapes' own reading, far behind
+                const DecReading from = out[k];
+                offer(from.text.substr(0, at) + std::u16string(p.letters) + from.text.substr(at + p.read.size()),
+                      std::min(from.wocr + LETTERS_COST, NOT_FOUND), from);
             }
         }
+    for (size_t k : dotless)
+        out[k].wocr = std::min(out[k].wocr + LETTERS_COST, NOT_FOUND);
     return out;
+}
+
+bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width)
+{
+    if (!bits || height < 6 || width < 2)
+        return false;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    // The pieces of ink, eight-connected.
+    std::vector<int> piece(size_t(height) * size_t(width), -1);
+    struct Box {
+        int x0, x1, y0, y1, ink;
+    };
+    std::vector<Box> boxes;
+    std::vector<int> stack;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (!ink(x, y) || piece[size_t(y) * size_t(width) + size_t(x)] >= 0)
+                continue;
+            const int id = int(boxes.size());
+            Box b{x, x + 1, y, y + 1, 0};
+            stack.assign(1, y * width + x);
+            piece[size_t(y) * size_t(width) + size_t(x)] = id;
+            while (!stack.empty()) {
+                const int at = stack.back();
+                stack.pop_back();
+                const int px = at % width, py = at / width;
+                b.x0 = std::min(b.x0, px), b.x1 = std::max(b.x1, px + 1);
+                b.y0 = std::min(b.y0, py), b.y1 = std::max(b.y1, py + 1);
+                ++b.ink;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int qx = px + dx, qy = py + dy;
+                        if (qx < 0 || qy < 0 || qx >= width || qy >= height || !ink(qx, qy))
+                            continue;
+                        int& q = piece[size_t(qy) * size_t(width) + size_t(qx)];
+                        if (q < 0)
+                            q = id, stack.push_back(qy * width + qx);
+                    }
+            }
+            boxes.push_back(b);
+        }
+    if (boxes.size() < 2)
+        return false;
+    const auto main = size_t(std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
+                                 return a.ink < b.ink;
+                             }) - boxes.begin());
+    const Box& M = boxes[main];
+    // The main ink's highest row in columns [x0, x1); height where it has none there.
+    const auto top_in = [&](int x0, int x1) {
+        int top = height;
+        for (int y = 0; y < height && top == height; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (piece[size_t(y) * size_t(width) + size_t(x)] == int(main)) {
+                    top = y;
+                    break;
+                }
+        return top;
+    };
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        const Box& D = boxes[k];
+        if (k == main || 3 * (D.y1 - D.y0) > height || 2 * (D.x1 - D.x0) > width)
+            continue;
+        // Over the main ink's first column, which begins under it.
+        if (M.x0 < D.x0 - (D.x1 - D.x0) || M.x0 >= D.x1)
+            continue;
+        const int top = top_in(D.x0, D.x1);
+        if (top < height && D.y1 < top)
+            return true;
+    }
+    return false;
+}
+
+bool vek_dec_blob_dot_over_first_stem(stt_al* shapes, const sblob& b)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap || b.shape < 0)
+        return false;
+    uint16_t h = 0, w = 0;
+    int status = 0;
+    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
+    return bits && status == 0 && vek_dec_dot_over_first_stem(bits, h, w);
 }
 
 std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int margin, const uint8_t* charset, int height,
@@ -1004,7 +1102,7 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
             std::none_of(out.begin(), out.end(), [&](const DecReading& r) { return r.text == carried[0].text; }))
             out.push_back(DecReading{carried[0].text, out.empty() ? 0 : out[0].wocr, b.alt() >= 0 ? b.alt() : 0});
         return vek_dec_touching_pairs(vek_dec_shape_twins(std::move(out), margin, charset, b.rect.y1 - b.rect.y0, weights),
-                                      charset);
+                                      charset, vek_dec_blob_dot_over_first_stem(shapes, b));
     };
     if (confirmed >= 0 && confirmed < int(all.size())) {
         // A confirmed l may still be a one, a confirmed dash an underscore.

@@ -199,7 +199,19 @@ std::vector<DecReading> vek_dec_carried_twins(std::vector<DecReading> readings, 
 // A blob's readings with the letters of a touching pair added where it is read as the pair's
 // joined shape ("it" for "rt", "rn" for "m"), at a cost over that reading: the lexicon takes them
 // for a word that as read is none. A letter the charset does not permit is not added.
-std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> readings, const uint8_t* charset);
+// With `dottedFirstStem` (the blob's ink holds a dot over its first stem) a pair beginning with
+// an i's stem read dotless ("rt", "rn", "m") is the i's: its letters ("it", "in") take the
+// reading's weight and the reading pays that cost, as no r, m or n carries a dot.
+std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> readings, const uint8_t* charset,
+                                               bool dottedFirstStem = false);
+
+// True where a character bitmap (rows of 32-pixel words, the first pixel in the high bit) holds,
+// apart from its main ink, a dot over the main ink's first column: a piece at most a third of the
+// height tall and at most half the width wide, under it a clear row and then the main ink in its
+// columns, the main ink beginning under the dot.
+bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width);
+// The same of a blob's shape in the shape library (false without one).
+bool vek_dec_blob_dot_over_first_stem(stt_al* shapes, const sblob& b);
 
 // The lean of a character bitmap's centre line (rows of 32-pixel words, the first pixel in the
 // high bit), in 1/256 of a column per row, positive where the ink's middle moves right going up:

@@ -23,7 +23,9 @@ void vek_sg_log_bbox(stt_param* param, const VekError* e, const uint8_t* bitmap,
 void vek_sg_log_objects(stt_param* param, const VekError* e, const uint8_t* bitmap, int bpl, ZoneList* zones,
                         CellList* cells, LineList* lines, WordList* words, BlobList* blobs);
 // Moves the boxes of the zone's lines made only of marks (accents, dots) set over or under the
-// letters of another of its lines into that line's chain; the number of lines emptied.
+// letters of another of its lines into that line's chain, and so a mark at a line's end set apart
+// from its other boxes by more than a letter's height (an accent the line above took); the number
+// of lines emptied.
 int vek_sg_zone_join_mark_lines(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes);
 // Empties the box chains of the zone's lines made of specks (dots far smaller than the page's
 // letters), so that they give no character; the number of lines emptied.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -383,10 +384,68 @@ void add_to_line(int l, const std::vector<int>& marks, LineList& lines, BoxList&
     L.last_box = chain.back();
 }
 
-// Lines made only of marks that sit on another line's letters give their boxes to that line.
+// The line's chain made of `kept` (left to right), its rectangle theirs.
+void relink(line& L, const std::vector<int>& kept, BoxList& boxes)
+{
+    for (size_t i = 0; i + 1 < kept.size(); ++i)
+        boxes[kept[i]].next_in_line = kept[i + 1];
+    boxes[kept.back()].next_in_line = -1;
+    L.first_box = kept.front();
+    L.last_box = kept.back();
+    vek_rect r = boxes[kept.front()].rect;
+    for (int b : kept) {
+        const vek_rect& s = boxes[b].rect;
+        r.x0 = std::min(r.x0, s.x0), r.x1 = std::max(r.x1, s.x1);
+        r.y0 = std::min(r.y0, s.y0), r.y1 = std::max(r.y1, s.y1);
+    }
+    L.rect = r;
+}
+
+// A mark at either end of line l, over none of its other boxes and set apart from them by more
+// than a letter's height, that sits on a letter of another line goes to that line: a capital's
+// accent stands high between the lines, and the line finder gives it to the line above, whose
+// text it lengthens past its last word. The number of marks given.
+int give_end_marks(int l, const std::vector<int>& chain, LineList& lines, BoxList& boxes, LetterSize size)
+{
+    int given = 0;
+    for (const bool last : { true, false }) {
+        std::vector<int> own = chain_of(lines[l], boxes);
+        if (own.size() < 2)
+            break;
+        const size_t at = last ? own.size() - 1 : 0;
+        const int m = own[at];
+        const vek_rect& M = boxes[m].rect;
+        if (!mark_sized(boxes[m], size))
+            continue;
+        int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min(); // the others' extent
+        bool over = false;
+        for (int b : own)
+            if (b != m) {
+                const vek_rect& r = boxes[b].rect;
+                left = std::min(left, int(r.x0)), right = std::max(right, int(r.x1));
+                over = over || (r.x0 < M.x1 && M.x0 < r.x1);
+            }
+        const int apart = last ? M.x0 - right : left - M.x1;
+        if (over || apart <= size.height)
+            continue;
+        const int target = line_under_marks(l, { m }, chain, lines, boxes, size);
+        if (target < 0)
+            continue;
+        own.erase(own.begin() + std::ptrdiff_t(at));
+        relink(lines[l], own, boxes);
+        add_to_line(target, { m }, lines, boxes);
+        ++given;
+    }
+    return given;
+}
+
+// Lines made only of marks that sit on another line's letters give their boxes to that line, and
+// marks set apart at a line's ends that sit on another line's letters go to it.
 int join_mark_lines(const std::vector<int>& chain, LineList& lines, BoxList& boxes, LetterSize size)
 {
     int joined = 0;
+    for (int l : chain)
+        give_end_marks(l, chain, lines, boxes, size);
     for (int l : chain) {
         const std::vector<int> marks = chain_of(lines[l], boxes);
         if (marks.empty()

@@ -306,6 +306,117 @@ TEST(ShapeReadings, ABlobReadAsATouchingPairsShapeAlsoReadsItsLettersForTheLexic
     EXPECT_EQ(weight_of(r, u"it"), -1);
 }
 
+// A character bitmap drawn as rows of '#' (ink) and '.', 32-pixel words, the first pixel high.
+std::vector<uint32_t> drawn_rows(const std::vector<std::string>& rows, int& width)
+{
+    width = 0;
+    for (const std::string& r : rows)
+        width = std::max(width, int(r.size()));
+    const int words = (width + 31) / 32;
+    std::vector<uint32_t> bits(rows.size() * size_t(words), 0);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            if (rows[y][x] == '#')
+                bits[y * size_t(words) + x / 32] |= 0x80000000u >> (x % 32);
+    return bits;
+}
+
+// Liberation Sans Narrow at 300 dpi: an i's stem joined to the t's bar, the dot above the stem.
+const std::vector<std::string> IT_JOINED = {
+    "###.........",
+    "###.........",
+    "###.........",
+    ".......###..",
+    ".......###..",
+    ".......###..",
+    ".......###..",
+    ".......###..",
+    "############",
+    "############",
+    "###....###..",
+    "###....###..",
+    "###....###..",
+    "###....###..",
+    "###....###..",
+    "###....###..",
+    "###....###..",
+    "###....###..",
+    "###.....####",
+    "###......###",
+};
+
+TEST(ShapeReadings, ADotOverABlobsFirstStemIsAnIsDot)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        bool dotted;
+    };
+    std::vector<std::string> rt = IT_JOINED;
+    for (int y = 0; y < 3; ++y)
+        rt[size_t(y)] = "............";
+    std::vector<std::string> dotOverT = IT_JOINED;
+    for (int y = 0; y < 3; ++y)
+        dotOverT[size_t(y)] = "........###.";
+    for (int y = 3; y < 8; ++y)
+        dotOverT[size_t(y)] = "............";
+    std::vector<std::string> dotTouching = IT_JOINED;
+    for (int y = 3; y < 8; ++y)
+        dotTouching[size_t(y)][1] = '#';
+    std::vector<std::string> wideMark = IT_JOINED;
+    for (int y = 0; y < 3; ++y)
+        wideMark[size_t(y)] = "#########...";
+    const std::vector<std::string> in = {
+        "###..........", "###..........", "###..........", ".............", ".............",
+        "###.#######..", "###.########.", "#############", "###......####", "###.......###",
+        "###.......###", "###.......###", "###.......###", "###.......###", "###.......###",
+    };
+    const Case cases[] = {
+        {"it: the dot over the joined stem", IT_JOINED, true},
+        {"rt: no dot", rt, false},
+        {"the dot over the last letter", dotOverT, false},
+        {"a mark joined to the stem is no dot", dotTouching, false},
+        {"a mark wider than half the blob", wideMark, false},
+        {"in read m: the dot over the first stem", in, true},
+    };
+    for (const Case& c : cases) {
+        int width = 0;
+        const std::vector<uint32_t> bits = drawn_rows(c.rows, width);
+        EXPECT_EQ(vek_dec_dot_over_first_stem(bits.data(), int(c.rows.size()), width), c.dotted) << c.name;
+    }
+    EXPECT_FALSE(vek_dec_dot_over_first_stem(nullptr, 20, 12));
+
+    // Dotted, the pair's letters take the reading's weight and the dotless reading pays: "uit",
+    // though the lexicon knows "urt" too; a blob of more letters keeps what follows.
+    Lexicon words({"uit", "urt", "in", "m", "inne", "rnne"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    const auto dotted = [](std::vector<DecReading> r) { return vek_dec_touching_pairs(std::move(r), nullptr, true); };
+    const auto plainPairs = [](std::vector<DecReading> r) { return vek_dec_touching_pairs(std::move(r), nullptr); };
+    struct Word {
+        const char* name;
+        Positions positions;
+        std::u16string expected;
+    };
+    const Word cases2[] = {
+        {"dotted rt", with(plain(u"ux"), 1, dotted({{u"rt", 10}})), u"uit"},
+        {"undotted rt", with(plain(u"ux"), 1, plainPairs({{u"rt", 10}})), u"urt"},
+        {"dotted m", {dotted({{u"m", 10}})}, u"in"},
+        {"undotted m", {plainPairs({{u"m", 10}})}, u"m"},
+        {"dotted rn among more letters", {dotted({{u"rnne", 10}})}, u"inne"},
+    };
+    for (const Word& c : cases2) {
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(env.get(), c.positions, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0) << c.name;
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        EXPECT_EQ(narrow(d.paths.front().text), narrow(c.expected)) << c.name;
+    }
+    const auto r = vek_dec_touching_pairs({{u"rt", 10}, {u"n", 30}}, nullptr, true);
+    EXPECT_EQ(weight_of(r, u"it"), 10);
+    EXPECT_EQ(weight_of(r, u"rt"), 34);
+    EXPECT_EQ(weight_of(r, u"n"), 30);
+}
+
 TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsThem)
 {
     // No line height: both cases at the shape's weight.

@@ -1119,6 +1119,53 @@ TEST(MarkLines, AMarkBetweenTwoLinesSetCloseJoinsTheNearerOne)
     }
 }
 
+// Two lines (letters 20 rows tall on rows 100 to 120 and 140 to 160, 10 wide every 20 columns;
+// the upper one from column 100 to 290): a mark at an end of the upper line, apart from its
+// letters, over a letter of the lower one goes to the lower line.
+TEST(MarkLines, AMarkSetApartAtALinesEndOverTheNextLinesLetterGoesToIt)
+{
+    struct Case {
+        const char* name;
+        vek_rect mark;
+        int ink;
+        bool given;
+    };
+    const Case cases[] = {
+        { "a capital's accent past the line's end", { 340, 348, 128, 136 }, 30, true },
+        { "an accent before the line's start", { 40, 48, 128, 136 }, 30, true },
+        { "a period just after the last letter", { 293, 297, 116, 120 }, 12, false },
+        { "a mark set apart over no letter near it", { 340, 348, 100, 106 }, 30, false },
+        { "a letter-tall box is no mark", { 340, 350, 100, 120 }, 120, false },
+        { "a mark over the line's own letter", { 282, 288, 92, 98 }, 30, false },
+    };
+    std::vector<SpeckZone::Placed> top, bottom;
+    for (int16_t x = 100; x < 300; x += 20)
+        top.push_back({ { x, int16_t(x + 10), 100, 120 }, 120 });
+    for (int16_t x = 0; x < 400; x += 20)
+        bottom.push_back({ { x, int16_t(x + 10), 140, 160 }, 120 });
+    for (const Case& c : cases) {
+        std::vector<SpeckZone::Placed> upperBoxes = top;
+        const SpeckZone::Placed mark { c.mark, c.ink };
+        if (c.mark.x0 < 100)
+            upperBoxes.insert(upperBoxes.begin(), mark);
+        else
+            upperBoxes.push_back(mark);
+        SpeckZone zone;
+        const int upper = zone.add_boxes(upperBoxes);
+        const int lower = zone.add_boxes(bottom);
+        const std::vector<int> chain = zone.chain(upper);
+        const int m = c.mark.x0 < 100 ? chain.front() : chain.back();
+        EXPECT_EQ(vek_sg_zone_join_mark_lines(*zone.Z, zone.cells, zone.lines, zone.boxes), 0) << c.name;
+        EXPECT_EQ(zone.boxes[m].line, c.given ? lower : upper) << c.name;
+        const std::vector<int> after = zone.chain(upper), below = zone.chain(lower);
+        EXPECT_EQ(std::count(after.begin(), after.end(), m), c.given ? 0 : 1) << c.name;
+        EXPECT_EQ(std::count(below.begin(), below.end(), m), c.given ? 1 : 0) << c.name;
+        EXPECT_EQ(after.size(), c.given ? top.size() : top.size() + 1) << c.name;
+        const vek_rect& r = zone.lines[upper].rect;
+        EXPECT_EQ(r.x0 <= c.mark.x0 && r.x1 >= c.mark.x1, !c.given) << c.name << ": the line's rectangle";
+    }
+}
+
 // Two lines set close (small letters on rows 100 to 120 under ascenders from 92, the next line's
 // on rows 128 to 148): a line's first letter reaching down through the next line is a drop-capital
 // candidate. One starting at the small letters' top is a descender joined to a letter of the next

@@ -3720,6 +3720,43 @@ std::vector<int> lexicon_languages(const void* lexicon)
     return std::vector<int>(ids.begin(), ids.begin() + std::clamp(n, 0, int(ids.size())));
 }
 
+bool reads_known_compound_apart(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t PART_AT_LEAST = 4;
+    // The word's letters, the marks at its ends aside; empty where a mark stands among them.
+    const auto letters = [](const std::u16string& w) {
+        size_t a = 0, b = w.size();
+        while (a < b && !is_letter(w[a]))
+            ++a;
+        while (b > a && !is_letter(w[b - 1]))
+            --b;
+        const std::u16string core = w.substr(a, b - a);
+        return std::all_of(core.begin(), core.end(), is_letter) ? core : std::u16string();
+    };
+    const auto compound = [&](const std::u16string& w) {
+        if (w.size() < 2 * PART_AT_LEAST || known(w))
+            return false;
+        for (size_t at = PART_AT_LEAST; at + PART_AT_LEAST <= w.size(); ++at)
+            if (known(w.substr(0, at)) && known(w.substr(at)))
+                return true;
+        return false;
+    };
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size())
+        return false;
+    bool apart = false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        const std::u16string cw = letters(c[k]), rw = letters(r[k]);
+        if (cw.empty() || rw.empty() || !compound(cw) || known(rw) || compound(rw))
+            return false;
+        apart = true;
+    }
+    return apart;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty() || brings_foreign_letters(in))
@@ -3826,6 +3863,9 @@ bool accept_rereading(const AcceptanceInput& in)
     // "2.x-style"): marks the classic shapes were sure of, which the reader's steps lose.
     if (!doubted && recurrentUnknown == classicUnknown
         && (only_reads_letters_as_marks(in.classic, in.recurrent) || drops_marks_inside_words(in.classic, in.recurrent)))
+        return false;
+    // Nor may a tie take a compound the lexicon knows by its parts for a word it knows no way.
+    if (recurrentUnknown == classicUnknown && in.readsCompoundApart)
         return false;
     const double tieLeast = recurrentUnknown < classicUnknown ? LEXICON_LEAST : TIE_LEAST;
     return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
@@ -4645,6 +4685,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
+        in.readsCompoundApart = reads_known_compound_apart(s.classic, reading.text,
+            [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
         in.readsLatinTwins = reads_latin_twins(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
     }

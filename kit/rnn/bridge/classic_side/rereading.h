@@ -497,8 +497,15 @@ struct AcceptanceInput {
     // lexicon knows more of its words and no more unknown ones, the reader's confidence aside
     // (a face the reader never saw is read as confidently wrong as the classic weights read it).
     bool needsKnown = false;
+    bool readsCompoundApart = false; // see reads_known_compound_apart
 };
 bool accept_rereading(const AcceptanceInput& in);
+// The recurrent text has the classic one's words but for words where the classic one is a
+// compound of two words `known` knows, four letters each at least ("standaard|uitvoer."), and
+// the recurrent one, unknown, is no such compound ("standaardubvoer."): the lexicon holds few
+// compounds, so both count as unknown and a tie would take the reader's misread letters.
+bool reads_known_compound_apart(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known);
 // The letters of `text` foreign to the page's languages (common::count_letters_foreign_to: å on
 // a German page) where it holds no letter of another alphabet: in a line of Greek words on a
 // German page, the marked Latin letters are as often that text's, which the classic shapes,

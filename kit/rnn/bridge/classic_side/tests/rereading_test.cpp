@@ -319,6 +319,42 @@ TEST(RereadingRules, Acceptance)
     }
 }
 
+TEST(RereadingRules, ACompoundTheLexiconKnowsByItsPartsIsNotTradedOnATie)
+{
+    const std::vector<std::u16string> lexicon = {u"standaard", u"uitvoer", u"naar", u"huis", u"werk", u"deur", u"op"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool apart;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"naar standaarduitvoer. Archief", u"naar standaardubvoer. Archief", true, "a compound of known parts misread"},
+        {u"naar standaardurtvoer.", u"naar standaarduitvoer.", false, "the reading is the compound"},
+        {u"naar standaarduitvoer.", u"naar standaard uitvoer.", false, "as many words no more"},
+        {u"naar standaarduitvoer.", u"naar uitvoer.", false, "the reading known"},
+        {u"huiswerk deur", u"huisverk deur", true, "two parts of four letters"},
+        {u"opdeur naar", u"opdeum naar", false, "a part under four letters"},
+        {u"deurx naar", u"deury naar", false, "the classic word no compound"},
+        {u"naar standaard-uitvoer", u"naar standaard-ubvoer", false, "a mark among the letters"},
+        {u"naar naar", u"naar naar", false, "nothing changed"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_known_compound_apart(c.classic, c.recurrent, known), c.apart) << c.why;
+    // On a tie the flag refuses; with more known words for the reading it is not asked.
+    AcceptanceInput in;
+    in.classic = u"naar standaarduitvoer. Archief", in.recurrent = u"naar standaardubvoer. Archief";
+    in.averageWeight = 60, in.mean_proba = 0.97, in.min_proba = 0.8, in.classicWords = 3;
+    in.classicLex = {1, 3}, in.recurrentLex = {1, 3};
+    EXPECT_TRUE(accept_rereading(in));
+    in.readsCompoundApart = true;
+    EXPECT_FALSE(accept_rereading(in));
+    in.recurrentLex = {2, 3};
+    EXPECT_TRUE(accept_rereading(in));
+}
+
 TEST(RereadingRules, ReadingsThatOnlyChangeTheContextWordsMarksGiveNothing)
 {
     struct Case {
