@@ -561,6 +561,63 @@ int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobLi
     return 0;
 }
 
+namespace
+{
+
+// A small o fills the x-height, with its overshoot a little more; a degree sign or a raised
+// ordinal stands at half of it, a zero or a capital O a third or more above it.
+constexpr int SMALL_O_MIN_OF_XHEIGHT_PERCENT = 80;
+
+} // namespace
+
+int vek_dec_lone_small_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead)
+{
+    if (!dec_permitted(charset, u'o'))
+        return 0;
+    struct Candidate {
+        int line, word, blob;
+    };
+    std::vector<Candidate> candidates; // decided on the readings as they were
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int b = lone_lookalike_blob(words, blobs, w, [](char16_t c) { return c == u'0' || c == u'O'; });
+        const ::line& L = lines[l];
+        if (b < 0 || L.xheight <= 0 || !blobs[b].rect.valid())
+            return 0;
+        const word& W = words[w];
+        if (neighbour_score(words, blobs, W.left_in_line, true) <= 0
+            && neighbour_score(words, blobs, W.right_in_line, false) <= 0)
+            return 0;
+        const int height = blobs[b].rect.y1 - blobs[b].rect.y0;
+        if (height * 100 >= L.xheight * SMALL_O_MIN_OF_XHEIGHT_PERCENT
+            && height * 100 < L.xheight * ZERO_OF_XHEIGHT_PERCENT)
+            candidates.push_back({ l, w, b });
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    // Old-style figures stand at the small letters' height: among numbers the digit stays. The
+    // other small o's read as zeros are no numbers for it.
+    std::vector<bool> numbers = numbersRead;
+    for (const Candidate& c : candidates)
+        if (size_t(c.word) < numbers.size())
+            numbers[size_t(c.word)] = false;
+    std::vector<int> os;
+    for (const Candidate& c : candidates) {
+        const ::line& L = lines[c.line];
+        if (!line_has_number(words, numbers, lines, c.line, c.word)
+            && !line_has_number(words, numbers, lines, L.prev_in_parent, -1)
+            && !line_has_number(words, numbers, lines, L.next_in_parent, -1))
+            os.push_back(c.blob);
+    }
+    for (int b : os) {
+        vek_dec_pproc_update_blob(u"o", "LoneSmallO", blobs[b], error);
+        if (words.live(blobs[b].word))
+            words[blobs[b].word].lexicon = 0;
+    }
+    return 0;
+}
+
 int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, const uint8_t* charset)
 {

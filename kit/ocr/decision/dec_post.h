@@ -72,6 +72,12 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
 int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead);
 
+// A lone 0 or O beside a word of letters, no number on its line or the lines beside it, that
+// stands no taller than the small letters of its line is the small letter o: the digit and the
+// capital stand well above them ("stub o on-card", "NOMEUTENTE o, se").
+int vek_dec_lone_small_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead);
+
 // An O (Latin, Greek or Cyrillic) after a letter of its word and beside a digit, drawn as a
 // zero (as a lone O is, by the capitals of its lines or its own proportions), is the zero of a
 // code ("XX01" read "XXO1"); an O as wide as an O stays a letter of the word ("CO2", "ΑΡΧΕΙΟ1").

@@ -1166,6 +1166,55 @@ TEST_F(PostProcess, ALoneZeroAmongWordsDrawnAsAnOIsTheLetter)
     }
 }
 
+TEST_F(PostProcess, ALoneZeroOrOOfTheSmallLettersHeightAmongWordsIsTheLetterO)
+{
+    // Each blob 30 rows high but the lone 0 or O, `height` rows from the base line; the line's
+    // x-height 30 (the small letters').
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int height;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a zero of the small letters' height", { u"stub 0 on-card" }, 31, "stub o on-card/" },
+        { "followed by a comma", { u"NOMEUTENTE 0, se" }, 30, "NOMEUTENTE o, se/" },
+        { "a capital O of the small letters' height", { u"stub O on-card" }, 29, "stub o on-card/" },
+        { "at a line's end", { u"per creare 0", u"verificare tali" }, 30, "per creare o/verificare tali/" },
+        { "well above the small letters: the digit", { u"stub 0 on-card" }, 40, "stub 0 on-card/" },
+        { "a capital well above them", { u"stub O on-card" }, 42, "stub O on-card/" },
+        { "half their height: a raised mark", { u"stub 0 on-card" }, 15, "stub 0 on-card/" },
+        { "a number on the line: an old-style figure", { u"stub 0 on 2" }, 30, "stub 0 on 2/" },
+        { "a number on the next line", { u"stub 0 on", u"e 12 se" }, 30, "stub 0 on/e 12 se/" },
+        { "another small o is no number", { u"stub 0 on", u"e 0 se" }, 30, "stub o on/e o se/" },
+        { "no word of letters beside it", { u"2 0 3" }, 30, "2 0 3/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+            p.lines[l].xheight = 30;
+            for (int w : p.words_of(l)) {
+                sblob& B = p.blobs[p.words[w].leftmost_blob];
+                if (p.words[w].nb_blobs <= 2 && (B.alternatives[0] == u'0' || B.alternatives[0] == u'O'))
+                    B.rect.y0 = int16_t(B.rect.y1 - c.height);
+            }
+        }
+        ASSERT_EQ(vek_dec_lone_small_o(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr,
+                      vek_dec_number_words(p.words, p.blobs)),
+            0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // Not where the page's characters hold no o.
+    std::vector<uint8_t> noO(DEC_CHARSET_EXTENT, 1);
+    noO[u'o'] = 0;
+    Page p = page_of({ u"stub 0 on-card" });
+    p.lines[p.zones[p.zone].first_child].xheight = 30;
+    ASSERT_EQ(vek_dec_lone_small_o(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, noO.data(),
+                  vek_dec_number_words(p.words, p.blobs)),
+        0);
+    EXPECT_EQ(joined(p), "stub 0 on-card/");
+}
+
 TEST_F(PostProcess, AnOBesideADigitOfACodeIsAZeroWhereItIsDrawnAsOne)
 {
     // Each blob 30 rows high; every O given `width`, the wide capitals D, H and N `capitals`
