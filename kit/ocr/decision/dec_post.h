@@ -32,6 +32,19 @@ int vek_dec_pproc_update_blob(const std::u16string& text, const char* tag, sblob
 // or I (as many as the strokes) between letters; its word's type becomes unknown.
 int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                         const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+// The ink of a letter's mark: the rows above the first blank row under the blob's top, when
+// ink goes on below it. A ring is one piece round a hole; a diaeresis two pieces side by side;
+// an acute, grave, circumflex, tilde or macron one piece without a hole.
+enum class MarkInk { None, Ring, TwoDots, OnePiece, Other };
+MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width);
+
+// A vowel read with a mark whose ink says another: a, A, u or U read with a diaeresis,
+// circumflex, grave, acute or tilde whose mark is one piece round a hole is the one with the
+// ring ("länga" for "långa", "häl" for "hål"); one read with the ring whose mark is two pieces
+// side by side, the one with the diaeresis. The lexicons cannot tell: both are often words.
+int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+
 // A blob read "_" in the lower half of its line that stands just above a letter of the zone's
 // next line, as close as an accent stands to its letter, is that letter's mark (the tilde of Ã,
 // the acute of É under "0,"), which the line above took in: it is dropped, with its word when it
