@@ -648,8 +648,9 @@ MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width)
     int below = gap;
     while (below < height && span(below) == 0)
         ++below;
-    // Nothing under it: no mark standing apart.
-    if (gap >= height || below >= height)
+    // Nothing under it, or more than half the blob: no mark standing apart (a heavy face's
+    // diaeresis run into its letter, cut only at the tail of its foot).
+    if (gap >= height || below >= height || 2 * (gap - top) > height - top)
         return MarkInk::None;
     // The mark's box: its rows, and the columns its ink spans.
     int x0 = width, x1 = -1;

@@ -1278,6 +1278,10 @@ TEST(MarkInk, TheMarksPiecesAndHolesTellItsKind)
         { "two pieces one over the other", over_a({ "..##......", "..........", ".......##." }, 1), MarkInk::OnePiece },
         { "no mark apart: the letter alone", A_BODY, MarkInk::OnePiece },
         { "nothing but a mark", RING, MarkInk::None },
+        { "a heavy diaeresis run into its letter, a narrow foot under it",
+            { "..##..##..", "..##..##..", "...####...", "..######..", ".########.", ".##....##.", ".##....##.",
+                ".########.", "..######..", "......##.." },
+            MarkInk::None },
         { "a blank picture", { "..........", "..........", ".........." }, MarkInk::None },
     };
     for (const Case& c : cases) {
