@@ -763,6 +763,64 @@ int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList&
     });
 }
 
+int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most)
+{
+    if (!bits || height < 1 || width < 1)
+        return 0;
+    const int wpr = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(wpr) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    std::vector<bool> seen(size_t(width) * size_t(height), false);
+    std::vector<std::pair<int, int>> stack;
+    int pieces = 0;
+    for (int y = 0; y < height && pieces <= most; ++y)
+        for (int x = 0; x < width && pieces <= most; ++x) {
+            if (!ink(x, y) || seen[size_t(y) * size_t(width) + size_t(x)])
+                continue;
+            ++pieces;
+            seen[size_t(y) * size_t(width) + size_t(x)] = true;
+            stack.assign(1, { x, y });
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = cx + dx, ny = cy + dy;
+                        if (nx < 0 || ny < 0 || nx >= width || ny >= height || !ink(nx, ny)
+                            || seen[size_t(ny) * size_t(width) + size_t(nx)])
+                            continue;
+                        seen[size_t(ny) * size_t(width) + size_t(nx)] = true;
+                        stack.push_back({ nx, ny });
+                    }
+            }
+        }
+    return pieces;
+}
+
+int vek_dec_colons_without_their_dots(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t*)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap)
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            const std::u16string t = vek_dec_blob_text(B);
+            if (t.size() != 2 || t[1] != u':' || !(dec_is_small(t[0]) || dec_is_capital(t[0])) || B.shape < 0)
+                continue;
+            uint16_t h = 0, wd = 0;
+            int status = 0;
+            const uint32_t* bits = bitmap(shapes, B.shape, &h, &wd, &status);
+            if (!bits || status != 0 || vek_dec_ink_pieces(bits, h, wd, 1) != 1)
+                continue;
+            vek_dec_pproc_update_blob(t.substr(0, 1), "ColonWithoutItsDots", B, error);
+            words[w].lexicon = 0;
+        }
+        return 0;
+    });
+}
+
 int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, const uint8_t* charset)
 {

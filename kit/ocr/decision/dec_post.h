@@ -45,6 +45,15 @@ MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width);
 int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
 
+// The pieces of ink of a bitmap (8-connected), up to `most` + 1.
+int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most);
+
+// A blob read as a letter and a colon whose ink is one piece is the letter alone: a colon is two
+// dots of their own, apart from each other and from the letter. An early roman's e, its eye
+// closed by a slanting bar, read "e:" ("estese:", "anche:").
+int vek_dec_colons_without_their_dots(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+
 // A blob read "_" in the lower half of its line that stands just above a letter of the zone's
 // next line, as close as an accent stands to its letter, is that letter's mark (the tilde of Ã,
 // the acute of É under "0,"), which the line above took in: it is dropped, with its word when it

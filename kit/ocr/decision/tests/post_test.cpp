@@ -1364,6 +1364,46 @@ TEST_F(PostProcess, AVowelsMarkIsReadByItsInk)
     }
 }
 
+TEST_F(PostProcess, ALetterAndAColonInOnePieceOfInkIsTheLetter)
+{
+    VekStages t = vek_stages();
+    t.alprobmp = fake_bitmap;
+    vek_stages_install(t);
+    // An e whose slanting bar and foot end at its right: one piece.
+    const std::vector<std::string> E_ONE_PIECE = { "...####...", "..#....##.", ".#....##..", ".#..##....", ".###......",
+        ".#........", ".#.....##.", "..#####..." };
+    // The same e with a colon's two dots beside it.
+    const std::vector<std::string> E_AND_COLON = { "...####.......", "..#....##.....", ".#....##...##.", ".#..##......",
+        ".###..........", ".#........##..", ".#.....##.....", "..#####......." };
+    struct Case {
+        const char* name;
+        std::u16string read;
+        std::vector<std::string> ink;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "one piece read e and a colon", u"e:", E_ONE_PIECE, u"e" },
+        { "a capital", u"E:", E_ONE_PIECE, u"E" },
+        { "the colon's dots of their own", u"e:", E_AND_COLON, u"e:" },
+        { "a letter and a period in one piece (heavy print)", u"e.", E_ONE_PIECE, u"e." },
+        { "no letter before the colon", u"1:", E_ONE_PIECE, u"1:" },
+    };
+    for (const Case& c : cases) {
+        shape_pictures().clear();
+        std::vector<std::string> rows = c.ink;
+        for (std::string& r : rows)
+            r.resize(c.ink[0].size(), '.');
+        shape_pictures()[5] = drawn(rows);
+        Page p({ { u"estese", 0 }, { u"lo", 25 } });
+        const int b = p.words[p.words_of()[0]].rightmost_blob;
+        for (size_t k = 0; k < c.read.size(); ++k)
+            p.blobs[b].alternatives[k] = c.read[k];
+        p.blobs[b].shape = 5;
+        ASSERT_EQ(vek_dec_colons_without_their_dots(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == c.expected, true) << c.name;
+    }
+}
+
 TEST_F(PostProcess, AnOBesideADigitOfACodeIsAZeroWhereItIsDrawnAsOne)
 {
     // Each blob 30 rows high; every O given `width`, the wide capitals D, H and N `capitals`
