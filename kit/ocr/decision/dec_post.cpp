@@ -561,6 +561,266 @@ int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobLi
     return 0;
 }
 
+namespace
+{
+
+// A small o fills the x-height, with its overshoot a little more; a degree sign or a raised
+// ordinal stands at half of it, a zero or a capital O a third or more above it.
+constexpr int SMALL_O_MIN_OF_XHEIGHT_PERCENT = 80;
+
+} // namespace
+
+int vek_dec_lone_small_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead)
+{
+    if (!dec_permitted(charset, u'o'))
+        return 0;
+    struct Candidate {
+        int line, word, blob;
+    };
+    std::vector<Candidate> candidates; // decided on the readings as they were
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int b = lone_lookalike_blob(words, blobs, w, [](char16_t c) { return c == u'0' || c == u'O'; });
+        const ::line& L = lines[l];
+        if (b < 0 || L.xheight <= 0 || !blobs[b].rect.valid())
+            return 0;
+        const word& W = words[w];
+        if (neighbour_score(words, blobs, W.left_in_line, true) <= 0
+            && neighbour_score(words, blobs, W.right_in_line, false) <= 0)
+            return 0;
+        const int height = blobs[b].rect.y1 - blobs[b].rect.y0;
+        if (height * 100 >= L.xheight * SMALL_O_MIN_OF_XHEIGHT_PERCENT
+            && height * 100 < L.xheight * ZERO_OF_XHEIGHT_PERCENT)
+            candidates.push_back({ l, w, b });
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    // Old-style figures stand at the small letters' height: among numbers the digit stays. The
+    // other small o's read as zeros are no numbers for it.
+    std::vector<bool> numbers = numbersRead;
+    for (const Candidate& c : candidates)
+        if (size_t(c.word) < numbers.size())
+            numbers[size_t(c.word)] = false;
+    std::vector<int> os;
+    for (const Candidate& c : candidates) {
+        const ::line& L = lines[c.line];
+        if (!line_has_number(words, numbers, lines, c.line, c.word)
+            && !line_has_number(words, numbers, lines, L.prev_in_parent, -1)
+            && !line_has_number(words, numbers, lines, L.next_in_parent, -1))
+            os.push_back(c.blob);
+    }
+    for (int b : os) {
+        vek_dec_pproc_update_blob(u"o", "LoneSmallO", blobs[b], error);
+        if (words.live(blobs[b].word))
+            words[blobs[b].word].lexicon = 0;
+    }
+    return 0;
+}
+
+MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width)
+{
+    if (!bits || height < 3 || width < 1)
+        return MarkInk::None;
+    const int wpr = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(wpr) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    // A row's ink span: from its first inked column to its last, 0 when blank.
+    const auto span = [&](int y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y))
+                last = x, first = first < 0 ? x : first;
+        return first < 0 ? 0 : last - first + 1;
+    };
+    int top = 0;
+    while (top < height && span(top) == 0)
+        ++top;
+    // The mark ends at a blank row, or where a stroke no wider than a third of it joins it to
+    // its letter (a small face's ring set on the a).
+    int gap = top, widest = 0;
+    while (gap < height) {
+        const int s = span(gap);
+        if (s == 0 || (gap > top + 1 && 3 * s <= widest))
+            break;
+        widest = std::max(widest, s);
+        ++gap;
+    }
+    int below = gap;
+    while (below < height && span(below) == 0)
+        ++below;
+    // Nothing under it, or more than half the blob: no mark standing apart (a heavy face's
+    // diaeresis run into its letter, cut only at the tail of its foot).
+    if (gap >= height || below >= height || 2 * (gap - top) > height - top)
+        return MarkInk::None;
+    // The mark's box: its rows, and the columns its ink spans.
+    int x0 = width, x1 = -1;
+    for (int y = top; y < gap; ++y)
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y))
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+    const int bw = x1 - x0 + 1, bh = gap - top;
+    // The pieces of ink (8-connected) and of paper (4-connected) in the box; a piece of paper
+    // that reaches no side of the box is a hole.
+    std::vector<int> label(size_t(bw) * size_t(bh), -1);
+    const auto at = [&](int x, int y) -> int& { return label[size_t(y - top) * size_t(bw) + size_t(x - x0)]; };
+    int pieces = 0, holes = 0;
+    std::vector<std::pair<int, int>> rowsOf; // each ink piece's first and last row
+    std::vector<std::pair<int, int>> stack;
+    for (int y = top; y < gap; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            if (at(x, y) >= 0)
+                continue;
+            const bool isInk = ink(x, y) != 0;
+            const int id = int(rowsOf.size()) + holes + pieces; // any fresh value
+            bool touchesSide = false;
+            int firstRow = y, lastRow = y;
+            stack.assign(1, { x, y });
+            at(x, y) = id;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                touchesSide = touchesSide || cx == x0 || cx == x1 || cy == top || cy == gap - 1;
+                firstRow = std::min(firstRow, cy), lastRow = std::max(lastRow, cy);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if ((dx == 0 && dy == 0) || (!isInk && dx != 0 && dy != 0))
+                            continue;
+                        const int nx = cx + dx, ny = cy + dy;
+                        if (nx < x0 || nx > x1 || ny < top || ny >= gap || at(nx, ny) >= 0 || (ink(nx, ny) != 0) != isInk)
+                            continue;
+                        at(nx, ny) = id;
+                        stack.push_back({ nx, ny });
+                    }
+            }
+            if (isInk) {
+                ++pieces;
+                rowsOf.push_back({ firstRow, lastRow });
+            } else if (!touchesSide) {
+                ++holes;
+            }
+        }
+    if (pieces == 1)
+        return holes > 0 ? MarkInk::Ring : MarkInk::OnePiece;
+    if (pieces == 2 && holes == 0 && rowsOf[0].first <= rowsOf[1].second && rowsOf[1].first <= rowsOf[0].second)
+        return MarkInk::TwoDots;
+    return MarkInk::Other;
+}
+
+namespace
+{
+
+// The vowels a ring is drawn over, each with its other marks (diaeresis, circumflex, grave,
+// acute, tilde) and its ring.
+struct RingFamily {
+    std::u16string_view others;
+    char16_t ring, diaeresis;
+};
+constexpr std::array RING_FAMILIES = {
+    RingFamily { u"\u00E4\u00E2\u00E0\u00E1\u00E3", u'\u00E5', u'\u00E4' },
+    RingFamily { u"\u00C4\u00C2\u00C0\u00C1\u00C3", u'\u00C5', u'\u00C4' },
+    RingFamily { u"\u00FC\u00FB\u00F9\u00FA\u0169", u'\u016F', u'\u00FC' },
+    RingFamily { u"\u00DC\u00DB\u00D9\u00DA\u0168", u'\u016E', u'\u00DC' },
+};
+
+} // namespace
+
+int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap)
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            const std::u16string t = vek_dec_blob_text(B);
+            if (t.size() != 1 || B.shape < 0)
+                continue;
+            const RingFamily* family = nullptr;
+            for (const RingFamily& f : RING_FAMILIES)
+                if (f.ring == t[0] || f.others.find(t[0]) != std::u16string_view::npos)
+                    family = &f;
+            if (!family)
+                continue;
+            uint16_t h = 0, wd = 0;
+            int status = 0;
+            const uint32_t* bits = bitmap(shapes, B.shape, &h, &wd, &status);
+            if (!bits || status != 0)
+                continue;
+            const MarkInk mark = vek_dec_mark_ink(bits, h, wd);
+            char16_t to = 0;
+            if (mark == MarkInk::Ring && t[0] != family->ring)
+                to = family->ring;
+            else if (mark == MarkInk::TwoDots && t[0] == family->ring)
+                to = family->diaeresis;
+            if (to == 0 || !dec_permitted(charset, to))
+                continue;
+            vek_dec_pproc_update_blob(std::u16string(1, to), "MarkByItsInk", B, error);
+            words[w].lexicon = 0;
+        }
+        return 0;
+    });
+}
+
+int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most)
+{
+    if (!bits || height < 1 || width < 1)
+        return 0;
+    const int wpr = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(wpr) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    std::vector<bool> seen(size_t(width) * size_t(height), false);
+    std::vector<std::pair<int, int>> stack;
+    int pieces = 0;
+    for (int y = 0; y < height && pieces <= most; ++y)
+        for (int x = 0; x < width && pieces <= most; ++x) {
+            if (!ink(x, y) || seen[size_t(y) * size_t(width) + size_t(x)])
+                continue;
+            ++pieces;
+            seen[size_t(y) * size_t(width) + size_t(x)] = true;
+            stack.assign(1, { x, y });
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = cx + dx, ny = cy + dy;
+                        if (nx < 0 || ny < 0 || nx >= width || ny >= height || !ink(nx, ny)
+                            || seen[size_t(ny) * size_t(width) + size_t(nx)])
+                            continue;
+                        seen[size_t(ny) * size_t(width) + size_t(nx)] = true;
+                        stack.push_back({ nx, ny });
+                    }
+            }
+        }
+    return pieces;
+}
+
+int vek_dec_colons_without_their_dots(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t*)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap)
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            const std::u16string t = vek_dec_blob_text(B);
+            if (t.size() != 2 || t[1] != u':' || !(dec_is_small(t[0]) || dec_is_capital(t[0])) || B.shape < 0)
+                continue;
+            uint16_t h = 0, wd = 0;
+            int status = 0;
+            const uint32_t* bits = bitmap(shapes, B.shape, &h, &wd, &status);
+            if (!bits || status != 0 || vek_dec_ink_pieces(bits, h, wd, 1) != 1)
+                continue;
+            vek_dec_pproc_update_blob(t.substr(0, 1), "ColonWithoutItsDots", B, error);
+            words[w].lexicon = 0;
+        }
+        return 0;
+    });
+}
+
 int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, const uint8_t* charset)
 {

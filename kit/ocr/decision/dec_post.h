@@ -32,6 +32,28 @@ int vek_dec_pproc_update_blob(const std::u16string& text, const char* tag, sblob
 // or I (as many as the strokes) between letters; its word's type becomes unknown.
 int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                         const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+// The ink of a letter's mark: the rows above the first blank row under the blob's top, when
+// ink goes on below it. A ring is one piece round a hole; a diaeresis two pieces side by side;
+// an acute, grave, circumflex, tilde or macron one piece without a hole.
+enum class MarkInk { None, Ring, TwoDots, OnePiece, Other };
+MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width);
+
+// A vowel read with a mark whose ink says another: a, A, u or U read with a diaeresis,
+// circumflex, grave, acute or tilde whose mark is one piece round a hole is the one with the
+// ring ("länga" for "långa", "häl" for "hål"); one read with the ring whose mark is two pieces
+// side by side, the one with the diaeresis. The lexicons cannot tell: both are often words.
+int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+
+// The pieces of ink of a bitmap (8-connected), up to `most` + 1.
+int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most);
+
+// A blob read as a letter and a colon whose ink is one piece is the letter alone: a colon is two
+// dots of their own, apart from each other and from the letter. An early roman's e, its eye
+// closed by a slanting bar, read "e:" ("estese:", "anche:").
+int vek_dec_colons_without_their_dots(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+
 // A blob read "_" in the lower half of its line that stands just above a letter of the zone's
 // next line, as close as an accent stands to its letter, is that letter's mark (the tilde of Ã,
 // the acute of É under "0,"), which the line above took in: it is dropped, with its word when it
@@ -70,6 +92,12 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
 // it, drawn as an O beyond doubt (as wide as the O or the square capitals read on those lines,
 // or without them as wide as tall) is the letter O ("o O per").
 int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead);
+
+// A lone 0 or O beside a word of letters, no number on its line or the lines beside it, that
+// stands no taller than the small letters of its line is the small letter o: the digit and the
+// capital stand well above them ("stub o on-card", "NOMEUTENTE o, se").
+int vek_dec_lone_small_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead);
 
 // An O (Latin, Greek or Cyrillic) after a letter of its word and beside a digit, drawn as a

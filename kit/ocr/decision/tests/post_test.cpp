@@ -1166,6 +1166,244 @@ TEST_F(PostProcess, ALoneZeroAmongWordsDrawnAsAnOIsTheLetter)
     }
 }
 
+TEST_F(PostProcess, ALoneZeroOrOOfTheSmallLettersHeightAmongWordsIsTheLetterO)
+{
+    // Each blob 30 rows high but the lone 0 or O, `height` rows from the base line; the line's
+    // x-height 30 (the small letters').
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int height;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a zero of the small letters' height", { u"stub 0 on-card" }, 31, "stub o on-card/" },
+        { "followed by a comma", { u"NOMEUTENTE 0, se" }, 30, "NOMEUTENTE o, se/" },
+        { "a capital O of the small letters' height", { u"stub O on-card" }, 29, "stub o on-card/" },
+        { "at a line's end", { u"per creare 0", u"verificare tali" }, 30, "per creare o/verificare tali/" },
+        { "well above the small letters: the digit", { u"stub 0 on-card" }, 40, "stub 0 on-card/" },
+        { "a capital well above them", { u"stub O on-card" }, 42, "stub O on-card/" },
+        { "half their height: a raised mark", { u"stub 0 on-card" }, 15, "stub 0 on-card/" },
+        { "a number on the line: an old-style figure", { u"stub 0 on 2" }, 30, "stub 0 on 2/" },
+        { "a number on the next line", { u"stub 0 on", u"e 12 se" }, 30, "stub 0 on/e 12 se/" },
+        { "another small o is no number", { u"stub 0 on", u"e 0 se" }, 30, "stub o on/e o se/" },
+        { "no word of letters beside it", { u"2 0 3" }, 30, "2 0 3/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+            p.lines[l].xheight = 30;
+            for (int w : p.words_of(l)) {
+                sblob& B = p.blobs[p.words[w].leftmost_blob];
+                if (p.words[w].nb_blobs <= 2 && (B.alternatives[0] == u'0' || B.alternatives[0] == u'O'))
+                    B.rect.y0 = int16_t(B.rect.y1 - c.height);
+            }
+        }
+        ASSERT_EQ(vek_dec_lone_small_o(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr,
+                      vek_dec_number_words(p.words, p.blobs)),
+            0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // Not where the page's characters hold no o.
+    std::vector<uint8_t> noO(DEC_CHARSET_EXTENT, 1);
+    noO[u'o'] = 0;
+    Page p = page_of({ u"stub 0 on-card" });
+    p.lines[p.zones[p.zone].first_child].xheight = 30;
+    ASSERT_EQ(vek_dec_lone_small_o(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, noO.data(),
+                  vek_dec_number_words(p.words, p.blobs)),
+        0);
+    EXPECT_EQ(joined(p), "stub 0 on-card/");
+}
+
+// A bitmap of rows drawn with '#' for ink, 32 columns a word, the first column the word's high bit.
+struct Drawn {
+    std::vector<uint32_t> bits;
+    int height = 0, width = 0;
+};
+
+Drawn drawn(const std::vector<std::string>& rows)
+{
+    Drawn d;
+    d.height = int(rows.size());
+    d.width = rows.empty() ? 0 : int(rows[0].size());
+    const int wpr = (d.width + 31) / 32;
+    d.bits.assign(size_t(d.height) * size_t(wpr) + 1, 0u);
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            if (rows[size_t(y)][size_t(x)] == '#')
+                d.bits[size_t(y) * size_t(wpr) + size_t(x / 32)] |= 0x80000000u >> (x % 32);
+    return d;
+}
+
+// The body of a small a under each mark.
+const std::vector<std::string> A_BODY = {
+    "..######..",
+    ".#......#.",
+    "........#.",
+    "..#######.",
+    ".#......#.",
+    ".#......#.",
+    "..######.#",
+};
+
+std::vector<std::string> over_a(std::vector<std::string> mark, int blankRows = 1)
+{
+    for (int k = 0; k < blankRows; ++k)
+        mark.push_back("..........");
+    mark.insert(mark.end(), A_BODY.begin(), A_BODY.end());
+    return mark;
+}
+
+const std::vector<std::string> RING = { "...####...", "..#....#..", "..#....#..", "...####..." };
+const std::vector<std::string> DOTS = { "..##..##..", "..##..##.." };
+const std::vector<std::string> ACUTE = { ".....##...", "....##....", "...##....." };
+const std::vector<std::string> CIRCUMFLEX = { "....##....", "...#..#...", "..#....#.." };
+// A ring on a stem that joins it to the body, as a small face sets it.
+const std::vector<std::string> RING_ON_A_STEM
+    = { "...####...", "..#....#..", "..#....#..", "...####...", "....##....", "....##...." };
+
+TEST(MarkInk, TheMarksPiecesAndHolesTellItsKind)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        MarkInk expected;
+    };
+    const Case cases[] = {
+        { "a ring: one piece round a hole", over_a(RING), MarkInk::Ring },
+        { "a ring set on its letter by a stem", over_a(RING_ON_A_STEM, 0), MarkInk::Ring },
+        { "a diaeresis: two pieces side by side", over_a(DOTS), MarkInk::TwoDots },
+        { "an acute", over_a(ACUTE), MarkInk::OnePiece },
+        { "a circumflex", over_a(CIRCUMFLEX), MarkInk::OnePiece },
+        { "two pieces one over the other", over_a({ "..##......", "..........", ".......##." }, 1), MarkInk::OnePiece },
+        { "no mark apart: the letter alone", A_BODY, MarkInk::OnePiece },
+        { "nothing but a mark", RING, MarkInk::None },
+        { "a heavy diaeresis run into its letter, a narrow foot under it",
+            { "..##..##..", "..##..##..", "...####...", "..######..", ".########.", ".##....##.", ".##....##.",
+                ".########.", "..######..", "......##.." },
+            MarkInk::None },
+        { "a blank picture", { "..........", "..........", ".........." }, MarkInk::None },
+    };
+    for (const Case& c : cases) {
+        const Drawn d = drawn(c.rows);
+        EXPECT_EQ(vek_dec_mark_ink(d.bits.data(), d.height, d.width), c.expected) << c.name;
+    }
+    EXPECT_EQ(vek_dec_mark_ink(nullptr, 10, 10), MarkInk::None);
+}
+
+// The shapes' pictures the ink rules read: key -> bitmap.
+std::map<int, Drawn>& shape_pictures()
+{
+    static std::map<int, Drawn> pictures;
+    return pictures;
+}
+
+const uint32_t* fake_bitmap(stt_al*, int key, uint16_t* height, uint16_t* width, int* status)
+{
+    const auto it = shape_pictures().find(key);
+    *status = it == shape_pictures().end() ? -1 : 0;
+    if (*status != 0)
+        return nullptr;
+    *height = uint16_t(it->second.height), *width = uint16_t(it->second.width);
+    return it->second.bits.data();
+}
+
+TEST_F(PostProcess, AVowelsMarkIsReadByItsInk)
+{
+    VekStages t = vek_stages();
+    t.alprobmp = fake_bitmap;
+    vek_stages_install(t);
+    // The word's marked letter drawn with `mark` over an a.
+    struct Case {
+        const char* name;
+        std::u16string word;
+        std::vector<std::string> mark;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a ring read as a diaeresis", u"l\u00E4nga", RING, u"l\u00E5nga" },
+        { "a ring on a stem read as a diaeresis", u"h\u00E4l", RING_ON_A_STEM, u"h\u00E5l" },
+        { "a ring read as a circumflex", u"n\u00E2", RING, u"n\u00E5" },
+        { "a ring read as a grave", u"p\u00E0", RING, u"p\u00E5" },
+        { "a capital's ring", u"N\u00C4R", RING, u"N\u00C5R" },
+        { "a diaeresis read as a ring", u"h\u00E5r", DOTS, u"h\u00E4r" },
+        { "a diaeresis read as one", u"h\u00E4r", DOTS, u"h\u00E4r" },
+        { "an acute stays", u"\u00E1s", ACUTE, u"\u00E1s" },
+        { "a circumflex stays", u"p\u00E2te", CIRCUMFLEX, u"p\u00E2te" },
+        { "a ring read as one", u"p\u00E5", RING, u"p\u00E5" },
+    };
+    for (const Case& c : cases) {
+        shape_pictures().clear();
+        Page p({ { c.word, 0 } });
+        const int w = p.words_of()[0];
+        int marked = p.words[w].leftmost_blob; // the blob of the marked letter
+        while (p.blobs[marked].alternatives[0] < 0x80)
+            marked = p.blobs[marked].right_in_word;
+        p.blobs[marked].shape = 7;
+        shape_pictures()[7] = drawn(over_a(c.mark));
+        ASSERT_EQ(vek_dec_marks_by_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
+        std::u16string read;
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            read += vek_dec_blob_text(p.blobs[b]);
+        EXPECT_EQ(read == c.expected, true) << c.name;
+    }
+    // Not where the page's characters hold no ring, nor without the shapes' pictures.
+    std::vector<uint8_t> noRing(DEC_CHARSET_EXTENT, 1);
+    noRing[0xE5] = 0;
+    for (const bool pictures : { true, false }) {
+        shape_pictures().clear();
+        Page p({ { u"l\u00E4nga", 0 } });
+        const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+        p.blobs[b].shape = 7;
+        if (pictures)
+            shape_pictures()[7] = drawn(over_a(RING));
+        ASSERT_EQ(vek_dec_marks_by_their_ink(
+                      nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), pictures ? noRing.data() : nullptr),
+            0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == u"\u00E4", true) << pictures;
+    }
+}
+
+TEST_F(PostProcess, ALetterAndAColonInOnePieceOfInkIsTheLetter)
+{
+    VekStages t = vek_stages();
+    t.alprobmp = fake_bitmap;
+    vek_stages_install(t);
+    // An e whose slanting bar and foot end at its right: one piece.
+    const std::vector<std::string> E_ONE_PIECE = { "...####...", "..#....##.", ".#....##..", ".#..##....", ".###......",
+        ".#........", ".#.....##.", "..#####..." };
+    // The same e with a colon's two dots beside it.
+    const std::vector<std::string> E_AND_COLON = { "...####.......", "..#....##.....", ".#....##...##.", ".#..##......",
+        ".###..........", ".#........##..", ".#.....##.....", "..#####......." };
+    struct Case {
+        const char* name;
+        std::u16string read;
+        std::vector<std::string> ink;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "one piece read e and a colon", u"e:", E_ONE_PIECE, u"e" },
+        { "a capital", u"E:", E_ONE_PIECE, u"E" },
+        { "the colon's dots of their own", u"e:", E_AND_COLON, u"e:" },
+        { "a letter and a period in one piece (heavy print)", u"e.", E_ONE_PIECE, u"e." },
+        { "no letter before the colon", u"1:", E_ONE_PIECE, u"1:" },
+    };
+    for (const Case& c : cases) {
+        shape_pictures().clear();
+        std::vector<std::string> rows = c.ink;
+        for (std::string& r : rows)
+            r.resize(c.ink[0].size(), '.');
+        shape_pictures()[5] = drawn(rows);
+        Page p({ { u"estese", 0 }, { u"lo", 25 } });
+        const int b = p.words[p.words_of()[0]].rightmost_blob;
+        for (size_t k = 0; k < c.read.size(); ++k)
+            p.blobs[b].alternatives[k] = c.read[k];
+        p.blobs[b].shape = 5;
+        ASSERT_EQ(vek_dec_colons_without_their_dots(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == c.expected, true) << c.name;
+    }
+}
+
 TEST_F(PostProcess, AnOBesideADigitOfACodeIsAZeroWhereItIsDrawnAsOne)
 {
     // Each blob 30 rows high; every O given `width`, the wide capitals D, H and N `capitals`

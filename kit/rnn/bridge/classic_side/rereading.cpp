@@ -1007,6 +1007,39 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic)
     });
 }
 
+namespace
+{
+
+bool is_ring_vowel(char16_t c) { return std::u16string_view(u"\u00E5\u00C5\u016F\u016E").find(c) != std::u16string_view::npos; }
+
+// The classic vowel under a ring against the reader's same vowel under another mark.
+bool ring_against_other_mark(char16_t read, char16_t classic)
+{
+    const auto bare = [](char16_t c) {
+        return c == u'\u016F' ? u'u' : c == u'\u016E' ? u'U' : bare_letter(c);
+    };
+    return is_ring_vowel(classic) && !is_ring_vowel(read) && bare(read) == bare(classic) && bare(read) != read;
+}
+
+} // namespace
+
+int keep_classic_rings(RnnReading& reading, const std::u16string& classic)
+{
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        if (read.size() != word.size())
+            return std::optional<std::u16string>();
+        bool any = false;
+        for (size_t k = 0; k < read.size(); ++k) {
+            if (read[k] == word[k])
+                continue;
+            if (!ring_against_other_mark(read[k], word[k]))
+                return std::optional<std::u16string>();
+            any = true;
+        }
+        return any ? std::optional(word) : std::nullopt;
+    });
+}
+
 std::u16string twin_capitals_lowered(const std::u16string& word)
 {
     const auto [a, b] = span_between_marks(word);
@@ -4661,6 +4694,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
                                   param_ && param_->context ? param_->context->allowed : nullptr);
     }
     keep_classic_case(reading, s.classic);
+    keep_classic_rings(reading, s.classic);
     lower_twin_capitals(reading);
     AcceptanceInput in;
     in.classic = s.classic;

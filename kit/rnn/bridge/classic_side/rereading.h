@@ -653,6 +653,14 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 // Classic words matched in order, each once, a few on at most. Its text follows. Returns how many
 // words changed.
 int keep_classic_case(RnnReading& reading, const std::u16string& classic);
+// Each word of the reading that is a classic word but for vowels the classic word reads under a
+// ring (å Å ů Ů) and the reader under another mark ("länga" over "långa") takes the classic
+// word's letters: the classic decision reads a ring by its ink (one piece round a hole,
+// vek_dec_marks_by_their_ink), where the reader guesses a mark of about its size. A classic
+// diaeresis or a bare vowel against the reader's ring stays the reader's (the ink may not have
+// shown the ring's hole). Classic words matched in order, each once, a few on at most. Its text
+// follows. Returns how many words changed.
+int keep_classic_rings(RnnReading& reading, const std::u16string& classic);
 // The word with its capitals after the first letter made small where each is a letter whose two
 // cases are one shape (o O, s S, с С, и И) and the word holds small letters there too: the reader,
 // scaling a line to its rows, reads such a letter's size wrong ("xargS", "ИЛи"), where a word

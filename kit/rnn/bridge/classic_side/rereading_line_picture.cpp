@@ -550,6 +550,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     if (!accept_line_picture_reading(in))
         return false;
     keep_classic_letters_of_languages(reading, in.classic, in.languages);
+    keep_classic_rings(reading, in.classic);
 
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
     const BlobPropertyMap* map = map_.get();

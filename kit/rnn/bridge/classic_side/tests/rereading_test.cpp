@@ -4098,6 +4098,30 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
     }
 }
 
+TEST(RereadingRules, AcceptedWordsTakeTheClassicRings)
+{
+    struct Case {
+        const char16_t *classic, *recurrent, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"argument för långa flaggor", u"argument för länga flaggor", u"argument för långa flaggor", 1 },
+        { u"med hål.", u"med häl.", u"med hål.", 1 }, // a mark after the word
+        { u"säkerhetsnivå är", u"säkerhetsnivâ är", u"säkerhetsnivå är", 1 }, // a circumflex
+        { u"NÅGRA", u"NÄGRA", u"NÅGRA", 1 }, // a capital
+        { u"länga", u"långa", u"långa", 0 }, // the classic's diaeresis against the reader's ring
+        { u"langa", u"långa", u"långa", 0 }, // nor a bare vowel
+        { u"långa", u"langa", u"langa", 0 }, // nor the reader's bare vowel
+        { u"långa", u"lëngo", u"lëngo", 0 }, // another letter besides
+        { u"från x", u"frän frän", u"från frän", 1 }, // each classic word once
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        EXPECT_EQ(keep_classic_rings(r, c.classic), c.changed) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
 TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape)
 {
     struct Case {
