@@ -151,6 +151,8 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
 // "((", "}}"), no taller than the line's small letters, is one blob of the guillemet, when that
 // is permitted; so is a blob read as two such marks, and two commas (or a blob of them) over
 // three fifths of the small letters' height tall, which no comma is, are a closing guillemet.
+// Two angle marks up to a capital's height are a guillemet only where they pair round a quotation
+// on their line, against its first and last letters, the closing pair mirrored (>>exit<<).
 int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A blob read as middle dots or bullets whose bottom sits on the base line of the letters and

@@ -779,6 +779,52 @@ TEST_F(PostProcess, ABlobReadAsTwoLowChevronsIsOneGuillemet)
     }
 }
 
+// Angle marks as tall as the capitals (a face's » drawn as ≫) are a guillemet only where two such
+// pairs quote letters on their line, the closing pair mirrored; a lone pair is a sign.
+TEST_F(PostProcess, TallAngleMarksPairedRoundAQuotationAreGuillemets)
+{
+    constexpr int XHEIGHT = 20, CAPITALS = 22, TALL = 24, TALLER_THAN_CAPITALS = 30; // rows
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read, expected;
+        int height = TALL;
+    };
+    const std::u16string R = u"\u00BB", L = u"\u00AB";
+    const Case cases[] = {
+        { "German quotes in one word", { u">>exit<<," }, { R + u"exit" + L + u"," } },
+        { "French quotes in one word", { u"<<exit>>" }, { L + u"exit" + R } },
+        { "over two words", { u">>ab", u"cd<<" }, { R + u"ab", u"cd" + L } },
+        { "not mirrored", { u">>ab>>" }, { u">>ab>>" } },
+        { "an opening pair alone", { u">>ab", u"cd" }, { u">>ab", u"cd" } },
+        { "a closing pair first", { u"ab<<", u">>cd" }, { u"ab<<", u">>cd" } },
+        { "signs set apart", { u"a", u">>", u"b", u"<<", u"c" }, { u"a", u">>", u"b", u"<<", u"c" } },
+        { "parentheses", { u"((ab))" }, { u"((ab))" } },
+        { "taller than the capitals", { u">>ab<<" }, { u">>ab<<" }, TALLER_THAN_CAPITALS },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, int>> line;
+        for (const std::u16string& w : c.read)
+            line.push_back({ w, 25 });
+        Page p(line);
+        p.lines[p.line_index].xheight = int16_t(XHEIGHT);
+        p.lines[p.line_index].capheight = int16_t(CAPITALS);
+        const std::vector<int> ws = p.words_of();
+        for (int w : ws)
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& blob = p.blobs[b];
+                const std::u16string t = vek_dec_blob_text(blob);
+                blob.rect.y0 = int16_t(blob.rect.y1 - (dec_is_letter(t[0]) ? XHEIGHT : c.height));
+            }
+        ASSERT_EQ(vek_dec_convert_guillemets(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        ASSERT_EQ(ws.size(), c.expected.size()) << c.name;
+        for (size_t k = 0; k < ws.size(); ++k) {
+            EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[ws[k]]), c.expected[k]) << c.name;
+            EXPECT_EQ(p.words[ws[k]].nb_blobs, int(c.expected[k].size())) << c.name;
+        }
+    }
+}
+
 TEST_F(PostProcess, ForcedReadingsAreLoggedWhenThePostProcessingFlagIsSet)
 {
     const std::u16string strokes2(2, char16_t(DEC_STROKE));
