@@ -1423,6 +1423,31 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
     return 0;
 }
 
+int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    // A hyphen is a bar, in every face more than half again as long as it is thick; a dot is about
+    // as wide as tall. Three rows at least: below, a pixel decides the shape.
+    // A dot is at most half as tall as the letter before it.
+    constexpr int DOT_WIDTH_NUM = 5, DOT_WIDTH_DEN = 4, MIN_DOT_ROWS = 3, DOT_IN_LETTER = 2;
+    if (!dec_permitted(charset, u'.'))
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int last = words[w].leftmost_blob, guard = blobs.slots();
+        while (blobs.live(last) && blobs.live(blobs[last].right_in_word) && guard-- > 0)
+            last = blobs[last].right_in_word;
+        if (!blobs.live(last) || !reads_hyphen(blobs[last]) || !reads_letter(blobs, blobs[last].left_in_word))
+            return 0;
+        const vek_rect& r = blobs[last].rect;
+        const vek_rect& letter = blobs[blobs[last].left_in_word].rect;
+        const int width = r.x1 - r.x0, height = r.y1 - r.y0;
+        if (height < MIN_DOT_ROWS || DOT_WIDTH_DEN * width > DOT_WIDTH_NUM * height
+            || DOT_IN_LETTER * height > letter.y1 - letter.y0)
+            return 0;
+        return vek_dec_pproc_update_blob(u".", "DotReadAsHyphen", blobs[last], error) < 0 ? -1 : 0;
+    });
+}
+
 int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones)
 {

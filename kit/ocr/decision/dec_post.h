@@ -155,6 +155,11 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
 // on their line, against its first and last letters, the closing pair mirrored (>>exit<<).
 int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// A hyphen read at a word's end after a letter whose blob is a dot, no more than a quarter wider
+// than tall and at most half the letter's height, is a period: OCR-A and the early roman types set it raised, where the classifier
+// reads the hyphen's place.
+int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A blob read as middle dots or bullets whose bottom sits on the base line of the letters and
 // digits about it on its line (the higher of the median bottoms of its own word's and of the
 // nearest words with letters before and after it, so that descenders do not count), within half

@@ -825,6 +825,40 @@ TEST_F(PostProcess, TallAngleMarksPairedRoundAQuotationAreGuillemets)
     }
 }
 
+// A hyphen read at a word's end whose blob is a dot, about as wide as tall, is the period a face
+// sets raised; a bar, a hyphen inside a word or alone, and a speck stay.
+TEST_F(PostProcess, ADotReadAsAHyphenAtAWordsEndIsAPeriod)
+{
+    struct Case {
+        const char* name;
+        std::u16string read;
+        int width, height; // the last blob's ink
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a square dot", u"ab-", 8, 8, u"ab." },
+        { "a dot a quarter wider than tall", u"ab-", 10, 8, u"ab." },
+        { "a hyphen's bar", u"ab-", 16, 5, u"ab-" },
+        { "a short thick hyphen", u"ab-", 11, 8, u"ab-" },
+        { "a speck", u"ab-", 2, 2, u"ab-" },
+        { "a block the letters' height", u"ab-", 20, 20, u"ab-" },
+        { "after a digit", u"12-", 8, 8, u"12-" },
+        { "a word of a hyphen alone", u"-", 8, 8, u"-" },
+    };
+    for (const Case& c : cases) {
+        Page p({ { u"he", 0 }, { c.read, 25 } });
+        const int w = p.words_of()[1];
+        int last = p.words[w].leftmost_blob;
+        while (p.blobs.live(p.blobs[last].right_in_word))
+            last = p.blobs[last].right_in_word;
+        vek_rect& r = p.blobs[last].rect;
+        r.x1 = int16_t(r.x0 + c.width), r.y0 = int16_t(r.y1 - 10 - c.height), r.y1 = int16_t(r.y1 - 10);
+        ASSERT_EQ(vek_dec_dot_read_as_hyphen(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, ForcedReadingsAreLoggedWhenThePostProcessingFlagIsSet)
 {
     const std::u16string strokes2(2, char16_t(DEC_STROKE));
