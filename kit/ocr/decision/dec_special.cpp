@@ -548,6 +548,27 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
     return walked < 0 ? walked : changed;
 }
 
+int vek_dec_footed_l(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    if (!env || !permitted(charset, u'l'))
+        return 0;
+    int changed = 0;
+    const int walked = for_each_piece(text, [&](size_t a, size_t b) {
+        std::u16string piece = text.substr(a, b - a);
+        bool any = false;
+        for (size_t k = 1; k < piece.size(); ++k)
+            if (piece[k] == u'L' && dec_is_small(piece[k - 1]) && piece[k - 1] != DEC_STROKE)
+                piece[k] = u'l', any = true;
+        if (!any)
+            return 0;
+        const int was = found(env, text.substr(a, b - a));
+        if (was != 0)
+            return was < 0 ? -1 : 0;
+        return put_back_found(found(env, piece), piece, text, a, changed);
+    });
+    return walked < 0 ? walked : changed;
+}
+
 int vek_dec_marked_i(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
 {
     if (!env)

@@ -393,6 +393,32 @@ TEST(SpecialShapes, BracketsReadForStrokeLettersOfAWordTheLexiconKnowsBecomeTheL
     EXPECT_EQ(vek_dec_lookalike_brackets(text, nullptr, nullptr), 0);
 }
 
+TEST(SpecialShapes, ACapitalLAfterASmallLetterIsTheFootedSmallLOfALexiconWord)
+{
+    Lexicon words({"Schlüssel", "verschlüsselt", "McLean", "all"}, 1);
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    std::vector<uint8_t> noSmallL(DEC_CHARSET_EXTENT, 1);
+    noSmallL[u'l'] = 0;
+    struct Case {
+        std::u16string read, expected;
+        const uint8_t* charset;
+    };
+    const Case cases[] = {
+        {u"SchLüsseL", u"Schlüssel", nullptr},         // every such L
+        {u"verschLüsseLt.", u"verschlüsselt.", nullptr}, // punctuation after the word stays
+        {u"McLean", u"McLean", nullptr},               // a lexicon word as read
+        {u"SchLüsseLn", u"SchLüsseLn", nullptr},       // no lexicon word with l
+        {u"ALL", u"ALL", nullptr},                     // after capitals, a capital
+        {u"SchLüsseL", u"SchLüsseL", noSmallL.data()}, // no small l on the page
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_GE(vek_dec_footed_l(text, env.get(), c.charset), 0) << utf8(c.read);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
+}
+
 TEST(SpecialShapes, AWordInCapitalsThatLostAMarkTakesItWhereItsSmallLettersTell)
 {
     // The lexicon holds small letters, as the shipped ones do; "esta" and "num" are words as read.
