@@ -1428,8 +1428,9 @@ int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, co
 {
     // A hyphen is a bar, in every face more than half again as long as it is thick; a dot is about
     // as wide as tall. Three rows at least: below, a pixel decides the shape.
-    // A dot is at most half as tall as the letter before it.
-    constexpr int DOT_WIDTH_NUM = 5, DOT_WIDTH_DEN = 4, MIN_DOT_ROWS = 3, DOT_IN_LETTER = 2;
+    // A dot is at most half as tall as the letter before it, and a sixth of it wide at least (a
+    // speck of a copied page is less).
+    constexpr int DOT_WIDTH_NUM = 5, DOT_WIDTH_DEN = 4, MIN_DOT_ROWS = 3, DOT_IN_LETTER = 2, LETTER_IN_DOT = 6;
     if (!dec_permitted(charset, u'.'))
         return 0;
     return each_word(error, zones, cells, lines, words, [&](int, int w) {
@@ -1442,7 +1443,7 @@ int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, co
         const vek_rect& letter = blobs[blobs[last].left_in_word].rect;
         const int width = r.x1 - r.x0, height = r.y1 - r.y0;
         if (height < MIN_DOT_ROWS || DOT_WIDTH_DEN * width > DOT_WIDTH_NUM * height
-            || DOT_IN_LETTER * height > letter.y1 - letter.y0)
+            || DOT_IN_LETTER * height > letter.y1 - letter.y0 || LETTER_IN_DOT * width < letter.y1 - letter.y0)
             return 0;
         return vek_dec_pproc_update_blob(u".", "DotReadAsHyphen", blobs[last], error) < 0 ? -1 : 0;
     });

@@ -156,7 +156,7 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
 int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A hyphen read at a word's end after a letter whose blob is a dot, no more than a quarter wider
-// than tall and at most half the letter's height, is a period: OCR-A and the early roman types set it raised, where the classifier
+// than tall, at most half the letter's height and a sixth of it wide at least, is a period: OCR-A and the early roman types set it raised, where the classifier
 // reads the hyphen's place.
 int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);

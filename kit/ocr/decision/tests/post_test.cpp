@@ -841,6 +841,7 @@ TEST_F(PostProcess, ADotReadAsAHyphenAtAWordsEndIsAPeriod)
         { "a hyphen's bar", u"ab-", 16, 5, u"ab-" },
         { "a short thick hyphen", u"ab-", 11, 8, u"ab-" },
         { "a speck", u"ab-", 2, 2, u"ab-" },
+        { "a speck a seventh of the letter wide", u"ab-", 4, 4, u"ab-" },
         { "a block the letters' height", u"ab-", 20, 20, u"ab-" },
         { "after a digit", u"12-", 8, 8, u"12-" },
         { "a word of a hyphen alone", u"-", 8, 8, u"-" },

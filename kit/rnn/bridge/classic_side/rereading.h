@@ -892,7 +892,8 @@ int settle_periods(RnnReading& reading, const LineImage& image);
 // like at its line's scale. Its text follows. The count of hyphens made dashes.
 int settle_dashes(RnnReading& reading, const LineImage& image);
 // Each hyphen ending a word after a letter whose ink in the image read is a dot in the small
-// letters' rows (no more than a quarter wider than tall, three rows or more) made a period: a
+// letters' rows (no more than a quarter wider than tall, three rows or more, a sixth of their
+// height wide at least, as a period is) made a period: a
 // raised period the reader takes for the hyphen at its height. Its text follows. The count made.
 int settle_dotted_hyphens(RnnReading& reading, const LineImage& image);
 // Each such bar in the image read that no character of the reading stands on (the reader passes

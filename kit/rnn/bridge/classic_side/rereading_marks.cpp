@@ -478,7 +478,7 @@ int settle_dotted_hyphens(RnnReading& reading, const LineImage& image)
         if (n < 2 || w.chars[n - 1].text != u"-" || w.chars[n - 2].text.empty() || !is_letter(w.chars[n - 2].text.back()))
             continue;
         const Blot dot = bar_under(image, w.chars[n - 1].box, core, seen, DOT_IN_X_HEIGHT);
-        if (dot.right >= dot.left && dot.height() >= MIN_DOT_ROWS
+        if (dot.right >= dot.left && dot.height() >= MIN_DOT_ROWS && PERIOD_SIZE_IN_X_HEIGHT_MIN * dot.width() >= core.height()
             && DOT_WIDTH_PER_HEIGHT_DEN * dot.width() <= DOT_WIDTH_PER_HEIGHT_NUM * dot.height()) {
             w.chars[n - 1].text = u".";
             ++changed;

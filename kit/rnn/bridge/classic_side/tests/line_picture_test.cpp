@@ -574,6 +574,7 @@ TEST(LinePicture, ADotReadAsAHyphenAtAWordsEndIsAPeriod)
         {"a raised dot", 96, 101, 17, 22, false, u"a."},
         {"a bold dot, half the small letters tall", 95, 102, 15, 22, false, u"a."},
         {"a hyphen's bar", 94, 103, 19, 20, false, u"a-"},
+        {"a speck under a sixth of the small letters wide", 98, 99, 18, 20, false, u"a-"},
         {"a dot inside a word", 96, 101, 17, 22, true, u"a-b"},
     };
     for (const Case& c : cases) {
