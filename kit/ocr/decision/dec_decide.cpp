@@ -1523,6 +1523,8 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
             settled = best.text; // a stroke that can be no letter of the page stays a stroke
         vek_dec_special_Ii(settled, charset);
         vek_dec_special_initial_l(settled, charset);
+        if (vek_dec_footed_l(settled, env, charset) < 0)
+            return -1;
         if (vek_dec_numbered_by_one(settled, env, charset) < 0)
             return -1;
         vek_dec_roman_bracket(settled, env, charset);
@@ -1544,7 +1546,7 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         const int alt = node.reading >= 0 ? positions[k][size_t(node.reading)].alt : -1;
         std::u16string text = node.text;
         for (size_t i = 0; i < text.size() && offset + i < settled.size(); ++i)
-            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || text[i] == u'i'
+            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || text[i] == u'L' || text[i] == u'i'
                 || dec_is_digit(text[i]) || vek_dec_has_accent_lookalikes(text[i]) || vek_dec_has_case_twin(text[i]) || text[i] == u'['
                 || text[i] == u']' || text[i] == u'{' || text[i] == u'}' || text[i] == u'~' || text[i] == u'\u2013')
                 text[i] = settled[offset + i];

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -1682,6 +1683,32 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
     return 0;
 }
 
+int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    // A hyphen is a bar, in every face more than half again as long as it is thick; a dot is about
+    // as wide as tall. Three rows at least: below, a pixel decides the shape.
+    // A dot is at most half as tall as the letter before it, and a sixth of it wide at least (a
+    // speck of a copied page is less).
+    constexpr int DOT_WIDTH_NUM = 5, DOT_WIDTH_DEN = 4, MIN_DOT_ROWS = 3, DOT_IN_LETTER = 2, LETTER_IN_DOT = 6;
+    if (!dec_permitted(charset, u'.'))
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int last = words[w].leftmost_blob, guard = blobs.slots();
+        while (blobs.live(last) && blobs.live(blobs[last].right_in_word) && guard-- > 0)
+            last = blobs[last].right_in_word;
+        if (!blobs.live(last) || !reads_hyphen(blobs[last]) || !reads_letter(blobs, blobs[last].left_in_word))
+            return 0;
+        const vek_rect& r = blobs[last].rect;
+        const vek_rect& letter = blobs[blobs[last].left_in_word].rect;
+        const int width = r.x1 - r.x0, height = r.y1 - r.y0;
+        if (height < MIN_DOT_ROWS || DOT_WIDTH_DEN * width > DOT_WIDTH_NUM * height
+            || DOT_IN_LETTER * height > letter.y1 - letter.y0 || LETTER_IN_DOT * width < letter.y1 - letter.y0)
+            return 0;
+        return vek_dec_pproc_update_blob(u".", "DotReadAsHyphen", blobs[last], error) < 0 ? -1 : 0;
+    });
+}
+
 int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones)
 {
@@ -1761,6 +1788,42 @@ int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error,
     return 0;
 }
 
+namespace {
+
+// Angle marks as tall as the capitals (a face that draws » as ≫) are no guillemet by their height:
+// a less-than sign stands so too. They are one where two pair round a quotation on their line,
+// set against its first and its last letter, the closing pair mirrored (»exit«, «exit»).
+constexpr int TALL_CHEVRON_NUM = 5, TALL_CHEVRON_DEN = 4; // at most 5/4 of the capitals' height
+struct TallChevrons {
+    int line, word, blob, next;
+    char16_t mark;
+    bool opens; // else it closes
+};
+bool angle_mark(const sblob& b)
+{
+    const std::u16string t = vek_dec_blob_text(b);
+    return t == u"<" || t == u">";
+}
+std::optional<TallChevrons> tall_chevrons(const LineList& lines, const BlobList& blobs, int l, int w, int b)
+{
+    const int next = blobs[b].right_in_word;
+    if (!blobs.live(next) || !angle_mark(blobs[b]) || !angle_mark(blobs[next]))
+        return std::nullopt;
+    const ::line& L = lines[l];
+    const int limit = L.capheight > 0 ? TALL_CHEVRON_NUM * L.capheight / TALL_CHEVRON_DEN : L.rect.y1 - L.rect.y0;
+    const char16_t mark = guillemet_of(blobs[b], blobs[next], limit);
+    if (mark == 0)
+        return std::nullopt;
+    const int before = blobs[b].left_in_word, after = blobs[next].right_in_word;
+    if (!blobs.live(before) && reads_letter(blobs, after))
+        return TallChevrons{ l, w, b, next, mark, true };
+    if (reads_letter(blobs, before) && !reads_letter(blobs, after))
+        return TallChevrons{ l, w, b, next, mark, false };
+    return std::nullopt;
+}
+
+} // namespace
+
 int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones)
 {
@@ -1770,6 +1833,16 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
         int line, word, blob;
     };
     std::vector<Drop> drops;
+    std::vector<TallChevrons> tall;
+    const auto merge = [&](int l, int w, int b, int next, char16_t mark) {
+        if (vek_dec_pproc_update_blob(std::u16string(1, mark), "ConvertGuillemet", blobs[b], error) < 0)
+            return -1;
+        vek_rect& r = blobs[b].rect;
+        const vek_rect& q = blobs[next].rect;
+        r = { std::min(r.x0, q.x0), std::max(r.x1, q.x1), std::min(r.y0, q.y0), std::max(r.y1, q.y1) };
+        drops.push_back({ l, w, next });
+        return 0;
+    };
     const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         const int limit = chevron_limit(lines[l]);
         if (limit <= 0)
@@ -1788,20 +1861,30 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
             if (!blobs.live(next))
                 break;
             const char16_t mark = guillemet_of(blobs[b], blobs[next], limit);
-            if (mark == 0)
+            if (mark == 0) {
+                if (const auto t = tall_chevrons(lines, blobs, l, w, b)) {
+                    tall.push_back(*t);
+                    b = next;
+                }
                 continue;
-            if (vek_dec_pproc_update_blob(std::u16string(1, mark), "ConvertGuillemet", blobs[b], error) < 0)
+            }
+            if (merge(l, w, b, next, mark) < 0)
                 return -1;
-            vek_rect& r = blobs[b].rect;
-            const vek_rect& q = blobs[next].rect;
-            r = { std::min(r.x0, q.x0), std::max(r.x1, q.x1), std::min(r.y0, q.y0), std::max(r.y1, q.y1) };
-            drops.push_back({ l, w, next });
             b = next; // the second chevron pairs with nothing more
         }
         return 0;
     });
     if (walked < 0)
         return -1;
+    for (size_t k = 0; k + 1 < tall.size(); ++k) {
+        const TallChevrons &open = tall[k], &close = tall[k + 1];
+        if (!open.opens || close.opens || open.line != close.line || open.mark == close.mark)
+            continue;
+        if (merge(open.line, open.word, open.blob, open.next, open.mark) < 0
+            || merge(close.line, close.word, close.blob, close.next, close.mark) < 0)
+            return -1;
+        ++k;
+    }
     for (const Drop& d : drops)
         drop_blob(lines, words, blobs, d.line, d.word, d.blob);
     return 0;

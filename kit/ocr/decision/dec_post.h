@@ -179,7 +179,14 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
 // "((", "}}"), no taller than the line's small letters, is one blob of the guillemet, when that
 // is permitted; so is a blob read as two such marks, and two commas (or a blob of them) over
 // three fifths of the small letters' height tall, which no comma is, are a closing guillemet.
+// Two angle marks up to a capital's height are a guillemet only where they pair round a quotation
+// on their line, against its first and last letters, the closing pair mirrored (>>exit<<).
 int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// A hyphen read at a word's end after a letter whose blob is a dot, no more than a quarter wider
+// than tall, at most half the letter's height and a sixth of it wide at least, is a period: OCR-A and the early roman types set it raised, where the classifier
+// reads the hyphen's place.
+int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A blob read as middle dots or bullets whose bottom sits on the base line of the letters and
 // digits about it on its line (the higher of the median bottoms of its own word's and of the

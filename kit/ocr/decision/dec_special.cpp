@@ -548,6 +548,27 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
     return walked < 0 ? walked : changed;
 }
 
+int vek_dec_footed_l(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    if (!env || !permitted(charset, u'l'))
+        return 0;
+    int changed = 0;
+    const int walked = for_each_piece(text, [&](size_t a, size_t b) {
+        std::u16string piece = text.substr(a, b - a);
+        bool any = false;
+        for (size_t k = 1; k < piece.size(); ++k)
+            if (piece[k] == u'L' && dec_is_small(piece[k - 1]) && piece[k - 1] != DEC_STROKE)
+                piece[k] = u'l', any = true;
+        if (!any)
+            return 0;
+        const int was = found(env, text.substr(a, b - a));
+        if (was != 0)
+            return was < 0 ? -1 : 0;
+        return put_back_found(found(env, piece), piece, text, a, changed);
+    });
+    return walked < 0 ? walked : changed;
+}
+
 int vek_dec_marked_i(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
 {
     if (!env)
@@ -570,16 +591,65 @@ namespace {
 
 bool is_bracket(char16_t c) { return c == u'[' || c == u']' || c == u'{' || c == u'}'; }
 
-// Tries the stroke letters at each listed bracket of `word` (from `at` on); 1 when a lexicon
-// word was found (left in `word`), -1 on a lookup error.
+// The letters a character of a word with brackets in it is tried as: a bracket's stroke letters,
+// and an opening square bracket that nothing after it in the word closes may be an E whose arms
+// the shapes lost (the OCR faces' short-armed E); a look-alike digit beside them (0PZION[) is
+// tried as itself first, then as its letters.
+std::u16string bracket_letters(const std::u16string& word, size_t k)
+{
+    const char16_t read = word[k];
+    if (dec_is_digit(read))
+        return std::u16string(1, read) + std::u16string(digit_lookalikes(read));
+    const std::u16string strokes = u"l\u00EDi\u00ECI";
+    if (read != u'[' || word.find(u']', k + 1) != std::u16string::npos)
+        return strokes;
+    // Beside a capital the bracket's arms are the E's rather than an I's serifs (OPZION[ is
+    // OPZIONE, not OPZIONI).
+    const bool besideCapital = (k > 0 && dec_is_capital(word[k - 1])) || (k + 1 < word.size() && dec_is_capital(word[k + 1]));
+    return besideCapital ? u"E" + strokes + u"e" : strokes + u"Ee";
+}
+
+// The lexicon's word for a word of capitals or a capitalised one: found as written, else with
+// its capitals made small (OPZIONE, Este); a word of mixed case (oPZIONE) is only found as written.
+int found_in_any_case(const stt_lexenv* env, const std::u16string& word)
+{
+    const int r = found(env, word);
+    if (r != 0)
+        return r;
+    const auto small = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? char16_t(c + 0x20) : c;
+    };
+    size_t capitals = 0, smalls = 0, firstLetter = word.size();
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (!dec_is_letter(word[k]))
+            continue;
+        if (firstLetter == word.size())
+            firstLetter = k;
+        if (small(word[k]) != word[k])
+            ++capitals;
+        else if (dec_is_small(word[k]))
+            ++smalls;
+    }
+    const bool allCapitals = capitals >= 2 && smalls == 0;
+    const bool capitalised = capitals == 1 && firstLetter < word.size() && small(word[firstLetter]) != word[firstLetter];
+    if (!allCapitals && !capitalised)
+        return 0;
+    std::u16string folded = word;
+    for (char16_t& c : folded)
+        c = small(c);
+    return found(env, folded);
+}
+
+// Tries bracket_letters at each listed position of `word` (from `at` on); 1 when a lexicon word
+// was found (left in `word`), -1 on a lookup error.
 int find_with_strokes(const stt_lexenv* env, const uint8_t* charset, std::u16string& word,
                       const std::vector<size_t>& positions, size_t at)
 {
     if (at == positions.size())
-        return found(env, word);
+        return found_in_any_case(env, word);
     const size_t k = positions[at];
     const char16_t read = word[k];
-    for (char16_t letter : std::u16string_view(u"l\u00EDi\u00ECI")) {
+    for (char16_t letter : bracket_letters(word, k)) {
         if (!permitted(charset, letter))
             continue;
         word[k] = letter;
@@ -598,27 +668,49 @@ int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, cons
     if (!env)
         return 0;
     constexpr size_t MAX_BRACKETS = 2, MIN_LETTERS = 3;
+    const auto lookalike_digit = [](char16_t c) { return dec_is_digit(c) && !digit_lookalikes(c).empty(); };
     int changed = 0;
-    const int walked = for_each_word(text, [&](size_t start, size_t end) {
-        size_t a = start, b = end;
-        while (a < b && !dec_is_letter(text[a]) && !is_bracket(text[a]))
-            ++a;
-        while (b > a && !dec_is_letter(text[b - 1]) && !is_bracket(text[b - 1]))
-            --b;
-        std::vector<size_t> brackets;
-        size_t letters = 0;
+    // The piece [a, b) with its brackets and look-alike digits tried as letters: 1 when it became
+    // a lexicon word (written back), 0 when it did not, -1 on a lookup error.
+    const auto settle = [&](size_t a, size_t b) {
+        std::vector<size_t> tried;
+        size_t brackets = 0, letters = 0;
         for (size_t k = a; k < b; ++k) {
             if (is_bracket(text[k]))
-                brackets.push_back(k - a);
+                ++brackets;
             else if (dec_is_letter(text[k]) && text[k] != DEC_STROKE)
                 ++letters;
+            if (is_bracket(text[k]) || lookalike_digit(text[k]))
+                tried.push_back(k - a);
         }
         const bool enclosed = b - a >= 2 && (text[a] == u'[' || text[a] == u'{') && (text[b - 1] == u']' || text[b - 1] == u'}');
-        if (!brackets.empty() && brackets.size() <= MAX_BRACKETS && letters >= MIN_LETTERS && !enclosed) {
-            std::u16string piece = text.substr(a, b - a);
-            return put_back_found(find_with_strokes(env, charset, piece, brackets, 0), piece, text, a, changed);
-        }
-        return 0;
+        if (brackets == 0 || brackets > MAX_BRACKETS || tried.size() > MAX_BRACKETS + MAX_LOOKALIKE_DIGITS
+            || letters < MIN_LETTERS || enclosed)
+            return 0;
+        std::u16string piece = text.substr(a, b - a);
+        const int r = find_with_strokes(env, charset, piece, tried, 0);
+        int wrote = 0;
+        return put_back_found(r, piece, text, a, wrote) < 0 ? -1 : wrote;
+    };
+    const int walked = for_each_word(text, [&](size_t start, size_t end) {
+        const auto piece = [&](bool digits) {
+            const auto kept = [&](char16_t c) { return dec_is_letter(c) || is_bracket(c) || (digits && lookalike_digit(c)); };
+            size_t a = start, b = end;
+            while (a < b && !kept(text[a]))
+                ++a;
+            while (b > a && !kept(text[b - 1]))
+                --b;
+            return std::pair{a, b};
+        };
+        // The piece as the lexicon holds words first; then with the look-alike digits at its edge
+        // (0PZION[), which the first leaves out as a number beside the word.
+        const auto bare = piece(false), numbered = piece(true);
+        int r = settle(bare.first, bare.second);
+        if (r == 0 && numbered != bare)
+            r = settle(numbered.first, numbered.second);
+        if (r > 0)
+            changed = 1;
+        return r < 0 ? -1 : 0;
     });
     return walked < 0 ? walked : changed;
 }

@@ -52,8 +52,10 @@ int vek_dec_marked_i(std::u16string& text, const stt_lexenv* env, const uint8_t*
 // Brackets read for the stroke letters beside them (]{neas or [[neas for líneas: the l's serif
 // and the acute's slant make a bracket's corners), in a piece of a word that is no lexicon word
 // and has three letters or more: when the piece with at most two of its brackets made l, í, i,
-// ì or I (the page permitting) is a lexicon word, they become those letters. A piece that opens
-// and closes with brackets is in brackets and stays. 1 when a piece changed, 0 when none did,
+// ì or I (the page permitting) is a lexicon word, they become those letters; an opening square
+// bracket nothing in the piece closes is tried as E too, and the piece's look-alike digits as
+// their letters (0PZION[ for OPZIONE). A piece that opens and closes with brackets is in brackets
+// and stays. 1 when a piece changed, 0 when none did,
 // -1 on a lookup error.
 int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // A word in capitals that lost the mark of one capital (EXPRESSAO for EXPRESSÃO, OPCION for
@@ -77,6 +79,10 @@ int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
 // letters or more), which no word of the Latin alphabets begins with (lnstala, lmmettere), is the
 // capital I.
 int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset);
+// A capital L after a small letter within a piece of a word that is no lexicon word is the small
+// l of a face whose l has a foot (SchLüsseL), where the piece with all such L made l is a lexicon
+// word. 1 when a piece changed, 0 when none did, -1 on a lookup error.
+int vek_dec_footed_l(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // A small l among capitals (ASCll, FlLE1, ATTENZlONE), and an i beside it (ASCil), in a piece between spaces whose other
 // letters are all capitals, two or more: the capital I, whose stroke the shapes cannot tell
 // from it; a word of capitals has no small letter (a plural's s aside: FlLEs). With four

@@ -779,6 +779,87 @@ TEST_F(PostProcess, ABlobReadAsTwoLowChevronsIsOneGuillemet)
     }
 }
 
+// Angle marks as tall as the capitals (a face's » drawn as ≫) are a guillemet only where two such
+// pairs quote letters on their line, the closing pair mirrored; a lone pair is a sign.
+TEST_F(PostProcess, TallAngleMarksPairedRoundAQuotationAreGuillemets)
+{
+    constexpr int XHEIGHT = 20, CAPITALS = 22, TALL = 24, TALLER_THAN_CAPITALS = 30; // rows
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read, expected;
+        int height = TALL;
+    };
+    const std::u16string R = u"\u00BB", L = u"\u00AB";
+    const Case cases[] = {
+        { "German quotes in one word", { u">>exit<<," }, { R + u"exit" + L + u"," } },
+        { "French quotes in one word", { u"<<exit>>" }, { L + u"exit" + R } },
+        { "over two words", { u">>ab", u"cd<<" }, { R + u"ab", u"cd" + L } },
+        { "not mirrored", { u">>ab>>" }, { u">>ab>>" } },
+        { "an opening pair alone", { u">>ab", u"cd" }, { u">>ab", u"cd" } },
+        { "a closing pair first", { u"ab<<", u">>cd" }, { u"ab<<", u">>cd" } },
+        { "signs set apart", { u"a", u">>", u"b", u"<<", u"c" }, { u"a", u">>", u"b", u"<<", u"c" } },
+        { "parentheses", { u"((ab))" }, { u"((ab))" } },
+        { "taller than the capitals", { u">>ab<<" }, { u">>ab<<" }, TALLER_THAN_CAPITALS },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, int>> line;
+        for (const std::u16string& w : c.read)
+            line.push_back({ w, 25 });
+        Page p(line);
+        p.lines[p.line_index].xheight = int16_t(XHEIGHT);
+        p.lines[p.line_index].capheight = int16_t(CAPITALS);
+        const std::vector<int> ws = p.words_of();
+        for (int w : ws)
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& blob = p.blobs[b];
+                const std::u16string t = vek_dec_blob_text(blob);
+                blob.rect.y0 = int16_t(blob.rect.y1 - (dec_is_letter(t[0]) ? XHEIGHT : c.height));
+            }
+        ASSERT_EQ(vek_dec_convert_guillemets(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        ASSERT_EQ(ws.size(), c.expected.size()) << c.name;
+        for (size_t k = 0; k < ws.size(); ++k) {
+            EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[ws[k]]), c.expected[k]) << c.name;
+            EXPECT_EQ(p.words[ws[k]].nb_blobs, int(c.expected[k].size())) << c.name;
+        }
+    }
+}
+
+// A hyphen read at a word's end whose blob is a dot, about as wide as tall, is the period a face
+// sets raised; a bar, a hyphen inside a word or alone, and a speck stay.
+TEST_F(PostProcess, ADotReadAsAHyphenAtAWordsEndIsAPeriod)
+{
+    struct Case {
+        const char* name;
+        std::u16string read;
+        int width, height; // the last blob's ink
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a square dot", u"ab-", 8, 8, u"ab." },
+        { "a dot a quarter wider than tall", u"ab-", 10, 8, u"ab." },
+        { "a hyphen's bar", u"ab-", 16, 5, u"ab-" },
+        { "a short thick hyphen", u"ab-", 11, 8, u"ab-" },
+        { "a speck", u"ab-", 2, 2, u"ab-" },
+        { "a speck a seventh of the letter wide", u"ab-", 4, 4, u"ab-" },
+        { "a block the letters' height", u"ab-", 20, 20, u"ab-" },
+        { "after a digit", u"12-", 8, 8, u"12-" },
+        { "a word of a hyphen alone", u"-", 8, 8, u"-" },
+    };
+    for (const Case& c : cases) {
+        Page p({ { u"he", 0 }, { c.read, 25 } });
+        const int w = p.words_of()[1];
+        int last = p.words[w].leftmost_blob;
+        while (p.blobs.live(p.blobs[last].right_in_word))
+            last = p.blobs[last].right_in_word;
+        vek_rect& r = p.blobs[last].rect;
+        r.x1 = int16_t(r.x0 + c.width), r.y0 = int16_t(r.y1 - 10 - c.height), r.y1 = int16_t(r.y1 - 10);
+        ASSERT_EQ(vek_dec_dot_read_as_hyphen(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, ForcedReadingsAreLoggedWhenThePostProcessingFlagIsSet)
 {
     const std::u16string strokes2(2, char16_t(DEC_STROKE));

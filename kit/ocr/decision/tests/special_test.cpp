@@ -358,7 +358,7 @@ TEST(SpecialShapes, ASmallLAmongCapitalsIsTheCapitalI)
 
 TEST(SpecialShapes, BracketsReadForStrokeLettersOfAWordTheLexiconKnowsBecomeTheLetters)
 {
-    Lexicon words({"líneas", "lista", "bien"}, 1);
+    Lexicon words({"líneas", "lista", "bien", "destino", "este", "estela", "opzione", "opzioni"}, 1);
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     std::vector<uint8_t> noAcute(DEC_CHARSET_EXTENT, 1);
@@ -376,6 +376,13 @@ TEST(SpecialShapes, BracketsReadForStrokeLettersOfAWordTheLexiconKnowsBecomeTheL
         {u"[xyz", u"[xyz", nullptr},               // no letters make a lexicon word
         {u"b]{n", u"b]{n", nullptr},
         {u"[a]", u"[a]", nullptr},                 // too few letters
+        // An E whose arms the shapes lost reads as an opening bracket nothing closes.
+        {u"D[STINO", u"DESTINO", nullptr},
+        {u"[ste", u"Este", nullptr},
+        {u"]ste", u"]ste", nullptr},               // a closing bracket is no E
+        {u"[ste]a", u"[ste]a", nullptr},           // a bracket closed after it is a bracket
+        {u"0PZION[,", u"OPZIONE,", nullptr},       // with a round digit at the word's edge
+        {u"opzion[", u"opzioni", nullptr},         // among small letters, a stroke first
     };
     for (const Case& c : cases) {
         std::u16string text = c.read;
@@ -384,6 +391,32 @@ TEST(SpecialShapes, BracketsReadForStrokeLettersOfAWordTheLexiconKnowsBecomeTheL
     }
     std::u16string text = u"]{neas";
     EXPECT_EQ(vek_dec_lookalike_brackets(text, nullptr, nullptr), 0);
+}
+
+TEST(SpecialShapes, ACapitalLAfterASmallLetterIsTheFootedSmallLOfALexiconWord)
+{
+    Lexicon words({"Schlüssel", "verschlüsselt", "McLean", "all"}, 1);
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    std::vector<uint8_t> noSmallL(DEC_CHARSET_EXTENT, 1);
+    noSmallL[u'l'] = 0;
+    struct Case {
+        std::u16string read, expected;
+        const uint8_t* charset;
+    };
+    const Case cases[] = {
+        {u"SchLüsseL", u"Schlüssel", nullptr},         // every such L
+        {u"verschLüsseLt.", u"verschlüsselt.", nullptr}, // punctuation after the word stays
+        {u"McLean", u"McLean", nullptr},               // a lexicon word as read
+        {u"SchLüsseLn", u"SchLüsseLn", nullptr},       // no lexicon word with l
+        {u"ALL", u"ALL", nullptr},                     // after capitals, a capital
+        {u"SchLüsseL", u"SchLüsseL", noSmallL.data()}, // no small l on the page
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_GE(vek_dec_footed_l(text, env.get(), c.charset), 0) << utf8(c.read);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
 }
 
 TEST(SpecialShapes, AWordInCapitalsThatLostAMarkTakesItWhereItsSmallLettersTell)

@@ -910,6 +910,11 @@ int settle_periods(RnnReading& reading, const LineImage& image);
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.
 int settle_dashes(RnnReading& reading, const LineImage& image);
+// Each hyphen ending a word after a letter whose ink in the image read is a dot in the small
+// letters' rows (no more than a quarter wider than tall, three rows or more, a sixth of their
+// height wide at least, as a period is) made a period: a
+// raised period the reader takes for the hyphen at its height. Its text follows. The count made.
+int settle_dotted_hyphens(RnnReading& reading, const LineImage& image);
 // Each such bar in the image read that no character of the reading stands on (the reader passes
 // over a dash between a word's marks as often as it reads it: "chief,subject" for "chief,—subject")
 // put into the reading as a dash, in its word before the character right of it, between words at

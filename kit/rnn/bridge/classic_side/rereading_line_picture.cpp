@@ -248,6 +248,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_dashes(reading, img);
+    settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     put_back_periods(reading, img);
     settle_doubled_quotes(reading);
@@ -530,6 +531,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_dashes(reading, img);
+    settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     put_back_periods(reading, img);
     settle_doubled_quotes(reading);

@@ -69,6 +69,11 @@ constexpr int SHORT_COMMA_DROP_IN_HEIGHT = 5;
 constexpr int DASH_LENGTH_PER_X_HEIGHT_NUM = 3, DASH_LENGTH_PER_X_HEIGHT_DEN = 2;
 // A bar is no more than a third of the small letters' height thick.
 constexpr int BAR_THICKNESS_IN_X_HEIGHT = 3;
+// A hyphen's bar is more than half again as long as thick in every face; a dot, a quarter wider
+// than tall at most, that ends a word is its period set raised (OCR-A, the early roman types).
+constexpr int DOT_WIDTH_PER_HEIGHT_NUM = 5, DOT_WIDTH_PER_HEIGHT_DEN = 4, MIN_DOT_ROWS = 3;
+// A bold face's dot is up to half the small letters' height tall.
+constexpr int DOT_IN_X_HEIGHT = 2;
 constexpr char16_t EM_DASH = u'\u2014';
 // A quote leans when the middle of its top third of rows stands right of its bottom third's by
 // a quarter of its width; fewer rows than this are too few to show it.
@@ -216,7 +221,8 @@ bool is_comma(const Blot& mark, const Core& core)
 // The bar under a character's box: the ink in the small letters' rows that the box's columns
 // cross, thin and standing alone within the box and two letters' room beside it, the longest.
 // None (right < left) when no such ink is there (a hyphen run into its letters).
-Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen,
+    int thicknessInXHeight = BAR_THICKNESS_IN_X_HEIGHT)
 {
     const int xh = core.height();
     const Blot window { std::max(0, box.left - 2 * xh), std::min(img.width - 1, box.right + 2 * xh), core.top,
@@ -229,7 +235,7 @@ Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::v
                 continue;
             const Blot b = blot_at(img, x, y, window, seen);
             const bool thin
-                = BAR_THICKNESS_IN_X_HEIGHT * b.height() <= xh && b.top > core.top && b.bottom < core.baseline;
+                = thicknessInXHeight * b.height() <= xh && b.top > core.top && b.bottom < core.baseline;
             const bool alone = b.left > window.left && b.right < window.right;
             if (thin && alone && b.width() > best.width())
                 best = b;
@@ -475,6 +481,29 @@ int settle_dashes(RnnReading& reading, const LineImage& image)
             return bar.right >= bar.left
                 && DASH_LENGTH_PER_X_HEIGHT_DEN * bar.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * core.height();
         });
+}
+
+int settle_dotted_hyphens(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const size_t n = w.chars.size();
+        if (n < 2 || w.chars[n - 1].text != u"-" || w.chars[n - 2].text.empty() || !is_letter(w.chars[n - 2].text.back()))
+            continue;
+        const Blot dot = bar_under(image, w.chars[n - 1].box, core, seen, DOT_IN_X_HEIGHT);
+        if (dot.right >= dot.left && dot.height() >= MIN_DOT_ROWS && PERIOD_SIZE_IN_X_HEIGHT_MIN * dot.width() >= core.height()
+            && DOT_WIDTH_PER_HEIGHT_DEN * dot.width() <= DOT_WIDTH_PER_HEIGHT_NUM * dot.height()) {
+            w.chars[n - 1].text = u".";
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 int put_back_dashes(RnnReading& reading, const LineImage& image)

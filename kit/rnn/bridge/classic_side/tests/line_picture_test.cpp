@@ -559,6 +559,49 @@ TEST(LinePicture, AHyphenAsLongAsADashIsADash)
     }
 }
 
+// A hyphen the reader read at a word's end whose ink is a dot in the small letters' rows is the
+// period a face sets raised; a hyphen's bar, and a dot inside a word, stay as read.
+TEST(LinePicture, ADotReadAsAHyphenAtAWordsEndIsAPeriod)
+{
+    constexpr int W = 200, H = 40, XH = 16; // small letters in rows 12..27
+    struct Case {
+        const char* what;
+        int inkLeft, inkRight, inkTop, inkBottom; // the mark's ink, inclusive
+        bool inside;                              // a letter after the mark in its word
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a raised dot", 96, 101, 17, 22, false, u"a."},
+        {"a bold dot, half the small letters tall", 95, 102, 15, 22, false, u"a."},
+        {"a hyphen's bar", 94, 103, 19, 20, false, u"a-"},
+        {"a speck under a sixth of the small letters wide", 98, 99, 18, 20, false, u"a-"},
+        {"a dot inside a word", 96, 101, 17, 22, true, u"a-b"},
+    };
+    for (const Case& c : cases) {
+        LineImage img;
+        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
+        auto ink = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        };
+        ink(40, 60, 12, 12 + XH - 1); // the letters either side
+        ink(140, 160, 12, 12 + XH - 1);
+        ink(c.inkLeft, c.inkRight, c.inkTop, c.inkBottom);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        w.chars = {RnnChar{u"a", {40, 61, 0, H}, 0.9}, RnnChar{u"-", {95, 105, 0, H}, 0.9}};
+        if (c.inside)
+            w.chars.push_back(RnnChar{u"b", {140, 161, 0, H}, 0.9});
+        r.words = {w};
+        spell_from_words(r);
+        settle_dotted_hyphens(r, img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A dash's bar that no character of the reading was read from is put into the reading: in its
 // word before the character right of it, between words at the end of the word before; a box
 // that ran over it is cut back to its edge.
