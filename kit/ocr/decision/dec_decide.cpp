@@ -791,14 +791,15 @@ std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, cons
 {
     // Two letters whose ink touches, as the shapes read them, and the letters: the stem of an i
     // joined to a t's bar is an r (the dot above it read with it), an r's arm joined to an n an m,
-    // an a's back joined to the bowl of the a or e after it the ligature æ, alone or in a blob of
-    // more letters.
+    // an a's back joined to the bowl of the a or e after it the ligature æ, the feet of two l's
+    // joined by a copied page's smeared ink a U, alone or in a blob of more letters.
     // The letters cost more than the reading, so that the lexicon settles a word only where the
     // word as read is none.
     struct Pair {
         std::u16string_view read, letters;
     };
-    static constexpr std::array<Pair, 4> PAIRS = {{{u"rt", u"it"}, {u"m", u"rn"}, {u"\u00e6", u"aa"}, {u"\u00e6", u"ae"}}};
+    static constexpr std::array<Pair, 5> PAIRS
+        = {{{u"rt", u"it"}, {u"m", u"rn"}, {u"\u00e6", u"aa"}, {u"\u00e6", u"ae"}, {u"U", u"ll"}}};
     constexpr int LETTERS_COST = 24;
     const auto permitted = [&](std::u16string_view t) {
         return std::all_of(t.begin(), t.end(), [&](char16_t c) { return dec_permitted(charset, c); });

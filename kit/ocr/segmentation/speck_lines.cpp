@@ -405,12 +405,15 @@ int join_mark_lines(const std::vector<int>& chain, LineList& lines, BoxList& box
 // A mark in the descender room of its line: under the base line of the line's letters (the
 // median bottom of its boxes that are not marks), under no other box of its own line that reaches
 // down to it (a detached cedilla, the broken tail of a descender, a low quote's second stroke),
-// standing over a letter of another line at least three times its height and as wide as itself,
-// within its own height of that letter's top and within twice its gap from the base line over it.
+// standing over a tall letter of another line (one rising over its small letters as a capital
+// does) at least three times its height and as wide as itself, within its own height of that
+// letter's top, within twice its gap from the base line over it and within a fifth of the page's
+// letter height. Grain over a small letter stays where it is, and so does dust: a box under an
+// eighth of the letter height both ways (a mark's stroke is wider).
 // Set tight, the dots and accents over capitals rise into the line above, nearer its base line
 // than their letter at times, and go with it; no mark of Latin type stands under its base line
 // apart from its letter, and a comma or period starts over it, an underscore is wider than a letter.
-constexpr int CARRIER_HEIGHTS = 3, ROOM_SHARE = 2;
+constexpr int CARRIER_HEIGHTS = 3, ROOM_SHARE = 2, MARK_REACH_SHARE = 5, DUST_SHARE = 8;
 
 // The median bottom of the chain's boxes that are not marks; -1 when it has none.
 int base_line(const std::vector<int>& chain, const BoxList& boxes, LetterSize size)
@@ -423,6 +426,21 @@ int base_line(const std::vector<int>& chain, const BoxList& boxes, LetterSize si
         return -1;
     const auto middle = bottoms.begin() + std::ptrdiff_t(bottoms.size() / 2);
     std::nth_element(bottoms.begin(), middle, bottoms.end());
+    return *middle;
+}
+
+// The median top of the chain's boxes that are not marks (the small letters' top); the chain's
+// rows are then the letters' own.
+int small_letters_top(const std::vector<int>& chain, const BoxList& boxes, LetterSize size)
+{
+    std::vector<int> tops;
+    for (int b : chain)
+        if (!mark_sized(boxes[b], size))
+            tops.push_back(boxes[b].rect.y0);
+    if (tops.empty())
+        return -1;
+    const auto middle = tops.begin() + std::ptrdiff_t(tops.size() / 2);
+    std::nth_element(tops.begin(), middle, tops.end());
     return *middle;
 }
 
@@ -441,15 +459,18 @@ int carrier_below(int own, int m, int base, const std::vector<int>& lines, const
 {
     const vek_rect& M = boxes[m].rect;
     const int height = M.y1 - M.y0;
-    const int reach = std::min(height, ROOM_SHARE * (M.y0 - base));
+    const int reach = std::min({height, ROOM_SHARE * (M.y0 - base), size.height / MARK_REACH_SHARE});
     int best = -1, nearest = reach + 1;
     for (int l : lines) {
         if (l == own)
             continue;
-        for (int b : chain_of(all[l], boxes)) {
+        const std::vector<int> chain = chain_of(all[l], boxes);
+        const int small_top = small_letters_top(chain, boxes, size);
+        for (int b : chain) {
             const vek_rect& B = boxes[b].rect;
             if (B.x0 < M.x1 && M.x0 < B.x1 && B.y0 >= M.y1 && B.y0 - M.y1 < nearest && M.x1 - M.x0 <= B.x1 - B.x0
-                && CARRIER_HEIGHTS * height <= B.y1 - B.y0 && !mark_sized(boxes[b], size))
+                && CARRIER_HEIGHTS * height <= B.y1 - B.y0 && !mark_sized(boxes[b], size)
+                && small_top - B.y0 >= std::max(TALL_RISE_ROWS, size.height / TALL_RISE_SHARE))
                 best = l, nearest = B.y0 - M.y1;
         }
     }
@@ -496,7 +517,8 @@ int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes
             continue;
         for (int m : chain) {
             const stt_box& M = boxes[m];
-            if (!mark_sized(M, size) || M.rect.y0 <= base || hangs_from(M, m, chain, boxes))
+            if (!mark_sized(M, size) || DUST_SHARE * std::max(M.rect.x1 - M.rect.x0, M.rect.y1 - M.rect.y0) < size.height
+                || M.rect.y0 <= base || hangs_from(M, m, chain, boxes))
                 continue;
             if (const int to = carrier_below(l, m, base, lines, all, boxes, size); to >= 0)
                 moves.push_back({m, l, to});

@@ -265,7 +265,8 @@ int weight_of(const std::vector<DecReading>& readings, const std::u16string& tex
 
 TEST(ShapeReadings, ABlobReadAsATouchingPairsShapeAlsoReadsItsLettersForTheLexicon)
 {
-    Lexicon words({"dit", "uit", "vernietigd", "modem", "modern", "Stuurt", "stuit", "inlognaam", "maestro"});
+    Lexicon words({"dit", "uit", "vernietigd", "modem", "modern", "Stuurt", "stuit", "inlognaam", "maestro",
+                   "automatically", "Ulm"});
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     const auto touching = [](std::vector<DecReading> r) { return vek_dec_touching_pairs(std::move(r), nullptr); };
@@ -284,7 +285,10 @@ TEST(ShapeReadings, ABlobReadAsATouchingPairsShapeAlsoReadsItsLettersForTheLexic
         // Two a's, or an a and an e, touching at the a's back, read as the ligature æ.
         {"aa read ae ligature", with(plain(u"inlognxm"), 6, touching({{u"\u00e6", 10}})), u"inlognaam"},
         {"ae read ae ligature", with(plain(u"mxstro"), 1, touching({{u"\u00e6", 10}})), u"maestro"},
+        // Two l's joined at their feet, read U.
+        {"ll read U", with(plain(u"automaticaxy"), 10, touching({{u"U", 10}})), u"automatically"},
         // A word as read stays: the letters cost more than the reading.
+        {"known with U", with(plain(u"xlm"), 0, touching({{u"U", 10}})), u"Ulm"},
         {"known as read", with(plain(u"modex"), 4, touching({{u"m", 10}})), u"modem"},
         {"known with rt", with(plain(u"Stuux"), 4, touching({{u"rt", 10}})), u"Stuurt"},
         // No word either way: the reading.

@@ -1119,11 +1119,12 @@ TEST(MarkLines, AMarkBetweenTwoLinesSetCloseJoinsTheNearerOne)
     }
 }
 
-// Two lines set tight: the upper's letters on rows 100 to 120, the lower's capitals from row
-// `capitals` down, 20 rows tall, shifted half a letter right. A mark the zoning put in the upper
-// line, under its base line: the dots of a capital's diaeresis go down to the capital, whichever
-// base line they are nearer; what hangs from the upper line's own letters or starts above its
-// base line stays.
+// Two lines set tight: the upper's letters on rows 100 to 120, the lower's shifted half a letter
+// right, its third and sixth letters capitals from row `capitals` down, 20 rows tall, the others
+// small letters 6 rows lower. A mark the zoning put in the upper line, under its base line: the
+// dots of a capital's diaeresis go down to the capital, whichever base line they are nearer; what
+// hangs from the upper line's own letters or starts above its base line stays, and so does grain
+// over a small letter.
 TEST(MarkLines, ACapitalsMarkInTheDescenderRoomOfTheLineAboveGoesDown)
 {
     struct Case {
@@ -1144,15 +1145,21 @@ TEST(MarkLines, ACapitalsMarkInTheDescenderRoomOfTheLineAboveGoesDown)
             false },
         { "a mark over no capital", { { { 36, 39, 122, 126 }, 9 } }, 127, false },
         { "a mark further from the capital than its height", { { { 47, 50, 122, 126 }, 9 } }, 132, false },
+        { "a speck just over a small letter", { { { 67, 70, 128, 132 }, 9 } }, 127, false },
+        { "dust just over a capital", { { { 48, 49, 124, 126 }, 2 } }, 127, false },
+        { "a mark over a capital by more than a fifth of the letters' height", { { { 48, 52, 123, 129 }, 14 } },
+            134, false },
     };
+    constexpr int SMALL_DROP = 6;
     constexpr int LETTERS = 10, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120;
     for (const Case& c : cases) {
         std::vector<SpeckZone::Placed> upper, lower;
         for (int k = 0; k < LETTERS; ++k) {
             const auto x = int16_t(k * LETTER_STEP);
             upper.push_back({ { x, int16_t(x + LETTER_WIDTH), 100, 120 }, LETTER_INK });
-            lower.push_back({ { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), c.capitals, int16_t(c.capitals + 20) },
-                LETTER_INK });
+            const auto top = int16_t(k == 2 || k == 5 ? c.capitals : c.capitals + SMALL_DROP);
+            lower.push_back(
+                { { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, int16_t(c.capitals + 20) }, LETTER_INK });
         }
         upper.insert(upper.end(), c.marks.begin(), c.marks.end());
         SpeckZone zone;
