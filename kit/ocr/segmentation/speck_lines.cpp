@@ -444,11 +444,16 @@ int small_letters_top(const std::vector<int>& chain, const BoxList& boxes, Lette
     return *middle;
 }
 
-bool hangs_from(const stt_box& mark, int m, const std::vector<int>& chain, const BoxList& boxes)
+// Whether the mark hangs from a box of its own line over it: one reaching down to it, or a
+// descender (reaching under the base line) ending within the mark's height over it, whose tail
+// a blurred or broken print parted from its stem.
+bool hangs_from(const stt_box& mark, int m, int base, const std::vector<int>& chain, const BoxList& boxes)
 {
+    const int height = mark.rect.y1 - mark.rect.y0;
     return std::any_of(chain.begin(), chain.end(), [&](int b) {
         const vek_rect& r = boxes[b].rect;
-        return b != m && r.x0 < mark.rect.x1 && mark.rect.x0 < r.x1 && r.y1 + 1 >= mark.rect.y0;
+        return b != m && r.x0 < mark.rect.x1 && mark.rect.x0 < r.x1
+            && (r.y1 + 1 >= mark.rect.y0 || (r.y1 > base + 1 && r.y1 + height >= mark.rect.y0));
     });
 }
 
@@ -518,7 +523,7 @@ int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes
         for (int m : chain) {
             const stt_box& M = boxes[m];
             if (!mark_sized(M, size) || DUST_SHARE * std::max(M.rect.x1 - M.rect.x0, M.rect.y1 - M.rect.y0) < size.height
-                || M.rect.y0 <= base || hangs_from(M, m, chain, boxes))
+                || M.rect.y0 <= base || hangs_from(M, m, base, chain, boxes))
                 continue;
             if (const int to = carrier_below(l, m, base, lines, all, boxes, size); to >= 0)
                 moves.push_back({m, l, to});

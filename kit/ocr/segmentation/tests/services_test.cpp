@@ -1139,6 +1139,8 @@ TEST(MarkLines, ACapitalsMarkInTheDescenderRoomOfTheLineAboveGoesDown)
             { { { 47, 50, 122, 126 }, 9 }, { { 52, 55, 122, 126 }, 9 } }, 129, true },
         { "an acute accent over a capital", { { { 48, 54, 123, 127 }, 14 } }, 128, true },
         { "a cedilla hanging under a letter above", { { { 42, 47, 121, 126 }, 14 } }, 127, false },
+        { "a descender's tail parted from its stem", { { { 47, 50, 126, 130 }, 9 }, { { 40, 50, 100, 124 }, 150 } },
+            131, false },
         { "a comma starting over the base line", { { { 52, 55, 118, 124 }, 12 } }, 125, false },
         { "an underscore wider than a capital", { { { 30, 70, 123, 125 }, 60 } }, 127, false },
         { "a mark just under the base line, further from the capital", { { { 52, 55, 121, 125 }, 9 } }, 128,
