@@ -461,7 +461,157 @@ int join_mark_lines(const std::vector<int>& chain, LineList& lines, BoxList& box
     return joined;
 }
 
+// A mark in the descender room of its line: under the base line of the line's letters (the
+// median bottom of its boxes that are not marks), under no other box of its own line that reaches
+// down to it (a detached cedilla, the broken tail of a descender, a low quote's second stroke),
+// standing over a tall letter of another line (one rising over its small letters as a capital
+// does) at least three times its height and as wide as itself, within its own height of that
+// letter's top, within twice its gap from the base line over it and within a fifth of the page's
+// letter height. Grain over a small letter stays where it is, and so does dust: a box under an
+// eighth of the letter height both ways (a mark's stroke is wider).
+// Set tight, the dots and accents over capitals rise into the line above, nearer its base line
+// than their letter at times, and go with it; no mark of Latin type stands under its base line
+// apart from its letter, and a comma or period starts over it, an underscore is wider than a letter.
+constexpr int CARRIER_HEIGHTS = 3, ROOM_SHARE = 2, MARK_REACH_SHARE = 5, DUST_SHARE = 8;
+
+// The median bottom of the chain's boxes that are not marks; -1 when it has none.
+int base_line(const std::vector<int>& chain, const BoxList& boxes, LetterSize size)
+{
+    std::vector<int> bottoms;
+    for (int b : chain)
+        if (!mark_sized(boxes[b], size))
+            bottoms.push_back(boxes[b].rect.y1);
+    if (bottoms.empty())
+        return -1;
+    const auto middle = bottoms.begin() + std::ptrdiff_t(bottoms.size() / 2);
+    std::nth_element(bottoms.begin(), middle, bottoms.end());
+    return *middle;
+}
+
+// The median top of the chain's boxes that are not marks (the small letters' top); the chain's
+// rows are then the letters' own.
+int small_letters_top(const std::vector<int>& chain, const BoxList& boxes, LetterSize size)
+{
+    std::vector<int> tops;
+    for (int b : chain)
+        if (!mark_sized(boxes[b], size))
+            tops.push_back(boxes[b].rect.y0);
+    if (tops.empty())
+        return -1;
+    const auto middle = tops.begin() + std::ptrdiff_t(tops.size() / 2);
+    std::nth_element(tops.begin(), middle, tops.end());
+    return *middle;
+}
+
+// Whether the mark hangs from a box of its own line over it: one reaching down to it, or a
+// descender (reaching under the base line) ending within the mark's height over it, whose tail
+// a blurred or broken print parted from its stem.
+bool hangs_from(const stt_box& mark, int m, int base, const std::vector<int>& chain, const BoxList& boxes)
+{
+    const int height = mark.rect.y1 - mark.rect.y0;
+    return std::any_of(chain.begin(), chain.end(), [&](int b) {
+        const vek_rect& r = boxes[b].rect;
+        return b != m && r.x0 < mark.rect.x1 && mark.rect.x0 < r.x1
+            && (r.y1 + 1 >= mark.rect.y0 || (r.y1 > base + 1 && r.y1 + height >= mark.rect.y0));
+    });
+}
+
+// The line of `lines` other than `own` with the nearest letter that mark `m` stands over as
+// above; -1 when none.
+int carrier_below(int own, int m, int base, const std::vector<int>& lines, const LineList& all, const BoxList& boxes,
+    LetterSize size)
+{
+    const vek_rect& M = boxes[m].rect;
+    const int height = M.y1 - M.y0;
+    const int reach = std::min({height, ROOM_SHARE * (M.y0 - base), size.height / MARK_REACH_SHARE});
+    int best = -1, nearest = reach + 1;
+    for (int l : lines) {
+        if (l == own)
+            continue;
+        const std::vector<int> chain = chain_of(all[l], boxes);
+        const int small_top = small_letters_top(chain, boxes, size);
+        for (int b : chain) {
+            const vek_rect& B = boxes[b].rect;
+            if (B.x0 < M.x1 && M.x0 < B.x1 && B.y0 >= M.y1 && B.y0 - M.y1 < nearest && M.x1 - M.x0 <= B.x1 - B.x0
+                && CARRIER_HEIGHTS * height <= B.y1 - B.y0 && !mark_sized(boxes[b], size)
+                && small_top - B.y0 >= std::max(TALL_RISE_ROWS, size.height / TALL_RISE_SHARE))
+                best = l, nearest = B.y0 - M.y1;
+        }
+    }
+    return best;
+}
+
+// The line's chain without box m, and its rectangle that of the boxes left.
+void take_from_line(int l, int m, LineList& lines, BoxList& boxes)
+{
+    line& L = lines[l];
+    std::vector<int> chain = chain_of(L, boxes);
+    chain.erase(std::remove(chain.begin(), chain.end(), m), chain.end());
+    boxes[m].next_in_line = -1;
+    if (chain.empty()) {
+        L.first_box = L.last_box = -1;
+        return;
+    }
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        boxes[chain[i]].next_in_line = chain[i + 1];
+    boxes[chain.back()].next_in_line = -1;
+    L.first_box = chain.front();
+    L.last_box = chain.back();
+    vek_rect r = boxes[chain.front()].rect;
+    for (int b : chain) {
+        const vek_rect& s = boxes[b].rect;
+        r.x0 = std::min(r.x0, s.x0), r.x1 = std::max(r.x1, s.x1);
+        r.y0 = std::min(r.y0, s.y0), r.y1 = std::max(r.y1, s.y1);
+    }
+    L.rect = r;
+}
+
+int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes, LetterSize size)
+{
+    // Judged on the lines as the zoning left them, then moved: a mark handed down is no letter
+    // of the line it joins for the marks judged after it.
+    struct Move {
+        int mark, from, to;
+    };
+    std::vector<Move> moves;
+    for (int l : lines) {
+        const std::vector<int> chain = chain_of(all[l], boxes);
+        const int base = base_line(chain, boxes, size);
+        if (base < 0)
+            continue;
+        for (int m : chain) {
+            const stt_box& M = boxes[m];
+            if (!mark_sized(M, size) || DUST_SHARE * std::max(M.rect.x1 - M.rect.x0, M.rect.y1 - M.rect.y0) < size.height
+                || M.rect.y0 <= base || hangs_from(M, m, base, chain, boxes))
+                continue;
+            if (const int to = carrier_below(l, m, base, lines, all, boxes, size); to >= 0)
+                moves.push_back({m, l, to});
+        }
+    }
+    for (const Move& v : moves) {
+        take_from_line(v.from, v.mark, all, boxes);
+        add_to_line(v.to, {v.mark}, all, boxes);
+    }
+    return int(moves.size());
+}
+
 } // namespace
+
+int vek_sg_zone_hand_down_marks(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes)
+{
+    const LetterSize letter = page_letter(boxes, lines);
+    if (letter.ink <= 0)
+        return 0;
+    if (zone.type == ZONE_TEXT)
+        return hand_down_marks(zn_chain_lines(zone.first_child, lines), lines, boxes, letter);
+    int moved = 0;
+    if (zone.type == ZONE_TABLE) {
+        int guard = cells.slots();
+        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
+            moved += hand_down_marks(zn_chain_lines(cells[c].first_line, lines), lines, boxes, letter);
+    }
+    return moved;
+}
 
 int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes)
 {

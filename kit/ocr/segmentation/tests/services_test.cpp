@@ -1166,6 +1166,75 @@ TEST(MarkLines, AMarkSetApartAtALinesEndOverTheNextLinesLetterGoesToIt)
     }
 }
 
+// Two lines set tight: the upper's letters on rows 100 to 120, the lower's shifted half a letter
+// right, its third and sixth letters capitals from row `capitals` down, 20 rows tall, the others
+// small letters 6 rows lower. A mark the zoning put in the upper line, under its base line: the
+// dots of a capital's diaeresis go down to the capital, whichever base line they are nearer; what
+// hangs from the upper line's own letters or starts above its base line stays, and so does grain
+// over a small letter.
+TEST(MarkLines, ACapitalsMarkInTheDescenderRoomOfTheLineAboveGoesDown)
+{
+    struct Case {
+        const char* name;
+        std::vector<SpeckZone::Placed> marks;
+        int16_t capitals;
+        bool moved;
+    };
+    const Case cases[] = {
+        { "a diaeresis just over a capital", { { { 47, 50, 122, 126 }, 9 }, { { 52, 55, 122, 126 }, 9 } }, 127, true },
+        { "a diaeresis nearer the base line above than its capital",
+            { { { 47, 50, 122, 126 }, 9 }, { { 52, 55, 122, 126 }, 9 } }, 129, true },
+        { "an acute accent over a capital", { { { 48, 54, 123, 127 }, 14 } }, 128, true },
+        { "a cedilla hanging under a letter above", { { { 42, 47, 121, 126 }, 14 } }, 127, false },
+        { "a descender's tail parted from its stem", { { { 47, 50, 126, 130 }, 9 }, { { 40, 50, 100, 124 }, 150 } },
+            131, false },
+        { "a comma starting over the base line", { { { 52, 55, 118, 124 }, 12 } }, 125, false },
+        { "an underscore wider than a capital", { { { 30, 70, 123, 125 }, 60 } }, 127, false },
+        { "a mark just under the base line, further from the capital", { { { 52, 55, 121, 125 }, 9 } }, 128,
+            false },
+        { "a mark over no capital", { { { 36, 39, 122, 126 }, 9 } }, 127, false },
+        { "a mark further from the capital than its height", { { { 47, 50, 122, 126 }, 9 } }, 132, false },
+        { "a speck just over a small letter", { { { 67, 70, 128, 132 }, 9 } }, 127, false },
+        { "dust just over a capital", { { { 48, 49, 124, 126 }, 2 } }, 127, false },
+        { "a mark over a capital by more than a fifth of the letters' height", { { { 48, 52, 123, 129 }, 14 } },
+            134, false },
+    };
+    constexpr int SMALL_DROP = 6;
+    constexpr int LETTERS = 10, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120;
+    for (const Case& c : cases) {
+        std::vector<SpeckZone::Placed> upper, lower;
+        for (int k = 0; k < LETTERS; ++k) {
+            const auto x = int16_t(k * LETTER_STEP);
+            upper.push_back({ { x, int16_t(x + LETTER_WIDTH), 100, 120 }, LETTER_INK });
+            const auto top = int16_t(k == 2 || k == 5 ? c.capitals : c.capitals + SMALL_DROP);
+            lower.push_back(
+                { { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, int16_t(c.capitals + 20) }, LETTER_INK });
+        }
+        upper.insert(upper.end(), c.marks.begin(), c.marks.end());
+        SpeckZone zone;
+        const int top = zone.add_boxes(upper);
+        const int bottom = zone.add_boxes(lower);
+        std::vector<int> marks = zone.chain(top);
+        marks.erase(marks.begin(), marks.begin() + LETTERS);
+        EXPECT_EQ(vek_sg_zone_hand_down_marks(*zone.Z, zone.cells, zone.lines, zone.boxes),
+            c.moved ? int(marks.size()) : 0)
+            << c.name;
+        const std::vector<int> upperChain = zone.chain(top), lowerChain = zone.chain(bottom);
+        for (int m : marks) {
+            EXPECT_EQ(zone.boxes[m].line, c.moved ? bottom : top) << c.name;
+            EXPECT_EQ(std::count(lowerChain.begin(), lowerChain.end(), m), c.moved ? 1 : 0) << c.name;
+            EXPECT_EQ(std::count(upperChain.begin(), upperChain.end(), m), c.moved ? 0 : 1) << c.name;
+        }
+        EXPECT_EQ(upperChain.size() + lowerChain.size(), size_t(2 * LETTERS) + marks.size()) << c.name;
+        if (c.moved) {
+            EXPECT_EQ(zone.lines[top].rect.y1, 120) << c.name << ": the upper line's rectangle lets its marks go";
+            EXPECT_LE(zone.lines[bottom].rect.y0, zone.boxes[marks.front()].rect.y0) << c.name;
+            for (size_t i = 1; i < lowerChain.size(); ++i)
+                EXPECT_LE(zone.boxes[lowerChain[i - 1]].rect.x0, zone.boxes[lowerChain[i]].rect.x0) << c.name;
+        }
+    }
+}
+
 // Two lines set close (small letters on rows 100 to 120 under ascenders from 92, the next line's
 // on rows 128 to 148): a line's first letter reaching down through the next line is a drop-capital
 // candidate. One starting at the small letters' top is a descender joined to a letter of the next

@@ -2071,6 +2071,21 @@ bool quotes_between_letters(const std::u16string& t)
     return std::count_if(first, last, quote) >= 2;
 }
 
+bool small_between_capitals(const std::u16string& t)
+{
+    // The letters alone: an apostrophe the mark's piece was read as ("PRA'iFIX") does not part them.
+    std::u16string letters;
+    for (char16_t c : t)
+        if (is_letter(c))
+            letters.push_back(c);
+        else if (c != u'\'' && c != u'\u2019')
+            letters.push_back(u' ');
+    for (size_t k = 1; k + 1 < letters.size(); ++k)
+        if (is_capital(letters[k - 1]) && is_letter(letters[k]) && !is_capital(letters[k]) && is_capital(letters[k + 1]))
+            return true;
+    return false;
+}
+
 bool has_latin_diacritic(const std::u16string& t)
 {
     return std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7; });
@@ -3260,6 +3275,22 @@ bool mends_garbled_words(const std::u16string& classic, const std::u16string& re
     return mended;
 }
 
+bool mends_capital_pieces(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size())
+        return false;
+    bool mended = false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        if (!small_between_capitals(c[k]) || small_between_capitals(r[k]) || is_garbled_word(r[k]))
+            return false;
+        mended = true;
+    }
+    return mended;
+}
+
 bool reads_latin_twins(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known)
 {
@@ -3800,7 +3831,7 @@ bool accept_rereading(const AcceptanceInput& in)
         return false;
     const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
         && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
-    if (in.mendsGarbledWords && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
+    if ((in.mendsGarbledWords || in.mendsCapitalPieces) && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
         return true;
     if (in.readsClassicUnknowns && lexiconKnowsNoLess)
         return true;
@@ -4715,6 +4746,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
+    in.mendsCapitalPieces = mends_capital_pieces(s.classic, reading.text);
     in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);

@@ -304,6 +304,10 @@ bool marks_between_letters(const std::u16string& text);
 // shapes read a capital T or a letter's serifs of a face they never saw so; a word holds one
 // apostrophe ("aujourd'hui"). Doubtful, known or not.
 bool quotes_between_letters(const std::u16string& text);
+// One small letter between two capitals, apostrophes aside ("PRA'iFIXaa", "DATFiI"): the piece of
+// a capital's mark or a capital's broken stroke read as a letter. Doubtful, known or not (camel
+// case, "PhD", costs a reading and keeps its text where the recurrent reading is no better).
+bool small_between_capitals(const std::u16string& text);
 // Spaces aside, fewer letters than other characters: the classic templates' dots, quotes and
 // strokes for letters a few pixels high.
 bool reads_as_fragments(const std::u16string& text);
@@ -490,6 +494,7 @@ struct AcceptanceInput {
     LexiconCount classicLex, recurrentLex;
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
     bool mendsGarbledWords = false; // see mends_garbled_words
+    bool mendsCapitalPieces = false; // see mends_capital_pieces
     bool readsClassicUnknowns = false; // see reads_classic_unknowns
     bool readsLatinTwins = false; // see reads_latin_twins
     std::vector<int> languages; // the page's languages (none: their letters are not judged)
@@ -528,6 +533,12 @@ std::vector<int> lexicon_languages(const void* lexicon);
 // no fewer words.
 bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known);
+// A reading that differs from the classic one only in words where the classic shapes read a small
+// letter between capitals (small_between_capitals), spelling each without one and with no mark
+// among its letters ("PRA'iFIXaa" read "PRÄFIXaa"): a word in capitals no lexicon holds leaves the
+// lexicon no say, and the mended words' letters are the capitals' own. Taken when likely enough
+// on the mean, as mends_garbled_words.
+bool mends_capital_pieces(const std::u16string& classic, const std::u16string& recurrent);
 // The reading is the classic text, spaces aside, with a character for one or more of the
 // characters the classic engine rejected (DEC_REJECT: a blob it could not read at all, both
 // hyphens of "Little-Endian-" in a face it never saw; up to a few characters for one, the letters

@@ -1655,6 +1655,45 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+// A capital's mark or broken stroke read as a small letter between capitals ("PRA'iFIXaa"): a
+// reading that spells those words without it is taken on the mean, the lexicon holding neither.
+TEST(RereadingRules, AReadingThatMendsASmallLetterBetweenCapitalsIsTaken)
+{
+    const std::pair<const char16_t*, bool> words[] = { { u"PRA'iFIXaa,", true }, { u"DATFiI", true },
+        { u"\u00c9CRiTURE", true }, { u"PR\u00c4FIXaa,", false }, { u"Dateien", false }, { u"SOURCEs", false },
+        { u"L'homme", false }, { u"iPhone", false }, { u"GnuPG", false }, { u"A i B", false } };
+    for (auto [w, broken] : words)
+        EXPECT_EQ(small_between_capitals(w), broken) << utf8_of(w);
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool mends;
+    };
+    const Case cases[] = {
+        { u"DATEI in PRA'iFIXaa,", u"DATEI in PR\u00c4FIXaa,", true },
+        { u"in PRA'iFIXaa, PRAiFIXab", u"in PR\u00c4FIXaa, PR\u00c4FIXab", true },
+        { u"DATEI in PRA'iFIXaa,", u"DATEl in PR\u00c4FIXaa,", false }, // another word read otherwise
+        { u"DATEI in PRA'iFIXaa,", u"DATEI in PRAiFIXaa,", false }, // still a small letter between capitals
+        { u"DATEI in PRA'iFIXaa,", u"DATEI in PR:FIXaa,", false }, // a mark among the letters
+        { u"DATEI in PRA'iFIXaa,", u"DATEI in PR\u00c4 FIXaa,", false }, // a word more
+        { u"DATEI in PR\u00c4FIXaa,", u"DATEI in PR\u00c4FIXaa,", false }, // nothing mended
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mends_capital_pieces(c.classic, c.recurrent), c.mends)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // The figures of the reading refused before: the lexicon ties, the reader under the tie's floor.
+    AcceptanceInput in;
+    in.classic = u"DATEI in PRA'iFIXaa,", in.recurrent = u"DATEI in PR\u00c4FIXaa,";
+    in.averageWeight = 35.06, in.mean_proba = 0.896, in.min_proba = 0.611, in.classicWords = 3;
+    in.classicLex = { 2, 3, 0 }, in.recurrentLex = { 2, 3, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "without the mend";
+    in.mendsCapitalPieces = true;
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.55;
+    EXPECT_FALSE(accept_rereading(in)) << "not likely enough";
+    in.mean_proba = 0.896, in.recurrentLex = { 1, 3, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+}
+
 // A blob the classic engine could not read at all is a reject in its text: the word is
 // doubtful, and a reading that only reads the rejects is taken.
 TEST(RereadingRules, AReadingOfTheClassicRejectsAloneIsTaken)
