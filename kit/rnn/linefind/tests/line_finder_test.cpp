@@ -570,6 +570,8 @@ TEST(Pages, ALineBoxHoldsItsEndMarksAndAccents)
         {"three dots", "and the first trams rang along the avenue...", 8},
         {"hyphen at the end", "and the first trams rang along the ave-", 8},
         {"spaced dash at the end", "and the first trams rang along the avenue \u2014", 9},
+        {"dash after a justified line's wide space", "and the first trams rang along the avenue   \u2014", 10},
+        {"dash after a wide space at 12 pt", "and the first trams rang along the avenue   \u2014", 12},
         {"accent over the first capital", "\u00c9lan of the first trams along the avenue", 12},
         {"bullet before a list item", "\u2022    and the first trams rang along the avenue", 9},
         {"dash before a list item", "\u2013  and the first trams rang along the avenue", 8},
