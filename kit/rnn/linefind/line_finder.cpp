@@ -675,9 +675,11 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
         double best_distance = 0;
         bool best_leads = false, within_a_line = false;
         for (TextElementCandidate* p : found.visited) {
-            if (!tree.is_line(p) || p->nb_elems_in_line() < 3)
+            if (!tree.is_line(p))
                 continue;
-            const double lh = p->get_line_stats().line_height_estimation();
+            // A line of one or two pieces (a page's number between dashes, "– 57 –") has no
+            // height estimate of its own to speak of: it takes the page's.
+            const double lh = p->nb_elems_in_line() >= 3 ? p->get_line_stats().line_height_estimation() : text_height;
             {
                 // A mark amid another line's letters or at its end leads no line: it is that
                 // line's, even where its rows do not admit it.

@@ -572,6 +572,8 @@ TEST(Pages, ALineBoxHoldsItsEndMarksAndAccents)
         {"spaced dash at the end", "and the first trams rang along the avenue \u2014", 9},
         {"dash after a justified line's wide space", "and the first trams rang along the avenue   \u2014", 10},
         {"dash after a wide space at 12 pt", "and the first trams rang along the avenue   \u2014", 12},
+        {"a page's number between dashes", "\u2013 57 \u2013", 10},
+        {"one figure between dashes", "\u2013 3 \u2013", 9},
         {"accent over the first capital", "\u00c9lan of the first trams along the avenue", 12},
         {"bullet before a list item", "\u2022    and the first trams rang along the avenue", 9},
         {"dash before a list item", "\u2013  and the first trams rang along the avenue", 8},
