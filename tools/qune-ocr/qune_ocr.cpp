@@ -1273,9 +1273,9 @@ int run_rnn(const Options& o)
         return rnn_text(e.result);
     };
     // A line (or a piece of one) read on paper of its own: half its height of white on either
-    // side, a quarter above and below, and no ink from beyond its box. Read at the page's very
-    // edge of its crop the model loses or misreads the first and last letters (a line's final
-    // stop, a dash, a leader's number read alone: "9" read ")").
+    // side, a quarter above and below, and no ink from beyond its box. Read at the very edge of
+    // its crop the model loses or misreads the first and last letters (a line's final stop, a
+    // dash, a leader's number read alone: "9" read ")").
     auto read_alone = [&](const roviv_box& box) {
         const int x0 = std::max(0, int(box.left)), x1 = std::min(w, int(std::ceil(box.right)));
         const int y0 = std::max(0, int(box.top)), y1 = std::min(h, int(std::ceil(box.bottom)));
@@ -1301,11 +1301,14 @@ int run_rnn(const Options& o)
         return t;
     };
     // A line with leaders: the text between them read piece by piece, each leader its dots.
+    // A line that reads as nothing adds no empty line.
     auto read_line = [&](const roviv_box& box) {
         const std::vector<ocr_rnn::LeaderRun> leaders =
             ocr_rnn::leader_runs(page, {box.left, box.top, box.right, box.bottom});
-        if (leaders.empty())
-            return read_alone(box) + "\n";
+        if (leaders.empty()) {
+            const std::string words = read_alone(box);
+            return words.empty() ? words : words + "\n";
+        }
         std::string line;
         auto add = [&](const std::string& words) {
             if (words.empty())
@@ -1325,7 +1328,7 @@ int run_rnn(const Options& o)
         const roviv_box piece{from, box.right, box.top, box.bottom};
         if (piece.left < piece.right && has_ink(&piece))
             add(read_alone(piece));
-        return line + "\n";
+        return line.empty() ? line : line + "\n";
     };
     std::string text;
     if (o.line_layout) {

@@ -9,7 +9,6 @@ namespace {
 
 struct Piece {
     int x0, y0, x1, y1; // inclusive
-    int pixels;
     int width() const { return x1 - x0 + 1; }
     int height() const { return y1 - y0 + 1; }
     double centre() const { return 0.5 * (x0 + x1); }
@@ -26,13 +25,12 @@ std::vector<Piece> pieces_in(const common::Image& page, int left, int top, int r
         for (int x = 0; x < w; ++x) {
             if (seen[size_t(y) * size_t(w) + size_t(x)] || !page.get_pixel(left + x, top + y))
                 continue;
-            Piece p{x, y, x, y, 0};
+            Piece p{x, y, x, y};
             seen[size_t(y) * size_t(w) + size_t(x)] = 1;
             stack.assign(1, {x, y});
             while (!stack.empty()) {
                 const auto [cx, cy] = stack.back();
                 stack.pop_back();
-                ++p.pixels;
                 p.x0 = std::min(p.x0, cx), p.x1 = std::max(p.x1, cx);
                 p.y0 = std::min(p.y0, cy), p.y1 = std::max(p.y1, cy);
                 for (int dy = -1; dy <= 1; ++dy)
@@ -45,7 +43,7 @@ std::vector<Piece> pieces_in(const common::Image& page, int left, int top, int r
                         stack.push_back({nx, ny});
                     }
             }
-            pieces.push_back({p.x0 + left, p.y0 + top, p.x1 + left, p.y1 + top, p.pixels});
+            pieces.push_back({p.x0 + left, p.y0 + top, p.x1 + left, p.y1 + top});
         }
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.x0 < b.x0; });
     return pieces;

@@ -17,9 +17,10 @@ struct LeaderRun {
 };
 
 // The leaders on a line's rows of `binarized` (ink non-zero), left to right. A leader is a run
-// of at least MIN_LEADER_DOTS pieces of ink side by side with nothing between them, each small
-// (at most a quarter of the line's height across), standing on the line's lower half, of like
-// sizes, on one row within a few pixels, and spaced evenly within a line height.
+// of small pieces of ink on the line's lower half (at most a quarter of the line's height tall),
+// each within a line height of the last and nothing larger between them, at least
+// MIN_LEADER_DOTS and at least half of them dots: roundish, of like sizes, on one row within a
+// few pixels. Specks under a twelfth of the line's height are passed over.
 constexpr int MIN_LEADER_DOTS = 5;
 std::vector<LeaderRun> leader_runs(const common::Image& binarized, const LineBox& line);
 
