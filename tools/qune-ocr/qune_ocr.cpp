@@ -103,6 +103,7 @@
 #include "image/page_preparation.h"
 #include "image/resolution_fit.h"
 #include "binarize.h"
+#include "leaders.h"
 #include "line_finder.h"
 #include "reading_order.h"
 #include "roviv.h"
@@ -1271,6 +1272,64 @@ int run_rnn(const Options& o)
             throw Failure{EXIT_RECOGNITION, std::string("recognition failed: ") + roviv_get_last_error(e.engine)};
         return rnn_text(e.result);
     };
+    // A line (or a piece of one) read on paper of its own: half its height of white on either
+    // side, a quarter above and below, and no ink from beyond its box. Read at the very edge of
+    // its crop the model loses or misreads the first and last letters (a line's final stop, a
+    // dash, a leader's number read alone: "9" read ")").
+    auto read_alone = [&](const roviv_box& box) {
+        const int x0 = std::max(0, int(box.left)), x1 = std::min(w, int(std::ceil(box.right)));
+        const int y0 = std::max(0, int(box.top)), y1 = std::min(h, int(std::ceil(box.bottom)));
+        const int side = (y1 - y0 + 1) / 2, above = (y1 - y0 + 1) / 4;
+        const int pw = x1 - x0 + 2 * side, ph = y1 - y0 + 2 * above;
+        const int prb = (pw + 7) / 8;
+        std::vector<uint8_t> piece_bits(size_t(prb) * size_t(ph)), piece_grey(size_t(pw) * size_t(ph), 255);
+        const std::vector<uint8_t>& ink = has_ink(&box) ? bits : otsu_bits;
+        for (int y = 0; y < y1 - y0; ++y)
+            for (int x = 0; x < x1 - x0; ++x) {
+                const size_t from_x = size_t(x0 + x), from_y = size_t(y0 + y), to_x = size_t(side + x),
+                             to_y = size_t(above + y);
+                piece_grey[to_y * size_t(pw) + to_x] = grey[from_y * size_t(w) + from_x];
+                if (ink[from_y * size_t(row_bytes) + from_x / 8] & (0x80 >> (from_x % 8)))
+                    piece_bits[to_y * size_t(prb) + to_x / 8] |= uint8_t(0x80 >> (to_x % 8));
+            }
+        if (roviv_read_one_line(e.engine, e.result, piece_bits.data(), piece_grey.data(), pw, ph, prb, dpi, dpi,
+                                nullptr, nullptr, nullptr, 0, 100) != 0)
+            throw Failure{EXIT_RECOGNITION, std::string("recognition failed: ") + roviv_get_last_error(e.engine)};
+        std::string t = rnn_text(e.result);
+        while (!t.empty() && t.back() == '\n')
+            t.pop_back();
+        return t;
+    };
+    // A line with leaders: the text between them read piece by piece, each leader its dots.
+    // A line that reads as nothing adds no empty line.
+    auto read_line = [&](const roviv_box& box) {
+        const std::vector<ocr_rnn::LeaderRun> leaders =
+            ocr_rnn::leader_runs(page, {box.left, box.top, box.right, box.bottom});
+        if (leaders.empty()) {
+            const std::string words = read_alone(box);
+            return words.empty() ? words : words + "\n";
+        }
+        std::string line;
+        auto add = [&](const std::string& words) {
+            if (words.empty())
+                return;
+            if (!line.empty())
+                line += ' ';
+            line += words;
+        };
+        double from = box.left;
+        for (const ocr_rnn::LeaderRun& leader : leaders) {
+            const roviv_box piece{from, double(leader.x0), box.top, box.bottom};
+            if (piece.left < piece.right && has_ink(&piece))
+                add(read_alone(piece));
+            add(std::string(size_t(leader.dots), '.'));
+            from = leader.x1 + 1;
+        }
+        const roviv_box piece{from, box.right, box.top, box.bottom};
+        if (piece.left < piece.right && has_ink(&piece))
+            add(read_alone(piece));
+        return line.empty() ? line : line + "\n";
+    };
     std::string text;
     if (o.line_layout) {
         text = read_region(nullptr);
@@ -1292,7 +1351,7 @@ int run_rnn(const Options& o)
             const roviv_box box{std::max(0.0, b.min_corner.x), std::min(double(w), b.max_corner.x),
                                 std::max(0.0, b.min_corner.y), std::min(double(h), b.max_corner.y)};
             if (box.left < box.right && box.top < box.bottom)
-                text += read_region(&box);
+                text += read_line(box);
         }
     }
     write_out(o, text);

@@ -638,6 +638,9 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
     // a capital), the rows taken on the levelled page: on a turned page a line's box reaches
     // into the next's.
     constexpr double most_height = 0.5, most_width = 2.5, least_size = 0.12, reach = 1.0, above = 0.5, below = 0.25;
+    // A dash set after a word space (a flat mark at least a letter height wide) stands where
+    // the line's next word would: a justified line's space reaches further than a letter height.
+    constexpr double dash_width = 1.0, dash_reach = 2.0;
     // A list item's bullet or dash: up to three letter heights before a line of the page's
     // type, within its rows.
     constexpr double most_leading_height = 0.8, leading_reach = 3.0, most_leading_line = 1.5;
@@ -672,9 +675,11 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
         double best_distance = 0;
         bool best_leads = false, within_a_line = false;
         for (TextElementCandidate* p : found.visited) {
-            if (!tree.is_line(p) || p->nb_elems_in_line() < 3)
+            if (!tree.is_line(p))
                 continue;
-            const double lh = p->get_line_stats().line_height_estimation();
+            // A line of one or two pieces (a page's number between dashes, "– 57 –") has no
+            // height estimate of its own to speak of: it takes the page's.
+            const double lh = p->nb_elems_in_line() >= 3 ? p->get_line_stats().line_height_estimation() : text_height;
             {
                 // A mark amid another line's letters or at its end leads no line: it is that
                 // line's, even where its rows do not admit it.
@@ -693,7 +698,8 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
                   std::max(w, h) >= least_size * lh))
                 continue;
             const double gap = std::max({0.0, g.min_corner.x - b.max_corner.x, b.min_corner.x - g.max_corner.x});
-            if (gap > (leading ? leading_reach : reach) * lh)
+            const bool dash = w >= dash_width * lh && w >= 3 * h;
+            if (gap > (leading ? leading_reach : dash ? dash_reach : reach) * lh)
                 continue;
             auto at = rows.find(p);
             if (at == rows.end())

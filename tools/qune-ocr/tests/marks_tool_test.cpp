@@ -2,7 +2,8 @@
 // apart from its words, and the colons of a code in a fixed-pitch face. Each line is drawn by
 // pango_line.py and read by qune-ocr as its users run it; the reading must hold the text as set.
 // Lines cut at their ink, as a scanner's line finder cuts them, read by the line model alone:
-// the final period at the picture's last column is kept.
+// the final period at the picture's last column is kept. Leaders of a table of contents read by
+// the recurrent page road stay dots, with the entry's words before them and its number after.
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,91 @@ TEST(QuneOcrMarks, LinesCutAtTheirInkKeepTheirFinalPeriod)
             QUNE_OCR, std::string("--engine rnn --layout line --lang ") + c.lang + " " + quote(picture.string()), dir);
         ASSERT_EQ(r.status, 0) << c.font << ": " << r.err;
         EXPECT_EQ(r.out, std::string(c.text) + "\n") << c.font;
+    }
+    fs::remove_all(dir);
+}
+
+struct LeaderCase {
+    const char* font;
+    int points;
+    int dpi;
+    const char* lang;
+    const char* words;  // before the leader
+    const char* dots;   // the leader as set
+    const char* number; // after it
+};
+
+const LeaderCase LEADER_CASES[] = {
+    {"DejaVu Serif", 10, 300, "deu", "Einleitung", "..................................................", "9"},
+    {"Liberation Sans", 11, 200, "fra", "Résumé de la méthode", ". . . . . . . . . . . . . . . . . . . . . .", "24"},
+    {"TeX Gyre Pagella", 10, 300, "deu", "2.1 Mit einem Status beenden", ".......................................", "31"},
+};
+
+std::string one_spaced(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c == ' ' || c == '\n') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else
+            out += c;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+TEST(QuneOcrMarks, LeadersStayDotsBetweenTheirWordsAndNumber)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qune-ocr-leaders-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const LeaderCase& c : LEADER_CASES) {
+        const fs::path picture = dir / "line.png";
+        const std::string text = std::string(c.words) + " " + c.dots + " " + c.number;
+        const std::string draw = "/usr/bin/python3 " + quote(PANGO_LINE) + " " + quote(picture.string()) + " " +
+                                 quote(c.font) + " " + std::to_string(c.points) + " " + std::to_string(c.dpi) + " " +
+                                 quote(text);
+        ASSERT_EQ(std::system(draw.c_str()), 0) << c.font << ": " << draw;
+        const Result r = qune_ocr_test::run_program(
+            QUNE_OCR, std::string("--engine rnn --lang ") + c.lang + " " + quote(picture.string()), dir);
+        ASSERT_EQ(r.status, 0) << c.font << ": " << r.err;
+        const std::string read = one_spaced(r.out), before = std::string(c.words) + " ",
+                          after = std::string(" ") + c.number;
+        ASSERT_GE(read.size(), before.size() + after.size() + 5) << c.font << ": read \"" << r.out << "\"";
+        EXPECT_EQ(read.substr(0, before.size()), before) << c.font << ": read \"" << r.out << "\"";
+        EXPECT_EQ(read.substr(read.size() - after.size()), after) << c.font << ": read \"" << r.out << "\"";
+        const std::string leader = read.substr(before.size(), read.size() - before.size() - after.size());
+        EXPECT_EQ(leader.find_first_not_of('.'), std::string::npos) << c.font << ": read \"" << r.out << "\"";
+    }
+    fs::remove_all(dir);
+}
+
+struct PageLineCase {
+    const char* font;
+    int points;
+    int dpi;
+    const char* text; // read whole
+};
+
+const PageLineCase PAGE_LINE_CASES[] = {
+    {"Liberation Sans", 10, 150, "Plattform und Programm"},
+    {"Liberation Sans", 10, 150, "PRÄFIX"},
+    {"Liberation Sans", 12, 150, "Pfad"},
+};
+
+TEST(QuneOcrMarks, PageRoadLinesKeepTheirFirstLetter)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qune-ocr-ends-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const PageLineCase& c : PAGE_LINE_CASES) {
+        const fs::path picture = dir / "line.png";
+        const std::string draw = "/usr/bin/python3 " + quote(PANGO_LINE) + " " + quote(picture.string()) + " " +
+                                 quote(c.font) + " " + std::to_string(c.points) + " " + std::to_string(c.dpi) + " " +
+                                 quote(c.text);
+        ASSERT_EQ(std::system(draw.c_str()), 0) << c.text << ": " << draw;
+        const Result r = qune_ocr_test::run_program(QUNE_OCR, "--engine rnn --lang deu " + quote(picture.string()), dir);
+        ASSERT_EQ(r.status, 0) << c.text << ": " << r.err;
+        EXPECT_EQ(r.out, std::string(c.text) + "\n") << c.font << " " << c.points;
     }
     fs::remove_all(dir);
 }
