@@ -725,8 +725,20 @@ constexpr std::array RING_FAMILIES = {
 
 } // namespace
 
-int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
-    const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
+namespace
+{
+
+// A blob's ink as the shapes hold it; no bits where they hold none.
+struct BlobInk {
+    const uint32_t* bits = nullptr;
+    uint16_t height = 0, width = 0;
+};
+
+// Every blob of the page's words that `choose` reads again by its ink: `choose(text, ink)` gets the
+// blob's text and a call that fetches its ink, and gives the blob's new text (empty: as it is).
+template <class Choose>
+int reread_by_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, stt_al* shapes, const char* why, Choose choose)
 {
     const auto bitmap = vek_stages().alprobmp;
     if (!shapes || !bitmap)
@@ -735,33 +747,54 @@ int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList&
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             sblob& B = blobs[b];
-            const std::u16string t = vek_dec_blob_text(B);
-            if (t.size() != 1 || B.shape < 0)
+            if (B.shape < 0)
                 continue;
+            const auto ink = [&] {
+                BlobInk i;
+                int status = 0;
+                i.bits = bitmap(shapes, B.shape, &i.height, &i.width, &status);
+                if (status != 0)
+                    i.bits = nullptr;
+                return i;
+            };
+            const std::u16string to = choose(vek_dec_blob_text(B), ink);
+            if (to.empty())
+                continue;
+            vek_dec_pproc_update_blob(to, why, B, error);
+            words[w].lexicon = 0;
+        }
+        return 0;
+    });
+}
+
+} // namespace
+
+int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
+{
+    return reread_by_ink(error, words, blobs, lines, cells, zones, shapes, "MarkByItsInk",
+        [&](const std::u16string& t, const auto& ink) -> std::u16string {
+            if (t.size() != 1)
+                return {};
             const RingFamily* family = nullptr;
             for (const RingFamily& f : RING_FAMILIES)
                 if (f.ring == t[0] || f.others.find(t[0]) != std::u16string_view::npos)
                     family = &f;
             if (!family)
-                continue;
-            uint16_t h = 0, wd = 0;
-            int status = 0;
-            const uint32_t* bits = bitmap(shapes, B.shape, &h, &wd, &status);
-            if (!bits || status != 0)
-                continue;
-            const MarkInk mark = vek_dec_mark_ink(bits, h, wd);
+                return {};
+            const BlobInk i = ink();
+            if (!i.bits)
+                return {};
+            const MarkInk mark = vek_dec_mark_ink(i.bits, i.height, i.width);
             char16_t to = 0;
             if (mark == MarkInk::Ring && t[0] != family->ring)
                 to = family->ring;
             else if (mark == MarkInk::TwoDots && t[0] == family->ring)
                 to = family->diaeresis;
             if (to == 0 || !dec_permitted(charset, to))
-                continue;
-            vek_dec_pproc_update_blob(std::u16string(1, to), "MarkByItsInk", B, error);
-            words[w].lexicon = 0;
-        }
-        return 0;
-    });
+                return {};
+            return std::u16string(1, to);
+        });
 }
 
 int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most)
@@ -800,26 +833,15 @@ int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most)
 int vek_dec_colons_without_their_dots(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t*)
 {
-    const auto bitmap = vek_stages().alprobmp;
-    if (!shapes || !bitmap)
-        return 0;
-    return each_word(error, zones, cells, lines, words, [&](int, int w) {
-        int guard = blobs.slots();
-        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-            sblob& B = blobs[b];
-            const std::u16string t = vek_dec_blob_text(B);
-            if (t.size() != 2 || t[1] != u':' || !(dec_is_small(t[0]) || dec_is_capital(t[0])) || B.shape < 0)
-                continue;
-            uint16_t h = 0, wd = 0;
-            int status = 0;
-            const uint32_t* bits = bitmap(shapes, B.shape, &h, &wd, &status);
-            if (!bits || status != 0 || vek_dec_ink_pieces(bits, h, wd, 1) != 1)
-                continue;
-            vek_dec_pproc_update_blob(t.substr(0, 1), "ColonWithoutItsDots", B, error);
-            words[w].lexicon = 0;
-        }
-        return 0;
-    });
+    return reread_by_ink(error, words, blobs, lines, cells, zones, shapes, "ColonWithoutItsDots",
+        [](const std::u16string& t, const auto& ink) -> std::u16string {
+            if (t.size() != 2 || t[1] != u':' || !(dec_is_small(t[0]) || dec_is_capital(t[0])))
+                return {};
+            const BlobInk i = ink();
+            if (!i.bits || vek_dec_ink_pieces(i.bits, i.height, i.width, 1) != 1)
+                return {};
+            return t.substr(0, 1);
+        });
 }
 
 int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,

@@ -709,6 +709,25 @@ std::vector<std::u16string> split_words(const std::u16string& text)
     return out;
 }
 
+// Whether the two readings have as many words, differ in one at least, and `changed` holds for
+// each word they differ in (the classic word, the re-read one, its place).
+template <class Changed>
+bool each_changed_word(const std::u16string& classic, const std::u16string& recurrent, Changed changed)
+{
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size())
+        return false;
+    bool any = false;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k] == r[k])
+            continue;
+        if (!changed(c[k], r[k], k, c.size()))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 // Where the next word begins: a capital (a sentence's start), a small letter, or neither known.
 enum class Next { Unknown, Capital, Small };
 
@@ -2581,17 +2600,11 @@ bool mostly_unknown(const LexiconCount& n)
 
 bool changes_only_context_marks(const std::u16string& classic, const std::u16string& recurrent, bool left, bool right)
 {
-    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
-    if (c.size() != r.size() || c == r)
-        return false;
-    for (size_t k = 0; k < c.size(); ++k) {
-        if (c[k] == r[k])
-            continue;
-        const bool context = (k == 0 && left) || (k + 1 == c.size() && right);
-        if (!context || without_end_marks(c[k]) != without_end_marks(r[k]) || without_end_marks(c[k]).empty())
-            return false;
-    }
-    return true;
+    return each_changed_word(
+        classic, recurrent, [&](const std::u16string& cw, const std::u16string& rw, size_t k, size_t n) {
+            const bool context = (k == 0 && left) || (k + 1 == n && right);
+            return context && without_end_marks(cw) == without_end_marks(rw) && !without_end_marks(cw).empty();
+        });
 }
 
 namespace
@@ -3001,19 +3014,10 @@ bool reads_guillemets_whole(const std::u16string& classic, const std::u16string&
 
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent)
 {
-    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
-    if (c.size() != r.size())
-        return false;
-    bool mended = false;
-    for (size_t k = 0; k < c.size(); ++k) {
-        if (c[k] == r[k])
-            continue;
-        if (!reads_digits_as_letters(c[k], r[k]) && !reads_option_letter(c[k], r[k])
-            && !reads_guillemets_whole(c[k], r[k]))
-            return false;
-        mended = true;
-    }
-    return mended;
+    return each_changed_word(
+        classic, recurrent, [](const std::u16string& cw, const std::u16string& rw, size_t, size_t) {
+            return reads_digits_as_letters(cw, rw) || reads_option_letter(cw, rw) || reads_guillemets_whole(cw, rw);
+        });
 }
 
 namespace
@@ -3277,18 +3281,10 @@ bool mends_garbled_words(const std::u16string& classic, const std::u16string& re
 
 bool mends_capital_pieces(const std::u16string& classic, const std::u16string& recurrent)
 {
-    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
-    if (c.size() != r.size())
-        return false;
-    bool mended = false;
-    for (size_t k = 0; k < c.size(); ++k) {
-        if (c[k] == r[k])
-            continue;
-        if (!small_between_capitals(c[k]) || small_between_capitals(r[k]) || is_garbled_word(r[k]))
-            return false;
-        mended = true;
-    }
-    return mended;
+    return each_changed_word(
+        classic, recurrent, [](const std::u16string& cw, const std::u16string& rw, size_t, size_t) {
+            return small_between_capitals(cw) && !small_between_capitals(rw) && !is_garbled_word(rw);
+        });
 }
 
 bool reads_latin_twins(const std::u16string& classic, const std::u16string& recurrent,
@@ -3806,19 +3802,10 @@ bool reads_known_compound_apart(const std::u16string& classic, const std::u16str
                 return true;
         return false;
     };
-    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
-    if (c.size() != r.size())
-        return false;
-    bool apart = false;
-    for (size_t k = 0; k < c.size(); ++k) {
-        if (c[k] == r[k])
-            continue;
-        const std::u16string cw = letters(c[k]), rw = letters(r[k]);
-        if (cw.empty() || rw.empty() || !compound(cw) || known(rw) || compound(rw))
-            return false;
-        apart = true;
-    }
-    return apart;
+    return each_changed_word(classic, recurrent, [&](const std::u16string& c, const std::u16string& r, size_t, size_t) {
+        const std::u16string cw = letters(c), rw = letters(r);
+        return !cw.empty() && !rw.empty() && compound(cw) && !known(rw) && !compound(rw);
+    });
 }
 
 bool accept_rereading(const AcceptanceInput& in)
