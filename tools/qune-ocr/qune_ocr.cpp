@@ -1350,7 +1350,8 @@ int run_rnn(const Options& o)
             const auto& b = horizontal.lines[i].bounding_box;
             const roviv_box box{std::max(0.0, b.min_corner.x), std::min(double(w), b.max_corner.x),
                                 std::max(0.0, b.min_corner.y), std::min(double(h), b.max_corner.y)};
-            if (box.left < box.right && box.top < box.bottom)
+            if (box.left < box.right && box.top < box.bottom &&
+                !ocr_rnn::is_edge_border_piece({box.left, box.top, box.right, box.bottom}, page))
                 text += read_line(box);
         }
     }

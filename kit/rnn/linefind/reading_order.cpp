@@ -506,4 +506,32 @@ std::vector<LineId> lines_in_reading_order(const SegmentedText& text, size_t max
     return out;
 }
 
+bool is_edge_border_piece(const LineBox& line, const common::Image& binarized)
+{
+    const int w = binarized.width(), h = binarized.height();
+    if (w <= 0 || h <= 0)
+        return false;
+    const double width = line.x1 - line.x0, height = line.y1 - line.y0;
+    if (height <= 0 || width >= height)
+        return false;
+    // Within two pixels of the edge: the box may stop short of the last column or two.
+    constexpr double REACH = 2;
+    const bool left = line.x0 <= REACH, right = line.x1 >= w - 1 - REACH;
+    if (!left && !right)
+        return false;
+    const int y0 = std::max(0, int(std::floor(line.y0))), y1 = std::min(h - 1, int(std::ceil(line.y1)));
+    if (y1 < y0)
+        return false;
+    for (const int x : {left ? 0 : -1, right ? w - 1 : -1}) {
+        if (x < 0)
+            continue;
+        int black = 0;
+        for (int y = y0; y <= y1; ++y)
+            black += binarized.get_pixel(x, y) != 0;
+        if (black * 2 >= y1 - y0 + 1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace ocr_rnn

@@ -37,4 +37,11 @@ std::vector<size_t> reading_order(const std::vector<LineBox>& lines, const std::
 // the line that followed it, the line it is joined to.
 std::vector<LineId> lines_in_reading_order(const SegmentedText& text, size_t max_lines);
 
+// Whether a found "line" is a piece of the dark border a scan leaves at the picture's left or
+// right edge (a book's gutter shadow, the scanner's lid) rather than text: it reaches the edge,
+// is narrower than it is high, and the picture's edge column beside it is ink on at least
+// half its rows. The line finder cuts such a band into pieces a line high; read, each comes out
+// as a "1" or an "l". A letter is cut off by the edge only where the print itself is.
+bool is_edge_border_piece(const LineBox& line, const common::Image& binarized);
+
 } // namespace ocr_rnn

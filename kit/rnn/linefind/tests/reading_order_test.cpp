@@ -256,3 +256,30 @@ TEST(ReadingOrder, ARuledRowKeepsItsPlaceInItsColumn)
     EXPECT_EQ(ocr_rnn::reading_order(lines, units), order);
     EXPECT_NE(ocr_rnn::reading_order(lines), order);
 }
+
+// A dark band along the picture's left or right edge, cut into pieces a line high, is no line;
+// text at the edge, a narrow piece away from it and a wide box at the edge are lines.
+TEST(ReadingOrder, PiecesOfAnEdgeBorderAreNoLines)
+{
+    struct Case {
+        const char* name;
+        std::vector<Rect> ink;
+        LineBox line;
+        bool border;
+    };
+    const std::vector<Case> cases = {
+        {"left band", {{0, 0, 14, 499}}, {0, 100, 15, 140}, true},
+        {"right band", {{1185, 0, 1199, 499}}, {1185, 100, 1200, 140}, true},
+        {"band stopping short of the edge column in the box", {{0, 0, 14, 499}}, {1, 100, 15, 140}, true},
+        {"ragged band, edge column ink on most rows", {{0, 0, 10, 119}, {0, 125, 10, 499}}, {0, 100, 11, 140}, true},
+        {"band away from the edge", {{40, 0, 54, 499}}, {40, 100, 55, 140}, false},
+        {"band piece wider than half its height", {{0, 0, 29, 499}}, {0, 100, 30, 140}, true},
+        {"wide line at the edge", {{0, 0, 14, 499}, {20, 100, 300, 140}}, {0, 100, 301, 140}, false},
+        {"narrow letter at the edge, edge column white", {{2, 100, 12, 140}}, {2, 100, 13, 140}, false},
+        {"short edge mark under half the rows", {{0, 130, 10, 140}}, {0, 100, 11, 140}, false},
+    };
+    for (const Case& c : cases) {
+        const common::BasicImage page = page_with(c.ink);
+        EXPECT_EQ(is_edge_border_piece(c.line, page), c.border) << c.name;
+    }
+}
