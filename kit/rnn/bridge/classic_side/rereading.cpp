@@ -224,11 +224,7 @@ bool is_consistent_word(const std::u16string& t)
 // l as t throughout ("eoch", "muttipte"), with confidence.
 bool is_plain_small_word(const std::u16string& text)
 {
-    size_t a = 0, b = text.size();
-    while (a < b && !is_letter(text[a]))
-        ++a;
-    while (b > a && !is_letter(text[b - 1]))
-        --b;
+    const auto [a, b] = span_between_marks(text);
     if (b - a < 3)
         return false;
     for (size_t i = a; i < b; ++i) {
@@ -2266,11 +2262,7 @@ bool has_period_split_twin(const VekError* error, const void* lexicon, const std
     if (!lexicon)
         return false;
     // The word without the marks around it, as the lexicon holds words.
-    size_t a = 0, b = word.size();
-    while (a < b && !is_letter(word[a]))
-        ++a;
-    while (b > a && !is_letter(word[b - 1]))
-        --b;
+    const auto [a, b] = span_between_marks(word);
     const std::u16string w = word.substr(a, b - a);
     const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
     for (size_t k = 1; k + 1 < w.size(); ++k)
@@ -3786,11 +3778,7 @@ bool reads_known_compound_apart(const std::u16string& classic, const std::u16str
     constexpr size_t PART_AT_LEAST = 4;
     // The word's letters, the marks at its ends aside; empty where a mark stands among them.
     const auto letters = [](const std::u16string& w) {
-        size_t a = 0, b = w.size();
-        while (a < b && !is_letter(w[a]))
-            ++a;
-        while (b > a && !is_letter(w[b - 1]))
-            --b;
+        const auto [a, b] = span_between_marks(w);
         const std::u16string core = w.substr(a, b - a);
         return std::all_of(core.begin(), core.end(), is_letter) ? core : std::u16string();
     };
