@@ -164,6 +164,24 @@ bool is_letter_gap(int gap, const WordGaps& line, int breakValue)
         && LETTER_GAP_DEN * gap < LETTER_GAP_NUM * line.median;
 }
 
+// Whether `first` ends and `second` begins a word in capitals: a capital, or a stroke read l
+// after a capital or a hyphen (the I of FILE, of User-ID), ends the first, after a capital, a
+// hyphen or nothing; a capital begins the second, before a capital, a mark or a digit, or alone.
+// A lone stroke after capitals is no capital of theirs: FILE I is as well the FILE1 of a list.
+bool capitals_across(const std::u16string& first, const std::u16string& second)
+{
+    const size_t n = first.size();
+    if (n == 0 || second.empty() || !dec_is_capital(second[0]) || (second.size() > 1 && dec_is_small(second[1])))
+        return false;
+    if (second[0] == u'I' && (second.size() == 1 || !dec_is_letter(second[1])))
+        return false;
+    const char16_t last = first[n - 1];
+    const bool before = n == 1 || dec_is_capital(first[n - 2]) || first[n - 2] == u'-';
+    if (dec_is_capital(last))
+        return before;
+    return last == u'l' && n >= 2 && before;
+}
+
 // Languages that write a compound as one word ("standaarduitvoer", "Standardausgabe"): two
 // words of the lexicon at a gap under the line's break value are one compound there, though the
 // lexicon lacks it. Each part has two letters at least: a lone letter is no part of a compound.
@@ -554,6 +572,11 @@ private:
             // than its ink, so the gap before it can pass the break value; a gap well under the
             // line's word spaces joins it, as it joins a number's digits.
             if (!forced && i == 1 && is_capitals_name(first) && is_number_word(t) && 3 * gap < 2 * gaps_.median)
+                forced = true;
+            // A word in capitals cut at a letter gap (N UMBER, BEN UTZERNAME, Fl LEs): a capital's
+            // side bearing beside a narrow one's passes the break value, while a word space
+            // between capitals is as wide as the line's others.
+            if (!forced && i == 1 && capitals_across(first, t) && is_letter_gap(space, gaps_, u))
                 forced = true;
             // A number's ordinal indicator set apart (1 o for 1º): raised beside its digits, it
             // is no word of its own up to the line's word spaces.

@@ -903,6 +903,33 @@ int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, Word
     });
 }
 
+int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                   const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    if (!dec_permitted(charset, u'I'))
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        // The word's characters, each with its blob where the blob reads that one character alone.
+        std::u16string text;
+        std::vector<int> single;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            text += t;
+            single.insert(single.end(), t.size(), t.size() == 1 ? b : -1);
+        }
+        for (size_t k = 0; k + 1 < text.size(); ++k) {
+            if (text[k] != u'l' || single[k] < 0 || !dec_is_capital(text[k + 1]))
+                continue;
+            const bool starts = k == 0 || text[k - 1] == u'-' || dec_is_capital(text[k - 1]);
+            const bool capitals = k + 2 == text.size() || !dec_is_small(text[k + 2]);
+            if (starts && capitals)
+                vek_dec_pproc_update_blob(u"I", "StrokeBeforeCapitals", blobs[single[k]], error);
+        }
+        return 0;
+    });
+}
+
 int vek_dec_capitals_lost_mark(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                const LineList& lines, const CellList& cells, const ZoneList& zones,
                                const uint8_t* charset)

@@ -283,6 +283,41 @@ TEST(WordMerge, NameInCapitalsNumberedByADigitAtANarrowGapIsJoined)
     }
 }
 
+// A word in capitals cut at a letter gap is one word, lexicon or not: a capital or a stroke read l
+// after a capital or a hyphen ends the first part, a capital not before a small letter begins
+// the second. At the line's word space, or with small letters at the cut, the words stay apart.
+TEST(WordMerge, AWordInCapitalsCutAtALetterGapIsJoined)
+{
+    Lexicon words({ "or", "is", "the" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int SPACE = 2 * WORD_BREAK; // the line's word space
+    constexpr int CUT = WORD_BREAK + 2; // past the break value, under two thirds of the word space
+    const auto line = [&](std::u16string a, std::u16string b, int gap) {
+        return std::vector<std::pair<std::u16string, int>>{
+            { u"or", 0 }, { u"is", SPACE }, { a, SPACE }, { b, gap }, { u"the", SPACE } };
+    };
+    const Case cases[] = {
+        { "a capital and capitals", line(u"N", u"UMBER(s),", CUT), { "or", "is", "NUMBER(s),", "the" } },
+        { "capitals and capitals", line(u"BEN", u"UTZERNAME", CUT), { "or", "is", "BENUTZERNAME", "the" } },
+        { "capitals and a capital before a digit", line(u"PG", u"P2-style", CUT), { "or", "is", "PGP2-style", "the" } },
+        { "a stroke after a capital", line(u"Fl", u"LEs,", CUT), { "or", "is", "FlLEs,", "the" } },
+        { "a stroke after a hyphen, a lone capital", line(u"User-l", u"D", CUT), { "or", "is", "User-lD", "the" } },
+        { "at the word space", line(u"PG", u"P2-style", SPACE), { "or", "is", "PG", "P2-style", "the" } },
+        { "a small letter before the cut", line(u"Use", u"DATA", CUT), { "or", "is", "Use", "DATA", "the" } },
+        { "a stroke after a small letter", line(u"all", u"FILE", CUT), { "or", "is", "all", "FILE", "the" } },
+        { "a capital before a small letter", line(u"PG", u"Pst", CUT), { "or", "is", "PG", "Pst", "the" } },
+        { "a lone stroke", line(u"l", u"DATA", CUT), { "or", "is", "l", "DATA", "the" } },
+        { "a lone I after capitals", line(u"FILE", u"I", CUT), { "or", "is", "FILE", "I", "the" } },
+        { "a lone I and a comma", line(u"FILE", u"I,", CUT), { "or", "is", "FILE", "I,", "the" } },
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 // A lone letter after a word at the line's word space is a word of its own, even where the two
 // together are a lexicon word ("per i", "spazi o"); a gap that only just passed the break value is
 // a wide letter gap, which the lexicon closes.

@@ -1724,6 +1724,49 @@ TEST_F(PostProcess, AWordOfTwinLettersAsTallAsTheCapitalsBesideThemIsInCapitals)
     }
 }
 
+// A small l before capitals is the capital I where it begins the word or a part of it; before a
+// small letter, after one, or read with another character in its blob it stays.
+TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)
+{
+    struct Case {
+        const char* name;
+        std::u16string line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"after a hyphen, before one capital", u"User-lD,", "User-ID,/"},
+        {"beginning the word", u"lD lBM", "ID IBM/"},
+        {"between capitals", u"FlLEs FlLE(s)", "FILEs FILE(s)/"},
+        {"roman numerals", u"XlV", "XIV/"},
+        {"a small letter after the capital", u"AlCl3 lDs", "AlCl3 lDs/"},
+        {"after a small letter", u"htmlElement modelView", "htmlElement modelView/"},
+        {"before small letters", u"Alles alle", "Alles alle/"},
+        {"ending the word", u"Fl -l", "Fl -l/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({c.line});
+        ASSERT_EQ(vek_dec_stroke_before_capitals(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // A blob read as two characters is no lone stroke; a charset without I changes nothing.
+    Page two = page_of({u"User-lD"});
+    const int w = two.words_of()[0];
+    int b = two.words[w].leftmost_blob;
+    for (int k = 0; k < 5; ++k)
+        b = two.blobs[b].right_in_word;
+    two.blobs[b].alternatives[1] = u'D';
+    two.blobs[b].alternatives[2] = 0;
+    two.blobs[two.blobs[b].right_in_word].alternatives[0] = u'-';
+    ASSERT_EQ(vek_dec_stroke_before_capitals(nullptr, two.words, two.blobs, two.lines, two.cells, two.zones, nullptr), 0);
+    EXPECT_EQ(joined(two), "User-lD-/");
+    Page p = page_of({u"User-lD"});
+    std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+    charset[u'I'] = 0;
+    ASSERT_EQ(vek_dec_stroke_before_capitals(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, charset.data()), 0);
+    EXPECT_EQ(joined(p), "User-lD/");
+}
+
 TEST_F(PostProcess, AWordInCapitalsThatLostAMarkTakesItWhereTheShapesSawOne)
 {
     Lexicon portuguese({"express\u00e3o", "regular", "esta", "aten\u00e7\u00e3o", "opci\u00f3n"}, 7);
