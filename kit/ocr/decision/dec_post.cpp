@@ -909,23 +909,34 @@ int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobL
     if (!dec_permitted(charset, u'I'))
         return 0;
     return each_word(error, zones, cells, lines, words, [&](int, int w) {
-        // The word's characters, each with its blob where the blob reads that one character alone.
+        // The word's characters, each with its blob and its place in the blob's text: a blob
+        // may read the stroke and the capital together (lD).
         std::u16string text;
-        std::vector<int> single;
+        std::vector<std::pair<int, size_t>> from;
+        std::vector<std::pair<int, std::u16string>> members;
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const std::u16string t = vek_dec_blob_text(blobs[b]);
+            for (size_t k = 0; k < t.size(); ++k)
+                from.emplace_back(int(members.size()), k);
             text += t;
-            single.insert(single.end(), t.size(), t.size() == 1 ? b : -1);
+            members.emplace_back(b, t);
         }
+        std::vector<bool> changed(members.size(), false);
         for (size_t k = 0; k + 1 < text.size(); ++k) {
-            if (text[k] != u'l' || single[k] < 0 || !dec_is_capital(text[k + 1]))
+            if (text[k] != u'l' || !dec_is_capital(text[k + 1]))
                 continue;
             const bool starts = k == 0 || text[k - 1] == u'-' || dec_is_capital(text[k - 1]);
             const bool capitals = k + 2 == text.size() || !dec_is_small(text[k + 2]);
-            if (starts && capitals)
-                vek_dec_pproc_update_blob(u"I", "StrokeBeforeCapitals", blobs[single[k]], error);
+            if (!starts || !capitals)
+                continue;
+            const auto [member, at] = from[k];
+            members[size_t(member)].second[at] = u'I';
+            changed[size_t(member)] = true;
         }
+        for (size_t m = 0; m < members.size(); ++m)
+            if (changed[m])
+                vek_dec_pproc_update_blob(members[m].second, "StrokeBeforeCapitals", blobs[members[m].first], error);
         return 0;
     });
 }

@@ -124,8 +124,8 @@ int vek_dec_twin_words_in_capitals(const VekError* error, WordList& words, BlobL
                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A stroke read as a small l that begins a word or a part of it (after a hyphen or a capital)
 // and stands before a capital that begins a run of capitals or ends the word is the capital I:
-// User-lD, lD, FlLEs. No word sets a small l before capitals; AlCl3 (a small letter after the
-// capital) keeps its l.
+// User-lD, lD, FlLEs, also where one blob reads the stroke and the capital together. No word
+// sets a small l before capitals; AlCl3 (a small letter after the capital) keeps its l.
 int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // Every word in capitals, one character a blob, that lost the mark of one capital takes it back

@@ -1725,7 +1725,7 @@ TEST_F(PostProcess, AWordOfTwinLettersAsTallAsTheCapitalsBesideThemIsInCapitals)
 }
 
 // A small l before capitals is the capital I where it begins the word or a part of it; before a
-// small letter, after one, or read with another character in its blob it stays.
+// capital and a small letter, or after a small letter, it stays.
 TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)
 {
     struct Case {
@@ -1749,7 +1749,8 @@ TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)
             << c.name;
         EXPECT_EQ(joined(p), c.expected) << c.name;
     }
-    // A blob read as two characters is no lone stroke; a charset without I changes nothing.
+    // A blob that reads the stroke and the capital together takes the I in its text; a charset
+    // without I changes nothing.
     Page two = page_of({u"User-lD"});
     const int w = two.words_of()[0];
     int b = two.words[w].leftmost_blob;
@@ -1759,7 +1760,8 @@ TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)
     two.blobs[b].alternatives[2] = 0;
     two.blobs[two.blobs[b].right_in_word].alternatives[0] = u'-';
     ASSERT_EQ(vek_dec_stroke_before_capitals(nullptr, two.words, two.blobs, two.lines, two.cells, two.zones, nullptr), 0);
-    EXPECT_EQ(joined(two), "User-lD-/");
+    EXPECT_EQ(joined(two), "User-ID-/");
+    EXPECT_EQ(vek_dec_blob_text(two.blobs[b]), u"ID");
     Page p = page_of({u"User-lD"});
     std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
     charset[u'I'] = 0;
