@@ -1,6 +1,7 @@
 // qune-ocr: reads a picture with the OCR engine, through the C interfaces of the engine and of the
 // image-geometry module (its resolution estimate and page finding); --lines runs the kit's line
-// finder on the picture itself.
+// finder on the picture itself. This is the reader (qune-ocr-reader); users start it through
+// qune-ocr (qune_ocr_start.cpp), which hands it the settings read only at load.
 //
 // usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]
 //                 [--dpi N] [--accuracy best|fast|zones] [--find-page] [--camera]
@@ -1937,6 +1938,7 @@ int run(const Options& o)
 // itself once more with them. It does so before any library's initializer has run (the
 // program's pre-initializers run first): a second start after every library had started cost a
 // tenth of a second a picture. If the new start fails, the run goes on as it was started.
+// Started by qune-ocr (qune_ocr_start.cpp), the reader finds them set and starts once.
 void load_settings_first(int, char** argv, char** envp)
 {
     static char* environment[4096];

@@ -100,7 +100,7 @@ template <typename T> void fetch_ahead(const T* base, int64_t index)
 
 // The same walk over the decoded entries. With no negative cost the remainder only falls, so
 // it went below zero within a block of entries exactly when it is below zero after the block:
-// the costs are added eight at a time and tested once, then four, two and one of the rest.
+// the costs are added eight at a time and tested once, then the rest together.
 // Partial costs are kept by position. With leaves (Bounded), the budget is theirs once the first
 // is found.
 template <bool Bounded>
@@ -110,6 +110,7 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
     constexpr int BLOCK = 8;
     const stt_tree_entries::Step* nodes = decoded.step.data();
     const uint16_t* entries = decoded.entry.data();
+    const uint16_t* const entriesEnd = entries + decoded.entry.size();
     const uint8_t* enabled = tree->enabled.data();
     int16_t* partial = tree->partial.data();
     partial[decoded.root] = 0;
@@ -147,16 +148,22 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
             }
             if (remaining >= 0 && end - e >= BLOCK)
                 block();
-            if (remaining >= 0 && end - e >= BLOCK / 2) {
-                remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]);
-                e += BLOCK / 2;
+            if (remaining >= 0 && e != end) {
+                if (entriesEnd - end >= BLOCK) {
+                    // The last few entries (fewer than a block) without a branch on their count,
+                    // which varies from node to node and was mispredicted at most nodes: seven
+                    // entries are read (those past the node's end are the next nodes', entries
+                    // of the table too) and the costs of those past its end masked out.
+                    const int left = int(end - e);
+                    int tail = 0;
+                    for (int i = 0; i < BLOCK - 1; ++i)
+                        tail += int(costs[e[i]]) & ((i - left) >> 31); // all ones where i < left
+                    remaining -= tail;
+                } else {
+                    for (; e != end; ++e)
+                        remaining -= costs[*e];
+                }
             }
-            if (remaining >= 0 && end - e >= 2) {
-                remaining -= int(costs[e[0]]) + costs[e[1]];
-                e += 2;
-            }
-            if (remaining >= 0 && e != end)
-                remaining -= costs[*e];
             if (remaining < 0) {
                 d = node.skip;
                 continue;
