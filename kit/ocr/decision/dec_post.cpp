@@ -429,6 +429,16 @@ bool shaped_as_o(const WordList& words, const BlobList& blobs, const LineList& l
     return (r.x1 - r.x0) * 100 >= round_measure(words, blobs, lines, l, b).width * O_OF_O_PERCENT;
 }
 
+// Whether blob b of line l is drawn as the O of its own font: about as wide as the O read in the
+// words about it. No zero of a text face is, so numbers on the lines beside do not make it one;
+// only a number on its own line (an old-style figure's row, a code) still may.
+bool drawn_as_fonts_o(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int b)
+{
+    const vek_rect& r = blobs[b].rect;
+    const int o = median_capital_width(words, blobs, lines, l, b, CAPITAL_OS);
+    return r.valid() && o > 0 && (r.x1 - r.x0) * 100 >= o * O_OF_O_PERCENT;
+}
+
 } // namespace
 
 std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& blobs)
@@ -475,9 +485,10 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         const word& W = words[w];
         const std::u16string previous = word_text_of(words, blobs, W.left_in_line);
         const ::line& L = lines[l];
+        const bool besideCount = !is_capital_o(c) || !drawn_as_fonts_o(words, blobs, lines, l, b);
         const bool amongNumbers = line_has_number(words, numbers, lines, l, w) ||
-                                  line_has_number(words, numbers, lines, L.prev_in_parent, -1) ||
-                                  line_has_number(words, numbers, lines, L.next_in_parent, -1);
+                                  (besideCount && (line_has_number(words, numbers, lines, L.prev_in_parent, -1) ||
+                                                   line_has_number(words, numbers, lines, L.next_in_parent, -1)));
         if (c == u'l') {
             if (words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size() && numbers[size_t(W.left_in_line)])
                 return 0;
@@ -545,9 +556,11 @@ int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobLi
         if (b < 0 || neighbour_score(words, blobs, words[w].left_in_line, true) <= 0)
             return 0;
         const ::line& L = lines[l];
+        const bool besideCount = !drawn_as_fonts_o(words, blobs, lines, l, b);
         const bool amongNumbers = line_has_number(words, numbersRead, lines, l, w)
-            || line_has_number(words, numbersRead, lines, L.prev_in_parent, -1)
-            || line_has_number(words, numbersRead, lines, L.next_in_parent, -1);
+            || (besideCount
+                && (line_has_number(words, numbersRead, lines, L.prev_in_parent, -1)
+                    || line_has_number(words, numbersRead, lines, L.next_in_parent, -1)));
         if (!amongNumbers && shaped_as_o(words, blobs, lines, l, b))
             os.push_back(b);
         return 0;

@@ -1160,6 +1160,11 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
         { "starting a sentence: the article", { u"iguais. O estado" }, 22, 0, 0, "iguais. O estado/" },
         { "well above the small letters", { u"Exit status is O if" }, 22, 0, 20, "Exit status is 0 if/" },
         { "no taller than the small letters", { u"Exit status is O if" }, 22, 0, 27, "Exit status is O if/" },
+        { "as wide as the line's O, a number on the line before", { u"the year 2038.", u"MODE is O if" }, 29, 30, 0,
+            "the year 2038./MODE is O if/" },
+        { "as wide as the line's O, a number on its line", { u"MODE is O if 2" }, 29, 30, 0, "MODE is 0 if 2/" },
+        { "narrower than the line's O, a number on the line before", { u"the year 2038.", u"MODE is O if" }, 24, 30,
+            0, "the year 2038./MODE is 0 if/" },
     };
     for (const Case& c : cases) {
         Page p = page_of(c.lines);
@@ -1236,6 +1241,12 @@ TEST_F(PostProcess, ALoneZeroAmongWordsDrawnAsAnOIsTheLetter)
         {"as wide as the line's O", {u"ODIO o 0 per"}, 29, 30, "ODIO o O per/"},
         {"narrower than the line's O", {u"ODIO o 0 per"}, 26, 30, "ODIO o 0 per/"},
         {"in parentheses", {u"o (0) per"}, 30, 0, "o (O) per/"},
+        // A number beside tells nothing against the font's own O; one on the line still may.
+        {"as wide as the line's O, a number on the line before", {u"e 2038.", u"ODIO o 0 per"}, 29, 30,
+         "e 2038./ODIO o O per/"},
+        {"as wide as the line's O, a number on its line", {u"ODIO o 0 per 2"}, 29, 30, "ODIO o 0 per 2/"},
+        {"as wide as tall, no O to measure, a number on the line before", {u"e 2038.", u"se definite, o 0 per"}, 30,
+         0, "e 2038./se definite, o 0 per/"},
     };
     for (const Case& c : cases) {
         Page p = page_of(c.lines);
