@@ -911,6 +911,9 @@ int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset)
         // The word's start, and each part of a compound after a hyphen or slash with a letter
         // before it (User-lD, TCP/lP; an option's -lncurses has none).
         for (size_t at = a; at < end; ++at) {
+            // An option's letters after its hyphen are its own (-lncurses, --lm).
+            if (at == a && at > start && text[at - 1] == u'-')
+                continue;
             if (at != a && !(at >= start + 2 && joiner(text[at - 1]) && dec_is_letter(text[at - 2])))
                 continue;
             size_t letters = 0;

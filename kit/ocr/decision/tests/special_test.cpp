@@ -296,6 +296,8 @@ TEST(SpecialShapes, ASmallLBeginningAWordBeforeNMOrACapitalIsTheCapitalI)
         {u"User-lD,", u"User-ID,"},
         {u"TCP/lP", u"TCP/IP"},
         {u"Linux-lnstallation", u"Linux-Installation"},
+        {u"-lncurses", u"-lncurses"},
+        {u"--lDAP", u"--lDAP"},
         {u"cc -lm", u"cc -lm"},
         {u"Makro-lm", u"Makro-lm"},       // too short a part
         {u"Wahl-los", u"Wahl-los"},
