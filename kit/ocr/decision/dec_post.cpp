@@ -1394,7 +1394,8 @@ int vek_dec_dot_beside_joined_stem(const VekError* error, LineList& lines, WordL
     // The joined readings and the letters they stand for, the i first.
     static constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 3> JOINED = {
         {{u"m", u"in"}, {u"rn", u"in"}, {u"rt", u"it"}}};
-    // The letters that carry a dot of their own, or a mark standing as high.
+    // The letters that carry a dot or a mark as high of their own, and f and l, which a misread
+    // i may stand for: a blob holding one may own the dot.
     static constexpr std::u16string_view DOTTED = u"ijfl\u00ec\u00ed\u00ee\u00ef";
     struct Mend {
         int line, word, blob, dot;
@@ -1440,13 +1441,15 @@ int vek_dec_dot_beside_joined_stem(const VekError* error, LineList& lines, WordL
                     continue;
                 const vek_rect& D = blobs[d].rect;
                 const std::u16string mark = vek_dec_blob_text(blobs[d]);
-                // A dot's size, above the joined letters' top with a clear row between, its middle
-                // over their first third, a letter's share of slack before it (a raised mark after
-                // the letters stands past their middle).
+                // A dot's size (a third of the joined letters' width and of the blob's height at
+                // most), above the joined letters' top with a clear row between, its middle over
+                // their first third, a letter's share of slack before it (a raised mark after the
+                // letters stands past their middle).
+                constexpr int DOT_PARTS = 3;
                 const int middle = (D.x0 + D.x1) / 2, share = width / n;
                 if (mark.size() != 1 || dec_is_letter(mark[0]) || dec_is_digit(mark[0])
-                    || 3 * (D.x1 - D.x0) > x1 - x0 || 3 * (D.y1 - D.y0) > height || D.y1 >= top
-                    || middle < x0 - (n > 1 ? share : 0) || 3 * (middle - x0) > x1 - x0)
+                    || DOT_PARTS * (D.x1 - D.x0) > x1 - x0 || DOT_PARTS * (D.y1 - D.y0) > height || D.y1 >= top
+                    || middle < x0 - (n > 1 ? share : 0) || DOT_PARTS * (middle - x0) > x1 - x0)
                     continue;
                 mends.push_back({l, w, b, d,
                                  text.substr(0, at) + std::u16string(joined->second) + text.substr(at + joined->first.size())});
