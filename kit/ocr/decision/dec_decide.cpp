@@ -791,14 +791,15 @@ std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, cons
 {
     // Two letters whose ink touches, as the shapes read them, and the letters: the stem of an i
     // joined to a t's bar is an r (the dot above it read with it), an r's arm joined to an n an m,
-    // an a's back joined to the bowl of the a or e after it the ligature æ, alone or in a blob of
-    // more letters.
+    // an a's back joined to the bowl of the a or e after it the ligature æ, two v's touching at
+    // their arms (small print) a w, alone or in a blob of more letters.
     // The letters cost more than the reading, so that the lexicon settles a word only where the
     // word as read is none.
     struct Pair {
         std::u16string_view read, letters;
     };
-    static constexpr std::array<Pair, 4> PAIRS = {{{u"rt", u"it"}, {u"m", u"rn"}, {u"\u00e6", u"aa"}, {u"\u00e6", u"ae"}}};
+    static constexpr std::array<Pair, 6> PAIRS = {
+        {{u"rt", u"it"}, {u"m", u"rn"}, {u"\u00e6", u"aa"}, {u"\u00e6", u"ae"}, {u"w", u"vv"}, {u"W", u"VV"}}};
     // A dot over the blob's first stem: an i's stem joined to the t's bar or to the n after it
     // (read r or the first stem of an m), at the blob's start.
     static constexpr std::array<Pair, 3> DOTTED = {{{u"rt", u"it"}, {u"rn", u"in"}, {u"m", u"in"}}};

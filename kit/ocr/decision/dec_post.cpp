@@ -429,6 +429,19 @@ bool shaped_as_o(const WordList& words, const BlobList& blobs, const LineList& l
     return (r.x1 - r.x0) * 100 >= round_measure(words, blobs, lines, l, b).width * O_OF_O_PERCENT;
 }
 
+// Whether blob b of line l is drawn as the O of its own font: about as wide as the narrowest O
+// read in the words of its line (two at least). No zero of a text face is, so numbers on the
+// lines beside do not make it one; only a number on its own line (an old-style figure's row, a
+// code) still may.
+bool drawn_as_fonts_o(const WordList& words, const BlobList& blobs, const LineList& lines, int l, int b)
+{
+    const vek_rect& r = blobs[b].rect;
+    std::vector<int> widths;
+    capital_widths(words, blobs, lines, l, b, CAPITAL_OS, widths);
+    return r.valid() && widths.size() >= 2
+        && (r.x1 - r.x0) * 100 >= *std::min_element(widths.begin(), widths.end()) * O_OF_O_PERCENT;
+}
+
 } // namespace
 
 std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& blobs)
@@ -475,9 +488,10 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         const word& W = words[w];
         const std::u16string previous = word_text_of(words, blobs, W.left_in_line);
         const ::line& L = lines[l];
+        const bool besideCount = !is_capital_o(c) || !drawn_as_fonts_o(words, blobs, lines, l, b);
         const bool amongNumbers = line_has_number(words, numbers, lines, l, w) ||
-                                  line_has_number(words, numbers, lines, L.prev_in_parent, -1) ||
-                                  line_has_number(words, numbers, lines, L.next_in_parent, -1);
+                                  (besideCount && (line_has_number(words, numbers, lines, L.prev_in_parent, -1) ||
+                                                   line_has_number(words, numbers, lines, L.next_in_parent, -1)));
         if (c == u'l') {
             if (words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size() && numbers[size_t(W.left_in_line)])
                 return 0;
@@ -545,9 +559,11 @@ int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobLi
         if (b < 0 || neighbour_score(words, blobs, words[w].left_in_line, true) <= 0)
             return 0;
         const ::line& L = lines[l];
+        const bool besideCount = !drawn_as_fonts_o(words, blobs, lines, l, b);
         const bool amongNumbers = line_has_number(words, numbersRead, lines, l, w)
-            || line_has_number(words, numbersRead, lines, L.prev_in_parent, -1)
-            || line_has_number(words, numbersRead, lines, L.next_in_parent, -1);
+            || (besideCount
+                && (line_has_number(words, numbersRead, lines, L.prev_in_parent, -1)
+                    || line_has_number(words, numbersRead, lines, L.next_in_parent, -1)));
         if (!amongNumbers && shaped_as_o(words, blobs, lines, l, b))
             os.push_back(b);
         return 0;
@@ -1380,6 +1396,116 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
         if (blobs.live(right) && spaced(B.rect.x1, blobs[right].rect.x0) &&
             vek_dec_pproc_update_blob(u' ' + vek_dec_blob_text(blobs[right]), "EnDash", blobs[right], error) < 0)
             return -1;
+    }
+    return 0;
+}
+
+namespace
+{
+
+// The median top of the blobs of line l read as one letter of the x-height alone (a, c, e, m, n,
+// o, ...); -1 when it holds none.
+int small_letters_top(const WordList& words, const BlobList& blobs, const LineList& lines, int l)
+{
+    static constexpr std::u16string_view SMALL = u"acemnorsuvwxz";
+    std::vector<int> tops;
+    int guard = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+        int inner = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && inner-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            if (t.size() == 1 && SMALL.find(t[0]) != std::u16string_view::npos && blobs[b].rect.valid())
+                tops.push_back(blobs[b].rect.y0);
+        }
+    }
+    if (tops.empty())
+        return -1;
+    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+    return tops[tops.size() / 2];
+}
+
+} // namespace
+
+int vek_dec_dot_beside_joined_stem(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
+                                   const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    // The joined readings and the letters they stand for, the i first.
+    static constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 3> JOINED = {
+        {{u"m", u"in"}, {u"rn", u"in"}, {u"rt", u"it"}}};
+    // The letters that carry a dot or a mark as high of their own, and f and l, which a misread
+    // i may stand for: a blob holding one may own the dot.
+    static constexpr std::u16string_view DOTTED = u"ijfl\u00ec\u00ed\u00ee\u00ef";
+    struct Mend {
+        int line, word, blob, dot;
+        std::u16string text;
+    };
+    std::vector<Mend> mends; // decided on the readings as they were
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        int smallTop = -2; // measured when first needed
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const std::u16string text = vek_dec_blob_text(B);
+            if (!B.rect.valid() || text.empty() || text.find_first_of(DOTTED) != std::u16string::npos)
+                continue;
+            // The one joined reading of the blob; a blob of more letters holds it at its start or end.
+            size_t at = std::u16string::npos;
+            const std::pair<std::u16string_view, std::u16string_view>* joined = nullptr;
+            for (const auto& j : JOINED) {
+                const size_t k = text.find(j.first);
+                if (k != std::u16string::npos && (k == 0 || k + j.first.size() == text.size())
+                    && text.find(j.first, k + 1) == std::u16string::npos && !joined)
+                    at = k, joined = &j;
+            }
+            if (!joined)
+                continue;
+            if (!std::all_of(joined->second.begin(), joined->second.end(), [&](char16_t c) { return dec_permitted(charset, c); }))
+                continue;
+            const int width = B.rect.x1 - B.rect.x0, height = B.rect.y1 - B.rect.y0;
+            // Where the joined letters stand, each letter of the blob given an equal share, and
+            // their top: the blob's own where they are all of it, else the line's small letters'.
+            const int n = int(text.size());
+            const int x0 = B.rect.x0 + width * int(at) / n, x1 = B.rect.x0 + width * int(at + joined->first.size()) / n;
+            int top = B.rect.y0;
+            if (n > int(joined->first.size())) {
+                if (smallTop == -2)
+                    smallTop = small_letters_top(words, blobs, lines, l);
+                if (smallTop < 0)
+                    continue;
+                top = smallTop;
+            }
+            for (const int d : {B.left_in_word, B.right_in_word}) {
+                if (!blobs.live(d) || !blobs[d].rect.valid())
+                    continue;
+                const vek_rect& D = blobs[d].rect;
+                const std::u16string mark = vek_dec_blob_text(blobs[d]);
+                // A dot's size (a third of the joined letters' width and of the blob's height at
+                // most), above the joined letters' top with a clear row between, its middle over
+                // their first third, a letter's share of slack before it (a raised mark after the
+                // letters stands past their middle).
+                constexpr int DOT_PARTS = 3;
+                const int middle = (D.x0 + D.x1) / 2, share = width / n;
+                if (mark.size() != 1 || dec_is_letter(mark[0]) || dec_is_digit(mark[0])
+                    || DOT_PARTS * (D.x1 - D.x0) > x1 - x0 || DOT_PARTS * (D.y1 - D.y0) > height || D.y1 >= top
+                    || middle < x0 - (n > 1 ? share : 0) || DOT_PARTS * (middle - x0) > x1 - x0)
+                    continue;
+                mends.push_back({l, w, b, d,
+                                 text.substr(0, at) + std::u16string(joined->second) + text.substr(at + joined->first.size())});
+                break;
+            }
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const Mend& m : mends) {
+        if (!blobs.live(m.blob) || !blobs.live(m.dot))
+            continue;
+        if (vek_dec_pproc_update_blob(m.text, "DotBesideJoinedStem", blobs[m.blob], error) < 0)
+            return -1;
+        log_forced(error, "DotBesideJoinedStem", blobs[m.dot], vek_dec_blob_text(blobs[m.dot]), u"");
+        drop_blob(lines, words, blobs, m.line, m.word, m.dot);
+        words[m.word].lexicon = 0;
     }
     return 0;
 }

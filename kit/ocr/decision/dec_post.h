@@ -61,6 +61,12 @@ int vek_dec_colons_without_their_dots(const VekError* error, WordList& words, Bl
 // next line's letters, and stays.
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones);
+// An i whose stem joins the n or the t's bar after it is read on one blob as m, rn or rt, and where
+// its dot stands apart it is a blob of its own beside it in the word, read as a mark ("m*"). No m, r
+// or n carries a dot: a small blob of the word standing wholly above the joined blob's top, over
+// its first stem, is the i's dot; the blob reads in or it and the dot is dropped.
+int vek_dec_dot_beside_joined_stem(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
+                                   const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A hyphen is about a third of an em long, an en dash half an em: a bar read as a hyphen with no
 // letter beside it in its word ("10-40", "- 3 -") that is half again as long as the page's
 // hyphens (the bars beside letters: compounds, options, broken words) is an en dash; where a

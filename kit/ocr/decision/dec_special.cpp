@@ -903,19 +903,30 @@ int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset)
     if (!permitted(charset, u'I'))
         return 0;
     constexpr size_t MIN_LETTERS = 3; // lm, ln alone are units and symbols
+    const auto joiner = [](char16_t c) { return c == u'-' || c == u'/'; };
     return for_each_word(text, [&](size_t start, size_t end) {
         size_t a = start;
         while (a < end && !dec_is_letter(text[a]) && !dec_is_digit(text[a]))
             ++a;
-        size_t letters = 0;
-        for (size_t k = a; k < end; ++k)
-            letters += dec_is_letter(text[k]) && text[k] != DEC_STROKE;
-        if (a + 1 < end && text[a] == u'l') {
-            const char16_t next = text[a + 1];
-            // Before a capital even two letters are a word (lD): no unit is written so.
-            const bool capital = dec_is_capital(next) && next != DEC_STROKE;
-            if ((capital && letters >= MIN_LETTERS - 1) || ((next == u'n' || next == u'm') && letters >= MIN_LETTERS))
-                text[a] = u'I';
+        // The word's start, and each part of a compound after a hyphen or slash with a letter
+        // before it (User-lD, TCP/lP; an option's -lncurses has none).
+        for (size_t at = a; at < end; ++at) {
+            // An option's letters after its hyphen are its own (-lncurses, --lm).
+            if (at == a && at > start && text[at - 1] == u'-')
+                continue;
+            if (at != a && !(at >= start + 2 && joiner(text[at - 1]) && dec_is_letter(text[at - 2])))
+                continue;
+            size_t letters = 0;
+            for (size_t k = at; k < end && !joiner(text[k]); ++k)
+                letters += dec_is_letter(text[k]) && text[k] != DEC_STROKE;
+            if (at + 1 < end && text[at] == u'l') {
+                const char16_t next = text[at + 1];
+                // Before a capital even two letters are a word (lD): no unit is written so.
+                const bool capital = dec_is_capital(next) && next != DEC_STROKE;
+                if ((capital && letters >= MIN_LETTERS - 1)
+                    || ((next == u'n' || next == u'm') && letters >= MIN_LETTERS))
+                    text[at] = u'I';
+            }
         }
         return 0;
     });

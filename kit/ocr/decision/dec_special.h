@@ -77,7 +77,8 @@ int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset);
 int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
 // A small l that begins a word before a capital (two letters or more: lD) or before n or m (three
 // letters or more), which no word of the Latin alphabets begins with (lnstala, lmmettere), is the
-// capital I.
+// capital I; so is one beginning a compound's part after a hyphen or slash (User-lD). An
+// option's letters after its hyphen stay (-lncurses).
 int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset);
 // A capital L after a small letter within a piece of a word that is no lexicon word is the small
 // l of a face whose l has a foot (SchLüsseL), where the piece with all such L made l is a lexicon

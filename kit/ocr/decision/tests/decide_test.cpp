@@ -265,7 +265,8 @@ int weight_of(const std::vector<DecReading>& readings, const std::u16string& tex
 
 TEST(ShapeReadings, ABlobReadAsATouchingPairsShapeAlsoReadsItsLettersForTheLexicon)
 {
-    Lexicon words({"dit", "uit", "vernietigd", "modem", "modern", "Stuurt", "stuit", "inlognaam", "maestro"});
+    Lexicon words({"dit", "uit", "vernietigd", "modem", "modern", "Stuurt", "stuit", "inlognaam", "maestro", "davvero",
+                   "AVVISO", "swing", "savvy"});
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     const auto touching = [](std::vector<DecReading> r) { return vek_dec_touching_pairs(std::move(r), nullptr); };
@@ -284,7 +285,11 @@ TEST(ShapeReadings, ABlobReadAsATouchingPairsShapeAlsoReadsItsLettersForTheLexic
         // Two a's, or an a and an e, touching at the a's back, read as the ligature æ.
         {"aa read ae ligature", with(plain(u"inlognxm"), 6, touching({{u"\u00e6", 10}})), u"inlognaam"},
         {"ae read ae ligature", with(plain(u"mxstro"), 1, touching({{u"\u00e6", 10}})), u"maestro"},
+        // Two v's touching at their arms, read w.
+        {"vv read w", with(plain(u"daxero"), 2, touching({{u"w", 10}})), u"davvero"},
+        {"VV read W in capitals", with(plain(u"AxISO"), 1, touching({{u"W", 10}})), u"AVVISO"},
         // A word as read stays: the letters cost more than the reading.
+        {"known with w", with(plain(u"sxing"), 1, touching({{u"w", 10}})), u"swing"},
         {"known as read", with(plain(u"modex"), 4, touching({{u"m", 10}})), u"modem"},
         {"known with rt", with(plain(u"Stuux"), 4, touching({{u"rt", 10}})), u"Stuurt"},
         // No word either way: the reading.

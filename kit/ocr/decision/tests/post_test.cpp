@@ -1160,6 +1160,13 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
         { "starting a sentence: the article", { u"iguais. O estado" }, 22, 0, 0, "iguais. O estado/" },
         { "well above the small letters", { u"Exit status is O if" }, 22, 0, 20, "Exit status is 0 if/" },
         { "no taller than the small letters", { u"Exit status is O if" }, 22, 0, 27, "Exit status is O if/" },
+        { "as wide as the line's O, a number on the line before", { u"the year 2038.", u"ODIO is O if" }, 29, 30, 0,
+            "the year 2038./ODIO is O if/" },
+        { "as wide as the line's O, a number on its line", { u"ODIO is O if 2" }, 29, 30, 0, "ODIO is 0 if 2/" },
+        { "narrower than the line's O, a number on the line before", { u"the year 2038.", u"ODIO is O if" }, 24, 30,
+            0, "the year 2038./ODIO is 0 if/" },
+        { "one O on the line is too few to measure, a number on the line before", { u"the year 2038.", u"MODE is O if" },
+            29, 30, 0, "the year 2038./MODE is 0 if/" },
     };
     for (const Case& c : cases) {
         Page p = page_of(c.lines);
@@ -1236,6 +1243,12 @@ TEST_F(PostProcess, ALoneZeroAmongWordsDrawnAsAnOIsTheLetter)
         {"as wide as the line's O", {u"ODIO o 0 per"}, 29, 30, "ODIO o O per/"},
         {"narrower than the line's O", {u"ODIO o 0 per"}, 26, 30, "ODIO o 0 per/"},
         {"in parentheses", {u"o (0) per"}, 30, 0, "o (O) per/"},
+        // A number beside tells nothing against the font's own O; one on the line still may.
+        {"as wide as the line's O, a number on the line before", {u"e 2038.", u"ODIO o 0 per"}, 29, 30,
+         "e 2038./ODIO o O per/"},
+        {"as wide as the line's O, a number on its line", {u"ODIO o 0 per 2"}, 29, 30, "ODIO o 0 per 2/"},
+        {"as wide as tall, no O to measure, a number on the line before", {u"e 2038.", u"se definite, o 0 per"}, 30,
+         0, "e 2038./se definite, o 0 per/"},
     };
     for (const Case& c : cases) {
         Page p = page_of(c.lines);
@@ -1294,6 +1307,69 @@ TEST_F(PostProcess, ALoneZeroOrOOfTheSmallLettersHeightAmongWordsIsTheLetterO)
                   vek_dec_number_words(p.words, p.blobs)),
         0);
     EXPECT_EQ(joined(p), "stub 0 on-card/");
+}
+
+TEST_F(PostProcess, AnIsDotBesideTheBlobItsStemJoinedMakesTheBlobReadTheI)
+{
+    // The word's '#' is one blob read `joined`, `width` wide from x 75 (where the fixture draws
+    // the fifth letter of the line), its top 10 where it reads small letters alone (as the line's
+    // other small letters stand) and 0 where it holds a tall one; its '*' the mark, drawn at `dot`
+    // (columns from the joined blob's left, rows from the line's top).
+    struct Case {
+        const char* name;
+        std::u16string line, joined;
+        int width;
+        vek_rect dot;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"over an m's first stem, after it", u"so beg#* se", u"m", 18, {1, 5, 2, 7}, "so begin se/"},
+        {"over an m's first stem, before it", u"so beg*# se", u"m", 18, {1, 5, 2, 7}, "so begin se/"},
+        {"over an rt", u"so ba#* se", u"rt", 18, {1, 5, 2, 7}, "so bait se/"},
+        {"over an rn", u"so ca#* se", u"rn", 18, {1, 5, 2, 7}, "so cain se/"},
+        {"over the m ending a blob of more letters", u"so Lo#* se", u"Lem", 40, {24, 28, 2, 7}, "so LoLein se/"},
+        {"over the m beginning a blob of more letters", u"so #* se", u"mus", 40, {1, 5, 2, 7}, "so inus se/"},
+        {"past the m's middle: a raised mark after it", u"so beg#* se", u"m", 18, {12, 16, 2, 7}, "so begm* se/"},
+        {"over the first letter of a blob ending in m", u"so Lo#* se", u"Lem", 40, {1, 5, 2, 7}, "so LoLem* se/"},
+        {"as low as the small letters' top", u"so beg#* se", u"m", 18, {1, 5, 8, 13}, "so begm* se/"},
+        {"as wide as a letter", u"so beg#* se", u"m", 18, {0, 9, 2, 7}, "so begm* se/"},
+        {"over an n", u"so beg#* se", u"n", 10, {1, 4, 2, 7}, "so begn* se/"},
+        {"a blob holding an i of its own", u"so Lo#* se", u"Lim", 40, {24, 28, 2, 7}, "so LoLim* se/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({c.line});
+        const int l = p.zones[p.zone].first_child;
+        int glued = -1, dot = -1;
+        for (int w : p.words_of(l))
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                if (B.alternatives[0] == u'#')
+                    glued = b;
+                else if (B.alternatives[0] == u'*')
+                    dot = b;
+                else if (std::u16string_view(u"aceos").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
+                    B.rect.y0 = 10;
+            }
+        ASSERT_GE(glued, 0) << c.name;
+        ASSERT_GE(dot, 0) << c.name;
+        std::copy_n(c.joined.data(), c.joined.size(), p.blobs[glued].alternatives);
+        const bool tall = c.joined.find_first_of(u"L") != std::u16string::npos;
+        const int x0 = p.blobs[glued].rect.x0;
+        p.blobs[glued].rect = {int16_t(x0), int16_t(x0 + c.width), int16_t(tall ? 0 : 10), 30};
+        p.blobs[dot].rect = {int16_t(x0 + c.dot.x0), int16_t(x0 + c.dot.x1), c.dot.y0, c.dot.y1};
+        ASSERT_EQ(vek_dec_dot_beside_joined_stem(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // Not where the page's characters hold no i.
+    std::vector<uint8_t> noI(DEC_CHARSET_EXTENT, 1);
+    noI[u'i'] = 0;
+    Page p = page_of({u"so m*"});
+    const int m = p.words[p.words_of(p.zones[p.zone].first_child)[1]].leftmost_blob;
+    p.blobs[m].rect = {45, 63, 10, 30};
+    p.blobs[p.blobs[m].right_in_word].rect = {46, 50, 2, 7};
+    ASSERT_EQ(vek_dec_dot_beside_joined_stem(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones, noI.data()), 0);
+    EXPECT_EQ(joined(p), "so m*/");
 }
 
 // A bitmap of rows drawn with '#' for ink, 32 columns a word, the first column the word's high bit.

@@ -292,6 +292,15 @@ TEST(SpecialShapes, ASmallLBeginningAWordBeforeNMOrACapitalIsTheCapitalI)
         {u"llamar", u"llamar"},
         {u"alma", u"alma"},                // an l inside a word
         {u"ok lnstala", u"ok Instala"},    // piece by piece
+        // A compound's part after a hyphen or slash begins a word too; an option's does not.
+        {u"User-lD,", u"User-ID,"},
+        {u"TCP/lP", u"TCP/IP"},
+        {u"Linux-lnstallation", u"Linux-Installation"},
+        {u"-lncurses", u"-lncurses"},
+        {u"--lDAP", u"--lDAP"},
+        {u"cc -lm", u"cc -lm"},
+        {u"Makro-lm", u"Makro-lm"},       // too short a part
+        {u"Wahl-los", u"Wahl-los"},
     };
     for (const Case& c : cases) {
         std::u16string text = c.read;
