@@ -1308,12 +1308,13 @@ TEST_F(PostProcess, ALoneSmallOAmongLiningFiguresIsTheLetterO)
         std::string expected;
     };
     const Case cases[] = {
-        {"a lining number on the line", {u"stub 0 on 2"}, 40, "stub o on 2/"},
-        {"a lining number on the next line", {u"stub 0 on", u"e 12 se"}, 40, "stub o on/e 12 se/"},
-        {"old-style figures", {u"stub 0 on 2"}, 30, "stub 0 on 2/"},
-        {"no 0, 1 or 2 to tell the figures", {u"stub 0 on 7"}, 40, "stub 0 on 7/"},
-        {"a lining number and an old-style one", {u"stub 0 on 2", u"e 10 se"}, 0, "stub 0 on 2/e 10 se/"},
-        {"after a word and its comma, a lining zero after it", {u"se definite, 0 0 per"}, 40, "se definite, o 0 per/"},
+        { "a lining number on the line", { u"stub 0 on 2" }, 40, "stub o on 2/" },
+        { "a lining number on the next line", { u"stub 0 on", u"e 12 se" }, 40, "stub o on/e 12 se/" },
+        { "old-style figures", { u"stub 0 on 2" }, 30, "stub 0 on 2/" },
+        { "no 0, 1 or 2 to tell the figures", { u"stub 0 on 7" }, 40, "stub 0 on 7/" },
+        { "a lining number and an old-style one", { u"stub 0 on 2", u"e 10 se" }, 0, "stub 0 on 2/e 10 se/" },
+        { "after a word and its comma, a lining zero after it", { u"se definite, 0 0 per" }, 40,
+            "se definite, o 0 per/" },
     };
     for (const Case& c : cases) {
         Page p = page_of(c.lines);

@@ -1799,7 +1799,8 @@ int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicW
     return joined;
 }
 
-namespace {
+namespace
+{
 
 // Twice a character's centre, of a reader's character that has a box of its own; -1 for none.
 int doubled_centre(const RnnChar& ch)
@@ -1837,10 +1838,11 @@ int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<Clas
         const int left = a.chars.empty() ? -1 : doubled_centre(a.chars.back());
         const int right = b.chars.empty() ? -1 : doubled_centre(b.chars.front());
         // A blank cell between them sets the centres two cells apart; neighbouring cells, one.
-        const bool neighbours = left >= 0 && right > left && NEIGHBOUR_STEP_DEN * (right - left) < 2 * NEIGHBOUR_STEP_NUM * pitch;
-        const bool oneClassicWord = neighbours && std::any_of(classic.begin(), classic.end(), [&](const ClassicWordBox& c) {
-            return c.box.left < a.box.right && c.box.right > b.box.left;
-        });
+        const bool neighbours
+            = left >= 0 && right > left && NEIGHBOUR_STEP_DEN * (right - left) < 2 * NEIGHBOUR_STEP_NUM * pitch;
+        const bool oneClassicWord = neighbours
+            && std::any_of(classic.begin(), classic.end(),
+                [&](const ClassicWordBox& c) { return c.box.left < a.box.right && c.box.right > b.box.left; });
         if (!oneClassicWord) {
             ++k;
             continue;

@@ -788,7 +788,7 @@ constexpr int PITCH_KEPT_NUM = 9, PITCH_KEPT_DEN = 10;
 bool reader_characters_keep_the_pitch(const RnnReading& reading, int pitch);
 // Two characters in neighbouring cells stand less than 6/5 of the pitch apart, centre to centre
 // (a slanted face's a little more than one pitch); a word space is a blank cell between them, two
-// pitches. A proportional line that a pitch fitted sets its word spaces from 5/4 of it on.
+// pitches. A proportional line that a pitch fitted sets its word spaces about 5/4 of it apart.
 constexpr int NEIGHBOUR_STEP_NUM = 6, NEIGHBOUR_STEP_DEN = 5;
 // For a line set in a fixed pitch whose reader characters keep it: two words of the reading joined
 // where the last character of the first and the first of the second stand in neighbouring cells and

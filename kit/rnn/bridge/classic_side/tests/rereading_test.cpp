@@ -2147,7 +2147,7 @@ std::vector<std::pair<std::u16string, std::vector<RnnBox>>> typed_words(const st
             continue;
         }
         words.back().first += c;
-        words.back().second.push_back({x + 5, x + 25, 0, 30});
+        words.back().second.push_back({ x + 5, x + 25, 0, 30 });
         x += CELL;
     }
     return words;
@@ -2159,9 +2159,9 @@ RnnReading typed_reading(const std::u16string& layout)
     r.has_line = true;
     for (const auto& [text, boxes] : typed_words(layout)) {
         RnnWord w;
-        w.box = {boxes.front().left, boxes.back().right, 0, 30};
+        w.box = { boxes.front().left, boxes.back().right, 0, 30 };
         for (size_t k = 0; k < text.size(); ++k)
-            w.chars.push_back(RnnChar{std::u16string(1, text[k]), boxes[k], 0.9});
+            w.chars.push_back(RnnChar { std::u16string(1, text[k]), boxes[k], 0.9 });
         r.words.push_back(w);
         r.text += (r.text.empty() ? u"" : u" ") + text;
     }
@@ -2172,7 +2172,7 @@ std::vector<ClassicWordBox> typed_classic(const std::u16string& layout)
 {
     std::vector<ClassicWordBox> classic;
     for (const auto& [text, boxes] : typed_words(layout))
-        classic.push_back({text, {boxes.front().left, boxes.back().right, 0, 30}});
+        classic.push_back({ text, { boxes.front().left, boxes.back().right, 0, 30 } });
     return classic;
 }
 
@@ -2189,14 +2189,16 @@ TEST(RereadingRules, AFixedPitchLinesWordSpaceIsABlankCell)
         const char16_t* expected;
     };
     const Case cases[] = {
-        {"the blank beside an i", u"e|ingegeben._WARNUNG:_Wir", u"eingegeben._WARNUNG:_Wir", u"eingegeben. WARNUNG: Wir"},
-        {"two in a word", u"Ar|chi|ef_bevat_bestandsnamen", u"Archief_bevat_bestandsnamen", u"Archief bevat bestandsnamen"},
-        {"a bracket opening the second", u"BESTAND|(en_samengevoegd", u"BESTAND(en_samengevoegd",
-         u"BESTAND(en samengevoegd"},
-        {"a blank cell is a space", u"mit_einem_unsicheren", u"miteinem_unsicheren", u"mit einem unsicheren"},
-        {"the classic broke there too", u"e|ingegeben._WARNUNG", u"e|ingegeben._WARNUNG", u"e ingegeben. WARNUNG"},
-        {"too few characters to show a pitch", u"i|s_voor", u"is_voor", u"i s voor"},
-        {"a third of a cell between", u"eventueel^gegeven", u"eventueelgegeven", u"eventueel gegeven"},
+        { "the blank beside an i", u"e|ingegeben._WARNUNG:_Wir", u"eingegeben._WARNUNG:_Wir",
+            u"eingegeben. WARNUNG: Wir" },
+        { "two in a word", u"Ar|chi|ef_bevat_bestandsnamen", u"Archief_bevat_bestandsnamen",
+            u"Archief bevat bestandsnamen" },
+        { "a bracket opening the second", u"BESTAND|(en_samengevoegd", u"BESTAND(en_samengevoegd",
+            u"BESTAND(en samengevoegd" },
+        { "a blank cell is a space", u"mit_einem_unsicheren", u"miteinem_unsicheren", u"mit einem unsicheren" },
+        { "the classic broke there too", u"e|ingegeben._WARNUNG", u"e|ingegeben._WARNUNG", u"e ingegeben. WARNUNG" },
+        { "too few characters to show a pitch", u"i|s_voor", u"is_voor", u"i s voor" },
+        { "a third of a cell between", u"eventueel^gegeven", u"eventueelgegeven", u"eventueel gegeven" },
     };
     for (const Case& c : cases) {
         RnnReading r = typed_reading(c.read);
@@ -2213,7 +2215,7 @@ TEST(RereadingRules, AFixedPitchLinesWordSpaceIsABlankCell)
 // by their own widths, an i by a third of an m.
 TEST(RereadingRules, AProportionalLineKeepsItsSpacesThoughAPitchFitsIt)
 {
-    const std::u16string words[] = {u"list", u"the", u"files", u"with", u"minimum", u"width"};
+    const std::u16string words[] = { u"list", u"the", u"files", u"with", u"minimum", u"width" };
     const auto width = [](char16_t c) {
         return c == u'i' || c == u'l' ? 6 : c == u't' || c == u'f' ? 9 : c == u'm' ? 28 : c == u'w' ? 26 : 16;
     };
@@ -2225,7 +2227,7 @@ TEST(RereadingRules, AProportionalLineKeepsItsSpacesThoughAPitchFitsIt)
         RnnWord w;
         w.box.left = x;
         for (char16_t c : t) {
-            w.chars.push_back(RnnChar{std::u16string(1, c), {x, x + width(c), 0, 30}, 0.9});
+            w.chars.push_back(RnnChar { std::u16string(1, c), { x, x + width(c), 0, 30 }, 0.9 });
             x += width(c) + 2;
         }
         w.box.right = x - 2, w.box.bottom = 30;
@@ -2233,9 +2235,9 @@ TEST(RereadingRules, AProportionalLineKeepsItsSpacesThoughAPitchFitsIt)
         r.text += (r.text.empty() ? u"" : u" ") + t;
         x += 8;
     }
-    classic.push_back({u"listthefiles", {r.words[0].box.left, r.words[2].box.right, 0, 30}});
-    classic.push_back({u"with", r.words[3].box});
-    classic.push_back({u"minimumwidth", {r.words[4].box.left, r.words[5].box.right, 0, 30}});
+    classic.push_back({ u"listthefiles", { r.words[0].box.left, r.words[2].box.right, 0, 30 } });
+    classic.push_back({ u"with", r.words[3].box });
+    classic.push_back({ u"minimumwidth", { r.words[4].box.left, r.words[5].box.right, 0, 30 } });
     // At a pitch of 17 pixels the t of "list" and that of "the" stand 19 apart, centre to centre.
     EXPECT_FALSE(reader_characters_keep_the_pitch(r, 17));
     EXPECT_EQ(join_words_in_neighbouring_cells(r, classic, 17), 0);
