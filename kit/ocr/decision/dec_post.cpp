@@ -585,6 +585,43 @@ namespace
 // ordinal stands at half of it, a zero or a capital O a third or more above it.
 constexpr int SMALL_O_MIN_OF_XHEIGHT_PERCENT = 80;
 
+// Whether number word w is set in lining figures: a 0, 1 or 2 of it stands as tall as a zero does
+// over its line's small letters. Old-style figures set those three at the small letters' height
+// (their other digits rise or hang, as tall as lining ones), so only they tell the two apart.
+bool set_in_lining_figures(const WordList& words, const BlobList& blobs, const LineList& lines, int w)
+{
+    if (!words.live(w) || !lines.live(words[w].line) || lines[words[w].line].xheight <= 0)
+        return false;
+    const int xheight = lines[words[w].line].xheight;
+    int guard = blobs.slots();
+    for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        const vek_rect& r = blobs[b].rect;
+        if (t.size() == 1 && t[0] >= u'0' && t[0] <= u'2' && r.valid()
+            && (r.y1 - r.y0) * 100 >= xheight * ZERO_OF_XHEIGHT_PERCENT)
+            return true;
+    }
+    return false;
+}
+
+// neighbour_score of word w's last letter: a word of letters and the comma, semicolon or colon
+// after it ("se definite, o O per") is still a word of letters before what follows.
+int letters_before(const WordList& words, const BlobList& blobs, int w)
+{
+    if (!words.live(w))
+        return 0;
+    int b = words[w].rightmost_blob;
+    for (int guard = blobs.slots(); blobs.live(b) && guard-- > 0; b = blobs[b].left_in_word) {
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        if (t.size() != 1 || std::u16string_view(u",;:").find(t[0]) == std::u16string_view::npos)
+            break;
+    }
+    if (!blobs.live(b) || b == words[w].rightmost_blob)
+        return neighbour_score(words, blobs, w, true);
+    const std::u16string t = vek_dec_blob_text(blobs[b]);
+    return !t.empty() && (dec_is_capital(t.back()) || dec_is_small(t.back())) ? 1 : -1;
+}
+
 } // namespace
 
 int vek_dec_lone_small_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
@@ -602,7 +639,7 @@ int vek_dec_lone_small_o(const VekError* error, WordList& words, BlobList& blobs
         if (b < 0 || L.xheight <= 0 || !blobs[b].rect.valid())
             return 0;
         const word& W = words[w];
-        if (neighbour_score(words, blobs, W.left_in_line, true) <= 0
+        if (letters_before(words, blobs, W.left_in_line) <= 0
             && neighbour_score(words, blobs, W.right_in_line, false) <= 0)
             return 0;
         const int height = blobs[b].rect.y1 - blobs[b].rect.y0;
@@ -614,11 +651,15 @@ int vek_dec_lone_small_o(const VekError* error, WordList& words, BlobList& blobs
     if (walked < 0)
         return -1;
     // Old-style figures stand at the small letters' height: among numbers the digit stays. The
-    // other small o's read as zeros are no numbers for it.
+    // other small o's read as zeros are no numbers for it, nor are numbers set in lining figures,
+    // whose zero stands well above the small letters.
     std::vector<bool> numbers = numbersRead;
     for (const Candidate& c : candidates)
         if (size_t(c.word) < numbers.size())
             numbers[size_t(c.word)] = false;
+    for (size_t w = 0; w < numbers.size(); ++w)
+        if (numbers[w] && set_in_lining_figures(words, blobs, lines, int(w)))
+            numbers[w] = false;
     std::vector<int> os;
     for (const Candidate& c : candidates) {
         const ::line& L = lines[c.line];

@@ -102,7 +102,8 @@ int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobLi
 
 // A lone 0 or O beside a word of letters, no number on its line or the lines beside it, that
 // stands no taller than the small letters of its line is the small letter o: the digit and the
-// capital stand well above them ("stub o on-card", "NOMEUTENTE o, se").
+// capital stand well above them ("stub o on-card", "NOMEUTENTE o, se"). A number whose 0, 1 or 2
+// stands well above the small letters (lining figures, not old-style ones) does not count.
 int vek_dec_lone_small_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead);
 

@@ -1372,6 +1372,51 @@ TEST_F(PostProcess, AnIsDotBesideTheBlobItsStemJoinedMakesTheBlobReadTheI)
     EXPECT_EQ(joined(p), "so m*/");
 }
 
+// Numbers set in lining figures beside a lone 0 of the small letters' height leave it the letter
+// o: their 0, 1 and 2 stand well above the small letters, where an old-style figure's stand.
+TEST_F(PostProcess, ALoneSmallOAmongLiningFiguresIsTheLetterO)
+{
+    // The line's x-height 30, the lone 0 of that height; the other words' digits `digits` rows.
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int digits;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a lining number on the line", { u"stub 0 on 2" }, 40, "stub o on 2/" },
+        { "a lining number on the next line", { u"stub 0 on", u"e 12 se" }, 40, "stub o on/e 12 se/" },
+        { "old-style figures", { u"stub 0 on 2" }, 30, "stub 0 on 2/" },
+        { "no 0, 1 or 2 to tell the figures", { u"stub 0 on 7" }, 40, "stub 0 on 7/" },
+        { "a lining number and an old-style one", { u"stub 0 on 2", u"e 10 se" }, 0, "stub 0 on 2/e 10 se/" },
+        { "after a word and its comma, a lining zero after it", { u"se definite, 0 0 per" }, 40,
+            "se definite, o 0 per/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        int line = 0;
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent, ++line) {
+            p.lines[l].xheight = 30;
+            bool loneSeen = false; // the first lone 0 of a line is the small one
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    const bool lone = line == 0 && !loneSeen && p.words[w].nb_blobs == 1 && B.alternatives[0] == u'0';
+                    loneSeen = loneSeen || lone;
+                    const int digits = c.digits > 0 ? c.digits : line == 0 ? 40 : 30;
+                    if (lone)
+                        B.rect.y0 = int16_t(B.rect.y1 - 30);
+                    else if (B.alternatives[0] >= u'0' && B.alternatives[0] <= u'9')
+                        B.rect.y0 = int16_t(B.rect.y1 - digits);
+                }
+        }
+        ASSERT_EQ(vek_dec_lone_small_o(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr,
+                      vek_dec_number_words(p.words, p.blobs)),
+            0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 // A bitmap of rows drawn with '#' for ink, 32 columns a word, the first column the word's high bit.
 struct Drawn {
     std::vector<uint32_t> bits;

@@ -1799,6 +1799,66 @@ int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicW
     return joined;
 }
 
+namespace
+{
+
+// Twice a character's centre, of a reader's character that has a box of its own; -1 for none.
+int doubled_centre(const RnnChar& ch)
+{
+    return ch.text.size() == 1 && ch.box.right > ch.box.left ? ch.box.left + ch.box.right : -1;
+}
+
+} // namespace
+
+bool reader_characters_keep_the_pitch(const RnnReading& reading, int pitch)
+{
+    // Steps inside the reader's words, in halves of a pixel: one cell is 2 * pitch.
+    int steps = 0, onePitch = 0;
+    for (const RnnWord& w : reading.words)
+        for (size_t k = 0; k + 1 < w.chars.size(); ++k) {
+            const int a = doubled_centre(w.chars[k]), b = doubled_centre(w.chars[k + 1]);
+            if (a < 0 || b < 0)
+                continue;
+            ++steps;
+            const int step = b - a;
+            if (PITCH_STEP_LOW_DEN * step >= 2 * PITCH_STEP_LOW_NUM * pitch
+                && PITCH_STEP_HIGH_DEN * step <= 2 * PITCH_STEP_HIGH_NUM * pitch)
+                ++onePitch;
+        }
+    return pitch > 0 && steps >= PITCH_STEPS_LEAST && PITCH_KEPT_DEN * onePitch >= PITCH_KEPT_NUM * steps;
+}
+
+int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<ClassicWordBox>& classic, int pitch)
+{
+    if (!reader_characters_keep_the_pitch(reading, pitch))
+        return 0;
+    int joined = 0;
+    for (size_t k = 0; k + 1 < reading.words.size();) {
+        RnnWord &a = reading.words[k], &b = reading.words[k + 1];
+        const int left = a.chars.empty() ? -1 : doubled_centre(a.chars.back());
+        const int right = b.chars.empty() ? -1 : doubled_centre(b.chars.front());
+        // A blank cell between them sets the centres two cells apart; neighbouring cells, one.
+        const bool neighbours
+            = left >= 0 && right > left && NEIGHBOUR_STEP_DEN * (right - left) < 2 * NEIGHBOUR_STEP_NUM * pitch;
+        const bool oneClassicWord = neighbours
+            && std::any_of(classic.begin(), classic.end(),
+                [&](const ClassicWordBox& c) { return c.box.left < a.box.right && c.box.right > b.box.left; });
+        if (!oneClassicWord) {
+            ++k;
+            continue;
+        }
+        a.chars.insert(a.chars.end(), b.chars.begin(), b.chars.end());
+        a.box.right = std::max(a.box.right, b.box.right);
+        a.box.top = std::min(a.box.top, b.box.top), a.box.bottom = std::max(a.box.bottom, b.box.bottom);
+        a.in_dictionary = false;
+        reading.words.erase(reading.words.begin() + ptrdiff_t(k + 1));
+        ++joined;
+    }
+    if (joined > 0)
+        spell_from_words(reading);
+    return joined;
+}
+
 int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     int changed = 0;
@@ -4796,13 +4856,17 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_doubled_marks(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
     keep_classic_curly_quotes(reading, classicBoxes);
-    bool fixedPitch;
+    int pitch = 0;
     {
         std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-        fixedPitch = lines_.live(s.line) && lines_[s.line].pitch > 0;
+        if (lines_.live(s.line))
+            pitch = lines_[s.line].pitch;
     }
-    if (fixedPitch)
+    const bool fixedPitch = pitch > 0;
+    if (fixedPitch) {
         keep_classic_hyphens(reading, classicBoxes), join_marks_the_classic_joins(reading, classicBoxes);
+        join_words_in_neighbouring_cells(reading, classicBoxes, pitch);
+    }
     if (right_quotation_marks())
         settle_right_quotation_marks(reading, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the

@@ -778,6 +778,24 @@ int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>&
 // it looks like a word space to the reader ("esto ." for "esto."); the classic words break by
 // the cells. Returns how many joined.
 int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// A line's reader characters stand one a cell of `pitch` pixels: of the steps between the
+// centres of neighbouring characters inside its words (at least PITCH_STEPS_LEAST of them), nine
+// in ten or more are from 3/4 to 5/4 of the pitch. A line of a proportional face that happened to
+// fit a pitch fails it: its i, l and m step by a third and by one em.
+constexpr int PITCH_STEPS_LEAST = 8;
+constexpr int PITCH_STEP_LOW_NUM = 3, PITCH_STEP_LOW_DEN = 4, PITCH_STEP_HIGH_NUM = 5, PITCH_STEP_HIGH_DEN = 4;
+constexpr int PITCH_KEPT_NUM = 9, PITCH_KEPT_DEN = 10;
+bool reader_characters_keep_the_pitch(const RnnReading& reading, int pitch);
+// Two characters in neighbouring cells stand less than 6/5 of the pitch apart, centre to centre
+// (a slanted face's a little more than one pitch); a word space is a blank cell between them, two
+// pitches. A proportional line that a pitch fitted sets its word spaces about 5/4 of it apart.
+constexpr int NEIGHBOUR_STEP_NUM = 6, NEIGHBOUR_STEP_DEN = 5;
+// For a line set in a fixed pitch whose reader characters keep it: two words of the reading joined
+// where the last character of the first and the first of the second stand in neighbouring cells and
+// one classic word spans the blank between them. A narrow letter leaves most of its cell blank, and
+// the reader takes the blank beside an i or an l for a word space ("e ingegeben", "Ar chi ef"); a
+// word space in a fixed pitch is a whole blank cell. Returns how many joined.
+int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<ClassicWordBox>& classic, int pitch);
 // In a language whose quotations open with the low mark „ (German): the first closing double mark
 // after a „ of the reading (”, “ or a straight ") made “, as the classic pairing of quotations
 // makes it: the reader, trained mostly on English quotes, closes with ”. Returns how many changed.

@@ -2128,6 +2128,122 @@ TEST(RereadingRules, AFixedPitchLinesMarkJoinsTheWordTheClassicJoinsItTo)
     }
 }
 
+namespace
+{
+
+constexpr int CELL = 30; // the pitch of the typed lines below, in pixels
+
+// Words laid in cells of CELL pixels from x = 100, each character's ink 20 wide in the middle of
+// its cell: '_' leaves a blank cell between two words, '^' a third of one, '|' breaks the word
+// with no blank between.
+std::vector<std::pair<std::u16string, std::vector<RnnBox>>> typed_words(const std::u16string& layout)
+{
+    std::vector<std::pair<std::u16string, std::vector<RnnBox>>> words(1);
+    int x = 100;
+    for (char16_t c : layout) {
+        if (c == u'_' || c == u'^' || c == u'|') {
+            words.emplace_back();
+            x += c == u'_' ? CELL : c == u'^' ? CELL / 3 : 0;
+            continue;
+        }
+        words.back().first += c;
+        words.back().second.push_back({ x + 5, x + 25, 0, 30 });
+        x += CELL;
+    }
+    return words;
+}
+
+RnnReading typed_reading(const std::u16string& layout)
+{
+    RnnReading r;
+    r.has_line = true;
+    for (const auto& [text, boxes] : typed_words(layout)) {
+        RnnWord w;
+        w.box = { boxes.front().left, boxes.back().right, 0, 30 };
+        for (size_t k = 0; k < text.size(); ++k)
+            w.chars.push_back(RnnChar { std::u16string(1, text[k]), boxes[k], 0.9 });
+        r.words.push_back(w);
+        r.text += (r.text.empty() ? u"" : u" ") + text;
+    }
+    return r;
+}
+
+std::vector<ClassicWordBox> typed_classic(const std::u16string& layout)
+{
+    std::vector<ClassicWordBox> classic;
+    for (const auto& [text, boxes] : typed_words(layout))
+        classic.push_back({ text, { boxes.front().left, boxes.back().right, 0, 30 } });
+    return classic;
+}
+
+} // namespace
+
+// On a line typed in a fixed pitch, a word space is a blank cell: the reader's space between two
+// neighbouring cells goes where one classic word spans it, and the characters keep the pitch.
+TEST(RereadingRules, AFixedPitchLinesWordSpaceIsABlankCell)
+{
+    struct Case {
+        const char* name;
+        const char16_t* read;
+        const char16_t* classic; // laid in the same cells
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { "the blank beside an i", u"e|ingegeben._WARNUNG:_Wir", u"eingegeben._WARNUNG:_Wir",
+            u"eingegeben. WARNUNG: Wir" },
+        { "two in a word", u"Ar|chi|ef_bevat_bestandsnamen", u"Archief_bevat_bestandsnamen",
+            u"Archief bevat bestandsnamen" },
+        { "a bracket opening the second", u"BESTAND|(en_samengevoegd", u"BESTAND(en_samengevoegd",
+            u"BESTAND(en samengevoegd" },
+        { "a blank cell is a space", u"mit_einem_unsicheren", u"miteinem_unsicheren", u"mit einem unsicheren" },
+        { "the classic broke there too", u"e|ingegeben._WARNUNG", u"e|ingegeben._WARNUNG", u"e ingegeben. WARNUNG" },
+        { "too few characters to show a pitch", u"i|s_voor", u"is_voor", u"i s voor" },
+        { "a third of a cell between", u"eventueel^gegeven", u"eventueelgegeven", u"eventueel gegeven" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r = typed_reading(c.read);
+        join_words_in_neighbouring_cells(r, typed_classic(c.classic), CELL);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        std::u16string first;
+        for (const RnnChar& ch : r.words.front().chars)
+            first += ch.text;
+        EXPECT_EQ(utf8_of(first), utf8_of(r.text.substr(0, r.text.find(u' ')))) << c.name;
+    }
+}
+
+// A proportional face's line that a pitch happened to fit keeps its spaces: its characters step
+// by their own widths, an i by a third of an m.
+TEST(RereadingRules, AProportionalLineKeepsItsSpacesThoughAPitchFitsIt)
+{
+    const std::u16string words[] = { u"list", u"the", u"files", u"with", u"minimum", u"width" };
+    const auto width = [](char16_t c) {
+        return c == u'i' || c == u'l' ? 6 : c == u't' || c == u'f' ? 9 : c == u'm' ? 28 : c == u'w' ? 26 : 16;
+    };
+    RnnReading r;
+    r.has_line = true;
+    std::vector<ClassicWordBox> classic;
+    int x = 100;
+    for (const std::u16string& t : words) {
+        RnnWord w;
+        w.box.left = x;
+        for (char16_t c : t) {
+            w.chars.push_back(RnnChar { std::u16string(1, c), { x, x + width(c), 0, 30 }, 0.9 });
+            x += width(c) + 2;
+        }
+        w.box.right = x - 2, w.box.bottom = 30;
+        r.words.push_back(w);
+        r.text += (r.text.empty() ? u"" : u" ") + t;
+        x += 8;
+    }
+    classic.push_back({ u"listthefiles", { r.words[0].box.left, r.words[2].box.right, 0, 30 } });
+    classic.push_back({ u"with", r.words[3].box });
+    classic.push_back({ u"minimumwidth", { r.words[4].box.left, r.words[5].box.right, 0, 30 } });
+    // At a pitch of 17 pixels the t of "list" and that of "the" stand 19 apart, centre to centre.
+    EXPECT_FALSE(reader_characters_keep_the_pitch(r, 17));
+    EXPECT_EQ(join_words_in_neighbouring_cells(r, classic, 17), 0);
+    EXPECT_EQ(utf8_of(r.text), "list the files with minimum width");
+}
+
 // A reader's straight quote at its word's edge takes the curly quote the classic word at that edge
 // reads there (judged on the page's ink); inside a word, with no classic word at that edge, or a
 // classic straight mark, it stays.
