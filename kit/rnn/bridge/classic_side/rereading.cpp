@@ -1324,6 +1324,71 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
     return changed;
 }
 
+int keep_passed_over_capitals(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters after the capital tell no word ("a" takes Da, Ja, Na alike).
+    constexpr size_t MIN_LETTERS = 3;
+    // A single letter's box this many of the line's letters wide has room for the one it lost.
+    constexpr double ROOM_IN_LETTERS = 1.0;
+    std::vector<int> widths;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && is_letter(c.text[0]) && c.box.right > c.box.left)
+                widths.push_back(c.box.right - c.box.left);
+    if (widths.size() < 2 * MIN_LETTERS)
+        return 0;
+    std::nth_element(widths.begin(), widths.begin() + ptrdiff_t(widths.size() / 2), widths.end());
+    const double letterWidth = widths[widths.size() / 2];
+    // The classic's first letters of its words: where several capitals make a known word, the one
+    // the classic shapes read at a word's start decides.
+    std::u16string classicFirsts;
+    for (size_t k = 0; k < classic.size(); ++k)
+        if ((k == 0 || classic[k - 1] == u' ') && is_capital(classic[k]))
+            classicFirsts += classic[k];
+    int kept = 0;
+    for (RnnWord& w : reading.words) {
+        if (w.chars.empty())
+            continue;
+        RnnChar& first = w.chars.front();
+        const std::u16string text = text_of(w);
+        const auto [a, b] = span_between_marks(text);
+        const std::u16string letters = text.substr(a, b - a);
+        if (a != 0 || first.text.empty() || !is_letter(first.text[0]) || is_capital(first.text[0])
+            || letters.size() < MIN_LETTERS || !std::all_of(letters.begin(), letters.end(), [](char16_t c) {
+                   return is_letter(c) && !is_capital(c);
+               })
+            || known(letters))
+            continue;
+        const int width = first.box.right - first.box.left;
+        if (width - double(first.text.size()) * letterWidth < ROOM_IN_LETTERS * letterWidth)
+            continue;
+        std::u16string capitals;
+        for (char16_t c = u'A'; c <= u'Z'; ++c)
+            if (known(std::u16string(1, c) + letters))
+                capitals += c;
+        if (capitals.size() > 1) {
+            std::u16string read;
+            for (char16_t c : capitals)
+                if (classicFirsts.find(c) != std::u16string::npos)
+                    read += c;
+            capitals = read;
+        }
+        if (capitals.size() != 1)
+            continue;
+        // The capital takes the box's left part, its letters the rest as wide as the line's.
+        RnnChar capital = first;
+        capital.text = capitals;
+        capital.box.right = std::max(first.box.left + 1, first.box.right - int(double(first.text.size()) * letterWidth));
+        first.box.left = capital.box.right;
+        w.chars.insert(w.chars.begin(), capital);
+        ++kept;
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
 int drop_ampersands_before_words(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
 {
@@ -4845,6 +4910,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
                     && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
             settle_foreign_letters_by_lexicon(reading, in.languages, known);
             drop_ampersands_before_words(reading, s.classic, known);
+            keep_passed_over_capitals(reading, s.classic, known);
         }
     }
     // Last of the letters, when the lexicon has judged the reading: the lexicons spell with the

@@ -734,6 +734,13 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // "&êtes") or for it. Returns how many were dropped.
 int drop_ampersands_before_words(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
+// A word's capital the reader passed over put back: where a word of small letters the lexicon
+// does not know begins with a character whose box is a letter wider than the line's letters
+// (the reader's steps spent on a wide italic or swash capital and gave it none: "uesto",
+// "dvertencia"), the one capital that makes it a word `known` (or, of several, the one the
+// classic reading `classic` begins a word with) goes before it. Returns how many were put back.
+int keep_passed_over_capitals(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 // A classic word of a span, its box in the pixels of the span's image.
 struct ClassicWordBox {

@@ -2400,6 +2400,83 @@ TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
     }
 }
 
+namespace
+{
+// A reading of `first` and then "poteri", each character 20 pixels wide but the first, whose box
+// is `firstWidth` wide and holds the first `firstUnits` letters.
+RnnReading reading_with_wide_first(const std::u16string& first, size_t firstUnits, int firstWidth)
+{
+    RnnReading r;
+    r.has_line = true;
+    int x = 0;
+    for (const std::u16string& text : {first, std::u16string(u"poteri")}) {
+        RnnWord w;
+        w.box.left = x;
+        for (size_t k = 0; k < text.size();) {
+            const bool wide = r.words.empty() && w.chars.empty();
+            const size_t units = wide ? firstUnits : 1;
+            const int width = wide ? firstWidth : 20;
+            w.chars.push_back(RnnChar{text.substr(k, units), {x, x + width, 0, 30}, 0.9});
+            x += width + 2;
+            k += units;
+        }
+        w.box.right = x - 2;
+        w.box.bottom = 30;
+        r.words.push_back(w);
+        x += 20;
+    }
+    spell_from_words(r);
+    return r;
+}
+} // namespace
+
+// A wide italic or swash capital the reader spent its steps on without reading it: the word's
+// first character's box has room for another letter, and the one capital that makes the word
+// known goes before it; a first letter no wider than the line's, a word known as read, a short
+// word, a word with a capital and a tie the classic reading does not settle stay.
+TEST(RereadingRules, ACapitalTheReaderPassedOverIsPutBack)
+{
+    const auto known = [](const std::u16string& w) {
+        for (const char16_t* k : {u"Questo", u"Advertencia", u"poteri", u"Da", u"Na", u"esto", u"Testo", u"Mast", u"Last"})
+            if (w == k)
+                return true;
+        return false;
+    };
+    struct Case {
+        const char* name;
+        const char16_t* first;
+        size_t units;
+        int width;
+        const char16_t* classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a capital passed over", u"uesto", 1, 60, u"Queso poteri", u"Questo poteri"},
+        {"in a character of two letters", u"dvertencia", 2, 64, u"_;::1d'I:Ierten poteri", u"Advertencia poteri"},
+        {"a first letter as wide as the line's", u"uesto", 1, 24, u"Queso poteri", u"uesto poteri"},
+        {"a word known as read", u"esto", 1, 60, u"Testo poteri", u"esto poteri"},
+        {"too few letters to tell", u"a", 1, 60, u"Na poteri", u"a poteri"},
+        {"a capital inside the word", u"utoRemover", 1, 60, u",4 l:II'oRmo poteri", u"utoRemover poteri"},
+        {"already a capital", u"Uesto", 1, 60, u"Queso poteri", u"Uesto poteri"},
+        {"two capitals, the classic's first", u"ast", 1, 60, u"Mast poteri", u"Mast poteri"},
+        {"two capitals, the classic reads neither", u"ast", 1, 60, u"ast poteri", u"ast poteri"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = reading_with_wide_first(c.first, c.units, c.width);
+        const std::u16string before = r.text;
+        EXPECT_EQ(keep_passed_over_capitals(r, c.classic, known), before == c.expected ? 0 : 1) << c.name;
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
+    }
+    // The capital takes the box's left part, the letter after it keeps a letter's width.
+    RnnReading r = reading_with_wide_first(u"uesto", 1, 60);
+    ASSERT_EQ(keep_passed_over_capitals(r, u"Queso poteri", known), 1);
+    ASSERT_GE(r.words[0].chars.size(), 2u);
+    EXPECT_EQ(r.words[0].chars[0].box.left, 0);
+    EXPECT_EQ(r.words[0].chars[0].box.right, r.words[0].chars[1].box.left);
+    EXPECT_EQ(r.words[0].chars[1].box.right - r.words[0].chars[1].box.left, 20);
+}
+
 // The blot of an accent run into its letter, read as an ampersand before the word, goes where the
 // letters after it are a word; an ampersand the classic text has, one between words, one before a
 // word unknown or before a letter alone ("&c"), stays.
