@@ -1002,6 +1002,77 @@ int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList&
         });
 }
 
+namespace
+{
+
+// The small vowels under a mark over their x-height, each with its bare letter.
+struct MarkedSmall {
+    char16_t marked, bare;
+};
+constexpr std::array MARKED_SMALL = {
+    MarkedSmall { u'\u00E0', u'a' }, MarkedSmall { u'\u00E1', u'a' }, MarkedSmall { u'\u00E2', u'a' },
+    MarkedSmall { u'\u00E3', u'a' }, MarkedSmall { u'\u00E4', u'a' }, MarkedSmall { u'\u00E5', u'a' },
+    MarkedSmall { u'\u00E8', u'e' }, MarkedSmall { u'\u00E9', u'e' }, MarkedSmall { u'\u00EA', u'e' },
+    MarkedSmall { u'\u00EB', u'e' }, MarkedSmall { u'\u00F2', u'o' }, MarkedSmall { u'\u00F3', u'o' },
+    MarkedSmall { u'\u00F4', u'o' }, MarkedSmall { u'\u00F5', u'o' }, MarkedSmall { u'\u00F6', u'o' },
+    MarkedSmall { u'\u00F9', u'u' }, MarkedSmall { u'\u00FA', u'u' }, MarkedSmall { u'\u00FB', u'u' },
+    MarkedSmall { u'\u00FC', u'u' },
+};
+static_assert(MARKED_SMALL.size() == 19);
+
+// A mark rises a third of the x-height over its letter or more; a bare letter's overshoot and
+// a blob's ragged edge stay within an eighth. The short letters' median height is the x-height
+// as the line's own letters draw it (a line's core is its capitals' rows where capitals fill it).
+constexpr int MARKLESS_MOST_OF_SHORT_PERCENT = 112;
+constexpr size_t SHORT_LETTERS_LEAST = 3;
+
+} // namespace
+
+int vek_dec_marks_without_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    std::vector<std::pair<int, char16_t>> bare; // decided on the readings as they were
+    int line = -1;
+    std::vector<int> shortHeights;
+    std::vector<std::pair<int, char16_t>> marked; // of the line being walked
+    const auto settle = [&] {
+        if (shortHeights.size() >= SHORT_LETTERS_LEAST) {
+            std::nth_element(shortHeights.begin(), shortHeights.begin() + long(shortHeights.size() / 2), shortHeights.end());
+            const int median = shortHeights[shortHeights.size() / 2];
+            for (const auto& [b, to] : marked)
+                if (blobs[b].rect.valid() && (blobs[b].rect.y1 - blobs[b].rect.y0) * 100 <= median * MARKLESS_MOST_OF_SHORT_PERCENT)
+                    bare.push_back({ b, to });
+        }
+        shortHeights.clear();
+        marked.clear();
+    };
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        if (l != line)
+            settle(), line = l;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            if (t.size() != 1 || !blobs[b].rect.valid())
+                continue;
+            if (SHORT_PLAIN_LETTERS.find(t[0]) != std::u16string_view::npos)
+                shortHeights.push_back(blobs[b].rect.y1 - blobs[b].rect.y0);
+            for (const MarkedSmall& m : MARKED_SMALL)
+                if (m.marked == t[0] && dec_permitted(charset, m.bare))
+                    marked.push_back({ b, m.bare });
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    settle();
+    for (const auto& [b, to] : bare) {
+        vek_dec_pproc_update_blob(std::u16string(1, to), "MarkWithoutInk", blobs[b], error);
+        if (words.live(blobs[b].word))
+            words[blobs[b].word].lexicon = 0;
+    }
+    return 0;
+}
+
 int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most)
 {
     if (!bits || height < 1 || width < 1)

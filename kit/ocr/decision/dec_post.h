@@ -68,6 +68,13 @@ MarkStroke vek_dec_mark_stroke(const MarkShape& shape);
 int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
 
+// A small vowel read under a mark (a, e, o, u under an acute, grave, circumflex, tilde,
+// diaeresis or ring) whose blob stands no taller than its line's short small letters (a c e m n
+// o r s u v w x z, their median height, three of them at least) has no mark: the shapes read a
+// face's a with a mark it lacks ("pará", "là"). Its bare letter is the reading.
+int vek_dec_marks_without_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+
 // The pieces of ink of a bitmap (8-connected), up to `most` + 1.
 int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most);
 

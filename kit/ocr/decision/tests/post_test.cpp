@@ -1296,6 +1296,42 @@ TEST_F(PostProcess, ALoneZeroOrOOfTheSmallLettersHeightAmongWordsIsTheLetterO)
     EXPECT_EQ(joined(p), "stub 0 on-card/");
 }
 
+TEST_F(PostProcess, ASmallVowelNoTallerThanItsLinesShortLettersHasNoMark)
+{
+    constexpr int SHORT = 30, TALL = 42;
+    // joined() gives each character as one byte.
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int markedHeight;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "an acute the ink lacks", u"para par\u00E1 casa", 31, "para para casa/" },
+        { "a grave the ink lacks", u"come l\u00E0 sono", 30, "come la sono/" },
+        { "an acute over the x-height", u"para par\u00E1 casa", TALL, "para par\xE1 casa/" },
+        { "a low tilde still over it", u"n\u00E3o como", 37, "n\xE3o como/" },
+        { "a ring over it", u"p\u00E5 som", 39, "p\xE5 som/" },
+        { "too few short letters to tell", u"l\u00E1 ll", 30, "l\xE1 ll/" },
+        { "a capitals' line: the short letters measure", u"ESPRESSIONE \u00E8 nome", 40,
+            "ESPRESSIONE \xE8 nome/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.line });
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    const char16_t ch = char16_t(B.alternatives[0]);
+                    const bool marked = ch >= 0xC0;
+                    const bool isShort = std::u16string_view(u"acemnorsuvwxz").find(ch) != std::u16string_view::npos;
+                    B.rect.y0 = int16_t(B.rect.y1 - (marked ? c.markedHeight : isShort ? SHORT : TALL));
+                }
+        ASSERT_EQ(vek_dec_marks_without_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 // A bitmap of rows drawn with '#' for ink, 32 columns a word, the first column the word's high bit.
 struct Drawn {
     std::vector<uint32_t> bits;
