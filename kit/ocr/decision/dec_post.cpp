@@ -860,6 +860,12 @@ const StrokeFamily* stroke_family(char16_t c)
 // letter's.
 constexpr std::u16string_view SHORT_PLAIN_LETTERS = u"acemnorsuvwxz";
 
+// At most a fifth of a page's bare i's stand under a slanting stroke where its face dots them
+// round (í is a Portuguese or Spanish i in twenty at most).
+constexpr int BARE_I_STROKES_MOST_PART = 5;
+
+char16_t strokes_dot_of(const StrokeFamily* f) { return f ? f->dot : char16_t(0xFFFF); }
+
 // The letter of a stroke family that a mark's ink says; 0 where it says none of them.
 char16_t stroke_member(const StrokeFamily& f, const uint32_t* bits, int height, int width)
 {
@@ -966,6 +972,24 @@ std::u16string marked_i_read_as_r(const Ink& ink, const uint8_t* charset)
 int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
 {
+    // A face that draws its i's dot as a slanting stroke (a blackletter's) says nothing by it:
+    // the bare i's read under a stroke must be few among the page's measured i's.
+    int dots = 0, slanting = 0;
+    if (reread_by_ink(error, words, blobs, lines, cells, zones, shapes, "MarkByItsInk",
+            [&](const std::u16string& t, const auto& ink) -> std::u16string {
+                if (t != u"i")
+                    return {};
+                const BlobInk i = ink();
+                if (!i.bits || vek_dec_mark_ink(i.bits, i.height, i.width) != MarkInk::OnePiece)
+                    return {};
+                const MarkStroke m = vek_dec_mark_stroke(vek_dec_mark_shape(i.bits, i.height, i.width));
+                dots += m == MarkStroke::Dot ? 1 : 0;
+                slanting += m == MarkStroke::Acute || m == MarkStroke::Grave ? 1 : 0;
+                return {};
+            })
+        < 0)
+        return -1;
+    const bool roundDots = slanting * BARE_I_STROKES_MOST_PART <= dots + slanting;
     return reread_by_ink(error, words, blobs, lines, cells, zones, shapes, "MarkByItsInk",
         [&](const std::u16string& t, const auto& ink) -> std::u16string {
             if (t == u"r")
@@ -994,6 +1018,8 @@ int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList&
                 to = family->diaeresis;
             else if (strokes && (mark == MarkInk::OnePiece || (mark == MarkInk::TwoDots && c != strokes->dot)))
                 to = stroke_member(*strokes, i.bits, i.height, i.width);
+            if (c == strokes_dot_of(strokes) && to != c && !roundDots)
+                return {};
             if (to == 0 || to == c || !dec_permitted(charset, to))
                 return {};
             std::u16string read = t;

@@ -62,9 +62,10 @@ MarkStroke vek_dec_mark_stroke(const MarkShape& shape);
 // Likewise a small vowel read with a dot, acute, grave, circumflex or diaeresis whose mark's
 // shape says another of these ("virgula" for "vírgula", "finché" for "finchè", a round dot
 // read as a circumflex, "Acquîre"): a plain i's dot is its mark, so that a slanting stroke over
-// an i read bare is the acute or grave. In a blob of several letters the rule reads the one
-// marked letter among letters of the x-height ("rî"). An r under an accent standing apart is
-// the i under it ("sarda" for "saída"): an r's arm joins its stem.
+// an i read bare is the acute or grave, unless more than a fifth of the page's bare i's stand
+// under such a stroke (a blackletter's slanting dot). In a blob of several letters the rule
+// reads the one marked letter among letters of the x-height ("rî"). An r under an accent
+// standing apart is the i under it ("sarda" for "saída"): an r's arm joins its stem.
 int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
 

@@ -1510,8 +1510,12 @@ TEST_F(PostProcess, AVowelsMarkIsReadByItsInk)
     };
     for (const Case& c : cases) {
         shape_pictures().clear();
-        Page p({ { c.word, 0 } });
+        // Beside the word, i's of the face's own round dots.
+        Page p({ { c.word, 0 }, { u"iiiii", 25 } });
         const int w = p.words_of()[0];
+        for (int b = p.words[p.words_of()[1]].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            p.blobs[b].shape = 8;
+        shape_pictures()[8] = drawn(over_a(ROUND_DOT));
         // The blob of the marked letter: the word's first beyond ASCII, else its first i.
         int marked = -1;
         for (int b = p.words[w].leftmost_blob; p.blobs.live(b) && marked < 0; b = p.blobs[b].right_in_word)
@@ -1528,6 +1532,19 @@ TEST_F(PostProcess, AVowelsMarkIsReadByItsInk)
         for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
             read += vek_dec_blob_text(p.blobs[b]);
         EXPECT_EQ(read == c.expected, true) << c.name;
+    }
+    // Not an i's slanting dot where the face dots most of its i's so (a blackletter).
+    for (const bool roundFace : { true, false }) {
+        shape_pictures().clear();
+        Page p({ { u"virgula", 0 }, { u"iiiii", 25 } });
+        const int i = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+        p.blobs[i].shape = 7;
+        shape_pictures()[7] = drawn(over_a(ACUTE));
+        for (int b = p.words[p.words_of()[1]].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            p.blobs[b].shape = 8;
+        shape_pictures()[8] = drawn(over_a(roundFace ? ROUND_DOT : ACUTE));
+        ASSERT_EQ(vek_dec_marks_by_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[i]) == (roundFace ? u"\u00ED" : u"i"), true) << roundFace;
     }
     // Not where the page's characters hold no ring, nor without the shapes' pictures.
     std::vector<uint8_t> noRing(DEC_CHARSET_EXTENT, 1);
