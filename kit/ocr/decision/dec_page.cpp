@@ -726,6 +726,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
             < 0
         || vek_dec_lone_zeros_drawn_as_o(error, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0
         || vek_dec_lone_small_o(error, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0
+        || vek_dec_marks_without_their_ink(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_marks_by_their_ink(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
         || vek_dec_colons_without_their_dots(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
         || vek_dec_zeros_in_codes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0

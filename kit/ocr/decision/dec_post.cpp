@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -676,17 +677,35 @@ int vek_dec_lone_small_o(const VekError* error, WordList& words, BlobList& blobs
     return 0;
 }
 
-MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width)
+namespace
 {
-    if (!bits || height < 3 || width < 1)
-        return MarkInk::None;
+
+// Where a letter's mark stands in its blob's bitmap: its rows and the columns its ink spans.
+struct MarkBox {
+    int top = 0, gap = 0, x0 = 0, x1 = -1;
+    bool found = false;
+    // Parted from its letter by a blank row, not joined by a stem; its ink then ends at `end`
+    // (a diamond dot's narrow foot, which `gap` leaves out, included).
+    bool apart = false;
+    int end = 0;
+};
+
+bool ink_at(const uint32_t* bits, int width, int x, int y)
+{
     const int wpr = (width + 31) / 32;
-    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(wpr) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    return (bits[size_t(y) * size_t(wpr) + size_t(x / 32)] >> (31 - x % 32)) & 1u;
+}
+
+MarkBox find_mark(const uint32_t* bits, int height, int width)
+{
+    MarkBox m;
+    if (!bits || height < 3 || width < 1)
+        return m;
     // A row's ink span: from its first inked column to its last, 0 when blank.
     const auto span = [&](int y) {
         int first = -1, last = -1;
         for (int x = 0; x < width; ++x)
-            if (ink(x, y))
+            if (ink_at(bits, width, x, y))
                 last = x, first = first < 0 ? x : first;
         return first < 0 ? 0 : last - first + 1;
     };
@@ -709,13 +728,28 @@ MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width)
     // Nothing under it, or more than half the blob: no mark standing apart (a heavy face's
     // diaeresis run into its letter, cut only at the tail of its foot).
     if (gap >= height || below >= height || 2 * (gap - top) > height - top)
-        return MarkInk::None;
-    // The mark's box: its rows, and the columns its ink spans.
-    int x0 = width, x1 = -1;
+        return m;
+    m.top = top, m.gap = gap, m.x0 = width, m.end = gap;
+    while (m.end < height && span(m.end) != 0 && 3 * span(m.end) <= widest)
+        ++m.end;
+    m.apart = m.end < height && span(m.end) == 0;
     for (int y = top; y < gap; ++y)
         for (int x = 0; x < width; ++x)
-            if (ink(x, y))
-                x0 = std::min(x0, x), x1 = std::max(x1, x);
+            if (ink_at(bits, width, x, y))
+                m.x0 = std::min(m.x0, x), m.x1 = std::max(m.x1, x);
+    m.found = m.x1 >= m.x0;
+    return m;
+}
+
+} // namespace
+
+MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width)
+{
+    const MarkBox m = find_mark(bits, height, width);
+    if (!m.found)
+        return MarkInk::None;
+    const auto ink = [&](int x, int y) { return ink_at(bits, width, x, y); };
+    const int top = m.top, gap = m.gap, x0 = m.x0, x1 = m.x1;
     const int bw = x1 - x0 + 1, bh = gap - top;
     // The pieces of ink (8-connected) and of paper (4-connected) in the box; a piece of paper
     // that reaches no side of the box is a hole.
@@ -764,6 +798,49 @@ MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width)
     return MarkInk::Other;
 }
 
+MarkShape vek_dec_mark_shape(const uint32_t* bits, int height, int width)
+{
+    MarkShape shape;
+    // A stroke stands apart: the mark on a stem is a ring's, or the top of a double-storey a.
+    const MarkBox m = find_mark(bits, height, width);
+    if (!m.apart || vek_dec_mark_ink(bits, height, width) != MarkInk::OnePiece)
+        return shape;
+    int x0 = m.x0, x1 = m.x1;
+    for (int y = m.gap; y < m.end; ++y)
+        for (int x = 0; x < width; ++x)
+            if (ink_at(bits, width, x, y))
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+    shape.width = x1 - x0 + 1, shape.height = m.end - m.top;
+    const auto runs = [&](int y) {
+        int n = 0;
+        for (int x = x0; x <= x1; ++x)
+            if (ink_at(bits, width, x, y) && (x == x0 || !ink_at(bits, width, x - 1, y)))
+                ++n;
+        return n;
+    };
+    // A circumflex's apex is narrow; a diaeresis blurred into one piece is wide at its top too.
+    int apex = 0;
+    for (int x = x0; x <= x1; ++x)
+        apex += ink_at(bits, width, x, m.top) ? 1 : 0;
+    shape.armsBelow = shape.height >= 2 && runs(m.end - 1) >= 2 && runs(m.top) == 1 && 2 * apex <= shape.width;
+    shape.armsAbove = shape.height >= 2 && runs(m.top) >= 2 && runs(m.end - 1) == 1;
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int y = m.top; y < m.end; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (ink_at(bits, width, x, y)) {
+                n += 1, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y, sxy += double(x) * y;
+            }
+    shape.pixels = int(n);
+    // Each pixel a unit square: its own spread, a twelfth, keeps a one-pixel stroke's axes apart.
+    const double vx = sxx / n - (sx / n) * (sx / n) + 1.0 / 12, vy = syy / n - (sy / n) * (sy / n) + 1.0 / 12;
+    const double cxy = sxy / n - (sx / n) * (sy / n);
+    const double mid = (vx + vy) / 2, half = std::sqrt((vx - vy) * (vx - vy) / 4 + cxy * cxy);
+    shape.elongation = std::sqrt((mid + half) / std::max(mid - half, 1e-9));
+    // The long axis's angle over the horizontal, rows counted upwards: positive rises rightwards.
+    shape.degrees = 0.5 * std::atan2(-2 * cxy, vx - vy) * 180.0 / 3.14159265358979;
+    return shape;
+}
+
 namespace
 {
 
@@ -779,6 +856,95 @@ constexpr std::array RING_FAMILIES = {
     RingFamily { u"\u00FC\u00FB\u00F9\u00FA\u0169", u'\u016F', u'\u00FC' },
     RingFamily { u"\u00DC\u00DB\u00D9\u00DA\u0168", u'\u016E', u'\u00DC' },
 };
+
+// The small vowels whose mark is a stroke: the i with its dot, and each vowel under an acute,
+// a grave, a circumflex and a diaeresis (0 where the vowel has no such letter).
+struct StrokeFamily {
+    char16_t dot, acute, grave, circumflex, diaeresis;
+};
+constexpr std::array STROKE_FAMILIES = {
+    StrokeFamily { u'i', u'\u00ED', u'\u00EC', u'\u00EE', u'\u00EF' },
+    StrokeFamily { 0, u'\u00E9', u'\u00E8', u'\u00EA', u'\u00EB' },
+    StrokeFamily { 0, u'\u00E1', u'\u00E0', u'\u00E2', u'\u00E4' },
+    StrokeFamily { 0, u'\u00F3', u'\u00F2', u'\u00F4', u'\u00F6' },
+    StrokeFamily { 0, u'\u00FA', u'\u00F9', u'\u00FB', u'\u00FC' },
+};
+
+// A dot is round: its axes within half again of each other. An acute or a grave is a stroke at
+// least twice as long as thick, slanting by 15 to 75 degrees (flat faces set theirs at about 20;
+// an upright oval dot, at nearly 90, and a macron or tilde, nearly flat, are no slant).
+constexpr double DOT_MOST_ELONGATION = 1.5;
+constexpr double STROKE_LEAST_ELONGATION = 2.0;
+constexpr double STROKE_LEAST_DEGREES = 15, STROKE_MOST_DEGREES = 75;
+
+} // namespace
+
+MarkStroke vek_dec_mark_stroke(const MarkShape& m)
+{
+    if (m.pixels == 0 || m.armsAbove)
+        return MarkStroke::Unknown;
+    if (m.armsBelow)
+        return MarkStroke::Circumflex;
+    const double slant = std::fabs(m.degrees);
+    if (m.elongation >= STROKE_LEAST_ELONGATION && slant >= STROKE_LEAST_DEGREES && slant <= STROKE_MOST_DEGREES)
+        return m.degrees > 0 ? MarkStroke::Acute : MarkStroke::Grave;
+    if (m.elongation < DOT_MOST_ELONGATION)
+        return MarkStroke::Dot;
+    return MarkStroke::Unknown;
+}
+
+namespace
+{
+
+const RingFamily* ring_family(char16_t c)
+{
+    for (const RingFamily& f : RING_FAMILIES)
+        if (f.ring == c || f.others.find(c) != std::u16string_view::npos)
+            return &f;
+    return nullptr;
+}
+
+// A plain i's dot counts as its mark; a plain i under two dots stays (a dot broken).
+const StrokeFamily* stroke_family(char16_t c)
+{
+    for (const StrokeFamily& f : STROKE_FAMILIES)
+        if (c == f.dot || c == f.acute || c == f.grave || c == f.circumflex || (c == f.diaeresis && f.dot == 0))
+            return &f;
+    return nullptr;
+}
+
+// The small letters with nothing over their x-height: beside them a blob's mark is its marked
+// letter's.
+constexpr std::u16string_view SHORT_PLAIN_LETTERS = u"acemnorsuvwxz";
+
+// At most a fifth of a page's bare i's stand under a slanting stroke where its face dots them
+// round (í is a Portuguese or Spanish i in twenty at most).
+constexpr int BARE_I_STROKES_MOST_PART = 5;
+
+char16_t strokes_dot_of(const StrokeFamily* f) { return f ? f->dot : char16_t(0xFFFF); }
+
+// The letter of a stroke family that a mark's ink says; 0 where it says none of them.
+char16_t stroke_member(const StrokeFamily& f, const uint32_t* bits, int height, int width)
+{
+    const MarkInk kind = vek_dec_mark_ink(bits, height, width);
+    if (kind == MarkInk::TwoDots)
+        return f.diaeresis;
+    if (kind != MarkInk::OnePiece)
+        return 0;
+    switch (vek_dec_mark_stroke(vek_dec_mark_shape(bits, height, width))) {
+    case MarkStroke::Dot:
+        return f.dot;
+    case MarkStroke::Acute:
+        return f.acute;
+    case MarkStroke::Grave:
+        return f.grave;
+    case MarkStroke::Circumflex:
+        return f.circumflex;
+    case MarkStroke::Unknown:
+        break;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -826,32 +992,168 @@ int reread_by_ink(const VekError* error, WordList& words, BlobList& blobs, const
 
 } // namespace
 
+namespace
+{
+
+// An r's arm joins its stem: an r read under an accent standing apart is the i under it, its
+// accent's top taken for the arm ("sarda" for "saída" in a face whose í has a short stem).
+template <class Ink>
+std::u16string marked_i_read_as_r(const Ink& ink, const uint8_t* charset)
+{
+    const BlobInk i = ink();
+    if (!i.bits || vek_dec_mark_ink(i.bits, i.height, i.width) != MarkInk::OnePiece)
+        return {};
+    const StrokeFamily& family = STROKE_FAMILIES[0];
+    static_assert(STROKE_FAMILIES[0].dot == u'i');
+    char16_t to = 0;
+    switch (vek_dec_mark_stroke(vek_dec_mark_shape(i.bits, i.height, i.width))) {
+    case MarkStroke::Acute:
+        to = family.acute;
+        break;
+    case MarkStroke::Grave:
+        to = family.grave;
+        break;
+    case MarkStroke::Circumflex:
+        to = family.circumflex;
+        break;
+    default:
+        break;
+    }
+    if (to == 0 || !dec_permitted(charset, to))
+        return {};
+    return std::u16string(1, to);
+}
+
+} // namespace
+
 int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
 {
+    // A face that draws its i's dot as a slanting stroke (a blackletter's) says nothing by it:
+    // the bare i's read under a stroke must be few among the page's measured i's.
+    int dots = 0, slanting = 0;
+    if (reread_by_ink(error, words, blobs, lines, cells, zones, shapes, "MarkByItsInk",
+            [&](const std::u16string& t, const auto& ink) -> std::u16string {
+                if (t != u"i")
+                    return {};
+                const BlobInk i = ink();
+                if (!i.bits || vek_dec_mark_ink(i.bits, i.height, i.width) != MarkInk::OnePiece)
+                    return {};
+                const MarkStroke m = vek_dec_mark_stroke(vek_dec_mark_shape(i.bits, i.height, i.width));
+                dots += m == MarkStroke::Dot ? 1 : 0;
+                slanting += m == MarkStroke::Acute || m == MarkStroke::Grave ? 1 : 0;
+                return {};
+            })
+        < 0)
+        return -1;
+    const bool roundDots = slanting * BARE_I_STROKES_MOST_PART <= dots + slanting;
     return reread_by_ink(error, words, blobs, lines, cells, zones, shapes, "MarkByItsInk",
         [&](const std::u16string& t, const auto& ink) -> std::u16string {
-            if (t.size() != 1)
+            if (t == u"r")
+                return marked_i_read_as_r(ink, charset);
+            // The marked letter; in a blob of several letters, the one such among small letters
+            // that stand no higher than their x-height ("rî"), so that the mark is its own.
+            size_t k = t.size();
+            for (size_t j = 0; j < t.size(); ++j)
+                if (ring_family(t[j]) || stroke_family(t[j]))
+                    k = k == t.size() ? j : t.size() + 1;
+                else if (SHORT_PLAIN_LETTERS.find(t[j]) == std::u16string_view::npos)
+                    return {};
+            if (k >= t.size())
                 return {};
-            const RingFamily* family = nullptr;
-            for (const RingFamily& f : RING_FAMILIES)
-                if (f.ring == t[0] || f.others.find(t[0]) != std::u16string_view::npos)
-                    family = &f;
-            if (!family)
-                return {};
+            const char16_t c = t[k];
+            const RingFamily* family = ring_family(c);
+            const StrokeFamily* strokes = stroke_family(c);
             const BlobInk i = ink();
             if (!i.bits)
                 return {};
             const MarkInk mark = vek_dec_mark_ink(i.bits, i.height, i.width);
             char16_t to = 0;
-            if (mark == MarkInk::Ring && t[0] != family->ring)
+            if (family && mark == MarkInk::Ring && c != family->ring)
                 to = family->ring;
-            else if (mark == MarkInk::TwoDots && t[0] == family->ring)
+            else if (family && mark == MarkInk::TwoDots && c == family->ring)
                 to = family->diaeresis;
-            if (to == 0 || !dec_permitted(charset, to))
+            else if (strokes && (mark == MarkInk::OnePiece || (mark == MarkInk::TwoDots && c != strokes->dot)))
+                to = stroke_member(*strokes, i.bits, i.height, i.width);
+            if (c == strokes_dot_of(strokes) && to != c && !roundDots)
                 return {};
-            return std::u16string(1, to);
+            if (to == 0 || to == c || !dec_permitted(charset, to))
+                return {};
+            std::u16string read = t;
+            read[k] = to;
+            return read;
         });
+}
+
+namespace
+{
+
+// The small vowels under a mark over their x-height, each with its bare letter.
+struct MarkedSmall {
+    char16_t marked, bare;
+};
+constexpr std::array MARKED_SMALL = {
+    MarkedSmall { u'\u00E0', u'a' }, MarkedSmall { u'\u00E1', u'a' }, MarkedSmall { u'\u00E2', u'a' },
+    MarkedSmall { u'\u00E3', u'a' }, MarkedSmall { u'\u00E4', u'a' }, MarkedSmall { u'\u00E5', u'a' },
+    MarkedSmall { u'\u00E8', u'e' }, MarkedSmall { u'\u00E9', u'e' }, MarkedSmall { u'\u00EA', u'e' },
+    MarkedSmall { u'\u00EB', u'e' }, MarkedSmall { u'\u00F2', u'o' }, MarkedSmall { u'\u00F3', u'o' },
+    MarkedSmall { u'\u00F4', u'o' }, MarkedSmall { u'\u00F5', u'o' }, MarkedSmall { u'\u00F6', u'o' },
+    MarkedSmall { u'\u00F9', u'u' }, MarkedSmall { u'\u00FA', u'u' }, MarkedSmall { u'\u00FB', u'u' },
+    MarkedSmall { u'\u00FC', u'u' },
+};
+static_assert(MARKED_SMALL.size() == 19);
+
+// A mark rises a third of the x-height over its letter or more; a bare letter's overshoot and
+// a blob's ragged edge stay within an eighth. The short letters' median height is the x-height
+// as the line's own letters draw it (a line's core is its capitals' rows where capitals fill it).
+constexpr int MARKLESS_MOST_OF_SHORT_PERCENT = 112;
+constexpr size_t SHORT_LETTERS_LEAST = 3;
+
+} // namespace
+
+int vek_dec_marks_without_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    std::vector<std::pair<int, char16_t>> bare; // decided on the readings as they were
+    int line = -1;
+    std::vector<int> shortHeights;
+    std::vector<std::pair<int, char16_t>> marked; // of the line being walked
+    const auto settle = [&] {
+        if (shortHeights.size() >= SHORT_LETTERS_LEAST) {
+            std::nth_element(shortHeights.begin(), shortHeights.begin() + long(shortHeights.size() / 2), shortHeights.end());
+            const int median = shortHeights[shortHeights.size() / 2];
+            for (const auto& [b, to] : marked)
+                if (blobs[b].rect.valid() && (blobs[b].rect.y1 - blobs[b].rect.y0) * 100 <= median * MARKLESS_MOST_OF_SHORT_PERCENT)
+                    bare.push_back({ b, to });
+        }
+        shortHeights.clear();
+        marked.clear();
+    };
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        if (l != line)
+            settle(), line = l;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            if (t.size() != 1 || !blobs[b].rect.valid())
+                continue;
+            if (SHORT_PLAIN_LETTERS.find(t[0]) != std::u16string_view::npos)
+                shortHeights.push_back(blobs[b].rect.y1 - blobs[b].rect.y0);
+            for (const MarkedSmall& m : MARKED_SMALL)
+                if (m.marked == t[0] && dec_permitted(charset, m.bare))
+                    marked.push_back({ b, m.bare });
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    settle();
+    for (const auto& [b, to] : bare) {
+        vek_dec_pproc_update_blob(std::u16string(1, to), "MarkWithoutInk", blobs[b], error);
+        if (words.live(blobs[b].word))
+            words[blobs[b].word].lexicon = 0;
+    }
+    return 0;
 }
 
 int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most)

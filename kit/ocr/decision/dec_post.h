@@ -38,12 +38,43 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 enum class MarkInk { None, Ring, TwoDots, OnePiece, Other };
 MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width);
 
+// The shape of a mark of one piece without a hole: its box, how far longer than thick its ink is
+// (its second moments' axes), the angle of its long axis over the horizontal (rows counted
+// upwards: an acute rises to the right, positive; a grave falls, negative), and whether its
+// bottom row parts into two arms under a single top (a circumflex) or its top into two over a
+// single bottom (a caron). All zero where the mark is not one such piece parted from its letter
+// by a blank row.
+struct MarkShape {
+    int width = 0, height = 0, pixels = 0;
+    double elongation = 0, degrees = 0;
+    bool armsBelow = false, armsAbove = false;
+};
+MarkShape vek_dec_mark_shape(const uint32_t* bits, int height, int width);
+// What a mark of one piece is by its shape: a round dot, a slanting acute or grave, a
+// circumflex; unknown where its shape says none of them surely.
+enum class MarkStroke { Unknown, Dot, Acute, Grave, Circumflex };
+MarkStroke vek_dec_mark_stroke(const MarkShape& shape);
+
 // A vowel read with a mark whose ink says another: a, A, u or U read with a diaeresis,
 // circumflex, grave, acute or tilde whose mark is one piece round a hole is the one with the
 // ring ("länga" for "långa", "häl" for "hål"); one read with the ring whose mark is two pieces
 // side by side, the one with the diaeresis. The lexicons cannot tell: both are often words.
+// Likewise a small vowel read with a dot, acute, grave, circumflex or diaeresis whose mark's
+// shape says another of these ("virgula" for "vírgula", "finché" for "finchè", a round dot
+// read as a circumflex, "Acquîre"): a plain i's dot is its mark, so that a slanting stroke over
+// an i read bare is the acute or grave, unless more than a fifth of the page's bare i's stand
+// under such a stroke (a blackletter's slanting dot). In a blob of several letters the rule
+// reads the one marked letter among letters of the x-height ("rî"). An r under an accent
+// standing apart is the i under it ("sarda" for "saída"): an r's arm joins its stem.
 int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+
+// A small vowel read under a mark (a, e, o, u under an acute, grave, circumflex, tilde,
+// diaeresis or ring) whose blob stands no taller than its line's short small letters (a c e m n
+// o r s u v w x z, their median height, three of them at least) has no mark: the shapes read a
+// face's a with a mark it lacks ("pará", "là"). Its bare letter is the reading.
+int vek_dec_marks_without_their_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 
 // The pieces of ink of a bitmap (8-connected), up to `most` + 1.
 int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most);

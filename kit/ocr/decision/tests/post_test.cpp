@@ -1417,6 +1417,42 @@ TEST_F(PostProcess, ALoneSmallOAmongLiningFiguresIsTheLetterO)
     }
 }
 
+TEST_F(PostProcess, ASmallVowelNoTallerThanItsLinesShortLettersHasNoMark)
+{
+    constexpr int SHORT = 30, TALL = 42;
+    // joined() gives each character as one byte.
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int markedHeight;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "an acute the ink lacks", u"para par\u00E1 casa", 31, "para para casa/" },
+        { "a grave the ink lacks", u"come l\u00E0 sono", 30, "come la sono/" },
+        { "an acute over the x-height", u"para par\u00E1 casa", TALL, "para par\xE1 casa/" },
+        { "a low tilde still over it", u"n\u00E3o como", 37, "n\xE3o como/" },
+        { "a ring over it", u"p\u00E5 som", 39, "p\xE5 som/" },
+        { "too few short letters to tell", u"l\u00E1 ll", 30, "l\xE1 ll/" },
+        { "a capitals' line: the short letters measure", u"ESPRESSIONE \u00E8 nome", 40,
+            "ESPRESSIONE \xE8 nome/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.line });
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    const char16_t ch = char16_t(B.alternatives[0]);
+                    const bool marked = ch >= 0xC0;
+                    const bool isShort = std::u16string_view(u"acemnorsuvwxz").find(ch) != std::u16string_view::npos;
+                    B.rect.y0 = int16_t(B.rect.y1 - (marked ? c.markedHeight : isShort ? SHORT : TALL));
+                }
+        ASSERT_EQ(vek_dec_marks_without_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 // A bitmap of rows drawn with '#' for ink, 32 columns a word, the first column the word's high bit.
 struct Drawn {
     std::vector<uint32_t> bits;
@@ -1493,6 +1529,48 @@ TEST(MarkInk, TheMarksPiecesAndHolesTellItsKind)
     EXPECT_EQ(vek_dec_mark_ink(nullptr, 10, 10), MarkInk::None);
 }
 
+const std::vector<std::string> GRAVE = { "...##.....", "....##....", ".....##..." };
+const std::vector<std::string> ROUND_DOT = { "...##...", "..####..", "...##..." };
+const std::vector<std::string> DIAMOND_DOT = { "...#....", "..###...", "...#...." };
+// A flat face's acute, at about 20 degrees.
+const std::vector<std::string> FLAT_ACUTE = { "......###.", "...####...", "###......." };
+const std::vector<std::string> TILDE = { "..##...#..", ".#..###..." };
+// An upright oval dot, taller than wide: no slant.
+const std::vector<std::string> UPRIGHT_DOT = { "..#..", "..#..", "..#..", "..#.." };
+// A diaeresis blurred into one piece: two arms below, but wide at its top.
+const std::vector<std::string> DOTS_BLURRED = { ".######.", ".##..##." };
+// A double-storey a whose top arch joins its bowl by a thin stroke at the right.
+const std::vector<std::string> DOUBLE_STOREY_A = { "..#####...", ".##...##..", "......##..", ".......#..",
+    "..######..", ".##....##.", ".##....##.", "..######.#" };
+
+TEST(MarkStroke, AMarksShapeTellsADotFromAnAccent)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        MarkStroke expected;
+    };
+    const Case cases[] = {
+        { "an acute rises to the right", over_a(ACUTE), MarkStroke::Acute },
+        { "a grave falls to the right", over_a(GRAVE), MarkStroke::Grave },
+        { "a flat face's acute", over_a(FLAT_ACUTE), MarkStroke::Acute },
+        { "a circumflex: two arms under one apex", over_a(CIRCUMFLEX), MarkStroke::Circumflex },
+        { "a round dot", over_a(ROUND_DOT), MarkStroke::Dot },
+        { "a diamond dot", over_a(DIAMOND_DOT), MarkStroke::Dot },
+        { "a tilde lies flat", over_a(TILDE), MarkStroke::Unknown },
+        { "an upright oval dot", over_a(UPRIGHT_DOT), MarkStroke::Unknown },
+        { "a diaeresis blurred into one piece", over_a(DOTS_BLURRED), MarkStroke::Unknown },
+        { "a diaeresis of two pieces", over_a(DOTS), MarkStroke::Unknown },
+        { "a ring", over_a(RING), MarkStroke::Unknown },
+        { "a double-storey a's arch on its stem", DOUBLE_STOREY_A, MarkStroke::Unknown },
+        { "no mark", A_BODY, MarkStroke::Unknown },
+    };
+    for (const Case& c : cases) {
+        const Drawn d = drawn(c.rows);
+        EXPECT_EQ(vek_dec_mark_stroke(vek_dec_mark_shape(d.bits.data(), d.height, d.width)), c.expected) << c.name;
+    }
+}
+
 // The shapes' pictures the ink rules read: key -> bitmap.
 std::map<int, Drawn>& shape_pictures()
 {
@@ -1533,21 +1611,61 @@ TEST_F(PostProcess, AVowelsMarkIsReadByItsInk)
         { "an acute stays", u"\u00E1s", ACUTE, u"\u00E1s" },
         { "a circumflex stays", u"p\u00E2te", CIRCUMFLEX, u"p\u00E2te" },
         { "a ring read as one", u"p\u00E5", RING, u"p\u00E5" },
+        { "an acute over an i read bare", u"virgula", ACUTE, u"v\u00EDrgula" },
+        { "a flat acute over an i read bare", u"virgula", FLAT_ACUTE, u"v\u00EDrgula" },
+        { "a grave read as an acute", u"finch\u00E9", GRAVE, u"finch\u00E8" },
+        { "an acute read as a grave", u"caf\u00E8", ACUTE, u"caf\u00E9" },
+        { "a round dot read as a circumflex", u"Acqu\u00EEre", DIAMOND_DOT, u"Acquire" },
+        { "a dot read as an acute", u"sa\u00EDda", ROUND_DOT, u"saida" },
+        { "a circumflex read as an acute", u"p\u00F3s", CIRCUMFLEX, u"p\u00F4s" },
+        { "a diaeresis read as an acute", u"essenti\u00E9le", DOTS, u"essenti\u00EBle" },
+        { "an i's round dot stays", u"virgula", ROUND_DOT, u"virgula" },
+        { "an i's upright dot stays", u"virgula", UPRIGHT_DOT, u"virgula" },
+        { "an i under two dots read bare stays", u"naive", DOTS, u"naive" },
+        { "a tilde read as a circumflex stays", u"p\u00E2o", TILDE, u"p\u00E2o" },
+        { "a double-storey a read with an acute stays", u"par\u00E1", DOUBLE_STOREY_A, u"par\u00E1" },
+        { "an r under an acute is the i's", u"sarda", ACUTE, u"sa\u00EDda" },
+        { "an r under a grave", u"cosr", GRAVE, u"cos\u00EC" },
+        { "an r under a round dot stays", u"sarda", ROUND_DOT, u"sarda" },
+        { "an r with its arm joined stays", u"sarda", DOUBLE_STOREY_A, u"sarda" },
     };
     for (const Case& c : cases) {
         shape_pictures().clear();
-        Page p({ { c.word, 0 } });
+        // Beside the word, i's of the face's own round dots.
+        Page p({ { c.word, 0 }, { u"iiiii", 25 } });
         const int w = p.words_of()[0];
-        int marked = p.words[w].leftmost_blob; // the blob of the marked letter
-        while (p.blobs[marked].alternatives[0] < 0x80)
-            marked = p.blobs[marked].right_in_word;
+        for (int b = p.words[p.words_of()[1]].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            p.blobs[b].shape = 8;
+        shape_pictures()[8] = drawn(over_a(ROUND_DOT));
+        // The blob of the marked letter: the word's first beyond ASCII, else its first i.
+        int marked = -1;
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b) && marked < 0; b = p.blobs[b].right_in_word)
+            if (p.blobs[b].alternatives[0] >= 0x80)
+                marked = b;
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b) && marked < 0; b = p.blobs[b].right_in_word)
+            if (p.blobs[b].alternatives[0] == u'i' || p.blobs[b].alternatives[0] == u'r')
+                marked = b;
+        ASSERT_GE(marked, 0) << c.name;
         p.blobs[marked].shape = 7;
-        shape_pictures()[7] = drawn(over_a(c.mark));
+        shape_pictures()[7] = drawn(c.mark == DOUBLE_STOREY_A ? c.mark : over_a(c.mark));
         ASSERT_EQ(vek_dec_marks_by_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
         std::u16string read;
         for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
             read += vek_dec_blob_text(p.blobs[b]);
         EXPECT_EQ(read == c.expected, true) << c.name;
+    }
+    // Not an i's slanting dot where the face dots most of its i's so (a blackletter).
+    for (const bool roundFace : { true, false }) {
+        shape_pictures().clear();
+        Page p({ { u"virgula", 0 }, { u"iiiii", 25 } });
+        const int i = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+        p.blobs[i].shape = 7;
+        shape_pictures()[7] = drawn(over_a(ACUTE));
+        for (int b = p.words[p.words_of()[1]].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            p.blobs[b].shape = 8;
+        shape_pictures()[8] = drawn(over_a(roundFace ? ROUND_DOT : ACUTE));
+        ASSERT_EQ(vek_dec_marks_by_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[i]) == (roundFace ? u"\u00ED" : u"i"), true) << roundFace;
     }
     // Not where the page's characters hold no ring, nor without the shapes' pictures.
     std::vector<uint8_t> noRing(DEC_CHARSET_EXTENT, 1);
@@ -1563,6 +1681,38 @@ TEST_F(PostProcess, AVowelsMarkIsReadByItsInk)
                       nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), pictures ? noRing.data() : nullptr),
             0);
         EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == u"\u00E4", true) << pictures;
+    }
+}
+
+TEST_F(PostProcess, ABlobOfSeveralLettersTakesItsMarkedLettersInk)
+{
+    VekStages t = vek_stages();
+    t.alprobmp = fake_bitmap;
+    vek_stages_install(t);
+    struct Case {
+        const char* name;
+        std::u16string read;
+        std::vector<std::string> mark;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "an r and an i read with a circumflex over a round dot", u"r\u00EE", ROUND_DOT, u"ri" },
+        { "an acute over the i of a joined pair", u"ri", ACUTE, u"r\u00ED" },
+        { "a ring among short letters", u"r\u00E4", RING, u"r\u00E5" },
+        { "a tall letter beside it: the mark may be its ink", u"l\u00EE", ROUND_DOT, u"l\u00EE" },
+        { "two marked letters: whose mark is unknown", u"\u00E9\u00EE", ROUND_DOT, u"\u00E9\u00EE" },
+    };
+    for (const Case& c : cases) {
+        shape_pictures().clear();
+        shape_pictures()[5] = drawn(over_a(c.mark));
+        Page p({ { u"scrpt", 0 } });
+        const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+        for (size_t k = 0; k < c.read.size(); ++k)
+            p.blobs[b].alternatives[k] = c.read[k];
+        p.blobs[b].alternatives[c.read.size()] = 0;
+        p.blobs[b].shape = 5;
+        ASSERT_EQ(vek_dec_marks_by_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == c.expected, true) << c.name;
     }
 }
 
