@@ -4389,14 +4389,18 @@ TEST(RereadingRules, ARefusedLinesWordsTheLexiconSettlesAreTakenAlone)
             classic.push_back({ text, { boxes.front().left, boxes.back().right, 0, 30 } });
         const auto words = [](const auto& list, size_t from, size_t to, const auto& text) {
             std::u16string t;
-            for (size_t k = from; k < to; ++k)
-                t += (k > from ? u" " : u"") + text(list[k]);
+            for (size_t k = from; k < to; ++k) {
+                if (k > from)
+                    t += u' ';
+                t += text(list[k]);
+            }
             return t;
         };
         std::u16string out;
         for (const WordStretch& s : lexicon_words_alone(classic, r, known)) {
-            out += (out.empty() ? u"" : u"|")
-                + words(classic, s.classicFrom, s.classicTo, [](const auto& w) { return w.text; });
+            if (!out.empty())
+                out += u'|';
+            out += words(classic, s.classicFrom, s.classicTo, [](const auto& w) { return w.text; });
             out += u'=' + words(r.words, s.readFrom, s.readTo, [](const RnnWord& w) {
                 std::u16string t;
                 for (const RnnChar& ch : w.chars)
