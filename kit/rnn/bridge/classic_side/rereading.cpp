@@ -3738,6 +3738,87 @@ std::vector<WordStretch> mended_stretches_alone(
     return out;
 }
 
+std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& classic, const RnnReading& reading,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    // At most this many classic pieces stand under the reader's one word.
+    constexpr size_t PIECES_MAX = 3;
+    // Shorter words the lexicon knows in numbers: a misread one is often another word.
+    constexpr size_t LETTERS_MIN = 4;
+    // Of the columns either covers, the share the reader's word and the classic pieces both cover.
+    constexpr double BOX_AGREE = 0.75;
+    std::vector<std::u16string> c, r;
+    for (const ClassicWordBox& w : classic)
+        c.push_back(w.text);
+    for (const RnnWord& w : reading.words)
+        r.push_back(text_of(w));
+    // The reader's word's columns, from its characters' boxes (its own box where they have none).
+    const auto columns = [](const RnnWord& w) {
+        int left = INT_MAX, right = INT_MIN;
+        for (const RnnChar& ch : w.chars)
+            if (ch.box.right > ch.box.left)
+                left = std::min(left, ch.box.left), right = std::max(right, ch.box.right);
+        return left < right ? std::pair(left, right) : std::pair(w.box.left, w.box.right);
+    };
+    const auto knownWord = [&](const std::u16string& w) { return known(w) || known(inner_word(w)); };
+    std::vector<WordStretch> out;
+    for (const WordStretch& s : stretches_read_otherwise(c, r)) {
+        for (size_t j = s.readFrom; j < s.readTo; ++j) {
+            const auto [left, right] = columns(reading.words[j]);
+            if (right <= left)
+                continue;
+            // The classic words of the stretch whose middles lie in the reader's word, side by side.
+            size_t from = s.classicTo, to = s.classicFrom;
+            for (size_t k = s.classicFrom; k < s.classicTo; ++k) {
+                const int middle = (classic[k].box.left + classic[k].box.right) / 2;
+                if (middle >= left && middle < right)
+                    from = std::min(from, k), to = std::max(to, k + 1);
+            }
+            if (from >= to || to - from > PIECES_MAX)
+                continue;
+            int cl = INT_MAX, cr = INT_MIN;
+            bool inside = true;
+            for (size_t k = from; k < to; ++k) {
+                const int middle = (classic[k].box.left + classic[k].box.right) / 2;
+                inside = inside && middle >= left && middle < right;
+                cl = std::min(cl, classic[k].box.left), cr = std::max(cr, classic[k].box.right);
+            }
+            const int both = std::min(right, cr) - std::max(left, cl),
+                      either = std::max(right, cr) - std::min(left, cl);
+            if (!inside || either <= 0 || both < BOX_AGREE * either)
+                continue;
+            // The reader's word: letters (a compound's hyphens aside) the lexicon knows.
+            const std::u16string& read = r[j];
+            const std::u16string inner = inner_word(read);
+            const auto letters = size_t(std::count_if(inner.begin(), inner.end(), is_letter));
+            if (letters < LETTERS_MIN || !knownWord(read)
+                || !std::all_of(inner.begin(), inner.end(), [](char16_t ch) { return is_letter(ch) || ch == u'-'; }))
+                continue;
+            // The classic reading of its span no word the lexicon knows, its pieces run together
+            // ("be staan" stands: the two readings differ in a space alone).
+            const size_t n = to - from;
+            const std::u16string under = without_spaces(joined(c, from, to));
+            if (knownWord(under))
+                continue;
+            // The letters agree: two thirds of them kept; or of pieces, all their letters kept
+            // and at least half the word's, the rest the ones the classic engine lost between them.
+            const std::u16string a = bare_letters(under), b = bare_letters(read);
+            const std::vector<size_t> places = common_sequence_places(a, b);
+            const auto kept = size_t(
+                std::count_if(places.begin(), places.end(), [](size_t p) { return p != std::u16string::npos; }));
+            const bool alike = 3 * kept >= 2 * std::max(a.size(), b.size());
+            const bool lostBetween = n > 1 && kept == a.size() && 2 * kept >= b.size();
+            if (!alike && !lostBetween)
+                continue;
+            double mean = 0, least = 0;
+            confidence_of(reading, j, j + 1, mean, least);
+            if (mean >= LATIN_WORDS_MEAN && least >= LEXICON_LEAST)
+                out.push_back({ from, to, j, j + 1 });
+        }
+    }
+    return out;
+}
+
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic)
 {
     return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
@@ -4730,11 +4811,27 @@ int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& r
     // Without a lexicon, every word spelled in the line's letters is one.
     const auto known = [&](const std::u16string& word) { return !lexicon || inLexicon(word); };
     std::vector<WordStretch> stretches;
+    // The span's words with their boxes, words of spaces alone aside, for the reader's single words.
+    std::vector<ClassicWordBox> boxes;
+    for (ClassicWordBox& b : classic_word_boxes(s.first, s.stop, ox, oy))
+        if (!split_words(b.text).empty())
+            boxes.push_back({ without_spaces(b.text), b.box });
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         stretches = latin_stretches_alone(s.classic, reading, known);
         if (stretches.empty())
             stretches = mended_stretches_alone(s.classic, reading, inLexicon);
+        // A word the lexicon settles, clear of the stretches taken (each placed between classic
+        // words that still stand).
+        if (lexicon && boxes.size() == split_words(s.classic).size())
+            for (const WordStretch& w : lexicon_words_alone(boxes, reading, inLexicon)) {
+                const bool clear = std::none_of(stretches.begin(), stretches.end(),
+                    [&](const WordStretch& t) { return w.classicFrom <= t.classicTo && t.classicFrom <= w.classicTo; });
+                if (clear)
+                    stretches.push_back(w);
+            }
+        std::sort(stretches.begin(), stretches.end(),
+            [](const WordStretch& a, const WordStretch& b) { return a.classicFrom < b.classicFrom; });
     }
     if (stretches.empty())
         return 0;

@@ -747,6 +747,18 @@ struct ClassicWordBox {
     std::u16string text;
     RnnBox box;
 };
+// The single words of a reading of a span, refused as a whole for its other words, that are taken
+// alone in the classic words' place: a word of letters (four or more) that `known`, the page's
+// lexicon, knows, over one to three classic words (`classic`, in the image's pixels) whose
+// middles lie in its columns and whose columns agree with its own (three quarters of those
+// either covers), that are no word it knows, their pieces run together; the letters alike
+// (two thirds kept), or of pieces, all their letters kept and at least half the reader's, the
+// rest the ones the classic engine lost between them ("veri ca e" for "verificatie": a joined
+// fi or ti it could not cut); and the reader's word likely on the mean and each character
+// better than a guess. The classic engine's reading of a word the lexicon does not know, where
+// the reader reads one it knows, is most often the classic engine's own fault.
+std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& classic, const RnnReading& reading,
+    const std::function<bool(const std::u16string&)>& known);
 // The one-vowel words of the classic reading that an accepted recurrent reading leaves out
 // (their ink's middle outside every one of its words: the reader's steps pass over a narrow i, e
 // or o standing alone, "ATTENZIONE: i seguenti" read "ATTENZIONE: seguenti", most of all at the

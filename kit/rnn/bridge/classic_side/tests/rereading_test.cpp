@@ -4330,6 +4330,88 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
     }
 }
 
+TEST(RereadingRules, ARefusedLinesWordsTheLexiconSettlesAreTakenAlone)
+{
+    // The reader's other misreadings on the line ("nuw" for "now") refuse its reading whole; a
+    // word it read that the lexicon knows, where the classic engine read none, still stands.
+    const std::set<std::u16string> lexicon = { u"the", u"now", u"verificatie", u"groepsinformatie", u"things", u"thin",
+        u"form", u"farm", u"be", u"staan", u"bestaan", u"aan", u"cat" };
+    const auto known = [&](std::u16string w) {
+        while (!w.empty() && (w.back() == u'.' || w.back() == u',' || w.back() == u':'))
+            w.pop_back();
+        return lexicon.count(w) > 0;
+    };
+    // Words laid in cells as typed_words lays them, the empty ones between blank cells left out.
+    const auto laid = [](const std::u16string& layout) {
+        auto words = typed_words(layout);
+        words.erase(
+            std::remove_if(words.begin(), words.end(), [](const auto& w) { return w.first.empty(); }), words.end());
+        return words;
+    };
+    struct Case {
+        const char* name;
+        const char16_t *classic, *read; // laid in the same cells
+        double proba; // each of the reader's characters
+        const char16_t* taken;
+    };
+    const Case cases[] = {
+        { "pieces, the letters between them lost", u"the_veri__ca__e_now", u"the_verificatie_nuw", 0.95,
+            u"veri ca e=verificatie" },
+        { "one word misread", u"the_groepsinfcrn1ae_now", u"the_groepsinformatie_nuw", 0.95,
+            u"groepsinfcrn1ae=groepsinformatie" },
+        { "a mark cut the word", u"Vah'datable_thin'|gs:_now", u"Validatable_things:_nuw", 0.95, u"thin' gs:=things:" },
+        { "the classic word is known", u"the_form_now", u"the_farm_nuw", 0.95, u"" },
+        { "the pieces joined are known", u"the_be|staan_now", u"the_bestaan_nuw", 0.95, u"" },
+        { "known pieces, the letters between them lost", u"the_be__aan_now", u"the_bestaan_nuw", 0.95,
+            u"be aan=bestaan" },
+        { "the reader's word is unknown", u"the_veri__ca__e_now", u"the_verificafie_nuw", 0.95, u"" },
+        { "the boxes disagree", u"the_groepsinfcrn1ae_now", u"the______groepsinformatie_nuw", 0.95, u"" },
+        { "a short word", u"the_cst_now", u"the_cat_nuw", 0.95, u"" },
+        { "a guess", u"the_groepsinfcrn1ae_now", u"the_groepsinformatie_nuw", 0.1, u"" },
+        { "unlikely on the mean", u"the_groepsinfcrn1ae_now", u"the_groepsinformatie_nuw", 0.6, u"" },
+        { "more pieces than a word breaks into", u"the_v|e|r|i__ca__e_now", u"the_verificatie_nuw", 0.95, u"" },
+        { "letters unlike", u"the_grxxxxxxxxxxatie_now", u"the_groepsinformatie_nuw", 0.95, u"" },
+        { "too few letters kept", u"the_v__________e_now", u"the_verificatie_nuw", 0.95, u"" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        for (const auto& [text, boxes] : laid(c.read)) {
+            RnnWord w;
+            w.box = { boxes.front().left, boxes.back().right, 0, 30 };
+            for (size_t k = 0; k < text.size(); ++k)
+                w.chars.push_back(RnnChar { std::u16string(1, text[k]), boxes[k], c.proba });
+            r.words.push_back(w);
+            r.text += (r.text.empty() ? u"" : u" ") + text;
+        }
+        std::vector<ClassicWordBox> classic;
+        for (const auto& [text, boxes] : laid(c.classic))
+            classic.push_back({ text, { boxes.front().left, boxes.back().right, 0, 30 } });
+        const auto words = [](const auto& list, size_t from, size_t to, const auto& text) {
+            std::u16string t;
+            for (size_t k = from; k < to; ++k) {
+                if (k > from)
+                    t += u' ';
+                t += text(list[k]);
+            }
+            return t;
+        };
+        std::u16string out;
+        for (const WordStretch& s : lexicon_words_alone(classic, r, known)) {
+            if (!out.empty())
+                out += u'|';
+            out += words(classic, s.classicFrom, s.classicTo, [](const auto& w) { return w.text; });
+            out += u'=' + words(r.words, s.readFrom, s.readTo, [](const RnnWord& w) {
+                std::u16string t;
+                for (const RnnChar& ch : w.chars)
+                    t += ch.text;
+                return t;
+            });
+        }
+        EXPECT_EQ(utf8_of(out), utf8_of(c.taken)) << c.name;
+    }
+}
+
 TEST(RereadingRules, AcceptedWordsTakeTheClassicRings)
 {
     struct Case {
