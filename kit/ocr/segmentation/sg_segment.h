@@ -29,8 +29,14 @@ void vek_sg_log_objects(stt_param* param, const VekError* e, const uint8_t* bitm
 int vek_sg_zone_join_mark_lines(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes);
 // Moves the marks that stand in the descender room of one of the zone's lines over the letters of
 // the line under it (the dots and accents of capitals set tight) into that line's chain; the
-// number of boxes moved.
-int vek_sg_zone_hand_down_marks(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes);
+// number of boxes moved. With the page's pixels, a mark whose ink is an accent's stroke goes down
+// even from just under a letter's foot.
+struct MarkInk {
+    const uint8_t* bits = nullptr; // 1 bit per pixel, most significant first
+    int bpl = 0, rows = 0;
+};
+int vek_sg_zone_hand_down_marks(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes,
+                                const MarkInk& page = {});
 // Empties the box chains of the zone's lines made of specks (dots far smaller than the page's
 // letters), so that they give no character; the number of lines emptied.
 int vek_sg_zone_drop_speck_lines(stt_zone& zone, CellList& cells, LineList& lines, const BoxList& boxes);

@@ -517,13 +517,16 @@ bool hangs_from(const stt_box& mark, int m, int base, const std::vector<int>& ch
 }
 
 // The line of `lines` other than `own` with the nearest letter that mark `m` stands over as
-// above; -1 when none.
+// above; -1 when none. An accent's stroke (known by its ink) is no part of the line above however
+// near its base line it stands, may be wider than its letter (a circumflex over an I), and its
+// letter need not rise over the small letters of its line (a line of capitals).
 int carrier_below(int own, int m, int base, const std::vector<int>& lines, const LineList& all, const BoxList& boxes,
-    LetterSize size)
+    LetterSize size, bool stroke)
 {
     const vek_rect& M = boxes[m].rect;
     const int height = M.y1 - M.y0;
-    const int reach = std::min({height, ROOM_SHARE * (M.y0 - base), size.height / MARK_REACH_SHARE});
+    const int room = stroke ? height : ROOM_SHARE * (M.y0 - base);
+    const int reach = std::min({height, room, size.height / MARK_REACH_SHARE});
     int best = -1, nearest = reach + 1;
     for (int l : lines) {
         if (l == own)
@@ -532,9 +535,10 @@ int carrier_below(int own, int m, int base, const std::vector<int>& lines, const
         const int small_top = small_letters_top(chain, boxes, size);
         for (int b : chain) {
             const vek_rect& B = boxes[b].rect;
-            if (B.x0 < M.x1 && M.x0 < B.x1 && B.y0 >= M.y1 && B.y0 - M.y1 < nearest && M.x1 - M.x0 <= B.x1 - B.x0
+            if (B.x0 < M.x1 && M.x0 < B.x1 && B.y0 >= M.y1 && B.y0 - M.y1 < nearest
+                && (stroke || M.x1 - M.x0 <= B.x1 - B.x0)
                 && CARRIER_HEIGHTS * height <= B.y1 - B.y0 && !mark_sized(boxes[b], size)
-                && small_top - B.y0 >= std::max(TALL_RISE_ROWS, size.height / TALL_RISE_SHARE))
+                && (stroke || small_top - B.y0 >= std::max(TALL_RISE_ROWS, size.height / TALL_RISE_SHARE)))
                 best = l, nearest = B.y0 - M.y1;
         }
     }
@@ -566,7 +570,83 @@ void take_from_line(int l, int m, LineList& lines, BoxList& boxes)
     L.rect = r;
 }
 
-int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes, LetterSize size)
+// An accent's stroke: at least three rows, each row's ink running from its leftmost to its
+// rightmost column, the middle of that run moving the same way row after row by two columns or
+// more in all (an acute or a grave), or a tent wider than tall whose columns' lowest ink climbs
+// two rows or more to its middle from either side, never falling back (a circumflex; a leg may end
+// a row lower than the other). A cedilla's hook turns back and a dot swells and shrinks, so neither keeps its way. Ink
+// outside the page or a row or column without ink tells nothing.
+constexpr int STROKE_ROWS = 3, STROKE_SHIFT = 2;
+
+bool ink_at(const MarkInk& page, int x, int y, bool inverted)
+{
+    const bool on = (page.bits[size_t(y) * size_t(page.bpl) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+    return on != inverted;
+}
+
+bool accent_stroke(const stt_box& mark, const MarkInk& page)
+{
+    const vek_rect& M = mark.rect;
+    if (!page.bits || M.x0 < 0 || M.y0 < 0 || M.y1 > page.rows || M.x1 > 8 * page.bpl || M.y1 - M.y0 < STROKE_ROWS)
+        return false;
+    std::vector<int> left, right;
+    for (int y = M.y0; y < M.y1; ++y) {
+        int lo = -1, hi = -1;
+        for (int x = M.x0; x < M.x1; ++x)
+            if (ink_at(page, x, y, mark.inverted != 0))
+                hi = x, lo = lo < 0 ? x : lo;
+        if (lo < 0)
+            return false;
+        left.push_back(lo), right.push_back(hi);
+    }
+    auto keeps_way = [](const std::vector<int>& v, int way) {
+        for (size_t i = 1; i < v.size(); ++i)
+            if (way * (v[i] - v[i - 1]) < 0)
+                return false;
+        return way * (v.back() - v.front()) >= STROKE_SHIFT;
+    };
+    std::vector<int> middle; // twice each row's middle column
+    for (size_t i = 0; i < left.size(); ++i)
+        middle.push_back(left[i] + right[i]);
+    for (const int way : { -1, 1 })
+        if (keeps_way(middle, way) && way * (middle.back() - middle.front()) >= 2 * STROKE_SHIFT)
+            return true;
+    if (M.x1 - M.x0 <= M.y1 - M.y0)
+        return false;
+    // A tent's inside: the columns' lowest ink rises to the middle and falls again.
+    std::vector<int> low;
+    for (int x = M.x0; x < M.x1; ++x) {
+        int bottom = -1;
+        for (int y = M.y0; y < M.y1; ++y)
+            if (ink_at(page, x, y, mark.inverted != 0))
+                bottom = y;
+        if (bottom < 0)
+            return false;
+        low.push_back(bottom);
+    }
+    const auto peak = std::min_element(low.begin(), low.end());
+    const std::vector<int> before(low.begin(), peak + 1), after(peak, low.end());
+    return keeps_way(before, -1) && keeps_way(after, 1);
+}
+
+// Whether the mark hangs from a box of its own line over it as hangs_from tells, save that an
+// accent's stroke under a letter's foot (no descender, no mark) does not hang from it: set tight,
+// a capital's acute or grave stands a row or none under the letters above.
+bool hangs_from_ink(const stt_box& mark, int m, int base, const std::vector<int>& chain, const BoxList& boxes,
+    LetterSize size, bool stroke)
+{
+    if (!stroke)
+        return hangs_from(mark, m, base, chain, boxes);
+    const int height = mark.rect.y1 - mark.rect.y0;
+    return std::any_of(chain.begin(), chain.end(), [&](int b) {
+        const vek_rect& r = boxes[b].rect;
+        const bool foot = r.y1 <= base + 1 && !mark_sized(boxes[b], size);
+        return b != m && r.x0 < mark.rect.x1 && mark.rect.x0 < r.x1 && !foot
+            && (r.y1 + 1 >= mark.rect.y0 || (r.y1 > base + 1 && r.y1 + height >= mark.rect.y0));
+    });
+}
+
+int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes, LetterSize size, const MarkInk& page)
 {
     // Judged on the lines as the zoning left them, then moved: a mark handed down is no letter
     // of the line it joins for the marks judged after it.
@@ -582,9 +662,14 @@ int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes
         for (int m : chain) {
             const stt_box& M = boxes[m];
             if (!mark_sized(M, size) || DUST_SHARE * std::max(M.rect.x1 - M.rect.x0, M.rect.y1 - M.rect.y0) < size.height
-                || M.rect.y0 <= base || hangs_from(M, m, base, chain, boxes))
+                || M.rect.y0 < base)
                 continue;
-            if (const int to = carrier_below(l, m, base, lines, all, boxes, size); to >= 0)
+            const bool stroke = accent_stroke(M, page);
+            if (M.rect.y0 == base && !stroke)
+                continue;
+            if (hangs_from_ink(M, m, base, chain, boxes, size, stroke))
+                continue;
+            if (const int to = carrier_below(l, m, base, lines, all, boxes, size, stroke); to >= 0)
                 moves.push_back({m, l, to});
         }
     }
@@ -597,18 +682,18 @@ int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes
 
 } // namespace
 
-int vek_sg_zone_hand_down_marks(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes)
+int vek_sg_zone_hand_down_marks(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes, const MarkInk& page)
 {
     const LetterSize letter = page_letter(boxes, lines);
     if (letter.ink <= 0)
         return 0;
     if (zone.type == ZONE_TEXT)
-        return hand_down_marks(zn_chain_lines(zone.first_child, lines), lines, boxes, letter);
+        return hand_down_marks(zn_chain_lines(zone.first_child, lines), lines, boxes, letter, page);
     int moved = 0;
     if (zone.type == ZONE_TABLE) {
         int guard = cells.slots();
         for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
-            moved += hand_down_marks(zn_chain_lines(cells[c].first_line, lines), lines, boxes, letter);
+            moved += hand_down_marks(zn_chain_lines(cells[c].first_line, lines), lines, boxes, letter, page);
     }
     return moved;
 }

@@ -1235,6 +1235,60 @@ TEST(MarkLines, ACapitalsMarkInTheDescenderRoomOfTheLineAboveGoesDown)
     }
 }
 
+// The same two lines, a capital under the upper line's third letter from row 129, and a mark from
+// row 121, a blank row under that letter's foot, drawn in the page's pixels: an accent's stroke
+// (slanted, or a tent wider than tall) goes down to the capital; a cedilla's hook, a dot, a stroke
+// at a descender's end, and any mark when the page's pixels are not given stay where they are.
+TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> ink; // rows of columns 46 on, '#' ink
+        bool pixels, descender, moved;
+    };
+    const Case cases[] = {
+        { "an acute accent", { "..###", ".###.", ".##..", "##...", "#...." }, true, false, true },
+        { "a grave accent", { "###..", ".###.", "..##.", "...##", "....#" }, true, false, true },
+        { "a circumflex", { "..#..", ".###.", "##.##", "#...#" }, true, false, true },
+        { "a cedilla's hook", { ".#...", "..##.", "...#.", "###.." }, true, false, false },
+        { "a round dot", { ".##.", "####", "####", ".##." }, true, false, false },
+        { "a stroke no taller than two rows", { "..###", "###.." }, true, false, false },
+        { "an acute accent at a descender's end", { "..###", ".###.", ".##..", "##...", "#...." }, true, true, false },
+        { "an acute accent, the page's pixels not given", { "..###", ".###.", ".##..", "##...", "#...." }, false,
+            false, false },
+    };
+    constexpr int LETTERS = 10, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120, SMALL_DROP = 6;
+    constexpr int CAPITALS = 129, MARK_X = 46, MARK_Y = 121, BPL = 32, ROWS = 200;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> page(size_t(BPL * ROWS), 0);
+        int width = 0, ink = 0;
+        for (size_t r = 0; r < c.ink.size(); ++r)
+            for (int x = 0; c.ink[r][x]; ++x, width = std::max(width, x))
+                if (c.ink[r][x] == '#')
+                    sg_set_pixel(&page[size_t(MARK_Y + int(r)) * BPL], MARK_X + x), ++ink;
+        std::vector<SpeckZone::Placed> upper, lower;
+        for (int k = 0; k < LETTERS; ++k) {
+            const auto x = int16_t(k * LETTER_STEP);
+            const auto bottom = int16_t(k == 2 && c.descender ? 123 : 120);
+            upper.push_back({ { x, int16_t(x + LETTER_WIDTH), 100, bottom }, LETTER_INK });
+            const auto top = int16_t(k == 2 || k == 5 ? CAPITALS : CAPITALS + SMALL_DROP);
+            lower.push_back({ { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, CAPITALS + 20 }, LETTER_INK });
+        }
+        upper.push_back(
+            { { int16_t(MARK_X), int16_t(MARK_X + width), MARK_Y, int16_t(MARK_Y + int(c.ink.size())) }, ink });
+        SpeckZone zone;
+        const int top = zone.add_boxes(upper);
+        const int bottom = zone.add_boxes(lower);
+        const int m = zone.chain(top).back();
+        const MarkInk pixels = c.pixels ? MarkInk { page.data(), BPL, ROWS } : MarkInk {};
+        EXPECT_EQ(vek_sg_zone_hand_down_marks(*zone.Z, zone.cells, zone.lines, zone.boxes, pixels), c.moved ? 1 : 0)
+            << c.name;
+        EXPECT_EQ(zone.boxes[m].line, c.moved ? bottom : top) << c.name;
+        const std::vector<int> below = zone.chain(bottom);
+        EXPECT_EQ(std::count(below.begin(), below.end(), m), c.moved ? 1 : 0) << c.name;
+    }
+}
+
 // Two lines set close (small letters on rows 100 to 120 under ascenders from 92, the next line's
 // on rows 128 to 148): a line's first letter reaching down through the next line is a drop-capital
 // candidate. One starting at the small letters' top is a descender joined to a letter of the next
