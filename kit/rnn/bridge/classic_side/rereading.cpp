@@ -1835,19 +1835,19 @@ int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>&
     return changed;
 }
 
-int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+namespace
 {
-    const auto closing = [](char16_t c) { return std::u16string_view(u".,;:!?)]").find(c) != std::u16string_view::npos; };
-    const auto opening = [](char16_t c) { return c == u'(' || c == u'['; };
+
+// Joins each pair of neighbouring reader words that `pair` accepts and one classic word spans.
+template <typename Pair> int join_reader_words_one_classic_word_spans(RnnReading& reading,
+    const std::vector<ClassicWordBox>& classic, Pair pair)
+{
     int joined = 0;
     for (size_t k = 0; k + 1 < reading.words.size();) {
         RnnWord &a = reading.words[k], &b = reading.words[k + 1];
-        const std::u16string ta = text_of(a), tb = text_of(b);
-        const bool mark = !ta.empty() && !tb.empty() && (closing(tb.front()) || opening(ta.back()));
-        const bool oneClassicWord = mark && a.box.right > a.box.left && b.box.right > b.box.left
-            && std::any_of(classic.begin(), classic.end(), [&](const ClassicWordBox& c) {
-                   return c.box.left < a.box.right && c.box.right > b.box.left;
-               });
+        const bool oneClassicWord = pair(a, b)
+            && std::any_of(classic.begin(), classic.end(),
+                [&](const ClassicWordBox& c) { return c.box.left < a.box.right && c.box.right > b.box.left; });
         if (!oneClassicWord) {
             ++k;
             continue;
@@ -1862,6 +1862,19 @@ int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicW
     if (joined > 0)
         spell_from_words(reading);
     return joined;
+}
+
+} // namespace
+
+int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    const auto closing = [](char16_t c) { return std::u16string_view(u".,;:!?)]").find(c) != std::u16string_view::npos; };
+    const auto opening = [](char16_t c) { return c == u'(' || c == u'['; };
+    return join_reader_words_one_classic_word_spans(reading, classic, [&](const RnnWord& a, const RnnWord& b) {
+        const std::u16string ta = text_of(a), tb = text_of(b);
+        const bool mark = !ta.empty() && !tb.empty() && (closing(tb.front()) || opening(ta.back()));
+        return mark && a.box.right > a.box.left && b.box.right > b.box.left;
+    });
 }
 
 namespace
@@ -1897,31 +1910,12 @@ int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<Clas
 {
     if (!reader_characters_keep_the_pitch(reading, pitch))
         return 0;
-    int joined = 0;
-    for (size_t k = 0; k + 1 < reading.words.size();) {
-        RnnWord &a = reading.words[k], &b = reading.words[k + 1];
+    return join_reader_words_one_classic_word_spans(reading, classic, [&](const RnnWord& a, const RnnWord& b) {
         const int left = a.chars.empty() ? -1 : doubled_centre(a.chars.back());
         const int right = b.chars.empty() ? -1 : doubled_centre(b.chars.front());
         // A blank cell between them sets the centres two cells apart; neighbouring cells, one.
-        const bool neighbours
-            = left >= 0 && right > left && NEIGHBOUR_STEP_DEN * (right - left) < 2 * NEIGHBOUR_STEP_NUM * pitch;
-        const bool oneClassicWord = neighbours
-            && std::any_of(classic.begin(), classic.end(),
-                [&](const ClassicWordBox& c) { return c.box.left < a.box.right && c.box.right > b.box.left; });
-        if (!oneClassicWord) {
-            ++k;
-            continue;
-        }
-        a.chars.insert(a.chars.end(), b.chars.begin(), b.chars.end());
-        a.box.right = std::max(a.box.right, b.box.right);
-        a.box.top = std::min(a.box.top, b.box.top), a.box.bottom = std::max(a.box.bottom, b.box.bottom);
-        a.in_dictionary = false;
-        reading.words.erase(reading.words.begin() + ptrdiff_t(k + 1));
-        ++joined;
-    }
-    if (joined > 0)
-        spell_from_words(reading);
-    return joined;
+        return left >= 0 && right > left && NEIGHBOUR_STEP_DEN * (right - left) < 2 * NEIGHBOUR_STEP_NUM * pitch;
+    });
 }
 
 int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
