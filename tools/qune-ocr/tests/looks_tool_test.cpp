@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -30,9 +31,6 @@ protected:
     {
         pages_ = fs::temp_directory_path() / ("qune-ocr-looks-" + std::to_string(::getpid()));
         fs::create_directories(pages_);
-        const std::string command = "/usr/bin/python3 " + quote(LOOK_SWEEP) + " " + quote(pages_.string()) +
-                                    " --only 0,14,15,16,19,20,24,27,29,31,44,48,49,52,55 > /dev/null";
-        drawn_ = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() { fs::remove_all(pages_); }
 
@@ -41,79 +39,97 @@ protected:
         return qune_ocr_test::run_program(QUNE_OCR, "--resources " + quote(QUNE_RESOURCES) + " " + arguments, pages_);
     }
 
-    // The sweep's picture of that number ("lNN-..."), empty when there is none.
+    // The sweep's picture of that number ("lNN-..."), drawn on first use (each case runs in a process
+    // of its own, so each draws only its page); empty when the generator fails.
     static fs::path picture(int number)
     {
         char prefix[8];
         std::snprintf(prefix, sizeof prefix, "l%02d-", number);
-        for (const auto& e : fs::directory_iterator(pages_))
-            if (e.path().filename().string().rfind(prefix, 0) == 0 && e.path().extension() == ".png")
-                return e.path();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            for (const auto& e : fs::directory_iterator(pages_))
+                if (e.path().filename().string().rfind(prefix, 0) == 0 && e.path().extension() == ".png")
+                    return e.path();
+            if (attempt == 0) {
+                const std::string command = "/usr/bin/python3 " + quote(LOOK_SWEEP) + " " + quote(pages_.string())
+                    + " --only " + std::to_string(number) + " > /dev/null";
+                if (std::system(command.c_str()) != 0)
+                    break;
+            }
+        }
         return {};
     }
 
     static inline fs::path pages_;
-    static inline bool drawn_ = false;
+};
+
+struct Case {
+    int number;
+    const char* look;
+    const char* language;
+    const char* told; // what the tool says it did to the page, if anything
+    double most_cer;
+};
+// Before these pages were turned, levelled, inverted, squared and smoothed, each read at over
+// 10 % (turned ones at about 100 %, the dithered ones no text at all). Every step is told on
+// standard error with --verbose (the turn and the levelling without it too).
+constexpr Case kLookCases[] = {
+    { 0, "clean (none of the steps)", "eng", nullptr, 0.01 },
+    { 16, "a quarter turn clockwise", "eng", "read turned upright", 0.02 },
+    { 19, "a quarter turn clockwise, Cyrillic", "rus", "read turned upright", 0.04 },
+    { 20, "a half turn", "eng", "read turned upright", 0.02 },
+    { 24, "three quarter turns clockwise", "eng", "read turned upright", 0.02 },
+    { 27, "three quarter turns clockwise, Cyrillic", "rus", "read turned upright", 0.04 },
+    { 14, "skewed 8.5 degrees", "fra", "skewed 8.4 degrees: read levelled", 0.02 },
+    { 15, "skewed -10 degrees, Cyrillic", "rus", "skewed -10.0 degrees: read levelled", 0.04 },
+    { 29, "white on dark blue", "deu", "read as its negative", 0.02 },
+    { 31, "white on dark red, Cyrillic", "rus", "read as its negative", 0.04 },
+    { 44, "a shadow band across the page (no line of its own: not levelled)", "eng", nullptr, 0.01 },
+    { 48, "a fax's 200 x 100 dpi", "eng", "200 x 100 dpi: read stretched to square pixels at 200 dpi", 0.03 },
+    { 49, "a fax's 200 x 100 dpi, two columns", "deu", "read stretched to square pixels", 0.03 },
+    { 52, "dithered black and white", "eng", "the picture is dithered", 0.03 },
+    { 55, "dithered black and white, Cyrillic", "rus", "the picture is dithered", 0.05 },
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.look; }
+
+class LookCases : public Looks, public ::testing::WithParamInterface<Case>
+{
 };
 
 } // namespace
 
-TEST_F(Looks, TurnedSqueezedAndDitheredPagesReadAsTheUprightPage)
+TEST_P(LookCases, ReadAsTheUprightPage)
 {
-    ASSERT_TRUE(drawn_);
-    struct Case {
-        int number;
-        const char* look;
-        const char* language;
-        const char* told; // what the tool says it did to the page, if anything
-        double most_cer;
-    };
-    // Before these pages were turned, levelled, inverted, squared and smoothed, each read at over
-    // 10 % (turned ones at about 100 %, the dithered ones no text at all). Every step is told on
-    // standard error with --verbose (the turn and the levelling without it too).
-    static constexpr Case cases[] = {
-        {0, "clean (none of the steps)", "eng", nullptr, 0.01},
-        {16, "a quarter turn clockwise", "eng", "read turned upright", 0.02},
-        {19, "a quarter turn clockwise, Cyrillic", "rus", "read turned upright", 0.04},
-        {20, "a half turn", "eng", "read turned upright", 0.02},
-        {24, "three quarter turns clockwise", "eng", "read turned upright", 0.02},
-        {27, "three quarter turns clockwise, Cyrillic", "rus", "read turned upright", 0.04},
-        {14, "skewed 8.5 degrees", "fra", "skewed 8.4 degrees: read levelled", 0.02},
-        {15, "skewed -10 degrees, Cyrillic", "rus", "skewed -10.0 degrees: read levelled", 0.04},
-        {29, "white on dark blue", "deu", "read as its negative", 0.02},
-        {31, "white on dark red, Cyrillic", "rus", "read as its negative", 0.04},
-        {44, "a shadow band across the page (no line of its own: not levelled)", "eng", nullptr, 0.01},
-        {48, "a fax's 200 x 100 dpi", "eng", "200 x 100 dpi: read stretched to square pixels at 200 dpi", 0.03},
-        {49, "a fax's 200 x 100 dpi, two columns", "deu", "read stretched to square pixels", 0.03},
-        {52, "dithered black and white", "eng", "the picture is dithered", 0.03},
-        {55, "dithered black and white, Cyrillic", "rus", "the picture is dithered", 0.05},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.look);
-        const fs::path page = picture(c.number);
-        ASSERT_FALSE(page.empty());
-        fs::path truth = page;
-        truth.replace_extension(".txt");
-        const Result r = run("--verbose --lang " + std::string(c.language) + " " + quote(page.string()));
-        ASSERT_EQ(r.status, 0) << r.err;
-        for (const char* step :
-             {"read turned upright", "read levelled", "read as its negative", "is dithered", "square pixels"}) {
-            const bool told = c.told && std::strstr(c.told, step);
-            EXPECT_EQ(r.err.find(step) != std::string::npos, told) << step << "\n" << r.err;
-        }
-        if (c.told) {
-            EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
-        }
-        EXPECT_LE(qune_ocr_test::character_error_rate(slurp(truth), r.out), c.most_cer) << r.out;
+    const Case& c = GetParam();
+    SCOPED_TRACE(c.look);
+    const fs::path page = picture(c.number);
+    ASSERT_FALSE(page.empty());
+    fs::path truth = page;
+    truth.replace_extension(".txt");
+    const Result r = run("--verbose --lang " + std::string(c.language) + " " + quote(page.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* step :
+        { "read turned upright", "read levelled", "read as its negative", "is dithered", "square pixels" }) {
+        const bool told = c.told && std::strstr(c.told, step);
+        EXPECT_EQ(r.err.find(step) != std::string::npos, told) << step << "\n" << r.err;
     }
+    if (c.told) {
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    }
+    EXPECT_LE(qune_ocr_test::character_error_rate(slurp(truth), r.out), c.most_cer) << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(TurnedSqueezedAndDithered, LookCases, ::testing::ValuesIn(kLookCases),
+    [](const ::testing::TestParamInfo<Case>& info) { return "page" + std::to_string(info.param.number); });
 
 // A half-turned page's hOCR is of the page turned upright: its first line is the heading, at the top.
 TEST_F(Looks, TurnedPageBoxesAreThoseOfTheUprightPage)
 {
-    ASSERT_TRUE(drawn_);
-    const Result upright = run("--lang eng --format hocr " + quote(picture(0).string()));
-    const Result turned = run("--lang eng --format hocr " + quote(picture(20).string()));
+    const fs::path upright_page = picture(0);
+    const fs::path turned_page = picture(20);
+    ASSERT_FALSE(upright_page.empty());
+    ASSERT_FALSE(turned_page.empty());
+    const Result upright = run("--lang eng --format hocr " + quote(upright_page.string()));
+    const Result turned = run("--lang eng --format hocr " + quote(turned_page.string()));
     ASSERT_EQ(upright.status, 0) << upright.err;
     ASSERT_EQ(turned.status, 0) << turned.err;
     const auto first_line_box = [](const std::string& hocr) {
@@ -130,8 +146,8 @@ TEST_F(Looks, TurnedPageBoxesAreThoseOfTheUprightPage)
 TEST_F(Looks, OneLinePicturesAreNeverTurned)
 {
     const fs::path lines = fs::path(SHARED_DATA) / "ocr-lines-real" / "data";
-    for (const char* name : {"cu31924087948174/GT-pairs/cu31924087948174_0063_3.png",
-                             "sophoclesplaysa05campgoog/GT-pairs/sophoclesplaysa05campgoog_0099_28.png"}) {
+    for (const char* name : { "cu31924087948174/GT-pairs/cu31924087948174_0063_3.png",
+             "sophoclesplaysa05campgoog/GT-pairs/sophoclesplaysa05campgoog_0099_28.png" }) {
         SCOPED_TRACE(name);
         const fs::path line = lines / name;
         if (!fs::exists(line))
@@ -139,9 +155,9 @@ TEST_F(Looks, OneLinePicturesAreNeverTurned)
         const Result r = run("--lang eng " + quote(line.string()));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find("turned"), std::string::npos) << r.err;
-        EXPECT_LE(qune_ocr_test::character_error_rate(slurp(fs::path(line).replace_extension().replace_extension(".gt.txt")),
-                                                      r.out),
-                  0.2)
+        EXPECT_LE(qune_ocr_test::character_error_rate(
+                      slurp(fs::path(line).replace_extension().replace_extension(".gt.txt")), r.out),
+            0.2)
             << r.out;
     }
 }
