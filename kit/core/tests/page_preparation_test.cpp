@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,98 +23,115 @@ using namespace Qune;
 namespace fs = std::filesystem;
 using namespace qune_test;
 
-namespace {
+namespace
+{
 
-class PagePreparation : public ::testing::Test {
+class PagePreparation : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
         pages_ = fs::temp_directory_path() / ("qune15-looks-" + std::to_string(::getpid()));
         fs::create_directories(pages_);
-        const std::string command = "/usr/bin/python3 '" + std::string(LOOK_SWEEP) + "' '" + pages_.string() +
-                                    "' --only 0,12,16,20,24,28,36,48,52 > /dev/null";
-        drawn_ = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() { fs::remove_all(pages_); }
 
-    // The sweep's picture of that number ("lNN-..."), empty when there is none.
+    // The sweep's picture of that number ("lNN-..."), drawn on first use (each case runs in a process
+    // of its own, so each draws only its page); empty when the generator fails.
     static fs::path picture(int number)
     {
         char prefix[8];
         std::snprintf(prefix, sizeof prefix, "l%02d-", number);
-        for (const auto& e : fs::directory_iterator(pages_))
-            if (e.path().filename().string().rfind(prefix, 0) == 0 && e.path().extension() == ".png")
-                return e.path();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            for (const auto& e : fs::directory_iterator(pages_))
+                if (e.path().filename().string().rfind(prefix, 0) == 0 && e.path().extension() == ".png")
+                    return e.path();
+            if (attempt == 0) {
+                const std::string command = "/usr/bin/python3 '" + std::string(LOOK_SWEEP) + "' '" + pages_.string()
+                    + "' --only " + std::to_string(number) + " > /dev/null";
+                if (std::system(command.c_str()) != 0)
+                    break;
+            }
+        }
         return {};
     }
 
     static inline fs::path pages_;
-    static inline bool drawn_ = false;
 };
 
-TEST_F(PagePreparation, LooksOfAPageReadAsThePageItself)
+struct Case {
+    int number;
+    const char* look;
+    bool orientation; // orientation detection and turning on
+    bool across; // the page read is the picture's height wide (turned a quarter)
+    double mostCer;
+};
+// Without these steps the turned pages read at about 100 %, the dithered one no text at all,
+// the others at over 10 %; a turned page is left as it lies where turning is off.
+constexpr Case kLookCases[] = {
+    { 0, "clean", true, false, 0.01 },
+    { 12, "skewed 5.5 degrees", true, false, 0.02 },
+    { 16, "a quarter turn clockwise", true, true, 0.02 },
+    { 20, "a half turn", true, false, 0.02 },
+    { 24, "three quarter turns clockwise", true, true, 0.02 },
+    { 28, "white on black", true, false, 0.02 },
+    { 48, "a fax's 200 x 100 dpi", true, false, 0.03 },
+    { 52, "dithered black and white", true, false, 0.03 },
+    { 20, "a half turn, turning off", false, false, 10.0 },
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.look; }
+
+class LookCases : public PagePreparation, public ::testing::WithParamInterface<Case>
 {
-    ASSERT_TRUE(drawn_);
+};
+
+TEST_P(LookCases, ReadAsThePageItself)
+{
     CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
     CQUNE engine = CQUNE::Create();
     const QUNE_LANGUAGE english = 0;
-    const COcrContext context = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
-    struct Case {
-        int number;
-        const char* look;
-        bool orientation; // orientation detection and turning on
-        bool across;      // the page read is the picture's height wide (turned a quarter)
-        double mostCer;
-    };
-    // Without these steps the turned pages read at about 100 %, the dithered one no text at all,
-    // the others at over 10 %; a turned page is left as it lies where turning is off.
-    static constexpr Case cases[] = {
-        {0, "clean", true, false, 0.01},
-        {12, "skewed 5.5 degrees", true, false, 0.02},
-        {16, "a quarter turn clockwise", true, true, 0.02},
-        {20, "a half turn", true, false, 0.02},
-        {24, "three quarter turns clockwise", true, true, 0.02},
-        {28, "white on black", true, false, 0.02},
-        {48, "a fax's 200 x 100 dpi", true, false, 0.03},
-        {52, "dithered black and white", true, false, 0.03},
-        {20, "a half turn, turning off", false, false, 10.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.look);
-        const fs::path path = picture(c.number);
-        ASSERT_FALSE(path.empty());
-        fs::path truthPath = path;
-        truthPath.replace_extension(".txt");
-        const std::string truth = readFile(truthPath.string());
-        CPageRecognition recognition = CPageRecognition::Create(engine);
-        recognition.SetContext(context);
-        recognition.SetOrientationDetection(c.orientation, c.orientation);
-        CPage page = CPage::Create(engine);
-        page.LoadSourceImage(path.c_str(), 1, 0);
-        const uint32_t width = page.GetWidth(), height = page.GetHeight();
-        recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1);
-        const double cer = characterErrorRate(truth, page.GetText());
-        EXPECT_LE(cer, c.mostCer) << page.GetText();
-        if (!c.orientation) {
-            EXPECT_GT(cer, 0.5) << page.GetText(); // read as it lies: upside down
-            EXPECT_EQ(page.GetWidth(), width);
-        } else if (c.number == 48) {
-            EXPECT_EQ(page.GetHeight(), 2 * height); // rows doubled to the dots' resolution
-        } else if (c.number != 12) {
-            EXPECT_EQ(page.GetWidth(), c.across ? height : width);
-        }
+    const COcrContext context
+        = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
+    const Case& c = GetParam();
+    SCOPED_TRACE(c.look);
+    const fs::path path = picture(c.number);
+    ASSERT_FALSE(path.empty());
+    fs::path truthPath = path;
+    truthPath.replace_extension(".txt");
+    const std::string truth = readFile(truthPath.string());
+    CPageRecognition recognition = CPageRecognition::Create(engine);
+    recognition.SetContext(context);
+    recognition.SetOrientationDetection(c.orientation, c.orientation);
+    CPage page = CPage::Create(engine);
+    page.LoadSourceImage(path.c_str(), 1, 0);
+    const uint32_t width = page.GetWidth(), height = page.GetHeight();
+    recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1);
+    const double cer = characterErrorRate(truth, page.GetText());
+    EXPECT_LE(cer, c.mostCer) << page.GetText();
+    if (!c.orientation) {
+        EXPECT_GT(cer, 0.5) << page.GetText(); // read as it lies: upside down
+        EXPECT_EQ(page.GetWidth(), width);
+    } else if (c.number == 48) {
+        EXPECT_EQ(page.GetHeight(), 2 * height); // rows doubled to the dots' resolution
+    } else if (c.number != 12) {
+        EXPECT_EQ(page.GetWidth(), c.across ? height : width);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LooksOfAPage, LookCases, ::testing::ValuesIn(kLookCases), [](const ::testing::TestParamInfo<Case>& info) {
+        return "page" + std::to_string(info.param.number) + (info.param.orientation ? "" : "_turning_off");
+    });
 
 // A colour page lying on its side is turned upright in colour: the picture kept with the reading
 // is the page's own, its boxes those of the upright page.
 TEST_F(PagePreparation, AColourPageTurnedUprightStaysInColour)
 {
-    ASSERT_TRUE(drawn_);
     CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
     CQUNE engine = CQUNE::Create();
     const QUNE_LANGUAGE english = 0;
-    const COcrContext context = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
+    const COcrContext context
+        = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
     const fs::path upright = picture(36);
     ASSERT_FALSE(upright.empty());
     fs::path truthPath = upright;
