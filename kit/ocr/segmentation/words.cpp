@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -356,8 +358,37 @@ Letters measure_letters(int R, const std::vector<int>& chain, const BlobList& bl
     return m;
 }
 
+// A line of a few characters: too few cells to tell a pitch by. Digits share one advance in
+// proportional faces too, so a short number, a price or a unit beside its figure fits a grid.
+constexpr int SHORT_LINE_HEIGHTS = 8;
+bool is_short_line(const line& L) { return L.rect.x1 - L.rect.x0 < SHORT_LINE_HEIGHTS * (L.rect.y1 - L.rect.y0); }
+
+// Whether the long lines of the zone (of the page, where the zone has none) are set
+// proportionally: none of them, or fewer than half, holds a pitch the zoning found.
+bool long_lines_proportional(const stt_zone& zone, const CellList& cells, const LineList& lines)
+{
+    const auto count = [&](const auto& each) {
+        int fixed = 0, all = 0;
+        each([&](const line& L) {
+            if (L.nb_items > 0 && !is_short_line(L))
+                ++all, fixed += L.pitch > 0;
+        });
+        return std::pair{fixed, all};
+    };
+    auto [fixed, all] = count([&](const auto& f) {
+        for (int l : sg::lines_of_zone(zone, &cells, lines))
+            f(lines[l]);
+    });
+    if (all == 0)
+        std::tie(fixed, all) = count([&](const auto& f) {
+            for (int l = lines.first; lines.live(l); l = lines.next(l))
+                f(lines[l]);
+        });
+    return all > 0 && 2 * fixed < all;
+}
+
 int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineList& lines, int l, WordList& words,
-               BlobList& blobs)
+               BlobList& blobs, bool proportional)
 {
     const stt_segocr* c = param->context;
     const int mode = c ? c->spacing_mode : 1, run_pitch = c ? c->spacing : 0;
@@ -369,6 +400,10 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
         pitch = run_pitch ? run_pitch : L0.pitch;
         if (!pitch && vek_sg_find_pitch(e, param, lines, l, blobs, &pitch) < 0)
             return -1;
+    } else if (mode == SPACING_AUTO && proportional && is_short_line(L0)) {
+        // A short line among proportional lines is set as they are: a pitch fitted to its few
+        // characters takes its word spaces for the blank of wide cells.
+        pitch = run_pitch;
     } else if (mode == SPACING_AUTO) {
         if (L0.pitch) {
             fixed = true, pitch = L0.pitch;
@@ -465,10 +500,11 @@ int vek_sg_words(const VekError* e, stt_param* param, stt_zone& zone, CellList& 
 {
     if (zone.type != ZONE_TEXT && zone.type != ZONE_TABLE)
         return 0;
+    const bool proportional = long_lines_proportional(zone, cells, lines);
     for (int l : sg::lines_of_zone(zone, &cells, lines)) {
         if (lines[l].nb_items <= 0 || !blobs.live(lines[l].first_box))
             continue;
-        if (line_words(e, param, zone, lines, l, words, blobs) < 0)
+        if (line_words(e, param, zone, lines, l, words, blobs, proportional) < 0)
             return -1;
     }
     return 0;
