@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -364,27 +363,32 @@ constexpr int SHORT_LINE_HEIGHTS = 8;
 bool is_short_line(const line& L) { return L.rect.x1 - L.rect.x0 < SHORT_LINE_HEIGHTS * (L.rect.y1 - L.rect.y0); }
 
 // Whether the long lines of the zone (of the page, where the zone has none) are set
-// proportionally: none of them, or fewer than half, holds a pitch the zoning found.
-bool long_lines_proportional(const stt_zone& zone, const CellList& cells, const LineList& lines)
+// proportionally: fewer than half of them hold a pitch, the zoning's or one their own characters
+// fit. -1 on failure.
+int long_lines_proportional(const VekError* e, stt_param* param, const stt_zone& zone, const CellList& cells,
+                            LineList& lines, BlobList& blobs)
 {
-    const auto count = [&](const auto& each) {
-        int fixed = 0, all = 0;
-        each([&](const line& L) {
-            if (L.nb_items > 0 && !is_short_line(L))
-                ++all, fixed += L.pitch > 0;
-        });
-        return std::pair{fixed, all};
+    int fixed = 0, all = 0;
+    const auto count = [&](int l) {
+        const line& L = lines[l];
+        if (L.nb_items <= 0 || !blobs.live(L.first_box) || is_short_line(L))
+            return 0;
+        ++all;
+        int pitch = 0;
+        const int r = L.pitch > 0 ? 0 : vek_sg_find_pitch(e, param, lines, l, blobs, &pitch);
+        if (r < 0)
+            return -1;
+        fixed += r == 0;
+        return 0;
     };
-    auto [fixed, all] = count([&](const auto& f) {
-        for (int l : sg::lines_of_zone(zone, &cells, lines))
-            f(lines[l]);
-    });
+    for (int l : sg::lines_of_zone(zone, &cells, lines))
+        if (count(l) < 0)
+            return -1;
     if (all == 0)
-        std::tie(fixed, all) = count([&](const auto& f) {
-            for (int l = lines.first; lines.live(l); l = lines.next(l))
-                f(lines[l]);
-        });
-    return all > 0 && 2 * fixed < all;
+        for (int l = lines.first; lines.live(l); l = lines.next(l))
+            if (count(l) < 0)
+                return -1;
+    return all > 0 && 2 * fixed < all ? 1 : 0;
 }
 
 int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineList& lines, int l, WordList& words,
@@ -500,11 +504,15 @@ int vek_sg_words(const VekError* e, stt_param* param, stt_zone& zone, CellList& 
 {
     if (zone.type != ZONE_TEXT && zone.type != ZONE_TABLE)
         return 0;
-    const bool proportional = long_lines_proportional(zone, cells, lines);
+    const stt_segocr* c = param ? param->context : nullptr;
+    const int proportional =
+        (c ? c->spacing_mode : 1) == SPACING_AUTO ? long_lines_proportional(e, param, zone, cells, lines, blobs) : 0;
+    if (proportional < 0)
+        return -1;
     for (int l : sg::lines_of_zone(zone, &cells, lines)) {
         if (lines[l].nb_items <= 0 || !blobs.live(lines[l].first_box))
             continue;
-        if (line_words(e, param, zone, lines, l, words, blobs, proportional) < 0)
+        if (line_words(e, param, zone, lines, l, words, blobs, proportional > 0) < 0)
             return -1;
     }
     return 0;

@@ -515,17 +515,20 @@ TEST(Words, AFixedPitchBreakTakesACell)
 // A short line (a table's cell: a figure and its unit) has too few characters to tell a pitch by,
 // and a proportional face's digits share one advance: where the zoning fitted it a pitch, it is
 // still set as the long lines beside it are. Among proportional lines its word space parts its
-// words; among fixed-pitch lines the same gap is the blank of a cell.
+// words; among fixed-pitch lines (by the zoning's pitch or one their letters fit) the same gap
+// is the blank of a cell.
 TEST(Words, AShortLineIsSetAsTheLongLinesBesideIt)
 {
     struct Case {
         const char* name;
         int longPitch;  // the zoning's pitch of the long line, 0 for none
+        bool longGrid;  // the long line's letters one every 33 columns, as a fixed-pitch face sets them
         int shortWords; // the short line's words
     };
     const Case cases[] = {
-        {"among proportional lines", 0, 2},
-        {"among fixed-pitch lines", 33, 1},
+        {"among proportional lines", 0, false, 2},
+        {"among lines of the zoning's pitch", 33, false, 1},
+        {"among lines that fit a pitch of their own", 0, true, 1},
     };
     constexpr int SHORT_PITCH = 33, HEIGHT = 40, SPACING_AUTO = 2;
     // "37 °C" as a proportional face sets it: digits 5 apart, a word space of 21 before the degree sign.
@@ -571,7 +574,7 @@ TEST(Words, AShortLineIsSetAsTheLongLinesBesideIt)
         std::vector<std::pair<int, int>> longLine;
         for (int x = 0, i = 0; i < 40; ++i) {
             longLine.emplace_back(x, x + 24);
-            x += 24 + (i % 5 == 4 ? 18 : 3);
+            x += c.longGrid ? (i % 5 == 4 ? 2 * SHORT_PITCH : SHORT_PITCH) : 24 + (i % 5 == 4 ? 18 : 3);
         }
         const int first = add_line(0, longLine, u"abcde", c.longPitch);
         const int second = add_line(60, shortLine, shortText, SHORT_PITCH);
