@@ -192,6 +192,20 @@ int vek_dec_ordinal_digits(std::u16string& text, const uint8_t* charset)
     return changed;
 }
 
+int vek_dec_version_v(std::u16string& text, const uint8_t* charset)
+{
+    constexpr char16_t GREEK_SMALL_NU = u'\u03BD';
+    int changed = 0;
+    for_each_piece(text, [&](size_t a, size_t b) {
+        if (b - a < 2 || text[a] != GREEK_SMALL_NU || !dec_is_digit(text[a + 1]) || !permitted(charset, u'v'))
+            return;
+        if (std::all_of(text.begin() + std::ptrdiff_t(a + 1), text.begin() + std::ptrdiff_t(b),
+                        [](char16_t c) { return dec_is_digit(c) || c == u'.'; }))
+            text[a] = u'v', changed = 1;
+    });
+    return changed;
+}
+
 std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
                                                 const std::vector<vek_rect>& rects, const uint8_t* charset)
 {
@@ -254,7 +268,8 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                 std::u16string settled = text;
                 const int code = vek_dec_code_parts(settled, charset);
                 const int ordinal = vek_dec_ordinal_digits(settled, charset);
-                if (code == 0 && ordinal == 0)
+                const int version = vek_dec_version_v(settled, charset);
+                if (code == 0 && ordinal == 0 && version == 0)
                     continue;
                 starts.push_back(text.size());
                 for (size_t k = 0; k < members.size(); ++k) {

@@ -28,13 +28,17 @@ int vek_dec_ordinal_digits(std::u16string& text, const uint8_t* charset);
 // Whether the word is a number of `digits` digits or more and an ordinal suffix of the kit's
 // languages (10th, 1er, 2e, 3º, 2:a, 1ος, 3-й), with marks around it (closing marks after).
 bool vek_dec_is_ordinal(const std::u16string& text, size_t digits = 1);
+// A version number's v read as the Greek small nu (\u03BD2.7.15): a piece of a nu and then digits
+// and points only is the Latin v, where the page permits it. Greek writes no digit against a
+// letter, and the shapes of the two are one. 1 when the text changed, else 0.
+int vek_dec_version_v(std::u16string& text, const uint8_t* charset);
 // The ordinal indicator of a number (3º, 20ª) the shapes read as a letter: after the word's
 // digits, its last character but closing marks, set raised (its foot above the digits' feet by a
 // third of their height or more) and read as a round letter or digit (o, O, 0, Q: º) or an a (ª),
 // where the page permits the indicator. Its position in `texts` and the indicator, or -1.
 std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
                                                 const std::vector<vek_rect>& rects, const uint8_t* charset);
-// The three above on every word of the page as the merges left it (a code cut at its hyphens
+// The four above on every word of the page as the merges left it (a code cut at its hyphens
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -356,8 +357,42 @@ Letters measure_letters(int R, const std::vector<int>& chain, const BlobList& bl
     return m;
 }
 
+// A line of a few characters: too few cells to tell a pitch by. Digits share one advance in
+// proportional faces too, so a short number, a price or a unit beside its figure fits a grid.
+constexpr int SHORT_LINE_HEIGHTS = 8;
+bool is_short_line(const line& L) { return L.rect.x1 - L.rect.x0 < SHORT_LINE_HEIGHTS * (L.rect.y1 - L.rect.y0); }
+
+// Whether the long lines of the zone (of the page, where the zone has none) are set
+// proportionally: fewer than half of them hold a pitch, the zoning's or one their own characters
+// fit. -1 on failure.
+int long_lines_proportional(const VekError* e, stt_param* param, const stt_zone& zone, const CellList& cells,
+                            LineList& lines, BlobList& blobs)
+{
+    int fixed = 0, all = 0;
+    const auto count = [&](int l) {
+        const line& L = lines[l];
+        if (L.nb_items <= 0 || !blobs.live(L.first_box) || is_short_line(L))
+            return 0;
+        ++all;
+        int pitch = 0;
+        const int r = L.pitch > 0 ? 0 : vek_sg_find_pitch(e, param, lines, l, blobs, &pitch);
+        if (r < 0)
+            return -1;
+        fixed += r == 0;
+        return 0;
+    };
+    for (int l : sg::lines_of_zone(zone, &cells, lines))
+        if (count(l) < 0)
+            return -1;
+    if (all == 0)
+        for (int l = lines.first; lines.live(l); l = lines.next(l))
+            if (count(l) < 0)
+                return -1;
+    return all > 0 && 2 * fixed < all ? 1 : 0;
+}
+
 int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineList& lines, int l, WordList& words,
-               BlobList& blobs)
+               BlobList& blobs, bool proportional)
 {
     const stt_segocr* c = param->context;
     const int mode = c ? c->spacing_mode : 1, run_pitch = c ? c->spacing : 0;
@@ -369,6 +404,10 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
         pitch = run_pitch ? run_pitch : L0.pitch;
         if (!pitch && vek_sg_find_pitch(e, param, lines, l, blobs, &pitch) < 0)
             return -1;
+    } else if (mode == SPACING_AUTO && proportional && is_short_line(L0)) {
+        // A short line among proportional lines is set as they are: a pitch fitted to its few
+        // characters takes its word spaces for the blank of wide cells.
+        pitch = run_pitch;
     } else if (mode == SPACING_AUTO) {
         if (L0.pitch) {
             fixed = true, pitch = L0.pitch;
@@ -465,10 +504,15 @@ int vek_sg_words(const VekError* e, stt_param* param, stt_zone& zone, CellList& 
 {
     if (zone.type != ZONE_TEXT && zone.type != ZONE_TABLE)
         return 0;
+    const stt_segocr* c = param ? param->context : nullptr;
+    const int proportional =
+        (c ? c->spacing_mode : 1) == SPACING_AUTO ? long_lines_proportional(e, param, zone, cells, lines, blobs) : 0;
+    if (proportional < 0)
+        return -1;
     for (int l : sg::lines_of_zone(zone, &cells, lines)) {
         if (lines[l].nb_items <= 0 || !blobs.live(lines[l].first_box))
             continue;
-        if (line_words(e, param, zone, lines, l, words, blobs) < 0)
+        if (line_words(e, param, zone, lines, l, words, blobs, proportional > 0) < 0)
             return -1;
     }
     return 0;

@@ -598,14 +598,62 @@ bool holds_amounts(const stt_block& B, const CBoxList& boxes)
     return columns >= 2 && x1 - x0 < LABEL_CHARS * c;
 }
 
+// How a block's rows are set: flush left with their ends wandering (items, ragged prose), or
+// flush right with their starts wandering (figures set to their units, a price column and its head).
+enum class Edges { Other, FlushLeft, FlushRight };
+
+constexpr int MIN_EDGE_ROWS = 3; // fewer rows say nothing of how a column is set
+
+Edges edges_of(const stt_block& B, const CBoxList& boxes)
+{
+    const int c = std::max(1, int(zn::char_height(B)));
+    struct Box {
+        int middle, x0, x1;
+    };
+    std::vector<Box> all;
+    for (int k : zn_chain_boxes(B.first_child, boxes))
+        if (2 * (boxes[k].y1 - boxes[k].y0) >= c)
+            all.push_back({(boxes[k].y0 + boxes[k].y1) / 2, boxes[k].x0, boxes[k].x1});
+    std::sort(all.begin(), all.end(), [](const Box& a, const Box& b) { return a.middle < b.middle; });
+    std::vector<std::pair<int, int>> rows; // each row's start and end
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i == 0 || all[i].middle - all[i - 1].middle > c)
+            rows.emplace_back(all[i].x0, all[i].x1);
+        rows.back().first = std::min(rows.back().first, all[i].x0);
+        rows.back().second = std::max(rows.back().second, all[i].x1);
+    }
+    if (rows.size() < size_t(MIN_EDGE_ROWS))
+        return Edges::Other;
+    int start = 32767, end = -32768;
+    for (const auto& [a, b] : rows)
+        start = std::min(start, a), end = std::max(end, b);
+    // Level: within half a character of the outermost; wandering: half the rows a character in or more.
+    long level_starts = 0, level_ends = 0, in_starts = 0, in_ends = 0;
+    for (const auto& [a, b] : rows) {
+        level_starts += 2 * (a - start) <= c, level_ends += 2 * (end - b) <= c;
+        in_starts += a - start >= c, in_ends += end - b >= c;
+    }
+    const long n = long(rows.size());
+    if (level_ends == n && 2 * in_starts >= n)
+        return Edges::FlushRight;
+    if (level_starts == n && 2 * in_ends >= n)
+        return Edges::FlushLeft;
+    return Edges::Other;
+}
+
 // An amount beside its item: a block of amounts, two characters or more (a lone mark is a speck or
-// a page's stray letter), at a ledger's distance and in the item's size of type.
-bool amount_beside(const stt_block& item, const stt_block& amount, bool amounts)
+// a page's stray letter), at a ledger's distance and in the item's size of type. Figures set flush
+// right may stand nearer their items, a character or more, unless the items are set flush right
+// too: a table's columns are set a few ens apart, and so are its widest item and its widest
+// figure; columns of prose are set alike (flush left, or flush right in a script read from the
+// right), and justified prose has neither edge wandering.
+bool amount_beside(const stt_block& item, const stt_block& amount, bool amounts, Edges item_edges, Edges amount_edges)
 {
     const long ci = std::max(1, int(zn::char_height(item))), ca = std::max(1, int(zn::char_height(amount)));
     const long c = std::max(ci, ca), gap = amount.x0 - item.x1;
-    return amounts && amount.child_count >= 2 && 2 * std::max(ci, ca) <= 3 * std::min(ci, ca)
-        && gap >= LEDGER_GAP_CHARS * c && gap <= LEDGER_REACH_CHARS * c;
+    const bool set_apart = item_edges != Edges::FlushRight && amount_edges == Edges::FlushRight;
+    return (amounts || set_apart) && amount.child_count >= 2 && 2 * std::max(ci, ca) <= 3 * std::min(ci, ca)
+        && gap >= (set_apart ? 1 : LEDGER_GAP_CHARS) * c && gap <= LEDGER_REACH_CHARS * c;
 }
 
 // A form's labels beside the values typed after them on fill-in lines (the value's letters cut
@@ -646,6 +694,7 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
     std::vector<std::vector<int>> rows;
     std::vector<bool> lined; // letters cut from a rule they stand on
     std::vector<bool> amounts; // a block of amounts
+    std::vector<Edges> edges;
     for (int b : zn::members(blocks))
         if (is_text(blocks[b]) && is_free(blocks[b])) {
             std::vector<int> r = vek_zn_block_rows(blocks, boxes, b);
@@ -653,6 +702,7 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                 continue;
             text.push_back(b), rows.push_back(std::move(r));
             amounts.push_back(holds_amounts(blocks[b], boxes));
+            edges.push_back(edges_of(blocks[b], boxes));
             const std::vector<int> chain = zn_chain_boxes(blocks[b].first_child, boxes);
             lined.push_back(std::any_of(chain.begin(), chain.end(), [&](int k) {
                 return boxes[k].kind == BOX_CUT_TEXT || boxes[k].kind == BOX_UNDERLINE;
@@ -694,9 +744,11 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                 const bool over
                     = O.x0 < M.x1 && M.x0 < O.x1 && O.x1 - O.x0 < LABEL_CHARS * std::max(1, int(zn::char_height(O)));
                 const bool left = O.x1 <= M.x0
-                    && ((amount_beside(O, M, amounts[m]) && !heads_prose(S[i])) || label_beside(O, M, lined[m]));
+                    && ((amount_beside(O, M, amounts[m], edges[l], edges[m]) && !heads_prose(S[i]))
+                        || label_beside(O, M, lined[m]));
                 const bool right = M.x1 <= O.x0
-                    && ((amount_beside(M, O, amounts[l]) && !heads_prose(o)) || label_beside(M, O, lined[l]));
+                    && ((amount_beside(M, O, amounts[l], edges[m], edges[l]) && !heads_prose(o))
+                        || label_beside(M, O, lined[l]));
                 if (over || left || right)
                     S.push_back(o);
             }

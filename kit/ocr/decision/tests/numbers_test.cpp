@@ -118,6 +118,32 @@ TEST(OrdinalDigits, ANumberBeforeAnOrdinalSuffixOrATimesHTakesTheOneAndTheZeroFo
     }
 }
 
+// A version's v read as the Greek nu before its digits is the v; a nu in a Greek word, before
+// letters or a word, or after a letter stays.
+TEST(VersionV, AGreekNuBeforeAVersionsDigitsIsTheV)
+{
+    struct Case {
+        const char16_t* read;
+        const char16_t* settled;
+    };
+    const Case cases[] = {
+        {u"\u03BD2.7.15", u"v2.7.15"},
+        {u"(\u03BD12.12.12)", u"(v12.12.12)"},
+        {u"\u03BD9", u"v9"},
+        {u"\u03BD\u03B1\u03B9", u"\u03BD\u03B1\u03B9"},     // the word ναι
+        {u"\u03BD2\u03B1", u"\u03BD2\u03B1"},                 // a letter after the digits
+        {u"\u03B1\u03BD2", u"\u03B1\u03BD2"},                 // the nu inside a word
+        {u"\u03BD. 2190", u"\u03BD. 2190"},                     // an abbreviation before a number
+        {u"\u03BD", u"\u03BD"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        const int changed = vek_dec_version_v(text, nullptr);
+        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.read);
+        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.read);
+    }
+}
+
 TEST(OrdinalDigits, AnOrdinalIsANumberOfEnoughDigitsAndASuffixOfTheKitsLanguages)
 {
     struct Case {

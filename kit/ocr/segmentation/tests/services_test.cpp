@@ -4,6 +4,7 @@
 // lines left unread.
 #include "masks.h"
 #include "segment_pages.h"
+#include "sg_base.h"
 #include "sg_bitmaps.h"
 #include "sg_blocks.h"
 #include "sg_language.h"
@@ -508,6 +509,79 @@ TEST(Words, AFixedPitchBreakTakesACell)
         a.rect.y1 = b.rect.y1 = 40;
         b.spacing[0] = int16_t(c.next.first - c.previous.second);
         EXPECT_EQ(vek_sg_fixed_pitch_break(a, b, PITCH, THRESHOLD), c.split) << c.name;
+    }
+}
+
+// A short line (a table's cell: a figure and its unit) has too few characters to tell a pitch by,
+// and a proportional face's digits share one advance: where the zoning fitted it a pitch, it is
+// still set as the long lines beside it are. Among proportional lines its word space parts its
+// words; among fixed-pitch lines (by the zoning's pitch or one their letters fit) the same gap
+// is the blank of a cell.
+TEST(Words, AShortLineIsSetAsTheLongLinesBesideIt)
+{
+    struct Case {
+        const char* name;
+        int longPitch;  // the zoning's pitch of the long line, 0 for none
+        bool longGrid;  // the long line's letters one every 33 columns, as a fixed-pitch face sets them
+        int shortWords; // the short line's words
+    };
+    const Case cases[] = {
+        {"among proportional lines", 0, false, 2},
+        {"among lines of the zoning's pitch", 33, false, 1},
+        {"among lines that fit a pitch of their own", 0, true, 1},
+    };
+    constexpr int SHORT_PITCH = 33, HEIGHT = 40, SPACING_AUTO = 2;
+    // "37 °C" as a proportional face sets it: digits 5 apart, a word space of 21 before the degree sign.
+    const std::vector<std::pair<int, int>> shortLine = {{940, 967}, {972, 998}, {1019, 1033}, {1038, 1071}};
+    const std::u16string shortText = u"37\u00B0C";
+    for (const Case& c : cases) {
+        stt_segocr context{};
+        context.spacing_mode = SPACING_AUTO;
+        stt_param param{};
+        param.context = &context;
+        stt_zone zone{};
+        zone.type = ZONE_TEXT;
+        CellList cells;
+        LineList lines;
+        WordList words;
+        BlobList blobs;
+        const auto add_line = [&](int y0, const std::vector<std::pair<int, int>>& spans, const std::u16string& text,
+                                  int pitch) {
+            const int l = lines.insert(lines.last);
+            lines[l] = line{};
+            line& L = lines[l];
+            L.rect = {int16_t(spans.front().first), int16_t(spans.back().second), int16_t(y0), int16_t(y0 + HEIGHT)};
+            L.pitch = int16_t(pitch);
+            L.next_in_parent = -1;
+            int previous = -1;
+            for (size_t i = 0; i < spans.size(); ++i) {
+                const int b = blobs.insert(blobs.last);
+                blobs[b] = sblob{};
+                blobs[b].rect = {int16_t(spans[i].first), int16_t(spans[i].second), int16_t(y0), int16_t(y0 + HEIGHT)};
+                blobs[b].spacing[0] = int16_t(i ? spans[i].first - spans[i - 1].second : 0);
+                blobs[b].alternatives[0] = text[i % text.size()];
+                blobs[b].next_in_line = -1;
+                if (previous < 0)
+                    L.first_box = b;
+                else
+                    blobs[previous].next_in_line = b;
+                previous = b;
+                ++L.nb_items;
+            }
+            return l;
+        };
+        // A long line of words of five letters.
+        std::vector<std::pair<int, int>> longLine;
+        for (int x = 0, i = 0; i < 40; ++i) {
+            longLine.emplace_back(x, x + 24);
+            x += c.longGrid ? (i % 5 == 4 ? 2 * SHORT_PITCH : SHORT_PITCH) : 24 + (i % 5 == 4 ? 18 : 3);
+        }
+        const int first = add_line(0, longLine, u"abcde", c.longPitch);
+        const int second = add_line(60, shortLine, shortText, SHORT_PITCH);
+        lines[first].next_in_parent = second;
+        zone.first_child = first;
+        ASSERT_EQ(vek_sg_words(nullptr, &param, zone, cells, lines, words, blobs), 0) << c.name;
+        EXPECT_EQ(int(sg::line_words(words, lines[second].leftmost_word()).size()), c.shortWords) << c.name;
     }
 }
 

@@ -332,6 +332,7 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         std::vector<std::pair<int, int>> columns = {}; // where its boxes stand; empty: x0..x1
         int lowLast = 0; // the last box of each row this much lower (blurred into its comma)
         size_t firstRowSpans = 0; // its first row in its first spans only (a head); 0: in all
+        std::vector<std::pair<int, int>> rowSpans = {}; // where each row's boxes stand; empty: as above
     };
     struct LedgerCase {
         const char* name;
@@ -366,6 +367,14 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
          {{100, 200, {100, 140, 180}}, {700, 1200, {100, 140, 180}, false, {{700, 760}, {1100, 1200}}, 0, 1},
           {1170, 1230, {100}}},
          1},
+        {"items beside figures set flush right two characters away",
+         {{100, 300, {100, 140, 180}, false, {}, 0, 0, {{100, 300}, {100, 220}, {100, 260}}},
+          {348, 500, {100, 140, 180}, false, {}, 0, 0, {{420, 500}, {348, 500}, {390, 500}}}},
+         1},
+        {"two columns set flush right two characters apart",
+         {{100, 300, {100, 140, 180}, false, {}, 0, 0, {{180, 300}, {100, 300}, {150, 300}}},
+          {348, 500, {100, 140, 180}, false, {}, 0, 0, {{420, 500}, {348, 500}, {390, 500}}}},
+         2},
     };
     for (const LedgerCase& c : cases) {
         BlockList blocks;
@@ -383,11 +392,14 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
             int previous = -1;
             const std::vector<std::pair<int, int>> spans =
                 d.columns.empty() ? std::vector<std::pair<int, int>>{{d.x0, d.x1}} : d.columns;
-            for (int y : d.rows)
-                for (size_t i = 0; i < spans.size(); ++i) {
+            for (size_t r = 0; r < d.rows.size(); ++r) {
+                const int y = d.rows[r];
+                const std::vector<std::pair<int, int>> row =
+                    d.rowSpans.empty() ? spans : std::vector<std::pair<int, int>>{d.rowSpans[r]};
+                for (size_t i = 0; i < row.size(); ++i) {
                     if (y == d.rows.front() && d.firstRowSpans > 0 && i >= d.firstRowSpans)
                         break;
-                    for (int x = spans[i].first, s1 = spans[i].second; x + 20 <= s1; x += 30) {
+                    for (int x = row[i].first, s1 = row[i].second; x + 20 <= s1; x += 30) {
                         const int k = boxes.insert(boxes.last);
                         ASSERT_GE(k, 0);
                         const int low = x + 50 > s1 && s1 == spans.back().second ? d.lowLast : 0;
@@ -405,6 +417,7 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
                         ++B.child_count;
                     }
                 }
+            }
             B.last_child = previous;
         }
         vek_zn_join_ledgers(blocks, boxes);

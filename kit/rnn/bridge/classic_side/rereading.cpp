@@ -1234,6 +1234,7 @@ int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset)
     return rewrite_words(reading, [&](std::u16string& text) {
         vek_dec_code_parts(text, charset);
         vek_dec_ordinal_digits(text, charset);
+        vek_dec_version_v(text, charset);
         return true;
     });
 }
