@@ -88,6 +88,7 @@ struct OcrFunctions {
     int (*attach_rnn_engine)(stt_infos*, int, roviv_engine*) = nullptr;
     int (*set_rereading)(stt_infos*, uint64_t) = nullptr;
     int (*set_camera_picture)(stt_infos*, uint64_t) = nullptr;
+    int (*set_page_analysis_color)(stt_infos*, uint64_t) = nullptr;
     // The recurrent decoder's search through the languages' lexicons (camera pictures).
     int (*rnn_set_lexicon_file)(roviv_engine*, int, const char*) = nullptr;
     int (*rnn_set_languages)(roviv_engine*, const int*, int) = nullptr;

@@ -1845,6 +1845,11 @@ void hand_picture(Engine& e, Picture& read)
         : vek_set_image_grey(e.env, Picture::read, &read, uint64_t(read.width), uint64_t(read.height));
     if (set != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the picture" + e.messages.last()};
+    // The page analysis weighs each box's ink against its ground in the grey: the soft edges and
+    // shadows of a photograph, which the binarization cuts into marks and letter-sized strokes,
+    // are dropped rather than read as rows of punctuation.
+    if (!read.bilevel && vek_set_page_analysis_color(e.env, 1) != 0)
+        throw Failure{EXIT_PICTURE, "the engine refuses to analyse the page in grey" + e.messages.last()};
 }
 
 void recognise(Engine& e)

@@ -110,6 +110,11 @@ int vek_set_roviv_reprocessing(stt_infos* env, uint64_t flag);
 // 0 (the default): a scan. Other values are refused.
 int vek_set_camera_picture(stt_infos* env, uint64_t flag);
 int vek_set_work_depth(stt_infos* env, uint64_t depth);
+// 1: the page analysis reads the grey page (when the engine holds one) beside its bits, and drops
+// the boxes whose ink stands out from its ground by fewer grey levels than the contrast setting
+// and the page's black level allow, 32 at most (a photograph's soft edges and shadows); 0 (the
+// default): the bits alone. Other values are refused.
+int vek_set_page_analysis_color(stt_infos* env, uint64_t flag);
 int vek_set_spacing(stt_infos* env, uint64_t mode, uint64_t pitch);
 int vek_set_limit_charset(stt_infos* env, const uint16_t* list);
 int vek_set_full_charset(stt_infos* env);
