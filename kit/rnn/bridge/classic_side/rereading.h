@@ -954,6 +954,16 @@ int settle_commas(RnnReading& reading, const LineImage& image);
 // ("connexion." for "connexion,"). A mark that cannot be told stays. Its text follows. The count
 // of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
+// Each colon of a reading whose lower mark in the image read has a comma's tail (as a comma is
+// told from a period) made a semicolon: the reader, at its line's scale, loses the tail of a
+// semicolon as it does a comma's. Its text follows. The count made semicolons.
+int settle_colons(RnnReading& reading, const LineImage& image);
+// A quote opening a word before its letter, or a period between two letters of a word, dropped
+// where the image read holds no ink of its own there (no mark standing alone above the small
+// letters' middle, no dot alone under it): the reader takes a stroke of a letter for a mark, the
+// lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
+// S for a period ("‘BE.STAND"). Its text follows. The count dropped.
+int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.

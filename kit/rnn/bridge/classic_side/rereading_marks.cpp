@@ -473,6 +473,15 @@ int settle_periods(RnnReading& reading, const LineImage& image)
         });
 }
 
+int settle_colons(RnnReading& reading, const LineImage& image)
+{
+    return settle_marks(
+        reading, image, u":", u";", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            const Blot mark = mark_under(image, box, core, seen);
+            return mark.right >= mark.left && !is_period(image, mark, core) && is_comma(mark, core);
+        });
+}
+
 int settle_dashes(RnnReading& reading, const LineImage& image)
 {
     return settle_marks(reading, image, u"-", std::u16string(1, EM_DASH),
@@ -641,6 +650,78 @@ int put_back_periods(RnnReading& reading, const LineImage& image)
     if (added > 0)
         spell_from_words(reading);
     return added;
+}
+
+namespace
+{
+
+// Ink of its own in the columns x0..x1 and rows y0..y1: a blot starting there that, followed
+// through the whole line, stays within `rows` (inclusive) and is no wider than `widest`. A stroke of
+// a letter runs on into the letter's body.
+bool lone_ink_in(const LineImage& img, int x0, int x1, int y0, int y1, int top, int bottom, int widest,
+    std::vector<uint8_t>& seen)
+{
+    const Blot line { 0, img.width - 1, 0, img.height - 1, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    for (int y = std::max(0, y0); y <= std::min(img.height - 1, y1); ++y)
+        for (int x = std::max(0, x0); x <= std::min(img.width - 1, x1); ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, line, seen);
+            if (b.top >= top && b.bottom <= bottom && b.width() <= widest)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
+{
+    constexpr std::u16string_view OPENING = u"'`\u2018\u2019\u201C\u201D\"";
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height(), middle = core.top + xh / 2;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        // The word's characters in a row, each with the character of the reading it is in.
+        std::u16string row;
+        std::vector<std::pair<size_t, size_t>> at;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            for (size_t k = 0; k < w.chars[i].text.size(); ++k)
+                row += w.chars[i].text[k], at.push_back({ i, k });
+        std::vector<bool> drop(row.size(), false);
+        for (size_t j = 0; j < row.size(); ++j) {
+            const bool letterAfter = j + 1 < row.size() && is_letter(row[j + 1]);
+            const bool figureAfter = j + 1 < row.size() && row[j + 1] >= u'0' && row[j + 1] <= u'9';
+            const bool opening = j == 0 && OPENING.find(row[j]) != std::u16string_view::npos && letterAfter;
+            const bool period = row[j] == u'.' && j > 0 && is_letter(row[j - 1]) && (letterAfter || figureAfter);
+            if (!opening && !period)
+                continue;
+            // A character holding several (the letters the reader put on one blot of ink) gives
+            // each its share of the box; the reader's box is a guess from a few of its steps, so
+            // the mark's ink is looked for a little beside it too.
+            const auto [i, k] = at[j];
+            const RnnBox& b = w.chars[i].box;
+            const int n = int(w.chars[i].text.size()), width = b.right - b.left + 1;
+            const int x0 = b.left + width * int(k) / n - xh / 4, x1 = b.left + width * (int(k) + 1) / n - 1 + xh / 4;
+            drop[j] = opening ? !lone_ink_in(image, x0, x1, 0, middle - 1, 0, middle - 1, xh, seen)
+                              : !lone_ink_in(image, x0, x1, middle, image.height - 1, middle, image.height - 1, xh, seen);
+        }
+        for (size_t j = row.size(); j-- > 0;)
+            if (drop[j]) {
+                const auto [i, k] = at[j];
+                w.chars[i].text.erase(k, 1);
+                ++dropped;
+            }
+        w.chars.erase(std::remove_if(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text.empty(); }),
+            w.chars.end());
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
 }
 
 int settle_long_s(RnnReading& reading, const LineImage& image)
