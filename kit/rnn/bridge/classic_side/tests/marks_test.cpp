@@ -127,6 +127,74 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
     }
 }
 
+// A colon's lower mark with a comma's tail is a semicolon's; a round dot there keeps the colon.
+TEST(Marks, AColonWhoseLowerMarkHasATailIsASemicolon)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> tail; // ink under the lower dot (x1 <= x0: none)
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a tail joined under the dot", { 61, 64, 40, 47 }, u';' },
+        { "a round dot on the baseline", { 0, 0, 0, 0 }, u':' },
+        { "a tail too short to tell", { 61, 64, 40, 42 }, u':' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        d.ink(60, 65, 21, 26); // the upper dot
+        d.ink(60, 65, 35, 40); // the lower one
+        if (c.tail[1] > c.tail[0])
+            d.ink(c.tail[0], c.tail[1], c.tail[2], c.tail[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u":", { 57, 68 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_colons(r, d.img), c.read == u';' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
+// A quote opening a word and a period between its letters are the reader's, not the page's, when
+// the ink under them runs on into a letter (the lead-in stroke of a swash capital, the ball at
+// the foot of an S); a mark with ink of its own there stays, whether the reader gave it a box of
+// its own or put it on the letter's.
+TEST(Marks, AMarkReadFromALettersStrokeGoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        std::vector<std::array<int, 4>> ink; // x0, x1, y0, y1 beside the letters' blocks
+        const char16_t* expected;
+    };
+    // Letters: blocks [20, 40) x [10, 40) (a capital) and [46, 70) x [20, 40).
+    const std::vector<Case> cases = {
+        { "a lead-in stroke joined to the capital", { { u"\u2018", { 12, 19 } }, { u"B", { 20, 40 } }, { u"a", { 44, 70 } } },
+            { { 12, 21, 8, 11 } }, u"Ba" },
+        { "the stroke on the capital's own box", { { u"\u2018B", { 12, 40 } }, { u"a", { 44, 70 } } },
+            { { 12, 21, 8, 11 } }, u"Ba" },
+        { "a quote standing alone", { { u"\u2018", { 12, 18 } }, { u"B", { 20, 40 } }, { u"a", { 44, 70 } } },
+            { { 13, 17, 8, 15 } }, u"\u2018Ba" },
+        { "a quote alone, read on the capital's box", { { u"'B", { 12, 40 } }, { u"a", { 44, 70 } } },
+            { { 13, 17, 8, 15 } }, u"'Ba" },
+        { "a ball joined to the letter", { { u"B.a", { 20, 70 } } }, { { 38, 45, 34, 40 } }, u"Ba" },
+        { "a period of its own between letters", { { u"B", { 20, 40 } }, { u".", { 41, 43 } }, { u"a", { 46, 70 } } },
+            { { 41, 44, 35, 39 } }, u"B.a" },
+        { "a period ending the word", { { u"Ba", { 20, 70 } }, { u".", { 71, 75 } } }, {}, u"Ba." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(20, 40, 10, 40);
+        d.ink(46, 70, 20, 40);
+        d.ink(75, 115, 20, 40); // the next word: the small letters' rows stay 20..39
+        for (const auto& i : c.ink)
+            d.ink(i[0], i[1], i[2], i[3]);
+        RnnReading r = reading_of(c.chars);
+        const int before = int(r.text.size());
+        EXPECT_EQ(drop_strokes_read_as_marks(r, d.img), before - int(std::u16string(c.expected).size())) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // Letters a few rows tall leave a pixel too large a share of a mark: their commas are kept.
 TEST(Marks, SmallLettersKeepTheirCommas)
 {
