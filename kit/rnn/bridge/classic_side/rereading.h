@@ -964,6 +964,12 @@ int settle_colons(RnnReading& reading, const LineImage& image);
 // lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
 // S for a period ("‘BE.STAND"). Its text follows. The count dropped.
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
+// A word of a reading split in two at an underscore between its letters where the image read
+// holds no ink of its own there (a bar apart from the letters, from a quarter of the small
+// letters' height over the baseline down): what the reader took for one is a letter's stroke
+// swept down and on into the gap before the next word (the tail of a script N,
+// "GEEN_GARANTIE"). Its text follows. The count split.
+int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.

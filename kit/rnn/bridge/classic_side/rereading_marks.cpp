@@ -724,6 +724,63 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
     return dropped;
 }
 
+int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int split = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            const std::u16string& t = w.chars[i].text;
+            const size_t at = t.find(u'_');
+            if (at == std::u16string::npos)
+                continue;
+            // Its letters: in its own character or the neighbours'.
+            const char16_t before = at > 0 ? t[at - 1]
+                : i > 0 && !w.chars[i - 1].text.empty() ? w.chars[i - 1].text.back()
+                                                        : 0;
+            const char16_t after = at + 1 < t.size() ? t[at + 1]
+                : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() ? w.chars[i + 1].text.front()
+                                                                         : 0;
+            if (!is_letter(before) || !is_letter(after))
+                continue;
+            // Its share of the box, and a little beside it: the reader's box is a guess.
+            const RnnBox b = w.chars[i].box;
+            const int n = int(t.size()), width = b.right - b.left + 1;
+            const int x0 = b.left + width * int(at) / n, x1 = b.left + width * (int(at) + 1) / n - 1;
+            if (lone_ink_in(image, x0 - xh / 4, x1 + xh / 4, core.baseline - xh / 4, image.height - 1,
+                    core.baseline - xh / 4, image.height - 1, image.width, seen))
+                continue;
+            // The word ends before the stroke; the next starts after it.
+            RnnWord next;
+            RnnChar left = w.chars[i], right = w.chars[i];
+            left.text = t.substr(0, at), right.text = t.substr(at + 1);
+            left.box.right = std::max(b.left, x0 - 1), right.box.left = std::min(b.right, x1 + 1);
+            next.chars.assign(w.chars.begin() + ptrdiff_t(i) + 1, w.chars.end());
+            if (!right.text.empty())
+                next.chars.insert(next.chars.begin(), right);
+            w.chars.erase(w.chars.begin() + ptrdiff_t(i), w.chars.end());
+            if (!left.text.empty())
+                w.chars.push_back(left);
+            next.box = w.box;
+            next.box.left = next.chars.front().box.left, next.box.right = next.chars.back().box.right;
+            for (const RnnChar& c : next.chars)
+                next.box.right = std::max(next.box.right, c.box.right);
+            w.box.right = w.chars.back().box.right;
+            reading.words.insert(reading.words.begin() + ptrdiff_t(k) + 1, next);
+            ++split;
+            break; // the rest of the word is the next one, looked at in its turn
+        }
+    }
+    if (split > 0)
+        spell_from_words(reading);
+    return split;
+}
+
 int settle_long_s(RnnReading& reading, const LineImage& image)
 {
     constexpr int MAX_JOINED_LETTERS = 2;

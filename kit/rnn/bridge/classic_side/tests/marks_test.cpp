@@ -195,6 +195,51 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
     }
 }
 
+// An underscore between letters with no bar of its own under the line is a letter's stroke swept
+// into the gap before the next word: the word is split there. A bar apart from the letters, under
+// the baseline, is an underscore, whether the reader gave it its own box or the letter's.
+TEST(Marks, AnUnderscoreWithoutABarOfItsOwnIsAWordGap)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        std::vector<std::array<int, 4>> ink; // x0, x1, y0, y1 beside the letters' blocks
+        std::vector<std::u16string> words;
+    };
+    // Letters: blocks [10, 30) and [50, 70), rows 20..39 (the baseline row 39).
+    const std::vector<Case> cases = {
+        { "a tail swept down from the letter", { { u"n_", { 10, 45 } }, { u"o", { 50, 70 } } },
+            { { 28, 42, 38, 44 } }, { u"n", u"o" } },
+        { "the tail read as its own character", { { u"n", { 10, 30 } }, { u"_", { 31, 45 } }, { u"o", { 50, 70 } } },
+            { { 28, 42, 38, 44 } }, { u"n", u"o" } },
+        { "an underscore's bar apart", { { u"n", { 10, 30 } }, { u"_", { 32, 48 } }, { u"o", { 50, 70 } } },
+            { { 32, 48, 42, 44 } }, { u"n_o" } },
+        { "a bar apart, read on the letter's box", { { u"n_", { 10, 48 } }, { u"o", { 50, 70 } } },
+            { { 32, 48, 42, 44 } }, { u"n_o" } },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 30, 20, 40);
+        d.ink(50, 70, 20, 40);
+        d.ink(90, 130, 20, 40); // the next word: the small letters' rows stay 20..39
+        for (const auto& i : c.ink)
+            d.ink(i[0], i[1], i[2], i[3]);
+        RnnReading r = reading_of(c.chars);
+        EXPECT_EQ(split_words_at_joining_strokes(r, d.img), int(c.words.size()) - 1) << c.what;
+        ASSERT_EQ(r.words.size(), c.words.size()) << c.what;
+        std::u16string text;
+        for (size_t k = 0; k < c.words.size(); ++k) {
+            std::u16string word;
+            for (const RnnChar& ch : r.words[k].chars)
+                word += ch.text;
+            EXPECT_EQ(word, c.words[k]) << c.what;
+            EXPECT_LE(r.words[k].box.left, r.words[k].box.right) << c.what;
+            text += (k ? u" " : u"") + c.words[k];
+        }
+        EXPECT_EQ(r.text, text) << c.what;
+    }
+}
+
 // Letters a few rows tall leave a pixel too large a share of a mark: their commas are kept.
 TEST(Marks, SmallLettersKeepTheirCommas)
 {
