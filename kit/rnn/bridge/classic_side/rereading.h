@@ -970,6 +970,14 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
 // swept down and on into the gap before the next word (the tail of a script N,
 // "GEEN_GARANTIE"). Its text follows. The count split.
 int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
+// Each word of a reading the lexicon does not know, holding an i (one to three) with no dot over
+// its box (ink of its own over the small letters' top; a slanted ascender beside it is no dot), spelled
+// with each such i dropped, or with the l, f or s before it and the i read as one h, or kept:
+// where the lexicon knows just one of those spellings, the word takes it. The reader takes a
+// script face's strokes for an undotted i: the flick ending an h's leg ("righits", "otlier",
+// "tſie"), a joining stroke ("withi"). Its text follows. The count of words changed.
+int settle_dotless_i(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.

@@ -247,6 +247,9 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
         return 0;
     fold_look_alikes(reading);
     settle_commas(reading, img);
+    settle_colons(reading, img);
+    drop_strokes_read_as_marks(reading, img);
+    split_words_at_joining_strokes(reading, img);
     settle_dashes(reading, img);
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
@@ -530,6 +533,9 @@ bool PosprocessWithROVIV::reread_line_picture()
         return false; // the line and word phases try the classic lines as usual
     fold_look_alikes(reading);
     settle_commas(reading, img);
+    settle_colons(reading, img);
+    drop_strokes_read_as_marks(reading, img);
+    split_words_at_joining_strokes(reading, img);
     settle_dashes(reading, img);
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);

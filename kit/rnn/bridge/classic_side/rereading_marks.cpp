@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -676,11 +677,39 @@ bool lone_ink_in(const LineImage& img, int x0, int x1, int y0, int y1, int top, 
 
 } // namespace
 
+namespace
+{
+
+// Heavy ink: the median run of ink along the small letters' rows, a stroke's width, over a
+// quarter of their height (a book face's stems are a sixth, a script face's hairlines less). It
+// runs a mark into the letter beside it, and its dots into their stems: a mark joined to a letter
+// is no sign there that the reader made it up.
+bool heavy_ink(const LineImage& img, const Core& core)
+{
+    constexpr int STROKE_IN_X_HEIGHT = 4;
+    std::vector<int> runs;
+    for (int y = core.top; y <= core.baseline; ++y) {
+        int run = 0;
+        for (int x = 0; x <= img.width; ++x) {
+            if (x < img.width && ink(img, x, y))
+                ++run;
+            else if (run > 0)
+                runs.push_back(run), run = 0;
+        }
+    }
+    if (runs.empty())
+        return false;
+    std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
+    return STROKE_IN_X_HEIGHT * runs[runs.size() / 2] > core.height();
+}
+
+} // namespace
+
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
 {
     constexpr std::u16string_view OPENING = u"'`\u2018\u2019\u201C\u201D\"";
     const Core core = measured_core(image);
-    if (core.baseline < 0)
+    if (core.baseline < 0 || heavy_ink(image, core))
         return 0;
     const int xh = core.height(), middle = core.top + xh / 2;
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
@@ -727,7 +756,7 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
 int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image)
 {
     const Core core = measured_core(image);
-    if (core.baseline < 0)
+    if (core.baseline < 0 || heavy_ink(image, core))
         return 0;
     const int xh = core.height();
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
@@ -779,6 +808,105 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image)
     if (split > 0)
         spell_from_words(reading);
     return split;
+}
+
+int settle_dotless_i(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word; more dotless i's in one word than this are no misreading of
+    // its strokes but a face that does not dot its i's (or a picture cut under them).
+    constexpr size_t MIN_LETTERS = 3, MOST_DOTLESS = 3;
+    // The letters whose stroke and an i beside it the reader sees where a script h stands: its
+    // ascender as an l, f or long s, its leg's flick as the i.
+    constexpr std::u16string_view H_STEMS = u"lfs\u017F";
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || heavy_ink(image, core))
+        return 0;
+    const int xh = core.height();
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string row;
+        std::vector<std::pair<size_t, size_t>> at;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            for (size_t k = 0; k < w.chars[i].text.size(); ++k)
+                row += w.chars[i].text[k], at.push_back({ i, k });
+        // The word's run of letters, marks at its ends aside (as the lexicon holds words).
+        size_t a = 0, b = row.size();
+        while (a < b && !is_letter(row[a]))
+            ++a;
+        while (b > a && !is_letter(row[b - 1]))
+            --b;
+        const std::u16string letters = row.substr(a, b - a);
+        if (letters.size() < MIN_LETTERS || letters.find(u'i') == std::u16string::npos
+            || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return is_letter(c); }) || known(letters))
+            continue;
+        std::vector<size_t> dotless; // places in `letters`
+        for (size_t j = 0; j < letters.size(); ++j) {
+            if (letters[j] != u'i')
+                continue;
+            const auto [i, k] = at[a + j];
+            const RnnBox& box = w.chars[i].box;
+            const int n = int(w.chars[i].text.size()), width = box.right - box.left + 1;
+            const int x0 = box.left + width * int(k) / n, x1 = box.left + width * (int(k) + 1) / n - 1;
+            if (!lone_ink_in(image, x0 - xh / 8, x1 + xh / 8, 0, core.top - 1, 0, core.top + xh / 4, xh / 2, seen))
+                dotless.push_back(j);
+        }
+        if (dotless.empty() || dotless.size() > MOST_DOTLESS)
+            continue;
+        // Each dotless i dropped, or with the stem before it read as an h, or kept: the one spelling
+        // the lexicon knows is taken; none, or two, and the word stays.
+        std::optional<std::vector<int>> found;
+        int twins = 0;
+        std::vector<int> choice(dotless.size(), 0);
+        for (;;) {
+            size_t d = 0;
+            while (d < choice.size() && ++choice[d] == 3)
+                choice[d++] = 0;
+            if (d == choice.size())
+                break;
+            std::u16string spelled;
+            bool spells = true;
+            for (size_t j = 0, q = 0; j < letters.size() && spells; ++j) {
+                const bool isDotless = q < dotless.size() && dotless[q] == j;
+                const int c = isDotless ? choice[q++] : 0;
+                if (c == 2 && (spelled.empty() || H_STEMS.find(spelled.back()) == std::u16string_view::npos))
+                    spells = false; // no stem before it to make an h with
+                else if (c == 2)
+                    spelled.back() = u'h';
+                else if (c == 0)
+                    spelled += letters[j];
+            }
+            if (!spells || !known(spelled))
+                continue;
+            if (!found || *found != choice)
+                found = choice, ++twins;
+        }
+        if (!found || twins != 1)
+            continue;
+        // Written back from the word's end, so that the places before stay as they were.
+        for (size_t q = dotless.size(); q-- > 0;) {
+            const int c = (*found)[q];
+            if (c == 0)
+                continue;
+            const auto [i, k] = at[a + dotless[q]];
+            if (c == 2) {
+                const auto [pi, pk] = at[a + dotless[q] - 1];
+                w.chars[pi].text[pk] = u'h';
+                w.chars[pi].box.right = std::max(w.chars[pi].box.right, w.chars[i].box.right);
+            }
+            w.chars[i].text.erase(k, 1);
+            if (w.chars[i].text.empty()) {
+                if (i > 0)
+                    w.chars[i - 1].box.right = std::max(w.chars[i - 1].box.right, w.chars[i].box.right);
+                w.chars.erase(w.chars.begin() + ptrdiff_t(i));
+            }
+        }
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 int settle_long_s(RnnReading& reading, const LineImage& image)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -29,6 +30,15 @@ struct Drawn {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
+    // A letter of book weight in [x0, x1) x [y0, y1): stems two pixels wide, two apart, joined by a
+    // bar along its top (solid blocks are heavy ink's letters).
+    void letter(int x0, int x1, int y0, int y1)
+    {
+        ink(x0, x1, y0, y0 + 2);
+        for (int x = x0; x + 2 <= x1; x += 4)
+            ink(x, x + 2, y0, y1);
+        ink(x1 - 2, x1, y0, y1);
     }
     void clear(int x0, int x1, int y0, int y1) // [x0, x1) x [y0, y1) made paper
     {
@@ -183,9 +193,9 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
-        d.ink(20, 40, 10, 40);
-        d.ink(46, 70, 20, 40);
-        d.ink(75, 115, 20, 40); // the next word: the small letters' rows stay 20..39
+        d.letter(20, 40, 10, 40);
+        d.letter(46, 70, 20, 40);
+        d.letter(75, 115, 20, 40); // the next word: the small letters' rows stay 20..39
         for (const auto& i : c.ink)
             d.ink(i[0], i[1], i[2], i[3]);
         RnnReading r = reading_of(c.chars);
@@ -193,6 +203,27 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
         EXPECT_EQ(drop_strokes_read_as_marks(r, d.img), before - int(std::u16string(c.expected).size())) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
+}
+
+// Heavy ink runs a true mark into its letter: a quote, a period or an underscore joined to heavy
+// letters stays, and an i whose dot ran into its stem keeps it.
+TEST(Marks, HeavyInkKeepsTheMarksItJoinsToLetters)
+{
+    Drawn d(140, 60);
+    d.ink(20, 40, 10, 40); // a heavy capital and small letters, stems as wide as a third of their height
+    d.ink(46, 52, 20, 40), d.ink(58, 64, 20, 40), d.ink(46, 64, 20, 24);
+    d.ink(75, 81, 20, 40), d.ink(87, 93, 20, 40), d.ink(99, 105, 20, 40), d.ink(75, 105, 20, 24);
+    d.ink(12, 21, 8, 11); // the quote, run into the capital
+    d.ink(38, 47, 34, 40); // a period run into both letters
+    RnnReading r = reading_of({ { u"\u2018B.a", { 12, 64 } } });
+    EXPECT_EQ(drop_strokes_read_as_marks(r, d.img), 0);
+    EXPECT_EQ(r.text, u"\u2018B.a");
+    RnnReading u = reading_of({ { u"B_a", { 20, 64 } } });
+    EXPECT_EQ(split_words_at_joining_strokes(u, d.img), 0);
+    EXPECT_EQ(u.text, u"B_a");
+    RnnReading i = reading_of({ { u"B", { 20, 40 } }, { u"i", { 46, 64 } }, { u"t", { 75, 105 } } });
+    EXPECT_EQ(settle_dotless_i(i, d.img, [](const std::u16string& w) { return w == u"Bt"; }), 0);
+    EXPECT_EQ(i.text, u"Bit");
 }
 
 // An underscore between letters with no bar of its own under the line is a letter's stroke swept
@@ -219,9 +250,9 @@ TEST(Marks, AnUnderscoreWithoutABarOfItsOwnIsAWordGap)
     };
     for (const Case& c : cases) {
         Drawn d(140, 60);
-        d.ink(10, 30, 20, 40);
-        d.ink(50, 70, 20, 40);
-        d.ink(90, 130, 20, 40); // the next word: the small letters' rows stay 20..39
+        d.letter(10, 30, 20, 40);
+        d.letter(50, 70, 20, 40);
+        d.letter(90, 130, 20, 40); // the next word: the small letters' rows stay 20..39
         for (const auto& i : c.ink)
             d.ink(i[0], i[1], i[2], i[3]);
         RnnReading r = reading_of(c.chars);
@@ -237,6 +268,56 @@ TEST(Marks, AnUnderscoreWithoutABarOfItsOwnIsAWordGap)
             text += (k ? u" " : u"") + c.words[k];
         }
         EXPECT_EQ(r.text, text) << c.what;
+    }
+}
+
+// An i with no dot over it in a word the lexicon does not know is a stroke of its neighbour: it
+// goes, or with the stem before it makes an h, where the lexicon knows just that spelling. A
+// dotted i, a known word and a spelling the lexicon cannot choose stay.
+TEST(Marks, AnUndottedIIsAStrokeOfItsNeighbour)
+{
+    const std::vector<std::u16string> words = { u"the", u"with", u"when", u"wlen" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars; // letters 10 columns apart
+        bool dotted; // a dot over each i
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a flick after the h", { { u"t", { 10, 19 } }, { u"hi", { 20, 39 } }, { u"e", { 40, 49 } } }, false, u"the" },
+        { "a stroke joining on", { { u"w", { 10, 19 } }, { u"i", { 20, 29 } }, { u"t", { 30, 39 } }, { u"h", { 40, 49 } },
+                                   { u"i", { 50, 59 } } },
+            false, u"with" },
+        { "an ascender read as l", { { u"t", { 10, 19 } }, { u"l", { 20, 29 } }, { u"i", { 30, 39 } }, { u"e", { 40, 49 } } },
+            false, u"the" },
+        { "a dotted i", { { u"t", { 10, 19 } }, { u"hi", { 20, 39 } }, { u"e", { 40, 49 } } }, true, u"thie" },
+        { "no spelling known", { { u"t", { 10, 19 } }, { u"h", { 20, 29 } }, { u"i", { 30, 39 } }, { u"n", { 40, 49 } } },
+            false, u"thin" },
+        { "two spellings known", { { u"w", { 10, 19 } }, { u"l", { 20, 29 } }, { u"i", { 30, 39 } }, { u"e", { 40, 49 } },
+                                     { u"n", { 50, 59 } } },
+            false, u"wlien" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        int right = 0;
+        for (const auto& [text, cols] : c.chars) {
+            const int n = int(text.size()), width = cols[1] - cols[0] + 1;
+            for (int k = 0; k < n; ++k) {
+                const int x0 = cols[0] + width * k / n, x1 = cols[0] + width * (k + 1) / n - 1;
+                d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
+                if (text[size_t(k)] == u'h' || text[size_t(k)] == u'l')
+                    d.ink(x0 + 2, x0 + 4, 8, 20), d.ink(x0 + 4, x1 + 3, 8, 10); // an ascender leaning over the next
+                if (text[size_t(k)] == u'i' && c.dotted)
+                    d.ink(x0 + 3, x1 - 2, 12, 16);
+            }
+            right = cols[1];
+        }
+        d.letter(right + 10, right + 60, 20, 40); // the next word: the small letters' rows stay 20..39
+        RnnReading r = reading_of(c.chars);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_dotless_i(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
 
