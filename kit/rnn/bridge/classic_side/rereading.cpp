@@ -4906,8 +4906,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
 {
     fold_look_alikes(reading);
     if (image)
-        settle_periods(reading, *image), settle_colons(reading, *image), settle_raised_ones(reading, *image),
-            settle_dotted_hyphens(reading, *image), drop_strokes_read_as_marks(reading, *image),
+        settle_commas(reading, *image), settle_periods(reading, *image), settle_colons(reading, *image), settle_raised_ones(reading, *image),
+            settle_dotted_hyphens(reading, *image), drop_strokes_read_as_marks(reading, *image), put_back_commas(reading, *image),
             split_words_at_joining_strokes(reading, *image);
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)

@@ -1016,6 +1016,12 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // it, when that one ends within a letter of it (the reader passes over a period before a mark or
 // a number: "inf, its", "14 The"). Its text follows. The count put in.
 int put_back_periods(RnnReading& reading, const LineImage& image);
+// Each comma of the image read (a blot from the lower half of the small letters' rows, a head on
+// the baseline with a tail under it as settle_periods tells one, nothing over it) that no
+// character of the reading stands on, put into the reading after the word whose last letter (figure,
+// closing bracket or quote) ends within a letter of it: the reader passes over a script face's commas ("work and" for "work,
+// and"). Its text follows. The count put in.
+int put_back_commas(RnnReading& reading, const LineImage& image);
 // Each s inside a word of a reading whose ink in the image read is one stem in its middle columns
 // (of its half of the box when the character holds two joined letters, "sb"), from well above the
 // small letters down into their lowest quarter, made a long s (U+017F): the reader, trained on

@@ -909,6 +909,75 @@ int settle_dotless_i(
     return changed;
 }
 
+int put_back_commas(RnnReading& reading, const LineImage& image)
+{
+    constexpr std::u16string_view LOW_MARKS = u".,:;!?\u2026\u201E\u201A";
+    constexpr std::u16string_view CLOSING = u")]\u2019\u201D\"'";
+    if (reading.words.empty())
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    // The commas: blots from the lower half of the small letters' rows, a comma's shape (a head on
+    // the baseline and a tail under it), a period's size at least, nothing over them (a piece of
+    // a descender has its letter there).
+    const Blot window { 0, image.width - 1, core.top, image.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<Blot> commas;
+    for (int y = core.top + xh / 2; y <= core.baseline; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(image, x, y, window, seen);
+            const bool low = 2 * (b.top - core.top) >= xh;
+            const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh;
+            if (low && sized && b.bottom < image.height - 1 && is_comma(b, core) && !is_period(image, b, core)
+                && clear_above(image, b, core))
+                commas.push_back(b);
+        }
+    int added = 0;
+    for (const Blot& comma : commas) {
+        // Passed over, as a period is (put_back_periods): no box of a low mark meets it and no
+        // character's box lies on it alone; it follows the character whose middle is last before
+        // it, within a letter of it.
+        const int slack = xh / 4, middle = (comma.left + comma.right) / 2;
+        bool read = false;
+        size_t word = reading.words.size(), at = 0;
+        int nearest = -1, end = -1;
+        for (size_t k = 0; k < reading.words.size(); ++k)
+            for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
+                const RnnChar& c = reading.words[k].chars[i];
+                const RnnBox& b = c.box;
+                const bool meets = b.right >= comma.left && b.left <= comma.right;
+                const bool low = std::any_of(c.text.begin(), c.text.end(),
+                    [&](char16_t u) { return LOW_MARKS.find(u) != std::u16string_view::npos; });
+                read = read || (meets && low) || (b.left >= comma.left - slack && b.right <= comma.right + slack);
+                const int m = (b.left + b.right) / 2;
+                if (m < middle && m > nearest)
+                    nearest = m, end = b.right, word = k, at = i + 1;
+            }
+        if (read || word == reading.words.size() || comma.left - end > xh)
+            continue;
+        // After a word's last letter, figure or closing mark: a clause's comma, not one inside a
+        // word's letters.
+        RnnWord& w = reading.words[word];
+        const char16_t last = at == w.chars.size() && !w.chars.back().text.empty() ? w.chars.back().text.back() : 0;
+        if (!is_letter(last) && !(last >= u'0' && last <= u'9') && CLOSING.find(last) == std::u16string_view::npos)
+            continue;
+        RnnChar mark;
+        mark.text = u",";
+        mark.box = { comma.left, comma.right, comma.top, comma.bottom };
+        mark.proba = reading.min_proba;
+        w.chars.push_back(mark);
+        w.box.right = std::max(w.box.right, comma.right);
+        ++added;
+    }
+    if (added > 0)
+        spell_from_words(reading);
+    return added;
+}
+
 int settle_long_s(RnnReading& reading, const LineImage& image)
 {
     constexpr int MAX_JOINED_LETTERS = 2;

@@ -226,6 +226,46 @@ TEST(Marks, HeavyInkKeepsTheMarksItJoinsToLetters)
     EXPECT_EQ(i.text, u"Bit");
 }
 
+// A comma no character of the reading stands on is put back after the word it follows; a comma
+// read already, a round period, a piece under a letter and a comma far from any word are not.
+TEST(Marks, APassedOverCommaIsPutBack)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> head; // x0, x1, y0, y1 of the mark's head (x1 <= x0: none)
+        std::array<int, 4> tail; // its tail under the baseline (x1 <= x0: none)
+        std::array<int, 4> above; // ink over it (x1 <= x0: none)
+        const char16_t* read; // the first word as read
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a comma after the word", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 0, 0, 0, 0 }, u"a", u"a, b" },
+        { "a round period", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, u"a", u"a b" },
+        { "the foot of a letter", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 54, 59, 20, 30 }, u"a", u"a b" },
+        { "a comma far from the word", { 75, 80, 34, 40 }, { 76, 79, 40, 46 }, { 0, 0, 0, 0 }, u"a", u"a b" },
+        { "a comma read", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 0, 0, 0, 0 }, u"a,", u"a, b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.letter(10, 50, 20, 40);
+        d.letter(95, 130, 20, 40);
+        for (const auto& part : { c.head, c.tail, c.above })
+            if (part[1] > part[0])
+                d.ink(part[0], part[1], part[2], part[3]);
+        RnnReading first = std::u16string(c.read) == u"a,"
+            ? reading_of({ { u"a", { 10, 50 } }, { u",", { 53, 60 } } })
+            : reading_of({ { u"a", { 10, 50 } } });
+        const RnnReading second = reading_of({ { u"b", { 95, 130 } } });
+        RnnReading r;
+        r.has_line = true;
+        r.words = { first.words[0], second.words[0] };
+        r.text = first.text + u" " + second.text;
+        const bool put = std::u16string(c.read) == u"a" && std::u16string(c.expected) == u"a, b";
+        EXPECT_EQ(put_back_commas(r, d.img), put ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An underscore between letters with no bar of its own under the line is a letter's stroke swept
 // into the gap before the next word: the word is split there. A bar apart from the letters, under
 // the baseline, is an underscore, whether the reader gave it its own box or the letter's.
