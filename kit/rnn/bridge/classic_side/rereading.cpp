@@ -4908,6 +4908,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     if (image)
         settle_commas(reading, *image), settle_periods(reading, *image), settle_colons(reading, *image), settle_raised_ones(reading, *image),
             settle_dotted_hyphens(reading, *image), drop_strokes_read_as_marks(reading, *image), put_back_commas(reading, *image),
+            put_back_apostrophes(reading, *image),
             split_words_at_joining_strokes(reading, *image);
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)

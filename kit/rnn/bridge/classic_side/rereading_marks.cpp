@@ -978,6 +978,65 @@ int put_back_commas(RnnReading& reading, const LineImage& image)
     return added;
 }
 
+int put_back_apostrophes(RnnReading& reading, const LineImage& image)
+{
+    constexpr std::u16string_view QUOTES = u"'`\u2018\u2019\u201C\u201D\"\u00B4";
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || heavy_ink(image, core))
+        return 0;
+    const int xh = core.height();
+    // The ticks: blots rising over the small letters and ending in the upper half of their rows,
+    // taller than wide, a quarter of their height tall at least (grain is smaller) and no wider
+    // than half of it, with no letter under them (an i's dot and an accent have theirs).
+    const Blot window { 0, image.width - 1, 0, core.top + xh / 2, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<Blot> ticks;
+    for (int y = 0; y < core.top; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(image, x, y, window, seen);
+            const bool shaped = b.height() >= b.width() && 4 * b.height() >= xh && 2 * b.width() <= xh;
+            if (shaped && 2 * (b.bottom - core.top) < xh && b.bottom < window.bottom
+                && !ink_in(image, b.left, b.right, b.bottom + 1, core.top + xh / 2))
+                ticks.push_back(b);
+        }
+    int added = 0;
+    for (const Blot& tick : ticks) {
+        // Passed over: no quote of the reading meets it. It goes between the two letters of one
+        // word whose middles stand either side of it.
+        const int middle = (tick.left + tick.right) / 2;
+        bool read = false;
+        for (const RnnWord& w : reading.words)
+            for (const RnnChar& c : w.chars)
+                read = read
+                    || (c.box.right >= tick.left - xh / 4 && c.box.left <= tick.right + xh / 4
+                        && std::any_of(c.text.begin(), c.text.end(),
+                            [&](char16_t u) { return QUOTES.find(u) != std::u16string_view::npos; }));
+        if (read)
+            continue;
+        for (RnnWord& w : reading.words) {
+            size_t at = 0;
+            while (at < w.chars.size() && (w.chars[at].box.left + w.chars[at].box.right) / 2 < middle)
+                ++at;
+            if (at == 0 || at == w.chars.size() || w.chars[at - 1].text.empty() || w.chars[at].text.empty()
+                || !is_letter(w.chars[at - 1].text.back()) || !is_letter(w.chars[at].text.front()))
+                continue;
+            RnnChar mark;
+            const char16_t curly = curly_quote_of(image, tick);
+            mark.text = std::u16string(1, curly != 0 ? curly : u'\'');
+            mark.box = { tick.left, tick.right, tick.top, tick.bottom };
+            mark.proba = reading.min_proba;
+            w.chars.insert(w.chars.begin() + ptrdiff_t(at), mark);
+            ++added;
+            break;
+        }
+    }
+    if (added > 0)
+        spell_from_words(reading);
+    return added;
+}
+
 int settle_long_s(RnnReading& reading, const LineImage& image)
 {
     constexpr int MAX_JOINED_LETTERS = 2;

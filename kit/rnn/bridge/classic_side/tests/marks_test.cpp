@@ -266,6 +266,53 @@ TEST(Marks, APassedOverCommaIsPutBack)
     }
 }
 
+// A tick over the gap between two letters of a word that no quote of the reading meets is put
+// back between them as an apostrophe; an i's dot (its stem under it), a tick a quote was read
+// from, grain and a tick over the gap between two words are not.
+TEST(Marks, APassedOverApostropheIsPutBack)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> tick; // x0, x1, y0, y1
+        bool stemUnder; // a stem under the tick, as under an i's dot
+        bool quoteRead; // the reading has a quote on it
+        int gap; // the letters' columns: [10, 30) and [30 + gap, 50 + gap)
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a tick between the letters", { 32, 35, 8, 16 }, false, false, 6, u"k's" },
+        { "an i's dot", { 32, 35, 8, 12 }, true, false, 6, u"ks" },
+        { "a quote read", { 32, 35, 8, 16 }, false, true, 6, u"k's" },
+        { "grain", { 32, 34, 14, 16 }, false, false, 6, u"ks" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.letter(10, 30, 20, 40);
+        d.letter(30 + c.gap, 50 + c.gap, 20, 40);
+        d.letter(90, 150, 20, 40); // the next word: the small letters' rows stay 20..39
+        d.ink(c.tick[0], c.tick[1], c.tick[2], c.tick[3]);
+        if (c.stemUnder)
+            d.ink(c.tick[0], c.tick[1], 14, 40);
+        RnnReading r = c.quoteRead
+            ? reading_of({ { u"k", { 10, 30 } }, { u"'", { 31, 35 } }, { u"s", { 30 + c.gap, 50 + c.gap } } })
+            : reading_of({ { u"k", { 10, 30 } }, { u"s", { 30 + c.gap, 50 + c.gap } } });
+        EXPECT_EQ(put_back_apostrophes(r, d.img), r.text == u"ks" && std::u16string(c.expected) == u"k's" ? 1 : 0)
+            << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+    // Over the gap between two words: no apostrophe goes in.
+    Drawn d(160, 60);
+    d.letter(10, 30, 20, 40), d.letter(50, 70, 20, 40), d.letter(90, 150, 20, 40);
+    d.ink(38, 41, 8, 16);
+    RnnReading first = reading_of({ { u"k", { 10, 30 } } }), second = reading_of({ { u"s", { 50, 70 } } });
+    RnnReading r;
+    r.has_line = true;
+    r.words = { first.words[0], second.words[0] };
+    r.text = u"k s";
+    EXPECT_EQ(put_back_apostrophes(r, d.img), 0);
+    EXPECT_EQ(r.text, u"k s");
+}
+
 // An underscore between letters with no bar of its own under the line is a letter's stroke swept
 // into the gap before the next word: the word is split there. A bar apart from the letters, under
 // the baseline, is an underscore, whether the reader gave it its own box or the letter's.
