@@ -254,6 +254,8 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     put_back_periods(reading, img);
+    put_back_commas(reading, img);
+    put_back_apostrophes(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     settle_raised_ones(reading, img);
@@ -540,6 +542,8 @@ bool PosprocessWithROVIV::reread_line_picture()
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     put_back_periods(reading, img);
+    put_back_commas(reading, img);
+    put_back_apostrophes(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     settle_raised_ones(reading, img);
