@@ -813,8 +813,9 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image)
 int settle_dotless_i(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
-    // Fewer letters tell no word; more dotless i's in one word than this are no misreading of
-    // its strokes but a face that does not dot its i's (or a picture cut under them).
+    // Fewer letters, read or spelled, tell no word (the lexicon knows "lt" and "MB"); more dotless
+    // i's in one word than this are no misreading of its strokes but a face that does not dot its
+    // i's (or a picture cut under them).
     constexpr size_t MIN_LETTERS = 3, MOST_DOTLESS = 3;
     // The letters whose stroke and an i beside it the reader sees where a script h stands: its
     // ascender as an l, f or long s, its leg's flick as the i.
@@ -877,7 +878,7 @@ int settle_dotless_i(
                 else if (c == 0)
                     spelled += letters[j];
             }
-            if (!spells || !known(spelled))
+            if (!spells || spelled.size() < MIN_LETTERS || !known(spelled))
                 continue;
             if (!found || *found != choice)
                 found = choice, ++twins;

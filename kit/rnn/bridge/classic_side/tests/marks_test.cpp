@@ -363,7 +363,7 @@ TEST(Marks, AnUnderscoreWithoutABarOfItsOwnIsAWordGap)
 // dotted i, a known word and a spelling the lexicon cannot choose stay.
 TEST(Marks, AnUndottedIIsAStrokeOfItsNeighbour)
 {
-    const std::vector<std::u16string> words = { u"the", u"with", u"when", u"wlen" };
+    const std::vector<std::u16string> words = { u"the", u"with", u"when", u"wlen", u"MB" };
     const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
     struct Case {
         const char* what;
@@ -379,6 +379,7 @@ TEST(Marks, AnUndottedIIsAStrokeOfItsNeighbour)
         { "an ascender read as l", { { u"t", { 10, 19 } }, { u"l", { 20, 29 } }, { u"i", { 30, 39 } }, { u"e", { 40, 49 } } },
             false, u"the" },
         { "a dotted i", { { u"t", { 10, 19 } }, { u"hi", { 20, 39 } }, { u"e", { 40, 49 } } }, true, u"thie" },
+        { "a word of two letters", { { u"M", { 10, 19 } }, { u"i", { 20, 29 } }, { u"B", { 30, 39 } } }, false, u"MiB" },
         { "no spelling known", { { u"t", { 10, 19 } }, { u"h", { 20, 29 } }, { u"i", { 30, 39 } }, { u"n", { 40, 49 } } },
             false, u"thin" },
         { "two spellings known", { { u"w", { 10, 19 } }, { u"l", { 20, 29 } }, { u"i", { 30, 39 } }, { u"e", { 40, 49 } },
