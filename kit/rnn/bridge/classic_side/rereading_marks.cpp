@@ -987,8 +987,9 @@ int put_back_apostrophes(RnnReading& reading, const LineImage& image)
         return 0;
     const int xh = core.height();
     // The ticks: blots rising over the small letters and ending in the upper half of their rows,
-    // taller than wide, a quarter of their height tall at least (grain is smaller) and no wider
-    // than half of it, with no letter under them (an i's dot and an accent have theirs).
+    // half again as tall as wide (a diaeresis's dots are round), a third of their height tall at
+    // least (grain is smaller) and no wider than half of it, with no letter under them or within
+    // their width beside (an i's dot and an accent have theirs, an open letter's arms either side).
     const Blot window { 0, image.width - 1, 0, core.top + xh / 2, 0 };
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     std::vector<Blot> ticks;
@@ -997,9 +998,9 @@ int put_back_apostrophes(RnnReading& reading, const LineImage& image)
             if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
                 continue;
             const Blot b = blot_at(image, x, y, window, seen);
-            const bool shaped = b.height() >= b.width() && 4 * b.height() >= xh && 2 * b.width() <= xh;
+            const bool shaped = 2 * b.height() >= 3 * b.width() && 3 * b.height() >= xh && 2 * b.width() <= xh;
             if (shaped && 2 * (b.bottom - core.top) < xh && b.bottom < window.bottom
-                && !ink_in(image, b.left, b.right, b.bottom + 1, core.top + xh / 2))
+                && !ink_in(image, b.left - b.width(), b.right + b.width(), b.bottom + 1, core.top + xh / 2))
                 ticks.push_back(b);
         }
     int added = 0;

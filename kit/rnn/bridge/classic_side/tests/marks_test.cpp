@@ -275,27 +275,30 @@ TEST(Marks, APassedOverApostropheIsPutBack)
         const char* what;
         std::array<int, 4> tick; // x0, x1, y0, y1
         bool stemUnder; // a stem under the tick, as under an i's dot
+        bool arms; // stems close either side of the tick, as an open letter's under its accent
         bool quoteRead; // the reading has a quote on it
-        int gap; // the letters' columns: [10, 30) and [30 + gap, 50 + gap)
         const char16_t* expected;
     };
+    // The letters' columns: [10, 30) and [40, 60).
     const std::vector<Case> cases = {
-        { "a tick between the letters", { 32, 35, 8, 16 }, false, false, 6, u"k's" },
-        { "an i's dot", { 32, 35, 8, 12 }, true, false, 6, u"ks" },
-        { "a quote read", { 32, 35, 8, 16 }, false, true, 6, u"k's" },
-        { "grain", { 32, 34, 14, 16 }, false, false, 6, u"ks" },
+        { "a tick between the letters", { 34, 37, 8, 16 }, false, false, false, u"k's" },
+        { "an i's dot", { 34, 37, 8, 12 }, true, false, false, u"ks" },
+        { "an accent over an open letter", { 34, 37, 8, 16 }, false, true, false, u"ks" },
+        { "a quote read", { 34, 37, 8, 16 }, false, false, true, u"k's" },
+        { "grain", { 34, 36, 14, 16 }, false, false, false, u"ks" },
     };
     for (const Case& c : cases) {
         Drawn d(160, 60);
         d.letter(10, 30, 20, 40);
-        d.letter(30 + c.gap, 50 + c.gap, 20, 40);
+        d.letter(40, 60, 20, 40);
         d.letter(90, 150, 20, 40); // the next word: the small letters' rows stay 20..39
         d.ink(c.tick[0], c.tick[1], c.tick[2], c.tick[3]);
         if (c.stemUnder)
             d.ink(c.tick[0], c.tick[1], 14, 40);
-        RnnReading r = c.quoteRead
-            ? reading_of({ { u"k", { 10, 30 } }, { u"'", { 31, 35 } }, { u"s", { 30 + c.gap, 50 + c.gap } } })
-            : reading_of({ { u"k", { 10, 30 } }, { u"s", { 30 + c.gap, 50 + c.gap } } });
+        if (c.arms)
+            d.ink(c.tick[0] - 2, c.tick[0], 20, 40), d.ink(c.tick[1], c.tick[1] + 2, 20, 40);
+        RnnReading r = c.quoteRead ? reading_of({ { u"k", { 10, 30 } }, { u"'", { 33, 38 } }, { u"s", { 40, 60 } } })
+                                   : reading_of({ { u"k", { 10, 30 } }, { u"s", { 40, 60 } } });
         EXPECT_EQ(put_back_apostrophes(r, d.img), r.text == u"ks" && std::u16string(c.expected) == u"k's" ? 1 : 0)
             << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
