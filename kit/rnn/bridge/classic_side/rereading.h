@@ -1023,7 +1023,8 @@ int put_back_periods(RnnReading& reading, const LineImage& image);
 // and"). Its text follows. The count put in.
 int put_back_commas(RnnReading& reading, const LineImage& image);
 // Each tick of the image read that stands alone over the small letters' middle, rising over them,
-// taller than wide and with no letter under it, that no quote of the reading meets, put into the
+// taller than wide, with no letter under it and no other mark beside it at its height (a
+// diaeresis's, a double quote's), that no quote of the reading meets, put into the
 // reading as an apostrophe (curly where its ink is shaped so) between the two letters of a word
 // whose middles stand either side of it: the reader passes over a script face's apostrophe
 // ("works" for "work's"). Lines of heavy ink, whose dots run into their stems, are left alone.

@@ -992,19 +992,31 @@ int put_back_apostrophes(RnnReading& reading, const LineImage& image)
     // their width beside (an i's dot and an accent have theirs, an open letter's arms either side).
     const Blot window { 0, image.width - 1, 0, core.top + xh / 2, 0 };
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
-    std::vector<Blot> ticks;
+    // A tick with another mark beside it, within a letter and at its height, is one of a pair: a
+    // diaeresis (ticks in a blackletter face) or a double quote.
+    std::vector<Blot> marks, ticks;
     for (int y = 0; y < core.top; ++y)
         for (int x = 0; x < image.width; ++x) {
             if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
                 continue;
             const Blot b = blot_at(image, x, y, window, seen);
-            const bool shaped = 2 * b.height() >= 3 * b.width() && 3 * b.height() >= xh && 2 * b.width() <= xh;
-            if (shaped && 2 * (b.bottom - core.top) < xh && b.bottom < window.bottom
-                && !ink_in(image, b.left - b.width(), b.right + b.width(), b.bottom + 1, core.top + xh / 2))
+            if (2 * (b.bottom - core.top) >= xh || b.bottom >= window.bottom || 2 * b.width() > xh)
+                continue;
+            marks.push_back(b);
+            const bool shaped = 2 * b.height() >= 3 * b.width() && 3 * b.height() >= xh;
+            if (shaped && !ink_in(image, b.left - b.width(), b.right + b.width(), b.bottom + 1, core.top + xh / 2))
                 ticks.push_back(b);
         }
+    const auto paired = [&](const Blot& t) {
+        return std::any_of(marks.begin(), marks.end(), [&](const Blot& m) {
+            const bool itself = m.left == t.left && m.top == t.top && m.right == t.right && m.bottom == t.bottom;
+            return !itself && m.left <= t.right + xh && m.right >= t.left - xh && m.top <= t.bottom && m.bottom >= t.top;
+        });
+    };
     int added = 0;
     for (const Blot& tick : ticks) {
+        if (paired(tick))
+            continue;
         // Passed over: no quote of the reading meets it. It goes between the two letters of one
         // word whose middles stand either side of it.
         const int middle = (tick.left + tick.right) / 2;

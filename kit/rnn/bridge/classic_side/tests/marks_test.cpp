@@ -285,6 +285,7 @@ TEST(Marks, APassedOverApostropheIsPutBack)
         { "an i's dot", { 34, 37, 8, 12 }, true, false, false, u"ks" },
         { "an accent over an open letter", { 34, 37, 8, 16 }, false, true, false, u"ks" },
         { "a quote read", { 34, 37, 8, 16 }, false, false, true, u"k's" },
+        { "one of a pair of ticks", { 34, 37, 8, 16 }, false, false, false, u"ks" },
         { "grain", { 34, 36, 14, 16 }, false, false, false, u"ks" },
     };
     for (const Case& c : cases) {
@@ -295,6 +296,8 @@ TEST(Marks, APassedOverApostropheIsPutBack)
         d.ink(c.tick[0], c.tick[1], c.tick[2], c.tick[3]);
         if (c.stemUnder)
             d.ink(c.tick[0], c.tick[1], 14, 40);
+        if (std::string(c.what) == "one of a pair of ticks")
+            d.ink(c.tick[0] + 6, c.tick[1] + 6, c.tick[2], c.tick[3]);
         if (c.arms)
             d.ink(c.tick[0] - 2, c.tick[0], 20, 40), d.ink(c.tick[1], c.tick[1] + 2, 20, 40);
         RnnReading r = c.quoteRead ? reading_of({ { u"k", { 10, 30 } }, { u"'", { 33, 38 } }, { u"s", { 40, 60 } } })
