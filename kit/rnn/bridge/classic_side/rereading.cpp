@@ -4910,7 +4910,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         settle_raised_ones(reading, *image), settle_dotted_hyphens(reading, *image);
         // The strokes of script letters the reader took for marks, and the marks it passed over.
         drop_strokes_read_as_marks(reading, *image), split_words_at_joining_strokes(reading, *image);
-        put_back_commas(reading, *image), put_back_apostrophes(reading, *image);
+        put_back_commas(reading, *image);
     }
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)

@@ -1022,14 +1022,6 @@ int put_back_periods(RnnReading& reading, const LineImage& image);
 // closing bracket or quote) ends within a letter of it: the reader passes over a script face's commas ("work and" for "work,
 // and"). Its text follows. The count put in.
 int put_back_commas(RnnReading& reading, const LineImage& image);
-// Each tick of the image read that stands alone over the small letters' middle, rising over them,
-// taller than wide, with no letter under it and no other mark beside it at its height (a
-// diaeresis's, a double quote's), that no quote of the reading meets, put into the
-// reading as an apostrophe (curly where its ink is shaped so) between the two letters of a word
-// whose middles stand either side of it: the reader passes over a script face's apostrophe
-// ("works" for "work's"). Lines of heavy ink, whose dots run into their stems, are left alone.
-// Its text follows. The count put in.
-int put_back_apostrophes(RnnReading& reading, const LineImage& image);
 // Each s inside a word of a reading whose ink in the image read is one stem in its middle columns
 // (of its half of the box when the character holds two joined letters, "sb"), from well above the
 // small letters down into their lowest quarter, made a long s (U+017F): the reader, trained on

@@ -255,7 +255,6 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     put_back_dashes(reading, img);
     put_back_periods(reading, img);
     put_back_commas(reading, img);
-    put_back_apostrophes(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     settle_raised_ones(reading, img);
@@ -543,7 +542,6 @@ bool PosprocessWithROVIV::reread_line_picture()
     put_back_dashes(reading, img);
     put_back_periods(reading, img);
     put_back_commas(reading, img);
-    put_back_apostrophes(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     settle_raised_ones(reading, img);

@@ -266,59 +266,6 @@ TEST(Marks, APassedOverCommaIsPutBack)
     }
 }
 
-// A tick over the gap between two letters of a word that no quote of the reading meets is put
-// back between them as an apostrophe; an i's dot (its stem under it), a tick a quote was read
-// from, grain and a tick over the gap between two words are not.
-TEST(Marks, APassedOverApostropheIsPutBack)
-{
-    struct Case {
-        const char* what;
-        std::array<int, 4> tick; // x0, x1, y0, y1
-        bool stemUnder; // a stem under the tick, as under an i's dot
-        bool arms; // stems close either side of the tick, as an open letter's under its accent
-        bool quoteRead; // the reading has a quote on it
-        const char16_t* expected;
-    };
-    // The letters' columns: [10, 30) and [40, 60).
-    const std::vector<Case> cases = {
-        { "a tick between the letters", { 34, 37, 8, 16 }, false, false, false, u"k's" },
-        { "an i's dot", { 34, 37, 8, 12 }, true, false, false, u"ks" },
-        { "an accent over an open letter", { 34, 37, 8, 16 }, false, true, false, u"ks" },
-        { "a quote read", { 34, 37, 8, 16 }, false, false, true, u"k's" },
-        { "one of a pair of ticks", { 34, 37, 8, 16 }, false, false, false, u"ks" },
-        { "grain", { 34, 36, 14, 16 }, false, false, false, u"ks" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(160, 60);
-        d.letter(10, 30, 20, 40);
-        d.letter(40, 60, 20, 40);
-        d.letter(90, 150, 20, 40); // the next word: the small letters' rows stay 20..39
-        d.ink(c.tick[0], c.tick[1], c.tick[2], c.tick[3]);
-        if (c.stemUnder)
-            d.ink(c.tick[0], c.tick[1], 14, 40);
-        if (std::string(c.what) == "one of a pair of ticks")
-            d.ink(c.tick[0] + 6, c.tick[1] + 6, c.tick[2], c.tick[3]);
-        if (c.arms)
-            d.ink(c.tick[0] - 2, c.tick[0], 20, 40), d.ink(c.tick[1], c.tick[1] + 2, 20, 40);
-        RnnReading r = c.quoteRead ? reading_of({ { u"k", { 10, 30 } }, { u"'", { 33, 38 } }, { u"s", { 40, 60 } } })
-                                   : reading_of({ { u"k", { 10, 30 } }, { u"s", { 40, 60 } } });
-        EXPECT_EQ(put_back_apostrophes(r, d.img), r.text == u"ks" && std::u16string(c.expected) == u"k's" ? 1 : 0)
-            << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
-    }
-    // Over the gap between two words: no apostrophe goes in.
-    Drawn d(160, 60);
-    d.letter(10, 30, 20, 40), d.letter(50, 70, 20, 40), d.letter(90, 150, 20, 40);
-    d.ink(38, 41, 8, 16);
-    RnnReading first = reading_of({ { u"k", { 10, 30 } } }), second = reading_of({ { u"s", { 50, 70 } } });
-    RnnReading r;
-    r.has_line = true;
-    r.words = { first.words[0], second.words[0] };
-    r.text = u"k s";
-    EXPECT_EQ(put_back_apostrophes(r, d.img), 0);
-    EXPECT_EQ(r.text, u"k s");
-}
-
 // An underscore between letters with no bar of its own under the line is a letter's stroke swept
 // into the gap before the next word: the word is split there. A bar apart from the letters, under
 // the baseline, is an underscore, whether the reader gave it its own box or the letter's.
