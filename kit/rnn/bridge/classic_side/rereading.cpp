@@ -4906,8 +4906,13 @@ std::vector<int> reader_spaces(const RnnReading& reading, int originX)
 bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image)
 {
     fold_look_alikes(reading);
-    if (image)
-        settle_periods(reading, *image), settle_raised_ones(reading, *image), settle_dotted_hyphens(reading, *image);
+    if (image) {
+        settle_periods(reading, *image), settle_colons(reading, *image);
+        settle_raised_ones(reading, *image), settle_dotted_hyphens(reading, *image);
+        // The strokes of script letters the reader took for marks, and the marks it passed over.
+        drop_strokes_read_as_marks(reading, *image), split_words_at_joining_strokes(reading, *image);
+        put_back_commas(reading, *image);
+    }
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)
         hyphen_at_reading_end(reading);
@@ -4995,6 +5000,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
+            if (image)
+                settle_dotless_i(reading, *image, known);
             if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)
                 respacedWithClassicLetters
                     = respaces_into_known_words(s.classic, reading.text, in.classicLex,

@@ -955,6 +955,30 @@ int settle_commas(RnnReading& reading, const LineImage& image);
 // ("connexion." for "connexion,"). A mark that cannot be told stays. Its text follows. The count
 // of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
+// Each colon of a reading whose lower mark in the image read has a comma's tail (as a comma is
+// told from a period) made a semicolon: the reader, at its line's scale, loses the tail of a
+// semicolon as it does a comma's. Its text follows. The count made semicolons.
+int settle_colons(RnnReading& reading, const LineImage& image);
+// A quote opening a word before its letter, or a period between two letters of a word, dropped
+// where the image read holds no ink of its own there (no mark standing alone above the small
+// letters' middle, no dot alone under it): the reader takes a stroke of a letter for a mark, the
+// lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
+// S for a period ("‘BE.STAND"). Its text follows. The count dropped.
+int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
+// A word of a reading split in two at an underscore between its letters where the image read
+// holds no ink of its own there (a bar apart from the letters, from a quarter of the small
+// letters' height over the baseline down): what the reader took for one is a letter's stroke
+// swept down and on into the gap before the next word (the tail of a script N,
+// "GEEN_GARANTIE"). Its text follows. The count split.
+int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
+// Each word of a reading the lexicon does not know, holding an i (one to three) with no dot over
+// its box (ink of its own over the small letters' top; a slanted ascender beside it is no dot), spelled
+// with each such i dropped, or with the l, f or s before it and the i read as one h, or kept:
+// where the lexicon knows just one of those spellings, the word takes it. The reader takes a
+// script face's strokes for an undotted i: the flick ending an h's leg ("righits", "otlier",
+// "tſie"), a joining stroke ("withi"). Its text follows. The count of words changed.
+int settle_dotless_i(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.
@@ -993,6 +1017,12 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // it, when that one ends within a letter of it (the reader passes over a period before a mark or
 // a number: "inf, its", "14 The"). Its text follows. The count put in.
 int put_back_periods(RnnReading& reading, const LineImage& image);
+// Each comma of the image read (a blot from the lower half of the small letters' rows, a head on
+// the baseline with a tail under it as settle_periods tells one, nothing over it) that no
+// character of the reading stands on, put into the reading after the word whose last letter (figure,
+// closing bracket or quote) ends within a letter of it: the reader passes over a script face's commas ("work and" for "work,
+// and"). Its text follows. The count put in.
+int put_back_commas(RnnReading& reading, const LineImage& image);
 // Each s inside a word of a reading whose ink in the image read is one stem in its middle columns
 // (of its half of the box when the character holds two joined letters, "sb"), from well above the
 // small letters down into their lowest quarter, made a long s (U+017F): the reader, trained on

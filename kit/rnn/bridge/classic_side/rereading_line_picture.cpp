@@ -247,10 +247,14 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
         return 0;
     fold_look_alikes(reading);
     settle_commas(reading, img);
+    settle_colons(reading, img);
+    drop_strokes_read_as_marks(reading, img);
+    split_words_at_joining_strokes(reading, img);
     settle_dashes(reading, img);
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     put_back_periods(reading, img);
+    put_back_commas(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     settle_raised_ones(reading, img);
@@ -530,10 +534,14 @@ bool PosprocessWithROVIV::reread_line_picture()
         return false; // the line and word phases try the classic lines as usual
     fold_look_alikes(reading);
     settle_commas(reading, img);
+    settle_colons(reading, img);
+    drop_strokes_read_as_marks(reading, img);
+    split_words_at_joining_strokes(reading, img);
     settle_dashes(reading, img);
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     put_back_periods(reading, img);
+    put_back_commas(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     settle_raised_ones(reading, img);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -473,6 +474,15 @@ int settle_periods(RnnReading& reading, const LineImage& image)
         });
 }
 
+int settle_colons(RnnReading& reading, const LineImage& image)
+{
+    return settle_marks(
+        reading, image, u":", u";", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            const Blot mark = mark_under(image, box, core, seen);
+            return mark.right >= mark.left && !is_period(image, mark, core) && is_comma(mark, core);
+        });
+}
+
 int settle_dashes(RnnReading& reading, const LineImage& image)
 {
     return settle_marks(reading, image, u"-", std::u16string(1, EM_DASH),
@@ -636,6 +646,332 @@ int put_back_periods(RnnReading& reading, const LineImage& image)
         period.proba = reading.min_proba;
         w.chars.insert(w.chars.begin() + ptrdiff_t(at), period);
         w.box.right = std::max(w.box.right, dot.right);
+        ++added;
+    }
+    if (added > 0)
+        spell_from_words(reading);
+    return added;
+}
+
+namespace
+{
+
+// Ink of its own in the columns x0..x1 and rows y0..y1: a blot starting there that, followed
+// through the whole line, stays within `rows` (inclusive) and is no wider than `widest`. A stroke of
+// a letter runs on into the letter's body.
+bool lone_ink_in(const LineImage& img, int x0, int x1, int y0, int y1, int top, int bottom, int widest,
+    std::vector<uint8_t>& seen)
+{
+    const Blot line { 0, img.width - 1, 0, img.height - 1, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    for (int y = std::max(0, y0); y <= std::min(img.height - 1, y1); ++y)
+        for (int x = std::max(0, x0); x <= std::min(img.width - 1, x1); ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, line, seen);
+            if (b.top >= top && b.bottom <= bottom && b.width() <= widest)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+namespace
+{
+
+// Heavy ink: the median run of ink along the small letters' rows, a stroke's width, over a
+// quarter of their height (a book face's stems are a sixth, a script face's hairlines less). It
+// runs a mark into the letter beside it, and its dots into their stems: a mark joined to a letter
+// is no sign there that the reader made it up.
+bool heavy_ink(const LineImage& img, const Core& core)
+{
+    constexpr int STROKE_IN_X_HEIGHT = 4;
+    std::vector<int> runs;
+    for (int y = core.top; y <= core.baseline; ++y) {
+        int run = 0;
+        for (int x = 0; x <= img.width; ++x) {
+            if (x < img.width && ink(img, x, y))
+                ++run;
+            else if (run > 0)
+                runs.push_back(run), run = 0;
+        }
+    }
+    if (runs.empty())
+        return false;
+    std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
+    return STROKE_IN_X_HEIGHT * runs[runs.size() / 2] > core.height();
+}
+
+} // namespace
+
+int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
+{
+    constexpr std::u16string_view OPENING = u"'`\u2018\u2019\u201C\u201D\"";
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || heavy_ink(image, core))
+        return 0;
+    const int xh = core.height(), middle = core.top + xh / 2;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        // The word's characters in a row, each with the character of the reading it is in.
+        std::u16string row;
+        std::vector<std::pair<size_t, size_t>> at;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            for (size_t k = 0; k < w.chars[i].text.size(); ++k)
+                row += w.chars[i].text[k], at.push_back({ i, k });
+        std::vector<bool> drop(row.size(), false);
+        for (size_t j = 0; j < row.size(); ++j) {
+            const bool letterAfter = j + 1 < row.size() && is_letter(row[j + 1]);
+            const bool figureAfter = j + 1 < row.size() && row[j + 1] >= u'0' && row[j + 1] <= u'9';
+            const bool opening = j == 0 && OPENING.find(row[j]) != std::u16string_view::npos && letterAfter;
+            const bool period = row[j] == u'.' && j > 0 && is_letter(row[j - 1]) && (letterAfter || figureAfter);
+            if (!opening && !period)
+                continue;
+            // A character holding several (the letters the reader put on one blot of ink) gives
+            // each its share of the box; the reader's box is a guess from a few of its steps, so
+            // the mark's ink is looked for a little beside it too.
+            const auto [i, k] = at[j];
+            const RnnBox& b = w.chars[i].box;
+            const int n = int(w.chars[i].text.size()), width = b.right - b.left + 1;
+            const int x0 = b.left + width * int(k) / n - xh / 4, x1 = b.left + width * (int(k) + 1) / n - 1 + xh / 4;
+            drop[j] = opening ? !lone_ink_in(image, x0, x1, 0, middle - 1, 0, middle - 1, xh, seen)
+                              : !lone_ink_in(image, x0, x1, middle, image.height - 1, middle, image.height - 1, xh, seen);
+        }
+        for (size_t j = row.size(); j-- > 0;)
+            if (drop[j]) {
+                const auto [i, k] = at[j];
+                w.chars[i].text.erase(k, 1);
+                ++dropped;
+            }
+        w.chars.erase(std::remove_if(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text.empty(); }),
+            w.chars.end());
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
+int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || heavy_ink(image, core))
+        return 0;
+    const int xh = core.height();
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int split = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            const std::u16string& t = w.chars[i].text;
+            const size_t at = t.find(u'_');
+            if (at == std::u16string::npos)
+                continue;
+            // Its letters: in its own character or the neighbours'.
+            const char16_t before = at > 0 ? t[at - 1]
+                : i > 0 && !w.chars[i - 1].text.empty() ? w.chars[i - 1].text.back()
+                                                        : 0;
+            const char16_t after = at + 1 < t.size() ? t[at + 1]
+                : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() ? w.chars[i + 1].text.front()
+                                                                         : 0;
+            if (!is_letter(before) || !is_letter(after))
+                continue;
+            // Its share of the box, and a little beside it: the reader's box is a guess.
+            const RnnBox b = w.chars[i].box;
+            const int n = int(t.size()), width = b.right - b.left + 1;
+            const int x0 = b.left + width * int(at) / n, x1 = b.left + width * (int(at) + 1) / n - 1;
+            if (lone_ink_in(image, x0 - xh / 4, x1 + xh / 4, core.baseline - xh / 4, image.height - 1,
+                    core.baseline - xh / 4, image.height - 1, image.width, seen))
+                continue;
+            // The word ends before the stroke; the next starts after it.
+            RnnWord next;
+            RnnChar left = w.chars[i], right = w.chars[i];
+            left.text = t.substr(0, at), right.text = t.substr(at + 1);
+            left.box.right = std::max(b.left, x0 - 1), right.box.left = std::min(b.right, x1 + 1);
+            next.chars.assign(w.chars.begin() + ptrdiff_t(i) + 1, w.chars.end());
+            if (!right.text.empty())
+                next.chars.insert(next.chars.begin(), right);
+            w.chars.erase(w.chars.begin() + ptrdiff_t(i), w.chars.end());
+            if (!left.text.empty())
+                w.chars.push_back(left);
+            next.box = w.box;
+            next.box.left = next.chars.front().box.left, next.box.right = next.chars.back().box.right;
+            for (const RnnChar& c : next.chars)
+                next.box.right = std::max(next.box.right, c.box.right);
+            w.box.right = w.chars.back().box.right;
+            reading.words.insert(reading.words.begin() + ptrdiff_t(k) + 1, next);
+            ++split;
+            break; // the rest of the word is the next one, looked at in its turn
+        }
+    }
+    if (split > 0)
+        spell_from_words(reading);
+    return split;
+}
+
+int settle_dotless_i(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters, read or spelled, tell no word (the lexicon knows "lt" and "MB"); more dotless
+    // i's in one word than this are no misreading of its strokes but a face that does not dot its
+    // i's (or a picture cut under them).
+    constexpr size_t MIN_LETTERS = 3, MOST_DOTLESS = 3;
+    // The letters whose stroke and an i beside it the reader sees where a script h stands: its
+    // ascender as an l, f or long s, its leg's flick as the i.
+    constexpr std::u16string_view H_STEMS = u"lfs\u017F";
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || heavy_ink(image, core))
+        return 0;
+    const int xh = core.height();
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string row;
+        std::vector<std::pair<size_t, size_t>> at;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            for (size_t k = 0; k < w.chars[i].text.size(); ++k)
+                row += w.chars[i].text[k], at.push_back({ i, k });
+        // The word's run of letters, marks at its ends aside (as the lexicon holds words).
+        size_t a = 0, b = row.size();
+        while (a < b && !is_letter(row[a]))
+            ++a;
+        while (b > a && !is_letter(row[b - 1]))
+            --b;
+        const std::u16string letters = row.substr(a, b - a);
+        if (letters.size() < MIN_LETTERS || letters.find(u'i') == std::u16string::npos
+            || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return is_letter(c); }) || known(letters))
+            continue;
+        std::vector<size_t> dotless; // places in `letters`
+        for (size_t j = 0; j < letters.size(); ++j) {
+            if (letters[j] != u'i')
+                continue;
+            const auto [i, k] = at[a + j];
+            const RnnBox& box = w.chars[i].box;
+            const int n = int(w.chars[i].text.size()), width = box.right - box.left + 1;
+            const int x0 = box.left + width * int(k) / n, x1 = box.left + width * (int(k) + 1) / n - 1;
+            if (!lone_ink_in(image, x0 - xh / 8, x1 + xh / 8, 0, core.top - 1, 0, core.top + xh / 4, xh / 2, seen))
+                dotless.push_back(j);
+        }
+        if (dotless.empty() || dotless.size() > MOST_DOTLESS)
+            continue;
+        // Each dotless i dropped, or with the stem before it read as an h, or kept: the one spelling
+        // the lexicon knows is taken; none, or two, and the word stays.
+        std::optional<std::vector<int>> found;
+        int twins = 0;
+        std::vector<int> choice(dotless.size(), 0);
+        for (;;) {
+            size_t d = 0;
+            while (d < choice.size() && ++choice[d] == 3)
+                choice[d++] = 0;
+            if (d == choice.size())
+                break;
+            std::u16string spelled;
+            bool spells = true;
+            for (size_t j = 0, q = 0; j < letters.size() && spells; ++j) {
+                const bool isDotless = q < dotless.size() && dotless[q] == j;
+                const int c = isDotless ? choice[q++] : 0;
+                if (c == 2 && (spelled.empty() || H_STEMS.find(spelled.back()) == std::u16string_view::npos))
+                    spells = false; // no stem before it to make an h with
+                else if (c == 2)
+                    spelled.back() = u'h';
+                else if (c == 0)
+                    spelled += letters[j];
+            }
+            if (!spells || spelled.size() < MIN_LETTERS || !known(spelled))
+                continue;
+            if (!found || *found != choice)
+                found = choice, ++twins;
+        }
+        if (!found || twins != 1)
+            continue;
+        // Written back from the word's end, so that the places before stay as they were.
+        for (size_t q = dotless.size(); q-- > 0;) {
+            const int c = (*found)[q];
+            if (c == 0)
+                continue;
+            const auto [i, k] = at[a + dotless[q]];
+            if (c == 2) {
+                const auto [pi, pk] = at[a + dotless[q] - 1];
+                w.chars[pi].text[pk] = u'h';
+                w.chars[pi].box.right = std::max(w.chars[pi].box.right, w.chars[i].box.right);
+            }
+            w.chars[i].text.erase(k, 1);
+            if (w.chars[i].text.empty()) {
+                if (i > 0)
+                    w.chars[i - 1].box.right = std::max(w.chars[i - 1].box.right, w.chars[i].box.right);
+                w.chars.erase(w.chars.begin() + ptrdiff_t(i));
+            }
+        }
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int put_back_commas(RnnReading& reading, const LineImage& image)
+{
+    constexpr std::u16string_view LOW_MARKS = u".,:;!?\u2026\u201E\u201A";
+    constexpr std::u16string_view CLOSING = u")]\u2019\u201D\"'";
+    if (reading.words.empty())
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    // The commas: blots from the lower half of the small letters' rows, a comma's shape (a head on
+    // the baseline and a tail under it), a period's size at least, nothing over them (a piece of
+    // a descender has its letter there).
+    const Blot window { 0, image.width - 1, core.top, image.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<Blot> commas;
+    for (int y = core.top + xh / 2; y <= core.baseline; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(image, x, y, window, seen);
+            const bool low = 2 * (b.top - core.top) >= xh;
+            const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh;
+            if (low && sized && b.bottom < image.height - 1 && is_comma(b, core) && !is_period(image, b, core)
+                && clear_above(image, b, core))
+                commas.push_back(b);
+        }
+    int added = 0;
+    for (const Blot& comma : commas) {
+        // Passed over, as a period is (put_back_periods): no box of a low mark meets it and no
+        // character's box lies on it alone; it follows the character whose middle is last before
+        // it, within a letter of it.
+        const int slack = xh / 4, middle = (comma.left + comma.right) / 2;
+        bool read = false;
+        size_t word = reading.words.size(), at = 0;
+        int nearest = -1, end = -1;
+        for (size_t k = 0; k < reading.words.size(); ++k)
+            for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
+                const RnnChar& c = reading.words[k].chars[i];
+                const RnnBox& b = c.box;
+                const bool meets = b.right >= comma.left && b.left <= comma.right;
+                const bool low = std::any_of(c.text.begin(), c.text.end(),
+                    [&](char16_t u) { return LOW_MARKS.find(u) != std::u16string_view::npos; });
+                read = read || (meets && low) || (b.left >= comma.left - slack && b.right <= comma.right + slack);
+                const int m = (b.left + b.right) / 2;
+                if (m < middle && m > nearest)
+                    nearest = m, end = b.right, word = k, at = i + 1;
+            }
+        if (read || word == reading.words.size() || comma.left - end > xh)
+            continue;
+        // After a word's last letter, figure or closing mark: a clause's comma, not one inside a
+        // word's letters.
+        RnnWord& w = reading.words[word];
+        const char16_t last = at == w.chars.size() && !w.chars.back().text.empty() ? w.chars.back().text.back() : 0;
+        if (!is_letter(last) && !(last >= u'0' && last <= u'9') && CLOSING.find(last) == std::u16string_view::npos)
+            continue;
+        RnnChar mark;
+        mark.text = u",";
+        mark.box = { comma.left, comma.right, comma.top, comma.bottom };
+        mark.proba = reading.min_proba;
+        w.chars.push_back(mark);
+        w.box.right = std::max(w.box.right, comma.right);
         ++added;
     }
     if (added > 0)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -29,6 +30,15 @@ struct Drawn {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
+    // A letter of book weight in [x0, x1) x [y0, y1): stems two pixels wide, two apart, joined by a
+    // bar along its top (solid blocks are heavy ink's letters).
+    void letter(int x0, int x1, int y0, int y1)
+    {
+        ink(x0, x1, y0, y0 + 2);
+        for (int x = x0; x + 2 <= x1; x += 4)
+            ink(x, x + 2, y0, y1);
+        ink(x1 - 2, x1, y0, y1);
     }
     void clear(int x0, int x1, int y0, int y1) // [x0, x1) x [y0, y1) made paper
     {
@@ -124,6 +134,231 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
         EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
         EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
+// A colon's lower mark with a comma's tail is a semicolon's; a round dot there keeps the colon.
+TEST(Marks, AColonWhoseLowerMarkHasATailIsASemicolon)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> tail; // ink under the lower dot (x1 <= x0: none)
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a tail joined under the dot", { 61, 64, 40, 47 }, u';' },
+        { "a round dot on the baseline", { 0, 0, 0, 0 }, u':' },
+        { "a tail too short to tell", { 61, 64, 40, 42 }, u':' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        d.ink(60, 65, 21, 26); // the upper dot
+        d.ink(60, 65, 35, 40); // the lower one
+        if (c.tail[1] > c.tail[0])
+            d.ink(c.tail[0], c.tail[1], c.tail[2], c.tail[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u":", { 57, 68 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_colons(r, d.img), c.read == u';' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
+// A quote opening a word and a period between its letters are the reader's, not the page's, when
+// the ink under them runs on into a letter (the lead-in stroke of a swash capital, the ball at
+// the foot of an S); a mark with ink of its own there stays, whether the reader gave it a box of
+// its own or put it on the letter's.
+TEST(Marks, AMarkReadFromALettersStrokeGoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        std::vector<std::array<int, 4>> ink; // x0, x1, y0, y1 beside the letters' blocks
+        const char16_t* expected;
+    };
+    // Letters: blocks [20, 40) x [10, 40) (a capital) and [46, 70) x [20, 40).
+    const std::vector<Case> cases = {
+        { "a lead-in stroke joined to the capital", { { u"\u2018", { 12, 19 } }, { u"B", { 20, 40 } }, { u"a", { 44, 70 } } },
+            { { 12, 21, 8, 11 } }, u"Ba" },
+        { "the stroke on the capital's own box", { { u"\u2018B", { 12, 40 } }, { u"a", { 44, 70 } } },
+            { { 12, 21, 8, 11 } }, u"Ba" },
+        { "a quote standing alone", { { u"\u2018", { 12, 18 } }, { u"B", { 20, 40 } }, { u"a", { 44, 70 } } },
+            { { 13, 17, 8, 15 } }, u"\u2018Ba" },
+        { "a quote alone, read on the capital's box", { { u"'B", { 12, 40 } }, { u"a", { 44, 70 } } },
+            { { 13, 17, 8, 15 } }, u"'Ba" },
+        { "a ball joined to the letter", { { u"B.a", { 20, 70 } } }, { { 38, 45, 34, 40 } }, u"Ba" },
+        { "a period of its own between letters", { { u"B", { 20, 40 } }, { u".", { 41, 43 } }, { u"a", { 46, 70 } } },
+            { { 41, 44, 35, 39 } }, u"B.a" },
+        { "a period ending the word", { { u"Ba", { 20, 70 } }, { u".", { 71, 75 } } }, {}, u"Ba." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.letter(20, 40, 10, 40);
+        d.letter(46, 70, 20, 40);
+        d.letter(75, 115, 20, 40); // the next word: the small letters' rows stay 20..39
+        for (const auto& i : c.ink)
+            d.ink(i[0], i[1], i[2], i[3]);
+        RnnReading r = reading_of(c.chars);
+        const int before = int(r.text.size());
+        EXPECT_EQ(drop_strokes_read_as_marks(r, d.img), before - int(std::u16string(c.expected).size())) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// Heavy ink runs a true mark into its letter: a quote, a period or an underscore joined to heavy
+// letters stays, and an i whose dot ran into its stem keeps it.
+TEST(Marks, HeavyInkKeepsTheMarksItJoinsToLetters)
+{
+    Drawn d(140, 60);
+    d.ink(20, 40, 10, 40); // a heavy capital and small letters, stems as wide as a third of their height
+    d.ink(46, 52, 20, 40), d.ink(58, 64, 20, 40), d.ink(46, 64, 20, 24);
+    d.ink(75, 81, 20, 40), d.ink(87, 93, 20, 40), d.ink(99, 105, 20, 40), d.ink(75, 105, 20, 24);
+    d.ink(12, 21, 8, 11); // the quote, run into the capital
+    d.ink(38, 47, 34, 40); // a period run into both letters
+    RnnReading r = reading_of({ { u"\u2018B.a", { 12, 64 } } });
+    EXPECT_EQ(drop_strokes_read_as_marks(r, d.img), 0);
+    EXPECT_EQ(r.text, u"\u2018B.a");
+    RnnReading u = reading_of({ { u"B_a", { 20, 64 } } });
+    EXPECT_EQ(split_words_at_joining_strokes(u, d.img), 0);
+    EXPECT_EQ(u.text, u"B_a");
+    RnnReading i = reading_of({ { u"B", { 20, 40 } }, { u"i", { 46, 64 } }, { u"t", { 75, 105 } } });
+    EXPECT_EQ(settle_dotless_i(i, d.img, [](const std::u16string& w) { return w == u"Bt"; }), 0);
+    EXPECT_EQ(i.text, u"Bit");
+}
+
+// A comma no character of the reading stands on is put back after the word it follows; a comma
+// read already, a round period, a piece under a letter and a comma far from any word are not.
+TEST(Marks, APassedOverCommaIsPutBack)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> head; // x0, x1, y0, y1 of the mark's head (x1 <= x0: none)
+        std::array<int, 4> tail; // its tail under the baseline (x1 <= x0: none)
+        std::array<int, 4> above; // ink over it (x1 <= x0: none)
+        const char16_t* read; // the first word as read
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a comma after the word", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 0, 0, 0, 0 }, u"a", u"a, b" },
+        { "a round period", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, u"a", u"a b" },
+        { "the foot of a letter", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 54, 59, 20, 30 }, u"a", u"a b" },
+        { "a comma far from the word", { 75, 80, 34, 40 }, { 76, 79, 40, 46 }, { 0, 0, 0, 0 }, u"a", u"a b" },
+        { "a comma read", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 0, 0, 0, 0 }, u"a,", u"a, b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.letter(10, 50, 20, 40);
+        d.letter(95, 130, 20, 40);
+        for (const auto& part : { c.head, c.tail, c.above })
+            if (part[1] > part[0])
+                d.ink(part[0], part[1], part[2], part[3]);
+        RnnReading first = std::u16string(c.read) == u"a,"
+            ? reading_of({ { u"a", { 10, 50 } }, { u",", { 53, 60 } } })
+            : reading_of({ { u"a", { 10, 50 } } });
+        const RnnReading second = reading_of({ { u"b", { 95, 130 } } });
+        RnnReading r;
+        r.has_line = true;
+        r.words = { first.words[0], second.words[0] };
+        r.text = first.text + u" " + second.text;
+        const bool put = std::u16string(c.read) == u"a" && std::u16string(c.expected) == u"a, b";
+        EXPECT_EQ(put_back_commas(r, d.img), put ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// An underscore between letters with no bar of its own under the line is a letter's stroke swept
+// into the gap before the next word: the word is split there. A bar apart from the letters, under
+// the baseline, is an underscore, whether the reader gave it its own box or the letter's.
+TEST(Marks, AnUnderscoreWithoutABarOfItsOwnIsAWordGap)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        std::vector<std::array<int, 4>> ink; // x0, x1, y0, y1 beside the letters' blocks
+        std::vector<std::u16string> words;
+    };
+    // Letters: blocks [10, 30) and [50, 70), rows 20..39 (the baseline row 39).
+    const std::vector<Case> cases = {
+        { "a tail swept down from the letter", { { u"n_", { 10, 45 } }, { u"o", { 50, 70 } } },
+            { { 28, 42, 38, 44 } }, { u"n", u"o" } },
+        { "the tail read as its own character", { { u"n", { 10, 30 } }, { u"_", { 31, 45 } }, { u"o", { 50, 70 } } },
+            { { 28, 42, 38, 44 } }, { u"n", u"o" } },
+        { "an underscore's bar apart", { { u"n", { 10, 30 } }, { u"_", { 32, 48 } }, { u"o", { 50, 70 } } },
+            { { 32, 48, 42, 44 } }, { u"n_o" } },
+        { "a bar apart, read on the letter's box", { { u"n_", { 10, 48 } }, { u"o", { 50, 70 } } },
+            { { 32, 48, 42, 44 } }, { u"n_o" } },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.letter(10, 30, 20, 40);
+        d.letter(50, 70, 20, 40);
+        d.letter(90, 130, 20, 40); // the next word: the small letters' rows stay 20..39
+        for (const auto& i : c.ink)
+            d.ink(i[0], i[1], i[2], i[3]);
+        RnnReading r = reading_of(c.chars);
+        EXPECT_EQ(split_words_at_joining_strokes(r, d.img), int(c.words.size()) - 1) << c.what;
+        ASSERT_EQ(r.words.size(), c.words.size()) << c.what;
+        std::u16string text;
+        for (size_t k = 0; k < c.words.size(); ++k) {
+            std::u16string word;
+            for (const RnnChar& ch : r.words[k].chars)
+                word += ch.text;
+            EXPECT_EQ(word, c.words[k]) << c.what;
+            EXPECT_LE(r.words[k].box.left, r.words[k].box.right) << c.what;
+            text += (k ? u" " : u"") + c.words[k];
+        }
+        EXPECT_EQ(r.text, text) << c.what;
+    }
+}
+
+// An i with no dot over it in a word the lexicon does not know is a stroke of its neighbour: it
+// goes, or with the stem before it makes an h, where the lexicon knows just that spelling. A
+// dotted i, a known word and a spelling the lexicon cannot choose stay.
+TEST(Marks, AnUndottedIIsAStrokeOfItsNeighbour)
+{
+    const std::vector<std::u16string> words = { u"the", u"with", u"when", u"wlen", u"MB" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars; // letters 10 columns apart
+        bool dotted; // a dot over each i
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a flick after the h", { { u"t", { 10, 19 } }, { u"hi", { 20, 39 } }, { u"e", { 40, 49 } } }, false, u"the" },
+        { "a stroke joining on", { { u"w", { 10, 19 } }, { u"i", { 20, 29 } }, { u"t", { 30, 39 } }, { u"h", { 40, 49 } },
+                                   { u"i", { 50, 59 } } },
+            false, u"with" },
+        { "an ascender read as l", { { u"t", { 10, 19 } }, { u"l", { 20, 29 } }, { u"i", { 30, 39 } }, { u"e", { 40, 49 } } },
+            false, u"the" },
+        { "a dotted i", { { u"t", { 10, 19 } }, { u"hi", { 20, 39 } }, { u"e", { 40, 49 } } }, true, u"thie" },
+        { "a word of two letters", { { u"M", { 10, 19 } }, { u"i", { 20, 29 } }, { u"B", { 30, 39 } } }, false, u"MiB" },
+        { "no spelling known", { { u"t", { 10, 19 } }, { u"h", { 20, 29 } }, { u"i", { 30, 39 } }, { u"n", { 40, 49 } } },
+            false, u"thin" },
+        { "two spellings known", { { u"w", { 10, 19 } }, { u"l", { 20, 29 } }, { u"i", { 30, 39 } }, { u"e", { 40, 49 } },
+                                     { u"n", { 50, 59 } } },
+            false, u"wlien" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        int right = 0;
+        for (const auto& [text, cols] : c.chars) {
+            const int n = int(text.size()), width = cols[1] - cols[0] + 1;
+            for (int k = 0; k < n; ++k) {
+                const int x0 = cols[0] + width * k / n, x1 = cols[0] + width * (k + 1) / n - 1;
+                d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
+                if (text[size_t(k)] == u'h' || text[size_t(k)] == u'l')
+                    d.ink(x0 + 2, x0 + 4, 8, 20), d.ink(x0 + 4, x1 + 3, 8, 10); // an ascender leaning over the next
+                if (text[size_t(k)] == u'i' && c.dotted)
+                    d.ink(x0 + 3, x1 - 2, 12, 16);
+            }
+            right = cols[1];
+        }
+        d.letter(right + 10, right + 60, 20, 40); // the next word: the small letters' rows stay 20..39
+        RnnReading r = reading_of(c.chars);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_dotless_i(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
 
