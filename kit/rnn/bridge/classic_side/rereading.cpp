@@ -5180,8 +5180,6 @@ namespace {
 // widened: a narrow face's letters (Liberation Sans Narrow, Nimbus Sans Narrow, a face set
 // tight) reach the reader narrower than any it learnt, and it loses the r of "ri" and "rr".
 constexpr size_t WIDENING_SAMPLE_LINES = 6;
-// A page with fewer doubtful lines to sample reads well as it is, and they are too few to judge by.
-constexpr int WIDENING_LEAST_LINES = 5;
 constexpr double CONDENSED_WIDENING = 1.3;
 // The page is widened when the reader is surer of its widened readings of nearly every sample
 // line (a blackletter face, narrow too, gains on some lines and loses on others), and on the mean
@@ -5245,7 +5243,10 @@ double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
         surer += widened.mean_proba > asIs.mean_proba;
         gain += widened.mean_proba - asIs.mean_proba;
     }
-    const bool condensed = lines >= WIDENING_LEAST_LINES && surer * 5 >= lines * 4 && gain >= WIDENING_SURER * lines;
+    // A page with fewer doubtful lines than the sample reads well as it is, and they are too few
+    // to judge by.
+    const bool condensed =
+        lines >= int(WIDENING_SAMPLE_LINES) && surer * 5 >= lines * 4 && gain >= WIDENING_SURER * lines;
     return condensed ? CONDENSED_WIDENING : 1.0;
 }
 

@@ -2804,8 +2804,8 @@ TEST(RereadingRules, WorkDepth)
 // ---- Condensed pages -----------------------------------------------------------------------------
 
 // A page of narrow letters (a condensed face's) is read widened where the reader is surer of its
-// widened readings of the first lines; it is read as it is where it is no surer of them, and a
-// page of common letters is never read both ways.
+// widened readings of the first lines; it is read as it is where it is no surer of them or has
+// too few doubtful lines to judge by, and a page of common letters is never read both ways.
 TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
 {
     class WideningReader : public LineReader
@@ -2825,15 +2825,18 @@ TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
         const char* name;
         int pitch;            // of the classic letters, 20 pixels tall
         double widenedProba;  // the reader's, of a widened line (0.95 as it is)
+        int lines;
         bool widened;
     };
     const Case cases[] = {
-        {"narrow, surer widened", 8, 0.99, true},
-        {"narrow, no surer widened", 8, 0.93, false},
-        {"common letters", 12, 0.99, false},
+        {"narrow, surer widened", 8, 0.99, 8, true},
+        {"narrow, no surer widened", 8, 0.93, 8, false},
+        {"narrow, too few lines", 8, 0.99, 5, false},
+        {"common letters", 12, 0.99, 8, false},
     };
-    constexpr int kLines = 8, kSample = 6;
+    constexpr int kSample = 6;
     for (const Case& c : cases) {
+        const int kLines = c.lines;
         Page p;
         for (int i = 0; i < kLines; ++i) {
             const int l = p.add_line();
@@ -2847,7 +2850,7 @@ TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         EXPECT_EQ(n.linesRead, kLines) << c.name;
         const bool sampled = c.pitch < 12;
-        const size_t sampleReads = sampled ? 2 * kSample : 0;
+        const size_t sampleReads = sampled ? 2 * size_t(std::min(kSample, kLines)) : 0;
         ASSERT_GE(reader.widenings.size(), sampleReads + kLines) << c.name;
         for (size_t i = 0; i < sampleReads; ++i)
             EXPECT_EQ(reader.widenings[i], i % 2 ? 1.3 : 1.0) << c.name << " sample read " << i;
