@@ -766,7 +766,8 @@ LineNormalizer::ImagePtr LineNormalizer::scale(const BasicImage& image)
     const auto S = common::fast_smooth_image(image);
     if (S->height() <= 0)
         return {};
-    const int64_t width = int64_t(normalized_height) * S->width() / S->height();
+    const int64_t width = widening == 1.0 ? int64_t(normalized_height) * S->width() / S->height()
+                                          : int64_t(widening * normalized_height * S->width() / S->height());
     if (width > max_width || width < 1)
         return {};
     auto R = common::ImageNormalization::resize_bicubic(*S, int(width), normalized_height);

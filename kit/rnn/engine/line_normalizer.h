@@ -25,6 +25,10 @@ public:
     // segmentor's boxes and the orientation model's lines are normalized as they were measured.
     void set_paper_after_cut_end(bool on) { paper_after_cut_end = on; }
 
+    // The line scaled this many times wider than its height asks (1 by default), so that a
+    // condensed face's letters reach the network as wide as those it learnt from.
+    void set_widening(double factor) { widening = factor; }
+
     // The normalized line, or null when the line cannot be read (empty, no ink or no paper,
     // too wide). `binary` must be a binary image; `grey`, when given, of the same size. `binary`
     // is a grey line's ink except where much of it is as light as the paper around it (a dark or
@@ -68,6 +72,7 @@ private:
     int height_before_rescale = 0;
     int enlargement = 1; // of a small grey line before it is measured
     bool paper_after_cut_end = false;
+    double widening = 1.0;
     boost::shared_ptr<std::vector<int>> center_line;
     bool debug = false;
     boost::filesystem::path debug_directory;

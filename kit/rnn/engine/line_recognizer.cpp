@@ -735,6 +735,22 @@ void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* 
     }
 }
 
+namespace
+{
+
+// A line image whose dots are wider than its rows are tall (its x resolution under its y one, as
+// a fax's 200 x 100 dpi, or a condensed face's line the caller asks read as if its letters were
+// wider) reaches the network stretched across to square dots, at most twice.
+double widening_of(const common::Image& line)
+{
+    const int x = line.x_resolution(), y = line.y_resolution();
+    if (x <= 0 || y <= x)
+        return 1.0;
+    return std::min(2.0, double(y) / x);
+}
+
+} // namespace
+
 common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
     const common::BasicImage& binary, const common::Image* grey, const common::BasicCoordinate<double>& origin,
     std::vector<BoxPlusIsConnected>& boxes, int debug_number, LinePhaseTimes* times, bool read_alone) const
@@ -744,6 +760,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         ++times->lines;
     LineNormalizer normalizer(32, 10000);
     normalizer.set_paper_after_cut_end(read_alone);
+    normalizer.set_widening(widening_of(binary));
     const auto normalized = normalizer.normalize_line(binary, force_OCR_on_binary_image ? nullptr : grey);
     clock.lap(&LinePhaseTimes::normalize_us);
     if (!normalized)

@@ -4589,6 +4589,7 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     ox = x0, oy = top;
     img.width = W, img.height = rows, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
+    img.widening = widening_;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(rows), 0);
     auto ink_rect = [&](int rx0, int rx1, int ry0, int ry1) {
         for (int y = std::max(ry0, y0); y < std::min(ry1, y1); ++y)
@@ -5132,8 +5133,11 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     const size_t N = records.size();
     const bool camera = param_ && param_->context && param_->context->camera_picture;
     size_t c = 0;
+    // The lines chosen are read once the page's widening is known; the progress is reported as
+    // each is handed to the readers, as when every line was handed on as soon as it was chosen.
+    std::vector<Span> spans;
+    std::vector<size_t> chosenAt; // the record of each span
     for (size_t i = 0; i < N; ++i) {
-        monitor.report_percent(double(c) * 100.0 / double(N));
         const TextElemConfidenceInfos& R = *records[i];
         const bool pastDepth = double(c) / double(N) >= depthRatio_;
         // Lines mostly unknown to the lexicon are read again whatever the depth. A camera's
@@ -5161,12 +5165,97 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
                 debug_->set_rnn_debug_dir_for_line(s.line, folder);
                 s.debugFolder = folder.string();
             }
-            post([this, s] { reread_span(s); });
+            spans.push_back(std::move(s));
+            chosenAt.push_back(i);
             ++c;
         } else {
             leftLines.push_back(R.order);
         }
     }
+    widening_ = page_widening(spans);
+    for (size_t i = 0, next = 0; i < N; ++i) {
+        monitor.report_percent(double(next) * 100.0 / double(N));
+        if (next < spans.size() && chosenAt[next] == i) {
+            const Span& s = spans[next++];
+            post([this, s] { reread_span(s); });
+        }
+    }
+}
+
+namespace {
+
+// Lines read both ways to choose the page's widening, and how much a condensed face's line is
+// widened: a narrow face's letters (Liberation Sans Narrow, Nimbus Sans Narrow, a face set
+// tight) reach the reader narrower than any it learnt, and it loses the r of "ri" and "rr".
+constexpr size_t WIDENING_SAMPLE_LINES = 6;
+constexpr double CONDENSED_WIDENING = 1.3;
+// The page is widened when the reader is surer of its widened readings of nearly every sample
+// line (a blackletter face, narrow too, gains on some lines and loses on others), and on the mean
+// by this much at least.
+constexpr double WIDENING_SURER = 0.01;
+// Only a page whose doubtful lines' classic words give a letter less than this share of their
+// height on the median line is sampled (a common face's letters take about 0.45 to 0.5 of it, a
+// narrow face's 0.33 to 0.38, a blackletter's 0.43).
+constexpr double NARROW_LETTERS = 0.5;
+
+} // namespace
+
+double PosprocessWithROVIV::letter_width_share(const Span& s)
+{
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    int width = 0, height = 0;
+    int guard = words_.slots() + 1;
+    for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        const vek_rect& r = words_[w].rect;
+        width += r.x1 - r.x0;
+        height = std::max(height, int(r.y1 - r.y0));
+    }
+    const auto letters = std::count_if(s.classic.begin(), s.classic.end(), [](char16_t c) { return c != u' '; });
+    return letters > 0 && height > 0 ? double(width) / double(letters) / height : 0;
+}
+
+double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
+{
+    std::vector<double> shares;
+    for (const Span& s : spans)
+        if (const double share = letter_width_share(s); share > 0)
+            shares.push_back(share);
+    if (shares.empty())
+        return 1.0;
+    std::nth_element(shares.begin(), shares.begin() + ptrdiff_t(shares.size() / 2), shares.end());
+    if (shares[shares.size() / 2] >= NARROW_LETTERS)
+        return 1.0;
+    int lines = 0, surer = 0;
+    double gain = 0;
+    for (size_t i = 0; i < spans.size() && i < WIDENING_SAMPLE_LINES; ++i) {
+        LineImage img;
+        int ox = 0, oy = 0;
+        if (!make_image(spans[i], img, ox, oy, 0))
+            continue;
+        RnnReading asIs, widened;
+        LineReader* reader = take_reader();
+        int first = -1, second = -1;
+        try {
+            img.widening = 1.0;
+            first = reader->read(img, asIs);
+            img.widening = CONDENSED_WIDENING;
+            second = reader->read(img, widened);
+        } catch (...) {
+            give_back(reader);
+            throw;
+        }
+        give_back(reader);
+        if (first != 0 || second != 0 || !asIs.has_line || !widened.has_line)
+            continue;
+        ++lines;
+        surer += widened.mean_proba > asIs.mean_proba;
+        gain += widened.mean_proba - asIs.mean_proba;
+    }
+    // A page with fewer doubtful lines than the sample reads well as it is, and they are too few
+    // to judge by.
+    const bool condensed =
+        lines >= int(WIDENING_SAMPLE_LINES) && surer * 5 >= lines * 4 && gain >= WIDENING_SURER * lines;
+    return condensed ? CONDENSED_WIDENING : 1.0;
 }
 
 namespace {

@@ -79,6 +79,9 @@ struct RnnReading {
 // same region (one byte a pixel, rows packed).
 struct LineImage {
     int width = 0, height = 0, bytes_per_row = 0, resolution = 300;
+    // Read as if its letters were this many times wider (a condensed face's, which the reader
+    // reads best stretched to a common face's proportions): 1 for as it is.
+    double widening = 1.0;
     std::vector<uint8_t> bits;
     std::vector<uint8_t> grey;
 };
@@ -1265,6 +1268,11 @@ private:
     bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent);
     // The span's picture and its reading: 0, or -1 when there is no picture or no reading.
     int read_span(const Span& s, int paperPercent, LineImage& image, RnnReading& reading, int& originX, int& originY);
+    // The widening the page's lines are read at: the first lines to be read again read as they
+    // are and widened, and widened where that makes clearly more of their words known.
+    double page_widening(const std::vector<Span>& spans);
+    // The width a letter of the span's classic words takes, in shares of their height.
+    double letter_width_share(const Span& s);
     // The ink of the page rectangle x0..x1, y0..y1 that no text line's classic blob holds, in
     // pieces the size of a letter that cross the rectangle's middle row, put into the image
     // (whose top left is the page's originX, originY).
@@ -1314,6 +1322,7 @@ private:
     WordList& words_;
     BlobList& blobs_;
     double depthRatio_ = 0;
+    double widening_ = 1.0; // of every line image read (page_widening), set before any is read
     bool reprocessAll_ = false;
     int nbThreads_ = 1;
     // Owned by the step and shared with every task, so that no task outlives what it reads.

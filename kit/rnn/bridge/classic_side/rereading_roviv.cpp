@@ -10,6 +10,8 @@
 #include "text/ProgressMonitor.h"
 #include "vek_stages.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace rereading
@@ -59,6 +61,18 @@ std::unique_ptr<LineReader> RovivLineReader::clone()
     return std::make_unique<RovivLineReader>(c, true);
 }
 
+namespace
+{
+
+// A widened line is handed over as dots that many times wider than its rows are tall: the
+// engine stretches such a line to square dots before it reads it.
+int dot_resolution(const LineImage& image)
+{
+    return image.widening > 1.0 ? std::max(1, int(std::lround(image.resolution / image.widening))) : image.resolution;
+}
+
+} // namespace
+
 int RovivLineReader::read(const LineImage& image, RnnReading& out)
 {
     out = RnnReading();
@@ -70,7 +84,7 @@ int RovivLineReader::read(const LineImage& image, RnnReading& out)
     auto* bits = const_cast<unsigned char*>(image.bits.data());
     auto* grey = image.grey.empty() ? nullptr : const_cast<unsigned char*>(image.grey.data());
     const int status = roviv_read_one_line(engine_, result.r, bits, grey, image.width, image.height,
-                                           image.bytes_per_row, image.resolution, image.resolution, nullptr, nullptr,
+                                           image.bytes_per_row, dot_resolution(image), image.resolution, nullptr, nullptr,
                                            nullptr, 0, 100);
     if (status != 0)
         return status;

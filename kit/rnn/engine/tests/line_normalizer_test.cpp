@@ -155,6 +155,31 @@ TEST(LineNormalizer, ColumnMappingBothWays)
     EXPECT_NEAR(n.get_x_original_image_from_x_normalized(0), -border, 1e-9);
 }
 
+// A widened line comes out that much wider, and its columns still map back to the line's own: the
+// boxes of what the network reads in it stay on the page's letters.
+TEST(LineNormalizer, WidenedLineIsWiderAndMapsBackToTheSameColumns)
+{
+    const auto line = band_line(300, 30, 10, [](int, int) { return 10; });
+    LineNormalizer plain(32, 10000);
+    const auto asIs = plain.normalize_line(line, nullptr);
+    ASSERT_TRUE(asIs);
+    struct Case {
+        double widening;
+    };
+    for (const Case c : { Case { 1.3 }, Case { 2.0 } }) {
+        LineNormalizer wide(32, 10000);
+        wide.set_widening(c.widening);
+        const auto out = wide.normalize_line(line, nullptr);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->height(), asIs->height());
+        EXPECT_NEAR(double(out->width()) / asIs->width(), c.widening, 0.02) << c.widening;
+        // Line column 150 (the middle of the ink) lands on the same share of both pictures.
+        const double x = wide.get_x_normalized_from_x_original_image(150);
+        EXPECT_NEAR(x / out->width(), plain.get_x_normalized_from_x_original_image(150) / asIs->width(), 0.01);
+        EXPECT_NEAR(wide.get_x_original_image_from_x_normalized(x), 150, 1e-6);
+    }
+}
+
 // The paper columns of a normalized line before its first and after its last column darker than
 // the middle grey.
 std::pair<int, int> paper_beside_ink(const common::Image& out)

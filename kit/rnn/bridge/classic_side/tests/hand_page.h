@@ -58,7 +58,8 @@ struct HandPage {
     }
 
     // A word of one blob a character, 12 pixels a character, with that weight on every blob.
-    int add_word(int l, int x, int y, const std::u16string& text, int weight)
+    // Letters `pitch` pixels apart, two narrower, 20 tall.
+    int add_word(int l, int x, int y, const std::u16string& text, int weight, int pitch = 12)
     {
         const int w = words.insert(-2);
         words[w] = word{};
@@ -76,7 +77,7 @@ struct HandPage {
             const int b = blobs.insert(-2);
             blobs[b] = sblob{};
             sblob& B = blobs[b];
-            B.rect = {int16_t(x + 12 * i), int16_t(x + 12 * i + 10), int16_t(y), int16_t(y + 20)};
+            B.rect = {int16_t(x + pitch * i), int16_t(x + pitch * i + pitch - 2), int16_t(y), int16_t(y + 20)};
             B.alternatives[0] = uint16_t(text[i]);
             B.nb_alternatives = 1;
             B.weight_ocr[0] = uint16_t(weight);
@@ -91,7 +92,7 @@ struct HandPage {
             pb = b;
             ++W.nb_blobs;
         }
-        W.rect = {int16_t(x), int16_t(x + 12 * text.size() - 2), int16_t(y), int16_t(y + 20)};
+        W.rect = {int16_t(x), int16_t(x + pitch * text.size() - 2), int16_t(y), int16_t(y + 20)};
         return w;
     }
 

@@ -2801,6 +2801,64 @@ TEST(RereadingRules, WorkDepth)
     }
 }
 
+// ---- Condensed pages -----------------------------------------------------------------------------
+
+// A page of narrow letters (a condensed face's) is read widened where the reader is surer of its
+// widened readings of the first lines; it is read as it is where it is no surer of them or has
+// too few doubtful lines to judge by, and a page of common letters is never read both ways.
+TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
+{
+    class WideningReader : public LineReader
+    {
+    public:
+        double widenedProba = 0.99;
+        std::vector<double> widenings;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            widenings.push_back(image.widening);
+            out = reading_of(image, image.widening > 1.0 ? widenedProba : 0.95);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char* name;
+        int pitch;            // of the classic letters, 20 pixels tall
+        double widenedProba;  // the reader's, of a widened line (0.95 as it is)
+        int lines;
+        bool widened;
+    };
+    const Case cases[] = {
+        {"narrow, surer widened", 8, 0.99, 8, true},
+        {"narrow, no surer widened", 8, 0.93, 8, false},
+        {"narrow, too few lines", 8, 0.99, 5, false},
+        {"common letters", 12, 0.99, 8, false},
+    };
+    constexpr int kSample = 6;
+    for (const Case& c : cases) {
+        const int kLines = c.lines;
+        Page p;
+        for (int i = 0; i < kLines; ++i) {
+            const int l = p.add_line();
+            const int y = 10 + 36 * i;
+            p.add_word(l, 10, y, u"qzxvvkq", 200, c.pitch);
+            p.add_word(l, 100, y, u"jjqzx", 200, c.pitch);
+        }
+        WideningReader reader;
+        reader.widenedProba = c.widenedProba;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(n.linesRead, kLines) << c.name;
+        const bool sampled = c.pitch < 12;
+        const size_t sampleReads = sampled ? 2 * size_t(std::min(kSample, kLines)) : 0;
+        ASSERT_GE(reader.widenings.size(), sampleReads + kLines) << c.name;
+        for (size_t i = 0; i < sampleReads; ++i)
+            EXPECT_EQ(reader.widenings[i], i % 2 ? 1.3 : 1.0) << c.name << " sample read " << i;
+        for (size_t i = sampleReads; i < sampleReads + kLines; ++i)
+            EXPECT_EQ(reader.widenings[i], c.widened ? 1.3 : 1.0) << c.name << " read " << i;
+    }
+}
+
 // ---- Writing a reading into a line --------------------------------------------------------------
 
 TEST(RereadingLinks, ReplacesASpanBetweenItsNeighbours)
