@@ -260,6 +260,14 @@ int lstm_fast_gates_by_eigen_sse_or_avx(
     return lstm_fast_gates_by_eigen_sse2(H, x, c_prev, keep, gates, cell, out);
 }
 
+int lstm_exact_gates_by_eigen_sse_or_avx(
+    int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell, float* out)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        return lstm_exact_gates_by_eigen_avx(H, x, c_prev, keep, gates, cell, out);
+    return lstm_exact_gates_by_eigen_sse2(H, x, c_prev, keep, gates, cell, out);
+}
+
 void pack_biased_weights_by_eigen_sse_or_avx(int N, int K, const float* W, float* packed)
 {
     if (DetectSimdRuntime::is_avx2_available())

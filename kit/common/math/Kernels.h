@@ -6,7 +6,8 @@
 // stand for: gemv_add adds A x to y as a zeroed one-row product of the gemm entry point
 // added to y would, and gemv_add_packed the same over A (rows x cols) packed by the same
 // build's pack_recurrent_weights into rows cols floats; lstm_fast_gates runs the LSTM layer's
-// fast activations on the units that fill whole groups of four and returns the first unit left.
+// fast activations on the units that fill whole groups of four and returns the first unit left,
+// lstm_exact_gates its exact ones (each lane the operations of the layer's four-lane forms).
 // biased_product sets C (M x N) to (0 + bias) + (0 + A W^T) for row-major A (M x K) and
 // weights W (N x K, packed by the same build's pack_biased_weights into N K floats), as the
 // zeroed gemm of A and W^T followed by the framework's bias rows would; it returns false,
@@ -33,6 +34,8 @@
 #define QUNE_STEP_KERNEL_DECLARATIONS(SUFFIX)                                                                          \
     void gemv_add_by_eigen##SUFFIX(int rows, int cols, const float* A, const float* x, float* y);                      \
     int lstm_fast_gates_by_eigen##SUFFIX(                                                                              \
+        int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell, float* out);                 \
+    int lstm_exact_gates_by_eigen##SUFFIX(                                                                             \
         int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell, float* out);                 \
     void pack_recurrent_weights_by_eigen##SUFFIX(int rows, int cols, const float* A, float* packed);                   \
     void gemv_add_packed_by_eigen##SUFFIX(int rows, int cols, const float* packed, const float* x, float* y);          \

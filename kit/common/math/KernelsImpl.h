@@ -620,6 +620,15 @@ struct Ops4 {
     static __m128 and_(__m128 a, __m128 b) { return _mm_and_ps(a, b); }
     static __m128 andnot(__m128 a, __m128 b) { return _mm_andnot_ps(a, b); }
     static __m128 or_(__m128 a, __m128 b) { return _mm_or_ps(a, b); }
+    static __m128 max(__m128 a, __m128 b) { return _mm_max_ps(a, b); }
+    static __m128 greater(__m128 a, __m128 b) { return _mm_cmpgt_ps(a, b); }
+    static __m128 less(__m128 a, __m128 b) { return _mm_cmplt_ps(a, b); }
+    static __m128 truncated(__m128 v) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(v)); }
+    // 2^n for whole numbers n, built in the exponent bits of n's nearest integer.
+    static __m128 power_of_two(__m128 n)
+    {
+        return _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(_mm_cvtps_epi32(n), _mm_set1_epi32(127)), 23));
+    }
 };
 
 #ifdef __AVX__
@@ -639,8 +648,98 @@ struct Ops8 {
     static __m256 and_(__m256 a, __m256 b) { return _mm256_and_ps(a, b); }
     static __m256 andnot(__m256 a, __m256 b) { return _mm256_andnot_ps(a, b); }
     static __m256 or_(__m256 a, __m256 b) { return _mm256_or_ps(a, b); }
+    static __m256 max(__m256 a, __m256 b) { return _mm256_max_ps(a, b); }
+    static __m256 greater(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
+    static __m256 less(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
+    static __m256 truncated(__m256 v) { return _mm256_cvtepi32_ps(_mm256_cvttps_epi32(v)); }
+    // AVX has no eight-lane integer arithmetic: the exponent bits are made in two halves.
+    static __m256 power_of_two(__m256 n)
+    {
+        const __m256i whole = _mm256_cvtps_epi32(n);
+        const __m128i bias = _mm_set1_epi32(127);
+        const __m128i low = _mm_slli_epi32(_mm_add_epi32(_mm256_castsi256_si128(whole), bias), 23);
+        const __m128i high = _mm_slli_epi32(_mm_add_epi32(_mm256_extractf128_si256(whole, 1), bias), 23);
+        return _mm256_castsi256_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(low), high, 1));
+    }
 };
 #endif
+
+// The LSTM layer's exact activations in four or eight lanes, each lane the operations of the
+// layer's four-lane forms: e^x within 2 ulp (x = n ln 2 + r, ln 2 in two parts, e^r by its
+// minimax polynomial of degree 6, times 2^n), the logistic function 1 / (1 + e^-x), and tanh by
+// an odd polynomial below |x| = 0.625, 1 - 2 / (e^2|x| + 1) above.
+template <class Ops> struct ExactLanes {
+    using V = typename Ops::V;
+    static V exp(V x)
+    {
+        x = Ops::min(Ops::max(x, Ops::set1(-87.3f)), Ops::set1(88.3f));
+        const V fx = Ops::add(Ops::mul(x, Ops::set1(1.44269504088896341f)), Ops::set1(0.5f));
+        V n = Ops::truncated(fx);
+        n = Ops::sub(n, Ops::and_(Ops::greater(n, fx), Ops::set1(1.0f))); // floor
+        x = Ops::sub(x, Ops::mul(n, Ops::set1(0.693359375f)));
+        x = Ops::sub(x, Ops::mul(n, Ops::set1(-2.12194440e-4f)));
+        const V z = Ops::mul(x, x);
+        V y = Ops::set1(1.9875691500e-4f);
+        y = Ops::add(Ops::mul(y, x), Ops::set1(1.3981999507e-3f));
+        y = Ops::add(Ops::mul(y, x), Ops::set1(8.3334519073e-3f));
+        y = Ops::add(Ops::mul(y, x), Ops::set1(4.1665795894e-2f));
+        y = Ops::add(Ops::mul(y, x), Ops::set1(1.6666665459e-1f));
+        y = Ops::add(Ops::mul(y, x), Ops::set1(5.0000001201e-1f));
+        y = Ops::add(Ops::add(Ops::mul(y, z), x), Ops::set1(1.0f));
+        return Ops::mul(y, Ops::power_of_two(n));
+    }
+    static V sigmoid(V x)
+    {
+        const V one = Ops::set1(1.0f);
+        return Ops::div(one, Ops::add(one, exp(Ops::sub(Ops::zero(), x))));
+    }
+    static V tanh(V x)
+    {
+        const V mask_abs = Ops::castsi(Ops::set1i(0x7fffffff));
+        const V one = Ops::set1(1.0f);
+        const V a = Ops::and_(x, mask_abs);
+        const V sign = Ops::andnot(mask_abs, x);
+        const V e = exp(Ops::add(a, a));
+        const V large = Ops::sub(one, Ops::div(Ops::set1(2.0f), Ops::add(e, one)));
+        const V z = Ops::mul(a, a);
+        V p = Ops::set1(-5.70498872745e-3f);
+        p = Ops::add(Ops::mul(p, z), Ops::set1(2.06390887954e-2f));
+        p = Ops::add(Ops::mul(p, z), Ops::set1(-5.37397155531e-2f));
+        p = Ops::add(Ops::mul(p, z), Ops::set1(1.33314422036e-1f));
+        p = Ops::add(Ops::mul(p, z), Ops::set1(-3.33332819422e-1f));
+        const V small = Ops::add(Ops::mul(Ops::mul(p, z), a), a);
+        const V use_small = Ops::less(a, Ops::set1(0.625f));
+        return Ops::or_(Ops::or_(Ops::and_(use_small, small), Ops::andnot(use_small, large)), sign);
+    }
+    // Units d .. d + width of one step, as the fast Lanes::units lay them out.
+    static void units(int H, int d, const float* x, const float* c_prev, bool keep, float* gt, float* cell,
+        float* out)
+    {
+        const V i = sigmoid(Ops::load(x + d));
+        const V f = keep ? sigmoid(Ops::load(x + H + d)) : Ops::zero();
+        const V o = sigmoid(Ops::load(x + 2 * H + d));
+        const V g = tanh(Ops::load(x + 3 * H + d));
+        Ops::store(gt + d, i);
+        Ops::store(gt + H + d, f);
+        Ops::store(gt + 2 * H + d, o);
+        Ops::store(gt + 3 * H + d, g);
+        const V cv = Ops::add(Ops::mul(i, g), Ops::mul(f, Ops::load(c_prev + d)));
+        Ops::store(cell + d, cv);
+        Ops::store(out + d, Ops::mul(o, tanh(cv)));
+    }
+};
+
+inline int lstm_exact_gates(int H, const float* x, const float* c_prev, bool keep, float* gt, float* cell, float* out)
+{
+    int d = 0;
+#ifdef __AVX__
+    for (; d + 8 <= H; d += 8)
+        ExactLanes<Ops8>::units(H, d, x, c_prev, keep, gt, cell, out);
+#endif
+    for (; d + 4 <= H; d += 4)
+        ExactLanes<Ops4>::units(H, d, x, c_prev, keep, gt, cell, out);
+    return d;
+}
 
 inline int lstm_fast_gates(int H, const float* x, const float* c_prev, bool keep, float* gt, float* cell, float* out)
 {
@@ -717,5 +816,10 @@ int KERNEL_ENTRY(lstm_fast_gates)(int H, const float* x, const float* c_prev, bo
     float* out)
 {
     return KERNEL_NS::step::lstm_fast_gates(H, x, c_prev, keep, gates, cell, out);
+}
+int KERNEL_ENTRY(lstm_exact_gates)(int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell,
+    float* out)
+{
+    return KERNEL_NS::step::lstm_exact_gates(H, x, c_prev, keep, gates, cell, out);
 }
 } // namespace common

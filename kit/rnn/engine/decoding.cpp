@@ -9,6 +9,8 @@
 #include "text/Bidi.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <emmintrin.h>
 #include <memory>
 #include <tuple>
 
@@ -69,6 +71,47 @@ void check_output_matches_alphabet(const ActivationMatrix& matrix, const std::ws
         throw common::KitError("the network output has no data");
 }
 
+namespace {
+
+// The first label of a frame's largest activation above zero, 0 when none is above zero (a
+// NaN is never larger): what a scan label by label keeping the strictly larger finds. Four
+// lanes each keep the first of their own largest; of the lanes' largest, the greatest and,
+// between equal ones, the lowest label wins; the labels past the lanes' last four follow
+// label by label.
+int frame_winner(const float* row, int L)
+{
+    __m128 lane_best = _mm_setzero_ps();
+    __m128i lane_label = _mm_setzero_si128(), labels = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i four = _mm_set1_epi32(4);
+    int k = 0;
+    for (; k + 4 <= L; k += 4, labels = _mm_add_epi32(labels, four)) {
+        const __m128 v = _mm_loadu_ps(row + k);
+        const __m128 larger = _mm_cmpgt_ps(v, lane_best);
+        lane_best = _mm_or_ps(_mm_and_ps(larger, v), _mm_andnot_ps(larger, lane_best));
+        const __m128i take = _mm_castps_si128(larger);
+        lane_label = _mm_or_si128(_mm_and_si128(take, labels), _mm_andnot_si128(take, lane_label));
+    }
+    alignas(16) float bests[4];
+    alignas(16) int32_t winners[4];
+    _mm_store_ps(bests, lane_best);
+    _mm_store_si128(reinterpret_cast<__m128i*>(winners), lane_label);
+    float best = 0.0f;
+    int winner = 0;
+    for (int l = 0; l < 4; ++l)
+        if (bests[l] > best || (bests[l] > 0.0f && bests[l] == best && winners[l] < winner)) {
+            best = bests[l];
+            winner = winners[l];
+        }
+    for (; k < L; ++k)
+        if (row[k] > best) {
+            best = row[k];
+            winner = k;
+        }
+    return winner;
+}
+
+} // namespace
+
 void create_best_path_from_activations_no_decision(const ActivationMatrix& activations,
                                                    std::vector<LabelAndDico>& path, int reject_label)
 {
@@ -76,13 +119,7 @@ void create_best_path_from_activations_no_decision(const ActivationMatrix& activ
     const int L = activations.labels;
     path.reserve(size_t(std::max(0, activations.frames)));
     for (int t = 0; t < activations.frames; ++t) {
-        float best = 0.0f;
-        int winner = 0;
-        for (int k = 0; k < L; ++k)
-            if (activations.at(t, k) > best) {
-                best = activations.at(t, k);
-                winner = k;
-            }
+        const int winner = frame_winner(activations.data + int64_t(t) * L, L);
         if (winner == reject_label || winner == L - 1)
             path.push_back({-1, false});
         else

@@ -191,6 +191,15 @@ public:
         level_[g] += sign;
         run_[g / kRun] += sign;
     }
+    // The histogram of these counts of every level.
+    static Levels of(const std::array<int, kGreyLevels>& counts)
+    {
+        Levels l;
+        l.level_ = counts;
+        for (int v = 0; v < kGreyLevels; ++v)
+            l.run_[size_t(v / kRun)] += counts[size_t(v)];
+        return l;
+    }
     // The lowest level whose count with the levels below it passes q times `count`.
     int quantile(int count, double q) const
     {
@@ -307,14 +316,25 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
         count += sign * H;
     };
     // A stretch where the given ink marks nothing is a cut where the whole line's given ink is.
+    // The whole line's levels are counted pixel by pixel into two histograms by turns, so that
+    // a pixel need not wait on the one before it at the same level, and their runs summed once.
     bool line_cut = false;
     if (!cut_before) {
-        for (int x = 0; x < W; ++x)
-            add_column(x, 1);
-        line_cut = is_cut(all, under_given_ink, given_ink);
-        all = {};
-        under_given_ink = {};
-        count = given_ink = 0;
+        std::array<std::array<int, kGreyLevels>, 2> every {}, inked {};
+        const size_t n = columns.grey.size();
+        int marked = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char g = columns.grey[i];
+            const int m = columns.ink[i];
+            every[i & 1][g] += 1;
+            inked[i & 1][g] += m;
+            marked += m;
+        }
+        for (int v = 0; v < kGreyLevels; ++v) {
+            every[0][size_t(v)] += every[1][size_t(v)];
+            inked[0][size_t(v)] += inked[1][size_t(v)];
+        }
+        line_cut = is_cut(Levels::of(every[0]), Levels::of(inked[0]), marked);
     }
     for (int x = 0, first = 0, end = 0; x < W; ++x) {
         for (; end < std::min(W, x + reach + 1); ++end)

@@ -39,6 +39,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 // The hypotheses the lexicon beam keeps a step: wide enough for a word's look-alike readings
 // (accents, case, l and 1), narrow enough that decoding stays a small part of a line's reading.
@@ -703,16 +705,23 @@ void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* 
     if (recognition_charset_.is_full())
         return;
     if (labels > 1) {
+        // The labels out of the set with their substitutes, found once; each frame then passes
+        // them in rising order in one sweep of its own row. A frame's labels move only within
+        // it, in the order they always did, so that the frames may come one after another.
+        static const std::vector<int32_t> kToTheBlank { 0 };
+        std::vector<std::pair<int, const std::vector<int32_t>*>> moved;
         for (int b = 1; b <= labels - 2; ++b) {
             if (size_t(b) >= defaultWalphabet.size() || recognition_charset_.allows(defaultWalphabet[size_t(b)]))
                 continue;
-            const auto& subs = out_of_charset_substitutions_.size() > size_t(b)
-                ? out_of_charset_substitutions_[size_t(b)]
-                : std::vector<int32_t> { 0 };
-            for (int t = 0; t < frames; ++t) {
-                float* frame = data + int64_t(t) * labels;
+            moved.emplace_back(b, out_of_charset_substitutions_.size() > size_t(b)
+                    ? &out_of_charset_substitutions_[size_t(b)]
+                    : &kToTheBlank);
+        }
+        for (int t = 0; t < frames && !moved.empty(); ++t) {
+            float* frame = data + int64_t(t) * labels;
+            for (const auto& [b, subs] : moved) {
                 const double p = frame[b];
-                for (int32_t k : subs)
+                for (int32_t k : *subs)
                     if (k >= 0 && k < labels)
                         frame[k] = float(double(frame[k]) + p * 0.1);
                 frame[b] = 0.0f;

@@ -4,6 +4,8 @@
 #include "decoding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <emmintrin.h>
 #include <vector>
 
 namespace ocr
@@ -40,6 +42,51 @@ SpreadCharacter odds_of(const ActivationMatrix& activations, int label, int begi
     return best;
 }
 
+// odds_of for every label of [first, blank) over the same frames, the same sums in the same
+// order for each: the frames in turn, two labels a step, so that a frame's row is read once.
+void odds_of_labels(
+    const ActivationMatrix& activations, int first, int begin, int end, std::vector<SpreadCharacter>& out)
+{
+    const int blank = activations.labels - 1;
+    const int n = std::max(0, blank - first);
+    std::vector<double> ending(size_t(n), 0.0), highest(size_t(n), 0.0), odds(size_t(n), 0.0);
+    std::vector<int> frame(size_t(n), -1);
+    const __m128d one = _mm_set1_pd(1.0);
+    for (int t = begin; t < end; ++t) {
+        const float* row = activations.data + int64_t(t) * activations.labels + first;
+        const double against = double(activations.at(t, blank));
+        const __m128d against2 = _mm_set1_pd(against);
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            const __m128 two = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)));
+            const __m128d r = _mm_div_pd(_mm_cvtps_pd(two), against2);
+            const __m128d e = _mm_mul_pd(r, _mm_add_pd(one, _mm_loadu_pd(&ending[size_t(i)])));
+            _mm_storeu_pd(&ending[size_t(i)], e);
+            _mm_storeu_pd(&odds[size_t(i)], _mm_add_pd(_mm_loadu_pd(&odds[size_t(i)]), e));
+            const __m128d h = _mm_loadu_pd(&highest[size_t(i)]);
+            const __m128d higher = _mm_cmpgt_pd(r, h);
+            _mm_storeu_pd(&highest[size_t(i)], _mm_or_pd(_mm_and_pd(higher, r), _mm_andnot_pd(higher, h)));
+            const int which = _mm_movemask_pd(higher);
+            if (which & 1)
+                frame[size_t(i)] = t;
+            if (which & 2)
+                frame[size_t(i) + 1] = t;
+        }
+        for (; i < n; ++i) {
+            const double r = double(row[i]) / against;
+            ending[size_t(i)] = r * (1.0 + ending[size_t(i)]);
+            odds[size_t(i)] += ending[size_t(i)];
+            if (r > highest[size_t(i)]) {
+                highest[size_t(i)] = r;
+                frame[size_t(i)] = t;
+            }
+        }
+    }
+    out.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        out[size_t(i)] = { first + i, frame[size_t(i)], odds[size_t(i)] };
+}
+
 } // namespace
 
 void hand_blanks_to_spread_characters(float* data, int frames, int labels, const std::wstring& alphabet)
@@ -51,6 +98,7 @@ void hand_blanks_to_spread_characters(float* data, int frames, int labels, const
     std::vector<LabelAndDico> path;
     create_best_path_from_activations_no_decision(activations, path, -1); // the placeholder keeps its label
     const int T = activations.frames;
+    std::vector<SpreadCharacter> all;
     for (int a = 0; a < T;) {
         auto blank_frame = [&](int t) { return path[size_t(t)].label == -1; };
         if (!blank_frame(a)) {
@@ -62,9 +110,13 @@ void hand_blanks_to_spread_characters(float* data, int frames, int labels, const
             ++b;
         const int before = a > 0 ? path[size_t(a - 1)].label : -1;
         const int after = b < T ? path[size_t(b)].label : -1;
+        // The labels of the frames either side count only past them.
+        odds_of_labels(activations, first, a, b, all);
         SpreadCharacter best;
         for (int k = first; k < blank; ++k) {
-            const SpreadCharacter c = odds_of(activations, k, a + (k == before), b - (k == after));
+            const SpreadCharacter c = k == before || k == after
+                ? odds_of(activations, k, a + (k == before), b - (k == after))
+                : all[size_t(k - first)];
             if (c.odds > best.odds)
                 best = c;
         }

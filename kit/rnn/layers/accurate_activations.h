@@ -1,6 +1,7 @@
 // Vector forms of e^x, the logistic function and tanh for four floats, accurate to a few ulp
-// (unlike the fast approximations of the recurrent layers, which drift by up to 0.1): what the
-// exact activations of the LSTM layer use for whole groups of four units.
+// (unlike the fast approximations of the recurrent layers, which drift by up to 0.1): the
+// operations the exact activations of the LSTM layer take in each lane of the kernels' exact
+// gates (common::lstm_exact_gates_by_eigen_sse_or_avx), kept here as their reference.
 #pragma once
 
 #include <emmintrin.h>

@@ -4,9 +4,8 @@
 #include "layer_creators.h"
 #include "math/Kernels.h"
 #include "math/SimdDetect.h"
-#include "accurate_activations.h"
 
-#include <emmintrin.h>
+#include <type_traits>
 
 namespace caffe
 {
@@ -107,28 +106,30 @@ void LstmLayer<Dtype>::Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, cons
 namespace
 {
 
-// The gates, cell and output of one step of one sample, four units at a time for as many units
-// as fill whole groups of four; returns the first unit left.
-inline int exact_gates_sse(const float* x, int H, bool keep, const float* c_prev, float* gt, float* cell, float* out)
+// The gates, cell and output of one step of one sample through the exact activations, eight
+// or four units at a time for as many units as fill whole groups of four; returns the first
+// unit left.
+inline int exact_gates(const float* x, int H, bool keep, const float* c_prev, float* gt, float* cell, float* out)
 {
-    int d = 0;
-    for (; d + 4 <= H; d += 4) {
-        const __m128 i = accurate_sigmoid_sse(_mm_loadu_ps(x + d));
-        const __m128 f = keep ? accurate_sigmoid_sse(_mm_loadu_ps(x + H + d)) : _mm_setzero_ps();
-        const __m128 o = accurate_sigmoid_sse(_mm_loadu_ps(x + 2 * H + d));
-        const __m128 g = accurate_tanh_sse(_mm_loadu_ps(x + 3 * H + d));
-        _mm_storeu_ps(gt + d, i);
-        _mm_storeu_ps(gt + H + d, f);
-        _mm_storeu_ps(gt + 2 * H + d, o);
-        _mm_storeu_ps(gt + 3 * H + d, g);
-        const __m128 cv = _mm_add_ps(_mm_mul_ps(i, g), _mm_mul_ps(f, _mm_loadu_ps(c_prev + d)));
-        _mm_storeu_ps(cell + d, cv);
-        _mm_storeu_ps(out + d, _mm_mul_ps(o, accurate_tanh_sse(cv)));
-    }
-    return d;
+    return common::lstm_exact_gates_by_eigen_sse_or_avx(H, x, c_prev, keep, gt, cell, out);
 }
 
-inline int exact_gates_sse(const double*, int, bool, const double*, double*, double*, double*) { return 0; }
+inline int exact_gates(const double*, int, bool, const double*, double*, double*, double*) { return 0; }
+
+// The recurrent product added to one sample's gate inputs x: through the packed weights when
+// given (one sample of floats), else the row of the batch's product.
+inline void add_recurrent(int G, int H, const float* packed, const float* h_prev, const float* row, float* x)
+{
+    if (packed)
+        common::gemv_add_packed_by_eigen_sse_or_avx(G, H, packed, h_prev, x);
+    else
+        caffe_add(G, x, row, x);
+}
+
+inline void add_recurrent(int G, int, const double*, const double*, const double* row, double* x)
+{
+    caffe_add(G, x, row, x);
+}
 
 } // namespace
 
@@ -144,21 +145,29 @@ void LstmLayer<Dtype>::Forward_cpu_regular(
     const Dtype* weight_h = this->blobs_[1]->cpu_data();
     Dtype* h_to_gate = h_to_gate_.mutable_cpu_data();
     const int G = 4 * H_;
+    // One sample of floats adds its recurrent product straight to its gate inputs through the
+    // packed weights, in the bits of the product and the addition below (the kernel's tests
+    // hold it to them), and skips it where the sequence restarts.
+    const Dtype* packed_h = nullptr;
+    if constexpr (std::is_same_v<Dtype, float>)
+        if (N_ == 1 && common::DetectSimdRuntime::is_sse2_available())
+            packed_h = weight_h_packed_.of(weight_h, G, H_, this->blobs_[1]->data_fixed());
     for (int k = 0; k < T_; ++k) {
         const int t = step_at(k);
         const bool first = k == 0;
         const Dtype* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * N_ * H_;
         const Dtype* c_prev = first ? c_0_.cpu_data() : cell + (t - direction_) * N_ * H_;
-        caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, N_, G, H_, Dtype(1), h_prev, weight_h, Dtype(0), h_to_gate);
+        if (!packed_h)
+            caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, N_, G, H_, Dtype(1), h_prev, weight_h, Dtype(0), h_to_gate);
         for (int n = 0; n < N_; ++n) {
             const Dtype c = cont_at(cont, t, n, first);
             Dtype* x = pre_gate + (t * N_ + n) * G;
             Dtype* gt = gate + (t * N_ + n) * G;
             if (c != Dtype(0))
-                caffe_add(G, x, h_to_gate + n * G, x);
+                add_recurrent(G, H_, packed_h, h_prev, h_to_gate + n * G, x);
             // Floats go four units at a time through accurate vector functions (within a few
             // ulp of libm's, several times faster); the units left, and doubles, one by one.
-            int d = exact_gates_sse(x, H_, c != Dtype(0), c_prev + n * H_, gt, cell + (t * N_ + n) * H_,
+            int d = exact_gates(x, H_, c != Dtype(0), c_prev + n * H_, gt, cell + (t * N_ + n) * H_,
                                     out + (t * N_ + n) * H_);
             for (; d < H_; ++d) {
                 const Dtype i = exact_sigmoid(x[d]);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <limits>
 #include <emmintrin.h>
 #include <gtest/gtest.h>
 #include <random>
@@ -189,6 +191,39 @@ TEST(StepKernels, LstmFastGatesAreTheFourLaneActivations)
                 EXPECT_TRUE(same_bits(out.data(), eo.data(), out.size())) << where;
             }
     }
+}
+
+// The exact gates of every build, eight lanes or four, the same bits as the baseline build's
+// four lanes (which the layer's tests hold to its accurate four-lane functions), over the
+// clamps of e^x, both zeros, infinities and both sides of tanh's switch at 0.625.
+TEST(StepKernels, LstmExactGatesAreTheSameInEveryBuild)
+{
+    using Gates = int (*)(int, const float*, const float*, bool, float*, float*, float*);
+    const std::pair<const char*, Gates> builds[] = { { "avx", lstm_exact_gates_by_eigen_avx },
+        { "dispatch", lstm_exact_gates_by_eigen_sse_or_avx } };
+    if (!DetectSimdRuntime::avxSupported)
+        GTEST_SKIP() << "no AVX build to compare";
+    std::mt19937 rng(43);
+    for (int H = 1; H <= 40; ++H)
+        for (bool keep : { true, false }) {
+            auto x = spread_values(size_t(4 * H), rng, 64.f);
+            const float specials[] = { 100.f, -100.f, 88.3f, -87.3f, 0.f, -0.f, 0.625f, -0.625f, 0.62f,
+                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+            for (size_t i = 0; i < std::size(specials) && i < x.size(); ++i)
+                x[(i * 5) % x.size()] = specials[i];
+            const auto c_prev = spread_values(size_t(H), rng, 4.f);
+            std::vector<float> eg(size_t(4 * H), 9.f), ec(size_t(H), 9.f), eo(size_t(H), 9.f);
+            const int done = lstm_exact_gates_by_eigen_sse2(H, x.data(), c_prev.data(), keep, eg.data(), ec.data(), eo.data());
+            ASSERT_EQ(done, H / 4 * 4) << "H " << H;
+            for (const auto& [name, gates] : builds) {
+                std::vector<float> g(eg.size(), 9.f), c(ec.size(), 9.f), o(eo.size(), 9.f);
+                ASSERT_EQ(gates(H, x.data(), c_prev.data(), keep, g.data(), c.data(), o.data()), done) << name;
+                const std::string where = std::string(name) + " H " + std::to_string(H) + " keep " + std::to_string(keep);
+                EXPECT_TRUE(same_bits(g.data(), eg.data(), g.size())) << where;
+                EXPECT_TRUE(same_bits(c.data(), ec.data(), c.size())) << where;
+                EXPECT_TRUE(same_bits(o.data(), eo.data(), o.size())) << where;
+            }
+        }
 }
 
 TEST(StepKernels, BiasedProductIsTheZeroedProductWithTheBiasRows)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace
 {
 
@@ -48,6 +51,35 @@ TEST(BestPath, WinnerOfEveryFrame)
         }
         EXPECT_EQ(got, c.path) << c.what;
     }
+}
+
+TEST(BestPath, WinnerIsTheFirstStrictlyLargestOfAPlainScan)
+{
+    // Frames of every width around the four-label steps, drawn from few values so that ties
+    // are common, with zeros of both signs, negatives and NaNs among them.
+    std::mt19937 gen(41);
+    const float values[] = { 0.0f, -0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -0.5f, std::nanf("") };
+    for (int L = 1; L <= 19; ++L)
+        for (int draw = 0; draw < 200; ++draw) {
+            const int frames = 3;
+            std::vector<float> m(size_t(L) * frames);
+            for (float& v : m)
+                v = values[gen() % (draw % 2 ? 8 : 6)];
+            std::vector<LabelAndDico> path;
+            create_best_path_from_activations_no_decision(ActivationMatrix::from_count(m.data(), int64_t(m.size()), L),
+                                                          path, -1);
+            ASSERT_EQ(path.size(), size_t(frames));
+            for (int t = 0; t < frames; ++t) {
+                float best = 0.0f;
+                int winner = 0;
+                for (int k = 0; k < L; ++k)
+                    if (m[size_t(t * L + k)] > best) {
+                        best = m[size_t(t * L + k)];
+                        winner = k;
+                    }
+                ASSERT_EQ(path[size_t(t)].label, winner == L - 1 ? -1 : winner) << "L " << L << " draw " << draw;
+            }
+        }
 }
 
 TEST(BestPath, WinnerWithoutRejectLabel)

@@ -587,6 +587,17 @@ TEST_F(LineRecognizer, RenormalizationMovesATenthAndSumsToOne)
         EXPECT_NEAR(frame[k], expected[k], 1e-6) << "label " << k;
     std::vector<float> negative { 0.5f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     EXPECT_THROW(engine->set_proba_out_of_charset_to_zero_and_renormalize(negative.data(), 1, 6), common::KitError);
+    // A line's frames together come out as each of them alone, to the bit: the labels move
+    // within their own frame only, whatever the frames around it hold.
+    std::vector<float> frames { 0.0f, 0.1f, 0.1f, 0.1f, 0.6f, 0.1f, 0.3f, 0.0f, 0.2f, 0.0f, 0.4f, 0.1f, 0.05f, 0.15f,
+        0.0f, 0.3f, 0.25f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    std::vector<float> alone = frames;
+    engine->set_proba_out_of_charset_to_zero_and_renormalize(frames.data(), 4, 6);
+    for (int t = 0; t < 4; ++t)
+        engine->set_proba_out_of_charset_to_zero_and_renormalize(alone.data() + 6 * t, 1, 6);
+    EXPECT_EQ(frames, alone);
+    EXPECT_EQ(frames[4], 0.0f);
+    EXPECT_EQ(frames[10], 0.0f);
 }
 
 TEST_F(LineRecognizer, LoggingIsHeldWhileAnEngineLives)

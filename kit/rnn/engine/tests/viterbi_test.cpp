@@ -12,6 +12,7 @@
 #include <boost/filesystem/fstream.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <random>
@@ -832,6 +833,70 @@ TEST(SpreadCharacters, TheBlankIsHandedOverInOneFrame)
     hand_blanks_to_spread_characters(split.data.data(), 4, split.labels(), alphabet);
     EXPECT_EQ(split.data, before);
     EXPECT_THROW(hand_blanks_to_spread_characters(f.data.data(), 1, f.labels(), L"\uFFFD ."), common::KitError);
+}
+
+// The blanks handed over as the label-by-label sums give them (S_t = r_t (1 + S_{t-1}), every
+// label over the run, the labels of the frames either side only past them, the first largest
+// odds winning), on random lines of frames the blank mostly wins, to the bit.
+TEST(SpreadCharacters, SameFramesAsTheSumsLabelByLabel)
+{
+    std::mt19937 gen(53);
+    for (const wchar_t* letters : { L"\uFFFD .,aeiou", L" .,:aeiouxyz", L"\uFFFD." })
+        for (int draw = 0; draw < 60; ++draw) {
+            const std::wstring alphabet(letters);
+            const int L = int(alphabet.size()) + 1, T = 1 + int(gen() % 40), blank = L - 1;
+            std::vector<float> data(size_t(T) * size_t(L));
+            for (int t = 0; t < T; ++t) {
+                float* row = &data[size_t(t) * size_t(L)];
+                for (int k = 0; k < L; ++k)
+                    row[k] = float(gen() % 1000) / 4000.0f;
+                if (gen() % 4 != 0)
+                    row[blank] = 0.5f + float(gen() % 1000) / 2000.0f; // a blank frame, most often
+                else
+                    row[gen() % unsigned(L - 1)] = 0.9f;
+            }
+            std::vector<float> want = data;
+            {
+                const ActivationMatrix m = ActivationMatrix::from_count(want.data(), int64_t(want.size()), L);
+                std::vector<LabelAndDico> path;
+                create_best_path_from_activations_no_decision(m, path, -1);
+                const int first = alphabet[0] == L'\uFFFD' ? 1 : 0;
+                for (int a = 0; a < T;) {
+                    if (path[size_t(a)].label != -1) {
+                        ++a;
+                        continue;
+                    }
+                    int b = a;
+                    while (b < T && path[size_t(b)].label == -1)
+                        ++b;
+                    const int before = a > 0 ? path[size_t(a - 1)].label : -1;
+                    const int after = b < T ? path[size_t(b)].label : -1;
+                    int best_label = -1, best_frame = -1;
+                    double best_odds = 0;
+                    for (int k = first; k < blank; ++k) {
+                        double ending = 0, odds = 0, highest = 0;
+                        int frame = -1;
+                        for (int t = a + (k == before); t < b - (k == after); ++t) {
+                            const double r = double(m.at(t, k)) / double(m.at(t, blank));
+                            ending = r * (1.0 + ending);
+                            odds += ending;
+                            if (r > highest)
+                                highest = r, frame = t;
+                        }
+                        if (odds > best_odds)
+                            best_odds = odds, best_label = k, best_frame = frame;
+                    }
+                    if (best_odds > 1.0 && best_frame >= 0) {
+                        float* row = &want[size_t(best_frame) * size_t(L)];
+                        row[best_label] += row[blank];
+                        row[blank] = 0.0f;
+                    }
+                    a = b;
+                }
+            }
+            hand_blanks_to_spread_characters(data.data(), T, L, alphabet);
+            ASSERT_EQ(0, std::memcmp(data.data(), want.data(), sizeof(float) * data.size())) << "draw " << draw;
+        }
 }
 
 // The text the best path and the lexicon beam read after the blanks between two periods are handed to
