@@ -314,11 +314,16 @@ constexpr std::array<int, 2> SMALL_I_WORD_LANGUAGES = { 5, 7 };
 
 // Whether a lone I or l of word w begins a sentence of a language whose word i it is: the word
 // before it ends a sentence (or there is none) and a word of small letters follows.
-bool begins_sentence_as_word_i(int language, const std::u16string& before, const std::u16string& next)
+bool has_small_i_word(int language)
 {
     return std::find(SMALL_I_WORD_LANGUAGES.begin(), SMALL_I_WORD_LANGUAGES.end(), language)
-        != SMALL_I_WORD_LANGUAGES.end()
-        && (before.empty() || ends_sentence(before)) && !next.empty() && dec_is_small(next[0]);
+        != SMALL_I_WORD_LANGUAGES.end();
+}
+
+bool begins_sentence_as_word_i(int language, const std::u16string& before, const std::u16string& next)
+{
+    return has_small_i_word(language) && (before.empty() || ends_sentence(before)) && !next.empty()
+        && dec_is_small(next[0]);
 }
 
 bool is_capital_o(char16_t c) { return CAPITAL_OS.find(c) != std::u16string_view::npos; }
@@ -480,7 +485,7 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
     // Decided on the readings as they were: a digit written here is no number for the next word.
     struct Change {
         int blob;
-        char16_t digit; // or the letter I
+        char16_t digit; // or the letter I or l
     };
     std::vector<Change> changes;
     // The pronoun I is a word of English alone; the other lexicons hold I as a letter or a
@@ -511,8 +516,15 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
                 changes.push_back({ b, u'I' });
             return 0;
         }
+        const bool afterNumber
+            = words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size() && numbers[size_t(W.left_in_line)];
+        // After a number the stroke is its unit l (8,7 l), which these lexicons' word i read I.
+        if (c == u'I' && afterNumber && has_small_i_word(language) && dec_permitted(charset, u'l')) {
+            changes.push_back({ b, u'l' });
+            return 0;
+        }
         if (c == u'l') {
-            if (words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size() && numbers[size_t(W.left_in_line)])
+            if (afterNumber)
                 return 0;
             // In English the stroke is the pronoun, unless numbers stand about it or it numbers
             // a sentence.
@@ -546,7 +558,7 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
     for (const Change& ch : changes) {
         sblob& B = blobs[ch.blob];
         vek_dec_pproc_update_blob(std::u16string(1, ch.digit), "LoneDigitAmongNumbers", B, error);
-        if (words.live(B.word) && ch.digit != u'I')
+        if (words.live(B.word) && dec_is_digit(ch.digit))
             words[B.word].lexicon = DEC_NUMB;
     }
     return 0;

@@ -1901,6 +1901,7 @@ TEST_F(PostProcess, ALoneIBeginningASentenceIsTheWordIOfItsLanguageAmongNumbers)
             { "first on a line after a sentence", { u"spazi 3.", u"I campi" }, "spazi 3./I campi/" },
             { "inside a sentence: a number", { u"spazi I campi 2" }, "spazi 1 campi 2/" },
             { "before a capital: a list's number", { u"spazi. I Campi 2" }, "spazi. 1 Campi 2/" },
+            { "after a number: its unit", { u"campi 8,7 I di" }, "campi 8,7 l di/" },
         };
         expect_texts_after(cases, [&](Page& p) {
             return vek_dec_lone_digits_among_numbers(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones,
