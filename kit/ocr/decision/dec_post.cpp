@@ -308,6 +308,24 @@ bool line_has_number(const WordList& words, const std::vector<bool>& numbers, co
 // The capital O of the three alphabets.
 constexpr std::u16string_view CAPITAL_OS = u"O\u039F\u041E";
 
+// The languages (lexicon numbers) with a word i, whose capital begins sentences: Italian's
+// article (I campi), Swedish's preposition (I filen).
+constexpr std::array<int, 2> SMALL_I_WORD_LANGUAGES = { 5, 7 };
+
+// Whether a lone I or l of word w begins a sentence of a language whose word i it is: the word
+// before it ends a sentence (or there is none) and a word of small letters follows.
+bool has_small_i_word(int language)
+{
+    return std::find(SMALL_I_WORD_LANGUAGES.begin(), SMALL_I_WORD_LANGUAGES.end(), language)
+        != SMALL_I_WORD_LANGUAGES.end();
+}
+
+bool begins_sentence_as_word_i(int language, const std::u16string& before, const std::u16string& next)
+{
+    return has_small_i_word(language) && (before.empty() || ends_sentence(before)) && !next.empty()
+        && dec_is_small(next[0]);
+}
+
 bool is_capital_o(char16_t c) { return CAPITAL_OS.find(c) != std::u16string_view::npos; }
 
 // The blob of a word that reads one of `sought` (by default a look-alike of a digit: an O, I or
@@ -467,15 +485,14 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
     // Decided on the readings as they were: a digit written here is no number for the next word.
     struct Change {
         int blob;
-        char16_t digit; // or the letter I
+        char16_t digit; // or the letter I or l
     };
     std::vector<Change> changes;
     // The pronoun I is a word of English alone; the other lexicons hold I as a letter or a
     // numeral, which numbers do not stand beside.
-    int weight = 0, kind = 0, language = 0;
-    const int englishI = vek_lex_master_language(env) == LEX_ENGLISH
-                             ? vek_dec_lex_find(env, u"I", &weight, &kind, &language)
-                             : 0;
+    int weight = 0, kind = 0, found = 0;
+    const int language = vek_lex_master_language(env);
+    const int englishI = language == LEX_ENGLISH ? vek_dec_lex_find(env, u"I", &weight, &kind, &found) : 0;
     if (englishI < 0)
         return -1;
     const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
@@ -493,18 +510,29 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         const bool amongNumbers = line_has_number(words, numbers, lines, l, w) ||
                                   (besideCount && (line_has_number(words, numbers, lines, L.prev_in_parent, -1) ||
                                                    line_has_number(words, numbers, lines, L.next_in_parent, -1)));
+        const std::u16string next = word_text_of(words, blobs, W.right_in_line);
+        if (begins_sentence_as_word_i(language, word_before(words, blobs, lines, l, w), next)) {
+            if (c == u'l')
+                changes.push_back({ b, u'I' });
+            return 0;
+        }
+        const bool afterNumber
+            = words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size() && numbers[size_t(W.left_in_line)];
+        // After a number the stroke is its unit l (8,7 l), which these lexicons' word i read I.
+        if (c == u'I' && afterNumber && has_small_i_word(language) && dec_permitted(charset, u'l')) {
+            changes.push_back({ b, u'l' });
+            return 0;
+        }
         if (c == u'l') {
-            if (words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size() && numbers[size_t(W.left_in_line)])
+            if (afterNumber)
                 return 0;
             // In English the stroke is the pronoun, unless numbers stand about it or it numbers
             // a sentence.
-            const std::u16string next = word_text_of(words, blobs, W.right_in_line);
             const bool numbering = (previous.empty() || ends_sentence(previous)) && !next.empty() && dec_is_capital(next[0]);
             changes.push_back({b, englishI > 0 && !amongNumbers && !numbering ? u'I' : digit});
             return 0;
         }
         // A number that begins a sentence before a capital: a list's or a note's (1 Un simple).
-        const std::u16string next = word_text_of(words, blobs, W.right_in_line);
         const bool numbersASentence = c == u'I' && (previous.empty() || ends_sentence(previous)) &&
                                       !next.empty() && dec_is_capital(next[0]);
         // A zero's shape tells it where no number does; an initial (O.) keeps its letter.
@@ -530,7 +558,7 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
     for (const Change& ch : changes) {
         sblob& B = blobs[ch.blob];
         vek_dec_pproc_update_blob(std::u16string(1, ch.digit), "LoneDigitAmongNumbers", B, error);
-        if (words.live(B.word) && ch.digit != u'I')
+        if (words.live(B.word) && dec_is_digit(ch.digit))
             words[B.word].lexicon = DEC_NUMB;
     }
     return 0;

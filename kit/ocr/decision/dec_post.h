@@ -120,7 +120,9 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
 // inside a sentence is a zero without a number where it is drawn as one: narrower than the O
 // read in words of its line and the lines beside it, else than their square capitals (D, H, N,
 // U), or with none there, narrower than tall as no O of a proportional font is ("status is 0
-// if"); followed by a period (an initial), it stays.
+// if"); followed by a period (an initial), it stays. In Italian and Swedish a lone I or l that
+// begins a sentence before a word of small letters is their word i's capital I (I campi, I filen),
+// and a lone I after a number the unit l (8,7 l) that their word i made I.
 int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
                                       const uint8_t* charset, const std::vector<bool>& numbersRead);

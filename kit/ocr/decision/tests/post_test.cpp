@@ -1884,6 +1884,40 @@ TEST_F(PostProcess, ALoneLInEnglishIsThePronounUnlessNumbersStandAboutIt)
     EXPECT_EQ(joined(r), "but today 1 can't/");
 }
 
+TEST_F(PostProcess, ALoneIBeginningASentenceIsTheWordIOfItsLanguageAmongNumbers)
+{
+    // Italian's article and Swedish's preposition i begin sentences as I, numbers about or not.
+    struct Language {
+        int number;
+        const char* name;
+    };
+    for (const Language& language : { Language { 5, "Italian" }, Language { 7, "Swedish" } }) {
+        Lexicon words({ "i", "campi", "filen", "spazi" }, language.number);
+        const Env env(vek_lex_set_env(words.get()));
+        const std::vector<LinesCase> cases = {
+            { "after a sentence, a number on the line above", { u"fino al 2106.", u"spazi. I campi" },
+                "fino al 2106./spazi. I campi/" },
+            { "a stroke first in the zone", { u"l filen 2" }, "I filen 2/" },
+            { "first on a line after a sentence", { u"spazi 3.", u"I campi" }, "spazi 3./I campi/" },
+            { "inside a sentence: a number", { u"spazi I campi 2" }, "spazi 1 campi 2/" },
+            { "before a capital: a list's number", { u"spazi. I Campi 2" }, "spazi. 1 Campi 2/" },
+            { "after a number: its unit", { u"campi 8,7 I di" }, "campi 8,7 l di/" },
+        };
+        expect_texts_after(cases, [&](Page& p) {
+            return vek_dec_lone_digits_among_numbers(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones,
+                nullptr, vek_dec_number_words(p.words, p.blobs));
+        });
+    }
+    // Portuguese has no such word: the digit among numbers.
+    Lexicon portuguese({ "i", "campos" }, 11);
+    const Env pt(vek_lex_set_env(portuguese.get()));
+    Page r = page_of({ u"ao 2106.", u"vazios. I campos" });
+    ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, pt.get(), r.words, r.blobs, r.lines, r.cells, r.zones, nullptr,
+                  vek_dec_number_words(r.words, r.blobs)),
+        0);
+    EXPECT_EQ(joined(r), "ao 2106./vazios. 1 campos/");
+}
+
 TEST_F(PostProcess, LiBeginningASentenceIsIlWhereTheLexiconKnowsIt)
 {
     Lexicon italian({"il", "li", "database", "sistema", "vedo"}, 5);

@@ -24,14 +24,15 @@ struct Language {
 
 #define DEBIAN_LIST(name) "/usr/share/dict/" name
 
-// Spanish: Debian's list of base forms joined to hunspell-es's expanded forms, as the build makes it.
+// Spanish: Debian's list of base forms joined to hunspell-es's expanded forms, as the build makes it;
+// Italian: Debian's list with the article i joined.
 constexpr Language LANGUAGES[] = {
     { "eng", DEBIAN_LIST("american-english"), 1, false },
     { "brt", DEBIAN_LIST("british-english"), 6, false },
     { "grm", DEBIAN_LIST("ngerman"), 2, false },
     { "frn", DEBIAN_LIST("french"), 3, true },
     { "spn", QUNE_WORDLIST_DIR "/es_ES.txt", 4, true },
-    { "itl", DEBIAN_LIST("italian"), 5, true },
+    { "itl", QUNE_WORDLIST_DIR "/italian.txt", 5, true },
     { "prt", DEBIAN_LIST("portuguese"), 11, true },
     { "dut", DEBIAN_LIST("dutch"), 10, false },
     { "swd", DEBIAN_LIST("swedish"), 7, false },
@@ -243,4 +244,16 @@ TEST(WordListMerge, AnswersTheUnion)
         if (line[0] != '$')
             dumped.push_back(line);
     EXPECT_EQ(dumped.size(), both.size());
+}
+
+// Debian's Italian list lacks the article i: the lexicon has it, and its capital that begins a
+// sentence.
+TEST(WordListItalian, KnowsTheArticleI)
+{
+    Loaded lexicon(std::string(QUNE_LEXICON_DIR) + "/itl.zlex");
+    ASSERT_NE(lexicon.handle, nullptr);
+    for (const char* w : { "i", "I", "campi", "l'acqua" })
+        EXPECT_EQ(lex_find(lexicon.handle, w, nullptr, nullptr), 1) << w;
+    for (const char* w : { "u", "y", "qzxv" })
+        EXPECT_EQ(lex_find(lexicon.handle, w, nullptr, nullptr), 0) << w;
 }
