@@ -4981,8 +4981,15 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
-    if (image)
+    if (image) {
         drop_marks_without_ink(reading, read, *image);
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        if (lexicon)
+            put_back_lost_marks(
+                reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; },
+                [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0; });
+    }
     // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the ink of
     // a period kept from them judges it again.
     if (image)
