@@ -905,7 +905,7 @@ std::u16string_view marked_forms(const std::u16string& text)
     return {};
 }
 
-// The marks a vowel's forms carry, in the order of kMarkedVowels' forms.
+// The mark a marked vowel carries.
 enum class Accent { Acute, Grave, Circumflex, Tilde, Diaeresis, Ring, Unknown };
 
 Accent accent_of(char16_t form)
