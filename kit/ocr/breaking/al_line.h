@@ -59,9 +59,14 @@ int vek_al_find_break(const PiecePool& pieces, int H);
 // The mean line and base line of every word, made to agree on one x-height across the line.
 // 0, or -1 (no rows, or a word without columns).
 int vek_al_baseline(const LineImage& line, WordPool& words);
-// Groups the pieces into words. 0, or -1.
+// The gaps of pieces that stand apart measured along a slant of `degrees` (rows shifted right in
+// proportion to their distance from the top): the overhang of a slanted letter (an italic f's
+// tail under the letter before it) no longer narrows its gap. A gap only widens; 0 leaves them.
+void vek_al_slant_gaps(PiecePool& pieces, int degrees);
+// Groups the pieces into words, their gaps measured along the line's slant (in degrees) where it
+// leans enough to be italic. 0, or -1.
 int vek_al_line_words(const VekError* error, int resolution, int pitch, int kind, int filter_small, int rows,
-                      PiecePool& pieces, WordPool& words);
+                      PiecePool& pieces, WordPool& words, int slant = 0);
 
 // ---- Breaks ----------------------------------------------------------------------------------
 // The candidate breaks of a word: its two ends and the gaps between its pieces, with the facing

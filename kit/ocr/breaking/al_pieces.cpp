@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <numeric>
 
 namespace al {
@@ -490,8 +491,33 @@ int vek_al_find_break(const PiecePool& pieces, int H)
     return (best - 1) * w + 1;
 }
 
+void vek_al_slant_gaps(PiecePool& pieces, int degrees)
+{
+    if (degrees <= 0)
+        return;
+    // The sheared left and right ends of a piece's ink.
+    const auto ends = [degrees](const AlPiece& P) {
+        int lo = INT_MAX, hi = INT_MIN;
+        for (size_t y = 0; y < P.row_start.size(); ++y)
+            if (P.row_start[y] < P.row_end[y]) {
+                const int s = slant_shift(degrees, int(y));
+                lo = std::min(lo, P.row_start[y] + s), hi = std::max(hi, P.row_end[y] + s);
+            }
+        return std::pair{lo, hi};
+    };
+    int before_right = INT_MIN;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+        AlPiece& P = pieces[p];
+        const auto [lo, hi] = ends(P);
+        if (before_right != INT_MIN && P.gap > 0 && lo != INT_MAX)
+            P.gap = P.gap_mean = int16_t(std::clamp(lo - before_right, int(P.gap), int(INT16_MAX)));
+        if (hi != INT_MIN)
+            before_right = hi;
+    }
+}
+
 int vek_al_line_words(const VekError* error, int r, int P, int kind, int filter_small, int rows, PiecePool& pieces,
-                      WordPool& words)
+                      WordPool& words, int slant)
 {
     int T, H, W;
     if (P != 0) {
@@ -515,6 +541,7 @@ int vek_al_line_words(const VekError* error, int r, int P, int kind, int filter_
         H = vek_al_hmean(pieces);
         if (kind == 0)
             join_fragments(pieces, H);
+        vek_al_slant_gaps(pieces, slant);
         T = vek_al_find_break(pieces, H);
         W = std::min((45 * r + 150) / 300, (7 * H + 2) / 4);
     }

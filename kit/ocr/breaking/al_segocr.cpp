@@ -17,6 +17,12 @@ namespace {
 
 constexpr int GREY_DARK = 128;
 constexpr int DEBUG_WORDS = 0x20;
+// The least line slant, in degrees, whose word gaps are measured along it: upright print reads 0
+// or 3 degrees.
+constexpr int ITALIC_SLANT = 6;
+// A line of fewer pieces (a mark and a letter or two: "« y »") shows no slant of its face: the
+// slope of a lone descender or guillemet is taken for one.
+constexpr int SLANT_PIECES = 8;
 
 bool debugging(const VekError* error) { return error && error->logger() && (error->logger()->dumpFlags() & DEBUG_WORDS); }
 
@@ -73,7 +79,15 @@ int vek_al_line(const VekError* error, Callback callback, void* context, const R
     if (pieces.count() == 0)
         return 0;
     WordPool words;
-    if (vek_al_line_words(error, oper.resolution, oper.pitch, kind, oper.filter_small, line.rows, pieces, words) < 0)
+    int slant = 0;
+    if (!oper.pitch && pieces.count() >= SLANT_PIECES) {
+        slant = vek_al_slant_get(error, clean, start, start + width);
+        if (slant < 0)
+            return step_fail(error, CODE_SLANT);
+        if (slant < ITALIC_SLANT)
+            slant = 0;
+    }
+    if (vek_al_line_words(error, oper.resolution, oper.pitch, kind, oper.filter_small, line.rows, pieces, words, slant) < 0)
         return step_fail(error, CODE_WORDS);
     for (int w = words.first(); w >= 0; w = words.next(w)) {
         const int n = words.next(w);

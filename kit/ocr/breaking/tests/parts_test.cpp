@@ -586,6 +586,42 @@ TEST(LineMetrics, FragmentsOfABrokenStrokeJoinAndSeparateLettersStayApart)
     EXPECT_TRUE(slash);
 }
 
+TEST(LineMetrics, GapsOfSlantedLettersAreMeasuredAlongTheirSlant)
+{
+    // Two strokes four columns thick over 24 rows, leaning (each row as far left of the top row
+    // as a shear of that angle moves it right) or upright, their tops 16 columns apart; the second
+    // with or without a tail reaching back under the first, an italic f's.
+    struct Case {
+        const char* what;
+        int lean;
+        bool tail;
+        int degrees, expected;
+    };
+    const std::vector<Case> cases{
+        {"upright gap of leaning strokes", 12, false, 0, 11},
+        {"the same along their slant", 12, false, 12, 16},
+        {"a tail under the letter before", 12, true, 0, 3},
+        {"the tail along the slant", 12, true, 12, 8},
+        {"upright strokes at a slant: the gap never narrows", 0, false, 12, 16},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows(24, std::string(64, '.'));
+        for (int y = 0; y < 24; ++y) {
+            const int s = c.lean ? al::slant_shift(c.lean, y) : 0;
+            for (int x = 10 - s; x < 14 - s; ++x)
+                rows[size_t(y)][size_t(x)] = '#';
+            for (int x = 30 - s - (c.tail && y >= 20 ? 8 : 0); x < 34 - s; ++x)
+                rows[size_t(y)][size_t(x)] = '#';
+        }
+        const Picture p(rows, 2);
+        al::PiecePool pieces;
+        ASSERT_EQ(al::vek_al_pieces(nullptr, 0, p.line(), 0, 64, pieces), 0) << c.what;
+        ASSERT_EQ(pieces.count(), 2) << c.what;
+        al::vek_al_slant_gaps(pieces, c.degrees);
+        EXPECT_EQ(pieces[pieces.next(pieces.first())].gap, c.expected) << c.what;
+    }
+}
+
 namespace {
 
 // Breaks at the columns, each with a gap of `gaps[i]`, and parts given by (start, end, readings).

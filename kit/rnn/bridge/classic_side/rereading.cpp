@@ -353,7 +353,9 @@ bool letter_pair(const TextPiece& p)
 // face's letters that the classic cuts set apart one by one and now and then two together ("p e ro
 // i o n e r" for "perationer") are one word, and a pair among them ("ro") that happens to be a word
 // the lexicon knows is no known word of the line. A run starts and ends on a lone letter: a pair
-// beside the letters of a list ("de a b c d") stays a word.
+// beside the letters of a list ("de a b c d") stays a word. A piece with neither letter nor digit
+// (a cut letter's stroke read as a mark or not read at all) stands among the letters and leaves
+// the run whole.
 std::vector<bool> spelled_apart(const std::vector<TextPiece>& pieces, int& runs)
 {
     constexpr int SPELLED_APART = 4;
@@ -367,10 +369,11 @@ std::vector<bool> spelled_apart(const std::vector<TextPiece>& pieces, int& runs)
         }
         size_t end = k, last = k; // last: the run's last lone letter
         int lone = 0, pairs = 0, pairsBefore = 0;
-        for (; end < pieces.size() && (lone_letter(pieces[end]) || letter_pair(pieces[end])); ++end)
+        for (; end < pieces.size() && (lone_letter(pieces[end]) || letter_pair(pieces[end]) || pieces[end].word.empty());
+             ++end)
             if (lone_letter(pieces[end]))
                 ++lone, last = end, pairsBefore = pairs;
-            else
+            else if (!pieces[end].word.empty())
                 ++pairs;
         if (lone < SPELLED_APART || lone < 2 * pairsBefore) {
             ++k; // the lone letters after this one may still make a run of their own
@@ -4985,8 +4988,15 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             reading, s.classic,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
     }
-    if (image)
+    if (image) {
         drop_marks_without_ink(reading, read, *image);
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        if (lexicon)
+            put_back_lost_marks(
+                reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; },
+                [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0; });
+    }
     // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the ink of
     // a period kept from them judges it again.
     if (image)

@@ -1041,6 +1041,18 @@ int settle_long_s(RnnReading& reading, const LineImage& image);
 // apart or run into the letter, may be its mark: it stays. Capitals and words whose characters
 // differ in number stay. Its text follows. The count made bare.
 int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image);
+// Each word of a reading given the one mark that makes it a word the lexicon (`known`) knows, on
+// a bare vowel (not i, whose dot is no mark) over which the image read holds a mark's ink: ink
+// standing alone above the small letters' middle within the vowel's columns, within a letter's
+// height of them and on no other character's box. The ink's shape (two dots, a ring, a rising or
+// falling stroke, a circumflex) leaves only its mark; where the lexicon knows the word as read too
+// ("ate" and "até"), only a mark wholly over the small letters whose shape is told is taken, and
+// so for a word of one vowel ("E" for "È"), whose marked letter must be one of the languages'
+// (`ofLanguages`). The reader, trained on upright faces, passes over an accent that a slanted
+// letter carries off to the right of its stem. Two vowels or two marks that each make a known
+// word leave the word as read. Its text follows. The count marked.
+int put_back_lost_marks(RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known,
+                        const std::function<bool(char16_t)>& ofLanguages);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.

@@ -11,7 +11,10 @@
 // of each mark read so tells them apart.
 #include "rereading.h"
 
+#include "dec_post.h"
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -1198,6 +1201,207 @@ int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const Li
             c.text = own;
             ++changed;
         }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// A mark over a letter is a third of the small letters' height wide or tall at least.
+constexpr int MARK_SPAN_IN_X_HEIGHT = 3;
+
+// The marks above a bare vowel in Latin print: acute, grave, circumflex, tilde, diaeresis, ring.
+struct MarkedVowel {
+    char16_t bare;
+    std::u16string_view forms;
+};
+constexpr std::array<MarkedVowel, 11> kMarkedVowels = { {
+    { u'a', u"\u00E1\u00E0\u00E2\u00E3\u00E4\u00E5" },
+    { u'e', u"\u00E9\u00E8\u00EA\u00EB" },
+    { u'o', u"\u00F3\u00F2\u00F4\u00F5\u00F6" },
+    { u'u', u"\u00FA\u00F9\u00FB\u00FC" },
+    { u'y', u"\u00FD\u00FF" },
+    { u'A', u"\u00C1\u00C0\u00C2\u00C3\u00C4\u00C5" },
+    { u'E', u"\u00C9\u00C8\u00CA\u00CB" },
+    { u'I', u"\u00CD\u00CC\u00CE\u00CF" },
+    { u'O', u"\u00D3\u00D2\u00D4\u00D5\u00D6" },
+    { u'U', u"\u00DA\u00D9\u00DB\u00DC" },
+    { u'Y', u"\u00DD" },
+} };
+
+std::u16string_view marked_forms(const std::u16string& text)
+{
+    if (text.size() == 1)
+        for (const MarkedVowel& v : kMarkedVowels)
+            if (v.bare == text[0])
+                return v.forms;
+    return {};
+}
+
+// The mark a marked vowel carries.
+enum class Accent { Acute, Grave, Circumflex, Tilde, Diaeresis, Ring, Unknown };
+
+Accent accent_of(char16_t form)
+{
+    switch (form) {
+    case u'\u00E1': case u'\u00E9': case u'\u00F3': case u'\u00FA': case u'\u00FD':
+    case u'\u00C1': case u'\u00C9': case u'\u00CD': case u'\u00D3': case u'\u00DA': case u'\u00DD':
+        return Accent::Acute;
+    case u'\u00E0': case u'\u00E8': case u'\u00F2': case u'\u00F9':
+    case u'\u00C0': case u'\u00C8': case u'\u00CC': case u'\u00D2': case u'\u00D9':
+        return Accent::Grave;
+    case u'\u00E2': case u'\u00EA': case u'\u00F4': case u'\u00FB':
+    case u'\u00C2': case u'\u00CA': case u'\u00CE': case u'\u00D4': case u'\u00DB':
+        return Accent::Circumflex;
+    case u'\u00E3': case u'\u00F5': case u'\u00C3': case u'\u00D5':
+        return Accent::Tilde;
+    case u'\u00E4': case u'\u00EB': case u'\u00F6': case u'\u00FC': case u'\u00FF':
+    case u'\u00C4': case u'\u00CB': case u'\u00CF': case u'\u00D6': case u'\u00DC':
+        return Accent::Diaeresis;
+    case u'\u00E5': case u'\u00C5':
+        return Accent::Ring;
+    default:
+        return Accent::Unknown;
+    }
+}
+
+// What the ink of a mark over a letter is, by its shape (the decision's reading of a mark: pieces
+// and holes, then a stroke's slant): the mark's rows copied apart over a body of ink, as a letter
+// under its mark. Unknown where the shape says none surely.
+Accent accent_in(const LineImage& img, const Blot& mark)
+{
+    const int w = mark.width(), h = mark.height();
+    const int wpr = (w + 31) / 32, rows = 3 * h + 1; // the body twice the mark's height
+    std::vector<uint32_t> bits(size_t(wpr) * size_t(rows), 0);
+    const auto set = [&](int x, int y) { bits[size_t(y) * size_t(wpr) + size_t(x / 32)] |= 0x80000000u >> (x % 32); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (ink(img, mark.left + x, mark.top + y))
+                set(x, y);
+    for (int y = h + 1; y < rows; ++y)
+        for (int x = 0; x < w; ++x)
+            set(x, y);
+    switch (vek_dec_mark_ink(bits.data(), rows, w)) {
+    case MarkInk::TwoDots:
+        return Accent::Diaeresis;
+    case MarkInk::Ring:
+        return Accent::Ring;
+    case MarkInk::OnePiece:
+        break;
+    default:
+        return Accent::Unknown;
+    }
+    switch (vek_dec_mark_stroke(vek_dec_mark_shape(bits.data(), rows, w))) {
+    case MarkStroke::Acute:
+        return Accent::Acute;
+    case MarkStroke::Grave:
+        return Accent::Grave;
+    case MarkStroke::Circumflex:
+        return Accent::Circumflex;
+    default:
+        return Accent::Unknown;
+    }
+}
+
+// The mark over a letter's box with the pieces beside it in its rows (the two dots of a
+// diaeresis): the ink standing alone above the small letters' middle, nearest the box's middle.
+Blot whole_mark_above(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+{
+    Blot mark = mark_above(img, box, core, seen);
+    if (mark.right < mark.left)
+        return mark;
+    const int xh = core.height();
+    const int lowest = core.top + xh / 2;
+    const Blot window { std::max(0, mark.left - xh), std::min(img.width - 1, mark.right + xh), 0, lowest, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    Blot whole = mark;
+    for (int y = mark.top; y <= mark.bottom; ++y)
+        for (int x = window.left + 1; x < window.right; ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (b.left > window.left && b.right < window.right && b.bottom < lowest && b.width() <= xh)
+                whole.left = std::min(whole.left, b.left), whole.right = std::max(whole.right, b.right),
+                whole.top = std::min(whole.top, b.top), whole.bottom = std::max(whole.bottom, b.bottom);
+        }
+    return whole.width() <= xh ? whole : mark;
+}
+
+std::u16string text_of_word(const RnnWord& w)
+{
+    std::u16string t;
+    for (const RnnChar& c : w.chars)
+        t += c.text;
+    return t;
+}
+
+} // namespace
+
+int put_back_lost_marks(RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known,
+                        const std::function<bool(char16_t)>& ofLanguages)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    // The mark's ink is claimed by no other character: a quote or an apostrophe the reader read
+    // stands there on its own.
+    const auto claimed = [&](const Blot& mark, const RnnChar* own) {
+        for (const RnnWord& w : reading.words)
+            for (const RnnChar& c : w.chars)
+                if (&c != own && !c.text.empty() && !std::any_of(c.text.begin(), c.text.end(), is_letter)
+                    && c.box.left <= (mark.left + mark.right) / 2 && c.box.right >= (mark.left + mark.right) / 2)
+                    return true;
+        return false;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of_word(w);
+        // A lone vowel ("a", "E") is a word with or without its mark, and the lexicon holds no
+        // words of one letter: the ink alone tells, and the marked letter is one of the languages'.
+        const auto letters = std::count_if(text.begin(), text.end(), is_letter);
+        if (letters == 0)
+            continue;
+        const bool lone = letters == 1;
+        // Where the lexicon knows the word as read too ("ate" and "até"), the ink alone tells: a
+        // mark wholly over the small letters' top.
+        const bool knownBare = lone || known(text);
+        int found = 0;
+        size_t where = 0, offset = 0;
+        char16_t mark = 0;
+        for (size_t i = 0; i < w.chars.size() && found < 2; offset += w.chars[i].text.size(), ++i) {
+            const RnnChar& c = w.chars[i];
+            const std::u16string_view forms = marked_forms(c.text);
+            if (forms.empty())
+                continue;
+            const Blot ink = whole_mark_above(image, c.box, core, seen);
+            // A mark stands within a letter's height over the small letters and spans a third
+            // of their height (a speck of noise is smaller).
+            const int xh = core.height();
+            if (ink.right < ink.left || core.top - ink.bottom > xh || (knownBare && ink.bottom >= core.top)
+                || MARK_SPAN_IN_X_HEIGHT * std::max(ink.width(), ink.height()) < xh || claimed(ink, &c))
+                continue;
+            // Where the ink's shape tells its mark, that mark alone; where the lexicon knows the
+            // bare word too, only a mark its shape tells.
+            const Accent shape = accent_in(image, ink);
+            if (knownBare && shape == Accent::Unknown)
+                continue;
+            std::u16string t = text;
+            for (char16_t form : forms) {
+                if (shape != Accent::Unknown && accent_of(form) != shape)
+                    continue;
+                t[offset] = form;
+                if (lone ? ofLanguages(form) : known(t))
+                    ++found, where = i, mark = form;
+            }
+        }
+        if (found != 1)
+            continue;
+        w.chars[where].text = std::u16string(1, mark);
+        ++changed;
     }
     if (changed > 0)
         spell_from_words(reading);

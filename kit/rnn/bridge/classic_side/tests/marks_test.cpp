@@ -831,3 +831,96 @@ TEST(RowInk, CountsThePixelsOfTheWidthAlone)
         }
     }
 }
+
+// A vowel the reader read bare under a mark's ink takes the one mark that makes its word one the
+// lexicon knows, the one its ink's shape says; the accent of a slanted letter stands right of the
+// letter's middle.
+TEST(Marks, ALostMarkIsPutBackOverItsVowel)
+{
+    using Rects = std::vector<std::array<int, 4>>; // x0, x1, y0, y1 of ink above the vowel
+    // An acute rising to the right over the vowel's right half; a grave falling; two dots.
+    Rects acute, grave;
+    for (int k = 0; k < 8; ++k)
+        acute.push_back({ 66 + k, 68 + k, 15 - k, 17 - k }), grave.push_back({ 66 + k, 68 + k, 8 + k, 10 + k });
+    const Rects dots = { { 58, 62, 12, 16 }, { 68, 72, 12, 16 } }, block = { { 68, 75, 9, 16 } };
+    struct Case {
+        const char* what;
+        std::u16string last; // the word's last letter, read bare
+        Rects mark;
+        std::vector<std::u16string> words; // the words the lexicon knows
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "an italic acute off to the right", u"e", acute, { u"at\u00E9" }, u"at\u00E9" },
+        { "a mark its shape does not tell", u"e", block, { u"at\u00E9" }, u"at\u00E9" },
+        { "no ink over the vowel", u"e", {}, { u"at\u00E9" }, u"ate" },
+        { "the bare word known too: the acute's shape tells", u"e", acute, { u"at\u00E9", u"ate" }, u"at\u00E9" },
+        { "the bare word known too: a shape that tells nothing", u"e", block, { u"at\u00E9", u"ate" }, u"ate" },
+        { "two known marks: the shape chooses", u"e", grave, { u"at\u00E9", u"at\u00E8" }, u"at\u00E8" },
+        { "two dots", u"e", dots, { u"at\u00E9", u"at\u00EB" }, u"at\u00EB" },
+        { "two known marks and a shape that tells nothing", u"e", block, { u"at\u00E9", u"at\u00E8" }, u"ate" },
+        { "no mark of its shape makes a known word", u"e", acute, { u"at\u00E8" }, u"ate" },
+        { "the dot of an i is no mark", u"i", acute, { u"at\u00ED" }, u"ati" },
+        { "ink run down into the letter", u"e", { { 62, 67, 10, 30 } }, { u"at\u00E9" }, u"ate" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 30, 20, 40); // a
+        d.ink(38, 44, 8, 40);  // t, its stem rising over the small letters
+        d.ink(55, 75, 20, 40); // the last letter
+        for (const auto& m : c.mark)
+            d.ink(m[0], m[1], m[2], m[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"t", { 35, 48 } }, { c.last, { 55, 75 } } });
+        const auto known = [&](const std::u16string& w) {
+            return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
+        };
+        put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+    // A quote the reader read over the vowel holds that ink.
+    Drawn d(120, 60);
+    d.ink(10, 30, 20, 40), d.ink(38, 44, 8, 40), d.ink(55, 75, 20, 40), d.ink(68, 75, 9, 16);
+    RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"t", { 35, 48 } }, { u"e", { 55, 75 } }, { u"\u2019", { 66, 76 } } });
+    put_back_lost_marks(r, d.img, [](const std::u16string& w) { return w == u"at\u00E9\u2019"; }, [](char16_t) { return true; });
+    EXPECT_EQ(r.text, u"ate\u2019");
+}
+
+// A capital vowel alone, a word of its own, takes the mark its ink's shape says where that
+// marked letter is one of the languages' ("E necessario" for "È necessario").
+TEST(Marks, ALoneVowelTakesTheMarkItsInkShows)
+{
+    using Rects = std::vector<std::array<int, 4>>;
+    Rects grave;
+    for (int k = 0; k < 7; ++k)
+        grave.push_back({ 22 + k, 24 + k, 1 + k, 3 + k });
+    struct Case {
+        const char* what;
+        Rects mark;
+        bool ofLanguages;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a grave over the capital", grave, true, u"\u00C8 ne" },
+        { "a letter foreign to the languages", grave, false, u"E ne" },
+        { "a speck whose shape tells nothing", { { 24, 28, 4, 8 } }, true, u"E ne" },
+        { "no ink", {}, true, u"E ne" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(18, 34, 10, 40); // the capital, over the small letters' rows 20..39
+        d.ink(50, 70, 20, 40), d.ink(75, 95, 20, 40);
+        for (const auto& m : c.mark)
+            d.ink(m[0], m[1], m[2], m[3]);
+        RnnReading r = reading_of({ { u"E", { 18, 34 } } });
+        RnnWord after;
+        for (const auto& [text, columns] : std::vector<std::pair<std::u16string, std::array<int, 2>>> { { u"n", { 50, 70 } }, { u"e", { 75, 95 } } }) {
+            RnnChar ch;
+            ch.text = text, ch.box = { columns[0], columns[1], 0, 60 };
+            after.chars.push_back(ch);
+        }
+        r.words.push_back(after);
+        r.text = u"E ne";
+        put_back_lost_marks(r, d.img, [](const std::u16string&) { return false; }, [&](char16_t) { return c.ofLanguages; });
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}

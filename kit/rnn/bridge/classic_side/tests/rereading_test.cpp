@@ -625,6 +625,10 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         // A wide face's letters cut apart, now and then two together: one word spelled apart,
         // whose pairs ("to", "on") are no known words of the line.
         {u"the c a to n d on e r", 1, 2},
+        // A stroke of a cut letter read as nothing (U+001F) or as a mark among them.
+        {u"the c a to n \u001F d on e r", 1, 2},
+        {u"the c a to n . d on e r", 1, 2},
+        {u"the c a . d e to", 2, 3},       // four letters apart across the mark, the pair after them a word
         {u"to a b c d", 1, 2},             // a pair before the letters of a list stays a word
         {u"a b c d to", 1, 2},             // and after them
         {u"a to on in b c d e", 3, 4},     // too many pairs: words, then the letters apart
