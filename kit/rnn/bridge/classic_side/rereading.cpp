@@ -5204,9 +5204,10 @@ constexpr double CONDENSED_WIDENING = 1.3;
 // by this much at least.
 constexpr double WIDENING_SURER = 0.01;
 // Only a page whose doubtful lines' classic words give a letter less than this share of their
-// height on the median line is sampled (a common face's letters take about 0.45 to 0.5 of it, a
-// narrow face's 0.33 to 0.38, a blackletter's 0.43).
-constexpr double NARROW_LETTERS = 0.5;
+// height on the median line is sampled (a common face's letters take about 0.44 to 0.5 of it, a
+// narrow face's 0.33 to 0.38, a blackletter's 0.43): the sample costs twelve line readings, which
+// a common face's page would pay for nothing.
+constexpr double NARROW_LETTERS = 0.42;
 
 } // namespace
 
@@ -5214,13 +5215,19 @@ double PosprocessWithROVIV::letter_width_share(const Span& s)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
     int width = 0, height = 0;
+    size_t letters = 0;
     int guard = words_.slots() + 1;
     for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        // Words of marks alone (a table of contents' leader dots, dashes) are no letters: their
+        // many narrow marks would make any face's page look condensed.
+        const std::u16string text = word_text(w);
+        if (std::none_of(text.begin(), text.end(), [](char16_t c) { return is_letter(c) || is_ascii_digit(c); }))
+            continue;
         const vek_rect& r = words_[w].rect;
         width += r.x1 - r.x0;
         height = std::max(height, int(r.y1 - r.y0));
+        letters += size_t(std::count_if(text.begin(), text.end(), [](char16_t c) { return c != u' '; }));
     }
-    const auto letters = std::count_if(s.classic.begin(), s.classic.end(), [](char16_t c) { return c != u' '; });
     return letters > 0 && height > 0 ? double(width) / double(letters) / height : 0;
 }
 
@@ -5233,15 +5240,20 @@ double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
     if (shares.empty())
         return 1.0;
     std::nth_element(shares.begin(), shares.begin() + ptrdiff_t(shares.size() / 2), shares.end());
-    if (shares[shares.size() / 2] >= NARROW_LETTERS)
+    // A page with fewer doubtful lines than the sample reads well as it is, and they are too few
+    // to judge by.
+    if (shares[shares.size() / 2] >= NARROW_LETTERS || spans.size() < WIDENING_SAMPLE_LINES)
         return 1.0;
+    // Every sample line must be read both ways, and nearly all read surer widened: once that
+    // cannot be, the rest of the sample would not change the answer.
+    const int mostNotSurer = int(WIDENING_SAMPLE_LINES) - (int(WIDENING_SAMPLE_LINES) * 4 + 4) / 5;
     int lines = 0, surer = 0;
     double gain = 0;
-    for (size_t i = 0; i < spans.size() && i < WIDENING_SAMPLE_LINES; ++i) {
+    for (size_t i = 0; i < WIDENING_SAMPLE_LINES; ++i) {
         LineImage img;
         int ox = 0, oy = 0;
         if (!make_image(spans[i], img, ox, oy, 0))
-            continue;
+            return 1.0;
         RnnReading asIs, widened;
         LineReader* reader = take_reader();
         int first = -1, second = -1;
@@ -5256,13 +5268,13 @@ double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
         }
         give_back(reader);
         if (first != 0 || second != 0 || !asIs.has_line || !widened.has_line)
-            continue;
+            return 1.0;
         ++lines;
         surer += widened.mean_proba > asIs.mean_proba;
         gain += widened.mean_proba - asIs.mean_proba;
+        if (lines - surer > mostNotSurer)
+            return 1.0;
     }
-    // A page with fewer doubtful lines than the sample reads well as it is, and they are too few
-    // to judge by.
     const bool condensed =
         lines >= int(WIDENING_SAMPLE_LINES) && surer * 5 >= lines * 4 && gain >= WIDENING_SURER * lines;
     return condensed ? CONDENSED_WIDENING : 1.0;

@@ -2809,7 +2809,8 @@ TEST(RereadingRules, WorkDepth)
 
 // A page of narrow letters (a condensed face's) is read widened where the reader is surer of its
 // widened readings of the first lines; it is read as it is where it is no surer of them or has
-// too few doubtful lines to judge by, and a page of common letters is never read both ways.
+// too few doubtful lines to judge by, and a page of common letters is never read both ways. The
+// sample stops as soon as its answer can no longer be "widened" (two lines no surer widened).
 TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
 {
     class WideningReader : public LineReader
@@ -2831,14 +2832,14 @@ TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
         double widenedProba;  // the reader's, of a widened line (0.95 as it is)
         int lines;
         bool widened;
+        int sampleLines; // read both ways
     };
     const Case cases[] = {
-        {"narrow, surer widened", 8, 0.99, 8, true},
-        {"narrow, no surer widened", 8, 0.93, 8, false},
-        {"narrow, too few lines", 8, 0.99, 5, false},
-        {"common letters", 12, 0.99, 8, false},
+        {"narrow, surer widened", 8, 0.99, 8, true, 6},
+        {"narrow, no surer widened", 8, 0.93, 8, false, 2},
+        {"narrow, too few lines", 8, 0.99, 5, false, 0},
+        {"common letters", 12, 0.99, 8, false, 0},
     };
-    constexpr int kSample = 6;
     for (const Case& c : cases) {
         const int kLines = c.lines;
         Page p;
@@ -2853,8 +2854,7 @@ TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         EXPECT_EQ(n.linesRead, kLines) << c.name;
-        const bool sampled = c.pitch < 12;
-        const size_t sampleReads = sampled ? 2 * size_t(std::min(kSample, kLines)) : 0;
+        const size_t sampleReads = 2 * size_t(c.sampleLines);
         ASSERT_GE(reader.widenings.size(), sampleReads + kLines) << c.name;
         for (size_t i = 0; i < sampleReads; ++i)
             EXPECT_EQ(reader.widenings[i], i % 2 ? 1.3 : 1.0) << c.name << " sample read " << i;
