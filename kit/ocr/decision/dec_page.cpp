@@ -755,6 +755,8 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
     // After the merge: a word in capitals cut at a letter gap is whole only then.
     if (vek_dec_stroke_before_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;
+    if (vek_dec_bracket_ending_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
+        return -1;
     if (vek_dec_codes_and_ordinals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;
     if (vek_dec_langid(error, env, *cells, *zones, *lines, *words, *blobs) < 0)

@@ -1310,13 +1310,22 @@ int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobL
             members.emplace_back(b, t);
         }
         std::vector<bool> changed(members.size(), false);
-        for (size_t k = 0; k + 1 < text.size(); ++k) {
-            if (text[k] != u'l' || !dec_is_capital(text[k + 1]))
+        const size_t smalls = size_t(std::count_if(text.begin(), text.end(), [](char16_t c) { return dec_is_small(c); }));
+        for (size_t k = 0; k < text.size(); ++k) {
+            if (text[k] != u'l')
                 continue;
-            const bool starts = k == 0 || text[k - 1] == u'-' || dec_is_capital(text[k - 1]);
-            const bool capitals = k + 2 == text.size() || !dec_is_small(text[k + 2]);
-            if (!starts || !capitals)
-                continue;
+            // After two capitals, ending the word or followed by no small letter, in a word with
+            // no other small letter: the stroke closes a word in capitals (DATEI, ASCII).
+            const bool closes = k >= 2 && dec_is_capital(text[k - 1]) && dec_is_capital(text[k - 2])
+                && (k + 1 == text.size() || !dec_is_small(text[k + 1])) && smalls == 1;
+            if (!closes) {
+                if (k + 1 == text.size() || !dec_is_capital(text[k + 1]))
+                    continue;
+                const bool starts = k == 0 || text[k - 1] == u'-' || dec_is_capital(text[k - 1]);
+                const bool capitals = k + 2 == text.size() || !dec_is_small(text[k + 2]);
+                if (!starts || !capitals)
+                    continue;
+            }
             const auto [member, at] = from[k];
             members[size_t(member)].second[at] = u'I';
             changed[size_t(member)] = true;
@@ -1325,6 +1334,69 @@ int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobL
             if (changed[m])
                 vek_dec_pproc_update_blob(members[m].second, "StrokeBeforeCapitals", blobs[members[m].first], error);
         return 0;
+    });
+}
+
+namespace
+{
+
+// A digit one's foot and head may stray from the capitals' by this share of their height
+// (percent) and a pixel; a bracket's reach past them is larger.
+constexpr int ONE_STRAY_PERCENT = 8;
+
+constexpr std::u16string_view BRACKETS = u"[]{}()";
+bool reads_bracket(const std::u16string& t) { return t.size() == 1 && BRACKETS.find(t[0]) != std::u16string_view::npos; }
+
+} // namespace
+
+int vek_dec_bracket_ending_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    if (!dec_permitted(charset, u'1'))
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        std::vector<int> tops, bottoms;
+        int last = -1, brackets = 0, guard = blobs.slots();
+        bool small = false;
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            for (char16_t c : t) {
+                small = small || dec_is_small(c);
+                brackets += BRACKETS.find(c) != std::u16string_view::npos;
+            }
+            if (reads_bracket(t)) {
+                last = b;
+            } else if (!t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_capital(c); })) {
+                if (last >= 0)
+                    return 0; // the bracket must end the word's letters
+                tops.push_back(blobs[b].rect.y0);
+                bottoms.push_back(blobs[b].rect.y1);
+            } else if (t.find_first_not_of(u".,;:") != std::u16string::npos || last < 0) {
+                return 0; // only stops may follow it
+            }
+        }
+        // Capitals alone before it, and no other bracket in the word that it could close.
+        if (last < 0 || small || brackets != 1 || tops.size() < 2)
+            return 0;
+        const auto median = [](std::vector<int> v) {
+            std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        const int top = median(tops), bottom = median(bottoms), height = bottom - top;
+        const sblob& B = blobs[last];
+        const int stray = 1 + ONE_STRAY_PERCENT * height / 100;
+        if (height <= 0 || std::abs(B.rect.y1 - bottom) > stray || std::abs(B.rect.y0 - top) > stray)
+            return 0;
+        std::u16string digit = u"1";
+        for (const auto& a : vek_dec_blob_alternatives(B)) {
+            if (a.text == u"1")
+                break;
+            if (a.text == u"I" && dec_permitted(charset, u'I')) {
+                digit = u"I";
+                break;
+            }
+        }
+        return vek_dec_pproc_update_blob(digit, "BracketEndingCapitals", blobs[last], error);
     });
 }
 

@@ -165,9 +165,15 @@ int vek_dec_twin_words_in_capitals(const VekError* error, WordList& words, BlobL
 // A stroke read as a small l that begins a word or a part of it (after a hyphen or a capital)
 // and stands before a capital that begins a run of capitals or ends the word is the capital I:
 // User-lD, lD, FlLEs, also where one blob reads the stroke and the capital together. No word
-// sets a small l before capitals; AlCl3 (a small letter after the capital) keeps its l.
+// sets a small l before capitals; AlCl3 (a small letter after the capital) keeps its l. So is an
+// l after two capitals in a word with no other small letter, before no small letter (TEl, ASClI).
 int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// A bracket read at the end of a word in capitals (FILE[, HOPP}) that stands on the capitals'
+// base line and no higher than their tops is the digit one: a bracket reaches below the base line
+// and over the capitals. The I where the shapes rank it before the one.
+int vek_dec_bracket_ending_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // Every word in capitals, one character a blob, that lost the mark of one capital takes it back
 // where its small-letter form tells (vek_dec_capital_lost_mark) and the shapes saw a mark on the
 // letter: EXPRESSAO becomes EXPRESSÃO; ФАИЛ becomes ФАЙЛ whatever the shapes saw.

@@ -2047,6 +2047,8 @@ TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)
         {"after a small letter", u"htmlElement modelView", "htmlElement modelView/"},
         {"before small letters", u"Alles alle", "Alles alle/"},
         {"ending the word", u"Fl -l", "Fl -l/"},
+        {"closing a word in capitals", u"TEl DATEl. SKIPl,", "TEI DATEI. SKIPI,/"},
+        {"closing capitals beside another small letter", u"HTMLs ABcl", "HTMLs ABcl/"},
     };
     for (const Case& c : cases) {
         Page p = page_of({c.line});
@@ -2072,6 +2074,61 @@ TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)
     charset[u'I'] = 0;
     ASSERT_EQ(vek_dec_stroke_before_capitals(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, charset.data()), 0);
     EXPECT_EQ(joined(p), "User-lD/");
+}
+
+// A bracket closing a word in capitals is the digit one where it stands on the capitals' base line
+// and reaches no higher than their tops; one that reaches past them, or ends a word with small
+// letters, another bracket or a single capital, stays.
+TEST_F(PostProcess, ABracketEndingCapitalsWithinTheirHeightIsTheDigitOne)
+{
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int below, above; // rows the word's last bracket reaches past the capitals' base and tops
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"square, within the capitals", u"FILE[", 0, 0, "FILE1/"},
+        {"curly, before a stop", u"HOPP}.", 1, 0, "HOPP1./"},
+        {"closing round, within the capitals", u"SKIP)", 0, 2, "SKIP1/"},
+        {"reaching below the base line", u"FILE[", 6, 0, "FILE[/"},
+        {"reaching over the capitals", u"FILE]", 0, 6, "FILE]/"},
+        {"after small letters", u"Files[", 0, 0, "Files[/"},
+        {"after one capital", u"F[", 0, 0, "F[/"},
+        {"before more capitals", u"FI[E", 0, 0, "FI[E/"},
+        {"closing a bracket of its word", u"ARG(S)", 0, 0, "ARG(S)/"},
+        {"after a digit", u"FILE2]", 0, 0, "FILE2]/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({c.line});
+        for (int w : p.words_of()) {
+            int last = -1;
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (std::u16string_view(u"[]{}()").find(char16_t(p.blobs[b].alternatives[0])) != std::u16string_view::npos)
+                    last = b;
+            if (last >= 0) {
+                p.blobs[last].rect.y1 = int16_t(p.blobs[last].rect.y1 + c.below);
+                p.blobs[last].rect.y0 = int16_t(p.blobs[last].rect.y0 - c.above);
+            }
+        }
+        ASSERT_EQ(vek_dec_bracket_ending_capitals(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // The shapes' I where they rank it before the one; a charset without the one changes nothing.
+    Page ranked = page_of({u"DATE["});
+    const int last = ranked.words[ranked.words_of()[0]].rightmost_blob;
+    const uint16_t readings[] = {u'[', 0, u'I', 0, u'1', 0};
+    std::copy(std::begin(readings), std::end(readings), ranked.blobs[last].alternatives);
+    ranked.blobs[last].nb_alternatives = 3;
+    ASSERT_EQ(vek_dec_bracket_ending_capitals(nullptr, ranked.words, ranked.blobs, ranked.lines, ranked.cells,
+                                              ranked.zones, nullptr), 0);
+    EXPECT_EQ(joined(ranked), "DATEI/");
+    Page p = page_of({u"FILE["});
+    std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+    charset[u'1'] = 0;
+    ASSERT_EQ(vek_dec_bracket_ending_capitals(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, charset.data()), 0);
+    EXPECT_EQ(joined(p), "FILE[/");
 }
 
 TEST_F(PostProcess, AWordInCapitalsThatLostAMarkTakesItWhereTheShapesSawOne)
