@@ -238,8 +238,7 @@ Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::v
             if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
                 continue;
             const Blot b = blot_at(img, x, y, window, seen);
-            const bool thin
-                = thicknessInXHeight * b.height() <= xh && b.top > core.top && b.bottom < core.baseline;
+            const bool thin = thicknessInXHeight * b.height() <= xh && b.top > core.top && b.bottom < core.baseline;
             const bool alone = b.left > window.left && b.right < window.right;
             if (thin && alone && b.width() > best.width())
                 best = b;
@@ -427,10 +426,10 @@ std::vector<Blot> dash_bars(const LineImage& img, const Core& core)
 Core measured_core(const LineImage& image)
 {
     if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
-        return Core{};
+        return Core {};
     const Core core = core_rows(image);
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
-        return Core{};
+        return Core {};
     return core;
 }
 
@@ -505,10 +504,12 @@ int settle_dotted_hyphens(RnnReading& reading, const LineImage& image)
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const size_t n = w.chars.size();
-        if (n < 2 || w.chars[n - 1].text != u"-" || w.chars[n - 2].text.empty() || !is_letter(w.chars[n - 2].text.back()))
+        if (n < 2 || w.chars[n - 1].text != u"-" || w.chars[n - 2].text.empty()
+            || !is_letter(w.chars[n - 2].text.back()))
             continue;
         const Blot dot = bar_under(image, w.chars[n - 1].box, core, seen, DOT_IN_X_HEIGHT);
-        if (dot.right >= dot.left && dot.height() >= MIN_DOT_ROWS && PERIOD_SIZE_IN_X_HEIGHT_MIN * dot.width() >= core.height()
+        if (dot.right >= dot.left && dot.height() >= MIN_DOT_ROWS
+            && PERIOD_SIZE_IN_X_HEIGHT_MIN * dot.width() >= core.height()
             && DOT_WIDTH_PER_HEIGHT_DEN * dot.width() <= DOT_WIDTH_PER_HEIGHT_NUM * dot.height()) {
             w.chars[n - 1].text = u".";
             ++changed;
@@ -609,6 +610,36 @@ std::vector<Blot> period_dots(const LineImage& image, const Core& core)
     return dots;
 }
 
+// Where a low mark the reader passed over goes: after the character whose middle is last before
+// it, in that one's word, within a letter of it. None where it was read: a character `holds`
+// tells of meets it, or a character's box lies on it alone (the boxes the reader gives letters run
+// over their neighbours' room).
+struct PassedOver {
+    size_t word = 0, at = 0;
+};
+
+template <typename Holds>
+std::optional<PassedOver> passed_over_mark(const RnnReading& reading, const Blot& mark, int xh, Holds holds)
+{
+    const int slack = xh / 4, middle = (mark.left + mark.right) / 2;
+    bool read = false;
+    size_t word = reading.words.size(), at = 0;
+    int nearest = -1, end = -1;
+    for (size_t k = 0; k < reading.words.size(); ++k)
+        for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
+            const RnnChar& c = reading.words[k].chars[i];
+            const RnnBox& b = c.box;
+            const bool meets = b.right >= mark.left && b.left <= mark.right;
+            read = read || (meets && holds(c.text)) || (b.left >= mark.left - slack && b.right <= mark.right + slack);
+            const int m = (b.left + b.right) / 2;
+            if (m < middle && m > nearest)
+                nearest = m, end = b.right, word = k, at = i + 1;
+        }
+    if (read || word == reading.words.size() || mark.left - end > xh)
+        return std::nullopt;
+    return PassedOver { word, at };
+}
+
 } // namespace
 
 int put_back_periods(RnnReading& reading, const LineImage& image)
@@ -622,27 +653,13 @@ int put_back_periods(RnnReading& reading, const LineImage& image)
     const std::vector<Blot> dots = period_dots(image, core);
     int added = 0;
     for (const Blot& dot : dots) {
-        // Passed over: no box of a dotted mark meets the dot and no character's box lies on it
-        // alone (the boxes the reader gives letters run over their neighbours' room). It follows
-        // the character whose middle is last before it, in that one's word, within a letter of it.
-        const int slack = xh / 4, middle = (dot.left + dot.right) / 2;
-        bool read = false;
-        size_t word = reading.words.size(), at = 0;
-        int nearest = -1, end = -1;
-        for (size_t k = 0; k < reading.words.size(); ++k)
-            for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
-                const RnnChar& c = reading.words[k].chars[i];
-                const RnnBox& b = c.box;
-                const bool meets = b.right >= dot.left && b.left <= dot.right;
-                read = read || (meets && holds_baseline_dot(c.text))
-                    || (b.left >= dot.left - slack && b.right <= dot.right + slack);
-                const int m = (b.left + b.right) / 2;
-                if (m < middle && m > nearest)
-                    nearest = m, end = b.right, word = k, at = i + 1;
-            }
-        if (read || word == reading.words.size() || dot.left - end > xh)
+        // Passed over: no box of a dotted mark meets the dot.
+        const auto place
+            = passed_over_mark(reading, dot, xh, [](const std::u16string& t) { return holds_baseline_dot(t); });
+        if (!place)
             continue;
-        RnnWord& w = reading.words[word];
+        const size_t at = place->at;
+        RnnWord& w = reading.words[place->word];
         RnnChar period;
         period.text = u".";
         period.box = { dot.left, dot.right, dot.top, dot.bottom };
@@ -662,8 +679,8 @@ namespace
 // Ink of its own in the columns x0..x1 and rows y0..y1: a blot starting there that, followed
 // through the whole line, stays within `rows` (inclusive) and is no wider than `widest`. A stroke of
 // a letter runs on into the letter's body.
-bool lone_ink_in(const LineImage& img, int x0, int x1, int y0, int y1, int top, int bottom, int widest,
-    std::vector<uint8_t>& seen)
+bool lone_ink_in(
+    const LineImage& img, int x0, int x1, int y0, int y1, int top, int bottom, int widest, std::vector<uint8_t>& seen)
 {
     const Blot line { 0, img.width - 1, 0, img.height - 1, 0 };
     std::fill(seen.begin(), seen.end(), uint8_t(0));
@@ -739,8 +756,9 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
             const RnnBox& b = w.chars[i].box;
             const int n = int(w.chars[i].text.size()), width = b.right - b.left + 1;
             const int x0 = b.left + width * int(k) / n - xh / 4, x1 = b.left + width * (int(k) + 1) / n - 1 + xh / 4;
-            drop[j] = opening ? !lone_ink_in(image, x0, x1, 0, middle - 1, 0, middle - 1, xh, seen)
-                              : !lone_ink_in(image, x0, x1, middle, image.height - 1, middle, image.height - 1, xh, seen);
+            drop[j] = opening
+                ? !lone_ink_in(image, x0, x1, 0, middle - 1, 0, middle - 1, xh, seen)
+                : !lone_ink_in(image, x0, x1, middle, image.height - 1, middle, image.height - 1, xh, seen);
         }
         for (size_t j = row.size(); j-- > 0;)
             if (drop[j]) {
@@ -772,10 +790,10 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image)
             if (at == std::u16string::npos)
                 continue;
             // Its letters: in its own character or the neighbours'.
-            const char16_t before = at > 0 ? t[at - 1]
+            const char16_t before = at > 0              ? t[at - 1]
                 : i > 0 && !w.chars[i - 1].text.empty() ? w.chars[i - 1].text.back()
                                                         : 0;
-            const char16_t after = at + 1 < t.size() ? t[at + 1]
+            const char16_t after = at + 1 < t.size()                     ? t[at + 1]
                 : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() ? w.chars[i + 1].text.front()
                                                                          : 0;
             if (!is_letter(before) || !is_letter(after))
@@ -942,30 +960,17 @@ int put_back_commas(RnnReading& reading, const LineImage& image)
         }
     int added = 0;
     for (const Blot& comma : commas) {
-        // Passed over, as a period is (put_back_periods): no box of a low mark meets it and no
-        // character's box lies on it alone; it follows the character whose middle is last before
-        // it, within a letter of it.
-        const int slack = xh / 4, middle = (comma.left + comma.right) / 2;
-        bool read = false;
-        size_t word = reading.words.size(), at = 0;
-        int nearest = -1, end = -1;
-        for (size_t k = 0; k < reading.words.size(); ++k)
-            for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
-                const RnnChar& c = reading.words[k].chars[i];
-                const RnnBox& b = c.box;
-                const bool meets = b.right >= comma.left && b.left <= comma.right;
-                const bool low = std::any_of(c.text.begin(), c.text.end(),
-                    [&](char16_t u) { return LOW_MARKS.find(u) != std::u16string_view::npos; });
-                read = read || (meets && low) || (b.left >= comma.left - slack && b.right <= comma.right + slack);
-                const int m = (b.left + b.right) / 2;
-                if (m < middle && m > nearest)
-                    nearest = m, end = b.right, word = k, at = i + 1;
-            }
-        if (read || word == reading.words.size() || comma.left - end > xh)
+        // Passed over, as a period is (put_back_periods): no box of a low mark meets it.
+        const auto place = passed_over_mark(reading, comma, xh, [&](const std::u16string& t) {
+            return std::any_of(
+                t.begin(), t.end(), [&](char16_t u) { return LOW_MARKS.find(u) != std::u16string_view::npos; });
+        });
+        if (!place)
             continue;
+        const size_t at = place->at;
         // After a word's last letter, figure or closing mark: a clause's comma, not one inside a
         // word's letters.
-        RnnWord& w = reading.words[word];
+        RnnWord& w = reading.words[place->word];
         const char16_t last = at == w.chars.size() && !w.chars.back().text.empty() ? w.chars.back().text.back() : 0;
         if (!is_letter(last) && !(last >= u'0' && last <= u'9') && CLOSING.find(last) == std::u16string_view::npos)
             continue;
@@ -1019,9 +1024,9 @@ int settle_long_s(RnnReading& reading, const LineImage& image)
                 if (c.text[size_t(k)] != u's')
                     continue;
                 // The long s never ends a word: a final s is round whatever the reader took for it.
-                const bool inside = k + 1 < n ? is_letter(c.text[size_t(k) + 1])
-                                              : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty()
-                        && is_letter(w.chars[i + 1].text.front());
+                const bool inside = k + 1 < n
+                    ? is_letter(c.text[size_t(k) + 1])
+                    : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() && is_letter(w.chars[i + 1].text.front());
                 if (inside && stem_in(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1))
                     c.text[size_t(k)] = u'\u017F', ++changed;
             }
@@ -1247,21 +1252,56 @@ enum class Accent { Acute, Grave, Circumflex, Tilde, Diaeresis, Ring, Unknown };
 Accent accent_of(char16_t form)
 {
     switch (form) {
-    case u'\u00E1': case u'\u00E9': case u'\u00F3': case u'\u00FA': case u'\u00FD':
-    case u'\u00C1': case u'\u00C9': case u'\u00CD': case u'\u00D3': case u'\u00DA': case u'\u00DD':
+    case u'\u00E1':
+    case u'\u00E9':
+    case u'\u00F3':
+    case u'\u00FA':
+    case u'\u00FD':
+    case u'\u00C1':
+    case u'\u00C9':
+    case u'\u00CD':
+    case u'\u00D3':
+    case u'\u00DA':
+    case u'\u00DD':
         return Accent::Acute;
-    case u'\u00E0': case u'\u00E8': case u'\u00F2': case u'\u00F9':
-    case u'\u00C0': case u'\u00C8': case u'\u00CC': case u'\u00D2': case u'\u00D9':
+    case u'\u00E0':
+    case u'\u00E8':
+    case u'\u00F2':
+    case u'\u00F9':
+    case u'\u00C0':
+    case u'\u00C8':
+    case u'\u00CC':
+    case u'\u00D2':
+    case u'\u00D9':
         return Accent::Grave;
-    case u'\u00E2': case u'\u00EA': case u'\u00F4': case u'\u00FB':
-    case u'\u00C2': case u'\u00CA': case u'\u00CE': case u'\u00D4': case u'\u00DB':
+    case u'\u00E2':
+    case u'\u00EA':
+    case u'\u00F4':
+    case u'\u00FB':
+    case u'\u00C2':
+    case u'\u00CA':
+    case u'\u00CE':
+    case u'\u00D4':
+    case u'\u00DB':
         return Accent::Circumflex;
-    case u'\u00E3': case u'\u00F5': case u'\u00C3': case u'\u00D5':
+    case u'\u00E3':
+    case u'\u00F5':
+    case u'\u00C3':
+    case u'\u00D5':
         return Accent::Tilde;
-    case u'\u00E4': case u'\u00EB': case u'\u00F6': case u'\u00FC': case u'\u00FF':
-    case u'\u00C4': case u'\u00CB': case u'\u00CF': case u'\u00D6': case u'\u00DC':
+    case u'\u00E4':
+    case u'\u00EB':
+    case u'\u00F6':
+    case u'\u00FC':
+    case u'\u00FF':
+    case u'\u00C4':
+    case u'\u00CB':
+    case u'\u00CF':
+    case u'\u00D6':
+    case u'\u00DC':
         return Accent::Diaeresis;
-    case u'\u00E5': case u'\u00C5':
+    case u'\u00E5':
+    case u'\u00C5':
         return Accent::Ring;
     default:
         return Accent::Unknown;
@@ -1340,8 +1380,8 @@ std::u16string text_of_word(const RnnWord& w)
 
 } // namespace
 
-int put_back_lost_marks(RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known,
-                        const std::function<bool(char16_t)>& ofLanguages)
+int put_back_lost_marks(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& ofLanguages)
 {
     const Core core = measured_core(image);
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
