@@ -588,26 +588,36 @@ bool clear_above(const LineImage& img, const Blot& mark, const Core& core)
     return !ink_in(img, mark.left, mark.right, core.top, mark.top - 1);
 }
 
-// The round dots of a period's size on the baseline, each standing alone with nothing above it.
-std::vector<Blot> period_dots(const LineImage& image, const Core& core)
+// The blots met on the lower half of the small letters' rows (followed down to the image's foot)
+// that `keep` takes, in the order they are met.
+template <typename Keep> std::vector<Blot> low_blots(const LineImage& image, const Core& core, Keep keep)
 {
     const int xh = core.height();
     const Blot window { 0, image.width - 1, core.top, image.height - 1, 0 };
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
-    std::vector<Blot> dots;
+    std::vector<Blot> kept;
     for (int y = core.top + xh / 2; y <= core.baseline; ++y)
         for (int x = 0; x < image.width; ++x) {
             if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
                 continue;
             const Blot b = blot_at(image, x, y, window, seen);
-            const bool low = 2 * (b.top - core.top) >= xh && PERIOD_DROP_IN_X_HEIGHT * (core.baseline - b.bottom) <= xh;
-            const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh
-                && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
-                && PERIOD_HEIGHT_PER_WIDTH_DEN * b.width() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.height();
-            if (low && sized && is_period(image, b, core) && clear_above(image, b, core))
-                dots.push_back(b);
+            if (keep(b))
+                kept.push_back(b);
         }
-    return dots;
+    return kept;
+}
+
+// The round dots of a period's size on the baseline, each standing alone with nothing above it.
+std::vector<Blot> period_dots(const LineImage& image, const Core& core)
+{
+    const int xh = core.height();
+    return low_blots(image, core, [&](const Blot& b) {
+        const bool low = 2 * (b.top - core.top) >= xh && PERIOD_DROP_IN_X_HEIGHT * (core.baseline - b.bottom) <= xh;
+        const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh
+            && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
+            && PERIOD_HEIGHT_PER_WIDTH_DEN * b.width() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.height();
+        return low && sized && is_period(image, b, core) && clear_above(image, b, core);
+    });
 }
 
 // Where a low mark the reader passed over goes: after the character whose middle is last before
@@ -944,20 +954,12 @@ int put_back_commas(RnnReading& reading, const LineImage& image)
     // The commas: blots from the lower half of the small letters' rows, a comma's shape (a head on
     // the baseline and a tail under it), a period's size at least, nothing over them (a piece of
     // a descender has its letter there).
-    const Blot window { 0, image.width - 1, core.top, image.height - 1, 0 };
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
-    std::vector<Blot> commas;
-    for (int y = core.top + xh / 2; y <= core.baseline; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
-                continue;
-            const Blot b = blot_at(image, x, y, window, seen);
-            const bool low = 2 * (b.top - core.top) >= xh;
-            const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh;
-            if (low && sized && b.bottom < image.height - 1 && is_comma(b, core) && !is_period(image, b, core)
-                && clear_above(image, b, core))
-                commas.push_back(b);
-        }
+    const std::vector<Blot> commas = low_blots(image, core, [&](const Blot& b) {
+        const bool low = 2 * (b.top - core.top) >= xh;
+        const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh;
+        return low && sized && b.bottom < image.height - 1 && is_comma(b, core) && !is_period(image, b, core)
+            && clear_above(image, b, core);
+    });
     int added = 0;
     for (const Blot& comma : commas) {
         // Passed over, as a period is (put_back_periods): no box of a low mark meets it.
