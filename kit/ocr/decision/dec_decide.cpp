@@ -1197,6 +1197,8 @@ void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, co
     // A fifth of a column per row, in the 1/256 of vek_dec_ink_lean: faces lean the slash by
     // 0.27 to 0.5 beyond their upright strokes, italics their strokes by 0.12 to 0.3.
     constexpr int SLASH_LEAN = 51;
+    // A thirteenth of a column per row: more than the lean of the line's own strokes may vary.
+    constexpr int WITH_LINE = 20;
     constexpr std::u16string_view STROKES = u"1lIi|!\u0399\u0406\u04C0";
     if (!weights.lean_known || leans.size() != positions.size())
         return;
@@ -1212,12 +1214,20 @@ void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, co
         // first run.
         const std::u16string after = slash->text.substr(1);
         const int lean = after.empty() ? leans[k].whole : leans[k].first_run;
-        if (lean - weights.line_lean < SLASH_LEAN)
-            continue;
         const auto stroke = [&](const DecReading& r) {
             return r.text.size() == after.size() + 1 && r.text.compare(1, std::u16string::npos, after) == 0
                 && (r.text[0] == DEC_STROKE || STROKES.find(r.text[0]) != std::u16string_view::npos);
         };
+        if (weights.line_lean >= WITH_LINE && lean > 0 && lean - weights.line_lean < WITH_LINE && after.empty()) {
+            // An italic I or 1 slants as its line does, and its shape is the slash's: on an
+            // italic line a lone blob leaning no more than the letters is the stroke (a lean of 0
+            // is one not measured).
+            if (std::any_of(readings.begin(), readings.end(), stroke))
+                readings.erase(slash);
+            continue;
+        }
+        if (lean - weights.line_lean < SLASH_LEAN)
+            continue;
         if (std::none_of(readings.begin(), readings.end(), stroke))
             continue;
         // The slash takes the strokes' place, never one before another reading (a comma's).

@@ -237,8 +237,11 @@ struct DecLean {
 // more beyond the line's upright letters loses the stroke readings, the slash taking the best
 // weight of those it loses unless another reading (a comma's) is ahead of it. A slash read
 // together with the one character it touches ("/N" beside "lN"), no reading of the blob ahead of
-// that, is judged the same way on the lean of the rows' first runs. Nothing changes without the
-// line's lean.
+// that, is judged the same way on the lean of the rows' first runs. The other way round, on an
+// italic line a lone blob read as the slash and a stroke whose measured lean is no more than a
+// thirteenth of a column per row beyond the line's is a slanted I or 1: it loses the slash (the
+// slash would win against the case and digit rules in words the lexicon does not know, FILE1 or
+// SKIP1). Nothing changes without the line's lean.
 void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, const std::vector<DecLean>& leans,
                              const DecWeights& weights);
 

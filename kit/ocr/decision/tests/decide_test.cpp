@@ -1416,6 +1416,7 @@ TEST(SlashLean, AStrokeReadingOfABlobLeaningAsASlashBeyondItsLineIsDropped)
     const std::vector<DecReading> tied = {{u"/", 0}, {stroke, 0}, {u"1", 0}, {u"i", 24}};
     const std::vector<DecReading> strokeFirst = {{u"l", 0}, {u"/", 40}, {u"I", 10}};
     const std::vector<DecReading> touching = {{u"/N", 1}, {stroke + u"N", 1}, {u"1N", 2}, {u"iN", 98}};
+    const std::vector<DecReading> slashAhead = {{u"/", 60}, {stroke, 82}, {u"1", 144}, {u"!", 204}};
     struct Case {
         const char* name;
         Positions positions;
@@ -1445,11 +1446,20 @@ TEST(SlashLean, AStrokeReadingOfABlobLeaningAsASlashBeyondItsLineIsDropped)
          0, true, u"PIN", 85},
         {"a slash and more than one letter keeps its strokes", {{{u"P", 10}}, {{u"lvl", 0}, {u"/vl", 0}}}, -40, 0, true,
          u"Plvl", 85},
+        // An italic I or 1 leans as its line: the words below know no lexicon, the slash would win.
+        {"an italic I leaning as its line", with(plain(u"F/LE"), 1, slashAhead), 54, 54, true, u"FILE"},
+        {"an italic 1 whose flag lessens its lean", with(plain(u"SKIP/"), 4, slashAhead), 24, 54, true, u"SKIPI"},
+        {"an italic slash leaning beyond its line", with(plain(u"F/LE"), 1, slashAhead), 110, 54, true, u"F/LE"},
+        {"a lean not measured keeps the slash", with(plain(u"F/LE"), 1, slashAhead), 0, 54, true, u"F/LE"},
+        {"an upright line keeps its slash", with(plain(u"F/LE"), 1, slashAhead), 5, 2, true, u"F/LE"},
+        {"a slash read without strokes stays", with(plain(u"F/LE"), 1, {{u"/", 0}, {u",", 80}}), 54, 54, true,
+         u"F/LE"},
     };
     for (const Case& c : cases) {
         Positions positions = c.positions;
         std::vector<DecLean> leans(positions.size());
-        leans[c.expected == u"11/21" ? 2 : 1] = DecLean{c.lean, c.first_run};
+        const size_t at = c.expected == u"11/21" ? 2 : c.expected == u"SKIPI" ? 4 : 1;
+        leans[at] = DecLean{c.lean, c.first_run};
         DecWeights w;
         w.lean_known = c.known, w.line_lean = c.line_lean;
         vek_dec_slanted_slashes(positions, leans, w);
