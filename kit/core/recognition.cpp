@@ -342,8 +342,9 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
         check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(read.cols), uint64_t(read.rows)), "take the page");
     }
     // A grey page is analysed in its grey as well: a photograph's soft edges and shadows, cut
-    // into marks by the binarization, are dropped rather than read as rows of punctuation.
-    if (!bits && f.set_page_analysis_color)
+    // into marks by the binarization, are dropped rather than read as rows of punctuation. Not a
+    // camera's picture: its small soft letters stand out no more than such marks, and lose strokes.
+    if (!bits && !cameraPicture && f.set_page_analysis_color)
         check(f.set_page_analysis_color(env.get(), 1), "analyse the page in grey");
     if (zone) {
         const int x0 = std::clamp(zone->left, 0, grey.cols), x1 = std::clamp(zone->right, 0, grey.cols);

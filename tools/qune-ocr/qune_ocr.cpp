@@ -1847,8 +1847,9 @@ void hand_picture(Engine& e, Picture& read)
         throw Failure{EXIT_PICTURE, "the engine refuses the picture" + e.messages.last()};
     // The page analysis weighs each box's ink against its ground in the grey: the soft edges and
     // shadows of a photograph, which the binarization cuts into marks and letter-sized strokes,
-    // are dropped rather than read as rows of punctuation.
-    if (!read.bilevel && vek_set_page_analysis_color(e.env, 1) != 0)
+    // are dropped rather than read as rows of punctuation. Not on a camera's picture: its small
+    // soft letters stand out from their ground no more than such marks, and lose strokes so.
+    if (!read.bilevel && !read.camera_picture && vek_set_page_analysis_color(e.env, 1) != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses to analyse the page in grey" + e.messages.last()};
 }
 
