@@ -570,14 +570,34 @@ bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList
     return give_up_group(blocks, boxes, g, members, pieces);
 }
 
-bool is_narrow(const stt_block& B) { return B.x1 - B.x0 < NARROW_CHARS * std::max(1, int(zn::char_height(B))); }
+// Narrow in the block's own letters: a photocopy's specks beside a figure widen the block and
+// drag its mean height down to a period's, so the letters' height is their median and the width
+// is what the boxes half that tall or more span.
+bool is_narrow(const stt_block& B, const CBoxList& boxes)
+{
+    if (B.x1 - B.x0 < NARROW_CHARS * std::max(1, int(zn::char_height(B))))
+        return true;
+    const std::vector<int> chain = zn_chain_boxes(B.first_child, boxes);
+    if (chain.empty())
+        return false;
+    std::vector<int> heights;
+    for (int k : chain)
+        heights.push_back(boxes[k].y1 - boxes[k].y0);
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    const int h = std::max(1, heights[heights.size() / 2]);
+    int x0 = 32767, x1 = -32768;
+    for (int k : chain)
+        if (2 * (boxes[k].y1 - boxes[k].y0) >= h)
+            x0 = std::min<int>(x0, boxes[k].x0), x1 = std::max<int>(x1, boxes[k].x1);
+    return x1 - x0 < NARROW_CHARS * h;
+}
 
 // A block of amounts: narrow, or its rows hold several columns of amounts (a quantity and its
 // price) set apart by a ledger's gap, each no wider than a form's label (a long price with its
 // currency and grouping runs past the narrow limit).
 bool holds_amounts(const stt_block& B, const CBoxList& boxes)
 {
-    if (is_narrow(B))
+    if (is_narrow(B, boxes))
         return true;
     const long c = std::max(1, int(zn::char_height(B)));
     std::vector<std::pair<int, int>> spans;

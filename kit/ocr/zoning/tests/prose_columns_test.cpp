@@ -333,6 +333,8 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         int lowLast = 0; // the last box of each row this much lower (blurred into its comma)
         size_t firstRowSpans = 0; // its first row in its first spans only (a head); 0: in all
         std::vector<std::pair<int, int>> rowSpans = {}; // where each row's boxes stand; empty: as above
+        int specks = 0; // a copy's speck this far before and after each row on its baseline; the
+                        // block's character height then the mean of its boxes, as clustering sets it
     };
     struct LedgerCase {
         const char* name;
@@ -374,6 +376,15 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         {"two columns set flush right two characters apart",
          {{100, 300, {100, 140, 180}, false, {}, 0, 0, {{180, 300}, {100, 300}, {150, 300}}},
           {348, 500, {100, 140, 180}, false, {}, 0, 0, {{420, 500}, {348, 500}, {390, 500}}}},
+         2},
+        {"specks of a copy beside the amounts",
+         {{100, 400, {100, 140, 180}}, {700, 830, {100, 140, 180}, false, {}, 0, 0, {}, 24}},
+         1},
+        {"specks of a copy beside amounts over the next amounts",
+         {{100, 400, {100, 140, 180, 220}}, {700, 830, {100, 140}}, {700, 830, {180, 220}, false, {}, 0, 0, {}, 24}},
+         1},
+        {"specks of a copy beside the second of two columns of prose",
+         {{100, 400, {100, 140, 180}}, {450, 750, {100, 140, 180}, false, {}, 0, 0, {}, 24}},
          2},
     };
     for (const LedgerCase& c : cases) {
@@ -417,6 +428,25 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
                         ++B.child_count;
                     }
                 }
+                for (int x : {d.x0 - d.specks, d.x1 + d.specks - 4}) {
+                    if (d.specks == 0)
+                        break;
+                    const int k = boxes.insert(boxes.last);
+                    ASSERT_GE(k, 0);
+                    boxes[k] = stt_cbox{};
+                    boxes[k].x0 = int16_t(x), boxes[k].x1 = int16_t(x + 4);
+                    boxes[k].y0 = int16_t(y + CHAR_HEIGHT / 2 - 4), boxes[k].y1 = int16_t(y + CHAR_HEIGHT / 2);
+                    boxes[k].block = b;
+                    boxes[k].kind = uint8_t(BOX_TEXT);
+                    boxes[previous].next_in_block = k;
+                    previous = k;
+                    ++B.child_count;
+                }
+            }
+            if (d.specks > 0) {
+                const long specks = 2 * long(d.rows.size()), heights = 4 * specks + CHAR_HEIGHT * (B.child_count - specks);
+                zn::char_height(B) = int16_t(heights / B.child_count);
+                B.x0 = int16_t(d.x0 - d.specks), B.x1 = int16_t(d.x1 + d.specks);
             }
             B.last_child = previous;
         }
