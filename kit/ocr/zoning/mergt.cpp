@@ -571,25 +571,20 @@ bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList
 }
 
 // Narrow in the block's own letters: a photocopy's specks beside a figure widen the block and
-// drag its mean height down to a period's, so the letters' height is their median and the width
-// is what the boxes half that tall or more span.
+// drag its mean height down to a period's, so the width is what the boxes half the letters'
+// height or more span.
 bool is_narrow(const stt_block& B, const CBoxList& boxes)
 {
-    if (B.x1 - B.x0 < NARROW_CHARS * std::max(1, int(zn::char_height(B))))
-        return true;
-    const std::vector<int> chain = zn_chain_boxes(B.first_child, boxes);
-    if (chain.empty())
-        return false;
-    std::vector<int> heights;
-    for (int k : chain)
-        heights.push_back(boxes[k].y1 - boxes[k].y0);
-    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-    const int h = std::max(1, heights[heights.size() / 2]);
-    int x0 = 32767, x1 = -32768;
-    for (int k : chain)
-        if (2 * (boxes[k].y1 - boxes[k].y0) >= h)
-            x0 = std::min<int>(x0, boxes[k].x0), x1 = std::max<int>(x1, boxes[k].x1);
-    return x1 - x0 < NARROW_CHARS * h;
+    const int h = std::max(1, vek_zn_letters_height(B, boxes));
+    int x0 = B.x0, x1 = B.x0;
+    bool any = false;
+    for (int k : zn_chain_boxes(B.first_child, boxes))
+        if (2 * (boxes[k].y1 - boxes[k].y0) >= h) {
+            x0 = any ? std::min<int>(x0, boxes[k].x0) : boxes[k].x0;
+            x1 = any ? std::max<int>(x1, boxes[k].x1) : boxes[k].x1;
+            any = true;
+        }
+    return (any ? x1 - x0 : B.x1 - B.x0) < NARROW_CHARS * h;
 }
 
 // A block of amounts: narrow, or its rows hold several columns of amounts (a quantity and its
@@ -662,38 +657,58 @@ Edges edges_of(const stt_block& B, const CBoxList& boxes)
 }
 
 // An amount beside its item: a block of amounts, two characters or more (a lone mark is a speck or
-// a page's stray letter), at a ledger's distance and in the item's size of type. Figures set flush
+// a page's stray letter), at a ledger's distance and in the item's size of type (by the blocks'
+// character heights or by their letters' heights: a label's colon drags its mean down beside
+// figures, and lower-case items stand lower than figures of capitals' height). Figures set flush
 // right may stand nearer their items, a character or more, unless the items are set flush right
 // too: a table's columns are set a few ens apart, and so are its widest item and its widest
 // figure; columns of prose are set alike (flush left, or flush right in a script read from the
 // right), and justified prose has neither edge wandering.
-bool amount_beside(const stt_block& item, const stt_block& amount, bool amounts, Edges item_edges, Edges amount_edges)
+bool amount_beside(const stt_block& item, const stt_block& amount, bool amounts, Edges item_edges, Edges amount_edges,
+                   int item_letters, int amount_letters)
 {
     const long ci = std::max(1, int(zn::char_height(item))), ca = std::max(1, int(zn::char_height(amount)));
+    const long li = std::max(1, item_letters), la = std::max(1, amount_letters);
     const long c = std::max(ci, ca), gap = amount.x0 - item.x1;
     const bool set_apart = item_edges != Edges::FlushRight && amount_edges == Edges::FlushRight;
-    return (amounts || set_apart) && amount.child_count >= 2 && 2 * std::max(ci, ca) <= 3 * std::min(ci, ca)
+    const bool alike = 2 * c <= 3 * std::min(ci, ca) || 2 * std::max(li, la) <= 3 * std::min(li, la);
+    return (amounts || set_apart) && amount.child_count >= 2 && alike
         && gap >= (set_apart ? 1 : LEDGER_GAP_CHARS) * c && gap <= LEDGER_REACH_CHARS * c;
 }
 
 // A form's labels beside the values typed after them on fill-in lines (the value's letters cut
 // from the line they stand on): the labels short, two characters or more, in the values' size of
-// type and a character or more before them.
-bool label_beside(const stt_block& label, const stt_block& value, bool on_line)
+// type (as amounts are; the value's letters measured without the slices of the line they were cut
+// from) and a character or more before them.
+bool label_beside(const stt_block& label, const stt_block& value, bool on_line, int label_letters, int value_letters)
 {
     if (!on_line)
         return false;
     const long cl = std::max(1, int(zn::char_height(label))), cv = std::max(1, int(zn::char_height(value)));
+    const long ll = std::max(1, label_letters), lv = std::max(1, value_letters);
     const long c = std::max(cl, cv), gap = value.x0 - label.x1;
-    return label.x1 - label.x0 < LABEL_CHARS * cl && label.child_count >= 2 && 2 * c <= 3 * std::min(cl, cv) && gap >= c
+    const bool alike = 2 * c <= 3 * std::min(cl, cv) || 2 * std::max(ll, lv) <= 3 * std::min(ll, lv);
+    return label.x1 - label.x0 < LABEL_CHARS * cl && label.child_count >= 2 && alike && gap >= c
         && gap <= LEDGER_REACH_CHARS * c;
 }
 
 } // namespace
 
+int vek_zn_letters_height(const stt_block& B, const CBoxList& boxes)
+{
+    std::vector<int> heights;
+    for (int k : zn_chain_boxes(B.first_child, boxes))
+        if (boxes[k].kind != BOX_UNDERLINE)
+            heights.push_back(boxes[k].y1 - boxes[k].y0);
+    if (heights.empty())
+        return zn::char_height(B);
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    return std::max<int>(zn::char_height(B), heights[heights.size() / 2]);
+}
+
 std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxes, int b)
 {
-    const int c = std::max(1, zn::char_height(blocks[b]));
+    const int c = std::max(1, vek_zn_letters_height(blocks[b], boxes));
     std::vector<int> middles;
     for (int k : zn_chain_boxes(blocks[b].first_child, boxes))
         if (2 * (boxes[k].y1 - boxes[k].y0) >= c)
@@ -714,6 +729,7 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
     std::vector<std::vector<int>> rows;
     std::vector<bool> lined; // letters cut from a rule they stand on
     std::vector<bool> amounts; // a block of amounts
+    std::vector<int> letters;  // the height of its letters
     std::vector<Edges> edges;
     for (int b : zn::members(blocks))
         if (is_text(blocks[b]) && is_free(blocks[b])) {
@@ -727,6 +743,7 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
             lined.push_back(std::any_of(chain.begin(), chain.end(), [&](int k) {
                 return boxes[k].kind == BOX_CUT_TEXT || boxes[k].kind == BOX_UNDERLINE;
             }));
+            letters.push_back(vek_zn_letters_height(blocks[b], boxes));
         }
     const auto at = [&](int b) { return size_t(std::find(text.begin(), text.end(), b) - text.begin()); };
     const auto rows_of = [&](int b) -> const std::vector<int>& { return rows[at(b)]; };
@@ -764,11 +781,12 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                 const bool over
                     = O.x0 < M.x1 && M.x0 < O.x1 && O.x1 - O.x0 < LABEL_CHARS * std::max(1, int(zn::char_height(O)));
                 const bool left = O.x1 <= M.x0
-                    && ((amount_beside(O, M, amounts[m], edges[l], edges[m]) && !heads_prose(S[i]))
-                        || label_beside(O, M, lined[m]));
+                    && ((amount_beside(O, M, amounts[m], edges[l], edges[m], letters[l], letters[m])
+                            && !heads_prose(S[i]))
+                        || label_beside(O, M, lined[m], letters[l], letters[m]));
                 const bool right = M.x1 <= O.x0
-                    && ((amount_beside(M, O, amounts[l], edges[m], edges[l]) && !heads_prose(o))
-                        || label_beside(M, O, lined[l]));
+                    && ((amount_beside(M, O, amounts[l], edges[m], edges[l], letters[m], letters[l]) && !heads_prose(o))
+                        || label_beside(M, O, lined[l], letters[m], letters[l]));
                 if (over || left || right)
                     S.push_back(o);
             }
@@ -780,7 +798,7 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
         bool level = true;
         int x0 = 32767, x1 = -32768, y0 = 32767, y1 = -32768;
         for (int a : S) {
-            const long c = std::max(1, int(zn::char_height(blocks[a])));
+            const long c = std::max(1, letters[at(a)]);
             for (int ya : rows_of(a)) {
                 bool found = false;
                 for (int b : S)

@@ -38,7 +38,11 @@ int vek_zn_mergt_other(const BlockList& blocks, int a, int b);
 int vek_zn_mergt_score(const VekError* e, BlockList& blocks, int group, int* s1, int* s2, int* s3);
 // Whether the leaves of a group that would be a borderless table are columns of prose instead.
 bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>& members);
-// The rows of a text block: the vertical middles of its boxes half a character high or more,
+// The height of a text block's letters: the median height of its boxes where that exceeds their
+// character height (its marks, accents and dots, drag that mean down, and so do the slices of a
+// fill-in line its letters were cut from, which are left out), else that height.
+int vek_zn_letters_height(const stt_block& B, const CBoxList& boxes);
+// The rows of a text block: the vertical middles of its boxes half its letters' height or more,
 // those a character apart or less taken as one row (a blurred digit run into its comma stands
 // lower than its neighbours, but lines stand further apart), top to bottom.
 std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxes, int b);

@@ -333,8 +333,13 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         int lowLast = 0; // the last box of each row this much lower (blurred into its comma)
         size_t firstRowSpans = 0; // its first row in its first spans only (a head); 0: in all
         std::vector<std::pair<int, int>> rowSpans = {}; // where each row's boxes stand; empty: as above
-        int specks = 0; // a copy's speck this far before and after each row on its baseline; the
-                        // block's character height then the mean of its boxes, as clustering sets it
+        // Marks beside its letters; with any, the block's character height is the mean of all its
+        // boxes, as clustering sets it.
+        int specks = 0;      // a copy's speck this far before and after each row on its baseline
+        int slices = 0;      // under each letter a slice of the fill-in line it was cut from, this high
+        bool accents = false; // accents over its rows' first and third letters
+        bool colon = false;   // a colon after each row
+        int height = 0;       // its letters' height; 0: CHAR_HEIGHT
     };
     struct LedgerCase {
         const char* name;
@@ -386,6 +391,20 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         {"specks of a copy beside the second of two columns of prose",
          {{100, 400, {100, 140, 180}}, {450, 750, {100, 140, 180}, false, {}, 0, 0, {}, 24}},
          2},
+        {"a label beside its value cut from a fill-in line",
+         {{100, 250, {100}}, {600, 900, {100}, true, {}, 0, 0, {}, 0, 3}},
+         1},
+        {"a label beside its accented value cut from a fill-in line",
+         {{100, 250, {100}}, {600, 900, {100}, true, {}, 0, 0, {}, 0, 3, true}},
+         1},
+        {"a label with its colon beside figures in capitals' height",
+         {{100, 250, {100}, false, {}, 0, 0, {}, 0, 0, false, true, 22},
+          {600, 800, {100}, false, {}, 0, 0, {}, 0, 0, false, false, 31}},
+         1},
+        {"a label beside a heading's figures",
+         {{100, 250, {100}, false, {}, 0, 0, {}, 0, 0, false, true, 22},
+          {600, 800, {100}, false, {}, 0, 0, {}, 0, 0, false, false, 40}},
+         2},
     };
     for (const LedgerCase& c : cases) {
         BlockList blocks;
@@ -396,58 +415,66 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
             blocks[b] = stt_block{};
             stt_block& B = blocks[b];
             B.flags = BLOCK_TEXT;
-            zn::char_height(B) = CHAR_HEIGHT;
-            B.x0 = int16_t(d.x0), B.x1 = int16_t(d.x1);
-            B.y0 = int16_t(d.rows.front() - CHAR_HEIGHT / 2);
-            B.y1 = int16_t(d.rows.back() + d.lowLast + CHAR_HEIGHT / 2);
+            const int h = d.height > 0 ? d.height : CHAR_HEIGHT;
+            zn::char_height(B) = int16_t(h);
+            B.x0 = int16_t(d.x0 - d.specks), B.x1 = int16_t(d.x1 + d.specks);
+            B.y0 = int16_t(d.rows.front() - h / 2);
+            B.y1 = int16_t(d.rows.back() + d.lowLast + h / 2);
             int previous = -1;
+            long heights = 0;
+            bool failed = false;
+            const auto add = [&](int x0, int x1, int y0, int y1, uint8_t kind) {
+                const int k = boxes.insert(boxes.last);
+                if (k < 0) {
+                    failed = true;
+                    return;
+                }
+                boxes[k] = stt_cbox{};
+                boxes[k].x0 = int16_t(x0), boxes[k].x1 = int16_t(x1);
+                boxes[k].y0 = int16_t(y0), boxes[k].y1 = int16_t(y1);
+                boxes[k].block = b;
+                boxes[k].kind = kind;
+                if (previous < 0)
+                    B.first_child = k;
+                else
+                    boxes[previous].next_in_block = k;
+                previous = k;
+                ++B.child_count;
+                heights += y1 - y0;
+            };
             const std::vector<std::pair<int, int>> spans =
                 d.columns.empty() ? std::vector<std::pair<int, int>>{{d.x0, d.x1}} : d.columns;
             for (size_t r = 0; r < d.rows.size(); ++r) {
                 const int y = d.rows[r];
                 const std::vector<std::pair<int, int>> row =
                     d.rowSpans.empty() ? spans : std::vector<std::pair<int, int>>{d.rowSpans[r]};
+                int letter = 0, end = row.front().first;
                 for (size_t i = 0; i < row.size(); ++i) {
                     if (y == d.rows.front() && d.firstRowSpans > 0 && i >= d.firstRowSpans)
                         break;
-                    for (int x = row[i].first, s1 = row[i].second; x + 20 <= s1; x += 30) {
-                        const int k = boxes.insert(boxes.last);
-                        ASSERT_GE(k, 0);
+                    for (int x = row[i].first, s1 = row[i].second; x + 20 <= s1; x += 30, ++letter) {
                         const int low = x + 50 > s1 && s1 == spans.back().second ? d.lowLast : 0;
-                        boxes[k] = stt_cbox{};
-                        boxes[k].x0 = int16_t(x), boxes[k].x1 = int16_t(x + 20);
-                        boxes[k].y0 = int16_t(y + low - CHAR_HEIGHT / 2);
-                        boxes[k].y1 = int16_t(y + low + CHAR_HEIGHT / 2);
-                        boxes[k].block = b;
-                        boxes[k].kind = d.onLine ? uint8_t(BOX_CUT_TEXT) : uint8_t(BOX_TEXT);
-                        if (previous < 0)
-                            B.first_child = k;
-                        else
-                            boxes[previous].next_in_block = k;
-                        previous = k;
-                        ++B.child_count;
+                        add(x, x + 20, y + low - h / 2, y + low + h / 2,
+                            d.onLine ? uint8_t(BOX_CUT_TEXT) : uint8_t(BOX_TEXT));
+                        if (d.slices > 0)
+                            add(x, x + 20, y + h / 2, y + h / 2 + d.slices, uint8_t(BOX_UNDERLINE));
+                        if (d.accents && (letter == 0 || letter == 2))
+                            add(x + 6, x + 14, y - h / 2 - 10, y - h / 2 - 4, uint8_t(BOX_TEXT));
+                        end = x + 20;
                     }
                 }
-                for (int x : {d.x0 - d.specks, d.x1 + d.specks - 4}) {
-                    if (d.specks == 0)
-                        break;
-                    const int k = boxes.insert(boxes.last);
-                    ASSERT_GE(k, 0);
-                    boxes[k] = stt_cbox{};
-                    boxes[k].x0 = int16_t(x), boxes[k].x1 = int16_t(x + 4);
-                    boxes[k].y0 = int16_t(y + CHAR_HEIGHT / 2 - 4), boxes[k].y1 = int16_t(y + CHAR_HEIGHT / 2);
-                    boxes[k].block = b;
-                    boxes[k].kind = uint8_t(BOX_TEXT);
-                    boxes[previous].next_in_block = k;
-                    previous = k;
-                    ++B.child_count;
+                if (d.colon) {
+                    add(end + 5, end + 10, y + h / 2 - 5, y + h / 2, uint8_t(BOX_TEXT));
+                    add(end + 5, end + 10, y - 5, y, uint8_t(BOX_TEXT));
+                }
+                if (d.specks > 0) {
+                    add(d.x0 - d.specks, d.x0 - d.specks + 4, y + h / 2 - 4, y + h / 2, uint8_t(BOX_TEXT));
+                    add(d.x1 + d.specks - 4, d.x1 + d.specks, y + h / 2 - 4, y + h / 2, uint8_t(BOX_TEXT));
                 }
             }
-            if (d.specks > 0) {
-                const long specks = 2 * long(d.rows.size()), heights = 4 * specks + CHAR_HEIGHT * (B.child_count - specks);
+            ASSERT_FALSE(failed);
+            if (d.specks > 0 || d.slices > 0 || d.accents || d.colon)
                 zn::char_height(B) = int16_t(heights / B.child_count);
-                B.x0 = int16_t(d.x0 - d.specks), B.x1 = int16_t(d.x1 + d.specks);
-            }
             B.last_child = previous;
         }
         vek_zn_join_ledgers(blocks, boxes);
