@@ -564,9 +564,10 @@ struct Picture : common::PagePixels {
     {
         auto* p = static_cast<Picture*>(context);
         p->row = next ? p->row + 1 : 0;
-        if (p->row < 0 || p->row >= p->height)
-            return -1;
         const std::vector<uint8_t>& rows = soft ? p->soft : p->pixels;
+        // Rows let go of once the engine holds its own grey are no more to be read.
+        if (p->row < 0 || p->row >= p->height || rows.size() < size_t(p->row + 1) * size_t(p->width))
+            return -1;
         std::memcpy(out, rows.data() + size_t(p->row) * size_t(p->width), size_t(p->width));
         return 0;
     }
@@ -1862,10 +1863,17 @@ void hand_picture(Engine& e, Picture& read)
         throw Failure{EXIT_PICTURE, "the engine refuses to analyse the page in grey" + e.messages.last()};
 }
 
-void recognise(Engine& e)
+// `read`: the picture handed to the engine, whose grey rows the zoning reads once into the engine's
+// own grey page: they are let go of then, before the recognition's buffers are made. A 1-bit
+// picture is the engine's page itself and is kept.
+void recognise(Engine& e, Picture& read)
 {
     if (vekZones(e.env) != 0)
         throw Failure{EXIT_RECOGNITION, "page zoning failed" + e.messages.last()};
+    if (!read.bilevel) {
+        release_rows(read.pixels);
+        release_rows(read.soft);
+    }
     const size_t before_recognition = e.messages.errors.size();
     const int recognised = vekOcr(e.env, &e.output);
     if (recognised == ENGINE_STOPPED) // no page is written from a stopped run
@@ -1941,7 +1949,7 @@ int run(const Options& o)
     if (o.verbose && vekD_set_status_report(e.env, StepClock::progress, &clock) != 0)
         throw Failure{EXIT_RECOGNITION, "the engine refuses its progress report" + e.messages.last()};
     clock.mark(Step::Resources);
-    recognise(e);
+    recognise(e, pictures.read);
     clock.mark(Step::Recognition);
     clock.separate_rereading(Step::Recognition);
     write_reading(o, e, pictures);
