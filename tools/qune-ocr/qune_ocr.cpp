@@ -564,9 +564,10 @@ struct Picture : common::PagePixels {
     {
         auto* p = static_cast<Picture*>(context);
         p->row = next ? p->row + 1 : 0;
-        if (p->row < 0 || p->row >= p->height)
-            return -1;
         const std::vector<uint8_t>& rows = soft ? p->soft : p->pixels;
+        // Rows let go of once the engine holds its own grey are no more to be read.
+        if (p->row < 0 || p->row >= p->height || rows.size() < size_t(p->row + 1) * size_t(p->width))
+            return -1;
         std::memcpy(out, rows.data() + size_t(p->row) * size_t(p->width), size_t(p->width));
         return 0;
     }
@@ -770,9 +771,10 @@ int fit_resolution(const Options& o, Picture& p)
     return estimate > 0 ? estimate : p.dpi;
 }
 
-// The picture the engine reads: the page itself, or the page enlarged when its letters are small
-// (`factor` says how much; 1 when not).
-Picture picture_to_read(const Options& o, const Picture& p, int letters, double* factor)
+// The picture the engine reads: the page itself (its pixels handed over from `p`, which keeps its
+// size and resolution: a page is megabytes, never copied), or the page enlarged when its letters
+// are small (`factor` says how much; 1 when not).
+Picture picture_to_read(const Options& o, Picture& p, int letters, double* factor)
 {
     *factor = 1.0;
     std::vector<uint8_t> grey;
@@ -781,10 +783,10 @@ Picture picture_to_read(const Options& o, const Picture& p, int letters, double*
     common::EnlargedPage enlarged;
     if (!common::enlarge_small_letters(p.bilevel ? grey.data() : p.pixels.data(), p.width, p.height, size_t(p.width),
                                        letters, enlarged))
-        return p;
+        return std::move(p);
     if (double(enlarged.width) * enlarged.height > double(VEK_MAX_AREA) || enlarged.width > VEK_MAX_COORDINATE ||
         enlarged.height > VEK_MAX_COORDINATE)
-        return p; // the engine would refuse it: the page is read at its own size
+        return std::move(p); // the engine would refuse it: the page is read at its own size
     Picture read;
     read.width = enlarged.width, read.height = enlarged.height;
     read.dpi = std::clamp(enlarged.dpi, 72, 1200), read.declared = p.declared;
@@ -1701,11 +1703,17 @@ Resources find_resources(const Options& o)
 }
 
 // The picture as loaded (its page found, its resolution fitted), which the hOCR boxes are given
-// in, and the picture the engine reads, enlarged by `factor` when its letters are small.
+// in, and the picture the engine reads, enlarged by `factor` when its letters are small. Read at
+// its own size, the page's pixels are in `read` alone.
 struct Pictures {
     Picture loaded, read;
     double factor = 1.0;
+    const Picture& loaded_with_pixels() const { return factor == 1.0 ? read : loaded; }
 };
+
+// Lets go of a picture's rows that nothing reads any more, before the engine's own buffers are
+// made: they are reused for them rather than fresh memory faulted in.
+void release_rows(std::vector<uint8_t>& rows) { std::vector<uint8_t>().swap(rows); }
 
 Pictures prepare_pictures(const Options& o, StepClock& clock)
 {
@@ -1833,8 +1841,10 @@ void configure_reading(const Options& o, Engine& e, const Picture& read, bool re
 void hand_picture(Engine& e, Picture& read)
 {
     std::vector<uint8_t>& cut = e.page_bits;
-    if (!read.bilevel && !read.soft.empty())
+    if (!read.bilevel && !read.soft.empty()) {
         cut = common::bits_of_cut_page(read.pixels.data(), read.width, read.height);
+        release_rows(read.pixels); // the engine reads the cut from its bits and the grey from `soft`
+    }
     const int set = read.bilevel
         ? vek_set_image(e.env, read.pixels.data(), uint64_t(read.width), uint64_t(read.height),
                         uint64_t(read.bytes_per_row))
@@ -1853,10 +1863,17 @@ void hand_picture(Engine& e, Picture& read)
         throw Failure{EXIT_PICTURE, "the engine refuses to analyse the page in grey" + e.messages.last()};
 }
 
-void recognise(Engine& e)
+// `read`: the picture handed to the engine, whose grey rows the zoning reads once into the engine's
+// own grey page: they are let go of then, before the recognition's buffers are made. A 1-bit
+// picture is the engine's page itself and is kept.
+void recognise(Engine& e, Picture& read)
 {
     if (vekZones(e.env) != 0)
         throw Failure{EXIT_RECOGNITION, "page zoning failed" + e.messages.last()};
+    if (!read.bilevel) {
+        release_rows(read.pixels);
+        release_rows(read.soft);
+    }
     const size_t before_recognition = e.messages.errors.size();
     const int recognised = vekOcr(e.env, &e.output);
     if (recognised == ENGINE_STOPPED) // no page is written from a stopped run
@@ -1922,15 +1939,17 @@ int run(const Options& o)
     if (o.zones)
         make_zone_reader(o, e);
     const bool reread = o.zones || (o.rereading > 0 && make_rereader(o, e));
-    if (reread && o.format == "text" && write_line_read_first(o, e, pictures.loaded, clock))
+    if (reread && o.format == "text" && write_line_read_first(o, e, pictures.loaded_with_pixels(), clock))
         return 0;
+    if (pictures.factor != 1.0)
+        release_rows(pictures.loaded.pixels); // the output needs only its size
     load_dictionary(o, resources, e);
     configure_reading(o, e, pictures.read, reread);
     hand_picture(e, pictures.read);
     if (o.verbose && vekD_set_status_report(e.env, StepClock::progress, &clock) != 0)
         throw Failure{EXIT_RECOGNITION, "the engine refuses its progress report" + e.messages.last()};
     clock.mark(Step::Resources);
-    recognise(e);
+    recognise(e, pictures.read);
     clock.mark(Step::Recognition);
     clock.separate_rereading(Step::Recognition);
     write_reading(o, e, pictures);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace common {
 
@@ -155,6 +156,17 @@ std::vector<uint8_t> bits_of_cut_page(const uint8_t* grey, int width, int height
         uint8_t* out = bits.data() + size_t(y) * size_t(bpr);
         // Whole bytes of 8 pixels made at once, then the row's last pixels one by one.
         int x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // A pixel is ink when its top bit is clear. The 8 pixels' ink bits, one a byte, are
+        // gathered into the top byte by one product: pixel i's bit (at 8i) moves to 63 - i, and
+        // no two of the product's terms fall on one bit, so none carries into another.
+        constexpr uint64_t kTopBits = 0x8080808080808080ULL, kGather = 0x8040201008040201ULL;
+        for (; x + 8 <= width; x += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, row + x, sizeof eight);
+            out[x / 8] = uint8_t((((~eight & kTopBits) >> 7) * kGather) >> 56);
+        }
+#endif
         for (; x + 8 <= width; x += 8) {
             unsigned byte = 0;
             for (int i = 0; i < 8; ++i)

@@ -24,6 +24,9 @@ inline int bi_bytes_per_line(int cols) { return ((cols + 31) / 32) * 4; }
 
 // ---- Smoothing filters ---------------------------------------------------------------------
 int bi_smooth(int type, const uint8_t* src, int rows, int cols, uint8_t* dst);
+// bi_smooth's result written over `grey` itself, with two rows' room: a page need not be held
+// twice. 0, or -1 when that room cannot be had.
+int bi_smooth_in_place(int type, uint8_t* grey, int rows, int cols);
 int bi_smooth_masked(int type, const uint8_t* src, int rows, int cols, uint8_t* dst, const uint8_t* mask);
 int bi_selective_smooth(int strength, const uint8_t* src, int rows, int cols, int resolution, uint8_t* dst);
 int bi_smooth_dir(int w, const uint8_t* src, int rows, int cols, uint8_t* dst);

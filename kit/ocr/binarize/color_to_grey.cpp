@@ -144,28 +144,28 @@ int vek_bi_color2grey(uint8_t smooth, RowReader reader, void* context, const stt
         *out = grey;
         return 0;
     }
-    uint8_t* result = static_cast<uint8_t*>(malloc_with_hook(uint64_t(rows) * cols));
-    if (!result) {
-        free_with_hook(grey);
-        return -1;
-    }
-    try {
-        if (undithering) {
+    if (undithering) {
+        uint8_t* result = static_cast<uint8_t*>(malloc_with_hook(uint64_t(rows) * cols));
+        if (!result) {
+            free_with_hook(grey);
+            return -1;
+        }
+        try {
             bi_selective_smooth(std::max(1, 252 - int(smooth)), grey, rows, cols, resolution, result);
             std::memcpy(grey, result, size_t(rows) * cols);
+        } catch (...) {
+            // The image library throws its failures as texts; the page stays unsmoothed here.
+            free_with_hook(result);
+            free_with_hook(grey);
+            return -1;
         }
-    } catch (...) {
-        // The image library throws its failures as texts; the page stays unsmoothed here.
         free_with_hook(result);
+    }
+    // Smoothed where it lies: a second page's room at the page's largest was the peak of a run.
+    if (bi_smooth_in_place(256 - smooth, grey, rows, cols) != 0) {
         free_with_hook(grey);
         return -1;
     }
-    if (bi_smooth(256 - smooth, grey, rows, cols, result) != 0) {
-        free_with_hook(result);
-        free_with_hook(grey);
-        return -1;
-    }
-    free_with_hook(grey);
-    *out = result;
+    *out = grey;
     return 0;
 }

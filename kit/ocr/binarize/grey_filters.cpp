@@ -105,6 +105,59 @@ int bi_smooth(int type, const uint8_t* src, int rows, int cols, uint8_t* dst)
     return 0;
 }
 
+int bi_smooth_in_place(int type, uint8_t* grey, int rows, int cols)
+{
+    if (!grey || rows < 3 || cols < 3)
+        return 0; // the frame alone: nothing is smoothed
+    const int k = 1024 / (type + 8);
+    const int centre = 1024 - 8 * k;
+    if (type == 6) {
+        // The rolling sums are taken of each row before it is written over, and a pixel's own
+        // grey is read just before its own place is written: no row need be kept.
+        int* sums = static_cast<int*>(malloc_with_hook(uint64_t(12) * cols));
+        if (!sums)
+            return -1;
+        int* rowsum[3] = {sums, sums + cols, sums + 2 * cols};
+        auto fill = [&](int* r, const uint8_t* s) {
+            for (int x = 1; x < cols - 1; ++x)
+                r[x] = s[x - 1] + s[x] + s[x + 1];
+        };
+        fill(rowsum[0], grey);
+        fill(rowsum[1], grey + cols);
+        for (int y = 1; y < rows - 1; ++y) {
+            fill(rowsum[2], grey + size_t(y + 1) * cols);
+            uint8_t* d = grey + size_t(y) * cols;
+            for (int x = 1; x < cols - 1; ++x) {
+                const int nine = rowsum[0][x] + rowsum[1][x] + rowsum[2][x];
+                d[x] = uint8_t((73 * nine + 367 * d[x]) >> 10);
+            }
+            std::rotate(rowsum, rowsum + 1, rowsum + 3);
+        }
+        free_with_hook(sums);
+        return 0;
+    }
+    // The rows above and at the one being written, as they were: the row below is still so.
+    auto* kept = static_cast<uint8_t*>(malloc_with_hook(uint64_t(2) * cols));
+    if (!kept)
+        return -1;
+    uint8_t* above = kept;
+    uint8_t* at = kept + cols;
+    std::memcpy(above, grey, size_t(cols));
+    for (int y = 1; y < rows - 1; ++y) {
+        uint8_t* d = grey + size_t(y) * cols;
+        const uint8_t* below = d + cols;
+        std::memcpy(at, d, size_t(cols));
+        for (int x = 1; x < cols - 1; ++x) {
+            const int around = above[x - 1] + above[x] + above[x + 1] + at[x - 1] + at[x + 1] + below[x - 1] +
+                               below[x] + below[x + 1];
+            d[x] = type == 8 ? uint8_t((8 * at[x] + around) >> 4) : uint8_t((k * around + centre * at[x]) >> 10);
+        }
+        std::swap(above, at);
+    }
+    free_with_hook(kept);
+    return 0;
+}
+
 int bi_smooth_masked(int type, const uint8_t* src, int rows, int cols, uint8_t* dst, const uint8_t* mask)
 {
     if (too_small(src, rows, cols, dst, 3))

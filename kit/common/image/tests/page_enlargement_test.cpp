@@ -184,6 +184,51 @@ TEST(PageEnlargement, FaintStrokesUnderUnevenLightComeOutWhole)
     EXPECT_EQ(paperBlack, 0);
 }
 
+// The paper is followed a band of rows at a time: the levelled grey and its cut are, pixel for
+// pixel, those of the whole page's paper made at once, for pages of one band or several and
+// bands cut anywhere, under light and shadow that change down the page and across it.
+TEST(PageEnlargement, PaperMadeInBandsIsTheWholePagesPaper)
+{
+    struct Case {
+        int width, height, letters;
+    } cases[] = {{40, 30, 100}, {90, 100, 120}, {160, 260, 72}, {123, 411, 149}, {61, 1000, 140}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.letters);
+        std::vector<uint8_t> grey(size_t(c.width) * size_t(c.height));
+        uint32_t seed = uint32_t(c.width * 7 + c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int light = 250 - 90 * y / c.height - 40 * x / c.width - (y % 97 < 9 ? 60 : 0);
+                seed = seed * 1664525u + 1013904223u;
+                const bool ink = (seed >> 27) == 0 || (x % 9 < 2 && y % 13 < 8);
+                grey[size_t(y) * size_t(c.width) + size_t(x)] = uint8_t(ink ? light * 6 / 10 : light - int(seed >> 29));
+            }
+        EnlargedPage out;
+        ASSERT_TRUE(enlarge_small_letters(grey.data(), c.width, c.height, size_t(c.width), c.letters, out));
+        ASSERT_TRUE(out.faint);
+        // The whole page's paper, as the levelling is described: enlarged, the brightest grey
+        // within an eighth of an inch, that averaged over the same square.
+        cv::Mat enlarged;
+        cv::resize(cv::Mat(c.height, c.width, CV_8UC1, grey.data()), enlarged, cv::Size(), out.factor, out.factor,
+                   cv::INTER_CUBIC);
+        ASSERT_EQ(enlarged.cols, out.width);
+        ASSERT_EQ(enlarged.rows, out.height);
+        const int span = std::max(3, (out.dpi / 8) | 1);
+        cv::Mat paper;
+        cv::dilate(enlarged, paper, cv::getStructuringElement(cv::MORPH_RECT, {span, span}));
+        cv::blur(paper, paper, {span, span});
+        size_t differing = 0;
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                const int g = enlarged.at<uint8_t>(y, x), b = std::max(1, int(paper.at<uint8_t>(y, x)));
+                const uint8_t levelled = uint8_t(std::min(255, g * 255 / b));
+                const size_t i = size_t(y) * size_t(out.width) + size_t(x);
+                differing += out.soft[i] != levelled || out.pixels[i] != (levelled > 0.75 * 255 ? 255 : 0);
+            }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 // From 150 dpi up the strokes are wide enough: the page keeps its grey and is only resampled.
 TEST(PageEnlargement, LargerLettersKeepTheirGrey)
 {

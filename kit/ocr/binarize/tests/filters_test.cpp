@@ -93,6 +93,24 @@ TEST(Smooth, TypeSixRouteEqualsGeneralFormula)
     EXPECT_EQ(dst, ref);
 }
 
+// Smoothed over itself, a page comes out as smoothed into another buffer: every route (eight, six
+// and the general weights), pages of one inner row or column and larger, any grey.
+TEST(Smooth, InPlaceEqualsIntoAnotherBuffer)
+{
+    std::mt19937 random(17);
+    for (const int type : {1, 6, 8, 100, 248, 255})
+        for (const auto& [rows, cols] : {std::pair{1, 1}, {2, 5}, {3, 3}, {3, 40}, {40, 3}, {17, 33}, {64, 5}}) {
+            Grey src(size_t(rows) * cols);
+            for (uint8_t& v : src)
+                v = uint8_t(random() % 256);
+            Grey dst(src.size(), 7);
+            ASSERT_EQ(bi_smooth(type, src.data(), rows, cols, dst.data()), 0);
+            Grey in_place = src;
+            ASSERT_EQ(bi_smooth_in_place(type, in_place.data(), rows, cols), 0);
+            EXPECT_EQ(in_place, dst) << "type " << type << ", " << rows << " x " << cols;
+        }
+}
+
 TEST(Smooth, TwoRowsOrColumnsAreCopied)
 {
     Grey src = {10, 200, 30, 40, 250, 60}, dst(6);
