@@ -410,7 +410,13 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         // to the lexicon, which knows words in capitals but no case mixed within a word.
         if (is_capitals_plural(w))
             w.back() = u'S';
-        if (lexicon && !opens_with_closing_mark(text, pieces[k].from, pieces[k].lettersFrom)
+        // A mark the decision could not read stands in the word for a letter or more it lost
+        // ("NO\x1F" for NOME, "VALO\x1F" for VALOR): the letters left are another word, which a
+        // lexicon knows as often as not (no, il), so the word is not known as read.
+        const bool unread = std::find(text.begin() + long(pieces[k].from), text.begin() + long(pieces[k].to),
+                                char16_t(DEC_REJECT))
+            != text.begin() + long(pieces[k].to);
+        if (lexicon && !unread && !opens_with_closing_mark(text, pieces[k].from, pieces[k].lettersFrom)
             && lexicon_knows(error, lexicon, w))
             ++n.known;
     }

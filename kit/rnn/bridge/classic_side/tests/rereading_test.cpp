@@ -628,6 +628,11 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         // A stroke of a cut letter read as nothing (U+001F) or as a mark among them.
         {u"the c a to n \u001F d on e r", 1, 2},
         {u"the c a to n . d on e r", 1, 2},
+        // A letter read as nothing leaves another word the lexicon knows (NO for NOT): unknown.
+        {u"the NO\u001F cat", 2, 3},
+        {u"\u001Fit is", 1, 2},
+        {u"the ca\u001Ft", 1, 2},
+        {u"the cat \u001F", 2, 2}, // a mark alone beside the words leaves them as they are
         {u"the c a . d e to", 2, 3},       // four letters apart across the mark, the pair after them a word
         {u"to a b c d", 1, 2},             // a pair before the letters of a list stays a word
         {u"a b c d to", 1, 2},             // and after them
