@@ -2631,6 +2631,63 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
     return at(n, m) == 1;
 }
 
+char16_t unread_letter_fill(const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MIN_LETTERS = 3; // read ones: fewer leave the lexicon too many words to fit
+    constexpr std::u16string_view SMALL = u"abcdefghijklmnopqrstuvwxyz\u00E0\u00E1\u00E2\u00E3\u00E4\u00E5\u00E6"
+                                          u"\u00E7\u00E8\u00E9\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF\u00F1\u00F2"
+                                          u"\u00F3\u00F4\u00F5\u00F6\u00F8\u00F9\u00FA\u00FB\u00FC\u00FD\u00FF\u0153\u00DF";
+    constexpr std::u16string_view CAPITAL = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00C0\u00C1\u00C2\u00C3\u00C4\u00C5\u00C6"
+                                            u"\u00C7\u00C8\u00C9\u00CA\u00CB\u00CC\u00CD\u00CE\u00CF\u00D1\u00D2"
+                                            u"\u00D3\u00D4\u00D5\u00D6\u00D8\u00D9\u00DA\u00DB\u00DC\u00DD\u0152";
+    // A sentence's marks and quotes may stand around the word; a bracket or a bar there is as
+    // often a letter misread, whose word no letter for the mark mends.
+    constexpr std::u16string_view OPENING = u"(\"'\u00AB\u201C\u201E\u2018";
+    constexpr std::u16string_view CLOSING = u").,;:!?\"'\u00BB\u201D\u2019";
+    const char16_t reject = char16_t(DEC_REJECT);
+    const auto inWord = [&](char16_t c) { return c == reject || is_letter(c); };
+    size_t a = 0, b = word.size();
+    while (a < b && !inWord(word[a]) && OPENING.find(word[a]) != std::u16string_view::npos)
+        ++a;
+    while (b > a && !inWord(word[b - 1]) && CLOSING.find(word[b - 1]) != std::u16string_view::npos)
+        --b;
+    const std::u16string core = word.substr(a, b - a);
+    if (std::count(core.begin(), core.end(), reject) != 1 || !std::all_of(core.begin(), core.end(), inWord)
+        || core.size() < MIN_LETTERS + 1)
+        return 0;
+    const size_t at = core.find(reject);
+    bool capitals = true, small = true;
+    for (size_t k = 0; k < core.size(); ++k) {
+        if (k == at)
+            continue;
+        const bool capital = SMALL.find(core[k]) == std::u16string_view::npos && CAPITAL.find(core[k]) != std::u16string_view::npos;
+        const bool lower = SMALL.find(core[k]) != std::u16string_view::npos;
+        if (!capital && !lower)
+            return 0; // a letter of another alphabet: the candidates are Latin
+        capitals = capitals && capital;
+        // A word of small letters may open with a capital.
+        small = small && (lower || (k == 0 && capital));
+    }
+    std::u16string candidates;
+    if (capitals)
+        candidates = CAPITAL;
+    else if (small)
+        candidates = std::u16string(SMALL) + (at == 0 ? std::u16string(CAPITAL) : std::u16string());
+    char16_t found = 0;
+    std::u16string trial = core;
+    for (char16_t c : candidates) {
+        trial[at] = c;
+        if (!known(trial))
+            continue;
+        // Opening a word, a letter fits in both cases as often as not: the small one is read.
+        if (found != 0 && !(at == 0 && CAPITAL.find(c) == SMALL.find(found) && CAPITAL.find(c) != std::u16string_view::npos))
+            return 0;
+        if (found == 0)
+            found = c;
+    }
+    return found;
+}
+
 bool is_option_name(const std::u16string& word)
 {
     size_t end = word.size();
@@ -4413,6 +4470,51 @@ void PosprocessWithROVIV::curl_classic_quotes()
     });
 }
 
+void PosprocessWithROVIV::fill_unread_letters()
+{
+    const auto* lexicon = lexicon_set();
+    if (!lexicon)
+        return;
+    // The mark's blob against the word's letters: a speck is far narrower or lower, a blob of
+    // two letters run together far wider.
+    constexpr double NARROWEST = 0.5, WIDEST = 2.0, LOWEST = 0.5;
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    lines_of_text_zones([&](int, int l) {
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            int unread = -1;
+            std::vector<int> widths, heights;
+            int bguard = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word) {
+                const sblob& B = blobs_[b];
+                if (B.nb_alternatives >= 1 && B.alternatives[0] == DEC_REJECT && B.alternatives[1] == 0)
+                    unread = b;
+                else if (B.nb_alternatives >= 1 && B.alternatives[1] == 0 && is_letter(char16_t(B.alternatives[0]))
+                    && B.rect.valid())
+                    widths.push_back(B.rect.x1 - B.rect.x0), heights.push_back(B.rect.y1 - B.rect.y0);
+            }
+            if (unread < 0 || widths.empty() || !blobs_[unread].rect.valid())
+                continue;
+            const std::u16string text = word_text(w);
+            char16_t letter = 0;
+            {
+                std::lock_guard<std::mutex> lx(lexiconMutex_);
+                letter = unread_letter_fill(text, [&](const std::u16string& t) { return lexicon_knows(error_, lexicon, t); });
+            }
+            if (letter == 0)
+                continue;
+            std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+            std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+            const double width = widths[widths.size() / 2], height = heights[heights.size() / 2];
+            sblob& U = blobs_[unread];
+            const double uw = U.rect.x1 - U.rect.x0, uh = U.rect.y1 - U.rect.y0;
+            if (uw < NARROWEST * width || uw > WIDEST * width || uh < LOWEST * height)
+                continue;
+            U.alternatives[0] = uint16_t(letter);
+        }
+    });
+}
+
 void PosprocessWithROVIV::note_first_words()
 {
     firstWords_.clear();
@@ -5710,6 +5812,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     }
     if (failure)
         std::rethrow_exception(failure);
+    fill_unread_letters();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'
     // order, whatever order the threads linked them in.

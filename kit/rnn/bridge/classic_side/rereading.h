@@ -387,6 +387,13 @@ bool opens_with_stray_mark(const std::u16string& word);
 // and text sets a tilde before a path or a number ("~/.profile", "~5") rather than after a word.
 // Doubtful whatever its weights: the reader, which sees whether the bar waves, settles it.
 bool has_tilde_for_hyphen(const std::u16string& word);
+// The one letter that, read for the word's one mark the decision could not read (DEC_REJECT),
+// makes the word a word `known` knows ("CO\x1FANDO" for COMANDO, "VALO\x1F" for VALOR): the
+// classic templates hold no shape of that letter in a face they never saw, and the lexicon tells
+// which the ink was. The mark must stand among three letters or more, with nothing but a
+// sentence's marks and quotes around them; the letter is in the word's case (small or capital
+// where the mark opens a word of small letters). 0 when no letter or more than one fits.
+char16_t unread_letter_fill(const std::u16string& word, const std::function<bool(const std::u16string&)>& known);
 // A command option's name: a dash or a tilde, then one letter or mark, and at most closing
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
@@ -1319,6 +1326,11 @@ private:
     // them, has no page to tell their curl by. Before any task runs, so that every line, read
     // again or not, is judged with it.
     void curl_classic_quotes();
+    // Each word's one mark the decision could not read, as wide as a letter of the word, takes
+    // the letter unread_letter_fill finds. Once every task has ended: the reader judges the word
+    // with its mark unread, as a doubtful word (a letter the lexicon fits tells nothing of the
+    // word's other letters), and the lexicon fills only what the reader left.
+    void fill_unread_letters();
     std::u16string first_word_after_line(int l) const;
     // The page's lexicons (null when the engine has none); read under lexiconMutex_.
     const void* lexicon_set() const { return param_ && param_->context ? param_->context->lexicon_set : nullptr; }

@@ -5262,3 +5262,35 @@ TEST(RereadingRules, TheGreyOfAWideBlankBetweenWordsIsMadePaper)
     EXPECT_TRUE(bitsOnly.grey.empty()) << "no grey copy, nothing made";
     EXPECT_EQ(bitsOnly.bits, img.bits) << "the bits are never touched";
 }
+
+TEST(RereadingRules, ALetterReadAsNothingIsTheOneLetterTheLexiconFits)
+{
+    ASSERT_NE(english(), nullptr);
+    ASSERT_NE(spanish(), nullptr);
+    struct Case {
+        const char16_t* word;
+        const stt_lexenv* lexicon;
+        char16_t letter; // 0: left unread
+    };
+    const Case cases[] = {
+        {u"COMA\u001FDO", spanish(), u'N'},      // capitals take a capital
+        {u"\u001Fomputadora", spanish(), u'c'},      // a word's first letter may be small: its case alone
+                                                 // the lexicon cannot tell
+        {u"PROBLE\u001F.", english(), u'M'},     // a sentence's mark after the word
+        {u"COMAND\u001F.", spanish(), 0},        // comanda, comando
+        {u"(proble\u001F),", english(), u'm'},
+        {u"bec\u001Fuse", english(), u'a'},
+        {u"ca\u001Fe", english(), 0},            // case, cake, came, cave...: the lexicon cannot tell
+        {u"co\u001F", english(), 0},             // too few letters read
+        {u"pro\u001Fb\u001Fem", english(), 0},   // two unread marks
+        {u"NO\u001F[", spanish(), 0},            // a bracket beside it is a letter misread as well
+        {u"pr1\u001Fcess", english(), 0},        // a digit among the letters
+        {u"Prob\u001FEM", english(), 0},         // case mixed
+        {u"qzx\u001Fv", english(), 0},           // no word at all
+        {u"problem", english(), 0},              // nothing unread
+    };
+    for (const Case& c : cases) {
+        const auto known = [&](const std::u16string& w) { return lexicon_count(nullptr, c.lexicon, w).known > 0; };
+        EXPECT_EQ(unread_letter_fill(c.word, known), c.letter) << utf8_of(c.word);
+    }
+}
