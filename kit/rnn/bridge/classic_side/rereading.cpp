@@ -2688,6 +2688,29 @@ char16_t unread_letter_fill(const std::u16string& word, const std::function<bool
     return found;
 }
 
+std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16string& marks)
+{
+    // Open brackets deeper than this are no text's: the rest are left as read.
+    constexpr size_t DEEPEST = 8;
+    std::vector<std::pair<size_t, char16_t>> mends;
+    std::vector<size_t> open;
+    for (size_t k = 0; k < marks.size(); ++k) {
+        const char16_t c = marks[k];
+        if (c == u'(' || c == u'[') {
+            if (open.size() < DEEPEST)
+                open.push_back(k);
+        } else if ((c == u')' || c == u']') && !open.empty()) {
+            const size_t o = open.back();
+            open.pop_back();
+            if (marks[o] == u'[' && c == u')')
+                mends.emplace_back(o, u'(');
+            else if (marks[o] == u'(' && c == u']')
+                mends.emplace_back(k, u')');
+        }
+    }
+    return mends;
+}
+
 bool is_option_name(const std::u16string& word)
 {
     size_t end = word.size();
@@ -4515,6 +4538,34 @@ void PosprocessWithROVIV::fill_unread_letters()
     });
 }
 
+void PosprocessWithROVIV::mend_bracket_pairs()
+{
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    int zone = -1;
+    std::u16string marks;
+    std::vector<int> blobs;
+    const auto mend = [&]() {
+        for (const auto& [k, round] : mismatched_bracket_mends(marks))
+            blobs_[blobs[k]].alternatives[0] = uint16_t(round);
+        marks.clear(), blobs.clear();
+    };
+    lines_of_text_zones([&](int z, int l) {
+        if (z != zone)
+            mend(), zone = z;
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            int bguard = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word) {
+                const sblob& B = blobs_[b];
+                // A blob read as more than one character is no bracket alone.
+                marks += B.nb_alternatives >= 1 && B.alternatives[1] == 0 ? char16_t(B.alternatives[0]) : u' ';
+                blobs.push_back(b);
+            }
+        }
+    });
+    mend();
+}
+
 void PosprocessWithROVIV::note_first_words()
 {
     firstWords_.clear();
@@ -5813,6 +5864,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     if (failure)
         std::rethrow_exception(failure);
     fill_unread_letters();
+    mend_bracket_pairs();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'
     // order, whatever order the threads linked them in.

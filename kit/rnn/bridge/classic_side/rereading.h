@@ -394,6 +394,13 @@ bool has_tilde_for_hyphen(const std::u16string& word);
 // sentence's marks and quotes around them; the letter is in the word's case (small or capital
 // where the mark opens a word of small letters). 0 when no letter or more than one fits.
 char16_t unread_letter_fill(const std::u16string& word, const std::function<bool(const std::u16string&)>& known);
+// The marks of a text (one character a blob, in reading order) whose brackets pair a round with
+// a square one ("[.sig oder .asc)", "(long double]"): where each such pair's square bracket is,
+// and the round one it becomes. Print pairs a bracket with its own kind, and the classic shapes
+// of a face they never saw take one for the other by a pixel of its ends; prose sets round ones
+// far more often. A closing bracket with no opening one before it (":]", a list's "a)") pairs
+// with nothing.
+std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16string& marks);
 // A command option's name: a dash or a tilde, then one letter or mark, and at most closing
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
@@ -1331,6 +1338,9 @@ private:
     // with its mark unread, as a doubtful word (a letter the lexicon fits tells nothing of the
     // word's other letters), and the lexicon fills only what the reader left.
     void fill_unread_letters();
+    // The brackets of each text zone that mismatched_bracket_mends finds, once every task has
+    // ended (a pair may open on one line and close on the next).
+    void mend_bracket_pairs();
     std::u16string first_word_after_line(int l) const;
     // The page's lexicons (null when the engine has none); read under lexiconMutex_.
     const void* lexicon_set() const { return param_ && param_->context ? param_->context->lexicon_set : nullptr; }

@@ -5294,3 +5294,23 @@ TEST(RereadingRules, ALetterReadAsNothingIsTheOneLetterTheLexiconFits)
         EXPECT_EQ(unread_letter_fill(c.word, known), c.letter) << utf8_of(c.word);
     }
 }
+
+TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
+{
+    using Mends = std::vector<std::pair<size_t, char16_t>>;
+    struct Case {
+        const char16_t* marks;
+        Mends mends;
+    };
+    const Case cases[] = {
+        {u"[.sig oder .asc)", {{0, u'('}}},
+        {u"sizeof(long double].", {{18, u')'}}},
+        {u"ein Bindestrich [) an", {{16, u'('}}},
+        {u"(a [b] c]", {{8, u')'}}},            // the inner pair is of one kind
+        {u"exec[] and f(x)", {}},               // pairs of their own kind stay
+        {u"encore :]. a) b]", {}},              // closing brackets with nothing open before them
+        {u"[a (b] c)", {{5, u')'}, {0, u'('}}}, // crossed pairs: each mended
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mismatched_bracket_mends(c.marks), c.mends) << utf8_of(c.marks);
+}
