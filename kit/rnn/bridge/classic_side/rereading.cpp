@@ -2050,6 +2050,43 @@ LettersInRow letters_in_row(const RnnReading& reading)
 
 } // namespace
 
+int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MIN_LETTERS = 3; // shorter words fit too many letters to tell
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    if (classicWords.size() != reading.words.size())
+        return 0;
+    int kept = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const std::u16string text = text_of(reading.words[k]);
+        const auto [a, b] = span_between_marks(text);
+        const auto [ca, cb] = span_between_marks(classicWords[k]);
+        if (b - a < MIN_LETTERS || b - a != cb - ca)
+            continue;
+        const std::u16string word = text.substr(a, b - a), theirs = classicWords[k].substr(ca, cb - ca);
+        if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word))
+            continue;
+        std::u16string found;
+        int fits = 0;
+        for (size_t i = 0; i < word.size() && fits < 2; ++i) {
+            if (word[i] == theirs[i] || !is_letter(theirs[i]))
+                continue;
+            std::u16string trial = word;
+            trial[i] = theirs[i];
+            if (known(trial))
+                found = trial, ++fits;
+        }
+        if (fits != 1)
+            continue;
+        set_letters(reading.words[k], text.substr(0, a) + found + text.substr(b));
+        ++kept;
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
 int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic)
 {
     const std::u16string c = without_spaces(classic);
@@ -5140,6 +5177,13 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     }
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        if (lexicon)
+            keep_classic_letter_of_known_word(reading, s.classic,
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
+    }
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();

@@ -5314,3 +5314,27 @@ TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
     for (const Case& c : cases)
         EXPECT_EQ(mismatched_bracket_mends(c.marks), c.mends) << utf8_of(c.marks);
 }
+
+TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept)
+{
+    const std::set<std::u16string> words = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        {u"in vour set.", u"in youl, set.", u"in your set."},
+        {u"vet the", u"yet the", u"vet the"},       // the reader's word is a word: nothing to tell
+        {u"cqt the", u"cat ihe", u"cat the"},
+        {u"caz", u"car", u"car"},
+        {u"cav here", u"cat,here", u"cav here"},    // the two readings part the words otherwise
+        {u"cbx", u"cat", u"cbx"},                   // two letters of the classic word fit: neither
+        {u"caxx", u"cart", u"caxx"},                // no one letter makes a word
+        {u"ca1", u"cat", u"ca1"},                   // a digit among the reader's letters
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_letter_of_known_word(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
