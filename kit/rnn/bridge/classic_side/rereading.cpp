@@ -2069,8 +2069,18 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
             continue;
         std::u16string found;
         int fits = 0;
+        // The classic shapes lose a small accent more often than the reader invents one, and are
+        // as sure of c as of e, of i as of l, in a face they never saw: their letter there tells
+        // nothing.
+        const auto telling = [](char16_t ours, char16_t classic) {
+            const auto pair = [&](char16_t x, char16_t y) {
+                return (ours == x && classic == y) || (ours == y && classic == x);
+            };
+            return is_letter(classic) && bare_letter(ours) != bare_letter(classic) && !pair(u'c', u'e')
+                && !pair(u'i', u'l');
+        };
         for (size_t i = 0; i < word.size() && fits < 2; ++i) {
-            if (word[i] == theirs[i] || !is_letter(theirs[i]))
+            if (word[i] == theirs[i] || !telling(word[i], theirs[i]))
                 continue;
             std::u16string trial = word;
             trial[i] = theirs[i];

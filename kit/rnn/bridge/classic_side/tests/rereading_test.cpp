@@ -5317,7 +5317,7 @@ TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
 
 TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept)
 {
-    const std::set<std::u16string> words = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt"};
+    const std::set<std::u16string> words = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc"};
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
     struct Case {
         const char16_t *recurrent, *classic, *expected;
@@ -5331,6 +5331,9 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
         {u"cbx", u"cat", u"cbx"},                   // two letters of the classic word fit: neither
         {u"caxx", u"cart", u"caxx"},                // no one letter makes a word
         {u"ca1", u"cat", u"ca1"},                   // a digit among the reader's letters
+        {u"cät", u"cat", u"cät"},                   // the classic shapes lost the accent
+        {u"cet", u"cat", u"cat"},
+        {u"cbe", u"cbc", u"cbe"},                   // nor do they tell c from e
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
