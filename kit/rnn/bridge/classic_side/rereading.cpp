@@ -2051,7 +2051,7 @@ LettersInRow letters_in_row(const RnnReading& reading)
 } // namespace
 
 int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
-    const std::function<bool(const std::u16string&)>& known)
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
     constexpr size_t MIN_LETTERS = 3; // shorter words fit too many letters to tell
     const std::vector<std::u16string> classicWords = split_words(classic);
@@ -2062,7 +2062,8 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
         const std::u16string text = text_of(reading.words[k]);
         const auto [a, b] = span_between_marks(text);
         const auto [ca, cb] = span_between_marks(classicWords[k]);
-        if (b - a < MIN_LETTERS || b - a != cb - ca)
+        const bool broken = (k == 0 && tailFirst) || (!text.empty() && (text.back() == u'-' || text.back() == u'\u00AD'));
+        if (b - a < MIN_LETTERS || b - a != cb - ca || broken)
             continue;
         const std::u16string word = text.substr(a, b - a), theirs = classicWords[k].substr(ca, cb - ca);
         if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word))
@@ -5188,11 +5189,21 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {
+        // A reading from the line's start after a line broken in a word opens with the word's tail.
+        bool tailFirst = false;
+        if (s.before == -1) {
+            std::shared_lock<std::shared_mutex> results(resultsMutex_);
+            if (lines_.live(s.line) && lines_.live(lines_[s.line].prev_in_parent)) {
+                const int end = lines_[lines_[s.line].prev_in_parent].rightmost_word();
+                const std::u16string t = words_.live(end) ? word_text(end) : std::u16string();
+                tailFirst = !t.empty() && (t.back() == u'-' || t.back() == u'\u2010' || t.back() == u'\u00AD');
+            }
+        }
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
         if (lexicon)
             keep_classic_letter_of_known_word(reading, s.classic,
-                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
     }
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);

@@ -884,9 +884,11 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 // place (the two readings of as many words), that with one of the classic letters where the two
 // differ, and only one, is a word `known` knows ("vour" beside the classic "youl," for "your"):
 // the reader and the classic shapes misread a face each their own way, seldom the same letter,
-// and the lexicon tells whose letter it is. Returns how many letters were kept.
+// and the lexicon tells whose letter it is. A word's halves broken at a line's end are no words
+// of a lexicon: a word ending in a hyphen is left as read, and so is the first when `tailFirst`
+// (the reading opens a line after one that ends in a hyphen). Returns how many letters were kept.
 int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
-    const std::function<bool(const std::u16string&)>& known);
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
 // the reader's space are a word `known` and the reader's are none, a letter or two apart: the

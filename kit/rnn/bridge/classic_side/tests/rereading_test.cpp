@@ -5340,4 +5340,11 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
         keep_classic_letter_of_known_word(r, c.classic, known);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
+    // A word's halves at a line's break: its head before the hyphen, its tail opening the next line.
+    RnnReading head = spelled_reading(u"in caz-");
+    keep_classic_letter_of_known_word(head, u"in car-", known);
+    EXPECT_EQ(utf8_of(head.text), "in caz-");
+    RnnReading tail = spelled_reading(u"caz in");
+    keep_classic_letter_of_known_word(tail, u"car in", known, true);
+    EXPECT_EQ(utf8_of(tail.text), "caz in");
 }
