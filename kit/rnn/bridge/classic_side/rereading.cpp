@@ -410,7 +410,13 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         // to the lexicon, which knows words in capitals but no case mixed within a word.
         if (is_capitals_plural(w))
             w.back() = u'S';
-        if (lexicon && !opens_with_closing_mark(text, pieces[k].from, pieces[k].lettersFrom)
+        // A mark the decision could not read stands in the word for a letter or more it lost
+        // ("NO\x1F" for NOME, "VALO\x1F" for VALOR): the letters left are another word, which a
+        // lexicon knows as often as not (no, il), so the word is not known as read.
+        const bool unread = std::find(text.begin() + long(pieces[k].from), text.begin() + long(pieces[k].to),
+                                char16_t(DEC_REJECT))
+            != text.begin() + long(pieces[k].to);
+        if (lexicon && !unread && !opens_with_closing_mark(text, pieces[k].from, pieces[k].lettersFrom)
             && lexicon_knows(error, lexicon, w))
             ++n.known;
     }
@@ -2044,6 +2050,54 @@ LettersInRow letters_in_row(const RnnReading& reading)
 
 } // namespace
 
+int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    constexpr size_t MIN_LETTERS = 3; // shorter words fit too many letters to tell
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    if (classicWords.size() != reading.words.size())
+        return 0;
+    int kept = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const std::u16string text = text_of(reading.words[k]);
+        const auto [a, b] = span_between_marks(text);
+        const auto [ca, cb] = span_between_marks(classicWords[k]);
+        const bool broken = (k == 0 && tailFirst) || (!text.empty() && (text.back() == u'-' || text.back() == u'\u00AD'));
+        if (b - a < MIN_LETTERS || b - a != cb - ca || broken)
+            continue;
+        const std::u16string word = text.substr(a, b - a), theirs = classicWords[k].substr(ca, cb - ca);
+        if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word))
+            continue;
+        std::u16string found;
+        int fits = 0;
+        // The classic shapes lose a small accent more often than the reader invents one, and are
+        // as sure of c as of e, of i as of l, in a face they never saw: their letter there tells
+        // nothing.
+        const auto telling = [](char16_t ours, char16_t classic) {
+            const auto pair = [&](char16_t x, char16_t y) {
+                return (ours == x && classic == y) || (ours == y && classic == x);
+            };
+            return is_letter(classic) && bare_letter(ours) != bare_letter(classic) && !pair(u'c', u'e')
+                && !pair(u'i', u'l');
+        };
+        for (size_t i = 0; i < word.size() && fits < 2; ++i) {
+            if (word[i] == theirs[i] || !telling(word[i], theirs[i]))
+                continue;
+            std::u16string trial = word;
+            trial[i] = theirs[i];
+            if (known(trial))
+                found = trial, ++fits;
+        }
+        if (fits != 1)
+            continue;
+        set_letters(reading.words[k], text.substr(0, a) + found + text.substr(b));
+        ++kept;
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
 int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic)
 {
     const std::u16string c = without_spaces(classic);
@@ -2623,6 +2677,86 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
             }
         }
     return at(n, m) == 1;
+}
+
+char16_t unread_letter_fill(const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MIN_LETTERS = 3; // read ones: fewer leave the lexicon too many words to fit
+    constexpr std::u16string_view SMALL = u"abcdefghijklmnopqrstuvwxyz\u00E0\u00E1\u00E2\u00E3\u00E4\u00E5\u00E6"
+                                          u"\u00E7\u00E8\u00E9\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF\u00F1\u00F2"
+                                          u"\u00F3\u00F4\u00F5\u00F6\u00F8\u00F9\u00FA\u00FB\u00FC\u00FD\u00FF\u0153\u00DF";
+    constexpr std::u16string_view CAPITAL = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00C0\u00C1\u00C2\u00C3\u00C4\u00C5\u00C6"
+                                            u"\u00C7\u00C8\u00C9\u00CA\u00CB\u00CC\u00CD\u00CE\u00CF\u00D1\u00D2"
+                                            u"\u00D3\u00D4\u00D5\u00D6\u00D8\u00D9\u00DA\u00DB\u00DC\u00DD\u0152";
+    // A sentence's marks and quotes may stand around the word; a bracket or a bar there is as
+    // often a letter misread, whose word no letter for the mark mends.
+    constexpr std::u16string_view OPENING = u"(\"'\u00AB\u201C\u201E\u2018";
+    constexpr std::u16string_view CLOSING = u").,;:!?\"'\u00BB\u201D\u2019";
+    const char16_t reject = char16_t(DEC_REJECT);
+    const auto inWord = [&](char16_t c) { return c == reject || is_letter(c); };
+    size_t a = 0, b = word.size();
+    while (a < b && !inWord(word[a]) && OPENING.find(word[a]) != std::u16string_view::npos)
+        ++a;
+    while (b > a && !inWord(word[b - 1]) && CLOSING.find(word[b - 1]) != std::u16string_view::npos)
+        --b;
+    const std::u16string core = word.substr(a, b - a);
+    if (std::count(core.begin(), core.end(), reject) != 1 || !std::all_of(core.begin(), core.end(), inWord)
+        || core.size() < MIN_LETTERS + 1)
+        return 0;
+    const size_t at = core.find(reject);
+    bool capitals = true, small = true;
+    for (size_t k = 0; k < core.size(); ++k) {
+        if (k == at)
+            continue;
+        const bool capital = SMALL.find(core[k]) == std::u16string_view::npos && CAPITAL.find(core[k]) != std::u16string_view::npos;
+        const bool lower = SMALL.find(core[k]) != std::u16string_view::npos;
+        if (!capital && !lower)
+            return 0; // a letter of another alphabet: the candidates are Latin
+        capitals = capitals && capital;
+        // A word of small letters may open with a capital.
+        small = small && (lower || (k == 0 && capital));
+    }
+    std::u16string candidates;
+    if (capitals)
+        candidates = CAPITAL;
+    else if (small)
+        candidates = std::u16string(SMALL) + (at == 0 ? std::u16string(CAPITAL) : std::u16string());
+    char16_t found = 0;
+    std::u16string trial = core;
+    for (char16_t c : candidates) {
+        trial[at] = c;
+        if (!known(trial))
+            continue;
+        // Opening a word, a letter fits in both cases as often as not: the small one is read.
+        if (found != 0 && !(at == 0 && CAPITAL.find(c) == SMALL.find(found) && CAPITAL.find(c) != std::u16string_view::npos))
+            return 0;
+        if (found == 0)
+            found = c;
+    }
+    return found;
+}
+
+std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16string& marks)
+{
+    // Open brackets deeper than this are no text's: the rest are left as read.
+    constexpr size_t DEEPEST = 8;
+    std::vector<std::pair<size_t, char16_t>> mends;
+    std::vector<size_t> open;
+    for (size_t k = 0; k < marks.size(); ++k) {
+        const char16_t c = marks[k];
+        if (c == u'(' || c == u'[') {
+            if (open.size() < DEEPEST)
+                open.push_back(k);
+        } else if ((c == u')' || c == u']') && !open.empty()) {
+            const size_t o = open.back();
+            open.pop_back();
+            if (marks[o] == u'[' && c == u')')
+                mends.emplace_back(o, u'(');
+            else if (marks[o] == u'(' && c == u']')
+                mends.emplace_back(k, u')');
+        }
+    }
+    return mends;
 }
 
 bool is_option_name(const std::u16string& word)
@@ -4407,6 +4541,79 @@ void PosprocessWithROVIV::curl_classic_quotes()
     });
 }
 
+void PosprocessWithROVIV::fill_unread_letters()
+{
+    const auto* lexicon = lexicon_set();
+    if (!lexicon)
+        return;
+    // The mark's blob against the word's letters: a speck is far narrower or lower, a blob of
+    // two letters run together far wider.
+    constexpr double NARROWEST = 0.5, WIDEST = 2.0, LOWEST = 0.5;
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    lines_of_text_zones([&](int, int l) {
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            int unread = -1;
+            std::vector<int> widths, heights;
+            int bguard = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word) {
+                const sblob& B = blobs_[b];
+                if (B.nb_alternatives >= 1 && B.alternatives[0] == DEC_REJECT && B.alternatives[1] == 0)
+                    unread = b;
+                else if (B.nb_alternatives >= 1 && B.alternatives[1] == 0 && is_letter(char16_t(B.alternatives[0]))
+                    && B.rect.valid())
+                    widths.push_back(B.rect.x1 - B.rect.x0), heights.push_back(B.rect.y1 - B.rect.y0);
+            }
+            if (unread < 0 || widths.empty() || !blobs_[unread].rect.valid())
+                continue;
+            const std::u16string text = word_text(w);
+            char16_t letter = 0;
+            {
+                std::lock_guard<std::mutex> lx(lexiconMutex_);
+                letter = unread_letter_fill(text, [&](const std::u16string& t) { return lexicon_knows(error_, lexicon, t); });
+            }
+            if (letter == 0)
+                continue;
+            std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+            std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+            const double width = widths[widths.size() / 2], height = heights[heights.size() / 2];
+            sblob& U = blobs_[unread];
+            const double uw = U.rect.x1 - U.rect.x0, uh = U.rect.y1 - U.rect.y0;
+            if (uw < NARROWEST * width || uw > WIDEST * width || uh < LOWEST * height)
+                continue;
+            U.alternatives[0] = uint16_t(letter);
+        }
+    });
+}
+
+void PosprocessWithROVIV::mend_bracket_pairs()
+{
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    int zone = -1;
+    std::u16string marks;
+    std::vector<int> blobs;
+    const auto mend = [&]() {
+        for (const auto& [k, round] : mismatched_bracket_mends(marks))
+            blobs_[blobs[k]].alternatives[0] = uint16_t(round);
+        marks.clear(), blobs.clear();
+    };
+    lines_of_text_zones([&](int z, int l) {
+        if (z != zone)
+            mend(), zone = z;
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            int bguard = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word) {
+                const sblob& B = blobs_[b];
+                // A blob read as more than one character is no bracket alone.
+                marks += B.nb_alternatives >= 1 && B.alternatives[1] == 0 ? char16_t(B.alternatives[0]) : u' ';
+                blobs.push_back(b);
+            }
+        }
+    });
+    mend();
+}
+
 void PosprocessWithROVIV::note_first_words()
 {
     firstWords_.clear();
@@ -4981,6 +5188,23 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     }
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
+    {
+        // A reading from the line's start after a line broken in a word opens with the word's tail.
+        bool tailFirst = false;
+        if (s.before == -1) {
+            std::shared_lock<std::shared_mutex> results(resultsMutex_);
+            if (lines_.live(s.line) && lines_.live(lines_[s.line].prev_in_parent)) {
+                const int end = lines_[lines_[s.line].prev_in_parent].rightmost_word();
+                const std::u16string t = words_.live(end) ? word_text(end) : std::u16string();
+                tailFirst = !t.empty() && (t.back() == u'-' || t.back() == u'\u2010' || t.back() == u'\u00AD');
+            }
+        }
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        if (lexicon)
+            keep_classic_letter_of_known_word(reading, s.classic,
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
+    }
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
@@ -5704,6 +5928,8 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     }
     if (failure)
         std::rethrow_exception(failure);
+    fill_unread_letters();
+    mend_bracket_pairs();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'
     // order, whatever order the threads linked them in.

@@ -387,6 +387,20 @@ bool opens_with_stray_mark(const std::u16string& word);
 // and text sets a tilde before a path or a number ("~/.profile", "~5") rather than after a word.
 // Doubtful whatever its weights: the reader, which sees whether the bar waves, settles it.
 bool has_tilde_for_hyphen(const std::u16string& word);
+// The one letter that, read for the word's one mark the decision could not read (DEC_REJECT),
+// makes the word a word `known` knows ("CO\x1FANDO" for COMANDO, "VALO\x1F" for VALOR): the
+// classic templates hold no shape of that letter in a face they never saw, and the lexicon tells
+// which the ink was. The mark must stand among three letters or more, with nothing but a
+// sentence's marks and quotes around them; the letter is in the word's case (small or capital
+// where the mark opens a word of small letters). 0 when no letter or more than one fits.
+char16_t unread_letter_fill(const std::u16string& word, const std::function<bool(const std::u16string&)>& known);
+// The marks of a text (one character a blob, in reading order) whose brackets pair a round with
+// a square one ("[.sig oder .asc)", "(long double]"): where each such pair's square bracket is,
+// and the round one it becomes. Print pairs a bracket with its own kind, and the classic shapes
+// of a face they never saw take one for the other by a pixel of its ends; prose sets round ones
+// far more often. A closing bracket with no opening one before it (":]", a list's "a)") pairs
+// with nothing.
+std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16string& marks);
 // A command option's name: a dash or a tilde, then one letter or mark, and at most closing
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
@@ -866,6 +880,15 @@ int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic
 // letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
 // reader; the classic shapes read its stem. Returns how many words were kept.
 int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16string& classic);
+// A reader's word `known` does not know, its letters as many as those of the classic word in its
+// place (the two readings of as many words), that with one of the classic letters where the two
+// differ, and only one, is a word `known` knows ("vour" beside the classic "youl," for "your"):
+// the reader and the classic shapes misread a face each their own way, seldom the same letter,
+// and the lexicon tells whose letter it is. A word's halves broken at a line's end are no words
+// of a lexicon: a word ending in a hyphen is left as read, and so is the first when `tailFirst`
+// (the reading opens a line after one that ends in a hyphen). Returns how many letters were kept.
+int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
 // the reader's space are a word `known` and the reader's are none, a letter or two apart: the
@@ -1319,6 +1342,14 @@ private:
     // them, has no page to tell their curl by. Before any task runs, so that every line, read
     // again or not, is judged with it.
     void curl_classic_quotes();
+    // Each word's one mark the decision could not read, as wide as a letter of the word, takes
+    // the letter unread_letter_fill finds. Once every task has ended: the reader judges the word
+    // with its mark unread, as a doubtful word (a letter the lexicon fits tells nothing of the
+    // word's other letters), and the lexicon fills only what the reader left.
+    void fill_unread_letters();
+    // The brackets of each text zone that mismatched_bracket_mends finds, once every task has
+    // ended (a pair may open on one line and close on the next).
+    void mend_bracket_pairs();
     std::u16string first_word_after_line(int l) const;
     // The page's lexicons (null when the engine has none); read under lexiconMutex_.
     const void* lexicon_set() const { return param_ && param_->context ? param_->context->lexicon_set : nullptr; }

@@ -628,6 +628,11 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         // A stroke of a cut letter read as nothing (U+001F) or as a mark among them.
         {u"the c a to n \u001F d on e r", 1, 2},
         {u"the c a to n . d on e r", 1, 2},
+        // A letter read as nothing leaves another word the lexicon knows (NO for NOT): unknown.
+        {u"the NO\u001F cat", 2, 3},
+        {u"\u001Fit is", 1, 2},
+        {u"the ca\u001Ft", 1, 2},
+        {u"the cat \u001F", 2, 2}, // a mark alone beside the words leaves them as they are
         {u"the c a . d e to", 2, 3},       // four letters apart across the mark, the pair after them a word
         {u"to a b c d", 1, 2},             // a pair before the letters of a list stays a word
         {u"a b c d to", 1, 2},             // and after them
@@ -5256,4 +5261,90 @@ TEST(RereadingRules, TheGreyOfAWideBlankBetweenWordsIsMadePaper)
     paper_over_blanks(bitsOnly, wide_blanks({ { 0, 100 }, { 400, 460 } }, H));
     EXPECT_TRUE(bitsOnly.grey.empty()) << "no grey copy, nothing made";
     EXPECT_EQ(bitsOnly.bits, img.bits) << "the bits are never touched";
+}
+
+TEST(RereadingRules, ALetterReadAsNothingIsTheOneLetterTheLexiconFits)
+{
+    ASSERT_NE(english(), nullptr);
+    ASSERT_NE(spanish(), nullptr);
+    struct Case {
+        const char16_t* word;
+        const stt_lexenv* lexicon;
+        char16_t letter; // 0: left unread
+    };
+    const Case cases[] = {
+        {u"COMA\u001FDO", spanish(), u'N'},      // capitals take a capital
+        {u"\u001Fomputadora", spanish(), u'c'},      // a word's first letter may be small: its case alone
+                                                 // the lexicon cannot tell
+        {u"PROBLE\u001F.", english(), u'M'},     // a sentence's mark after the word
+        {u"COMAND\u001F.", spanish(), 0},        // comanda, comando
+        {u"(proble\u001F),", english(), u'm'},
+        {u"bec\u001Fuse", english(), u'a'},
+        {u"ca\u001Fe", english(), 0},            // case, cake, came, cave...: the lexicon cannot tell
+        {u"co\u001F", english(), 0},             // too few letters read
+        {u"pro\u001Fb\u001Fem", english(), 0},   // two unread marks
+        {u"NO\u001F[", spanish(), 0},            // a bracket beside it is a letter misread as well
+        {u"pr1\u001Fcess", english(), 0},        // a digit among the letters
+        {u"Prob\u001FEM", english(), 0},         // case mixed
+        {u"qzx\u001Fv", english(), 0},           // no word at all
+        {u"problem", english(), 0},              // nothing unread
+    };
+    for (const Case& c : cases) {
+        const auto known = [&](const std::u16string& w) { return lexicon_count(nullptr, c.lexicon, w).known > 0; };
+        EXPECT_EQ(unread_letter_fill(c.word, known), c.letter) << utf8_of(c.word);
+    }
+}
+
+TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
+{
+    using Mends = std::vector<std::pair<size_t, char16_t>>;
+    struct Case {
+        const char16_t* marks;
+        Mends mends;
+    };
+    const Case cases[] = {
+        {u"[.sig oder .asc)", {{0, u'('}}},
+        {u"sizeof(long double].", {{18, u')'}}},
+        {u"ein Bindestrich [) an", {{16, u'('}}},
+        {u"(a [b] c]", {{8, u')'}}},            // the inner pair is of one kind
+        {u"exec[] and f(x)", {}},               // pairs of their own kind stay
+        {u"encore :]. a) b]", {}},              // closing brackets with nothing open before them
+        {u"[a (b] c)", {{5, u')'}, {0, u'('}}}, // crossed pairs: each mended
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mismatched_bracket_mends(c.marks), c.mends) << utf8_of(c.marks);
+}
+
+TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept)
+{
+    const std::set<std::u16string> words = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        {u"in vour set.", u"in youl, set.", u"in your set."},
+        {u"vet the", u"yet the", u"vet the"},       // the reader's word is a word: nothing to tell
+        {u"cqt the", u"cat ihe", u"cat the"},
+        {u"caz", u"car", u"car"},
+        {u"cav here", u"cat,here", u"cav here"},    // the two readings part the words otherwise
+        {u"cbx", u"cat", u"cbx"},                   // two letters of the classic word fit: neither
+        {u"caxx", u"cart", u"caxx"},                // no one letter makes a word
+        {u"ca1", u"cat", u"ca1"},                   // a digit among the reader's letters
+        {u"cät", u"cat", u"cät"},                   // the classic shapes lost the accent
+        {u"cet", u"cat", u"cat"},
+        {u"cbe", u"cbc", u"cbe"},                   // nor do they tell c from e
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_letter_of_known_word(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+    // A word's halves at a line's break: its head before the hyphen, its tail opening the next line.
+    RnnReading head = spelled_reading(u"in caz-");
+    keep_classic_letter_of_known_word(head, u"in car-", known);
+    EXPECT_EQ(utf8_of(head.text), "in caz-");
+    RnnReading tail = spelled_reading(u"caz in");
+    keep_classic_letter_of_known_word(tail, u"car in", known, true);
+    EXPECT_EQ(utf8_of(tail.text), "caz in");
 }
