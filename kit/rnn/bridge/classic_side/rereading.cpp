@@ -2736,6 +2736,28 @@ char16_t unread_letter_fill(const std::u16string& word, const std::function<bool
     return found;
 }
 
+namespace {
+
+// "[0, 1)" and "(a, b]" are half-open intervals, set with a bracket of each kind on purpose: two
+// items, a comma between them and nothing else.
+bool is_interval(const std::u16string& marks, size_t open, size_t close)
+{
+    const std::u16string_view inside(marks.data() + open + 1, close - open - 1);
+    const size_t comma = inside.find(u',');
+    if (comma == std::u16string_view::npos || inside.find(u',', comma + 1) != std::u16string_view::npos)
+        return false;
+    const auto item = [](std::u16string_view v) {
+        while (!v.empty() && v.front() == u' ')
+            v.remove_prefix(1);
+        while (!v.empty() && v.back() == u' ')
+            v.remove_suffix(1);
+        return !v.empty() && v.find(u' ') == std::u16string_view::npos;
+    };
+    return item(inside.substr(0, comma)) && item(inside.substr(comma + 1));
+}
+
+} // namespace
+
 std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16string& marks)
 {
     // Open brackets deeper than this are no text's: the rest are left as read.
@@ -2750,6 +2772,8 @@ std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16
         } else if ((c == u')' || c == u']') && !open.empty()) {
             const size_t o = open.back();
             open.pop_back();
+            if (is_interval(marks, o, k))
+                continue;
             if (marks[o] == u'[' && c == u')')
                 mends.emplace_back(o, u'(');
             else if (marks[o] == u'(' && c == u']')

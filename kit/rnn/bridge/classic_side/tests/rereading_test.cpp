@@ -5310,6 +5310,8 @@ TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
         {u"exec[] and f(x)", {}},               // pairs of their own kind stay
         {u"encore :]. a) b]", {}},              // closing brackets with nothing open before them
         {u"[a (b] c)", {{5, u')'}, {0, u'('}}}, // crossed pairs: each mended
+        {u"in [0, 1) and (a, b]", {}},          // half-open intervals are set so
+        {u"[x, y and z)", {{0, u'('}}},         // more than two items: no interval
     };
     for (const Case& c : cases)
         EXPECT_EQ(mismatched_bracket_mends(c.marks), c.mends) << utf8_of(c.marks);
