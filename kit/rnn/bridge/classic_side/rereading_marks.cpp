@@ -188,13 +188,18 @@ Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::
     return best;
 }
 
+bool has_comma_tail(const LineImage& img, const Blot& mark, const Core& core);
+
 // A period: round, its ink ending near the baseline, and no ink under it in the rows a comma's
-// tail would fill (a thin tail comes apart from its head on a bilevel scan).
+// tail would fill (a thin tail comes apart from its head on a bilevel scan), nor a comma's head
+// narrowing to its tail.
 bool is_period(const LineImage& img, const Blot& mark, const Core& core)
 {
     const int xh = core.height();
     if (PERIOD_DROP_IN_X_HEIGHT * (mark.bottom - core.baseline) > xh
         || PERIOD_HEIGHT_PER_WIDTH_DEN * mark.height() > PERIOD_HEIGHT_PER_WIDTH_NUM * mark.width())
+        return false;
+    if (has_comma_tail(img, mark, core))
         return false;
     const int first = std::max(mark.bottom, core.baseline) + 1;
     for (int y = first; y <= std::min(img.height - 1, core.baseline + xh / 2); ++y)
@@ -375,6 +380,14 @@ char16_t head_and_tail_curl(const LineImage& img, const Blot& mark, const TickSh
     return 0;
 }
 
+// A small comma (a blackletter's, a book face's at ten points) is a period's size and hangs only a
+// pixel or two lower; a comma by its size and place whose head above narrows to a tail on the
+// left, as a closing quote's does, is one.
+bool has_comma_tail(const LineImage& img, const Blot& mark, const Core& core)
+{
+    return is_comma(mark, core) && head_and_tail_curl(img, mark, tick_shape(img, mark)) == RIGHT_QUOTE;
+}
+
 // The curl of one tick of a quote standing alone. Leaning (a slanted bar of a geometric face, a
 // slim curl): rightwards closing, leftwards opening, a rightward one opening where its half below
 // is a quarter heavier (a head below, its tail up to the right). Upright: by its head and tail
@@ -434,7 +447,9 @@ Core measured_core(const LineImage& image)
 }
 
 // Each character read as `read` whose ink `is_other` judges to be another mark becomes `other`;
-// the reading is spelled again when any changed. Returns the number changed.
+// the reading is spelled again when any changed. Returns the number changed. The lexicon's steps
+// of the reader hold a word's last letters with the mark after them ("en."): such a mark is
+// judged in the step's last columns, a small letter's height wide.
 template <typename Judge>
 int settle_marks(
     RnnReading& reading, const LineImage& image, const char16_t* read, const std::u16string& other, Judge is_other)
@@ -442,14 +457,25 @@ int settle_marks(
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
+    const std::u16string_view mark(read);
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int changed = 0;
     for (RnnWord& w : reading.words)
-        for (RnnChar& c : w.chars)
-            if (c.text == read && is_other(c.box, core, seen)) {
-                c.text = other;
-                ++changed;
+        for (RnnChar& c : w.chars) {
+            if (c.text == mark) {
+                if (is_other(c.box, core, seen))
+                    c.text = other, ++changed;
+                continue;
             }
+            const size_t n = c.text.size();
+            if (n <= mark.size() || std::u16string_view(c.text).substr(n - mark.size()) != mark
+                || !is_letter(c.text[n - mark.size() - 1]))
+                continue;
+            RnnBox last = c.box;
+            last.left = std::max(c.box.left, c.box.right - core.height());
+            if (is_other(last, core, seen))
+                c.text.replace(n - mark.size(), mark.size(), other), ++changed;
+        }
     if (changed == 0)
         return 0;
     spell_from_words(reading);
@@ -581,11 +607,12 @@ int put_back_dashes(RnnReading& reading, const LineImage& image)
 namespace
 {
 
-// No ink over a mark in the small letters' rows and its columns: a piece come apart from its
-// letter (the foot of an s or an a on a worn scan) has its letter above it.
+// No ink over a mark in its columns, half the small letters' height up: a piece come apart from
+// its letter (the foot of an s or an a on a worn scan) has its letter just above it, where an
+// italic letter's top leans out over the comma after it, higher.
 bool clear_above(const LineImage& img, const Blot& mark, const Core& core)
 {
-    return !ink_in(img, mark.left, mark.right, core.top, mark.top - 1);
+    return !ink_in(img, mark.left, mark.right, std::max(core.top, mark.top - core.height() / 2), mark.top - 1);
 }
 
 // The blots met on the lower half of the small letters' rows (followed down to the image's foot)

@@ -137,6 +137,46 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
     }
 }
 
+// A small face's comma is a period's size and hangs only two rows lower: its head above narrowing
+// to a tail on the left tells it from a round dot as tall and as low. The reader's step that holds
+// a word's last letters with the mark ("en.") has the mark judged in its last columns.
+TEST(Marks, ASmallCommaIsToldByItsTail)
+{
+    struct Row {
+        int x0, x1; // [x0, x1) inked on the row
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows; // from row 36 down (the baseline is row 39)
+        const char16_t* read;
+        const char16_t* expected;
+    };
+    const std::vector<Row> comma = { { 60, 64 }, { 60, 63 }, { 60, 63 }, { 60, 62 }, { 60, 62 }, { 60, 61 } };
+    const std::vector<Row> dot = { { 61, 63 }, { 60, 64 }, { 60, 64 }, { 60, 64 }, { 60, 64 }, { 61, 63 } };
+    const std::vector<Row> bent = { { 60, 64 }, { 60, 64 }, { 61, 64 }, { 61, 64 }, { 62, 64 }, { 63, 64 } };
+    const std::vector<Case> cases = {
+        { "a small comma", comma, u".", u"a,b" },
+        { "a round dot as tall and as low", dot, u".", u"a.b" },
+        { "a tail bent to the right (no comma's)", bent, u".", u"a.b" },
+        { "a small comma read as a comma", comma, u",", u"a,b" },
+        { "a small comma in the step of the word's last letters", comma, u"a.", u"a,b" },
+        { "a round dot in the step of the word's last letters", dot, u"a.", u"a.b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        for (size_t k = 0; k < c.rows.size(); ++k)
+            d.ink(c.rows[k].x0, c.rows[k].x1, 36 + int(k), 37 + int(k));
+        const bool step = std::u16string(c.read).size() > 1;
+        RnnReading r = step ? reading_of({ { c.read, { 10, 67 } }, { u"b", { 75, 110 } } })
+                            : reading_of({ { u"a", { 10, 50 } }, { c.read, { 57, 68 } }, { u"b", { 75, 110 } } });
+        settle_periods(r, d.img);
+        settle_commas(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A colon's lower mark with a comma's tail is a semicolon's; a round dot there keeps the colon.
 TEST(Marks, AColonWhoseLowerMarkHasATailIsASemicolon)
 {
@@ -242,6 +282,8 @@ TEST(Marks, APassedOverCommaIsPutBack)
         { "a comma after the word", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 0, 0, 0, 0 }, u"a", u"a, b" },
         { "a round period", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, u"a", u"a b" },
         { "the foot of a letter", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 54, 59, 20, 30 }, u"a", u"a b" },
+        { "a comma under an italic letter's top", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 57, 60, 20, 23 }, u"a",
+            u"a, b" },
         { "a comma far from the word", { 75, 80, 34, 40 }, { 76, 79, 40, 46 }, { 0, 0, 0, 0 }, u"a", u"a b" },
         { "a comma read", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 0, 0, 0, 0 }, u"a,", u"a, b" },
     };
