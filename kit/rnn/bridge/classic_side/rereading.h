@@ -991,6 +991,10 @@ int settle_dashes(RnnReading& reading, const LineImage& image);
 // height wide at least, as a period is) made a period: a
 // raised period the reader takes for the hyphen at its height. Its text follows. The count made.
 int settle_dotted_hyphens(RnnReading& reading, const LineImage& image);
+// Each hyphen of a reading whose ink is a hook (a head at the middle of the small letters over a
+// stem down to the baseline, OCR-A's comma) made a comma: the reader sees the head's bar. The
+// count made commas.
+int settle_hooked_commas(RnnReading& reading, const LineImage& image);
 // Each such bar in the image read that no character of the reading stands on (the reader passes
 // over a dash between a word's marks as often as it reads it: "chief,subject" for "chief,—subject")
 // put into the reading as a dash, in its word before the character right of it, between words at

@@ -109,12 +109,19 @@ bool ink_in(const LineImage& img, int x0, int x1, int y0, int y1)
     return false;
 }
 
-Core core_rows(const LineImage& img)
+// The small letters' rows of the whole line, or of its columns x0..x1 when x0 <= x1.
+Core core_rows(const LineImage& img, int x0 = 0, int x1 = -1)
 {
     std::vector<int> counts(size_t(img.height), 0);
     int inkiest = 0;
+    const bool whole = x1 < x0;
+    x0 = std::max(0, x0), x1 = std::min(img.width - 1, x1);
     for (int y = 0; y < img.height; ++y) {
-        counts[size_t(y)] = row_ink(img, y);
+        if (whole)
+            counts[size_t(y)] = row_ink(img, y);
+        else
+            for (int x = x0; x <= x1; ++x)
+                counts[size_t(y)] += ink(img, x, y) ? 1 : 0;
         if (counts[size_t(y)] > counts[size_t(inkiest)])
             inkiest = y;
     }
@@ -162,9 +169,10 @@ Blot blot_at(const LineImage& img, int x, int y, const Blot& window, std::vector
 }
 
 // The mark under a character's box: the ink wholly in the lower half of the small letters' rows
-// and below, within the box's columns and half a letter beside them, nearest the box's middle.
-// None (right < left) when no such ink stands alone there (a mark run into a letter).
-Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+// (or under their top `share`) and below, within the box's columns and half a letter beside
+// them, nearest the box's middle. None (right < left) when no such ink stands alone there (a
+// mark run into a letter).
+Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen, int share = 2)
 {
     const int xh = core.height();
     const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), core.top,
@@ -172,12 +180,12 @@ Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::
     std::fill(seen.begin(), seen.end(), uint8_t(0));
     const int middle = (box.left + box.right) / 2;
     Blot best;
-    for (int y = core.top + xh / 2; y <= window.bottom; ++y)
+    for (int y = core.top + xh / share; y <= window.bottom; ++y)
         for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
             if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
                 continue;
             const Blot b = blot_at(img, x, y, window, seen);
-            const bool low = 2 * (b.top - core.top) >= xh;
+            const bool low = share * (b.top - core.top) >= xh;
             const bool alone = b.left > window.left && b.right < window.right && b.width() <= xh;
             if (!low || !alone)
                 continue;
@@ -446,6 +454,46 @@ Core measured_core(const LineImage& image)
     return core;
 }
 
+// A skewed line's rows drift along it, and the whole line's small-letter rows spread over the
+// drift: where the rows of its first and last quarters stand apart by an eighth of the line's,
+// a mark is measured against the rows drawn between theirs at its place, as tall as the
+// shorter of the two.
+constexpr int SKEW_QUARTERS = 4, SKEW_DRIFT_IN_CORE = 8;
+
+struct SkewedCore {
+    Core line, first, last;
+    int firstMiddle = 0, lastMiddle = 0;
+    bool skewed = false;
+};
+
+SkewedCore skewed_core(const LineImage& image, const Core& line)
+{
+    SkewedCore s;
+    s.line = line;
+    const int quarter = image.width / SKEW_QUARTERS;
+    if (quarter <= 0)
+        return s;
+    s.first = core_rows(image, 0, quarter - 1);
+    s.last = core_rows(image, image.width - quarter, image.width - 1);
+    s.firstMiddle = quarter / 2, s.lastMiddle = image.width - quarter / 2;
+    s.skewed = s.first.baseline >= 0 && s.last.baseline >= 0 && s.first.height() >= MIN_X_HEIGHT
+        && s.last.height() >= MIN_X_HEIGHT && s.first.height() <= line.height() && s.last.height() <= line.height()
+        && SKEW_DRIFT_IN_CORE * std::abs(s.last.baseline - s.first.baseline) >= line.height();
+    return s;
+}
+
+Core core_beside(const SkewedCore& s, const RnnBox& box)
+{
+    if (!s.skewed)
+        return s.line;
+    const int x = (box.left + box.right) / 2, span = s.lastMiddle - s.firstMiddle;
+    const auto at = [&](int a, int b) { return a + int((long(b - a) * (x - s.firstMiddle)) / span); };
+    Core c;
+    c.baseline = at(s.first.baseline, s.last.baseline);
+    c.top = c.baseline - std::min(s.first.height(), s.last.height()) + 1;
+    return c;
+}
+
 // Each character read as `read` whose ink `is_other` judges to be another mark becomes `other`;
 // the reading is spelled again when any changed. Returns the number changed. The lexicon's steps
 // of the reader hold a word's last letters with the mark after them ("en."): such a mark is
@@ -454,27 +502,34 @@ template <typename Judge>
 int settle_marks(
     RnnReading& reading, const LineImage& image, const char16_t* read, const std::u16string& other, Judge is_other)
 {
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
         return 0;
+    std::optional<SkewedCore> skew; // measured at the first mark met
     const std::u16string_view mark(read);
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int changed = 0;
     for (RnnWord& w : reading.words)
         for (RnnChar& c : w.chars) {
-            if (c.text == mark) {
-                if (is_other(c.box, core, seen))
-                    c.text = other, ++changed;
-                continue;
-            }
             const size_t n = c.text.size();
-            if (n <= mark.size() || std::u16string_view(c.text).substr(n - mark.size()) != mark
-                || !is_letter(c.text[n - mark.size() - 1]))
+            const bool alone = c.text == mark;
+            if (!alone
+                && (n <= mark.size() || std::u16string_view(c.text).substr(n - mark.size()) != mark
+                    || !is_letter(c.text[n - mark.size() - 1])))
                 continue;
-            RnnBox last = c.box;
-            last.left = std::max(c.box.left, c.box.right - core.height());
-            if (is_other(last, core, seen))
-                c.text.replace(n - mark.size(), mark.size(), other), ++changed;
+            if (!skew)
+                skew = skewed_core(image, line);
+            const Core core = core_beside(*skew, c.box);
+            RnnBox box = c.box;
+            if (!alone)
+                box.left = std::max(c.box.left, c.box.right - core.height());
+            if (!is_other(box, core, seen))
+                continue;
+            if (alone)
+                c.text = other;
+            else
+                c.text.replace(n - mark.size(), mark.size(), other);
+            ++changed;
         }
     if (changed == 0)
         return 0;
@@ -518,6 +573,30 @@ int settle_dashes(RnnReading& reading, const LineImage& image)
             const Blot bar = bar_under(image, box, core, seen);
             return bar.right >= bar.left
                 && DASH_LENGTH_PER_X_HEIGHT_DEN * bar.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * core.height();
+        });
+}
+
+int settle_hooked_commas(RnnReading& reading, const LineImage& image)
+{
+    // The hook rises to the middle of the small letters and ends on the baseline; a hyphen's ink
+    // is a bar no thicker than a third of them, over the baseline.
+    constexpr int HOOK_TOP_SHARE = 4, HOOK_FOOT_IN_X_HEIGHT = 8;
+    return settle_marks(
+        reading, image, u"-", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            const Blot mark = mark_under(image, box, core, seen, HOOK_TOP_SHARE);
+            const int xh = core.height();
+            if (mark.right < mark.left || BAR_THICKNESS_IN_X_HEIGHT * mark.height() <= xh
+                || HOOK_FOOT_IN_X_HEIGHT * std::abs(mark.bottom - core.baseline) > xh)
+                return false;
+            // A head above its stem, no thin stroke: the widest row in the upper half, the foot
+            // half as wide, the mark a quarter as wide as tall at least.
+            std::vector<int> widths(size_t(mark.height()), 0);
+            for (int y = mark.top; y <= mark.bottom; ++y)
+                for (int x = mark.left; x <= mark.right; ++x)
+                    widths[size_t(y - mark.top)] += ink(image, x, y) ? 1 : 0;
+            const auto widest = std::max_element(widths.begin(), widths.end());
+            return 2 * (widest - widths.begin()) < mark.height() && 2 * widths.back() <= *widest
+                && 4 * mark.width() >= mark.height();
         });
 }
 
@@ -635,10 +714,12 @@ template <typename Keep> std::vector<Blot> low_blots(const LineImage& image, con
 }
 
 // The round dots of a period's size on the baseline, each standing alone with nothing above it.
-std::vector<Blot> period_dots(const LineImage& image, const Core& core)
+std::vector<Blot> period_dots(const LineImage& image, const Core& line)
 {
-    const int xh = core.height();
-    return low_blots(image, core, [&](const Blot& b) {
+    const SkewedCore skew = skewed_core(image, line);
+    return low_blots(image, line, [&](const Blot& b) {
+        const Core core = core_beside(skew, { b.left, b.right, b.top, b.bottom });
+        const int xh = core.height();
         const bool low = 2 * (b.top - core.top) >= xh && PERIOD_DROP_IN_X_HEIGHT * (core.baseline - b.bottom) <= xh;
         const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh
             && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
@@ -974,14 +1055,17 @@ int put_back_commas(RnnReading& reading, const LineImage& image)
     constexpr std::u16string_view CLOSING = u")]\u2019\u201D\"'";
     if (reading.words.empty())
         return 0;
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
         return 0;
-    const int xh = core.height();
+    const int xh = line.height();
     // The commas: blots from the lower half of the small letters' rows, a comma's shape (a head on
     // the baseline and a tail under it), a period's size at least, nothing over them (a piece of
     // a descender has its letter there).
-    const std::vector<Blot> commas = low_blots(image, core, [&](const Blot& b) {
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> commas = low_blots(image, line, [&](const Blot& b) {
+        const Core core = core_beside(skew, { b.left, b.right, b.top, b.bottom });
+        const int xh = core.height();
         const bool low = 2 * (b.top - core.top) >= xh;
         const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh;
         return low && sized && b.bottom < image.height - 1 && is_comma(b, core) && !is_period(image, b, core)

@@ -177,6 +177,70 @@ TEST(Marks, ASmallCommaIsToldByItsTail)
     }
 }
 
+// A skewed line's rows drift along it: a mark is measured against the rows of the letters at its
+// place, drawn between those of the line's ends, not against the whole line's spread rows.
+TEST(Marks, AMarkOnASkewedLineIsMeasuredWhereItStands)
+{
+    struct Case {
+        const char* what;
+        int drift; // rows the baseline falls from the line's left end to its right
+        bool tail; // the mark's tail under its head
+        char16_t read, expected;
+    };
+    const std::vector<Case> cases = {
+        { "a comma on a skewed line", 30, true, u'.', u',' },
+        { "a round dot on a skewed line", 30, false, u'.', u'.' },
+        { "a round dot read as a comma on a skewed line", 30, false, u',', u'.' },
+        { "a comma on a level line", 0, true, u'.', u',' },
+    };
+    constexpr int WIDTH = 400, LEFT_BASE = 20, X_HEIGHT = 12;
+    for (const Case& c : cases) {
+        const auto base = [&](int x) { return LEFT_BASE + c.drift * x / WIDTH; };
+        Drawn d(WIDTH, 70);
+        for (int x = 10; x + 8 <= WIDTH - 10; x += 11) // letters, a word gap about the mark
+            if (x + 8 < 56 || x > 72)
+                d.ink(x, x + 8, base(x + 4) - X_HEIGHT + 1, base(x + 4) + 1);
+        const int b = base(62);
+        d.ink(60, 65, b - 4, b + 1); // the head on the baseline
+        if (c.tail)
+            d.ink(61, 64, b + 1, b + 6);
+        RnnReading r
+            = reading_of({ { u"a", { 10, 50 } }, { std::u16string(1, c.read), { 57, 68 } }, { u"b", { 74, 390 } } });
+        settle_periods(r, d.img);
+        settle_commas(r, d.img);
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.expected)) << c.what;
+    }
+}
+
+// OCR-A's comma is a hook: a head at the middle of the small letters over a stem down to the
+// baseline, read as a hyphen by its head's bar. A bar, a thin stroke and a block stay hyphens.
+TEST(Marks, AHyphenWhoseInkHooksDownToTheBaselineIsAComma)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 4>> parts; // x0, x1, y0, y1 of the mark's ink
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a hook", { { 57, 67, 29, 33 }, { 62, 67, 33, 40 } }, u',' },
+        { "a hook whose stem narrows", { { 57, 67, 29, 33 }, { 62, 67, 33, 38 }, { 63, 65, 38, 40 } }, u',' },
+        { "a hyphen's bar", { { 56, 66, 28, 31 } }, u'-' },
+        { "a thin stroke down to the baseline", { { 61, 63, 28, 40 } }, u'-' },
+        { "a block as wide at its foot", { { 57, 67, 29, 40 } }, u'-' },
+        { "a hook ending over the baseline", { { 57, 67, 27, 30 }, { 62, 67, 30, 35 } }, u'-' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        for (const auto& p : c.parts)
+            d.ink(p[0], p[1], p[2], p[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"-", { 56, 68 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_hooked_commas(r, d.img), c.read == u',' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
 // A colon's lower mark with a comma's tail is a semicolon's; a round dot there keeps the colon.
 TEST(Marks, AColonWhoseLowerMarkHasATailIsASemicolon)
 {
