@@ -535,16 +535,18 @@ TEST(Marks, APassedOverPeriodIsPutBack)
         const char* what;
         std::array<int, 4> dot; // x0, x1, y0, y1 of the dot's ink (x1 <= x0: none)
         std::array<int, 4> above; // more ink above it (x1 <= x0: none)
-        bool mark; // the reading has a comma on the dot
+        const char16_t* read; // the first word as read
         const char16_t* expected;
     };
     const std::vector<Case> cases = {
-        { "a period after the letter", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, false, u"a. b" },
-        { "a speck", { 55, 57, 38, 40 }, { 0, 0, 0, 0 }, false, u"a b" },
-        { "a dot far from the letter", { 75, 81, 34, 40 }, { 0, 0, 0, 0 }, false, u"a b" },
-        { "the foot of a letter", { 54, 60, 34, 40 }, { 54, 60, 20, 30 }, false, u"a b" },
-        { "a dot read as a comma", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, true, u"a, b" },
-        { "no dot", { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, false, u"a b" },
+        { "a period after the letter", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"a", u"a. b" },
+        { "a speck", { 55, 57, 38, 40 }, { 0, 0, 0, 0 }, u"a", u"a b" },
+        { "a dot far from the letter", { 75, 81, 34, 40 }, { 0, 0, 0, 0 }, u"a", u"a b" },
+        { "the foot of a letter", { 54, 60, 34, 40 }, { 54, 60, 20, 30 }, u"a", u"a b" },
+        { "a dot read as a comma", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"a,", u"a, b" },
+        { "no dot", { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, u"a", u"a b" },
+        { "a dot between two letters of a word", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"ac", u"ac b" },
+        { "a dot after another mark", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"a:", u"a: b" },
     };
     for (const Case& c : cases) {
         Drawn d(140, 60);
@@ -556,9 +558,14 @@ TEST(Marks, APassedOverPeriodIsPutBack)
             d.ink(c.above[0], c.above[1], c.above[2], c.above[3]);
         RnnReading r;
         r.has_line = true;
+        const std::u16string read(c.read);
         RnnReading first = reading_of({ { u"a", { 10, 50 } } });
-        if (c.mark)
+        if (read == u"a,")
             first = reading_of({ { u"a", { 10, 50 } }, { u",", { 53, 61 } } });
+        if (read == u"ac")
+            first = reading_of({ { u"a", { 10, 50 } }, { u"c", { 62, 70 } } });
+        if (read == u"a:")
+            first = reading_of({ { u"a", { 10, 44 } }, { u":", { 45, 50 } } });
         const RnnReading second = reading_of({ { u"b", { 95, 130 } } });
         r.words = { first.words[0], second.words[0] };
         r.text = first.text + u" " + second.text;
