@@ -1021,9 +1021,10 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // Each round dot on the baseline of the image read, a period's size, that no character of the
 // reading stands on, put into the reading as a period after the character that ends last before
-// it, when that one ends within a letter of it and is a letter or figure followed by no letter
-// and no period (the reader passes over a period before a mark or a number: "inf, its", "14 The";
-// a speck inside a word or a colon's lower dot is none). Its text follows. The count put in.
+// it, when that one ends within a letter of it, holds no dot on the baseline itself and is
+// followed by no letter and no period (the reader passes over a period before a mark or a number:
+// "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
+// The count put in.
 int put_back_periods(RnnReading& reading, const LineImage& image);
 // Each comma of the image read (a blot from the lower half of the small letters' rows, a head on
 // the baseline with a tail under it as settle_periods tells one, nothing over it) that no

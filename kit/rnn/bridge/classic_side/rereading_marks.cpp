@@ -776,13 +776,12 @@ int put_back_periods(RnnReading& reading, const LineImage& image)
             = passed_over_mark(reading, dot, xh, [](const std::u16string& t) { return holds_baseline_dot(t); });
         if (!place)
             continue;
-        // After a letter or figure, never between two letters (a speck inside a word on a noisy
-        // page), after another mark (a colon's lower dot) nor before a period.
+        // Never between two letters (a speck inside a word on a noisy page), after a mark with a
+        // dot on the baseline (a colon's lower dot) nor before a period.
         const size_t at = place->at;
         RnnWord& w = reading.words[place->word];
-        const auto letter_or_figure = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
         const std::u16string& before = w.chars[at - 1].text;
-        if (before.empty() || !letter_or_figure(before.back())
+        if (before.empty() || holds_baseline_dot(before)
             || (at < w.chars.size() && !w.chars[at].text.empty()
                 && (is_letter(w.chars[at].text.front()) || w.chars[at].text.front() == u'.')))
             continue;
