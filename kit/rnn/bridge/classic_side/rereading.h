@@ -1014,6 +1014,10 @@ int settle_dashes(RnnReading& reading, const LineImage& image);
 // height wide at least, as a period is) made a period: a
 // raised period the reader takes for the hyphen at its height. Its text follows. The count made.
 int settle_dotted_hyphens(RnnReading& reading, const LineImage& image);
+// Each hyphen of a reading whose ink is a hook (a head at the middle of the small letters over a
+// stem down to the baseline, OCR-A's comma) made a comma: the reader sees the head's bar. The
+// count made commas.
+int settle_hooked_commas(RnnReading& reading, const LineImage& image);
 // Each such bar in the image read that no character of the reading stands on (the reader passes
 // over a dash between a word's marks as often as it reads it: "chief,subject" for "chief,—subject")
 // put into the reading as a dash, in its word before the character right of it, between words at
@@ -1040,8 +1044,10 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // Each round dot on the baseline of the image read, a period's size, that no character of the
 // reading stands on, put into the reading as a period after the character that ends last before
-// it, when that one ends within a letter of it (the reader passes over a period before a mark or
-// a number: "inf, its", "14 The"). Its text follows. The count put in.
+// it, when that one ends within a letter of it, holds no dot on the baseline itself and is
+// followed by no letter and no period (the reader passes over a period before a mark or a number:
+// "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
+// The count put in.
 int put_back_periods(RnnReading& reading, const LineImage& image);
 // Each comma of the image read (a blot from the lower half of the small letters' rows, a head on
 // the baseline with a tail under it as settle_periods tells one, nothing over it) that no

@@ -109,12 +109,19 @@ bool ink_in(const LineImage& img, int x0, int x1, int y0, int y1)
     return false;
 }
 
-Core core_rows(const LineImage& img)
+// The small letters' rows of the whole line, or of its columns x0..x1 when x0 <= x1.
+Core core_rows(const LineImage& img, int x0 = 0, int x1 = -1)
 {
     std::vector<int> counts(size_t(img.height), 0);
     int inkiest = 0;
+    const bool whole = x1 < x0;
+    x0 = std::max(0, x0), x1 = std::min(img.width - 1, x1);
     for (int y = 0; y < img.height; ++y) {
-        counts[size_t(y)] = row_ink(img, y);
+        if (whole)
+            counts[size_t(y)] = row_ink(img, y);
+        else
+            for (int x = x0; x <= x1; ++x)
+                counts[size_t(y)] += ink(img, x, y) ? 1 : 0;
         if (counts[size_t(y)] > counts[size_t(inkiest)])
             inkiest = y;
     }
@@ -162,9 +169,10 @@ Blot blot_at(const LineImage& img, int x, int y, const Blot& window, std::vector
 }
 
 // The mark under a character's box: the ink wholly in the lower half of the small letters' rows
-// and below, within the box's columns and half a letter beside them, nearest the box's middle.
-// None (right < left) when no such ink stands alone there (a mark run into a letter).
-Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+// (or under their top `share`) and below, within the box's columns and half a letter beside
+// them, nearest the box's middle. None (right < left) when no such ink stands alone there (a
+// mark run into a letter).
+Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen, int share = 2)
 {
     const int xh = core.height();
     const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), core.top,
@@ -172,12 +180,12 @@ Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::
     std::fill(seen.begin(), seen.end(), uint8_t(0));
     const int middle = (box.left + box.right) / 2;
     Blot best;
-    for (int y = core.top + xh / 2; y <= window.bottom; ++y)
+    for (int y = core.top + xh / share; y <= window.bottom; ++y)
         for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
             if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
                 continue;
             const Blot b = blot_at(img, x, y, window, seen);
-            const bool low = 2 * (b.top - core.top) >= xh;
+            const bool low = share * (b.top - core.top) >= xh;
             const bool alone = b.left > window.left && b.right < window.right && b.width() <= xh;
             if (!low || !alone)
                 continue;
@@ -188,13 +196,18 @@ Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::
     return best;
 }
 
+bool has_comma_tail(const LineImage& img, const Blot& mark, const Core& core);
+
 // A period: round, its ink ending near the baseline, and no ink under it in the rows a comma's
-// tail would fill (a thin tail comes apart from its head on a bilevel scan).
+// tail would fill (a thin tail comes apart from its head on a bilevel scan), nor a comma's head
+// narrowing to its tail.
 bool is_period(const LineImage& img, const Blot& mark, const Core& core)
 {
     const int xh = core.height();
     if (PERIOD_DROP_IN_X_HEIGHT * (mark.bottom - core.baseline) > xh
         || PERIOD_HEIGHT_PER_WIDTH_DEN * mark.height() > PERIOD_HEIGHT_PER_WIDTH_NUM * mark.width())
+        return false;
+    if (has_comma_tail(img, mark, core))
         return false;
     const int first = std::max(mark.bottom, core.baseline) + 1;
     for (int y = first; y <= std::min(img.height - 1, core.baseline + xh / 2); ++y)
@@ -375,6 +388,14 @@ char16_t head_and_tail_curl(const LineImage& img, const Blot& mark, const TickSh
     return 0;
 }
 
+// A small comma (a blackletter's, a book face's at ten points) is a period's size and hangs only a
+// pixel or two lower; a comma by its size and place whose head above narrows to a tail on the
+// left, as a closing quote's does, is one.
+bool has_comma_tail(const LineImage& img, const Blot& mark, const Core& core)
+{
+    return is_comma(mark, core) && head_and_tail_curl(img, mark, tick_shape(img, mark)) == RIGHT_QUOTE;
+}
+
 // The curl of one tick of a quote standing alone. Leaning (a slanted bar of a geometric face, a
 // slim curl): rightwards closing, leftwards opening, a rightward one opening where its half below
 // is a quarter heavier (a head below, its tail up to the right). Upright: by its head and tail
@@ -433,23 +454,83 @@ Core measured_core(const LineImage& image)
     return core;
 }
 
+// A skewed line's rows drift along it, and the whole line's small-letter rows spread over the
+// drift: where the rows of its first and last quarters stand apart by an eighth of the line's,
+// a mark is measured against the rows drawn between theirs at its place, as tall as the
+// shorter of the two.
+constexpr int SKEW_QUARTERS = 4, SKEW_DRIFT_IN_CORE = 8;
+
+struct SkewedCore {
+    Core line, first, last;
+    int firstMiddle = 0, lastMiddle = 0;
+    bool skewed = false;
+};
+
+SkewedCore skewed_core(const LineImage& image, const Core& line)
+{
+    SkewedCore s;
+    s.line = line;
+    const int quarter = image.width / SKEW_QUARTERS;
+    if (quarter <= 0)
+        return s;
+    s.first = core_rows(image, 0, quarter - 1);
+    s.last = core_rows(image, image.width - quarter, image.width - 1);
+    s.firstMiddle = quarter / 2, s.lastMiddle = image.width - quarter / 2;
+    s.skewed = s.first.baseline >= 0 && s.last.baseline >= 0 && s.first.height() >= MIN_X_HEIGHT
+        && s.last.height() >= MIN_X_HEIGHT && s.first.height() <= line.height() && s.last.height() <= line.height()
+        && SKEW_DRIFT_IN_CORE * std::abs(s.last.baseline - s.first.baseline) >= line.height();
+    return s;
+}
+
+Core core_beside(const SkewedCore& s, const RnnBox& box)
+{
+    if (!s.skewed)
+        return s.line;
+    const int x = (box.left + box.right) / 2, span = s.lastMiddle - s.firstMiddle;
+    const auto at = [&](int a, int b) { return a + int((long(b - a) * (x - s.firstMiddle)) / span); };
+    Core c;
+    c.baseline = at(s.first.baseline, s.last.baseline);
+    c.top = c.baseline - std::min(s.first.height(), s.last.height()) + 1;
+    return c;
+}
+
 // Each character read as `read` whose ink `is_other` judges to be another mark becomes `other`;
-// the reading is spelled again when any changed. Returns the number changed.
+// the reading is spelled again when any changed. Returns the number changed. The lexicon's steps
+// of the reader hold a word's last letters with the mark after them ("en."): such a mark is
+// judged in the step's last columns, a small letter's height wide.
 template <typename Judge>
 int settle_marks(
     RnnReading& reading, const LineImage& image, const char16_t* read, const std::u16string& other, Judge is_other)
 {
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
         return 0;
+    std::optional<SkewedCore> skew; // measured at the first mark met
+    const std::u16string_view mark(read);
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int changed = 0;
     for (RnnWord& w : reading.words)
-        for (RnnChar& c : w.chars)
-            if (c.text == read && is_other(c.box, core, seen)) {
+        for (RnnChar& c : w.chars) {
+            const size_t n = c.text.size();
+            const bool alone = c.text == mark;
+            if (!alone
+                && (n <= mark.size() || std::u16string_view(c.text).substr(n - mark.size()) != mark
+                    || !is_letter(c.text[n - mark.size() - 1])))
+                continue;
+            if (!skew)
+                skew = skewed_core(image, line);
+            const Core core = core_beside(*skew, c.box);
+            RnnBox box = c.box;
+            if (!alone)
+                box.left = std::max(c.box.left, c.box.right - core.height());
+            if (!is_other(box, core, seen))
+                continue;
+            if (alone)
                 c.text = other;
-                ++changed;
-            }
+            else
+                c.text.replace(n - mark.size(), mark.size(), other);
+            ++changed;
+        }
     if (changed == 0)
         return 0;
     spell_from_words(reading);
@@ -492,6 +573,30 @@ int settle_dashes(RnnReading& reading, const LineImage& image)
             const Blot bar = bar_under(image, box, core, seen);
             return bar.right >= bar.left
                 && DASH_LENGTH_PER_X_HEIGHT_DEN * bar.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * core.height();
+        });
+}
+
+int settle_hooked_commas(RnnReading& reading, const LineImage& image)
+{
+    // The hook rises to the middle of the small letters and ends on the baseline; a hyphen's ink
+    // is a bar no thicker than a third of them, over the baseline.
+    constexpr int HOOK_TOP_SHARE = 4, HOOK_FOOT_IN_X_HEIGHT = 8;
+    return settle_marks(
+        reading, image, u"-", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            const Blot mark = mark_under(image, box, core, seen, HOOK_TOP_SHARE);
+            const int xh = core.height();
+            if (mark.right < mark.left || BAR_THICKNESS_IN_X_HEIGHT * mark.height() <= xh
+                || HOOK_FOOT_IN_X_HEIGHT * std::abs(mark.bottom - core.baseline) > xh)
+                return false;
+            // A head above its stem, no thin stroke: the widest row in the upper half, the foot
+            // half as wide, the mark a quarter as wide as tall at least.
+            std::vector<int> widths(size_t(mark.height()), 0);
+            for (int y = mark.top; y <= mark.bottom; ++y)
+                for (int x = mark.left; x <= mark.right; ++x)
+                    widths[size_t(y - mark.top)] += ink(image, x, y) ? 1 : 0;
+            const auto widest = std::max_element(widths.begin(), widths.end());
+            return 2 * (widest - widths.begin()) < mark.height() && 2 * widths.back() <= *widest
+                && 4 * mark.width() >= mark.height();
         });
 }
 
@@ -581,11 +686,12 @@ int put_back_dashes(RnnReading& reading, const LineImage& image)
 namespace
 {
 
-// No ink over a mark in the small letters' rows and its columns: a piece come apart from its
-// letter (the foot of an s or an a on a worn scan) has its letter above it.
+// No ink over a mark in its columns, half the small letters' height up: a piece come apart from
+// its letter (the foot of an s or an a on a worn scan) has its letter just above it, where an
+// italic letter's top leans out over the comma after it, higher.
 bool clear_above(const LineImage& img, const Blot& mark, const Core& core)
 {
-    return !ink_in(img, mark.left, mark.right, core.top, mark.top - 1);
+    return !ink_in(img, mark.left, mark.right, std::max(core.top, mark.top - core.height() / 2), mark.top - 1);
 }
 
 // The blots met on the lower half of the small letters' rows (followed down to the image's foot)
@@ -608,10 +714,12 @@ template <typename Keep> std::vector<Blot> low_blots(const LineImage& image, con
 }
 
 // The round dots of a period's size on the baseline, each standing alone with nothing above it.
-std::vector<Blot> period_dots(const LineImage& image, const Core& core)
+std::vector<Blot> period_dots(const LineImage& image, const Core& line)
 {
-    const int xh = core.height();
-    return low_blots(image, core, [&](const Blot& b) {
+    const SkewedCore skew = skewed_core(image, line);
+    return low_blots(image, line, [&](const Blot& b) {
+        const Core core = core_beside(skew, { b.left, b.right, b.top, b.bottom });
+        const int xh = core.height();
         const bool low = 2 * (b.top - core.top) >= xh && PERIOD_DROP_IN_X_HEIGHT * (core.baseline - b.bottom) <= xh;
         const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh
             && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
@@ -668,8 +776,15 @@ int put_back_periods(RnnReading& reading, const LineImage& image)
             = passed_over_mark(reading, dot, xh, [](const std::u16string& t) { return holds_baseline_dot(t); });
         if (!place)
             continue;
+        // Never between two letters (a speck inside a word on a noisy page), after a mark with a
+        // dot on the baseline (a colon's lower dot) nor before a period.
         const size_t at = place->at;
         RnnWord& w = reading.words[place->word];
+        const std::u16string& before = w.chars[at - 1].text;
+        if (before.empty() || holds_baseline_dot(before)
+            || (at < w.chars.size() && !w.chars[at].text.empty()
+                && (is_letter(w.chars[at].text.front()) || w.chars[at].text.front() == u'.')))
+            continue;
         RnnChar period;
         period.text = u".";
         period.box = { dot.left, dot.right, dot.top, dot.bottom };
@@ -947,14 +1062,17 @@ int put_back_commas(RnnReading& reading, const LineImage& image)
     constexpr std::u16string_view CLOSING = u")]\u2019\u201D\"'";
     if (reading.words.empty())
         return 0;
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
         return 0;
-    const int xh = core.height();
+    const int xh = line.height();
     // The commas: blots from the lower half of the small letters' rows, a comma's shape (a head on
     // the baseline and a tail under it), a period's size at least, nothing over them (a piece of
     // a descender has its letter there).
-    const std::vector<Blot> commas = low_blots(image, core, [&](const Blot& b) {
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> commas = low_blots(image, line, [&](const Blot& b) {
+        const Core core = core_beside(skew, { b.left, b.right, b.top, b.bottom });
+        const int xh = core.height();
         const bool low = 2 * (b.top - core.top) >= xh;
         const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh;
         return low && sized && b.bottom < image.height - 1 && is_comma(b, core) && !is_period(image, b, core)

@@ -137,6 +137,110 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
     }
 }
 
+// A small face's comma is a period's size and hangs only two rows lower: its head above narrowing
+// to a tail on the left tells it from a round dot as tall and as low. The reader's step that holds
+// a word's last letters with the mark ("en.") has the mark judged in its last columns.
+TEST(Marks, ASmallCommaIsToldByItsTail)
+{
+    struct Row {
+        int x0, x1; // [x0, x1) inked on the row
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows; // from row 36 down (the baseline is row 39)
+        const char16_t* read;
+        const char16_t* expected;
+    };
+    const std::vector<Row> comma = { { 60, 64 }, { 60, 63 }, { 60, 63 }, { 60, 62 }, { 60, 62 }, { 60, 61 } };
+    const std::vector<Row> dot = { { 61, 63 }, { 60, 64 }, { 60, 64 }, { 60, 64 }, { 60, 64 }, { 61, 63 } };
+    const std::vector<Row> bent = { { 60, 64 }, { 60, 64 }, { 61, 64 }, { 61, 64 }, { 62, 64 }, { 63, 64 } };
+    const std::vector<Case> cases = {
+        { "a small comma", comma, u".", u"a,b" },
+        { "a round dot as tall and as low", dot, u".", u"a.b" },
+        { "a tail bent to the right (no comma's)", bent, u".", u"a.b" },
+        { "a small comma read as a comma", comma, u",", u"a,b" },
+        { "a small comma in the step of the word's last letters", comma, u"a.", u"a,b" },
+        { "a round dot in the step of the word's last letters", dot, u"a.", u"a.b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        for (size_t k = 0; k < c.rows.size(); ++k)
+            d.ink(c.rows[k].x0, c.rows[k].x1, 36 + int(k), 37 + int(k));
+        const bool step = std::u16string(c.read).size() > 1;
+        RnnReading r = step ? reading_of({ { c.read, { 10, 67 } }, { u"b", { 75, 110 } } })
+                            : reading_of({ { u"a", { 10, 50 } }, { c.read, { 57, 68 } }, { u"b", { 75, 110 } } });
+        settle_periods(r, d.img);
+        settle_commas(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A skewed line's rows drift along it: a mark is measured against the rows of the letters at its
+// place, drawn between those of the line's ends, not against the whole line's spread rows.
+TEST(Marks, AMarkOnASkewedLineIsMeasuredWhereItStands)
+{
+    struct Case {
+        const char* what;
+        int drift; // rows the baseline falls from the line's left end to its right
+        bool tail; // the mark's tail under its head
+        char16_t read, expected;
+    };
+    const std::vector<Case> cases = {
+        { "a comma on a skewed line", 30, true, u'.', u',' },
+        { "a round dot on a skewed line", 30, false, u'.', u'.' },
+        { "a round dot read as a comma on a skewed line", 30, false, u',', u'.' },
+        { "a comma on a level line", 0, true, u'.', u',' },
+    };
+    constexpr int WIDTH = 400, LEFT_BASE = 20, X_HEIGHT = 12;
+    for (const Case& c : cases) {
+        const auto base = [&](int x) { return LEFT_BASE + c.drift * x / WIDTH; };
+        Drawn d(WIDTH, 70);
+        for (int x = 10; x + 8 <= WIDTH - 10; x += 11) // letters, a word gap about the mark
+            if (x + 8 < 56 || x > 72)
+                d.ink(x, x + 8, base(x + 4) - X_HEIGHT + 1, base(x + 4) + 1);
+        const int b = base(62);
+        d.ink(60, 65, b - 4, b + 1); // the head on the baseline
+        if (c.tail)
+            d.ink(61, 64, b + 1, b + 6);
+        RnnReading r
+            = reading_of({ { u"a", { 10, 50 } }, { std::u16string(1, c.read), { 57, 68 } }, { u"b", { 74, 390 } } });
+        settle_periods(r, d.img);
+        settle_commas(r, d.img);
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.expected)) << c.what;
+    }
+}
+
+// OCR-A's comma is a hook: a head at the middle of the small letters over a stem down to the
+// baseline, read as a hyphen by its head's bar. A bar, a thin stroke and a block stay hyphens.
+TEST(Marks, AHyphenWhoseInkHooksDownToTheBaselineIsAComma)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 4>> parts; // x0, x1, y0, y1 of the mark's ink
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a hook", { { 57, 67, 29, 33 }, { 62, 67, 33, 40 } }, u',' },
+        { "a hook whose stem narrows", { { 57, 67, 29, 33 }, { 62, 67, 33, 38 }, { 63, 65, 38, 40 } }, u',' },
+        { "a hyphen's bar", { { 56, 66, 28, 31 } }, u'-' },
+        { "a thin stroke down to the baseline", { { 61, 63, 28, 40 } }, u'-' },
+        { "a block as wide at its foot", { { 57, 67, 29, 40 } }, u'-' },
+        { "a hook ending over the baseline", { { 57, 67, 27, 30 }, { 62, 67, 30, 35 } }, u'-' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        for (const auto& p : c.parts)
+            d.ink(p[0], p[1], p[2], p[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"-", { 56, 68 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_hooked_commas(r, d.img), c.read == u',' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
 // A colon's lower mark with a comma's tail is a semicolon's; a round dot there keeps the colon.
 TEST(Marks, AColonWhoseLowerMarkHasATailIsASemicolon)
 {
@@ -242,6 +346,8 @@ TEST(Marks, APassedOverCommaIsPutBack)
         { "a comma after the word", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 0, 0, 0, 0 }, u"a", u"a, b" },
         { "a round period", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, u"a", u"a b" },
         { "the foot of a letter", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 54, 59, 20, 30 }, u"a", u"a b" },
+        { "a comma under an italic letter's top", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 57, 60, 20, 23 }, u"a",
+            u"a, b" },
         { "a comma far from the word", { 75, 80, 34, 40 }, { 76, 79, 40, 46 }, { 0, 0, 0, 0 }, u"a", u"a b" },
         { "a comma read", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 0, 0, 0, 0 }, u"a,", u"a, b" },
     };
@@ -429,16 +535,18 @@ TEST(Marks, APassedOverPeriodIsPutBack)
         const char* what;
         std::array<int, 4> dot; // x0, x1, y0, y1 of the dot's ink (x1 <= x0: none)
         std::array<int, 4> above; // more ink above it (x1 <= x0: none)
-        bool mark; // the reading has a comma on the dot
+        const char16_t* read; // the first word as read
         const char16_t* expected;
     };
     const std::vector<Case> cases = {
-        { "a period after the letter", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, false, u"a. b" },
-        { "a speck", { 55, 57, 38, 40 }, { 0, 0, 0, 0 }, false, u"a b" },
-        { "a dot far from the letter", { 75, 81, 34, 40 }, { 0, 0, 0, 0 }, false, u"a b" },
-        { "the foot of a letter", { 54, 60, 34, 40 }, { 54, 60, 20, 30 }, false, u"a b" },
-        { "a dot read as a comma", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, true, u"a, b" },
-        { "no dot", { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, false, u"a b" },
+        { "a period after the letter", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"a", u"a. b" },
+        { "a speck", { 55, 57, 38, 40 }, { 0, 0, 0, 0 }, u"a", u"a b" },
+        { "a dot far from the letter", { 75, 81, 34, 40 }, { 0, 0, 0, 0 }, u"a", u"a b" },
+        { "the foot of a letter", { 54, 60, 34, 40 }, { 54, 60, 20, 30 }, u"a", u"a b" },
+        { "a dot read as a comma", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"a,", u"a, b" },
+        { "no dot", { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, u"a", u"a b" },
+        { "a dot between two letters of a word", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"ac", u"ac b" },
+        { "a dot after another mark", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"a:", u"a: b" },
     };
     for (const Case& c : cases) {
         Drawn d(140, 60);
@@ -450,9 +558,14 @@ TEST(Marks, APassedOverPeriodIsPutBack)
             d.ink(c.above[0], c.above[1], c.above[2], c.above[3]);
         RnnReading r;
         r.has_line = true;
+        const std::u16string read(c.read);
         RnnReading first = reading_of({ { u"a", { 10, 50 } } });
-        if (c.mark)
+        if (read == u"a,")
             first = reading_of({ { u"a", { 10, 50 } }, { u",", { 53, 61 } } });
+        if (read == u"ac")
+            first = reading_of({ { u"a", { 10, 50 } }, { u"c", { 62, 70 } } });
+        if (read == u"a:")
+            first = reading_of({ { u"a", { 10, 44 } }, { u":", { 45, 50 } } });
         const RnnReading second = reading_of({ { u"b", { 95, 130 } } });
         r.words = { first.words[0], second.words[0] };
         r.text = first.text + u" " + second.text;
