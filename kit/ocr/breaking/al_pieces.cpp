@@ -190,8 +190,16 @@ bool vek_al_mark_over_letter(const PiecePool& pieces, int m, int H)
         const AlPiece& L = pieces[p];
         if (p == m || L.x0 > middle)
             continue;
-        if (middle < L.x1 && 2 * (L.y1 - L.y0) >= H && M.y1 <= L.y0 && 2 * (L.y0 - M.y1) <= H)
-            return true;
+        if (!(middle < L.x1 && 2 * (L.y1 - L.y0) >= H && M.y1 <= L.y0 && 2 * (L.y0 - M.y1) <= H))
+            continue;
+        // The other dot of its umlaut: beside it over the same letter, on its rows.
+        for (int q = pieces.first(); q >= 0; q = pieces.next(q)) {
+            const AlPiece& T = pieces[q];
+            const int across = (T.x0 + T.x1) / 2;
+            if (q != m && q != p && L.x0 <= across && across < L.x1 && (T.x0 >= M.x1 || T.x1 <= M.x0)
+                && T.y0 < M.y1 && M.y0 < T.y1 && T.y1 <= L.y0)
+                return true;
+        }
     }
     return false;
 }

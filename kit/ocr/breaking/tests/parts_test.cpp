@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <tuple>
@@ -441,62 +442,46 @@ TEST(LinePieces, ConnectedInkLeftToRight)
     EXPECT_EQ(none.count(), 0);
 }
 
-// A light face's dot over a letter holds no more ink than grain, and stays; a speck of as much
-// ink over no letter, a flat one over a letter, or one too far over it goes, and so does a dot on
-// a line of grain.
-TEST(LinePieces, DotsOverLettersOutliveTheSpeckTest)
+// A light face's umlaut over a letter holds no more ink than grain, and stays; a lone dot of as
+// much ink, specks over the gap between letters, flat ones, or dots too far over the letter go,
+// and so do dots on a line of grain.
+TEST(LinePieces, UmlautsOverLettersOutliveTheSpeckTest)
 {
+    using Rect = std::array<int, 4>; // x0, x1, y0, y1
     struct Case {
         const char* what;
-        int x0, x1, y0, y1; // a small piece of ink over letters of rows 16 to 40
-        bool kept;
+        std::vector<Rect> specks; // over letters of rows 16 to 40
+        size_t kept;
     };
     const Case cases[] = {
-        { "an umlaut's dot over a letter", 2, 5, 11, 13, true },
-        { "a dot over a narrow letter, wider than it", 25, 28, 12, 14, true },
-        { "a speck over the gap between letters", 9, 11, 11, 14, false },
-        { "a flat speck over a letter", 2, 6, 12, 13, false },
-        { "a dot further over the letter than half its height", 2, 5, 0, 2, false },
+        { "an umlaut over a letter", { { 0, 2, 11, 13 }, { 3, 5, 11, 13 } }, 2 },
+        { "a lone dot over a letter", { { 2, 4, 11, 13 } }, 0 },
+        { "specks over the gap between letters", { { 6, 8, 11, 13 }, { 9, 11, 11, 13 } }, 0 },
+        { "flat specks over a letter", { { 0, 2, 12, 13 }, { 3, 5, 12, 13 } }, 0 },
+        { "dots further over the letter than half its height", { { 0, 2, 0, 2 }, { 3, 5, 0, 2 } }, 0 },
+        { "an umlaut on a line of grain",
+            { { 0, 2, 11, 13 }, { 3, 5, 11, 13 }, { 7, 9, 2, 5 }, { 19, 21, 2, 5 }, { 31, 33, 2, 5 } }, 0 },
     };
     for (const Case& c : cases) {
         std::vector<std::string> rows(40, std::string(40, '.'));
-        for (int y = 16; y < 40; ++y) {
-            for (int x = 0; x < 8; ++x)
-                rows[size_t(y)][size_t(x)] = '#';
-            for (int x = 12; x < 20; ++x)
-                rows[size_t(y)][size_t(x)] = '#';
-            for (int x = 26; x < 28; ++x)
-                rows[size_t(y)][size_t(x)] = '#';
-        }
-        for (int y = c.y0; y < c.y1; ++y)
-            for (int x = c.x0; x < c.x1; ++x)
-                rows[size_t(y)][size_t(x)] = '#';
+        for (int y = 16; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (x % 12 < 6)
+                    rows[size_t(y)][size_t(x)] = '#';
+        for (const Rect& r : c.specks)
+            for (int y = r[2]; y < r[3]; ++y)
+                for (int x = r[0]; x < r[1]; ++x)
+                    rows[size_t(y)][size_t(x)] = '#';
         const Picture p(rows, 2);
         al::PiecePool pieces;
         ASSERT_EQ(al::vek_al_pieces(nullptr, 0, p.line(), 0, 40, pieces), 0) << c.what;
-        ASSERT_EQ(pieces.count(), 4) << c.what;
+        const int letters = pieces.count() - int(c.specks.size());
+        ASSERT_EQ(letters, 4) << c.what;
         std::vector<al::AlPiece> dropped;
         al::vek_al_drop_specks(pieces, &dropped);
-        EXPECT_EQ(pieces.count(), c.kept ? 4 : 3) << c.what;
-        EXPECT_EQ(dropped.size(), c.kept ? 0u : 1u) << c.what;
+        EXPECT_EQ(pieces.count(), letters + int(c.kept)) << c.what;
+        EXPECT_EQ(dropped.size(), c.specks.size() - c.kept) << c.what;
     }
-    // Grain beside the dot: the line's specks are not all dots, and the dot goes with the grain.
-    std::vector<std::string> rows(40, std::string(40, '.'));
-    for (int y = 16; y < 40; ++y)
-        for (int x : { 0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16, 17, 18, 19 })
-            rows[size_t(y)][size_t(x)] = '#';
-    for (int y = 11; y < 13; ++y)
-        for (int x = 2; x < 5; ++x)
-            rows[size_t(y)][size_t(x)] = '#';
-    for (int y = 11; y < 14; ++y)
-        for (int x = 9; x < 11; ++x)
-            rows[size_t(y)][size_t(x)] = '#';
-    const Picture grainy(rows, 2);
-    al::PiecePool pieces;
-    ASSERT_EQ(al::vek_al_pieces(nullptr, 0, grainy.line(), 0, 40, pieces), 0);
-    ASSERT_EQ(pieces.count(), 4);
-    al::vek_al_drop_specks(pieces, nullptr);
-    EXPECT_EQ(pieces.count(), 2);
 }
 
 TEST(LinePieces, WordPartsByWidthAndByShape)
