@@ -44,8 +44,14 @@ int vek_al_pieces(const VekError* error, int kind, const LineImage& line, int st
 int vek_al_period(const VekError* error, const Bits& bitmap, int* x, int* y);
 // Drops the specks of a proportional line (pieces of no more ink than the blob noise test
 // allows at the line's height), before a speck over a letter could join it; the gap a speck
-// stood in goes to the next piece.
+// stood in goes to the next piece. An umlaut's dot over a letter stays where the line's specks
+// are nearly all such dots: a light face's dots hold no more ink than grain.
 void vek_al_drop_specks(PiecePool& pieces, std::vector<AlPiece>* dropped);
+// Whether piece m of a line of mean piece height H is a dot of an umlaut over a letter: at
+// least two rows and columns, its middle column within a letter's (a piece half of H high or
+// more), its bottom above the letter's top by at most half of H, and another piece beside it on
+// its rows over the same letter (grain seldom falls in pairs).
+bool vek_al_mark_over_letter(const PiecePool& pieces, int m, int H);
 // Joins runs of neighbouring pieces whose gaps are at most g (for g up to `gap`) while the
 // joined height x p stays at least the joined width x q.
 void vek_al_pieces_merge2(PiecePool& pieces, int rows, int gap, int p, int q);

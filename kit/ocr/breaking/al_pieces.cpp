@@ -15,6 +15,10 @@ namespace {
 constexpr int MAX_ROWS = 512;
 constexpr int LEAST_HEIGHT = 16;
 constexpr int NO_BREAK = 12;
+// The least rows and columns of a dot over a letter: a speck of one row or column is grain.
+constexpr int MARK_LEAST_SIDE = 2;
+// A line keeps its dots over letters when they outnumber its other specks this many times.
+constexpr int GRAIN_SHARE = 3;
 
 int find(std::vector<int>& parent, int i)
 {
@@ -176,14 +180,52 @@ void join_fragments(PiecePool& pieces, int H)
 
 } // namespace
 
+bool vek_al_mark_over_letter(const PiecePool& pieces, int m, int H)
+{
+    const AlPiece& M = pieces[m];
+    if (M.x1 - M.x0 < MARK_LEAST_SIDE || M.y1 - M.y0 < MARK_LEAST_SIDE || H <= 0)
+        return false;
+    const int middle = (M.x0 + M.x1) / 2;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+        const AlPiece& L = pieces[p];
+        if (p == m || L.x0 > middle)
+            continue;
+        if (!(middle < L.x1 && 2 * (L.y1 - L.y0) >= H && M.y1 <= L.y0 && 2 * (L.y0 - M.y1) <= H))
+            continue;
+        // The other dot of its umlaut: beside it over the same letter, on its rows.
+        for (int q = pieces.first(); q >= 0; q = pieces.next(q)) {
+            const AlPiece& T = pieces[q];
+            const int across = (T.x0 + T.x1) / 2;
+            if (q != m && q != p && L.x0 <= across && across < L.x1 && (T.x0 >= M.x1 || T.x1 <= M.x0)
+                && T.y0 < M.y1 && M.y0 < T.y1 && T.y1 <= L.y0)
+                return true;
+        }
+    }
+    return false;
+}
+
 void vek_al_drop_specks(PiecePool& pieces, std::vector<AlPiece>* dropped)
 {
     // The blob noise test's limit at the line's mean piece height.
     const int H = vek_al_hmean(pieces);
     const int speck = std::min(std::max(4, (H - 8) / 2), 8) - 1;
+    // Dots over letters stay only on a line whose specks are nearly all such dots: grain falls
+    // anywhere, over the gaps and the letters' sides as over the letters.
+    std::vector<int> marks;
+    int others = 0;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+        if (span_ink(pieces[p]) > speck)
+            continue;
+        if (vek_al_mark_over_letter(pieces, p, H))
+            marks.push_back(p);
+        else
+            ++others;
+    }
+    if (int(marks.size()) <= GRAIN_SHARE * others)
+        marks.clear();
     for (int p = pieces.first(); p >= 0;) {
         const int next = pieces.next(p);
-        if (span_ink(pieces[p]) <= speck) {
+        if (span_ink(pieces[p]) <= speck && std::find(marks.begin(), marks.end(), p) == marks.end()) {
             if (dropped)
                 dropped->push_back(std::move(pieces[p]));
             pieces.free(p);

@@ -467,7 +467,8 @@ int join_mark_lines(const std::vector<int>& chain, LineList& lines, BoxList& box
 // standing over a tall letter of another line (one rising over its small letters as a capital
 // does) at least three times its height and as wide as itself, within its own height of that
 // letter's top, within twice its gap from the base line over it and within a fifth of the page's
-// letter height. Grain over a small letter stays where it is, and so does dust: a box under an
+// letter height, or sitting on a small letter as its dot or accent does (crowns_small_letter).
+// Other grain over a small letter stays where it is, and so does dust: a box under an
 // eighth of the letter height both ways (a mark's stroke is wider).
 // Set tight, the dots and accents over capitals rise into the line above, nearer its base line
 // than their letter at times, and go with it; no mark of Latin type stands under its base line
@@ -516,6 +517,27 @@ bool hangs_from(const stt_box& mark, int m, int base, const std::vector<int>& ch
     });
 }
 
+// A mark over a small letter is its own and no grain when it sits on it as a dot on a stem (an
+// i's, a j's: each no wider than twice the other) or as an accent on a round letter (two thirds
+// as wide to as wide), its middle over the letter's (within a sixth of the letter's width, a
+// column at least), nearer the letter than the base line over it and within a third of the
+// page's letter height of it: set tight, a small letter's dot or tilde stands in the line above's
+// descender room as well.
+constexpr int SMALL_MARK_REACH_SHARE = 3;
+
+bool crowns_small_letter(const vek_rect& M, const vek_rect& B, int base, LetterSize size)
+{
+    const int gap = B.y0 - M.y1, mw = M.x1 - M.x0, bw = B.x1 - B.x0;
+    // Twice the columns between the mark's middle and the letter's.
+    const int off = std::abs(M.x0 + M.x1 - B.x0 - B.x1);
+    if (gap < 0 || gap >= M.y0 - base || SMALL_MARK_REACH_SHARE * gap > size.height
+        || off > std::max(2, bw / 3))
+        return false;
+    const bool dot = bw <= 2 * mw && mw <= 2 * bw;
+    const bool accent = 3 * mw >= 2 * bw && mw <= bw;
+    return dot || accent;
+}
+
 // The line of `lines` other than `own` with the nearest letter that mark `m` stands over as
 // above; -1 when none. An accent's stroke (known by its ink) is no part of the line above however
 // near its base line it stands, may be wider than its letter (a circumflex over an I), and its
@@ -527,7 +549,7 @@ int carrier_below(int own, int m, int base, const std::vector<int>& lines, const
     const int height = M.y1 - M.y0;
     const int room = stroke ? height : ROOM_SHARE * (M.y0 - base);
     const int reach = std::min({height, room, size.height / MARK_REACH_SHARE});
-    int best = -1, nearest = reach + 1;
+    int best = -1, nearest = std::numeric_limits<int>::max();
     for (int l : lines) {
         if (l == own)
             continue;
@@ -535,11 +557,14 @@ int carrier_below(int own, int m, int base, const std::vector<int>& lines, const
         const int small_top = small_letters_top(chain, boxes, size);
         for (int b : chain) {
             const vek_rect& B = boxes[b].rect;
-            if (B.x0 < M.x1 && M.x0 < B.x1 && B.y0 >= M.y1 && B.y0 - M.y1 < nearest
-                && (stroke || M.x1 - M.x0 <= B.x1 - B.x0)
-                && CARRIER_HEIGHTS * height <= B.y1 - B.y0 && !mark_sized(boxes[b], size)
-                && (stroke || small_top - B.y0 >= std::max(TALL_RISE_ROWS, size.height / TALL_RISE_SHARE)))
-                best = l, nearest = B.y0 - M.y1;
+            const int gap = B.y0 - M.y1;
+            if (!(B.x0 < M.x1 && M.x0 < B.x1 && B.y0 >= M.y1 && gap < nearest
+                    && CARRIER_HEIGHTS * height <= B.y1 - B.y0 && !mark_sized(boxes[b], size)))
+                continue;
+            const bool tall = gap <= reach && (stroke || M.x1 - M.x0 <= B.x1 - B.x0)
+                && (stroke || small_top - B.y0 >= std::max(TALL_RISE_ROWS, size.height / TALL_RISE_SHARE));
+            if (tall || crowns_small_letter(M, B, base, size))
+                best = l, nearest = gap;
         }
     }
     return best;

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int PEAK_SHARE_NUM = 8, PEAK_SHARE_DEN = 10; // a band holds the rows of 80 % of the peak
 constexpr int DOTTED_MIN_BOXES = 8;
+// A mark over a letter stands within a quarter of the line's letter height of its top.
+constexpr int MARK_GAP_SHARE = 4;
 constexpr int MARKS_PER_LETTERS = 4, MARK_RISE_SHARE = 3; // marks hanging from a line in large type
 
 class BlockLines {
@@ -419,10 +421,21 @@ void BlockLines::higher_line_boxes()
             if (e >= h)
                 k = h;
             if (h - k > u(16) && e <= u(8) && k - e >= u(5)) {
+                const std::vector<int> chain = zn_chain_boxes(L(T).first_box, boxes_);
+                // A dot or an accent over a capital or a tall letter of the line stays: set on a
+                // light face its gap to the letter is as wide as the rule asks.
+                const auto over_letter = [&](const stt_cbox& M) {
+                    const int middle = (M.x0 + M.x1) / 2;
+                    return std::any_of(chain.begin(), chain.end(), [&](int c) {
+                        const stt_cbox& C = boxes_[c];
+                        return C.y0 >= y0 + k && C.x0 <= middle && middle < C.x1 && M.x1 - M.x0 <= C.x1 - C.x0
+                            && 2 * (C.y1 - C.y0) >= h - k && MARK_GAP_SHARE * (C.y0 - M.y1) <= h - k;
+                    });
+                };
                 int previous = -1;
-                for (int b : zn_chain_boxes(L(T).first_box, boxes_)) {
+                for (int b : chain) {
                     const stt_cbox& B = boxes_[b];
-                    if (B.kind != zn::KIND_MARK && B.kind != zn::KIND_CARRIER && B.y1 - y0 <= e) {
+                    if (B.kind != zn::KIND_MARK && B.kind != zn::KIND_CARRIER && B.y1 - y0 <= e && !over_letter(B)) {
                         vek_zn_remove_box_from_line(lines_, boxes_, T, previous, b);
                         boxes_.remove(b);
                     } else {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <tuple>
@@ -439,6 +440,48 @@ TEST(LinePieces, ConnectedInkLeftToRight)
     al::PiecePool none;
     ASSERT_EQ(al::vek_al_pieces(nullptr, 0, tall.line(), 0, 1, none), 0);
     EXPECT_EQ(none.count(), 0);
+}
+
+// A light face's umlaut over a letter holds no more ink than grain, and stays; a lone dot of as
+// much ink, specks over the gap between letters, flat ones, or dots too far over the letter go,
+// and so do dots on a line of grain.
+TEST(LinePieces, UmlautsOverLettersOutliveTheSpeckTest)
+{
+    using Rect = std::array<int, 4>; // x0, x1, y0, y1
+    struct Case {
+        const char* what;
+        std::vector<Rect> specks; // over letters of rows 16 to 40
+        size_t kept;
+    };
+    const Case cases[] = {
+        { "an umlaut over a letter", { { 0, 2, 11, 13 }, { 3, 5, 11, 13 } }, 2 },
+        { "a lone dot over a letter", { { 2, 4, 11, 13 } }, 0 },
+        { "specks over the gap between letters", { { 6, 8, 11, 13 }, { 9, 11, 11, 13 } }, 0 },
+        { "flat specks over a letter", { { 0, 2, 12, 13 }, { 3, 5, 12, 13 } }, 0 },
+        { "dots further over the letter than half its height", { { 0, 2, 0, 2 }, { 3, 5, 0, 2 } }, 0 },
+        { "an umlaut on a line of grain",
+            { { 0, 2, 11, 13 }, { 3, 5, 11, 13 }, { 7, 9, 2, 5 }, { 19, 21, 2, 5 }, { 31, 33, 2, 5 } }, 0 },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows(40, std::string(40, '.'));
+        for (int y = 16; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (x % 12 < 6)
+                    rows[size_t(y)][size_t(x)] = '#';
+        for (const Rect& r : c.specks)
+            for (int y = r[2]; y < r[3]; ++y)
+                for (int x = r[0]; x < r[1]; ++x)
+                    rows[size_t(y)][size_t(x)] = '#';
+        const Picture p(rows, 2);
+        al::PiecePool pieces;
+        ASSERT_EQ(al::vek_al_pieces(nullptr, 0, p.line(), 0, 40, pieces), 0) << c.what;
+        const int letters = pieces.count() - int(c.specks.size());
+        ASSERT_EQ(letters, 4) << c.what;
+        std::vector<al::AlPiece> dropped;
+        al::vek_al_drop_specks(pieces, &dropped);
+        EXPECT_EQ(pieces.count(), letters + int(c.kept)) << c.what;
+        EXPECT_EQ(dropped.size(), c.specks.size() - c.kept) << c.what;
+    }
 }
 
 TEST(LinePieces, WordPartsByWidthAndByShape)

@@ -1243,9 +1243,10 @@ TEST(MarkLines, AMarkSetApartAtALinesEndOverTheNextLinesLetterGoesToIt)
 // Two lines set tight: the upper's letters on rows 100 to 120, the lower's shifted half a letter
 // right, its third and sixth letters capitals from row `capitals` down, 20 rows tall, the others
 // small letters 6 rows lower. A mark the zoning put in the upper line, under its base line: the
-// dots of a capital's diaeresis go down to the capital, whichever base line they are nearer; what
-// hangs from the upper line's own letters or starts above its base line stays, and so does grain
-// over a small letter.
+// dots of a capital's diaeresis go down to the capital, whichever base line they are nearer, and a
+// small letter's dot or tilde sitting on it nearer to it than to the base line above; what hangs
+// from the upper line's own letters or starts above its base line stays, and so does grain over a
+// small letter.
 TEST(MarkLines, ACapitalsMarkInTheDescenderRoomOfTheLineAboveGoesDown)
 {
     struct Case {
@@ -1269,6 +1270,11 @@ TEST(MarkLines, ACapitalsMarkInTheDescenderRoomOfTheLineAboveGoesDown)
         { "a mark over no capital", { { { 36, 39, 122, 126 }, 9 } }, 127, false },
         { "a mark further from the capital than its height", { { { 47, 50, 122, 126 }, 9 } }, 132, false },
         { "a speck just over a small letter", { { { 67, 70, 128, 132 }, 9 } }, 127, false },
+        { "a dot on a small letter's stem, as wide as half of it", { { { 67, 72, 124, 128 }, 16 } }, 125, true },
+        { "a tilde over a small letter's middle", { { { 66, 74, 125, 129 }, 20 } }, 127, true },
+        { "a tilde nearer the base line above than its small letter", { { { 66, 74, 122, 125 }, 20 } }, 127,
+            false },
+        { "a mark over a small letter's side", { { { 62, 70, 125, 129 }, 20 } }, 127, false },
         { "dust just over a capital", { { { 48, 49, 124, 126 }, 2 } }, 127, false },
         { "a mark over a capital by more than a fifth of the letters' height", { { { 48, 52, 123, 129 }, 14 } },
             134, false },

@@ -178,4 +178,39 @@ TEST(BlockLines, MarksOverCapitalsJoinTheCapitalsLine)
     }
 }
 
+// A line of a light face at 300 dpi: capitals from row 8, small letters from row 17, to row 36,
+// and two small pieces over the line's top, clear of its letters by five rows or more. Dots over
+// a capital stay in its line however wide the gap a light face leaves; over the gap between two
+// letters, or further over a capital than a quarter of the letters' height, they are no mark of
+// the line and go.
+TEST(BlockLines, DotsOverACapitalSetFarAboveItStayInItsLine)
+{
+    struct Case {
+        const char* name;
+        std::vector<Box> marks;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "an umlaut's dots over a capital", { { 104, 107, 1, 3 }, { 111, 114, 1, 3 } }, true },
+        { "specks over the gap between two letters", { { 119, 122, 1, 3 }, { 143, 146, 1, 3 } }, false },
+        { "specks far over a capital", { { 104, 107, 0, 2 }, { 111, 114, 0, 2 } }, false },
+    };
+    for (const Case& c : cases) {
+        std::vector<Box> all;
+        for (int k = 0; k < 20; ++k) {
+            const int x = 100 + 24 * k;
+            all.push_back({ x, x + 18, k % 4 == 0 ? 8 : 17, 36 });
+        }
+        if (c.name == cases[2].name)
+            for (int k = 0; k < 20; ++k)
+                all[size_t(k)][2] = all[size_t(k)][2] + 4, all[size_t(k)][3] = 40;
+        const size_t first_mark = all.size();
+        all.insert(all.end(), c.marks.begin(), c.marks.end());
+        const std::vector<int> in = lines_of(all, 300);
+        ASSERT_EQ(in.size(), all.size()) << c.name;
+        for (size_t m = first_mark; m < all.size(); ++m)
+            EXPECT_EQ(in[m] >= 0 && in[m] == in[0], c.kept) << c.name << ", mark " << m - first_mark;
+    }
+}
+
 } // namespace

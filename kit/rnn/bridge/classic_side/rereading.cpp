@@ -1064,6 +1064,24 @@ int keep_classic_rings(RnnReading& reading, const std::u16string& classic)
     });
 }
 
+int keep_classic_capital_marks(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        if (read.size() != word.size())
+            return std::optional<std::u16string>();
+        bool any = false;
+        for (size_t k = 0; k < read.size(); ++k) {
+            if (read[k] == word[k])
+                continue;
+            if (!is_capital(word[k]) || bare_letter(word[k]) != read[k])
+                return std::optional<std::u16string>();
+            any = true;
+        }
+        return any && known(letters_between_marks(word)) ? std::optional(word) : std::nullopt;
+    });
+}
+
 std::u16string twin_capitals_lowered(const std::u16string& word)
 {
     const auto [a, b] = span_between_marks(word);
@@ -1086,6 +1104,29 @@ std::u16string twin_capitals_lowered(const std::u16string& word)
         if (dec_is_capital(out[k]))
             out[k] = char16_t(dec_case_twin(out[k]));
     return out;
+}
+
+std::u16string strokes_between_capitals_raised(const std::u16string& word)
+{
+    std::u16string out = word;
+    for (size_t k = 1; k + 1 < word.size(); ++k)
+        if (word[k] == u'l' && is_capital(word[k - 1]) && is_capital(word[k + 1]))
+            out[k] = u'I';
+    return out;
+}
+
+int raise_strokes_between_capitals(RnnReading& reading)
+{
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        const std::u16string raised = strokes_between_capitals_raised(text);
+        if (raised != text)
+            set_letters(w, raised), ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 int lower_twin_capitals(RnnReading& reading)
@@ -5158,7 +5199,14 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     }
     keep_classic_case(reading, s.classic);
     keep_classic_rings(reading, s.classic);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        keep_classic_capital_marks(reading, s.classic,
+            [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
+    }
     lower_twin_capitals(reading);
+    raise_strokes_between_capitals(reading);
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;

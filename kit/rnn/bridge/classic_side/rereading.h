@@ -689,6 +689,13 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic);
 // shown the ring's hole). Classic words matched in order, each once, a few on at most. Its text
 // follows. Returns how many words changed.
 int keep_classic_rings(RnnReading& reading, const std::u16string& classic);
+// Each word of the reading that is a classic word known to the lexicon (`known`, its letters
+// between the marks at its ends) but for capitals the classic word reads under a mark and the
+// reader bare ("LAGE" under "LÄGE") takes the classic word: a capital's mark stands at the top
+// of the line's picture, where the reader passes over it. Classic words matched in order, each
+// once, a few on at most. Its text follows. Returns how many words changed.
+int keep_classic_capital_marks(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 // The word with its capitals after the first letter made small where each is a letter whose two
 // cases are one shape (o O, s S, с С, и И) and the word holds small letters there too: the reader,
 // scaling a line to its rows, reads such a letter's size wrong ("xargS", "ИЛи"), where a word
@@ -697,6 +704,13 @@ int keep_classic_rings(RnnReading& reading, const std::u16string& classic);
 std::u16string twin_capitals_lowered(const std::u16string& word);
 // Every word of the reading so (twin_capitals_lowered); its text follows. The count changed.
 int lower_twin_capitals(RnnReading& reading);
+// The word with each small l that stands between two capitals a capital I: the reader, scaling
+// the line to its rows, takes the stroke of a word in capitals for the small letter ("FlL1"),
+// which print never sets between capitals.
+std::u16string strokes_between_capitals_raised(const std::u16string& word);
+// Every word of the reading so (strokes_between_capitals_raised); its text follows. The count
+// changed.
+int raise_strokes_between_capitals(RnnReading& reading);
 // Each word of the reading that is a classic word but for letters foreign to `languages`
 // (common::count_letters_foreign_to) where the classic word has letters of theirs ("Båndchens"
 // over "Bändchens" on a German page) takes the classic word's letters: the reader, trained on

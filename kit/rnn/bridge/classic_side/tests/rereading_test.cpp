@@ -4503,6 +4503,32 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicRings)
     }
 }
 
+// The classic word's marked capitals over the reader's bare ones, where the lexicon knows the
+// classic word; a small letter's mark, a word the lexicon does not know or one read otherwise
+// besides stays the reader's.
+TEST(RereadingRules, AcceptedWordsTakeTheClassicMarksOfKnownCapitals)
+{
+    struct Case {
+        const char16_t *classic, *recurrent, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"Om LÄGE är", u"Om LAGE är", u"Om LÄGE är", 1 },
+        { u"(LÄGE),", u"(LAGE),", u"(LÄGE),", 1 }, // marks at the ends
+        { u"un ÉTÉ", u"un ETE", u"un ÉTÉ", 1 }, // two of them
+        { u"LÄGÉ", u"LAGE", u"LAGE", 0 }, // unknown to the lexicon
+        { u"LÄGE", u"LAGF", u"LAGF", 0 }, // another letter besides
+        { u"läge", u"lage", u"lage", 0 }, // a small letter
+        { u"LAGE", u"LÄGE", u"LÄGE", 0 }, // the reader's mark stays
+    };
+    const auto known = [](const std::u16string& w) { return w == u"LÄGE" || w == u"ÉTÉ"; };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        EXPECT_EQ(keep_classic_capital_marks(r, c.classic, known), c.changed) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
 TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape)
 {
     struct Case {
@@ -4576,6 +4602,30 @@ TEST(RereadingRules, TwinCapitalsAmongSmallLettersAreSmall)
         for (const RnnChar& ch : w.chars)
             fromWords += ch.text;
     EXPECT_EQ(utf8_of(fromWords), "наxargsИлиИЛИ") << "the characters follow";
+}
+
+// A small l between two capitals is the stroke of a word in capitals; one beside a digit, at a
+// word's end or beside a small letter is left as read (codes mix them: "BOl8", "S2Sl").
+TEST(RereadingRules, ASmallLBetweenCapitalsIsACapitalI)
+{
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        { u"FlL1", u"FIL1" },
+        { u"(UTlL)", u"(UTIL)" },
+        { u"BOl8", u"BOl8" },
+        { u"O5lZ", u"O5lZ" },
+        { u"S2Sl", u"S2Sl" },
+        { u"Als", u"Als" },
+        { u"XlII", u"XIII" },
+        { u"l", u"l" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_of(strokes_between_capitals_raised(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
+    RnnReading r = spelled_reading(u"om FlL1 eller BOl8");
+    EXPECT_EQ(raise_strokes_between_capitals(r), 1);
+    EXPECT_EQ(utf8_of(r.text), "om FIL1 eller BOl8");
 }
 
 // A letter foreign to the page's languages (å on a German page) weighs against the reading that
