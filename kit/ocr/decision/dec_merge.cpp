@@ -210,6 +210,13 @@ constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
 constexpr int RUN_SPLIT_NUM = 4, RUN_SPLIT_DEN = 3;
 // Letters set apart at the line's word space: so many in a row, joined where the lexicon knows them.
 constexpr int MIN_LEXICON_SPACED_LETTERS = 5;
+// A run with four gaps or more may hold one pair at half its middle gap.
+constexpr size_t KERNED_PAIR_MIN_GAPS = 4;
+constexpr int KERNED_PAIR_NUM = 1, KERNED_PAIR_DEN = 2;
+// So many letters set apart and bounded by gaps this much wider than their own are a word
+// whatever the lexicon says: a name, a word of another language (p a s s p h r a s e).
+constexpr int BOUNDED_OVER_WIDEST_NUM = 9, BOUNDED_OVER_WIDEST_DEN = 8;
+constexpr int BOUNDED_OVER_MIDDLE_NUM = 5, BOUNDED_OVER_MIDDLE_DEN = 4;
 // Letter gaps a sixth wider than the line's word space are letters set apart.
 constexpr int WIDE_LETTERS_NUM = 7, WIDE_LETTERS_DEN = 6;
 // A line of a word's pieces: three at least, with a few letter gaps inside them to measure.
@@ -296,7 +303,7 @@ private:
         int guard = words_.slots() + 1, last = -1; // one more for the line's end
         for (int w = line_.leftmost_word(); guard-- > 0; w = words_[w].right_in_line) {
             const bool live = words_.live(w);
-            if (live && is_lone_character(w) && (run.empty() || gap(run.back(), w) > 0)) {
+            if (live && (is_lone_character(w) || is_lone_hyphen(w)) && (run.empty() || gap(run.back(), w) > 0)) {
                 run.push_back(w);
                 continue;
             }
@@ -307,7 +314,7 @@ private:
                 return -1;
             if (!live)
                 break;
-            if (is_lone_character(w)) { // touching the run before it: a run of its own
+            if (is_lone_character(w) || is_lone_hyphen(w)) { // touching the run before it: a run of its own
                 last = run.back();
                 run.assign(1, w);
                 continue;
@@ -351,6 +358,9 @@ private:
         return words_[w].nb_blobs == 1 && t.size() == 1 && (dec_is_letter(t[0]) || dec_is_digit(t[0]));
     }
 
+    // A hyphen set apart as the letters about it are (o n - c a r d): part of a run, never its end.
+    bool is_lone_hyphen(int w) const { return words_[w].nb_blobs == 1 && text(w) == u"-"; }
+
     int gap(int a, int b) const { return words_[b].rect.x0 - words_[a].rect.x1; }
 
     // The run's pieces between its wider gaps, each joined where it is a spaced word. `before`
@@ -370,9 +380,14 @@ private:
             const bool split = k == run.size() || RUN_SPLIT_DEN * gaps[k - 1] >= RUN_SPLIT_NUM * usual;
             if (!split)
                 continue;
-            const int left = from == 0 ? before : run[from - 1];
-            const int right = k == run.size() ? after : run[k];
-            const int r = join_spaced_word(std::vector<int>(run.begin() + ptrdiff_t(from), run.begin() + ptrdiff_t(k)),
+            size_t first = from, end = k;
+            while (first < end && is_lone_hyphen(run[first]))
+                ++first;
+            while (end > first && is_lone_hyphen(run[end - 1]))
+                --end;
+            const int left = first == 0 ? before : run[first - 1];
+            const int right = end == run.size() ? after : run[end];
+            const int r = join_spaced_word(std::vector<int>(run.begin() + ptrdiff_t(first), run.begin() + ptrdiff_t(end)),
                                            left, right, true);
             if (r < 0)
                 return -1;
@@ -395,10 +410,15 @@ private:
         }
         // Even about their middle: a few pixels of side bearing count for much at small sizes,
         // so the narrowest and the widest are each held to the middle gap, not to each other.
+        // A longer run may hold one pair closer still (an f's hook over its neighbour, a kerned
+        // AV): a narrow gap is no word space.
         std::sort(gaps.begin(), gaps.end());
         const int narrowest = gaps.front(), widest = gaps.back(), middle = gaps[gaps.size() / 2];
+        const bool onePairClose = gaps.size() >= KERNED_PAIR_MIN_GAPS;
+        const int narrow = onePairClose ? gaps[1] : narrowest;
         if (narrowest <= 0 || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * middle
-            || EVEN_GAPS_DEN * middle > EVEN_GAPS_NUM * narrowest)
+            || EVEN_GAPS_DEN * middle > EVEN_GAPS_NUM * narrow
+            || (onePairClose && KERNED_PAIR_DEN * narrowest < KERNED_PAIR_NUM * middle))
             return 0;
         // Letters at the line's word spaces are lone letters, no word set apart: a word set apart
         // is bounded by wider gaps than its own (tracking adds to the word space too), or where
@@ -435,9 +455,11 @@ private:
                                                  letters.back(), false);
             if (shorter != 0)
                 return shorter;
-            return join_spaced_word(std::vector<int>(letters.begin() + 1, letters.end()), letters.front(), right, false);
+            const int later = join_spaced_word(std::vector<int>(letters.begin() + 1, letters.end()), letters.front(), right, false);
+            if (later != 0)
+                return later;
         }
-        if (r == 0)
+        if (r == 0 && !(trim && set_apart_clearly(letters, t, read, left, right, widest, middle)))
             return 0;
         for (size_t k = 0; k < letters.size(); ++k)
             if (read[k] != t[k])
@@ -445,6 +467,25 @@ private:
                                           nullptr);
         join(letters.front(), letters.back(), int(letters.size()) - 1);
         return 1;
+    }
+
+    // Whether letters the lexicon does not know are a word set apart all the same: many of them,
+    // letters all but inner hyphens once their look-alikes are read as letters (more of them read
+    // letters than digits: digits set apart stay a number's), and bounded by gaps clearly wider
+    // than theirs, where lone words stand at the same gaps on both sides.
+    bool set_apart_clearly(const std::vector<int>& letters, const std::u16string& t, const std::u16string& read, int left,
+                           int right, int widest, int middle) const
+    {
+        const size_t digits = size_t(std::count_if(t.begin(), t.end(), [](char16_t c) { return dec_is_digit(c); }));
+        if (letter_count(read) < size_t(MIN_LEXICON_SPACED_LETTERS) || letter_count(t) <= digits
+            || !dec_is_letter(read.front()) || !dec_is_letter(read.back())
+            || !std::all_of(read.begin(), read.end(), [](char16_t c) { return dec_is_letter(c) || c == u'-'; }))
+            return false;
+        const auto wider = [&](int g) {
+            return BOUNDED_OVER_WIDEST_DEN * g >= BOUNDED_OVER_WIDEST_NUM * widest
+                && BOUNDED_OVER_MIDDLE_DEN * g >= BOUNDED_OVER_MIDDLE_NUM * middle;
+        };
+        return (left < 0 || wider(gap(left, letters.front()))) && (right < 0 || wider(gap(letters.back(), right)));
     }
 
     // A list's number that begins the line with its period set apart ("1 .": a narrow 1 in its

@@ -527,6 +527,65 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
     }
 }
 
+// A word tracked among untracked ones is bounded by gaps wider than its letters' (the tracking
+// widens its word spaces too): where it holds five letters or more it is a word though the
+// lexicon lacks it (a name, a word of another language), its look-alike digits read as letters,
+// a hyphen set apart among its letters kept. One pair of its letters may stand closer than the
+// others (an f's hook, a kerned pair).
+TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
+{
+    Lexicon words({ "house", "cat", "chiave" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int LETTER = 2 * WORD_BREAK, SPACE = 3 * WORD_BREAK;
+    // The letters at `gap` after a first one at `first`.
+    const auto run = [](const std::u16string& letters, int first, int gap) {
+        std::vector<std::pair<std::u16string, int>> out;
+        for (size_t k = 0; k < letters.size(); ++k)
+            out.push_back({ letters.substr(k, 1), k == 0 ? first : gap });
+        return out;
+    };
+    const auto line = [](std::initializer_list<std::vector<std::pair<std::u16string, int>>> parts) {
+        std::vector<std::pair<std::u16string, int>> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<std::pair<std::u16string, int>> house = { { u"house", 0 } }, cat = { { u"cat", SPACE } };
+    const Case cases[] = {
+        { "a word of another language", line({ house, run(u"passphrase", SPACE, LETTER), cat }),
+            { "house", "passphrase", "cat" } },
+        { "its s and o read as digits", line({ house, run(u"pa88phra8e", SPACE, LETTER), cat }),
+            { "house", "passphrase", "cat" } },
+        { "at the line's start", line({ run(u"sottochiavi", 0, LETTER), cat }), { "sottochiavi", "cat" } },
+        { "a hyphen among its letters", line({ house, run(u"on-card", SPACE, LETTER), cat }),
+            { "house", "on-card", "cat" } },
+        { "a hyphen after it is no letter of it", line({ house, run(u"qzvxk", SPACE, LETTER), { { u"-", SPACE } }, cat }),
+            { "house", "qzvxk", "-", "cat" } },
+        { "one kerned pair in a word the lexicon knows",
+            { { u"house", 0 }, { u"c", SPACE }, { u"h", LETTER }, { u"i", 3 * LETTER / 5 }, { u"a", LETTER },
+                { u"v", LETTER }, { u"e", LETTER }, { u"cat", SPACE } },
+            { "house", "chiave", "cat" } },
+        { "two pairs that close: no even run",
+            { { u"house", 0 }, { u"c", SPACE }, { u"h", LETTER / 2 }, { u"i", LETTER }, { u"a", LETTER / 2 },
+                { u"v", LETTER }, { u"e", LETTER }, { u"cat", SPACE } },
+            { "house", "c", "h", "i", "a", "v", "e", "cat" } },
+        { "four letters: too few", line({ house, run(u"qzvx", SPACE, LETTER), cat }), { "house", "q", "z", "v", "x", "cat" } },
+        { "digits set apart stay a number's", line({ house, run(u"10058", SPACE, LETTER), cat }),
+            { "house", "1", "0", "0", "5", "8", "cat" } },
+        { "as many digits as letters", line({ house, run(u"8o0s1l", SPACE, LETTER), cat }),
+            { "house", "8", "o", "0", "s", "1", "l", "cat" } },
+        { "bounded by gaps hardly wider", line({ house, run(u"qzvxk", LETTER + 2, LETTER), { { u"cat", LETTER + 2 } } }),
+            { "house", "q", "z", "v", "x", "k", "cat" } },
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
+    }
+}
+
 // Justified print stretches a line's only word over the column by spacing its letters: the word
 // falls into pieces whose gaps are as wide as the letter gaps inside them.
 TEST(WordMerge, ALineOfPiecesAtTheirOwnLetterGapsIsOneWord)
