@@ -729,6 +729,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_marks_without_their_ink(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_marks_by_their_ink(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
         || vek_dec_colons_without_their_dots(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
+        || vek_dec_round_letters_read_as_brackets(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
         || vek_dec_zeros_in_codes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_sentence_start_Il(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_twin_words_in_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0

@@ -7,6 +7,7 @@
 #include "vek_stages.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -986,7 +987,8 @@ struct BlobInk {
 };
 
 // Every blob of the page's words that `choose` reads again by its ink: `choose(text, ink)` gets the
-// blob's text and a call that fetches its ink, and gives the blob's new text (empty: as it is).
+// blob's text and a call that fetches its ink, and gives the blob's new text (empty: as it is);
+// `choose(text, ink, rest)` gets besides the text of the word's other blobs.
 template <class Choose>
 int reread_by_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, stt_al* shapes, const char* why, Choose choose)
@@ -1008,7 +1010,17 @@ int reread_by_ink(const VekError* error, WordList& words, BlobList& blobs, const
                     i.bits = nullptr;
                 return i;
             };
-            const std::u16string to = choose(vek_dec_blob_text(B), ink);
+            std::u16string to;
+            if constexpr (std::is_invocable_v<Choose&, const std::u16string&, decltype(ink)&, const std::u16string&>) {
+                std::u16string rest;
+                int g = blobs.slots();
+                for (int o = words[w].leftmost_blob; blobs.live(o) && g-- > 0; o = blobs[o].right_in_word)
+                    if (o != b)
+                        rest += vek_dec_blob_text(blobs[o]);
+                to = choose(vek_dec_blob_text(B), ink, rest);
+            } else {
+                to = choose(vek_dec_blob_text(B), ink);
+            }
             if (to.empty())
                 continue;
             vek_dec_pproc_update_blob(to, why, B, error);
@@ -1228,6 +1240,54 @@ int vek_dec_colons_without_their_dots(const VekError* error, WordList& words, Bl
             if (!i.bits || vek_dec_ink_pieces(i.bits, i.height, i.width, 1) != 1)
                 return {};
             return t.substr(0, 1);
+        });
+}
+
+namespace {
+
+constexpr char16_t GREEK_FIRST = 0x0370, GREEK_LAST = 0x03FF, CYRILLIC_FIRST = 0x0400, CYRILLIC_LAST = 0x04FF;
+constexpr char16_t GREEK_SMALL_OMICRON = 0x03BF, GREEK_CAPITAL_OMICRON = 0x039F;
+constexpr char16_t CYRILLIC_SMALL_O = 0x043E, CYRILLIC_CAPITAL_O = 0x041E;
+
+// The round letter of the script and case of the letters beside it: the script most of them
+// write, Latin among equals; small unless they are all capitals. 0 where the charset has none.
+char16_t round_letter_among(const std::u16string& letters, const uint8_t* charset)
+{
+    int latin = 0, greek = 0, cyrillic = 0, small = 0, capitals = 0;
+    for (char16_t c : letters) {
+        if (!dec_is_letter(c) || dec_is_digit(c))
+            continue;
+        if (c >= GREEK_FIRST && c <= GREEK_LAST)
+            ++greek;
+        else if (c >= CYRILLIC_FIRST && c <= CYRILLIC_LAST)
+            ++cyrillic;
+        else
+            ++latin;
+        small += dec_is_small(c) ? 1 : 0;
+        capitals += dec_is_capital(c) ? 1 : 0;
+    }
+    const bool capital = capitals > 0 && small == 0;
+    const char16_t o = cyrillic > latin && cyrillic >= greek ? (capital ? CYRILLIC_CAPITAL_O : CYRILLIC_SMALL_O)
+        : greek > latin                                      ? (capital ? GREEK_CAPITAL_OMICRON : GREEK_SMALL_OMICRON)
+        : capital                                            ? u'O'
+                                                             : u'o';
+    return dec_permitted(charset, o) ? o : 0;
+}
+
+} // namespace
+
+int vek_dec_round_letters_read_as_brackets(const VekError* error, WordList& words, BlobList& blobs,
+    const LineList& lines, const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
+{
+    return reread_by_ink(error, words, blobs, lines, cells, zones, shapes, "RoundLetterReadAsBrackets",
+        [&](const std::u16string& t, const auto& ink, const std::u16string& rest) -> std::u16string {
+            if (t != u"()")
+                return {};
+            const BlobInk i = ink();
+            if (!i.bits || vek_dec_ink_pieces(i.bits, i.height, i.width, 1) != 1)
+                return {};
+            const char16_t o = round_letter_among(rest, charset);
+            return o ? std::u16string(1, o) : std::u16string();
         });
 }
 

@@ -79,6 +79,12 @@ int vek_dec_marks_without_their_ink(const VekError* error, WordList& words, Blob
 // The pieces of ink of a bitmap (8-connected), up to `most` + 1.
 int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most);
 
+// A blob read as an empty pair of round brackets whose ink is one piece is a round letter (o, O,
+// Cyrillic о, Greek ο of the script and case of its word's other letters): brackets are two
+// strokes apart, and a heavy O thin at its top and bottom cuts there into two such strokes.
+int vek_dec_round_letters_read_as_brackets(const VekError* error, WordList& words, BlobList& blobs,
+    const LineList& lines, const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+
 // A blob read as a letter and a colon whose ink is one piece is the letter alone: a colon is two
 // dots of their own, apart from each other and from the letter. An early roman's e, its eye
 // closed by a slanting bar, read "e:" ("estese:", "anche:").

@@ -1756,6 +1756,63 @@ TEST_F(PostProcess, ALetterAndAColonInOnePieceOfInkIsTheLetter)
     }
 }
 
+TEST_F(PostProcess, APairOfBracketsInOnePieceOfInkIsARoundLetter)
+{
+    VekStages t = vek_stages();
+    t.alprobmp = fake_bitmap;
+    vek_stages_install(t);
+    // A heavy O, thin at its top and bottom: one ring.
+    const std::vector<std::string> RING = { "...####...", ".##....##.", "###....###", "###....###", "###....###",
+        "###....###", ".##....##.", "...####..." };
+    // Two brackets facing each other, apart.
+    const std::vector<std::string> BRACKETS = { "..#....#..", ".#......#.", "#........#", "#........#", "#........#",
+        "#........#", ".#......#.", "..#....#.." };
+    struct Case {
+        const char* name;
+        std::u16string word, read;
+        std::vector<std::string> ink;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "among small Cyrillic letters", u"\u0442\u043B\u044C\u043A\u043E", u"()", RING, u"\u043E" },
+        { "among Cyrillic capitals", u"\u0422\u041B\u042C\u041A\u041E", u"()", RING, u"\u041E" },
+        { "among Latin capitals", u"BOX", u"()", RING, u"O" },
+        { "among small Greek letters", u"\u03BB\u03CC\u03B3\u03BF\u03C2", u"()", RING, u"\u03BF" },
+        { "among small Latin letters", u"book", u"()", RING, u"o" },
+        { "two strokes of their own: brackets", u"book", u"()", BRACKETS, u"()" },
+        { "one bracket", u"book", u"(", RING, u"(" },
+    };
+    for (const Case& c : cases) {
+        shape_pictures().clear();
+        shape_pictures()[5] = drawn(c.ink);
+        Page p({ { c.word, 0 }, { u"lo", 25 } });
+        const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+        for (size_t k = 0; k < c.read.size(); ++k)
+            p.blobs[b].alternatives[k] = c.read[k];
+        p.blobs[b].alternatives[c.read.size()] = 0;
+        p.blobs[b].shape = 5;
+        ASSERT_EQ(vek_dec_round_letters_read_as_brackets(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(),
+                      nullptr),
+            0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == c.expected, true) << c.name;
+    }
+    // Where the charset holds no such letter, the brackets stay.
+    std::vector<uint8_t> noO(DEC_CHARSET_EXTENT, 1);
+    noO[u'o'] = 0;
+    shape_pictures().clear();
+    shape_pictures()[5] = drawn(RING);
+    Page p({ { u"book", 0 } });
+    const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+    p.blobs[b].alternatives[0] = u'(';
+    p.blobs[b].alternatives[1] = u')';
+    p.blobs[b].alternatives[2] = 0;
+    p.blobs[b].shape = 5;
+    ASSERT_EQ(vek_dec_round_letters_read_as_brackets(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(),
+                  noO.data()),
+        0);
+    EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == u"()", true);
+}
+
 TEST_F(PostProcess, AnOBesideADigitOfACodeIsAZeroWhereItIsDrawnAsOne)
 {
     // Each blob 30 rows high; every O given `width`, the wide capitals D, H and N `capitals`
