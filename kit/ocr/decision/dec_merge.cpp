@@ -259,6 +259,10 @@ public:
         return 0;
     }
 
+    // The words set apart inside the line alone, before the passes that judge a word by its
+    // neighbours: their letters read as digits are no numbers beside those. 0 or -1 on failure.
+    int join_set_apart() { return join_spaced_runs(); }
+
 private:
     std::u16string text(int w) const { return vek_dec_mergew_sol(blobs_, words_[w]); }
 
@@ -466,7 +470,24 @@ private:
                 vek_dec_pproc_update_blob(std::u16string(1, read[k]), "SpacedWord", blobs_[words_[letters[k]].leftmost_blob],
                                           nullptr);
         join(letters.front(), letters.back(), int(letters.size()) - 1);
+        join_closing_mark(letters.front(), right, widest);
         return 1;
+    }
+
+    // A closing mark after a word set apart at its letters' gap is the word's (the tracking
+    // sets it apart as it sets the letters), but for the marks French sets apart.
+    void join_closing_mark(int w, int mark, int widest)
+    {
+        if (closing_mark_of(w, mark, widest))
+            join(w, mark, 1);
+    }
+    bool closing_mark_of(int w, int mark, int widest) const
+    {
+        if (mark < 0 || !words_.live(mark) || words_[mark].nb_blobs != 1)
+            return false;
+        const std::u16string t = text(mark);
+        return all_in(t, FORCE_LEFT) && !(french_ && all_in(t, SPACED_IN_FRENCH))
+            && RUN_SPLIT_DEN * gap(w, mark) < RUN_SPLIT_NUM * widest;
     }
 
     // Whether letters the lexicon does not know are a word set apart all the same: many of them,
@@ -485,7 +506,15 @@ private:
             return BOUNDED_OVER_WIDEST_DEN * g >= BOUNDED_OVER_WIDEST_NUM * widest
                 && BOUNDED_OVER_MIDDLE_DEN * g >= BOUNDED_OVER_MIDDLE_NUM * middle;
         };
-        return (left < 0 || wider(gap(left, letters.front()))) && (right < 0 || wider(gap(letters.back(), right)));
+        // Its closing mark at its letters' gap, the gap after that bounds it.
+        int last = letters.back();
+        if (closing_mark_of(last, right, widest)) {
+            last = right;
+            right = words_[right].right_in_line;
+            if (!words_.live(right))
+                right = -1;
+        }
+        return (left < 0 || wider(gap(left, letters.front()))) && (right < 0 || wider(gap(last, right)));
     }
 
     // A list's number that begins the line with its period set apart ("1 .": a narrow 1 in its
@@ -789,6 +818,32 @@ std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w)
     for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
         t += vek_dec_blob_text(blobs[b]);
     return t;
+}
+
+int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blobs, LineList& lines, CellList& cells,
+                           ZoneList& zones, int flags)
+{
+    const auto join_lines = [&](int first) {
+        int guard = lines.slots();
+        for (int l = first; lines.live(l) && guard-- > 0; l = lines[l].next_in_parent)
+            if (LineMerge(env, DEC_MERGE_GROUP, words, blobs, lines[l], flags).join_set_apart() < 0)
+                return -1;
+        return 0;
+    };
+    int guard = zones.slots();
+    for (int z = zones.first; zones.live(z) && guard-- > 0; z = zones.next(z)) {
+        const stt_zone& Z = zones[z];
+        if (Z.type == ZONE_TEXT) {
+            if (join_lines(Z.first_child) < 0)
+                return -1;
+        } else if (Z.type == ZONE_TABLE) {
+            int cellGuard = cells.slots();
+            for (int c = Z.first_child; cells.live(c) && cellGuard-- > 0; c = cells[c].right_in_zone)
+                if (join_lines(cells[c].first_line) < 0)
+                    return -1;
+        }
+    }
+    return 0;
 }
 
 int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, LineList& lines,

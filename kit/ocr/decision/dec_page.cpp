@@ -716,6 +716,8 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
 
     // The page-wide passes, in the order each relies on the one before.
     dump(error, DEC_LOG_POST, "<PostProcess>\n");
+    if ((flags & DEC_FLAG_SPACES) && vek_dec_join_set_apart(env, *words, *blobs, *lines, *cells, *zones, flags) < 0)
+        return -1;
     if (vek_dec_marks_of_the_line_below(error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_en_dashes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_dot_beside_joined_stem(error, *lines, *words, *blobs, *cells, *zones, charset) < 0)

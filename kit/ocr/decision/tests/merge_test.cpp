@@ -577,6 +577,10 @@ TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
             { "house", "8", "o", "0", "s", "1", "l", "cat" } },
         { "bounded by gaps hardly wider", line({ house, run(u"qzvxk", LETTER + 2, LETTER), { { u"cat", LETTER + 2 } } }),
             { "house", "q", "z", "v", "x", "k", "cat" } },
+        { "its period at its letters' gap", line({ house, run(u"passphrase", SPACE, LETTER), { { u".", LETTER } }, cat }),
+            { "house", "passphrase.", "cat" } },
+        { "a period far off", line({ house, run(u"passphrase", SPACE, LETTER), { { u".", 3 * SPACE } }, cat }),
+            { "house", "passphrase", ".", "cat" } },
     };
     for (const Case& c : cases) {
         Page p(c.line);
