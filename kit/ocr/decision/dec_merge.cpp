@@ -210,6 +210,8 @@ constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
 constexpr int RUN_SPLIT_NUM = 4, RUN_SPLIT_DEN = 3;
 // Letters set apart at the line's word space: so many in a row, joined where the lexicon knows them.
 constexpr int MIN_LEXICON_SPACED_LETTERS = 5;
+// A word of the segmentation of up to so many letters may be a piece of a word set apart.
+constexpr int MAX_PIECE_LETTERS = 3;
 // A run with four gaps or more may hold one pair at half its middle gap.
 constexpr size_t KERNED_PAIR_MIN_GAPS = 4;
 constexpr int KERNED_PAIR_NUM = 1, KERNED_PAIR_DEN = 2;
@@ -307,7 +309,7 @@ private:
         int guard = words_.slots() + 1, last = -1; // one more for the line's end
         for (int w = line_.leftmost_word(); guard-- > 0; w = words_[w].right_in_line) {
             const bool live = words_.live(w);
-            if (live && (is_lone_character(w) || is_lone_hyphen(w)) && (run.empty() || gap(run.back(), w) > 0)) {
+            if (live && (is_lone_character(w) || is_lone_hyphen(w) || is_spaced_piece(w)) && (run.empty() || gap(run.back(), w) > 0)) {
                 run.push_back(w);
                 continue;
             }
@@ -318,7 +320,7 @@ private:
                 return -1;
             if (!live)
                 break;
-            if (is_lone_character(w) || is_lone_hyphen(w)) { // touching the run before it: a run of its own
+            if (is_lone_character(w) || is_lone_hyphen(w) || is_spaced_piece(w)) { // touching the run before it: a run of its own
                 last = run.back();
                 run.assign(1, w);
                 continue;
@@ -365,13 +367,49 @@ private:
     // A hyphen set apart as the letters about it are (o n - c a r d): part of a run, never its end.
     bool is_lone_hyphen(int w) const { return words_[w].nb_blobs == 1 && text(w) == u"-"; }
 
+    // A few letters of a word set apart that the segmentation kept together (m o di fi c a re):
+    // a blob for each, apart. Whether they are set apart as the run's letters is its run's to say.
+    bool is_spaced_piece(int w) const
+    {
+        if (words_[w].nb_blobs < 2 || words_[w].nb_blobs > MAX_PIECE_LETTERS)
+            return false;
+        int guard = blobs_.slots(), last = -1;
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0; last = b, b = blobs_[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs_[b]);
+            if (t.size() != 1 || !(dec_is_letter(t[0]) || dec_is_digit(t[0])))
+                return false;
+            if (last >= 0 && blobs_[b].rect.x0 <= blobs_[last].rect.x1)
+                return false;
+        }
+        return true;
+    }
+
+    // The gaps between the blobs of word w, in order.
+    std::vector<int> inner_gaps(int w) const
+    {
+        std::vector<int> gaps;
+        int guard = blobs_.slots(), last = -1;
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0; last = b, b = blobs_[b].right_in_word)
+            if (last >= 0)
+                gaps.push_back(blobs_[b].rect.x0 - blobs_[last].rect.x1);
+        return gaps;
+    }
+
+    size_t letters_of(const std::vector<int>& run, size_t from, size_t to) const
+    {
+        size_t n = 0;
+        for (size_t k = from; k < to; ++k)
+            n += size_t(std::max<int>(1, words_[run[k]].nb_blobs));
+        return n;
+    }
+
     int gap(int a, int b) const { return words_[b].rect.x0 - words_[a].rect.x1; }
 
     // The run's pieces between its wider gaps, each joined where it is a spaced word. `before`
     // and `after` are the words bounding the run (-1 at the line's ends).
     int join_runs_of(const std::vector<int>& run, int before, int after)
     {
-        if (run.size() < size_t(MIN_SPACED_LETTERS))
+        if (run.size() < 2 || letters_of(run, 0, run.size()) < size_t(MIN_SPACED_LETTERS))
             return 0;
         std::vector<int> gaps;
         for (size_t k = 1; k < run.size(); ++k)
@@ -379,6 +417,24 @@ private:
         std::vector<int> sorted = gaps;
         std::sort(sorted.begin(), sorted.end());
         const int usual = sorted[sorted.size() / 2];
+        // A piece whose letters stand closer than half the run's gaps is a word of its own, set
+        // as words are (of, an): it bounds the runs beside it. So does a run of pieces alone.
+        size_t lone = 0;
+        for (size_t k = 0; k < run.size(); ++k) {
+            if (!is_spaced_piece(run[k])) {
+                ++lone;
+                continue;
+            }
+            const std::vector<int> inner = inner_gaps(run[k]);
+            if (KERNED_PAIR_DEN * *std::min_element(inner.begin(), inner.end()) >= KERNED_PAIR_NUM * usual)
+                continue;
+            const std::vector<int> head(run.begin(), run.begin() + ptrdiff_t(k)), tail(run.begin() + ptrdiff_t(k) + 1, run.end());
+            if (join_runs_of(head, before, run[k]) < 0)
+                return -1;
+            return join_runs_of(tail, run[k], after);
+        }
+        if (lone < size_t(MIN_SPACED_LETTERS))
+            return 0;
         size_t from = 0;
         for (size_t k = 1; k <= run.size(); ++k) {
             const bool split = k == run.size() || RUN_SPLIT_DEN * gaps[k - 1] >= RUN_SPLIT_NUM * usual;
@@ -403,7 +459,7 @@ private:
     // 1 when the letters were joined, 0 when not, -1 on failure; `trim` lets a letter at an end go.
     int join_spaced_word(const std::vector<int>& letters, int left, int right, bool trim)
     {
-        if (letters.size() < size_t(MIN_SPACED_LETTERS))
+        if (letters.empty() || letters_of(letters, 0, letters.size()) < size_t(MIN_SPACED_LETTERS))
             return 0;
         std::vector<int> gaps;
         std::u16string t;
@@ -411,6 +467,10 @@ private:
             t += text(letters[k]);
             if (k > 0)
                 gaps.push_back(gap(letters[k - 1], letters[k]));
+            if (is_spaced_piece(letters[k])) {
+                const std::vector<int> inner = inner_gaps(letters[k]);
+                gaps.insert(gaps.end(), inner.begin(), inner.end());
+            }
         }
         // Even about their middle: a few pixels of side bearing count for much at small sizes,
         // so the narrowest and the widest are each held to the middle gap, not to each other.
@@ -433,7 +493,7 @@ private:
         // Where the renderer tracks letters by as much as its word space, no gap tells them from
         // lone letters; a long run the lexicon knows whole is a word all the same: lone words
         // that many in a row spell one only by chance.
-        const bool long_run = letters.size() >= size_t(MIN_LEXICON_SPACED_LETTERS);
+        const bool long_run = t.size() >= size_t(MIN_LEXICON_SPACED_LETTERS);
         if (trim && !bounded && !wide && !long_run)
             return 0;
         if (left < 0 && right < 0)
@@ -454,7 +514,7 @@ private:
             return r;
         // A lone word beside the word set apart ("r e m o v e a trailing"): the run without it,
         // one letter off at either end, once.
-        if (r == 0 && trim && letters.size() > size_t(MIN_SPACED_LETTERS)) {
+        if (r == 0 && trim && letters.size() > 1 && t.size() > size_t(MIN_SPACED_LETTERS)) {
             const int shorter = join_spaced_word(std::vector<int>(letters.begin(), letters.end() - 1), left,
                                                  letters.back(), false);
             if (shorter != 0)
@@ -465,10 +525,13 @@ private:
         }
         if (r == 0 && !(trim && set_apart_clearly(letters, t, read, left, right, widest, middle)))
             return 0;
-        for (size_t k = 0; k < letters.size(); ++k)
-            if (read[k] != t[k])
-                vek_dec_pproc_update_blob(std::u16string(1, read[k]), "SpacedWord", blobs_[words_[letters[k]].leftmost_blob],
-                                          nullptr);
+        size_t k = 0;
+        for (int w : letters) {
+            int guard = blobs_.slots();
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0 && k < t.size(); b = blobs_[b].right_in_word, ++k)
+                if (read[k] != t[k])
+                    vek_dec_pproc_update_blob(std::u16string(1, read[k]), "SpacedWord", blobs_[b], nullptr);
+        }
         join(letters.front(), letters.back(), int(letters.size()) - 1);
         join_closing_mark(letters.front(), right, widest);
         return 1;

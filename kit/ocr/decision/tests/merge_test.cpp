@@ -590,6 +590,58 @@ TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
     }
 }
 
+// The segmentation keeps a few letters of a word set apart together where their gaps fall under
+// the break value ("m o di fi c a re"): such a piece is part of the run where its letters stand
+// at about the run's gaps, and a word of its own where they stand as a word's do.
+TEST(WordMerge, PiecesOfAWordSetApartAreItsLetters)
+{
+    Lexicon words({ "house", "cat", "modificare", "of", "caofcat" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int LETTER = 2 * WORD_BREAK, SPACE = 3 * WORD_BREAK;
+    struct PieceCase {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        int inner; // the gap between the letters of each word of two letters or more
+        std::vector<std::string> expected;
+    };
+    const PieceCase cases[] = {
+        { "pieces at the run's gaps",
+            { { u"house", 0 }, { u"m", SPACE }, { u"o", LETTER }, { u"di", LETTER }, { u"fi", LETTER }, { u"c", LETTER },
+                { u"a", LETTER }, { u"re", LETTER }, { u"cat", SPACE } },
+            LETTER - 4, { "house", "modificare", "cat" } },
+        { "the same piece at a word's letter gap: a word of its own",
+            { { u"house", 0 }, { u"c", SPACE }, { u"a", LETTER }, { u"of", LETTER }, { u"c", LETTER }, { u"a", LETTER },
+                { u"t", LETTER }, { u"cat", SPACE } },
+            2, { "house", "c", "a", "of", "c", "a", "t", "cat" } },
+        { "the same piece at the run's gaps",
+            { { u"house", 0 }, { u"c", SPACE }, { u"a", LETTER }, { u"of", LETTER }, { u"c", LETTER }, { u"a", LETTER },
+                { u"t", LETTER }, { u"cat", SPACE } },
+            LETTER - 4, { "house", "caofcat", "cat" } },
+        { "pieces alone are words", { { u"house", 0 }, { u"of", SPACE }, { u"of", LETTER }, { u"of", LETTER }, { u"cat", SPACE } },
+            LETTER - 4, { "house", "of", "of", "of", "cat" } },
+    };
+    for (const PieceCase& c : cases) {
+        Page p(c.line);
+        // The letters of the longer words set `inner` apart, the words after them moved along.
+        int shift = 0;
+        for (int w : p.words_of()) {
+            word& W = p.words[w];
+            W.rect.x0 = int16_t(W.rect.x0 + shift);
+            int k = 0;
+            for (int b = W.leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word, ++k) {
+                if (k > 0 && W.nb_blobs > 1)
+                    shift += c.inner;
+                p.blobs[b].rect.x0 = int16_t(p.blobs[b].rect.x0 + shift);
+                p.blobs[b].rect.x1 = int16_t(p.blobs[b].rect.x1 + shift);
+            }
+            W.rect.x1 = int16_t(W.rect.x1 + shift);
+        }
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 // Justified print stretches a line's only word over the column by spacing its letters: the word
 // falls into pieces whose gaps are as wide as the letter gaps inside them.
 TEST(WordMerge, ALineOfPiecesAtTheirOwnLetterGapsIsOneWord)
