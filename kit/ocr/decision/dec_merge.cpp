@@ -219,8 +219,10 @@ constexpr int KERNED_PAIR_NUM = 1, KERNED_PAIR_DEN = 2;
 // whatever the lexicon says: a name, a word of another language (p a s s p h r a s e).
 constexpr int BOUNDED_OVER_WIDEST_NUM = 9, BOUNDED_OVER_WIDEST_DEN = 8;
 constexpr int BOUNDED_OVER_MIDDLE_NUM = 5, BOUNDED_OVER_MIDDLE_DEN = 4;
-// Letter gaps a sixth wider than the line's word space are letters set apart.
+// Letter gaps a sixth wider than the line's word space are letters set apart; half as wide again,
+// a word the lexicon may lack.
 constexpr int WIDE_LETTERS_NUM = 7, WIDE_LETTERS_DEN = 6;
+constexpr int FAR_LETTERS_NUM = 3, FAR_LETTERS_DEN = 2;
 // A line of a word's pieces: three at least, with a few letter gaps inside them to measure.
 constexpr int MIN_SPACED_PIECES = 3;
 constexpr size_t MIN_GAPS_INSIDE_PIECES = 3;
@@ -501,12 +503,15 @@ private:
         std::u16string read = t;
         int r = in_lexicon(env_, read);
         if (r == 0) {
-            const bool lower = std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= u'a' && c <= u'z'; });
+            // A stroke read l among capitals is their I (F l L E): it tells no case itself.
+            const bool lower
+                = std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= u'a' && c <= u'z' && c != u'l'; });
             for (char16_t& c : read)
                 c = c == u'0' ? (lower ? u'o' : u'O')
                     : c == u'1' ? (lower ? u'l' : u'I')
                     : (c == u'8' || c == u'5') ? (lower ? u's' : u'S')
                     : (c == u'I' && lower) ? u'l'
+                    : (c == u'l' && !lower) ? u'I'
                                           : c;
             r = read == t ? 0 : in_lexicon(env_, read);
         }
@@ -577,7 +582,11 @@ private:
             if (!words_.live(right))
                 right = -1;
         }
-        return (left < 0 || wider(gap(left, letters.front()))) && (right < 0 || wider(gap(last, right)));
+        if ((left < 0 || wider(gap(left, letters.front()))) && (right < 0 || wider(gap(last, right))))
+            return true;
+        // Letters tracked half as far again as the line's word spaces are set apart whatever
+        // bounds them: lone words stand at those spaces.
+        return word_gap_ > 0 && gaps_.count >= MIN_GAPS_FOR_WORD_SPACE && FAR_LETTERS_DEN * middle >= FAR_LETTERS_NUM * word_gap_;
     }
 
     // A list's number that begins the line with its period set apart ("1 .": a narrow 1 in its

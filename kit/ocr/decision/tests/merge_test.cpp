@@ -534,7 +534,7 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
 // others (an f's hook, a kerned pair).
 TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
 {
-    Lexicon words({ "house", "cat", "chiave" });
+    Lexicon words({ "house", "cat", "chiave", "word", "FILE" });
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     constexpr int LETTER = 2 * WORD_BREAK, SPACE = 3 * WORD_BREAK;
@@ -577,6 +577,14 @@ TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
             { "house", "8", "o", "0", "s", "1", "l", "cat" } },
         { "bounded by gaps hardly wider", line({ house, run(u"qzvxk", LETTER + 2, LETTER), { { u"cat", LETTER + 2 } } }),
             { "house", "q", "z", "v", "x", "k", "cat" } },
+        { "tracked far past the line's word spaces, whatever bounds it",
+            line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzvxkw", 45, 48), { { u"house", 45 }, { u"cat", 24 } } }),
+            { "house", "word", "cat", "qzvxkw", "house", "cat" } },
+        { "tracked a little past them, bounded as wide",
+            line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzvxkw", 30, 30), { { u"house", 30 }, { u"cat", 24 } } }),
+            { "house", "word", "cat", "q", "z", "v", "x", "k", "w", "house", "cat" } },
+        { "a stroke among capitals is their I, a lone word beside them",
+            line({ house, run(u"AFlLE", SPACE, LETTER), cat }), { "house", "A", "FILE", "cat" } },
         { "its period at its letters' gap", line({ house, run(u"passphrase", SPACE, LETTER), { { u".", LETTER } }, cat }),
             { "house", "passphrase.", "cat" } },
         { "a period far off", line({ house, run(u"passphrase", SPACE, LETTER), { { u".", 3 * SPACE } }, cat }),
