@@ -210,6 +210,8 @@ constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
 constexpr int RUN_SPLIT_NUM = 4, RUN_SPLIT_DEN = 3;
 // Letters set apart at the line's word space: so many in a row, joined where the lexicon knows them.
 constexpr int MIN_LEXICON_SPACED_LETTERS = 5;
+// Two letters set apart, the shortest word set apart.
+constexpr int SPACED_PAIR = 2;
 // A word of the segmentation of up to so many letters may be a piece of a word set apart.
 constexpr int MAX_PIECE_LETTERS = 3;
 // A run with four gaps or more may hold one pair at half its middle gap.
@@ -316,7 +318,7 @@ private:
                 continue;
             }
             // The run ends: its pieces between wider gaps are the words it may hold.
-            if (run.size() >= size_t(MIN_SPACED_LETTERS) && word_gap_ < 0)
+            if (run.size() >= size_t(SPACED_PAIR) && word_gap_ < 0)
                 word_gap_ = middle_word_gap();
             if (join_runs_of(run, last, live ? w : -1) < 0)
                 return -1;
@@ -411,7 +413,7 @@ private:
     // and `after` are the words bounding the run (-1 at the line's ends).
     int join_runs_of(const std::vector<int>& run, int before, int after)
     {
-        if (run.size() < 2 || letters_of(run, 0, run.size()) < size_t(MIN_SPACED_LETTERS))
+        if (run.size() < size_t(SPACED_PAIR))
             return 0;
         std::vector<int> gaps;
         for (size_t k = 1; k < run.size(); ++k)
@@ -435,7 +437,7 @@ private:
                 return -1;
             return join_runs_of(tail, run[k], after);
         }
-        if (lone < size_t(MIN_SPACED_LETTERS))
+        if (lone < size_t(MIN_SPACED_LETTERS) && !(lone == size_t(SPACED_PAIR) && run.size() == lone))
             return 0;
         size_t from = 0;
         for (size_t k = 1; k <= run.size(); ++k) {
@@ -461,6 +463,8 @@ private:
     // 1 when the letters were joined, 0 when not, -1 on failure; `trim` lets a letter at an end go.
     int join_spaced_word(const std::vector<int>& letters, int left, int right, bool trim)
     {
+        if (letters.size() == size_t(SPACED_PAIR) && letters_of(letters, 0, letters.size()) == size_t(SPACED_PAIR))
+            return trim ? join_spaced_pair(letters[0], letters[1], left, right) : 0;
         if (letters.empty() || letters_of(letters, 0, letters.size()) < size_t(MIN_SPACED_LETTERS))
             return 0;
         std::vector<int> gaps;
@@ -556,6 +560,27 @@ private:
         const std::u16string t = text(mark);
         return all_in(t, FORCE_LEFT) && !(french_ && all_in(t, SPACED_IN_FRENCH))
             && RUN_SPLIT_DEN * gap(w, mark) < RUN_SPLIT_NUM * widest;
+    }
+
+    // Two letters set apart (o n, b y): a word where the lexicon knows them together and wider gaps
+    // than theirs bound them on both sides; lone words stand at the line's even word spaces.
+    // 1 when joined, 0 when not, -1 on failure.
+    int join_spaced_pair(int a, int b, int left, int right)
+    {
+        if (left < 0 && right < 0)
+            return 0;
+        const int inner = gap(a, b);
+        const auto wider = [&](int g) { return BOUNDED_OVER_MIDDLE_DEN * g >= BOUNDED_OVER_MIDDLE_NUM * inner; };
+        const std::u16string t = text(a) + text(b);
+        if (inner <= 0 || !dec_is_letter(t[0]) || !dec_is_letter(t[1]) || (left >= 0 && !wider(gap(left, a)))
+            || (right >= 0 && !wider(gap(b, right))))
+            return 0;
+        const int r = in_lexicon(env_, t);
+        if (r <= 0)
+            return r;
+        join(a, b, 1);
+        join_closing_mark(a, right, inner);
+        return 1;
     }
 
     // Whether letters the lexicon does not know are a word set apart all the same: many of them,

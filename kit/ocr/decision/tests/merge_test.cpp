@@ -534,7 +534,7 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
 // others (an f's hook, a kerned pair).
 TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
 {
-    Lexicon words({ "house", "cat", "chiave", "word", "FILE" });
+    Lexicon words({ "house", "cat", "chiave", "word", "FILE", "on" });
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     constexpr int LETTER = 2 * WORD_BREAK, SPACE = 3 * WORD_BREAK;
@@ -585,6 +585,10 @@ TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
             { "house", "word", "cat", "q", "z", "v", "x", "k", "w", "house", "cat" } },
         { "a stroke among capitals is their I, a lone word beside them",
             line({ house, run(u"AFlLE", SPACE, LETTER), cat }), { "house", "A", "FILE", "cat" } },
+        { "two letters the lexicon knows together", line({ house, run(u"on", SPACE, LETTER), cat }), { "house", "on", "cat" } },
+        { "two such letters at the word spaces", line({ house, run(u"on", SPACE, SPACE), cat }),
+            { "house", "o", "n", "cat" } },
+        { "two letters the lexicon lacks", line({ house, run(u"qz", SPACE, LETTER), cat }), { "house", "q", "z", "cat" } },
         { "its period at its letters' gap", line({ house, run(u"passphrase", SPACE, LETTER), { { u".", LETTER } }, cat }),
             { "house", "passphrase.", "cat" } },
         { "a period far off", line({ house, run(u"passphrase", SPACE, LETTER), { { u".", 3 * SPACE } }, cat }),
