@@ -1589,6 +1589,74 @@ int vek_dec_twin_words_in_capitals(const VekError* error, WordList& words, BlobL
     });
 }
 
+namespace {
+
+// Capitals drawn as their small letters are, but larger (Latin C O S V W X Z, most of the
+// Cyrillic alphabet): read alone on a line, nothing in their shapes tells their case.
+constexpr std::u16string_view SHAPE_TWIN_CAPITALS = u"COSVWXZ"
+    u"\u0412\u0413\u0416\u0417\u0418\u0419\u041A\u041B\u041C\u041D\u041E\u041F\u0421\u0422\u0425\u0428"
+    u"\u042A\u042B\u042C\u042D\u042E\u042F";
+// Twins on a line before it is judged, and small letters measured on the line beside.
+constexpr size_t MIN_TWINS = 2, MIN_SURE_SMALL = 1;
+// The twins stand within this share (percent) of the small letters' height beside them.
+constexpr int TWINS_AT_SMALL_PERCENT = 10;
+
+// The small letters' height of line l, where its capitals, if it has them measured, stand clearly
+// taller; 0 where it has none or cannot tell.
+int small_height_of(const WordList& words, const BlobList& blobs, const LineList& lines, int l)
+{
+    if (!lines.live(l))
+        return 0;
+    const int small = median_sure_height(words, blobs, lines[l], CASE_TELLING_SMALL, MIN_SURE_SMALL);
+    const int capital = median_sure_height(words, blobs, lines[l], CASE_TELLING_CAPITALS, 1);
+    return small > 0 && (capital == 0 || 100 * small <= SMALL_UNDER_CAPITAL_PERCENT * capital) ? small : 0;
+}
+
+} // namespace
+
+int vek_dec_twin_lines_at_the_small_height(const VekError* error, WordList& words, BlobList& blobs,
+                                           const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                           const uint8_t* charset)
+{
+    std::vector<std::pair<int, char16_t>> changes;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            std::vector<std::pair<int, char16_t>> members;
+            std::vector<int> heights;
+            bool twins = true;
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); twins && words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                int bg = blobs.slots();
+                for (int b = words[w].leftmost_blob; twins && blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
+                    const std::u16string t = vek_dec_blob_text(blobs[b]);
+                    const char16_t small = t.size() == 1 ? char16_t(dec_case_twin(t[0])) : 0;
+                    twins = small && SHAPE_TWIN_CAPITALS.find(t[0]) != std::u16string_view::npos && dec_permitted(charset, small);
+                    members.emplace_back(b, small);
+                    heights.push_back(blobs[b].rect.y1 - blobs[b].rect.y0);
+                }
+            }
+            if (!twins || members.size() < MIN_TWINS)
+                continue;
+            std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+            const int height = heights[heights.size() / 2];
+            const auto at = [&](int small) {
+                return small > 0 && 100 * std::abs(height - small) <= TWINS_AT_SMALL_PERCENT * small;
+            };
+            if (at(small_height_of(words, blobs, lines, lines[l].prev_in_parent))
+                || at(small_height_of(words, blobs, lines, lines[l].next_in_parent)))
+                changes.insert(changes.end(), members.begin(), members.end());
+        }
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_LAYOUT, vek::SEV_ERROR, CODE_NO_MEMORY, "Cannot allocate memory.");
+        return -1;
+    }
+    for (auto [b, small] : changes)
+        if (vek_dec_pproc_update_blob(std::u16string(1, small), "TwinLineAtTheSmallHeight", blobs[b], error) < 0)
+            return -1;
+    return 0;
+}
+
 int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
                                  const uint8_t* charset)

@@ -2086,6 +2086,54 @@ TEST_F(PostProcess, AWordOfTwinLettersAsTallAsTheCapitalsBesideThemIsInCapitals)
     }
 }
 
+// A heading broken over lines leaves a word alone on its line; where its letters are capitals of
+// their small letters' shape (Cyrillic т о л ь к, Latin c o s v w x z) their case is told by the
+// small letters of the line beside it.
+TEST_F(PostProcess, CapitalsOfTheSmallLettersShapeAtTheSmallLettersHeightBesideAreSmall)
+{
+    constexpr int SMALL = 20, CAPITAL = 28;
+    struct Case {
+        const char* name;
+        std::u16string before, line;
+        int height; // the rows of the line's letters
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "at the small letters' height", u"name", u"COW", SMALL, "name/cow/" },
+        { "as tall as capitals", u"name", u"COW", CAPITAL, "name/COW/" },
+        { "a capital of its own shape", u"name", u"CAT", SMALL, "name/CAT/" },
+        { "a lone letter", u"name", u"O", SMALL, "name/O/" },
+        { "no small letters beside", u"NAME", u"COW", SMALL, "NAME/COW/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.before, c.line });
+        const std::vector<int> first = p.words_of(p.zones[p.zone].first_child);
+        for (int w : first)
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                B.rect.y0 = int16_t(B.rect.y1 - (dec_is_small(B.alternatives[0]) ? SMALL : CAPITAL));
+            }
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                p.blobs[b].rect.y0 = int16_t(p.blobs[b].rect.y1 - c.height);
+        ASSERT_EQ(vek_dec_twin_lines_at_the_small_height(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // The Cyrillic word of a heading.
+    Page p = page_of({ u"\u0443\u0434\u0430\u043B\u0435\u043D\u0430", u"\u0422\u041E\u041B\u042C\u041A\u041E" });
+    for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+        for (int w : p.words_of(l))
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                p.blobs[b].rect.y0 = int16_t(p.blobs[b].rect.y1 - SMALL);
+    ASSERT_EQ(vek_dec_twin_lines_at_the_small_height(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+    std::u16string read;
+    for (int w : p.words_of())
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            read += vek_dec_blob_text(p.blobs[b]);
+    EXPECT_EQ(read == u"\u0442\u043E\u043B\u044C\u043A\u043E", true);
+}
+
 // A small l before capitals is the capital I where it begins the word or a part of it; before a
 // capital and a small letter, or after a small letter, it stays.
 TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)
