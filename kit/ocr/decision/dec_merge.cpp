@@ -313,7 +313,7 @@ private:
         int guard = words_.slots() + 1, last = -1; // one more for the line's end
         for (int w = line_.leftmost_word(); guard-- > 0; w = words_[w].right_in_line) {
             const bool live = words_.live(w);
-            if (live && (is_lone_character(w) || is_lone_hyphen(w) || is_spaced_piece(w)) && (run.empty() || gap(run.back(), w) > 0)) {
+            if (live && may_be_set_apart(w) && (run.empty() || gap(run.back(), w) > 0)) {
                 run.push_back(w);
                 continue;
             }
@@ -324,7 +324,7 @@ private:
                 return -1;
             if (!live)
                 break;
-            if (is_lone_character(w) || is_lone_hyphen(w) || is_spaced_piece(w)) { // touching the run before it: a run of its own
+            if (may_be_set_apart(w)) { // touching the run before it: a run of its own
                 last = run.back();
                 run.assign(1, w);
                 continue;
@@ -367,6 +367,8 @@ private:
         const std::u16string t = text(w);
         return words_[w].nb_blobs == 1 && t.size() == 1 && (dec_is_letter(t[0]) || dec_is_digit(t[0]));
     }
+
+    bool may_be_set_apart(int w) const { return is_lone_character(w) || is_lone_hyphen(w) || is_spaced_piece(w); }
 
     // A hyphen set apart as the letters about it are (o n - c a r d): part of a run, never its end.
     bool is_lone_hyphen(int w) const { return words_[w].nb_blobs == 1 && text(w) == u"-"; }
@@ -917,39 +919,16 @@ std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w)
     return t;
 }
 
-int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blobs, LineList& lines, CellList& cells,
-                           ZoneList& zones, int flags)
-{
-    const auto join_lines = [&](int first) {
-        int guard = lines.slots();
-        for (int l = first; lines.live(l) && guard-- > 0; l = lines[l].next_in_parent)
-            if (LineMerge(env, DEC_MERGE_GROUP, words, blobs, lines[l], flags).join_set_apart() < 0)
-                return -1;
-        return 0;
-    };
-    int guard = zones.slots();
-    for (int z = zones.first; zones.live(z) && guard-- > 0; z = zones.next(z)) {
-        const stt_zone& Z = zones[z];
-        if (Z.type == ZONE_TEXT) {
-            if (join_lines(Z.first_child) < 0)
-                return -1;
-        } else if (Z.type == ZONE_TABLE) {
-            int cellGuard = cells.slots();
-            for (int c = Z.first_child; cells.live(c) && cellGuard-- > 0; c = cells[c].right_in_zone)
-                if (join_lines(cells[c].first_line) < 0)
-                    return -1;
-        }
-    }
-    return 0;
-}
+namespace {
 
-int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, LineList& lines,
-                       CellList& cells, ZoneList& zones, int flags)
+// `merge(line)` over the lines of the page's text zones and table cells: 0, or -1 at its first failure.
+template <class Merge>
+int each_line_merged(LineList& lines, CellList& cells, ZoneList& zones, Merge merge)
 {
     const auto merge_lines = [&](int first) {
         int guard = lines.slots();
         for (int l = first; lines.live(l) && guard-- > 0; l = lines[l].next_in_parent)
-            if (LineMerge(env, maxGroup, words, blobs, lines[l], flags).run() < 0)
+            if (merge(lines[l]) < 0)
                 return -1;
         return 0;
     };
@@ -967,4 +946,20 @@ int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, Blo
         }
     }
     return 0;
+}
+
+} // namespace
+
+int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blobs, LineList& lines, CellList& cells,
+                           ZoneList& zones, int flags)
+{
+    return each_line_merged(lines, cells, zones,
+                            [&](line& L) { return LineMerge(env, DEC_MERGE_GROUP, words, blobs, L, flags).join_set_apart(); });
+}
+
+int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, LineList& lines,
+                       CellList& cells, ZoneList& zones, int flags)
+{
+    return each_line_merged(lines, cells, zones,
+                            [&](line& L) { return LineMerge(env, maxGroup, words, blobs, L, flags).run(); });
 }
