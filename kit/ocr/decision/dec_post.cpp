@@ -1248,6 +1248,8 @@ namespace {
 constexpr char16_t GREEK_FIRST = 0x0370, GREEK_LAST = 0x03FF, CYRILLIC_FIRST = 0x0400, CYRILLIC_LAST = 0x04FF;
 constexpr char16_t GREEK_SMALL_OMICRON = 0x03BF, GREEK_CAPITAL_OMICRON = 0x039F;
 constexpr char16_t CYRILLIC_SMALL_O = 0x043E, CYRILLIC_CAPITAL_O = 0x041E;
+// A round side moves in by a sixth of the ink's width at least, top to middle.
+constexpr int ROUND_SIDE_DEN = 6;
 
 // The round letter of the script and case of the letters beside it: the script most of them
 // write, Latin among equals; small unless they are all capitals. 0 where the charset has none.
@@ -1274,6 +1276,33 @@ char16_t round_letter_among(const std::u16string& letters, const uint8_t* charse
     return dec_permitted(charset, o) ? o : 0;
 }
 
+// Whether a bitmap's ink is round on both sides, as an O's is: its rows' first and last ink columns
+// each move in by a sixth of its width at least, the one side about as far as the other. A D's
+// straight stem, read as a bracket beside its bowl, does not.
+bool round_both_sides(const uint32_t* bits, int height, int width)
+{
+    const int wpr = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(wpr) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    int leftMin = width, leftMax = -1, rightMin = width, rightMax = -1;
+    for (int y = 0; y < height; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y)) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        const int right = width - 1 - last;
+        leftMin = std::min(leftMin, first), leftMax = std::max(leftMax, first);
+        rightMin = std::min(rightMin, right), rightMax = std::max(rightMax, right);
+    }
+    if (leftMax < 0)
+        return false;
+    const int left = leftMax - leftMin, right = rightMax - rightMin;
+    return ROUND_SIDE_DEN * std::min(left, right) >= width && 2 * std::min(left, right) >= std::max(left, right);
+}
+
 } // namespace
 
 int vek_dec_round_letters_read_as_brackets(const VekError* error, WordList& words, BlobList& blobs,
@@ -1284,7 +1313,7 @@ int vek_dec_round_letters_read_as_brackets(const VekError* error, WordList& word
             if (t != u"()")
                 return {};
             const BlobInk i = ink();
-            if (!i.bits || vek_dec_ink_pieces(i.bits, i.height, i.width, 1) != 1)
+            if (!i.bits || vek_dec_ink_pieces(i.bits, i.height, i.width, 1) != 1 || !round_both_sides(i.bits, i.height, i.width))
                 return {};
             const char16_t o = round_letter_among(rest, charset);
             return o ? std::u16string(1, o) : std::u16string();

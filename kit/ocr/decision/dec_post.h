@@ -79,9 +79,10 @@ int vek_dec_marks_without_their_ink(const VekError* error, WordList& words, Blob
 // The pieces of ink of a bitmap (8-connected), up to `most` + 1.
 int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most);
 
-// A blob read as an empty pair of round brackets whose ink is one piece is a round letter (o, O,
-// Cyrillic о, Greek ο of the script and case of its word's other letters): brackets are two
-// strokes apart, and a heavy O thin at its top and bottom cuts there into two such strokes.
+// A blob read as an empty pair of round brackets whose ink is one piece, round on both sides, is a
+// round letter (o, O, Cyrillic о, Greek ο of the script and case of its word's other letters):
+// brackets are two strokes apart, and a heavy O thin at its top and bottom cuts there into two
+// such strokes.
 int vek_dec_round_letters_read_as_brackets(const VekError* error, WordList& words, BlobList& blobs,
     const LineList& lines, const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
 

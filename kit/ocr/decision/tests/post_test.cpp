@@ -1764,6 +1764,9 @@ TEST_F(PostProcess, APairOfBracketsInOnePieceOfInkIsARoundLetter)
     // A heavy O, thin at its top and bottom: one ring.
     const std::vector<std::string> RING = { "...####...", ".##....##.", "###....###", "###....###", "###....###",
         "###....###", ".##....##.", "...####..." };
+    // A D: its stem straight, its bowl round.
+    const std::vector<std::string> D_SHAPE = { "######....", "##....##..", "##.....##.", "##......##", "##......##",
+        "##.....##.", "##....##..", "######...." };
     // Two brackets facing each other, apart.
     const std::vector<std::string> BRACKETS = { "..#....#..", ".#......#.", "#........#", "#........#", "#........#",
         "#........#", ".#......#.", "..#....#.." };
@@ -1781,6 +1784,7 @@ TEST_F(PostProcess, APairOfBracketsInOnePieceOfInkIsARoundLetter)
         { "among small Latin letters", u"book", u"()", RING, u"o" },
         { "two strokes of their own: brackets", u"book", u"()", BRACKETS, u"()" },
         { "one bracket", u"book", u"(", RING, u"(" },
+        { "a D's straight stem beside its bowl", u"CD", u"()", D_SHAPE, u"()" },
     };
     for (const Case& c : cases) {
         shape_pictures().clear();
