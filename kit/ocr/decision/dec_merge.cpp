@@ -210,6 +210,8 @@ constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
 constexpr int RUN_SPLIT_NUM = 4, RUN_SPLIT_DEN = 3;
 // Letters set apart at the line's word space: so many in a row, joined where the lexicon knows them.
 constexpr int MIN_LEXICON_SPACED_LETTERS = 5;
+// A word the lexicon lacks holds so many letters that differ.
+constexpr size_t MIN_DISTINCT_LETTERS = 3;
 // Two letters set apart, the shortest word set apart.
 constexpr int SPACED_PAIR = 2;
 // A word of the segmentation of up to so many letters may be a piece of a word set apart.
@@ -586,14 +588,19 @@ private:
     }
 
     // Whether letters the lexicon does not know are a word set apart all the same: many of them,
-    // letters all but inner hyphens once their look-alikes are read as letters (more of them read
-    // letters than digits: digits set apart stay a number's), and bounded by gaps clearly wider
-    // than theirs, where lone words stand at the same gaps on both sides.
+    // of three letters at least (a leader's dots read as strokes are one over and over), letters
+    // all but inner hyphens once their look-alikes are read as letters (more of them read letters
+    // than digits: digits set apart stay a number's), and bounded by gaps clearly wider than
+    // theirs, where lone words stand at the same gaps on both sides.
     bool set_apart_clearly(const std::vector<int>& letters, const std::u16string& t, const std::u16string& read, int left,
                            int right, int widest, int middle) const
     {
         const size_t digits = size_t(std::count_if(t.begin(), t.end(), [](char16_t c) { return dec_is_digit(c); }));
+        std::u16string distinct = read;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         if (letter_count(read) < size_t(MIN_LEXICON_SPACED_LETTERS) || letter_count(t) <= digits
+            || distinct.size() < MIN_DISTINCT_LETTERS
             || !dec_is_letter(read.front()) || !dec_is_letter(read.back())
             || !std::all_of(read.begin(), read.end(), [](char16_t c) { return dec_is_letter(c) || c == u'-'; }))
             return false;

@@ -585,6 +585,8 @@ TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
             { "house", "word", "cat", "q", "z", "v", "x", "k", "w", "house", "cat" } },
         { "a stroke among capitals is their I, a lone word beside them",
             line({ house, run(u"AFlLE", SPACE, LETTER), cat }), { "house", "A", "FILE", "cat" } },
+        { "a leader's dots read as strokes", line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"lllllll", 45, 48), { { u"cat", 45 } } }),
+            { "house", "word", "cat", "l", "l", "l", "l", "l", "l", "l", "cat" } },
         { "two letters the lexicon knows together", line({ house, run(u"on", SPACE, LETTER), cat }), { "house", "on", "cat" } },
         { "two such letters at the word spaces", line({ house, run(u"on", SPACE, SPACE), cat }),
             { "house", "o", "n", "cat" } },
