@@ -210,8 +210,23 @@ constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
 constexpr int RUN_SPLIT_NUM = 4, RUN_SPLIT_DEN = 3;
 // Letters set apart at the line's word space: so many in a row, joined where the lexicon knows them.
 constexpr int MIN_LEXICON_SPACED_LETTERS = 5;
-// Letter gaps a sixth wider than the line's word space are letters set apart.
+// A word the lexicon lacks holds so many letters that differ.
+constexpr size_t MIN_DISTINCT_LETTERS = 3;
+// Two letters set apart, the shortest word set apart.
+constexpr int SPACED_PAIR = 2;
+// A word of the segmentation of up to so many letters may be a piece of a word set apart.
+constexpr int MAX_PIECE_LETTERS = 3;
+// A run with four gaps or more may hold one pair at half its middle gap.
+constexpr size_t KERNED_PAIR_MIN_GAPS = 4;
+constexpr int KERNED_PAIR_NUM = 1, KERNED_PAIR_DEN = 2;
+// So many letters set apart and bounded by gaps this much wider than their own are a word
+// whatever the lexicon says: a name, a word of another language (p a s s p h r a s e).
+constexpr int BOUNDED_OVER_WIDEST_NUM = 9, BOUNDED_OVER_WIDEST_DEN = 8;
+constexpr int BOUNDED_OVER_MIDDLE_NUM = 5, BOUNDED_OVER_MIDDLE_DEN = 4;
+// Letter gaps a sixth wider than the line's word space are letters set apart; half as wide again,
+// a word the lexicon may lack.
 constexpr int WIDE_LETTERS_NUM = 7, WIDE_LETTERS_DEN = 6;
+constexpr int FAR_LETTERS_NUM = 3, FAR_LETTERS_DEN = 2;
 // A line of a word's pieces: three at least, with a few letter gaps inside them to measure.
 constexpr int MIN_SPACED_PIECES = 3;
 constexpr size_t MIN_GAPS_INSIDE_PIECES = 3;
@@ -251,6 +266,10 @@ public:
         }
         return 0;
     }
+
+    // The words set apart inside the line alone, before the passes that judge a word by its
+    // neighbours: their letters read as digits are no numbers beside those. 0 or -1 on failure.
+    int join_set_apart() { return join_spaced_runs(); }
 
 private:
     std::u16string text(int w) const { return vek_dec_mergew_sol(blobs_, words_[w]); }
@@ -296,18 +315,18 @@ private:
         int guard = words_.slots() + 1, last = -1; // one more for the line's end
         for (int w = line_.leftmost_word(); guard-- > 0; w = words_[w].right_in_line) {
             const bool live = words_.live(w);
-            if (live && is_lone_character(w) && (run.empty() || gap(run.back(), w) > 0)) {
+            if (live && may_be_set_apart(w) && (run.empty() || gap(run.back(), w) > 0)) {
                 run.push_back(w);
                 continue;
             }
             // The run ends: its pieces between wider gaps are the words it may hold.
-            if (run.size() >= size_t(MIN_SPACED_LETTERS) && word_gap_ < 0)
+            if (run.size() >= size_t(SPACED_PAIR) && word_gap_ < 0)
                 word_gap_ = middle_word_gap();
             if (join_runs_of(run, last, live ? w : -1) < 0)
                 return -1;
             if (!live)
                 break;
-            if (is_lone_character(w)) { // touching the run before it: a run of its own
+            if (may_be_set_apart(w)) { // touching the run before it: a run of its own
                 last = run.back();
                 run.assign(1, w);
                 continue;
@@ -351,13 +370,54 @@ private:
         return words_[w].nb_blobs == 1 && t.size() == 1 && (dec_is_letter(t[0]) || dec_is_digit(t[0]));
     }
 
+    bool may_be_set_apart(int w) const { return is_lone_character(w) || is_lone_hyphen(w) || is_spaced_piece(w); }
+
+    // A hyphen set apart as the letters about it are (o n - c a r d): part of a run, never its end.
+    bool is_lone_hyphen(int w) const { return words_[w].nb_blobs == 1 && text(w) == u"-"; }
+
+    // A few letters of a word set apart that the segmentation kept together (m o di fi c a re):
+    // a blob for each, apart. Whether they are set apart as the run's letters is its run's to say.
+    bool is_spaced_piece(int w) const
+    {
+        if (words_[w].nb_blobs < 2 || words_[w].nb_blobs > MAX_PIECE_LETTERS)
+            return false;
+        int guard = blobs_.slots(), last = -1;
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0; last = b, b = blobs_[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs_[b]);
+            if (t.size() != 1 || !(dec_is_letter(t[0]) || dec_is_digit(t[0])))
+                return false;
+            if (last >= 0 && blobs_[b].rect.x0 <= blobs_[last].rect.x1)
+                return false;
+        }
+        return true;
+    }
+
+    // The gaps between the blobs of word w, in order.
+    std::vector<int> inner_gaps(int w) const
+    {
+        std::vector<int> gaps;
+        int guard = blobs_.slots(), last = -1;
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0; last = b, b = blobs_[b].right_in_word)
+            if (last >= 0)
+                gaps.push_back(blobs_[b].rect.x0 - blobs_[last].rect.x1);
+        return gaps;
+    }
+
+    size_t letters_of(const std::vector<int>& run, size_t from, size_t to) const
+    {
+        size_t n = 0;
+        for (size_t k = from; k < to; ++k)
+            n += size_t(std::max<int>(1, words_[run[k]].nb_blobs));
+        return n;
+    }
+
     int gap(int a, int b) const { return words_[b].rect.x0 - words_[a].rect.x1; }
 
     // The run's pieces between its wider gaps, each joined where it is a spaced word. `before`
     // and `after` are the words bounding the run (-1 at the line's ends).
     int join_runs_of(const std::vector<int>& run, int before, int after)
     {
-        if (run.size() < size_t(MIN_SPACED_LETTERS))
+        if (run.size() < size_t(SPACED_PAIR))
             return 0;
         std::vector<int> gaps;
         for (size_t k = 1; k < run.size(); ++k)
@@ -365,14 +425,37 @@ private:
         std::vector<int> sorted = gaps;
         std::sort(sorted.begin(), sorted.end());
         const int usual = sorted[sorted.size() / 2];
+        // A piece whose letters stand closer than half the run's gaps is a word of its own, set
+        // as words are (of, an): it bounds the runs beside it. So does a run of pieces alone.
+        size_t lone = 0;
+        for (size_t k = 0; k < run.size(); ++k) {
+            if (!is_spaced_piece(run[k])) {
+                ++lone;
+                continue;
+            }
+            const std::vector<int> inner = inner_gaps(run[k]);
+            if (KERNED_PAIR_DEN * *std::min_element(inner.begin(), inner.end()) >= KERNED_PAIR_NUM * usual)
+                continue;
+            const std::vector<int> head(run.begin(), run.begin() + ptrdiff_t(k)), tail(run.begin() + ptrdiff_t(k) + 1, run.end());
+            if (join_runs_of(head, before, run[k]) < 0)
+                return -1;
+            return join_runs_of(tail, run[k], after);
+        }
+        if (lone < size_t(MIN_SPACED_LETTERS) && !(lone == size_t(SPACED_PAIR) && run.size() == lone))
+            return 0;
         size_t from = 0;
         for (size_t k = 1; k <= run.size(); ++k) {
             const bool split = k == run.size() || RUN_SPLIT_DEN * gaps[k - 1] >= RUN_SPLIT_NUM * usual;
             if (!split)
                 continue;
-            const int left = from == 0 ? before : run[from - 1];
-            const int right = k == run.size() ? after : run[k];
-            const int r = join_spaced_word(std::vector<int>(run.begin() + ptrdiff_t(from), run.begin() + ptrdiff_t(k)),
+            size_t first = from, end = k;
+            while (first < end && is_lone_hyphen(run[first]))
+                ++first;
+            while (end > first && is_lone_hyphen(run[end - 1]))
+                --end;
+            const int left = first == 0 ? before : run[first - 1];
+            const int right = end == run.size() ? after : run[end];
+            const int r = join_spaced_word(std::vector<int>(run.begin() + ptrdiff_t(first), run.begin() + ptrdiff_t(end)),
                                            left, right, true);
             if (r < 0)
                 return -1;
@@ -384,7 +467,9 @@ private:
     // 1 when the letters were joined, 0 when not, -1 on failure; `trim` lets a letter at an end go.
     int join_spaced_word(const std::vector<int>& letters, int left, int right, bool trim)
     {
-        if (letters.size() < size_t(MIN_SPACED_LETTERS))
+        if (letters.size() == size_t(SPACED_PAIR) && letters_of(letters, 0, letters.size()) == size_t(SPACED_PAIR))
+            return trim ? join_spaced_pair(letters[0], letters[1], left, right) : 0;
+        if (letters.empty() || letters_of(letters, 0, letters.size()) < size_t(MIN_SPACED_LETTERS))
             return 0;
         std::vector<int> gaps;
         std::u16string t;
@@ -392,13 +477,22 @@ private:
             t += text(letters[k]);
             if (k > 0)
                 gaps.push_back(gap(letters[k - 1], letters[k]));
+            if (is_spaced_piece(letters[k])) {
+                const std::vector<int> inner = inner_gaps(letters[k]);
+                gaps.insert(gaps.end(), inner.begin(), inner.end());
+            }
         }
         // Even about their middle: a few pixels of side bearing count for much at small sizes,
         // so the narrowest and the widest are each held to the middle gap, not to each other.
+        // A longer run may hold one pair closer still (an f's hook over its neighbour, a kerned
+        // AV): a narrow gap is no word space.
         std::sort(gaps.begin(), gaps.end());
         const int narrowest = gaps.front(), widest = gaps.back(), middle = gaps[gaps.size() / 2];
+        const bool onePairClose = gaps.size() >= KERNED_PAIR_MIN_GAPS;
+        const int narrow = onePairClose ? gaps[1] : narrowest;
         if (narrowest <= 0 || EVEN_GAPS_DEN * widest > EVEN_GAPS_NUM * middle
-            || EVEN_GAPS_DEN * middle > EVEN_GAPS_NUM * narrowest)
+            || EVEN_GAPS_DEN * middle > EVEN_GAPS_NUM * narrow
+            || (onePairClose && KERNED_PAIR_DEN * narrowest < KERNED_PAIR_NUM * middle))
             return 0;
         // Letters at the line's word spaces are lone letters, no word set apart: a word set apart
         // is bounded by wider gaps than its own (tracking adds to the word space too), or where
@@ -409,7 +503,7 @@ private:
         // Where the renderer tracks letters by as much as its word space, no gap tells them from
         // lone letters; a long run the lexicon knows whole is a word all the same: lone words
         // that many in a row spell one only by chance.
-        const bool long_run = letters.size() >= size_t(MIN_LEXICON_SPACED_LETTERS);
+        const bool long_run = t.size() >= size_t(MIN_LEXICON_SPACED_LETTERS);
         if (trim && !bounded && !wide && !long_run)
             return 0;
         if (left < 0 && right < 0)
@@ -417,12 +511,15 @@ private:
         std::u16string read = t;
         int r = in_lexicon(env_, read);
         if (r == 0) {
-            const bool lower = std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= u'a' && c <= u'z'; });
+            // A stroke read l among capitals is their I (F l L E): it tells no case itself.
+            const bool lower
+                = std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= u'a' && c <= u'z' && c != u'l'; });
             for (char16_t& c : read)
                 c = c == u'0' ? (lower ? u'o' : u'O')
                     : c == u'1' ? (lower ? u'l' : u'I')
                     : (c == u'8' || c == u'5') ? (lower ? u's' : u'S')
                     : (c == u'I' && lower) ? u'l'
+                    : (c == u'l' && !lower) ? u'I'
                                           : c;
             r = read == t ? 0 : in_lexicon(env_, read);
         }
@@ -430,21 +527,100 @@ private:
             return r;
         // A lone word beside the word set apart ("r e m o v e a trailing"): the run without it,
         // one letter off at either end, once.
-        if (r == 0 && trim && letters.size() > size_t(MIN_SPACED_LETTERS)) {
+        if (r == 0 && trim && letters.size() > 1 && t.size() > size_t(MIN_SPACED_LETTERS)) {
             const int shorter = join_spaced_word(std::vector<int>(letters.begin(), letters.end() - 1), left,
                                                  letters.back(), false);
             if (shorter != 0)
                 return shorter;
-            return join_spaced_word(std::vector<int>(letters.begin() + 1, letters.end()), letters.front(), right, false);
+            const int later = join_spaced_word(std::vector<int>(letters.begin() + 1, letters.end()), letters.front(), right, false);
+            if (later != 0)
+                return later;
         }
-        if (r == 0)
+        if (r == 0 && !(trim && set_apart_clearly(letters, t, read, left, right, widest, middle)))
             return 0;
-        for (size_t k = 0; k < letters.size(); ++k)
-            if (read[k] != t[k])
-                vek_dec_pproc_update_blob(std::u16string(1, read[k]), "SpacedWord", blobs_[words_[letters[k]].leftmost_blob],
-                                          nullptr);
+        size_t k = 0;
+        for (int w : letters) {
+            int guard = blobs_.slots();
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0 && k < t.size(); b = blobs_[b].right_in_word, ++k)
+                if (read[k] != t[k])
+                    vek_dec_pproc_update_blob(std::u16string(1, read[k]), "SpacedWord", blobs_[b], nullptr);
+        }
         join(letters.front(), letters.back(), int(letters.size()) - 1);
+        join_closing_mark(letters.front(), right, widest);
         return 1;
+    }
+
+    // A closing mark after a word set apart at its letters' gap is the word's (the tracking
+    // sets it apart as it sets the letters), but for the marks French sets apart.
+    void join_closing_mark(int w, int mark, int widest)
+    {
+        if (closing_mark_of(w, mark, widest))
+            join(w, mark, 1);
+    }
+    bool closing_mark_of(int w, int mark, int widest) const
+    {
+        if (mark < 0 || !words_.live(mark) || words_[mark].nb_blobs != 1)
+            return false;
+        const std::u16string t = text(mark);
+        return all_in(t, FORCE_LEFT) && !(french_ && all_in(t, SPACED_IN_FRENCH))
+            && RUN_SPLIT_DEN * gap(w, mark) < RUN_SPLIT_NUM * widest;
+    }
+
+    // Two letters set apart (o n, b y): a word where the lexicon knows them together and wider gaps
+    // than theirs bound them on both sides; lone words stand at the line's even word spaces.
+    // 1 when joined, 0 when not, -1 on failure.
+    int join_spaced_pair(int a, int b, int left, int right)
+    {
+        if (left < 0 && right < 0)
+            return 0;
+        const int inner = gap(a, b);
+        const auto wider = [&](int g) { return BOUNDED_OVER_MIDDLE_DEN * g >= BOUNDED_OVER_MIDDLE_NUM * inner; };
+        const std::u16string t = text(a) + text(b);
+        if (inner <= 0 || !dec_is_letter(t[0]) || !dec_is_letter(t[1]) || (left >= 0 && !wider(gap(left, a)))
+            || (right >= 0 && !wider(gap(b, right))))
+            return 0;
+        const int r = in_lexicon(env_, t);
+        if (r <= 0)
+            return r;
+        join(a, b, 1);
+        join_closing_mark(a, right, inner);
+        return 1;
+    }
+
+    // Whether letters the lexicon does not know are a word set apart all the same: many of them,
+    // of three letters at least (a leader's dots read as strokes are one over and over), letters
+    // all but inner hyphens once their look-alikes are read as letters (more of them read letters
+    // than digits: digits set apart stay a number's), and bounded by gaps clearly wider than
+    // theirs, where lone words stand at the same gaps on both sides.
+    bool set_apart_clearly(const std::vector<int>& letters, const std::u16string& t, const std::u16string& read, int left,
+                           int right, int widest, int middle) const
+    {
+        const size_t digits = size_t(std::count_if(t.begin(), t.end(), [](char16_t c) { return dec_is_digit(c); }));
+        std::u16string distinct = read;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        if (letter_count(read) < size_t(MIN_LEXICON_SPACED_LETTERS) || letter_count(t) <= digits
+            || distinct.size() < MIN_DISTINCT_LETTERS
+            || !dec_is_letter(read.front()) || !dec_is_letter(read.back())
+            || !std::all_of(read.begin(), read.end(), [](char16_t c) { return dec_is_letter(c) || c == u'-'; }))
+            return false;
+        const auto wider = [&](int g) {
+            return BOUNDED_OVER_WIDEST_DEN * g >= BOUNDED_OVER_WIDEST_NUM * widest
+                && BOUNDED_OVER_MIDDLE_DEN * g >= BOUNDED_OVER_MIDDLE_NUM * middle;
+        };
+        // Its closing mark at its letters' gap, the gap after that bounds it.
+        int last = letters.back();
+        if (closing_mark_of(last, right, widest)) {
+            last = right;
+            right = words_[right].right_in_line;
+            if (!words_.live(right))
+                right = -1;
+        }
+        if ((left < 0 || wider(gap(left, letters.front()))) && (right < 0 || wider(gap(last, right))))
+            return true;
+        // Letters tracked half as far again as the line's word spaces are set apart whatever
+        // bounds them: lone words stand at those spaces.
+        return word_gap_ > 0 && gaps_.count >= MIN_GAPS_FOR_WORD_SPACE && FAR_LETTERS_DEN * middle >= FAR_LETTERS_NUM * word_gap_;
     }
 
     // A list's number that begins the line with its period set apart ("1 .": a narrow 1 in its
@@ -750,13 +926,16 @@ std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w)
     return t;
 }
 
-int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, LineList& lines,
-                       CellList& cells, ZoneList& zones, int flags)
+namespace {
+
+// `merge(line)` over the lines of the page's text zones and table cells: 0, or -1 at its first failure.
+template <class Merge>
+int each_line_merged(LineList& lines, CellList& cells, ZoneList& zones, Merge merge)
 {
     const auto merge_lines = [&](int first) {
         int guard = lines.slots();
         for (int l = first; lines.live(l) && guard-- > 0; l = lines[l].next_in_parent)
-            if (LineMerge(env, maxGroup, words, blobs, lines[l], flags).run() < 0)
+            if (merge(lines[l]) < 0)
                 return -1;
         return 0;
     };
@@ -774,4 +953,20 @@ int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, Blo
         }
     }
     return 0;
+}
+
+} // namespace
+
+int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blobs, LineList& lines, CellList& cells,
+                           ZoneList& zones, int flags)
+{
+    return each_line_merged(lines, cells, zones,
+                            [&](line& L) { return LineMerge(env, DEC_MERGE_GROUP, words, blobs, L, flags).join_set_apart(); });
+}
+
+int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, LineList& lines,
+                       CellList& cells, ZoneList& zones, int flags)
+{
+    return each_line_merged(lines, cells, zones,
+                            [&](line& L) { return LineMerge(env, maxGroup, words, blobs, L, flags).run(); });
 }

@@ -17,6 +17,11 @@ constexpr int DEC_MERGE_MAX_GROUP = 8; // single-blob words raise a group's size
 int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, LineList& lines,
                        CellList& cells, ZoneList& zones, int flags);
 
+// The words set apart inside their lines (tracked letters, each a word of the segmentation) joined
+// as the word merge joins them, ahead of it. 0, or -1 after a lexicon failure.
+int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blobs, LineList& lines, CellList& cells,
+                           ZoneList& zones, int flags);
+
 // The word's text: its blobs' solutions in order.
 std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w);
 

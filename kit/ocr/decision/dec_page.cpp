@@ -716,6 +716,8 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
 
     // The page-wide passes, in the order each relies on the one before.
     dump(error, DEC_LOG_POST, "<PostProcess>\n");
+    if ((flags & DEC_FLAG_SPACES) && vek_dec_join_set_apart(env, *words, *blobs, *lines, *cells, *zones, flags) < 0)
+        return -1;
     if (vek_dec_marks_of_the_line_below(error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_en_dashes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_dot_beside_joined_stem(error, *lines, *words, *blobs, *cells, *zones, charset) < 0)
@@ -729,9 +731,11 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_marks_without_their_ink(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_marks_by_their_ink(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
         || vek_dec_colons_without_their_dots(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
+        || vek_dec_round_letters_read_as_brackets(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
         || vek_dec_zeros_in_codes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_sentence_start_Il(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_twin_words_in_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_twin_lines_at_the_small_height(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_capitals_lost_mark(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_inverted_exclamation(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_raised_strokes_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0

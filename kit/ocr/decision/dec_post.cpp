@@ -7,6 +7,7 @@
 #include "vek_stages.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -986,7 +987,8 @@ struct BlobInk {
 };
 
 // Every blob of the page's words that `choose` reads again by its ink: `choose(text, ink)` gets the
-// blob's text and a call that fetches its ink, and gives the blob's new text (empty: as it is).
+// blob's text and a call that fetches its ink, and gives the blob's new text (empty: as it is);
+// `choose(text, ink, rest)` gets besides the text of the word's other blobs.
 template <class Choose>
 int reread_by_ink(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, stt_al* shapes, const char* why, Choose choose)
@@ -1008,7 +1010,17 @@ int reread_by_ink(const VekError* error, WordList& words, BlobList& blobs, const
                     i.bits = nullptr;
                 return i;
             };
-            const std::u16string to = choose(vek_dec_blob_text(B), ink);
+            std::u16string to;
+            if constexpr (std::is_invocable_v<Choose&, const std::u16string&, decltype(ink)&, const std::u16string&>) {
+                std::u16string rest;
+                int g = blobs.slots();
+                for (int o = words[w].leftmost_blob; blobs.live(o) && g-- > 0; o = blobs[o].right_in_word)
+                    if (o != b)
+                        rest += vek_dec_blob_text(blobs[o]);
+                to = choose(vek_dec_blob_text(B), ink, rest);
+            } else {
+                to = choose(vek_dec_blob_text(B), ink);
+            }
             if (to.empty())
                 continue;
             vek_dec_pproc_update_blob(to, why, B, error);
@@ -1228,6 +1240,83 @@ int vek_dec_colons_without_their_dots(const VekError* error, WordList& words, Bl
             if (!i.bits || vek_dec_ink_pieces(i.bits, i.height, i.width, 1) != 1)
                 return {};
             return t.substr(0, 1);
+        });
+}
+
+namespace {
+
+constexpr char16_t GREEK_FIRST = 0x0370, GREEK_LAST = 0x03FF, CYRILLIC_FIRST = 0x0400, CYRILLIC_LAST = 0x04FF;
+constexpr char16_t GREEK_SMALL_OMICRON = 0x03BF, GREEK_CAPITAL_OMICRON = 0x039F;
+constexpr char16_t CYRILLIC_SMALL_O = 0x043E, CYRILLIC_CAPITAL_O = 0x041E;
+// A round side moves in by a sixth of the ink's width at least, top to middle.
+constexpr int ROUND_SIDE_DEN = 6;
+
+// The round letter of the script and case of the letters beside it: the script most of them
+// write, Latin among equals; small unless they are all capitals. 0 where the charset has none.
+char16_t round_letter_among(const std::u16string& letters, const uint8_t* charset)
+{
+    int latin = 0, greek = 0, cyrillic = 0, small = 0, capitals = 0;
+    for (char16_t c : letters) {
+        if (!dec_is_letter(c) || dec_is_digit(c))
+            continue;
+        if (c >= GREEK_FIRST && c <= GREEK_LAST)
+            ++greek;
+        else if (c >= CYRILLIC_FIRST && c <= CYRILLIC_LAST)
+            ++cyrillic;
+        else
+            ++latin;
+        small += dec_is_small(c) ? 1 : 0;
+        capitals += dec_is_capital(c) ? 1 : 0;
+    }
+    const bool capital = capitals > 0 && small == 0;
+    const char16_t o = cyrillic > latin && cyrillic >= greek ? (capital ? CYRILLIC_CAPITAL_O : CYRILLIC_SMALL_O)
+        : greek > latin                                      ? (capital ? GREEK_CAPITAL_OMICRON : GREEK_SMALL_OMICRON)
+        : capital                                            ? u'O'
+                                                             : u'o';
+    return dec_permitted(charset, o) ? o : 0;
+}
+
+// Whether a bitmap's ink is round on both sides, as an O's is: its rows' first and last ink columns
+// each move in by a sixth of its width at least, the one side about as far as the other. A D's
+// straight stem, read as a bracket beside its bowl, does not.
+bool round_both_sides(const uint32_t* bits, int height, int width)
+{
+    const int wpr = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(wpr) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    int leftMin = width, leftMax = -1, rightMin = width, rightMax = -1;
+    for (int y = 0; y < height; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y)) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        const int right = width - 1 - last;
+        leftMin = std::min(leftMin, first), leftMax = std::max(leftMax, first);
+        rightMin = std::min(rightMin, right), rightMax = std::max(rightMax, right);
+    }
+    if (leftMax < 0)
+        return false;
+    const int left = leftMax - leftMin, right = rightMax - rightMin;
+    return ROUND_SIDE_DEN * std::min(left, right) >= width && 2 * std::min(left, right) >= std::max(left, right);
+}
+
+} // namespace
+
+int vek_dec_round_letters_read_as_brackets(const VekError* error, WordList& words, BlobList& blobs,
+    const LineList& lines, const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
+{
+    return reread_by_ink(error, words, blobs, lines, cells, zones, shapes, "RoundLetterReadAsBrackets",
+        [&](const std::u16string& t, const auto& ink, const std::u16string& rest) -> std::u16string {
+            if (t != u"()")
+                return {};
+            const BlobInk i = ink();
+            if (!i.bits || vek_dec_ink_pieces(i.bits, i.height, i.width, 1) != 1 || !round_both_sides(i.bits, i.height, i.width))
+                return {};
+            const char16_t o = round_letter_among(rest, charset);
+            return o ? std::u16string(1, o) : std::u16string();
         });
 }
 
@@ -1527,6 +1616,74 @@ int vek_dec_twin_words_in_capitals(const VekError* error, WordList& words, BlobL
             vek_dec_pproc_update_blob(std::u16string(1, twin), "TwinWordInCapitals", blobs[b], error);
         return 0;
     });
+}
+
+namespace {
+
+// Capitals drawn as their small letters are, but larger (Latin C O S V W X Z, most of the
+// Cyrillic alphabet): read alone on a line, nothing in their shapes tells their case.
+constexpr std::u16string_view SHAPE_TWIN_CAPITALS = u"COSVWXZ"
+    u"\u0412\u0413\u0416\u0417\u0418\u0419\u041A\u041B\u041C\u041D\u041E\u041F\u0421\u0422\u0425\u0428"
+    u"\u042A\u042B\u042C\u042D\u042E\u042F";
+// Twins on a line before it is judged, and small letters measured on the line beside.
+constexpr size_t MIN_TWINS = 2, MIN_SURE_SMALL = 1;
+// The twins stand within this share (percent) of the small letters' height beside them.
+constexpr int TWINS_AT_SMALL_PERCENT = 10;
+
+// The small letters' height of line l, where its capitals, if it has them measured, stand clearly
+// taller; 0 where it has none or cannot tell.
+int small_height_of(const WordList& words, const BlobList& blobs, const LineList& lines, int l)
+{
+    if (!lines.live(l))
+        return 0;
+    const int small = median_sure_height(words, blobs, lines[l], CASE_TELLING_SMALL, MIN_SURE_SMALL);
+    const int capital = median_sure_height(words, blobs, lines[l], CASE_TELLING_CAPITALS, 1);
+    return small > 0 && (capital == 0 || 100 * small <= SMALL_UNDER_CAPITAL_PERCENT * capital) ? small : 0;
+}
+
+} // namespace
+
+int vek_dec_twin_lines_at_the_small_height(const VekError* error, WordList& words, BlobList& blobs,
+                                           const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                           const uint8_t* charset)
+{
+    std::vector<std::pair<int, char16_t>> changes;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            std::vector<std::pair<int, char16_t>> members;
+            std::vector<int> heights;
+            bool twins = true;
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); twins && words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                int bg = blobs.slots();
+                for (int b = words[w].leftmost_blob; twins && blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
+                    const std::u16string t = vek_dec_blob_text(blobs[b]);
+                    const char16_t small = t.size() == 1 ? char16_t(dec_case_twin(t[0])) : 0;
+                    twins = small && SHAPE_TWIN_CAPITALS.find(t[0]) != std::u16string_view::npos && dec_permitted(charset, small);
+                    members.emplace_back(b, small);
+                    heights.push_back(blobs[b].rect.y1 - blobs[b].rect.y0);
+                }
+            }
+            if (!twins || members.size() < MIN_TWINS)
+                continue;
+            std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+            const int height = heights[heights.size() / 2];
+            const auto at = [&](int small) {
+                return small > 0 && 100 * std::abs(height - small) <= TWINS_AT_SMALL_PERCENT * small;
+            };
+            if (at(small_height_of(words, blobs, lines, lines[l].prev_in_parent))
+                || at(small_height_of(words, blobs, lines, lines[l].next_in_parent)))
+                changes.insert(changes.end(), members.begin(), members.end());
+        }
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_LAYOUT, vek::SEV_ERROR, CODE_NO_MEMORY, "Cannot allocate memory.");
+        return -1;
+    }
+    for (auto [b, small] : changes)
+        if (vek_dec_pproc_update_blob(std::u16string(1, small), "TwinLineAtTheSmallHeight", blobs[b], error) < 0)
+            return -1;
+    return 0;
 }
 
 int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,

@@ -79,6 +79,13 @@ int vek_dec_marks_without_their_ink(const VekError* error, WordList& words, Blob
 // The pieces of ink of a bitmap (8-connected), up to `most` + 1.
 int vek_dec_ink_pieces(const uint32_t* bits, int height, int width, int most);
 
+// A blob read as an empty pair of round brackets whose ink is one piece, round on both sides, is a
+// round letter (o, O, Cyrillic о, Greek ο of the script and case of its word's other letters):
+// brackets are two strokes apart, and a heavy O thin at its top and bottom cuts there into two
+// such strokes.
+int vek_dec_round_letters_read_as_brackets(const VekError* error, WordList& words, BlobList& blobs,
+    const LineList& lines, const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+
 // A blob read as a letter and a colon whose ink is one piece is the letter alone: a colon is two
 // dots of their own, apart from each other and from the letter. An early roman's e, its eye
 // closed by a slanting bar, read "e:" ("estese:", "anche:").
@@ -162,6 +169,13 @@ int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, Word
 // letters, if any, stand clearly lower.
 int vek_dec_twin_words_in_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// A line of capitals drawn as their small letters are (Cyrillic Т О Л Ь К, Latin C O S V W X Z),
+// standing as tall as the small letters of the line before or after it in its zone (whose capitals,
+// where it has any, stand clearly taller), is in small letters: a word of a heading broken over
+// lines, alone on its line, has nothing else to tell its case by.
+int vek_dec_twin_lines_at_the_small_height(const VekError* error, WordList& words, BlobList& blobs,
+                                           const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                           const uint8_t* charset);
 // A stroke read as a small l that begins a word or a part of it (after a hyphen or a capital)
 // and stands before a capital that begins a run of capitals or ends the word is the capital I:
 // User-lD, lD, FlLEs, also where one blob reads the stroke and the capital together. No word

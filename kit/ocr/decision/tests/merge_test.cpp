@@ -527,6 +527,135 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
     }
 }
 
+// A word tracked among untracked ones is bounded by gaps wider than its letters' (the tracking
+// widens its word spaces too): where it holds five letters or more it is a word though the
+// lexicon lacks it (a name, a word of another language), its look-alike digits read as letters,
+// a hyphen set apart among its letters kept. One pair of its letters may stand closer than the
+// others (an f's hook, a kerned pair).
+TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
+{
+    Lexicon words({ "house", "cat", "chiave", "word", "FILE", "on" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int LETTER = 2 * WORD_BREAK, SPACE = 3 * WORD_BREAK;
+    // The letters at `gap` after a first one at `first`.
+    const auto run = [](const std::u16string& letters, int first, int gap) {
+        std::vector<std::pair<std::u16string, int>> out;
+        for (size_t k = 0; k < letters.size(); ++k)
+            out.push_back({ letters.substr(k, 1), k == 0 ? first : gap });
+        return out;
+    };
+    const auto line = [](std::initializer_list<std::vector<std::pair<std::u16string, int>>> parts) {
+        std::vector<std::pair<std::u16string, int>> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<std::pair<std::u16string, int>> house = { { u"house", 0 } }, cat = { { u"cat", SPACE } };
+    const Case cases[] = {
+        { "a word of another language", line({ house, run(u"passphrase", SPACE, LETTER), cat }),
+            { "house", "passphrase", "cat" } },
+        { "its s and o read as digits", line({ house, run(u"pa88phra8e", SPACE, LETTER), cat }),
+            { "house", "passphrase", "cat" } },
+        { "at the line's start", line({ run(u"sottochiavi", 0, LETTER), cat }), { "sottochiavi", "cat" } },
+        { "a hyphen among its letters", line({ house, run(u"on-card", SPACE, LETTER), cat }),
+            { "house", "on-card", "cat" } },
+        { "a hyphen after it is no letter of it", line({ house, run(u"qzvxk", SPACE, LETTER), { { u"-", SPACE } }, cat }),
+            { "house", "qzvxk", "-", "cat" } },
+        { "one kerned pair in a word the lexicon knows",
+            { { u"house", 0 }, { u"c", SPACE }, { u"h", LETTER }, { u"i", 3 * LETTER / 5 }, { u"a", LETTER },
+                { u"v", LETTER }, { u"e", LETTER }, { u"cat", SPACE } },
+            { "house", "chiave", "cat" } },
+        { "two pairs that close: no even run",
+            { { u"house", 0 }, { u"c", SPACE }, { u"h", LETTER / 2 }, { u"i", LETTER }, { u"a", LETTER / 2 },
+                { u"v", LETTER }, { u"e", LETTER }, { u"cat", SPACE } },
+            { "house", "c", "h", "i", "a", "v", "e", "cat" } },
+        { "four letters: too few", line({ house, run(u"qzvx", SPACE, LETTER), cat }), { "house", "q", "z", "v", "x", "cat" } },
+        { "digits set apart stay a number's", line({ house, run(u"10058", SPACE, LETTER), cat }),
+            { "house", "1", "0", "0", "5", "8", "cat" } },
+        { "as many digits as letters", line({ house, run(u"8o0s1l", SPACE, LETTER), cat }),
+            { "house", "8", "o", "0", "s", "1", "l", "cat" } },
+        { "bounded by gaps hardly wider", line({ house, run(u"qzvxk", LETTER + 2, LETTER), { { u"cat", LETTER + 2 } } }),
+            { "house", "q", "z", "v", "x", "k", "cat" } },
+        { "tracked far past the line's word spaces, whatever bounds it",
+            line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzvxkw", 45, 48), { { u"house", 45 }, { u"cat", 24 } } }),
+            { "house", "word", "cat", "qzvxkw", "house", "cat" } },
+        { "tracked a little past them, bounded as wide",
+            line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzvxkw", 30, 30), { { u"house", 30 }, { u"cat", 24 } } }),
+            { "house", "word", "cat", "q", "z", "v", "x", "k", "w", "house", "cat" } },
+        { "a stroke among capitals is their I, a lone word beside them",
+            line({ house, run(u"AFlLE", SPACE, LETTER), cat }), { "house", "A", "FILE", "cat" } },
+        { "a leader's dots read as strokes", line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"lllllll", 45, 48), { { u"cat", 45 } } }),
+            { "house", "word", "cat", "l", "l", "l", "l", "l", "l", "l", "cat" } },
+        { "two letters the lexicon knows together", line({ house, run(u"on", SPACE, LETTER), cat }), { "house", "on", "cat" } },
+        { "two such letters at the word spaces", line({ house, run(u"on", SPACE, SPACE), cat }),
+            { "house", "o", "n", "cat" } },
+        { "two letters the lexicon lacks", line({ house, run(u"qz", SPACE, LETTER), cat }), { "house", "q", "z", "cat" } },
+        { "its period at its letters' gap", line({ house, run(u"passphrase", SPACE, LETTER), { { u".", LETTER } }, cat }),
+            { "house", "passphrase.", "cat" } },
+        { "a period far off", line({ house, run(u"passphrase", SPACE, LETTER), { { u".", 3 * SPACE } }, cat }),
+            { "house", "passphrase", ".", "cat" } },
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
+    }
+}
+
+// The segmentation keeps a few letters of a word set apart together where their gaps fall under
+// the break value ("m o di fi c a re"): such a piece is part of the run where its letters stand
+// at about the run's gaps, and a word of its own where they stand as a word's do.
+TEST(WordMerge, PiecesOfAWordSetApartAreItsLetters)
+{
+    Lexicon words({ "house", "cat", "modificare", "of", "caofcat" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int LETTER = 2 * WORD_BREAK, SPACE = 3 * WORD_BREAK;
+    struct PieceCase {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        int inner; // the gap between the letters of each word of two letters or more
+        std::vector<std::string> expected;
+    };
+    const PieceCase cases[] = {
+        { "pieces at the run's gaps",
+            { { u"house", 0 }, { u"m", SPACE }, { u"o", LETTER }, { u"di", LETTER }, { u"fi", LETTER }, { u"c", LETTER },
+                { u"a", LETTER }, { u"re", LETTER }, { u"cat", SPACE } },
+            LETTER - 4, { "house", "modificare", "cat" } },
+        { "the same piece at a word's letter gap: a word of its own",
+            { { u"house", 0 }, { u"c", SPACE }, { u"a", LETTER }, { u"of", LETTER }, { u"c", LETTER }, { u"a", LETTER },
+                { u"t", LETTER }, { u"cat", SPACE } },
+            2, { "house", "c", "a", "of", "c", "a", "t", "cat" } },
+        { "the same piece at the run's gaps",
+            { { u"house", 0 }, { u"c", SPACE }, { u"a", LETTER }, { u"of", LETTER }, { u"c", LETTER }, { u"a", LETTER },
+                { u"t", LETTER }, { u"cat", SPACE } },
+            LETTER - 4, { "house", "caofcat", "cat" } },
+        { "pieces alone are words", { { u"house", 0 }, { u"of", SPACE }, { u"of", LETTER }, { u"of", LETTER }, { u"cat", SPACE } },
+            LETTER - 4, { "house", "of", "of", "of", "cat" } },
+    };
+    for (const PieceCase& c : cases) {
+        Page p(c.line);
+        // The letters of the longer words set `inner` apart, the words after them moved along.
+        int shift = 0;
+        for (int w : p.words_of()) {
+            word& W = p.words[w];
+            W.rect.x0 = int16_t(W.rect.x0 + shift);
+            int k = 0;
+            for (int b = W.leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word, ++k) {
+                if (k > 0 && W.nb_blobs > 1)
+                    shift += c.inner;
+                p.blobs[b].rect.x0 = int16_t(p.blobs[b].rect.x0 + shift);
+                p.blobs[b].rect.x1 = int16_t(p.blobs[b].rect.x1 + shift);
+            }
+            W.rect.x1 = int16_t(W.rect.x1 + shift);
+        }
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 // Justified print stretches a line's only word over the column by spacing its letters: the word
 // falls into pieces whose gaps are as wide as the letter gaps inside them.
 TEST(WordMerge, ALineOfPiecesAtTheirOwnLetterGapsIsOneWord)

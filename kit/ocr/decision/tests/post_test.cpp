@@ -1756,6 +1756,67 @@ TEST_F(PostProcess, ALetterAndAColonInOnePieceOfInkIsTheLetter)
     }
 }
 
+TEST_F(PostProcess, APairOfBracketsInOnePieceOfInkIsARoundLetter)
+{
+    VekStages t = vek_stages();
+    t.alprobmp = fake_bitmap;
+    vek_stages_install(t);
+    // A heavy O, thin at its top and bottom: one ring.
+    const std::vector<std::string> RING = { "...####...", ".##....##.", "###....###", "###....###", "###....###",
+        "###....###", ".##....##.", "...####..." };
+    // A D: its stem straight, its bowl round.
+    const std::vector<std::string> D_SHAPE = { "######....", "##....##..", "##.....##.", "##......##", "##......##",
+        "##.....##.", "##....##..", "######...." };
+    // Two brackets facing each other, apart.
+    const std::vector<std::string> BRACKETS = { "..#....#..", ".#......#.", "#........#", "#........#", "#........#",
+        "#........#", ".#......#.", "..#....#.." };
+    struct Case {
+        const char* name;
+        std::u16string word, read;
+        std::vector<std::string> ink;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "among small Cyrillic letters", u"\u0442\u043B\u044C\u043A\u043E", u"()", RING, u"\u043E" },
+        { "among Cyrillic capitals", u"\u0422\u041B\u042C\u041A\u041E", u"()", RING, u"\u041E" },
+        { "among Latin capitals", u"BOX", u"()", RING, u"O" },
+        { "among small Greek letters", u"\u03BB\u03CC\u03B3\u03BF\u03C2", u"()", RING, u"\u03BF" },
+        { "among small Latin letters", u"book", u"()", RING, u"o" },
+        { "two strokes of their own: brackets", u"book", u"()", BRACKETS, u"()" },
+        { "one bracket", u"book", u"(", RING, u"(" },
+        { "a D's straight stem beside its bowl", u"CD", u"()", D_SHAPE, u"()" },
+    };
+    for (const Case& c : cases) {
+        shape_pictures().clear();
+        shape_pictures()[5] = drawn(c.ink);
+        Page p({ { c.word, 0 }, { u"lo", 25 } });
+        const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+        for (size_t k = 0; k < c.read.size(); ++k)
+            p.blobs[b].alternatives[k] = c.read[k];
+        p.blobs[b].alternatives[c.read.size()] = 0;
+        p.blobs[b].shape = 5;
+        ASSERT_EQ(vek_dec_round_letters_read_as_brackets(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(),
+                      nullptr),
+            0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == c.expected, true) << c.name;
+    }
+    // Where the charset holds no such letter, the brackets stay.
+    std::vector<uint8_t> noO(DEC_CHARSET_EXTENT, 1);
+    noO[u'o'] = 0;
+    shape_pictures().clear();
+    shape_pictures()[5] = drawn(RING);
+    Page p({ { u"book", 0 } });
+    const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+    p.blobs[b].alternatives[0] = u'(';
+    p.blobs[b].alternatives[1] = u')';
+    p.blobs[b].alternatives[2] = 0;
+    p.blobs[b].shape = 5;
+    ASSERT_EQ(vek_dec_round_letters_read_as_brackets(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(),
+                  noO.data()),
+        0);
+    EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == u"()", true);
+}
+
 TEST_F(PostProcess, AnOBesideADigitOfACodeIsAZeroWhereItIsDrawnAsOne)
 {
     // Each blob 30 rows high; every O given `width`, the wide capitals D, H and N `capitals`
@@ -2027,6 +2088,54 @@ TEST_F(PostProcess, AWordOfTwinLettersAsTallAsTheCapitalsBesideThemIsInCapitals)
             << c.name;
         EXPECT_EQ(joined(p), c.expected) << c.name;
     }
+}
+
+// A heading broken over lines leaves a word alone on its line; where its letters are capitals of
+// their small letters' shape (Cyrillic т о л ь к, Latin c o s v w x z) their case is told by the
+// small letters of the line beside it.
+TEST_F(PostProcess, CapitalsOfTheSmallLettersShapeAtTheSmallLettersHeightBesideAreSmall)
+{
+    constexpr int SMALL = 20, CAPITAL = 28;
+    struct Case {
+        const char* name;
+        std::u16string before, line;
+        int height; // the rows of the line's letters
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "at the small letters' height", u"name", u"COW", SMALL, "name/cow/" },
+        { "as tall as capitals", u"name", u"COW", CAPITAL, "name/COW/" },
+        { "a capital of its own shape", u"name", u"CAT", SMALL, "name/CAT/" },
+        { "a lone letter", u"name", u"O", SMALL, "name/O/" },
+        { "no small letters beside", u"NAME", u"COW", SMALL, "NAME/COW/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.before, c.line });
+        const std::vector<int> first = p.words_of(p.zones[p.zone].first_child);
+        for (int w : first)
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                B.rect.y0 = int16_t(B.rect.y1 - (dec_is_small(B.alternatives[0]) ? SMALL : CAPITAL));
+            }
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                p.blobs[b].rect.y0 = int16_t(p.blobs[b].rect.y1 - c.height);
+        ASSERT_EQ(vek_dec_twin_lines_at_the_small_height(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // The Cyrillic word of a heading.
+    Page p = page_of({ u"\u0443\u0434\u0430\u043B\u0435\u043D\u0430", u"\u0422\u041E\u041B\u042C\u041A\u041E" });
+    for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+        for (int w : p.words_of(l))
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                p.blobs[b].rect.y0 = int16_t(p.blobs[b].rect.y1 - SMALL);
+    ASSERT_EQ(vek_dec_twin_lines_at_the_small_height(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+    std::u16string read;
+    for (int w : p.words_of())
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            read += vek_dec_blob_text(p.blobs[b]);
+    EXPECT_EQ(read == u"\u0442\u043E\u043B\u044C\u043A\u043E", true);
 }
 
 // A small l before capitals is the capital I where it begins the word or a part of it; before a
