@@ -22,7 +22,10 @@ namespace al {
 
 namespace {
 
-constexpr int LIBRARY_FINAL = 200;    // a library answer at most this heavy stands alone
+// A library answer at most this heavy stands alone, as sure as the readings the templates teach
+// it: a prototype taught a doubtful reading would else hand it to every repeat of its shape
+// unchecked (a 100 dpi page's "e", read "t'" once at 65, was read so all over the page).
+constexpr int LIBRARY_FINAL = 40;
 constexpr int MAX_PADDED_WORDS = 256; // a padded segment the library and classifier take
 constexpr int MAX_SEGMENT_WORDS = 8192;
 constexpr int SMALL_SEGMENT_ROWS = 47;
