@@ -300,7 +300,8 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     // Small soft letters (a sheet a 720p camera sees whole): the engine reads the page as a
     // camera's picture, where the recurrent re-reading of its lines is taken more readily and
     // searches its readings through the lexicons.
-    const bool cameraPicture = enlarge && common::read_as_camera_picture(enlarged, r.cameraPicture);
+    const int cameraSetting = enlarge ? common::camera_picture_setting(enlarged, r.cameraPicture) : 0;
+    const bool cameraPicture = cameraSetting != 0;
     // After the classic reading, its doubtful lines are re-read by the recurrent recognizer (in
     // place of the best-accuracy pass): the context's work depth scales the default share.
     // (A depth above 100, as the word-processor outputs ask, is the full share.)
@@ -314,7 +315,7 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     const int readDpi = enlarge ? enlarged.dpi : page.dpi;
     const double sx = double(read.cols) / grey.cols, sy = double(read.rows) / grey.rows;
     if (cameraPicture && f.set_camera_picture)
-        check(f.set_camera_picture(env.get(), 1), "take the camera picture setting");
+        check(f.set_camera_picture(env.get(), uint64_t(cameraSetting)), "take the camera picture setting");
     check(f.set_resolution(env.get(), uint64_t(readDpi)), "take the resolution");
     GreyRows rows{&read};
     // A camera's faint page: the engine takes the cut picture as its black and white page and

@@ -554,6 +554,9 @@ struct Picture : common::PagePixels {
     // A camera's picture of the page: a photograph (--find-page), or small soft letters levelled
     // and cut (common::EnlargedPage::faint).
     bool camera_picture = false;
+    // Of a picture read as a camera's: a scan's faint letters rather than a camera's capture
+    // (common::camera_picture_setting).
+    bool scanned = false;
     // Of a camera's faint page: its soft grey rows (common::EnlargedPage::soft), which the
     // re-reading reads while the engine cuts its letters on `pixels`.
     std::vector<uint8_t> soft;
@@ -791,7 +794,9 @@ Picture picture_to_read(const Options& o, Picture& p, int letters, double* facto
     read.width = enlarged.width, read.height = enlarged.height;
     read.dpi = std::clamp(enlarged.dpi, 72, 1200), read.declared = p.declared;
     read.pixels = std::move(enlarged.pixels);
-    read.camera_picture = common::read_as_camera_picture(enlarged, p.camera_picture);
+    const int camera = common::camera_picture_setting(enlarged, p.camera_picture);
+    read.camera_picture = camera != 0;
+    read.scanned = camera == 2;
     if (read.camera_picture)
         read.soft = std::move(enlarged.soft);
     *factor = enlarged.factor;
@@ -1830,7 +1835,7 @@ void configure_reading(const Options& o, Engine& e, const Picture& read, bool re
     if (!o.zoning_debug.empty() && (vek_set_debug_directory(e.env, o.zoning_debug.c_str()) != 0 ||
                                     vek_set_debug_segmentation(e.env, 1) != 0))
         throw Failure{EXIT_USAGE, "the engine refuses the zoning debug folder " + o.zoning_debug + e.messages.last()};
-    if (read.camera_picture && vek_set_camera_picture(e.env, 1) != 0)
+    if (read.camera_picture && vek_set_camera_picture(e.env, read.scanned ? 2 : 1) != 0)
         throw Failure{EXIT_RECOGNITION, "the engine refuses the camera picture setting" + e.messages.last()};
     if (vek_set_resolution(e.env, uint64_t(read.dpi)) != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the resolution " + std::to_string(read.dpi)};

@@ -95,6 +95,13 @@ bool read_as_camera_picture(const EnlargedPage& page, bool camera)
     return page.faint || (camera && page.letters > 0 && page.letters < kSmallCameraLetters);
 }
 
+int camera_picture_setting(const EnlargedPage& page, bool camera)
+{
+    if (!read_as_camera_picture(page, camera))
+        return 0;
+    return camera ? 1 : 2;
+}
+
 bool enlarge_photo(const uint8_t* grey, int width, int height, size_t stride, std::vector<uint8_t>& out)
 {
     if (!grey || width <= 0 || height <= 0 || stride < size_t(width) ||

@@ -38,6 +38,12 @@ struct EnlargedPage {
 // classic templates as a scan's, and the camera's reading is no better there.
 bool read_as_camera_picture(const EnlargedPage& page, bool camera);
 
+// The engine's camera picture setting (vek_set_camera_picture) for a page read enlarged: 0 for a
+// page read as a scan, 1 for a camera's picture, 2 for a scan's faint letters read as a
+// camera's picture. A scanner prints every copy of a letter alike, so such a page keeps the
+// page's shape library; a camera's blur differs from copy to copy.
+int camera_picture_setting(const EnlargedPage& page, bool camera);
+
 // `grey`: the page's grey rows, `stride` bytes apart; `letters`: the resolution its letters
 // measure (the estimate from the page, else the one it declares). Returns false, leaving `out`
 // as it is, when the page reads as it is.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "al_bitmaps.h"
+#include "vek_prototype_library.h"
 #include "al_records.h"
 #include "al_slant.h"
 
@@ -29,6 +30,9 @@ struct Recognizers {
     // and the exclusive reader lock (either may be null: a library of one thread).
     boost::mutex* writer = nullptr;
     boost::shared_mutex* reader = nullptr;
+    // A library answer at most this heavy stands alone, the templates not asked
+    // (PrototypeLibrary::standing_weight).
+    int library_final = al::STANDING_WEIGHT;
 };
 
 // 1 when every character of the text is permitted (an empty text is).

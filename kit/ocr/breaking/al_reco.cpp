@@ -22,7 +22,6 @@ namespace al {
 
 namespace {
 
-constexpr int LIBRARY_FINAL = 200;    // a library answer at most this heavy stands alone
 constexpr int MAX_PADDED_WORDS = 256; // a padded segment the library and classifier take
 constexpr int MAX_SEGMENT_WORDS = 8192;
 constexpr int SMALL_SEGMENT_ROWS = 47;
@@ -690,7 +689,7 @@ int part_reco2(const VekError* error, const Recognizers& rec, const stt_oper& op
             return step_fail(error, CODE_LIBRARY);
         part.key_pro = key;
         if (key >= 0 && !empty_list(lib)) {
-            if (lib.sol_weight[0] <= LIBRARY_FINAL) {
+            if (lib.sol_weight[0] <= rec.library_final) {
                 out = lib;
                 return 0;
             }

@@ -177,6 +177,7 @@ int vek_al_line(const VekError* error, vek_al_callback_t callback, void* context
             rec.shapes = library->library;
             rec.writer = library->writer_mutex;
             rec.reader = library->rw_lock;
+            rec.library_final = library->standing_weight;
         }
         al::stt_oper oper;
         oper.resolution = at_level(PAGE_RESOLUTION, level);

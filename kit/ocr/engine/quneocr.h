@@ -107,6 +107,9 @@ int vek_set_roviv_reprocessing(stt_infos* env, uint64_t flag);
 // 1: the page is a camera's picture of small soft letters (a sheet a 720p camera sees whole,
 // enlarged for reading), where the classic templates often read whole lines as fragments and
 // the recurrent re-reading of a line is taken whenever it holds more of the lexicon's words.
+// 2: a scan whose letters are as small and soft (a page scanned at 100 dpi, a screenshot),
+// read as a camera's picture but with the page's shape library: a scanner prints every copy of
+// a letter alike, so the prototypes the page teaches read its repeats.
 // 0 (the default): a scan. Other values are refused.
 int vek_set_camera_picture(stt_infos* env, uint64_t flag);
 int vek_set_work_depth(stt_infos* env, uint64_t depth);

@@ -316,7 +316,7 @@ void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
     c.roviv_post_debug = env->debug_roviv_post;
     c.camera_picture = env->camera_picture;
     // The caller's own black and white page, not the one the engine binarized from grey.
-    c.camera_cut_page = env->camera_picture && env->bitmap && !env->bitmap_owned && env->row_reader;
+    c.camera_cut_page = env->camera_picture == 1 && env->bitmap && !env->bitmap_owned && env->row_reader;
     c.threads_recognition = env->threads_ocr;
     c.threads_decision = env->threads_decision;
     c.favour_images = env->favour_images;

@@ -111,7 +111,7 @@ struct stt_infos {
     vek_best_accuracy_t best_accuracy_callback = nullptr;
     void* best_accuracy_context = nullptr;
     int16_t best_accuracy = 0, roviv_reprocessing = 0;
-    // The page is a camera's picture of small soft letters (vek_set_camera_picture).
+    // The page is a camera's picture of small soft letters, 2 a scan's (vek_set_camera_picture).
     uint8_t camera_picture = 0;
     int16_t asian_language = 0, roviv_language = 0;
     int16_t work_depth = 40;

@@ -99,8 +99,9 @@ int al::vek_al_segocr(const VekError* error, vek_al_callback_t callback, void* c
     // re-reading reads its every line again, and teaching and searching the library took a fifth
     // of the page's recognition. Larger camera letters, read from their grey, keep the library:
     // it reads a heading's lone letters the templates take for marks.
-    const PrototypeLibrary library(settings->camera_cut_page ? nullptr : settings->shapes, libraryWriter,
-                                   libraryReader);
+    PrototypeLibrary library(settings->camera_cut_page ? nullptr : settings->shapes, libraryWriter, libraryReader);
+    if (settings->camera_picture)
+        library.standing_weight = STANDING_WEIGHT_SOFT;
     const auto line = vek_stages().vek_al_line;
     if (!line
         || line(error, callback, context, &library, settings->classifier, settings->lexicon_set, settings->allowed,

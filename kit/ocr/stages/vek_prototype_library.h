@@ -19,6 +19,12 @@ class shared_mutex;
 namespace al {
 constexpr int MAX_ALTERNATIVES = 8;
 constexpr int TEXT_UNITS = 64;
+// The heaviest answer of the library that stands without the templates: on a scan's letters,
+// and on soft enlarged ones, where a prototype answers only as surely as the readings the
+// templates teach it (a prototype taught a doubtful reading would hand it to every repeat of
+// its shape unchecked: a 100 dpi page's "e", read "t'" once at 65, was read so all over it).
+constexpr int STANDING_WEIGHT = 200;
+constexpr int STANDING_WEIGHT_SOFT = 40;
 }
 
 // The readings of one shape, as they travel between the library and its callers.
@@ -64,4 +70,5 @@ public:
     stt_al* library;
     boost::mutex* writer_mutex;
     boost::shared_mutex* rw_lock;
+    int standing_weight = al::STANDING_WEIGHT;
 };

@@ -53,8 +53,9 @@ struct stt_segocr {
     void* reserved = nullptr;
     uint8_t roviv_post_debug = 0;
     uint8_t camera_picture = 0; // a camera's picture of small soft letters: see vek_set_camera_picture
-    // Of a camera's picture: its black and white page was cut by the caller from the finest soft
-    // letters, their grey handed beside it (vek_set_image, then vek_set_image_add_grey).
+    // Of a camera's picture (not a scan's small letters): its black and white page was cut by
+    // the caller from the finest soft letters, their grey handed beside it (vek_set_image, then
+    // vek_set_image_add_grey).
     uint8_t camera_cut_page = 0;
     int32_t threads_recognition = 1;
     int32_t threads_decision = 1;

@@ -111,20 +111,24 @@ TEST(PageEnlargement, CutPageBits)
 
 TEST(PageEnlargement, SmallLettersOfACameraOrFaintOnesAreReadAsACamerasPicture)
 {
+    // The engine's setting tells a scan's faint letters (2), which keep the page's shape
+    // library, from a camera's (1).
     struct Case {
         int letters;
         bool camera, expected;
+        int setting;
     } cases[] = {
-        {149, false, true}, {149, true, true},   // faint strokes, whoever took the page
-        {150, false, false}, {199, false, false}, // a scan's small letters
-        {150, true, true}, {199, true, true},     // a camera's
-        {200, true, false}, {239, true, false},   // a camera's larger letters read as a scan's
+        {149, false, true, 2}, {149, true, true, 1},   // faint strokes, whoever took the page
+        {150, false, false, 0}, {199, false, false, 0}, // a scan's small letters
+        {150, true, true, 1}, {199, true, true, 1},     // a camera's
+        {200, true, false, 0}, {239, true, false, 0},   // a camera's larger letters read as a scan's
     };
     const std::vector<uint8_t> grey = page(300, 400, 40, 230);
     for (const Case& c : cases) {
         EnlargedPage out;
         ASSERT_TRUE(enlarge_small_letters(grey.data(), 300, 400, 300, c.letters, out)) << c.letters;
         EXPECT_EQ(read_as_camera_picture(out, c.camera), c.expected) << c.letters << (c.camera ? " camera" : " scan");
+        EXPECT_EQ(camera_picture_setting(out, c.camera), c.setting) << c.letters << (c.camera ? " camera" : " scan");
     }
 }
 

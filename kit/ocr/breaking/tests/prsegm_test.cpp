@@ -3,7 +3,9 @@
 #include "al_glyphs.h"
 #include "al_graph.h"
 #include "al_reco.h"
+#include "al_solutions.h"
 #include "glyph_templates.h"
+#include "line_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,52 @@ TEST(PartRecognition, ALibraryAnswerKeepsItsKeyWhetherItStandsAloneOrJoinsTheTem
         ASSERT_EQ(al::vek_al_part_reco(nullptr, rec, oper, 0, 30, 1, 0, cut, b.width, light), 0);
         EXPECT_EQ(light.key_pro, -1) << weight;
         EXPECT_EQ(light.sols.nb_sol, 0) << weight;
+    }
+}
+
+TEST(PartRecognition, ADoubtfulLibraryAnswerIsReadAgainByTheTemplates)
+{
+    // An n taught as a u: an answer no heavier than the standing weight stands alone, and every
+    // repeat of the shape reads u; a heavier one (as soft letters' templates may read a letter
+    // once) has the templates read each repeat too, and their n joins it, ahead of the u.
+    Typesetter t(resgen::DEJAVU_SANS, 12);
+    const Bitmap b = t.glyph(u'n');
+    ASSERT_GT(b.rows, 0);
+    struct Case {
+        int standing, weight;
+        bool alone;
+    };
+    for (const Case c : {Case{al::STANDING_WEIGHT, 65, true}, Case{al::STANDING_WEIGHT_SOFT, 40, true},
+                         Case{al::STANDING_WEIGHT_SOFT, 65, false}}) {
+        const int weight = c.weight;
+        SCOPED_TRACE(std::to_string(c.standing) + " " + std::to_string(weight));
+        Library s = library();
+        uint8_t w = uint8_t(weight);
+        int taught = -1;
+        const char16_t u = u'u';
+        ASSERT_EQ(alpradap_s(nullptr, s.get(), b.words.data(), b.rows, b.width, 0, 1,
+                             reinterpret_cast<const uint16_t*>(&u), &w, &taught),
+                  0);
+        al::Recognizers rec;
+        rec.shapes = s.get();
+        rec.nn = lines::classifier();
+        rec.library_final = c.standing;
+        ASSERT_NE(rec.nn, nullptr);
+        al::Cut cut;
+        cut.bits = al::Bits(b.rows, b.width);
+        std::copy(b.words.begin(), b.words.begin() + ptrdiff_t(cut.bits.words.size()), cut.bits.words.begin());
+        al::stt_part part;
+        ASSERT_EQ(al::vek_al_part_reco(nullptr, rec, al::stt_oper{}, 0, 30, 0, 0, cut, b.width, part), 0);
+        EXPECT_GE(part.key_pro, 0);
+        ASSERT_GT(part.sols.nb_sol, 0);
+        const int n = al::find_reading(part.sols, u"n");
+        if (c.alone) {
+            EXPECT_EQ(part.sols.solution(0), u"u");
+            EXPECT_LT(n, 0) << "the templates were not asked";
+        } else {
+            EXPECT_EQ(n, 0) << "the templates' n ranks first";
+            EXPECT_GE(al::find_reading(part.sols, u"u"), 0) << "the library's answer stays among the readings";
+        }
     }
 }
 

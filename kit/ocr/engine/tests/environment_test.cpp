@@ -98,21 +98,22 @@ TEST(Settings, ValuesAndRefusals)
     vek_fill_segocr(env, context, false);
     EXPECT_EQ(context.camera_picture, 1);
     EXPECT_EQ(context.camera_cut_page, 0) << "no page yet";
-    // A cut page is a camera's black and white page with its grey beside; grey alone is not.
+    // A cut page is a camera's black and white page with its grey beside; grey alone is not,
+    // nor a scan's faint letters cut alike (setting 2), which keep the page's shape library.
     {
         std::vector<uint8_t> bits(4 * 10, 0);
         const auto white = [](void*, int, unsigned char* row) { return std::memset(row, 255, 10), 0; };
         struct PageCase {
-            bool bitmap, grey, camera;
-            uint8_t cut;
+            bool bitmap, grey;
+            uint8_t camera, cut;
             bool binarized = false; // a grey page the engine binarized itself
         };
-        for (const PageCase c : {PageCase{true, true, true, 1}, PageCase{true, false, true, 0},
-                                 PageCase{false, true, true, 0}, PageCase{true, true, false, 0},
-                                 PageCase{false, true, true, 0, true}}) {
+        for (const PageCase c : {PageCase{true, true, 1, 1}, PageCase{true, false, 1, 0},
+                                 PageCase{false, true, 1, 0}, PageCase{true, true, 0, 0},
+                                 PageCase{false, true, 1, 0, true}, PageCase{true, true, 2, 0}}) {
             SCOPED_TRACE(std::to_string(c.bitmap) + std::to_string(c.grey) + std::to_string(c.camera) +
                          std::to_string(c.binarized));
-            ASSERT_EQ(vek_set_camera_picture(env, c.camera ? 1 : 0), 0);
+            ASSERT_EQ(vek_set_camera_picture(env, c.camera), 0);
             if (c.bitmap) {
                 ASSERT_EQ(vek_set_image(env, bits.data(), 10, 10, 4), 0);
                 if (c.grey) {
@@ -125,13 +126,14 @@ TEST(Settings, ValuesAndRefusals)
                 env->bitmap = bits.data(), env->bitmap_owned = 1; // as the engine's binarization leaves it
             vek_fill_segocr(env, context, false);
             EXPECT_EQ(context.camera_cut_page, c.cut);
+            EXPECT_EQ(context.camera_picture, c.camera) << "the re-reading reads either camera setting as a camera's";
             if (c.binarized)
                 env->bitmap = nullptr, env->bitmap_owned = 0; // the test's rows are not the engine's to free
         }
         ASSERT_EQ(vek_set_camera_picture(env, 1), 0);
         vek_set_image(env, nullptr, 0, 0, 0); // the test's rows go with this scope
     }
-    EXPECT_EQ(vek_set_camera_picture(env, 2), -3);
+    EXPECT_EQ(vek_set_camera_picture(env, 3), -3);
     EXPECT_EQ(env->camera_picture, 1);
     EXPECT_EQ(vek_set_camera_picture(nullptr, 1), -3);
     const uint16_t list[] = {u'x', 10144, 0};

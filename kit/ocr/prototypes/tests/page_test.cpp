@@ -64,6 +64,7 @@ struct Seen {
     al::LineOptions options {};
     int grouping = -1;
     const PrototypeLibrary* library = nullptr;
+    int standing_weight = -1; // the view's, read while the view lives
 };
 Seen g_seen;
 int fakeLine(const VekError*, vek_al_callback_t, void*, const PrototypeLibrary* library, stt_nn*, void*,
@@ -74,6 +75,7 @@ int fakeLine(const VekError*, vek_al_callback_t, void*, const PrototypeLibrary* 
     std::copy(options, options + al::LINE_OPTIONS, g_seen.options.begin());
     g_seen.grouping = grouping;
     g_seen.library = library;
+    g_seen.standing_weight = library ? library->standing_weight : -1;
     return 0;
 }
 
@@ -144,6 +146,9 @@ TEST(LineJob, KindsAndOptionsOfTheTextTypes)
                   0);
         ASSERT_EQ(g_seen.calls, 1);
         EXPECT_EQ(g_seen.library->library, c.cut ? nullptr : shapes.get());
+        // Soft enlarged letters: the library's answers stand alone only as sure as the readings
+        // the templates teach.
+        EXPECT_EQ(g_seen.standing_weight, c.camera ? al::STANDING_WEIGHT_SOFT : al::STANDING_WEIGHT);
     }
     // Text types outside the table are not read.
     stt_segocr other;

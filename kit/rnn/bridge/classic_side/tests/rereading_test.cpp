@@ -3249,9 +3249,12 @@ TEST(RereadingStep, DepthBoundsTheLinesReadAgain)
 // line read again (its templates are as sure of a short line misread as of one read right).
 TEST(RereadingStep, TrustedLinesAreReadAgainOnlyOnACamerasPicture)
 {
-    for (const bool camera : {false, true}) {
+    // Setting 2, a scan's faint letters read as a camera's picture, has its trusted lines read
+    // again as a camera's are: kept as a scan's, a faint receipt's monospaced lines read worse.
+    for (const uint8_t setting : {0, 1, 2}) {
+        const bool camera = setting != 0;
         Page p;
-        p.context.camera_picture = camera ? 1 : 0;
+        p.context.camera_picture = setting;
         for (int i = 0; i < 3; ++i) {
             const int l = p.add_line();
             p.add_word(l, 10, 10 + 36 * i, u"good", 2);
@@ -3262,7 +3265,7 @@ TEST(RereadingStep, TrustedLinesAreReadAgainOnlyOnACamerasPicture)
         ScriptedReader reader(s);
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
-        EXPECT_EQ(n.linesRead, camera ? 3 : 0) << (camera ? "camera" : "scan");
+        EXPECT_EQ(n.linesRead, camera ? 3 : 0) << "camera setting " << int(setting);
         if (!camera) {
             EXPECT_EQ(p.layout(), before);
         }
