@@ -4880,17 +4880,40 @@ void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& rea
             words.push_back(w), texts.push_back(t);
         }
     }
-    // The reader's words stand for the classic ones only where it parted the span as they are.
-    if (words.size() != read.size())
-        return;
     const void* lexicon = lexicon_set();
+    // The reader's words stand for the classic ones where it parted the span as they are; else
+    // (letters read apart, "N a c h r i cht") where the span's one unread mark is all its letters
+    // lack, the reader's characters for it are tried in its word.
+    std::vector<std::u16string> fitted = read;
+    if (words.size() != read.size()) {
+        std::u16string classic;
+        for (const std::u16string& t : texts)
+            classic += t;
+        const std::u16string reader = without_spaces(reading.text);
+        const size_t at = classic.find(char16_t(DEC_REJECT));
+        if (at == std::u16string::npos || classic.find(char16_t(DEC_REJECT), at + 1) != std::u16string::npos)
+            return;
+        const size_t after = classic.size() - at - 1;
+        if (reader.size() <= at + after || reader.size() - at - after > 2 || reader.compare(0, at, classic, 0, at) != 0
+            || reader.compare(reader.size() - after, after, classic, at + 1, after) != 0)
+            return;
+        const std::u16string fill = reader.substr(at, reader.size() - at - after);
+        fitted.clear();
+        for (const std::u16string& t : texts) {
+            std::u16string f = t;
+            const size_t m = f.find(char16_t(DEC_REJECT));
+            if (m != std::u16string::npos)
+                f.replace(m, 1, fill);
+            fitted.push_back(f);
+        }
+    }
     for (size_t k = 0; k < words.size(); ++k) {
         if (texts[k].find(char16_t(DEC_REJECT)) == std::u16string::npos)
             continue;
         std::u16string fill;
         {
             std::lock_guard<std::mutex> lx(lexiconMutex_);
-            fill = reader_fill_for_reject(texts[k], read[k], [&](const std::u16string& t) {
+            fill = reader_fill_for_reject(texts[k], fitted[k], [&](const std::u16string& t) {
                 return !lexicon || lexicon_knows(error_, lexicon, t);
             });
         }
