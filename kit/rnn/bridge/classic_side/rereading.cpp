@@ -2258,6 +2258,37 @@ std::u16string reader_fill_for_reject(const std::u16string& classic, const std::
     return known(word.substr(a, b - a)) ? fill : std::u16string();
 }
 
+std::vector<std::u16string> reader_words_for(const std::vector<std::u16string>& classic, const std::u16string& reading)
+{
+    constexpr size_t MOST_FILLED = 2; // as reader_fill_for_reject
+    std::vector<std::u16string> read = split_words(reading);
+    if (read.size() == classic.size())
+        return read;
+    const char16_t reject = char16_t(DEC_REJECT);
+    std::u16string joined;
+    for (const std::u16string& t : classic)
+        joined += t;
+    const std::u16string reader = without_spaces(reading);
+    const size_t at = joined.find(reject);
+    if (at == std::u16string::npos || joined.find(reject, at + 1) != std::u16string::npos)
+        return {};
+    const size_t after = joined.size() - at - 1;
+    if (reader.size() <= at + after || reader.size() - at - after > MOST_FILLED
+        || reader.compare(0, at, joined, 0, at) != 0
+        || reader.compare(reader.size() - after, after, joined, at + 1, after) != 0)
+        return {};
+    const std::u16string fill = reader.substr(at, reader.size() - at - after);
+    std::vector<std::u16string> out;
+    for (const std::u16string& t : classic) {
+        std::u16string f = t;
+        const size_t m = f.find(reject);
+        if (m != std::u16string::npos)
+            f.replace(m, 1, fill);
+        out.push_back(f);
+    }
+    return out;
+}
+
 bool quotes_between_letters(const std::u16string& t)
 {
     const auto first = std::find_if(t.begin(), t.end(), is_letter);
@@ -4867,7 +4898,6 @@ void PosprocessWithROVIV::reread_span(const Span& s)
 
 void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& reading)
 {
-    const std::vector<std::u16string> read = split_words(reading.text);
     std::vector<int> words;
     std::vector<std::u16string> texts;
     {
@@ -4881,32 +4911,9 @@ void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& rea
         }
     }
     const void* lexicon = lexicon_set();
-    // The reader's words stand for the classic ones where it parted the span as they are; else
-    // (letters read apart, "N a c h r i cht") where the span's one unread mark is all its letters
-    // lack, the reader's characters for it are tried in its word.
-    std::vector<std::u16string> fitted = read;
-    if (words.size() != read.size()) {
-        std::u16string classic;
-        for (const std::u16string& t : texts)
-            classic += t;
-        const std::u16string reader = without_spaces(reading.text);
-        const size_t at = classic.find(char16_t(DEC_REJECT));
-        if (at == std::u16string::npos || classic.find(char16_t(DEC_REJECT), at + 1) != std::u16string::npos)
-            return;
-        const size_t after = classic.size() - at - 1;
-        if (reader.size() <= at + after || reader.size() - at - after > 2 || reader.compare(0, at, classic, 0, at) != 0
-            || reader.compare(reader.size() - after, after, classic, at + 1, after) != 0)
-            return;
-        const std::u16string fill = reader.substr(at, reader.size() - at - after);
-        fitted.clear();
-        for (const std::u16string& t : texts) {
-            std::u16string f = t;
-            const size_t m = f.find(char16_t(DEC_REJECT));
-            if (m != std::u16string::npos)
-                f.replace(m, 1, fill);
-            fitted.push_back(f);
-        }
-    }
+    const std::vector<std::u16string> fitted = reader_words_for(texts, reading.text);
+    if (fitted.size() != words.size())
+        return;
     for (size_t k = 0; k < words.size(); ++k) {
         if (texts[k].find(char16_t(DEC_REJECT)) == std::u16string::npos)
             continue;

@@ -279,6 +279,12 @@ bool holds_unread_letter(const std::u16string& text);
 // number; letters fill a word of letters only into a word `known` knows. Empty when none fits.
 std::u16string reader_fill_for_reject(const std::u16string& classic, const std::u16string& reader,
                                       const std::function<bool(const std::u16string&)>& known);
+// The reader's word for each of a span's classic words (spaces left out of them): the reading's
+// words where it parts the span as they are; else, where the span holds one unread mark and the
+// reading, its spaces left out, is the classic letters with one or two characters in its place
+// ("N a c h r i cht sehen." for "Nachr\x1Fcht sehen."), the classic words with them filled in.
+// Empty when neither.
+std::vector<std::u16string> reader_words_for(const std::vector<std::u16string>& classic, const std::u16string& reading);
 // The short-reading rule: a classic text of under four characters is kept when the recurrent
 // text has the same characters (spaces aside) and the classic one had one per piece.
 bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent);

@@ -441,6 +441,27 @@ TEST(RereadingRules, UnreadLettersPutTheLineInDoubt)
         EXPECT_EQ(holds_unread_letter(c.text), c.holds) << utf8_of(c.text);
 }
 
+// The reader's words matched to a span's classic words, letters the reader set apart or not.
+TEST(RereadingRules, TheReaderWordsStandForTheClassicOnes)
+{
+    using Words = std::vector<std::u16string>;
+    const struct {
+        Words classic;
+        const char16_t* reading;
+        Words words;
+    } cases[] = {
+        {{u"need", u"\x1F" u"caped"}, u"need escaped", {u"need", u"escaped"}},
+        {{u"Nachr\x1F" u"cht", u"sehen."}, u"N a c h r i cht sehen.", {u"Nachricht", u"sehen."}},
+        {{u"Nachr\x1F" u"cht", u"sehen."}, u"N a c h r i cht gehen.", {}},   // another letter differs
+        {{u"Nachr\x1F" u"cht", u"sehen."}, u"Nachr icht sehen .", {u"Nachricht", u"sehen."}},
+        {{u"a\x1F" u"b", u"c\x1F"}, u"axb cx d", {}},                      // two marks in the span
+        {{u"ab\x1F"}, u"a b", {}},                                         // nothing in the mark's place
+        {{u"ab\x1F"}, u"a b xyz", {}},                                     // more than a blob holds
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reader_words_for(c.classic, c.reading), c.words) << utf8_of(c.reading);
+}
+
 // What the refused reading fills into the classic word's unread mark.
 TEST(RereadingRules, TheReaderFillsAnUnreadMarkWhereItsWordFits)
 {
