@@ -91,6 +91,7 @@
 // reading is the same. --zoning-debug FOLDER writes the zoning's logs (the blocks after each step
 // of the page analysis) into FOLDER; the reading is the same.
 #include "load_settings.h"
+#include "page_text.h"
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -888,7 +889,7 @@ std::string plain_text(stt_infos* env)
         std::string zone;
         for (int l : zone_lines(env, z)) {
             buffer[0] = 0;
-            zone += utf8(text_of(vek_get_line_solution(env, l, buffer.data(), TEXT_BUFFER), buffer)) + "\n";
+            zone += utf8(qune_ocr::without_rejects(text_of(vek_get_line_solution(env, l, buffer.data(), TEXT_BUFFER), buffer))) + "\n";
         }
         if (!zone.empty())
             out += zone + "\n";
@@ -933,7 +934,10 @@ std::string hocr(stt_infos* env, const Picture& picture, double factor, const st
             o << "  <span class=\"ocr_line\" id=\"line_" << ++line << "\" title=\"" << bbox(x0, x1, y0, y1) << "\">";
             for (int w = vek_get_line_first_word(env, l); w >= 0; w = vek_get_word_next_in_line(env, w)) {
                 buffer[0] = 0;
-                const std::string text = utf8(text_of(vek_get_word_solution(env, w, buffer.data(), TEXT_BUFFER), buffer));
+                const std::string text =
+                    utf8(qune_ocr::without_rejects(text_of(vek_get_word_solution(env, w, buffer.data(), TEXT_BUFFER), buffer)));
+                if (text.empty()) // a speck with no reading is no word
+                    continue;
                 if (vek_get_word_coordinates(env, w, &x0, &x1, &y0, &y1) != 0)
                     x0 = x1 = y0 = y1 = 0;
                 o << "<span class=\"ocrx_word\" id=\"word_" << ++word << "\" title=\"" << bbox(x0, x1, y0, y1)

@@ -2294,6 +2294,96 @@ int garbled_words(const std::u16string& text)
     return n;
 }
 
+bool holds_unread_letter(const std::u16string& text)
+{
+    for (const std::u16string& w : split_words(text))
+        if (w.find(char16_t(DEC_REJECT)) != std::u16string::npos
+            && std::any_of(w.begin(), w.end(), [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); }))
+            return true;
+    return false;
+}
+
+std::u16string reader_fill_for_reject(const std::u16string& classic, const std::u16string& reader,
+                                      const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MOST_FILLED = 2; // a blob the decision could not read holds one letter or two run together
+    const char16_t reject = char16_t(DEC_REJECT);
+    const size_t at = classic.find(reject);
+    if (at == std::u16string::npos || classic.find(reject, at + 1) != std::u16string::npos)
+        return {};
+    const std::u16string before = classic.substr(0, at), after = classic.substr(at + 1);
+    if (before.empty() && after.empty())
+        return {};
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto mark = [&](char16_t c) { return !is_letter(c) && !digit(c); };
+    // The reader may set a mark before the word the classic lost ("41.9\x1F" read ":41.91"): the
+    // word's read characters, then the fill, then the rest as the classic read them.
+    if (reader.size() <= before.size() + after.size()
+        || reader.compare(reader.size() - after.size(), after.size(), after) != 0)
+        return {};
+    const size_t end = reader.size() - after.size();
+    size_t from = std::u16string::npos;
+    for (size_t j = 0; j + before.size() <= end; ++j) {
+        if (reader.compare(j, before.size(), before) == 0) {
+            from = j + before.size();
+            break;
+        }
+        if (!mark(reader[j]))
+            return {};
+    }
+    if (from == std::u16string::npos || from >= end || end - from > MOST_FILLED)
+        return {};
+    const std::u16string fill = reader.substr(from, end - from);
+    std::u16string rest = before + after;
+    const bool letters = std::any_of(rest.begin(), rest.end(), [](char16_t c) { return is_letter(c); });
+    const bool digits = std::any_of(rest.begin(), rest.end(), digit);
+    if (letters == digits)
+        return {}; // a word of marks alone, or of letters and digits: which the ink was is a guess
+    if (digits)
+        return std::all_of(fill.begin(), fill.end(), digit) ? fill : std::u16string();
+    if (!std::all_of(fill.begin(), fill.end(), [](char16_t c) { return is_letter(c); }))
+        return {};
+    // A word of letters is filled only into a word the lexicon knows, the marks around it aside.
+    std::u16string word = before + fill + after;
+    size_t a = 0, b = word.size();
+    while (a < b && mark(word[a]))
+        ++a;
+    while (b > a && mark(word[b - 1]))
+        --b;
+    return known(word.substr(a, b - a)) ? fill : std::u16string();
+}
+
+std::vector<std::u16string> reader_words_for(const std::vector<std::u16string>& classic, const std::u16string& reading)
+{
+    constexpr size_t MOST_FILLED = 2; // as reader_fill_for_reject
+    std::vector<std::u16string> read = split_words(reading);
+    if (read.size() == classic.size())
+        return read;
+    const char16_t reject = char16_t(DEC_REJECT);
+    std::u16string joined;
+    for (const std::u16string& t : classic)
+        joined += t;
+    const std::u16string reader = without_spaces(reading);
+    const size_t at = joined.find(reject);
+    if (at == std::u16string::npos || joined.find(reject, at + 1) != std::u16string::npos)
+        return {};
+    const size_t after = joined.size() - at - 1;
+    if (reader.size() <= at + after || reader.size() - at - after > MOST_FILLED
+        || reader.compare(0, at, joined, 0, at) != 0
+        || reader.compare(reader.size() - after, after, joined, at + 1, after) != 0)
+        return {};
+    const std::u16string fill = reader.substr(at, reader.size() - at - after);
+    std::vector<std::u16string> out;
+    for (const std::u16string& t : classic) {
+        std::u16string f = t;
+        const size_t m = f.find(reject);
+        if (m != std::u16string::npos)
+            f.replace(m, 1, fill);
+        out.push_back(f);
+    }
+    return out;
+}
+
 bool quotes_between_letters(const std::u16string& t)
 {
     const auto first = std::find_if(t.begin(), t.end(), is_letter);
@@ -5063,8 +5153,11 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     int stretchWords = read && !taken ? take_stretches_alone(s, refused, refusedX, refusedY) : 0;
     if (!taken && stretchWords == 0 && readAgain)
         stretchWords = take_stretches_alone(s, reading, ox, oy);
-    if (!taken && stretchWords == 0)
+    if (!taken && stretchWords == 0) {
+        if (read)
+            fill_rejects_from(s, refused);
         return;
+    }
     std::lock_guard<std::mutex> lock(countsMutex_);
     rereadLines_.insert(s.line);
     if (!taken)
@@ -5073,6 +5166,54 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         ++counts_.linesReplaced;
     else
         counts_.wordsReplaced += s.classicWords;
+}
+
+void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& reading)
+{
+    std::vector<int> words;
+    std::vector<std::u16string> texts;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        int guard = words_.slots() + 1;
+        for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+            const std::u16string t = without_spaces(word_text(w));
+            if (t.empty())
+                continue;
+            words.push_back(w), texts.push_back(t);
+        }
+    }
+    const void* lexicon = lexicon_set();
+    const std::vector<std::u16string> fitted = reader_words_for(texts, reading.text);
+    if (fitted.size() != words.size())
+        return;
+    for (size_t k = 0; k < words.size(); ++k) {
+        if (texts[k].find(char16_t(DEC_REJECT)) == std::u16string::npos)
+            continue;
+        std::u16string fill;
+        {
+            std::lock_guard<std::mutex> lx(lexiconMutex_);
+            fill = reader_fill_for_reject(texts[k], fitted[k], [&](const std::u16string& t) {
+                return !lexicon || lexicon_knows(error_, lexicon, t);
+            });
+        }
+        if (fill.empty())
+            continue;
+        std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+        if (!words_.live(words[k]))
+            continue;
+        int guard = blobs_.slots() + 1;
+        for (int b = words_[words[k]].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word) {
+            sblob& B = blobs_[b];
+            if (B.nb_alternatives >= 1 && B.alternatives[0] == DEC_REJECT && B.alternatives[1] == 0) {
+                size_t i = 0;
+                for (; i < fill.size(); ++i)
+                    B.alternatives[i] = uint16_t(fill[i]);
+                B.alternatives[i] = 0;
+                B.nb_alternatives = 1;
+                break;
+            }
+        }
+    }
 }
 
 int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& reading, int ox, int oy)
@@ -5410,6 +5551,12 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         // the line's words: those letters are missing from its reading ("[s riva" for "(skriva",
         // the k joined to a g above), however sure its weights are of the rest.
         if (holds_lost_ink(l)) {
+            unknownLines.insert(l);
+            candidate = true;
+        }
+        // A mark the decision could not read among a word's letters or digits ("\x1Fou", "41.9\x1F"):
+        // the word is missing a letter however sure the weights are of the rest of the line.
+        if (holds_unread_letter(text)) {
             unknownLines.insert(l);
             candidate = true;
         }

@@ -270,6 +270,21 @@ bool is_consistent_word(const std::u16string& text);
 bool is_plain_small_word(const std::u16string& text);
 // The words of a text that marks_between_letters finds broken.
 int garbled_words(const std::u16string& text);
+// A word of the text holding a mark the decision could not read (DEC_REJECT) beside a letter or
+// a digit: a letter of it is missing. Words of such marks alone (a leader's unread dots) are not.
+bool holds_unread_letter(const std::u16string& text);
+// What the reader read for the classic word's one mark the decision could not read (DEC_REJECT):
+// the one or two characters between the letters the classic read before and after it
+// ("\x1Fcaped" read "escaped": "es"), a mark the reader set before the word aside. Digits fill a
+// number; letters fill a word of letters only into a word `known` knows. Empty when none fits.
+std::u16string reader_fill_for_reject(const std::u16string& classic, const std::u16string& reader,
+                                      const std::function<bool(const std::u16string&)>& known);
+// The reader's word for each of a span's classic words (spaces left out of them): the reading's
+// words where it parts the span as they are; else, where the span holds one unread mark and the
+// reading, its spaces left out, is the classic letters with one or two characters in its place
+// ("N a c h r i cht sehen." for "Nachr\x1Fcht sehen."), the classic words with them filled in.
+// Empty when neither.
+std::vector<std::u16string> reader_words_for(const std::vector<std::u16string>& classic, const std::u16string& reading);
 // The short-reading rule: a classic text of under four characters is kept when the recurrent
 // text has the same characters (spaces aside) and the classic one had one per piece.
 bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent);
@@ -1309,6 +1324,9 @@ private:
     // written into the lists in the classic words' place, the classic words around them kept;
     // how many classic words they replaced.
     int take_stretches_alone(const Span& s, const RnnReading& reading, int originX, int originY);
+    // A reading refused whole still tells what a blob the decision could not read held, where its
+    // word reads as the classic one around it (reader_fill_for_reject).
+    void fill_rejects_from(const Span& s, const RnnReading& reading);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.

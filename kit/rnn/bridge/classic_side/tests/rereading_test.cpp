@@ -423,6 +423,71 @@ TEST(RereadingRules, MarksTakenFromInsideWordsAreTold)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
 }
 
+// A line whose word holds a mark the decision could not read beside a letter or a digit is read
+// again; a leader's unread dots alone do not ask for it.
+TEST(RereadingRules, UnreadLettersPutTheLineInDoubt)
+{
+    const struct {
+        const char16_t* text;
+        bool holds;
+    } cases[] = {
+        {u"\x1Fou may not", true},
+        {u"TOTAL 41.9\x1F", true},
+        {u"Fichier . . \x1F \x1F . \x1F\x1F . 4.02", false},
+        {u"plain words", false},
+        {u"\x1F", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(holds_unread_letter(c.text), c.holds) << utf8_of(c.text);
+}
+
+// The reader's words matched to a span's classic words, letters the reader set apart or not.
+TEST(RereadingRules, TheReaderWordsStandForTheClassicOnes)
+{
+    using Words = std::vector<std::u16string>;
+    const struct {
+        Words classic;
+        const char16_t* reading;
+        Words words;
+    } cases[] = {
+        {{u"need", u"\x1F" u"caped"}, u"need escaped", {u"need", u"escaped"}},
+        {{u"Nachr\x1F" u"cht", u"sehen."}, u"N a c h r i cht sehen.", {u"Nachricht", u"sehen."}},
+        {{u"Nachr\x1F" u"cht", u"sehen."}, u"N a c h r i cht gehen.", {}},   // another letter differs
+        {{u"Nachr\x1F" u"cht", u"sehen."}, u"Nachr icht sehen .", {u"Nachricht", u"sehen."}},
+        {{u"a\x1F" u"b", u"c\x1F"}, u"axb cx d", {}},                      // two marks in the span
+        {{u"ab\x1F"}, u"a b", {}},                                         // nothing in the mark's place
+        {{u"ab\x1F"}, u"a b xyz", {}},                                     // more than a blob holds
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reader_words_for(c.classic, c.reading), c.words) << utf8_of(c.reading);
+}
+
+// What the refused reading fills into the classic word's unread mark.
+TEST(RereadingRules, TheReaderFillsAnUnreadMarkWhereItsWordFits)
+{
+    const std::set<std::u16string> lexicon = {u"escaped", u"Nachricht", u"COMANDO"};
+    const auto known = [&](const std::u16string& w) { return lexicon.count(w) > 0; };
+    const struct {
+        const char16_t *classic, *reader, *fill;
+    } cases[] = {
+        {u"\x1F" u"caped", u"escaped", u"es"},     // two letters run together in one blob
+        {u"41.9\x1F", u":41.91", u"1"},            // a mark the reader set before a number aside
+        {u"Nachr\x1F" u"cht", u"Nachricht", u"i"},
+        {u"Nachr\x1F" u"cht.", u"Nachricht.", u"i"}, // the sentence's period around the known word
+        {u"CO\x1F" u"ANDO", u"C0NANDO", u""},      // the reader differs elsewhere in the word
+        {u"CO\x1F" u"ANDO", u"CONANDO", u""},      // a word the lexicon does not know
+        {u"41.9\x1F", u"41.9l", u""},              // a letter is no digit of a number
+        {u"\x1F" u"ou", u"0ou", u""},              // nor a digit a letter of a word
+        {u"d\x1F" u"t", u"dxyzt", u""},            // more than a blob's letters
+        {u"\x1F", u"a", u""},                      // no letter read around the mark
+        {u"a\x1F" u"b\x1F", u"axbx", u""},         // two marks: which is which is a guess
+        {u"x1\x1F", u"x12", u""},                  // letters and digits mixed
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reader_fill_for_reject(c.classic, c.reader, known), std::u16string(c.fill))
+            << utf8_of(c.classic) << " / " << utf8_of(c.reader);
+}
+
 TEST(RereadingRules, ReadingsThatOnlyLoseTheClassicTextsEdgesAreRefused)
 {
     struct Case {
