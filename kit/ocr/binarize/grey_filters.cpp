@@ -53,6 +53,35 @@ bool too_small(const uint8_t* src, int rows, int cols, uint8_t* dst, int min)
     return false;
 }
 
+// Type 6, 73 * (the nine pixels) + 367 * the centre, by rolling horizontal sums of three pixels
+// over three rows. `dst` may be `src`: each row's sums are taken before the row is written over, and
+// a pixel's own grey is read just before its place is written.
+int smooth_by_rolling_sums(const uint8_t* src, int rows, int cols, uint8_t* dst)
+{
+    int* sums = static_cast<int*>(malloc_with_hook(uint64_t(12) * cols));
+    if (!sums)
+        return -1;
+    int* rowsum[3] = {sums, sums + cols, sums + 2 * cols};
+    auto fill = [&](int* r, const uint8_t* s) {
+        for (int x = 1; x < cols - 1; ++x)
+            r[x] = s[x - 1] + s[x] + s[x + 1];
+    };
+    fill(rowsum[0], src);
+    fill(rowsum[1], src + cols);
+    for (int y = 1; y < rows - 1; ++y) {
+        fill(rowsum[2], src + size_t(y + 1) * cols);
+        const uint8_t* s = src + size_t(y) * cols;
+        uint8_t* d = dst + size_t(y) * cols;
+        for (int x = 1; x < cols - 1; ++x) {
+            const int nine = rowsum[0][x] + rowsum[1][x] + rowsum[2][x];
+            d[x] = uint8_t((73 * nine + 367 * s[x]) >> 10);
+        }
+        std::rotate(rowsum, rowsum + 1, rowsum + 3);
+    }
+    free_with_hook(sums);
+    return 0;
+}
+
 } // namespace
 
 int bi_smooth(int type, const uint8_t* src, int rows, int cols, uint8_t* dst)
@@ -71,31 +100,8 @@ int bi_smooth(int type, const uint8_t* src, int rows, int cols, uint8_t* dst)
         }
         return 0;
     }
-    if (type == 6) {
-        // Rolling horizontal sums of three pixels over three rows: 73 * (nine) + 367 * C.
-        int* sums = static_cast<int*>(malloc_with_hook(uint64_t(12) * cols));
-        if (!sums)
-            return -1;
-        int* rowsum[3] = {sums, sums + cols, sums + 2 * cols};
-        auto fill = [&](int* r, const uint8_t* s) {
-            for (int x = 1; x < cols - 1; ++x)
-                r[x] = s[x - 1] + s[x] + s[x + 1];
-        };
-        fill(rowsum[0], src);
-        fill(rowsum[1], src + cols);
-        for (int y = 1; y < rows - 1; ++y) {
-            fill(rowsum[2], src + size_t(y + 1) * cols);
-            const uint8_t* s = src + size_t(y) * cols;
-            uint8_t* d = dst + size_t(y) * cols;
-            for (int x = 1; x < cols - 1; ++x) {
-                int nine = rowsum[0][x] + rowsum[1][x] + rowsum[2][x];
-                d[x] = uint8_t((73 * nine + 367 * s[x]) >> 10);
-            }
-            std::rotate(rowsum, rowsum + 1, rowsum + 3);
-        }
-        free_with_hook(sums);
-        return 0;
-    }
+    if (type == 6)
+        return smooth_by_rolling_sums(src, rows, cols, dst);
     for (int y = 1; y < rows - 1; ++y) {
         const uint8_t* s = src + size_t(y) * cols;
         uint8_t* d = dst + size_t(y) * cols;
@@ -111,31 +117,8 @@ int bi_smooth_in_place(int type, uint8_t* grey, int rows, int cols)
         return 0; // the frame alone: nothing is smoothed
     const int k = 1024 / (type + 8);
     const int centre = 1024 - 8 * k;
-    if (type == 6) {
-        // The rolling sums are taken of each row before it is written over, and a pixel's own
-        // grey is read just before its own place is written: no row need be kept.
-        int* sums = static_cast<int*>(malloc_with_hook(uint64_t(12) * cols));
-        if (!sums)
-            return -1;
-        int* rowsum[3] = {sums, sums + cols, sums + 2 * cols};
-        auto fill = [&](int* r, const uint8_t* s) {
-            for (int x = 1; x < cols - 1; ++x)
-                r[x] = s[x - 1] + s[x] + s[x + 1];
-        };
-        fill(rowsum[0], grey);
-        fill(rowsum[1], grey + cols);
-        for (int y = 1; y < rows - 1; ++y) {
-            fill(rowsum[2], grey + size_t(y + 1) * cols);
-            uint8_t* d = grey + size_t(y) * cols;
-            for (int x = 1; x < cols - 1; ++x) {
-                const int nine = rowsum[0][x] + rowsum[1][x] + rowsum[2][x];
-                d[x] = uint8_t((73 * nine + 367 * d[x]) >> 10);
-            }
-            std::rotate(rowsum, rowsum + 1, rowsum + 3);
-        }
-        free_with_hook(sums);
-        return 0;
-    }
+    if (type == 6)
+        return smooth_by_rolling_sums(grey, rows, cols, grey);
     // The rows above and at the one being written, as they were: the row below is still so.
     auto* kept = static_cast<uint8_t*>(malloc_with_hook(uint64_t(2) * cols));
     if (!kept)
