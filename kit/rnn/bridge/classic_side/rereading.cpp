@@ -1115,32 +1115,34 @@ std::u16string strokes_between_capitals_raised(const std::u16string& word)
     return out;
 }
 
-int raise_strokes_between_capitals(RnnReading& reading)
+namespace {
+
+// Each word of the reading spelled anew by `respell`; the reading's text follows when one changed.
+template <typename Respell>
+int respell_words(RnnReading& reading, Respell respell)
 {
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
-        const std::u16string raised = strokes_between_capitals_raised(text);
-        if (raised != text)
-            set_letters(w, raised), ++changed;
+        const std::u16string spelled = respell(text);
+        if (spelled != text)
+            set_letters(w, spelled), ++changed;
     }
     if (changed > 0)
         spell_from_words(reading);
     return changed;
 }
 
+} // namespace
+
+int raise_strokes_between_capitals(RnnReading& reading)
+{
+    return respell_words(reading, strokes_between_capitals_raised);
+}
+
 int lower_twin_capitals(RnnReading& reading)
 {
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
-        const std::u16string lowered = twin_capitals_lowered(text);
-        if (lowered != text)
-            set_letters(w, lowered), ++changed;
-    }
-    if (changed > 0)
-        spell_from_words(reading);
-    return changed;
+    return respell_words(reading, twin_capitals_lowered);
 }
 
 namespace
