@@ -1047,20 +1047,32 @@ bool ring_against_other_mark(char16_t read, char16_t classic)
 
 } // namespace
 
+namespace {
+
+// The reader's word and the classic one are letter for letter alike but where `may_differ` lets the
+// two letters differ, and differ somewhere.
+template <typename MayDiffer>
+bool differ_only_where(const std::u16string& read, const std::u16string& word, MayDiffer may_differ)
+{
+    if (read.size() != word.size())
+        return false;
+    bool any = false;
+    for (size_t k = 0; k < read.size(); ++k) {
+        if (read[k] == word[k])
+            continue;
+        if (!may_differ(read[k], word[k]))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
 int keep_classic_rings(RnnReading& reading, const std::u16string& classic)
 {
     return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
-        if (read.size() != word.size())
-            return std::optional<std::u16string>();
-        bool any = false;
-        for (size_t k = 0; k < read.size(); ++k) {
-            if (read[k] == word[k])
-                continue;
-            if (!ring_against_other_mark(read[k], word[k]))
-                return std::optional<std::u16string>();
-            any = true;
-        }
-        return any ? std::optional(word) : std::nullopt;
+        return differ_only_where(read, word, ring_against_other_mark) ? std::optional(word) : std::nullopt;
     });
 }
 
@@ -1068,17 +1080,9 @@ int keep_classic_capital_marks(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
 {
     return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
-        if (read.size() != word.size())
-            return std::optional<std::u16string>();
-        bool any = false;
-        for (size_t k = 0; k < read.size(); ++k) {
-            if (read[k] == word[k])
-                continue;
-            if (!is_capital(word[k]) || bare_letter(word[k]) != read[k])
-                return std::optional<std::u16string>();
-            any = true;
-        }
-        return any && known(letters_between_marks(word)) ? std::optional(word) : std::nullopt;
+        const auto bare_capital = [](char16_t r, char16_t w) { return is_capital(w) && bare_letter(w) == r; };
+        return differ_only_where(read, word, bare_capital) && known(letters_between_marks(word)) ? std::optional(word)
+                                                                                                  : std::nullopt;
     });
 }
 
