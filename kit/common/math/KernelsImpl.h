@@ -562,6 +562,26 @@ inline void biased_product(int M, int N, int K, const float* A, const float* pac
         biased_product_leftover(M, N, K, n0, A, packed + ptrdiff_t(n0) * K, bias, C);
 }
 
+// Units d .. d + width of one step of an LSTM layer: gates i, f, o, g (f is 0 when the sequence
+// restarts), the cell g i + f c_prev and the output o tanh(cell), with the activations given.
+template <class Ops, class Sigmoid, class Tanh>
+inline void lstm_units(int H, int d, const float* x, const float* c_prev, bool keep, float* gt, float* cell,
+    float* out, Sigmoid sigmoid, Tanh tanh)
+{
+    using V = typename Ops::V;
+    const V i = sigmoid(Ops::load(x + d));
+    const V f = keep ? sigmoid(Ops::load(x + H + d)) : Ops::zero();
+    const V o = sigmoid(Ops::load(x + 2 * H + d));
+    const V g = tanh(Ops::load(x + 3 * H + d));
+    Ops::store(gt + d, i);
+    Ops::store(gt + H + d, f);
+    Ops::store(gt + 2 * H + d, o);
+    Ops::store(gt + 3 * H + d, g);
+    const V cv = Ops::add(Ops::mul(i, g), Ops::mul(f, Ops::load(c_prev + d)));
+    Ops::store(cell + d, cv);
+    Ops::store(out + d, Ops::mul(o, tanh(cv)));
+}
+
 // The LSTM layer's fast activations in four or eight lanes, each lane the same operations as
 // the layer's scalar forms: tanh x ~ sign(x) p / (1 + p), p = x^2 + |x| + x^4; the logistic
 // function ~ 1 / (1 + (1 - x/256)^256), x clamped at 256.
@@ -585,22 +605,11 @@ template <class Ops> struct Lanes {
             b = Ops::mul(b, b);
         return Ops::div(one, Ops::add(one, b));
     }
-    // Units d .. d + width of one step: gates i, f, o, g (f is 0 when the sequence restarts),
-    // the cell g i + f c_prev and the output o tanh(cell).
+    // One step's units with the fast activations.
     static void units(int H, int d, const float* x, const float* c_prev, bool keep, float* gt, float* cell,
         float* out)
     {
-        const V g = approx_tanh(Ops::load(x + 3 * H + d));
-        const V i = fast_sigmoid(Ops::load(x + d));
-        const V f = keep ? fast_sigmoid(Ops::load(x + H + d)) : Ops::zero();
-        const V o = fast_sigmoid(Ops::load(x + 2 * H + d));
-        Ops::store(gt + d, i);
-        Ops::store(gt + H + d, f);
-        Ops::store(gt + 2 * H + d, o);
-        Ops::store(gt + 3 * H + d, g);
-        const V cv = Ops::add(Ops::mul(g, i), Ops::mul(f, Ops::load(c_prev + d)));
-        Ops::store(cell + d, cv);
-        Ops::store(out + d, Ops::mul(o, approx_tanh(cv)));
+        lstm_units<Ops>(H, d, x, c_prev, keep, gt, cell, out, fast_sigmoid, approx_tanh);
     }
 };
 
@@ -711,21 +720,11 @@ template <class Ops> struct ExactLanes {
         const V use_small = Ops::less(a, Ops::set1(0.625f));
         return Ops::or_(Ops::or_(Ops::and_(use_small, small), Ops::andnot(use_small, large)), sign);
     }
-    // Units d .. d + width of one step, as the fast Lanes::units lay them out.
+    // One step's units with the exact activations, laid out as the fast ones.
     static void units(int H, int d, const float* x, const float* c_prev, bool keep, float* gt, float* cell,
         float* out)
     {
-        const V i = sigmoid(Ops::load(x + d));
-        const V f = keep ? sigmoid(Ops::load(x + H + d)) : Ops::zero();
-        const V o = sigmoid(Ops::load(x + 2 * H + d));
-        const V g = tanh(Ops::load(x + 3 * H + d));
-        Ops::store(gt + d, i);
-        Ops::store(gt + H + d, f);
-        Ops::store(gt + 2 * H + d, o);
-        Ops::store(gt + 3 * H + d, g);
-        const V cv = Ops::add(Ops::mul(i, g), Ops::mul(f, Ops::load(c_prev + d)));
-        Ops::store(cell + d, cv);
-        Ops::store(out + d, Ops::mul(o, tanh(cv)));
+        lstm_units<Ops>(H, d, x, c_prev, keep, gt, cell, out, sigmoid, tanh);
     }
 };
 
