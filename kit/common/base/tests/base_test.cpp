@@ -5,10 +5,14 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace fs = boost::filesystem;
 using namespace common;
@@ -223,5 +227,24 @@ TEST(ResourceCheck, TextCarriesTheSizeAndTheZipCrc32)
         EXPECT_EQ(common::resource_check_text(reinterpret_cast<const uint8_t*>(c.bytes), n),
                   "qune resource check 1\nsize " + std::to_string(n) + "\ncrc32 " + c.crc + "\n")
             << c.bytes;
+    }
+}
+
+// The check of a resource of megabytes runs through the folding path the short texts above never
+// reach: zlib's CRC-32 of the same bytes judges it, at lengths that end in every part of a block.
+TEST(ResourceCheck, LongResourcesCarryZlibsCrc32)
+{
+    std::vector<uint8_t> bytes(size_t(3) << 20);
+    uint32_t state = 12345;
+    for (uint8_t& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = uint8_t(state >> 23);
+    }
+    for (size_t size : {size_t(63), size_t(64), size_t(4097), size_t(65535), bytes.size() - 13, bytes.size()}) {
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08x", unsigned(crc32(0L, bytes.data(), uInt(size))));
+        EXPECT_EQ(common::resource_check_text(bytes.data(), size),
+                  "qune resource check 1\nsize " + std::to_string(size) + "\ncrc32 " + crc + "\n")
+            << size;
     }
 }
