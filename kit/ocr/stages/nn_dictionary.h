@@ -9,6 +9,8 @@
 #include "nn_search_memo.h"
 #include "nn_store.h"
 
+#include "alloc/default_init.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -90,7 +92,7 @@ struct stt_tree_entries {
         int16_t orig;
     };
     static_assert(sizeof(Step) == 16);
-    std::vector<uint16_t> entry;
+    common::WorkVector<uint16_t> entry; // every entry written as it is made: no zeros first
     std::vector<Node> node;
     std::vector<Step> step; // node.size() + 1 records
     int root = -1;      // the root's position

@@ -10,6 +10,17 @@
 namespace {
 constexpr uint8_t TEST_PAGE = 254;
 constexpr uint8_t TEST_END = 255;
+
+// The entries of a page's bytes [from, to) over `base`, from `out` on; the end of what it wrote.
+// A plain loop of its own, so that the compiler widens the bytes many at a time (written through
+// a reference to the side's pointer, it stored the pointer at every entry).
+uint16_t* page_entries(const uint8_t* from, const uint8_t* to, int base, uint16_t* out)
+{
+    const size_t n = size_t(to - from);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = uint16_t(base + from[i]);
+    return out + n;
+}
 } // namespace
 
 uint8_t* nntrgset(stt_tree* tree)
@@ -282,7 +293,7 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
         // (up to their end mark), then decoded through plain pointers into room made for them,
         // the heavy entries in place and the light ones through one buffer for all nodes; an
         // entry too large for 16 bits shows in the largest, checked once a node.
-        std::vector<uint16_t> entries, light;
+        common::WorkVector<uint16_t> entries, light;
         entries.reserve(tests.size());
         const uint8_t* const testsEnd = tests.data() + tests.size();
         int largest = -1;
@@ -312,10 +323,10 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
                 const void* pageMark = std::memchr(t, TEST_PAGE, size_t(stop - t));
                 const uint8_t* const pageEnd = pageMark ? static_cast<const uint8_t*>(pageMark) : stop;
                 if (t != pageEnd) {
-                    if (base + TEST_PAGE - 1 < heavyBelow || base >= heavyBelow) {
-                        uint16_t*& side = base < heavyBelow ? heavy : waiting;
-                        for (const uint8_t* b = t; b != pageEnd; ++b)
-                            *side++ = uint16_t(base + *b);
+                    if (base + TEST_PAGE - 1 < heavyBelow) {
+                        heavy = page_entries(t, pageEnd, base, heavy);
+                    } else if (base >= heavyBelow) {
+                        waiting = page_entries(t, pageEnd, base, waiting);
                     } else {
                         for (const uint8_t* b = t; b != pageEnd; ++b)
                             *(base + *b < heavyBelow ? heavy : waiting)++ = uint16_t(base + *b);
