@@ -99,6 +99,43 @@ const Lookup& lookup(int colour)
     return colour == NN_T4_WHITE ? white : black;
 }
 
+// Every 13-bit window that starts with a terminating code of the colour and, inside the same 13
+// bits, a terminating code of the other colour: the two runs and the bits of both codes, packed
+// (0: the window holds no such pair). The runs of a character's rows are short and their codes a
+// few bits long, so two runs come from one look-up about as fast as one did: the decoder waits
+// on each look-up to know where the next code starts.
+struct PairLookup {
+    static constexpr int RUN_BITS = 6; // a terminating run, up to 63
+    static constexpr int RUN_MASK = (1 << RUN_BITS) - 1;
+    static_assert(NN_T4_MAX_TERMINATING == RUN_MASK);
+    static_assert(LOOKUP_BITS < (1 << (16 - 2 * RUN_BITS))); // the bits of both codes above the runs
+    std::array<uint16_t, 1 << LOOKUP_BITS> pair{};
+    explicit PairLookup(int colour)
+    {
+        const Lookup& first = lookup(colour);
+        const Lookup& second = lookup(1 - colour);
+        constexpr int ALL = (1 << LOOKUP_BITS) - 1;
+        for (int window = 0; window <= ALL; ++window) {
+            const int run1 = first.run[size_t(window)], length1 = first.length[size_t(window)];
+            if (run1 < 0 || run1 > NN_T4_MAX_TERMINATING)
+                continue; // no code, a make-up or a skipped code
+            // The bits after the first code, zeros shifted in: a code that ends within the bits
+            // known is the code there whatever follows (the codes are prefix free).
+            const int rest = (window << length1) & ALL;
+            const int run2 = second.run[size_t(rest)], length2 = second.length[size_t(rest)];
+            if (run2 < 0 || run2 > NN_T4_MAX_TERMINATING || length1 + length2 > LOOKUP_BITS)
+                continue;
+            pair[size_t(window)] = uint16_t(run1 | run2 << RUN_BITS | (length1 + length2) << (2 * RUN_BITS));
+        }
+    }
+};
+
+const PairLookup& pair_lookup(int colour)
+{
+    static const PairLookup white(NN_T4_WHITE), black(NN_T4_BLACK);
+    return colour == NN_T4_WHITE ? white : black;
+}
+
 // The 13 bits from bit pos on, most significant first, zeros for the bits at or past end. Only
 // bytes holding a bit before end are read.
 int window_at(const uint8_t* bytes, int64_t pos, int64_t end)
@@ -160,10 +197,27 @@ private:
 template <typename Take> int64_t read_runs(const uint8_t* coded, int64_t pos, int64_t end, int expected, Take take)
 {
     const Lookup* const tables[] = { &lookup(NN_T4_WHITE), &lookup(NN_T4_BLACK) };
+    const PairLookup* const pairs[] = { &pair_lookup(NN_T4_WHITE), &pair_lookup(NN_T4_BLACK) };
     Windows windows(coded, end);
     int colour = NN_T4_WHITE;
     int count = 0;
     while (pos < end && expected > 0) {
+        // Two whole runs at once where both codes lie in the window and both runs are taken as
+        // the code-by-code reading below takes them; anything else (the end of the bits or of
+        // the pixels near, a make-up or skipped code, a damaged code) is read code by code.
+        if (const int p = pairs[colour]->pair[size_t(windows.at(pos))]) {
+            const int run1 = p & PairLookup::RUN_MASK;
+            const int run2 = p >> PairLookup::RUN_BITS & PairLookup::RUN_MASK;
+            const int length = p >> (2 * PairLookup::RUN_BITS);
+            if (pos + length <= end && run1 < expected && run1 + run2 <= expected && count + 2 <= MAX_RUNS) {
+                take(run1, colour);
+                take(run2, 1 - colour);
+                pos += length;
+                expected -= run1 + run2;
+                count += 2;
+                continue;
+            }
+        }
         const Lookup& table = *tables[colour];
         int run = 0;
         for (;;) {
@@ -213,15 +267,21 @@ void set_bits(uint8_t* out, int64_t bit, int run)
 
 // Rows of RowBytes bytes each XORed with the row above it: the rows before differencing. The
 // rows of a character (up to four bytes) are taken whole, a byte at a time otherwise.
+// The row is gathered from its bytes in a register: copied into a word on the stack, a row of
+// three bytes was read back as four before the copy had landed, a stall at every row.
 template <int RowBytes> void undifference_whole(std::vector<uint8_t>& rows)
 {
     static_assert(RowBytes <= int(sizeof(uint32_t)));
+    uint8_t* const bytes = rows.data();
+    const size_t size = rows.size();
     uint32_t above = 0;
-    for (size_t at = 0; at < rows.size(); at += RowBytes) {
+    for (size_t at = 0; at < size; at += RowBytes) {
         uint32_t row = 0;
-        std::memcpy(&row, rows.data() + at, RowBytes);
+        for (int b = 0; b < RowBytes; ++b)
+            row |= uint32_t(bytes[at + size_t(b)]) << (8 * b);
         row ^= above;
-        std::memcpy(rows.data() + at, &row, RowBytes);
+        for (int b = 0; b < RowBytes; ++b)
+            bytes[at + size_t(b)] = uint8_t(row >> (8 * b));
         above = row;
     }
 }

@@ -221,13 +221,16 @@ constexpr int TYPE_HAND = 0x01;
 constexpr int STANDALONE_PLANES = 4;
 
 // Rows of RowBytes bytes as plane words: the row bytes in the word's top bytes, first byte highest.
+// The word is gathered from the row's bytes in a register (a row of three bytes copied into a
+// word on the stack was read back before the copy had landed).
 template <int RowBytes> void rows_to_words(const uint8_t* rows, int height, uint32_t* plane)
 {
     static_assert(RowBytes >= 1 && RowBytes <= int(sizeof(uint32_t)));
     for (int y = 0; y < height; ++y, rows += RowBytes) {
-        uint32_t word = 0;
-        std::memcpy(&word, rows, RowBytes);
-        plane[y] = __builtin_bswap32(word); // the first byte highest, the missing ones zero below
+        uint32_t word = 0; // the first byte highest, the missing ones zero below
+        for (int b = 0; b < RowBytes; ++b)
+            word |= uint32_t(rows[b]) << (24 - 8 * b);
+        plane[y] = word;
     }
 }
 
