@@ -33,11 +33,12 @@ bool classifier_size_ok(const ctypefc& r, int planes)
 // A tree that the search could walk out of, or around in circles, is refused here rather
 // than trusted: the unpruned walk (child when there is one, else skip) from the root must
 // visit every node once, every child must come right after its parent in that walk and
-// every skip later, so any pruned walk ends too. Every test sequence ends inside the bytes.
+// every skip later, so any pruned walk ends too. Every test sequence starts inside the bytes;
+// that it ends there too is told by the decoding, which reads every sequence to its end mark,
+// or by tests_end_marked.
 bool tree_consistent(const stt_tree& t, size_t leaves)
 {
     const auto& nodes = *t.node;
-    const auto& tests = *t.test;
     const int n = t.nb_node;
     if (size_t(n) < leaves)
         return false;
@@ -54,8 +55,6 @@ bool tree_consistent(const stt_tree& t, size_t leaves)
         if (size_t(i) >= leaves && i != n - 1 && d.child == -1)
             return false;
         if (d.test_off < 0 || d.test_off >= t.nb_test)
-            return false;
-        if (!std::memchr(tests.data() + d.test_off, 255, size_t(t.nb_test - d.test_off)))
             return false;
     }
     std::vector<int> pos(size_t(n), -1);
@@ -76,6 +75,16 @@ bool tree_consistent(const stt_tree& t, size_t leaves)
         if (d.skip != -1 && pos[size_t(d.skip)] <= pos[size_t(i)])
             return false;
     }
+    return true;
+}
+
+// Every test sequence of a consistent tree ends inside the bytes, for the walk over the bytes.
+bool tests_end_marked(const stt_tree& t)
+{
+    const auto& tests = *t.test;
+    for (const stt_node& d : *t.node)
+        if (!std::memchr(tests.data() + d.test_off, 255, size_t(t.nb_test - d.test_off)))
+            return false;
     return true;
 }
 
@@ -201,6 +210,10 @@ std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_rea
     tree->partial.assign(size_t(tree->nb_node), 0);
     tree->enabled.assign(size_t(tree->nb_node), 1);
     tree->decoded = nn_tree_decode(*tree, heavyBelow);
+    if (!tree->decoded && !tests_end_marked(*tree)) {
+        fail(error, 151);
+        return nullptr;
+    }
     try {
         tree->memo = std::make_shared<nn_search_memo>();
         tree->flags_id = tree->memo->flags_id(tree->enabled);

@@ -181,8 +181,9 @@ protected:
 void nntredis16_bounded(stt_tree* tree, const uint16_t* costs, int budget, int* result, nn_tree_leaves& leaves);
 int nnodeprz(int node, int value, int* result);
 int nn_tree_max_entry(const stt_tree& tree);
-// The tree's test sequences as entries in walk order (null when an entry does not fit 16 bits
-// or the links do not make one walk over every node, child next and skip forward). In each
+// The tree's test sequences as entries in walk order (null when an entry does not fit 16 bits,
+// a node's tests have no end mark, or the links do not make one walk over every node, child next
+// and skip forward). In each
 // node the entries below `heavyBelow` come first, each side in the order of the test bytes.
 // The search subtracts a node's costs from what remains and passes the node over once nothing
 // remains; with no cost below zero that happens exactly when the node's whole sum is too large,

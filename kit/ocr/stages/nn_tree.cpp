@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr uint8_t TEST_PAGE = 254;
 constexpr uint8_t TEST_END = 255;
@@ -20,6 +24,25 @@ uint16_t* page_entries(const uint8_t* from, const uint8_t* to, int base, uint16_
     for (size_t i = 0; i < n; ++i)
         out[i] = uint16_t(base + from[i]);
     return out + n;
+}
+
+// The first page or end mark (254 or 255) from `p` on, or `end` when there is none before it;
+// sixteen bytes at a time where they lie before `end` (a node's pages were sought once for their
+// end and once for each page's, through twice as many calls).
+const uint8_t* next_mark(const uint8_t* p, const uint8_t* end)
+{
+    static_assert(TEST_PAGE == 254 && TEST_END == 255); // a mark is a byte that saturates at + 1
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi8(1), full = _mm_set1_epi8(-1);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int marks = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_adds_epu8(v, one), full)))
+            return p + __builtin_ctz(unsigned(marks));
+    }
+#endif
+    while (p != end && *p < TEST_PAGE)
+        ++p;
+    return p;
 }
 } // namespace
 
@@ -289,10 +312,9 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
         const auto at = [&](int link) { return link >= 0 && link < n ? position[size_t(link)] : -1; };
         auto out = std::make_shared<stt_tree_entries>();
         out->node.reserve(size_t(n));
-        // The larger trees name millions of entries: each node's test bytes are measured first
-        // (up to their end mark), then decoded through plain pointers into room made for them,
-        // the heavy entries in place and the light ones through one buffer for all nodes; an
-        // entry too large for 16 bits shows in the largest, checked once a node.
+        // The larger trees name millions of entries: each node's test bytes are decoded a page
+        // at a time in one pass up to the end mark; an entry too large for 16 bits shows in the
+        // largest, checked once a node.
         common::WorkVector<uint16_t> entries, light;
         entries.reserve(tests.size());
         const uint8_t* const testsEnd = tests.data() + tests.size();
@@ -305,35 +327,43 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
             const size_t begin = entries.size();
             const size_t from = size_t(node.test_off);
             const uint8_t* t = from < tests.size() ? tests.data() + from : testsEnd;
-            const void* mark = std::memchr(t, TEST_END, size_t(testsEnd - t));
-            const uint8_t* const stop = mark ? static_cast<const uint8_t*>(mark) : testsEnd;
-            entries.resize(begin + size_t(stop - t));
-            if (light.size() < size_t(stop - t))
-                light.resize(size_t(stop - t));
-            uint16_t* heavy = entries.data() + begin;
-            uint16_t* waiting = light.data();
-            // A page's bytes (up to the next page mark) share one base: all of them heavy or all
-            // light but in the page where heavyBelow falls, which is sorted byte by byte. Every
-            // entry of a page is below every entry of a later one, so the node's largest is in
-            // its last page that holds any.
+            // The heavy entries in place from `begin` on, the light ones through one buffer for
+            // all nodes, each page at once: a page's bytes (up to the next mark) share one base,
+            // all of them heavy or all light but in the page where heavyBelow falls, which is
+            // sorted byte by byte. Every entry of a page is below every entry of a later one, so
+            // the node's largest is in its last page that holds any.
+            size_t heavyEnd = begin, lightEnd = 0;
             const uint8_t* lastPage = nullptr;
             const uint8_t* lastPageEnd = nullptr;
             int lastBase = 0;
             for (int base = 0;; base += TEST_PAGE) {
-                const void* pageMark = std::memchr(t, TEST_PAGE, size_t(stop - t));
-                const uint8_t* const pageEnd = pageMark ? static_cast<const uint8_t*>(pageMark) : stop;
-                if (t != pageEnd) {
-                    if (base + TEST_PAGE - 1 < heavyBelow) {
-                        heavy = page_entries(t, pageEnd, base, heavy);
-                    } else if (base >= heavyBelow) {
-                        waiting = page_entries(t, pageEnd, base, waiting);
+                const uint8_t* const pageEnd = next_mark(t, testsEnd);
+                const size_t count = size_t(pageEnd - t);
+                if (count) {
+                    const bool allHeavy = base + TEST_PAGE - 1 < heavyBelow, allLight = base >= heavyBelow;
+                    if (!allLight)
+                        entries.resize(heavyEnd + count);
+                    if (!allHeavy && light.size() < lightEnd + count)
+                        light.resize(lightEnd + count);
+                    if (allHeavy) {
+                        page_entries(t, pageEnd, base, entries.data() + heavyEnd);
+                        heavyEnd += count;
+                    } else if (allLight) {
+                        page_entries(t, pageEnd, base, light.data() + lightEnd);
+                        lightEnd += count;
                     } else {
+                        uint16_t* heavy = entries.data() + heavyEnd;
+                        uint16_t* waiting = light.data() + lightEnd;
                         for (const uint8_t* b = t; b != pageEnd; ++b)
                             *(base + *b < heavyBelow ? heavy : waiting)++ = uint16_t(base + *b);
+                        heavyEnd = size_t(heavy - entries.data());
+                        lightEnd = size_t(waiting - light.data());
                     }
                     lastPage = t, lastPageEnd = pageEnd, lastBase = base;
                 }
-                if (pageEnd == stop)
+                if (pageEnd == testsEnd)
+                    return nullptr; // the node's tests run off the bytes
+                if (*pageEnd == TEST_END)
                     break;
                 t = pageEnd + 1;
             }
@@ -341,8 +371,8 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
                 largest = std::max(largest, lastBase + *std::max_element(lastPage, lastPageEnd));
             if (largest > LARGEST_ENTRY)
                 return nullptr;
-            heavy = std::copy(light.data(), waiting, heavy);
-            entries.resize(size_t(heavy - entries.data()));
+            entries.resize(heavyEnd + lightEnd);
+            std::copy(light.data(), light.data() + lightEnd, entries.data() + heavyEnd);
             out->node.push_back(
                 { int32_t(begin), int32_t(entries.size()), 0, child, skip, at(node.parent), order[size_t(k)] });
         }

@@ -499,6 +499,21 @@ TEST(Tree, DecodedEntriesAreTheTestBytesReadOneAtATime)
     EXPECT_GT(refused, 3);
 }
 
+// A node whose test bytes run off the tree's bytes (its end mark gone, at any place in a page of
+// sixteen bytes read at once) is not decoded: the loader then looks for the end marks itself.
+TEST(Tree, TestsRunningOffTheBytesAreNotDecoded)
+{
+    std::mt19937 rng(66);
+    for (int round = 0; round < 60; ++round) {
+        auto t = random_tree(rng, 2 + int(rng() % 50), 3000, size_t(1 + rng() % 40));
+        ASSERT_TRUE(nn_tree_decode(*t)) << "round " << round;
+        auto cut = std::make_shared<std::vector<uint8_t>>(*t->test);
+        cut->back() = uint8_t(rng() % 254); // the last sequence's end mark made an entry
+        t->test = cut;
+        EXPECT_EQ(nn_tree_decode(*t), nullptr) << "round " << round;
+    }
+}
+
 // Entries that can cost most tested first: the same prototypes at the same distances, since no
 // cost is below zero; each node keeps its own entries, the heavy ones ahead.
 TEST(Tree, EntriesTestedHeavyFirstFindWhatTheWalkOverTheTestBytesFinds)

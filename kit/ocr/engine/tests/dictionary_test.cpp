@@ -217,6 +217,12 @@ TEST(Container, RefusesBadFramingAndLimits)
         {"prototype planes over 256 words", container({fbtSection({tooTall})}), 7, 35},
         {"tree walks in a circle", container({badTree}), 7, 151},
         {"childless node that is no prototype", container({childless}), 7, 151},
+        // The tree's test bytes come last: its last end mark made a page byte, the tests run off.
+        {"tree tests without an end mark", [] {
+             Bytes b = fbtSection({rec(u"a"), rec(u"b")});
+             b.back() = 0;
+             return container({b});
+         }(), 7, 151},
         {"fixed-pitch bitmap over its slot", container({fbfSection({rec(u"f", 32, 52)})}), 9, 151},
         {"topology 07", container({}, topology("07")), 41, 151},
         {"topology 08", container({}, topology("08")), 41, 151},
