@@ -109,7 +109,7 @@ struct PairLookup {
     static constexpr int RUN_MASK = (1 << RUN_BITS) - 1;
     static_assert(NN_T4_MAX_TERMINATING == RUN_MASK);
     static_assert(LOOKUP_BITS < (1 << (16 - 2 * RUN_BITS))); // the bits of both codes above the runs
-    std::array<uint16_t, 1 << LOOKUP_BITS> pair{};
+    std::array<uint16_t, 1 << LOOKUP_BITS> pair {};
     explicit PairLookup(int colour)
     {
         const Lookup& first = lookup(colour);
