@@ -396,13 +396,19 @@ int long_lines_proportional(const VekError* e, stt_param* param, const stt_zone&
 // letter's gap is corrected as a side bearing. After a digit and before a letter or a sign of
 // money or degrees, an ink gap of half a digit's width, half as wide again as the line's other
 // gaps (two at least), is the space a number keeps before its unit: digits share one advance,
-// and a unit set close (400V) stands at their gaps.
+// and a unit set close (400V) stands at their gaps. A 1's ink is narrow in its advance: the gap
+// after it is its side bearing.
 bool unit_sign(uint16_t c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0x00B0 || c == 0x00B5 || c == 0x00A3
         || c == 0x00A5 || c == 0x20AC || (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x04FF);
 }
 bool is_figure(uint16_t c) { return c >= '0' && c <= '9'; }
+// A round letter after a figure is as likely its zero (1 ООО read for 1000).
+bool zero_like(uint16_t c)
+{
+    return c == 'O' || c == 'o' || c == 0x039F || c == 0x03BF || c == 0x041E || c == 0x043E;
+}
 
 std::vector<bool> unit_spaces(const std::vector<int>& chain, const BlobList& blobs)
 {
@@ -419,7 +425,8 @@ std::vector<bool> unit_spaces(const std::vector<int>& chain, const BlobList& blo
         return space;
     for (size_t i = 1; i < chain.size(); ++i) {
         const sblob &P = blobs[chain[i - 1]], &N = blobs[chain[i]];
-        if (!is_figure(P.alternatives[0]) || P.alternatives[1] != 0 || !unit_sign(N.alternatives[0]))
+        if (!is_figure(P.alternatives[0]) || P.alternatives[1] != 0 || P.alternatives[0] == '1'
+            || !unit_sign(N.alternatives[0]) || zero_like(N.alternatives[0]))
             continue;
         const int gap = N.spacing[0];
         if (2L * gap * digits < digitWidth)

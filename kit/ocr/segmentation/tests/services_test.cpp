@@ -605,6 +605,8 @@ TEST(Words, AUnitSetApartFromItsFigureInACellIsAWordOfItsOwn)
         {"euros set apart", u"12,5\u20AC", {{0, 20}, {24, 44}, {47, 52}, {55, 75}, {89, 109}}, 2},
         {"a figure as widely spaced as its unit", u"400V", {{0, 20}, {29, 49}, {58, 78}, {91, 115}}, 1},
         {"a letter before the gap", u"ab1c", {{0, 20}, {24, 44}, {57, 77}, {81, 101}}, 1},
+        {"a 1's side bearing", u"41kg", {{0, 20}, {24, 34}, {45, 65}, {69, 89}}, 1},
+        {"a zero read as a round letter", u"20O0", {{0, 20}, {24, 44}, {56, 76}, {80, 100}}, 1},
     };
     constexpr int HEIGHT = 40, SPACING_AUTO = 2;
     for (const Case& c : cases) {
