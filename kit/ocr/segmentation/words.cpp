@@ -6,6 +6,7 @@
 #include "sg_base.h"
 #include "zn_merge.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -395,27 +396,29 @@ int long_lines_proportional(const VekError* e, stt_param* param, const stt_zone&
 // a table cell has too few gaps for the break value to find its word space, and a narrow unit
 // letter's gap is corrected as a side bearing. After a digit and before a letter or a sign of
 // money or degrees, an ink gap of half a digit's width, half as wide again as the line's other
-// gaps (two at least), is the space a number keeps before its unit: digits share one advance,
-// and a unit set close (400V) stands at their gaps. A 1's ink is narrow in its advance: the gap
-// after it is its side bearing.
+// gaps, is the space a number keeps before its unit: digits share one advance, and a unit set
+// close (400V) stands at their gaps. A 1's ink is narrow in its advance: the gap after it is its
+// side bearing.
+constexpr std::array<uint16_t, 5> UNIT_SIGNS = {0x00A3 /* £ */, 0x00A5 /* ¥ */, 0x00B0 /* ° */, 0x00B5 /* µ */,
+                                                0x20AC /* € */};
+static_assert(std::is_sorted(UNIT_SIGNS.begin(), UNIT_SIGNS.end()));
+constexpr uint16_t GREEK_FIRST = 0x0370, CYRILLIC_LAST = 0x04FF; // the Greek and Cyrillic letters (units: кг, руб.)
 bool unit_sign(uint16_t c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0x00B0 || c == 0x00B5 || c == 0x00A3
-        || c == 0x00A5 || c == 0x20AC || (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x04FF);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= GREEK_FIRST && c <= CYRILLIC_LAST)
+        || std::binary_search(UNIT_SIGNS.begin(), UNIT_SIGNS.end(), c);
 }
 bool is_figure(uint16_t c) { return c >= '0' && c <= '9'; }
-// A round letter after a figure is as likely its zero (1 ООО read for 1000).
-bool zero_like(uint16_t c)
-{
-    return c == 'O' || c == 'o' || c == 0x039F || c == 0x03BF || c == 0x041E || c == 0x043E;
-}
+// A round letter after a figure is as likely its zero (1 ООО read for 1000): O o, Greek Ο ο,
+// Cyrillic О о.
+constexpr std::array<uint16_t, 6> ZERO_LIKE = {'O', 'o', 0x039F, 0x03BF, 0x041E, 0x043E};
+bool zero_like(uint16_t c) { return std::find(ZERO_LIKE.begin(), ZERO_LIKE.end(), c) != ZERO_LIKE.end(); }
 
 std::vector<bool> unit_spaces(const std::vector<int>& chain, const BlobList& blobs)
 {
     std::vector<bool> space(chain.size(), false);
+    // With fewer gaps to compare, a wider space: two thirds of a digit (5 V, 24 V).
     constexpr size_t MIN_OTHER_GAPS = 2;
-    if (chain.size() < MIN_OTHER_GAPS + 2)
-        return space;
     long digitWidth = 0;
     int digits = 0;
     for (int b : chain)
@@ -429,12 +432,16 @@ std::vector<bool> unit_spaces(const std::vector<int>& chain, const BlobList& blo
             || !unit_sign(N.alternatives[0]) || zero_like(N.alternatives[0]))
             continue;
         const int gap = N.spacing[0];
-        if (2L * gap * digits < digitWidth)
-            continue;
         std::vector<int> others;
         for (size_t k = 1; k < chain.size(); ++k)
             if (k != i)
                 others.push_back(blobs[chain[k]].spacing[0]);
+        if (others.size() < MIN_OTHER_GAPS ? 3L * gap * digits < 2L * digitWidth : 2L * gap * digits < digitWidth)
+            continue;
+        if (others.empty()) {
+            space[i] = true;
+            continue;
+        }
         std::nth_element(others.begin(), others.begin() + ptrdiff_t(others.size() / 2), others.end());
         space[i] = 2 * gap >= 3 * others[others.size() / 2];
     }

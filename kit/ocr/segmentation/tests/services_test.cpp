@@ -587,8 +587,9 @@ TEST(Words, AShortLineIsSetAsTheLongLinesBesideIt)
 
 // A table's cell of a figure and its unit among proportional lines: the cell's few gaps give the
 // break value nothing to measure, so a space before the unit wider than the figure's own gaps
-// (half a digit's width, half as wide again as the others) parts the two, as a unit set close to
-// its figure (400V) and a figure whose gaps are all that wide stay one word.
+// (half a digit's width, half as wide again as the others; two thirds of a digit beside a lone
+// figure) parts the two, as a unit set close to its figure (400V) and a figure whose gaps are all
+// that wide stay one word.
 TEST(Words, AUnitSetApartFromItsFigureInACellIsAWordOfItsOwn)
 {
     struct Case {
@@ -605,6 +606,8 @@ TEST(Words, AUnitSetApartFromItsFigureInACellIsAWordOfItsOwn)
         {"euros set apart", u"12,5\u20AC", {{0, 20}, {24, 44}, {47, 52}, {55, 75}, {89, 109}}, 2},
         {"a figure as widely spaced as its unit", u"400V", {{0, 20}, {29, 49}, {58, 78}, {91, 115}}, 1},
         {"a letter before the gap", u"ab1c", {{0, 20}, {24, 44}, {57, 77}, {81, 101}}, 1},
+        {"a lone figure's unit set apart", u"5V", {{0, 17}, {30, 53}}, 2},
+        {"a lone figure's unit at a letter's gap", u"5V", {{0, 17}, {25, 48}}, 1},
         {"a 1's side bearing", u"41kg", {{0, 20}, {24, 34}, {45, 65}, {69, 89}}, 1},
         {"a zero read as a round letter", u"20O0", {{0, 20}, {24, 44}, {56, 76}, {80, 100}}, 1},
     };
