@@ -57,6 +57,26 @@ bool is_capitals_name(const std::u16string& t)
         && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_capital(c); });
 }
 
+// A web address cut after its scheme ("https ://", "https: //www.example.org"): no address holds a
+// space, and a scheme alone is no word of a sentence. `first` is the scheme, after any opening
+// marks, with or without its colon; the two joined begin the address.
+bool scheme_cut(const std::u16string& first, const std::u16string& second)
+{
+    const std::u16string opening = u"([{<\"'\u00AB\u201C\u2018";
+    size_t k = 0;
+    while (k < first.size() && opening.find(first[k]) != std::u16string::npos)
+        ++k;
+    std::u16string head = first.substr(k);
+    if (!head.empty() && head.back() == u':')
+        head.pop_back();
+    if (head != u"http" && head != u"https" && head != u"HTTP" && head != u"HTTPS")
+        return false;
+    const std::u16string joined = first.substr(k) + second;
+    const size_t slashes = head.size() + 1;
+    return joined.size() >= slashes + 2 && joined[head.size()] == u':' && joined[slashes] == u'/'
+        && joined[slashes + 1] == u'/';
+}
+
 // Digits, then at most the marks that close a word ("1", "12,", "2)").
 bool is_number_word(const std::u16string& t)
 {
@@ -753,6 +773,8 @@ private:
             // side bearing beside a narrow one's passes the break value, while a word space
             // between capitals is as wide as the line's others.
             if (!forced && i == 1 && capitals_across(first, t) && is_letter_gap(space, gaps_, u))
+                forced = true;
+            if (!forced && i == 1 && scheme_cut(first, t))
                 forced = true;
             // A number's ordinal indicator set apart (1 o for 1º): raised beside its digits, it
             // is no word of its own up to the line's word spaces.

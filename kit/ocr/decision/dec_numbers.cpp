@@ -206,6 +206,17 @@ int vek_dec_version_v(std::u16string& text, const uint8_t* charset)
     return changed;
 }
 
+int vek_dec_lone_dash(std::u16string& text, const uint8_t* charset)
+{
+    // The marks that close a clause after a dash standing for a file ("FILE is -, read").
+    constexpr std::u16string_view CLOSING = u"),.:;]";
+    if (text.size() < 2 || text[0] != TILDE || !permitted(charset, HYPHEN)
+        || !std::all_of(text.begin() + 1, text.end(), [&](char16_t c) { return CLOSING.find(c) != CLOSING.npos; }))
+        return 0;
+    text[0] = HYPHEN;
+    return 1;
+}
+
 std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
                                                 const std::vector<vek_rect>& rects, const uint8_t* charset)
 {
@@ -269,7 +280,8 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                 const int code = vek_dec_code_parts(settled, charset);
                 const int ordinal = vek_dec_ordinal_digits(settled, charset);
                 const int version = vek_dec_version_v(settled, charset);
-                if (code == 0 && ordinal == 0 && version == 0)
+                const int dash = vek_dec_lone_dash(settled, charset);
+                if (code == 0 && ordinal == 0 && version == 0 && dash == 0)
                     continue;
                 starts.push_back(text.size());
                 for (size_t k = 0; k < members.size(); ++k) {

@@ -32,13 +32,17 @@ bool vek_dec_is_ordinal(const std::u16string& text, size_t digits = 1);
 // and points only is the Latin v, where the page permits it. Greek writes no digit against a
 // letter, and the shapes of the two are one. 1 when the text changed, else 0.
 int vek_dec_version_v(std::u16string& text, const uint8_t* charset);
+// A dash standing for a file before a clause's end ("FILE is ~, read") that the shapes read as a
+// tilde, a blurred hyphen's wave: a word of a tilde and closing marks only is the hyphen there, as
+// no text sets a tilde alone before a comma. 1 when the text changed, else 0.
+int vek_dec_lone_dash(std::u16string& text, const uint8_t* charset);
 // The ordinal indicator of a number (3º, 20ª) the shapes read as a letter: after the word's
 // digits, its last character but closing marks, set raised (its foot above the digits' feet by a
 // third of their height or more) and read as a round letter or digit (o, O, 0, Q: º) or an a (ª),
 // where the page permits the indicator. Its position in `texts` and the indicator, or -1.
 std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
                                                 const std::vector<vek_rect>& rects, const uint8_t* charset);
-// The four above on every word of the page as the merges left it (a code cut at its hyphens
+// The five above on every word of the page as the merges left it (a code cut at its hyphens
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,

@@ -6,6 +6,7 @@
 #include "sg_base.h"
 #include "zn_merge.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -391,6 +392,62 @@ int long_lines_proportional(const VekError* e, stt_param* param, const stt_zone&
     return all > 0 && 2 * fixed < all ? 1 : 0;
 }
 
+// A unit or a currency set apart from its number on a short line (2.7 l, 400 V, 47,4 mm, 12 €):
+// a table cell has too few gaps for the break value to find its word space, and a narrow unit
+// letter's gap is corrected as a side bearing. After a digit and before a letter or a sign of
+// money or degrees, an ink gap of half a digit's width, half as wide again as the line's other
+// gaps, is the space a number keeps before its unit: digits share one advance, and a unit set
+// close (400V) stands at their gaps. A 1's ink is narrow in its advance: the gap after it is its
+// side bearing.
+constexpr std::array<uint16_t, 5> UNIT_SIGNS = {0x00A3 /* £ */, 0x00A5 /* ¥ */, 0x00B0 /* ° */, 0x00B5 /* µ */,
+                                                0x20AC /* € */};
+static_assert(std::is_sorted(UNIT_SIGNS.begin(), UNIT_SIGNS.end()));
+constexpr uint16_t GREEK_FIRST = 0x0370, CYRILLIC_LAST = 0x04FF; // the Greek and Cyrillic letters (units: кг, руб.)
+bool unit_sign(uint16_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= GREEK_FIRST && c <= CYRILLIC_LAST)
+        || std::binary_search(UNIT_SIGNS.begin(), UNIT_SIGNS.end(), c);
+}
+bool is_figure(uint16_t c) { return c >= '0' && c <= '9'; }
+// A round letter after a figure is as likely its zero (1 ООО read for 1000): O o, Greek Ο ο,
+// Cyrillic О о.
+constexpr std::array<uint16_t, 6> ZERO_LIKE = {'O', 'o', 0x039F, 0x03BF, 0x041E, 0x043E};
+bool zero_like(uint16_t c) { return std::find(ZERO_LIKE.begin(), ZERO_LIKE.end(), c) != ZERO_LIKE.end(); }
+
+std::vector<bool> unit_spaces(const std::vector<int>& chain, const BlobList& blobs)
+{
+    std::vector<bool> space(chain.size(), false);
+    // With fewer gaps to compare, a wider space: two thirds of a digit (5 V, 24 V).
+    constexpr size_t MIN_OTHER_GAPS = 2;
+    long digitWidth = 0;
+    int digits = 0;
+    for (int b : chain)
+        if (is_figure(blobs[b].alternatives[0]) && blobs[b].alternatives[1] == 0)
+            digitWidth += blobs[b].rect.x1 - blobs[b].rect.x0, ++digits;
+    if (digits == 0)
+        return space;
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const sblob &P = blobs[chain[i - 1]], &N = blobs[chain[i]];
+        if (!is_figure(P.alternatives[0]) || P.alternatives[1] != 0 || P.alternatives[0] == '1'
+            || !unit_sign(N.alternatives[0]) || zero_like(N.alternatives[0]))
+            continue;
+        const int gap = N.spacing[0];
+        std::vector<int> others;
+        for (size_t k = 1; k < chain.size(); ++k)
+            if (k != i)
+                others.push_back(blobs[chain[k]].spacing[0]);
+        if (others.size() < MIN_OTHER_GAPS ? 3L * gap * digits < 2L * digitWidth : 2L * gap * digits < digitWidth)
+            continue;
+        if (others.empty()) {
+            space[i] = true;
+            continue;
+        }
+        std::nth_element(others.begin(), others.begin() + ptrdiff_t(others.size() / 2), others.end());
+        space[i] = 2 * gap >= 3 * others[others.size() / 2];
+    }
+    return space;
+}
+
 int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineList& lines, int l, WordList& words,
                BlobList& blobs, bool proportional)
 {
@@ -442,6 +499,8 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
     const std::vector<bool> row =
         fixed || letters.N <= 0 ? std::vector<bool>(chain.size(), false)
                                 : vek_sg_mark_row_gaps(chain, blobs, int(letters.W / letters.N));
+    const std::vector<bool> unit =
+        fixed || !is_short_line(L) ? std::vector<bool>(chain.size(), false) : unit_spaces(chain, blobs);
     int previous = -1;
     for (int b : chain)
         blobs[b].left_in_word = previous, previous = b;
@@ -461,7 +520,7 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
         } else {
             const int Y = pair_correction(param, blobs, i >= 2 ? chain[i - 2] : -1, P, N);
             B.spacing[1] = sg::s16(std::max(0, gap - Y));
-            split = B.spacing[1] > threshold && !row[i];
+            split = (B.spacing[1] > threshold || unit[i]) && !row[i];
         }
         if (split) {
             const int v = new_word(e, words, l, N, B);

@@ -58,6 +58,33 @@ TEST(WordMerge, JoinsWhatTheLexiconRulesAndPunctuationCallFor)
     }
 }
 
+// A web address cut after its scheme: no address holds a space, so the scheme and the rest join
+// at any gap under twice the break value; a scheme's word before a word of a sentence, or a whole
+// address before the next word, stays apart.
+TEST(WordMerge, AWebAddressCutAfterItsSchemeIsJoined)
+{
+    Lexicon words({"see", "is", "files", "https"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    const int gap = WORD_BREAK + 2;
+    const Case cases[] = {
+        {"before its colon", {{u"https", 0}, {u"://www.example.org/faq", gap}}, {"https://www.example.org/faq"}},
+        {"after its colon", {{u"https:", 0}, {u"//www.example.org", gap}}, {"https://www.example.org"}},
+        {"the scheme alone at a line's end", {{u"see", 0}, {u"http", gap + 4}, {u"://", gap}}, {"see", "http://"}},
+        {"in brackets", {{u"(https", 0}, {u"://example.com)", gap}}, {"(https://example.com)"}},
+        {"a word after the scheme's name", {{u"https", 0}, {u"is", gap}}, {"https", "is"}},
+        {"a whole address and a word", {{u"https://example.com/", 0}, {u"files", gap}},
+         {"https://example.com/", "files"}},
+        {"no scheme before the slashes", {{u"see", 0}, {u"://example.com", gap}}, {"see", "://example.com"}},
+        {"too far apart", {{u"https", 0}, {u"://example.com", 2 * WORD_BREAK}}, {"https", "://example.com"}},
+    };
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 // A list's number at a line's start whose period the segmentation set apart: a narrow 1 in a
 // wide advance, or a monospaced face's cells, put the gap before the period past twice the break.
 TEST(WordMerge, AListNumbersPeriodSetApartAtTheLinesStartJoinsIt)

@@ -144,6 +144,29 @@ TEST(VersionV, AGreekNuBeforeAVersionsDigitsIsTheV)
     }
 }
 
+// A tilde alone before a clause's closing marks is the dash that stands for a file; a tilde
+// before a path, a number or a word, or alone, stays.
+TEST(LoneDash, ATildeAloneBeforeAClausesEndIsTheDash)
+{
+    const Case cases[] = {
+        {u"~,", u"-,"},
+        {u"~.", u"-."},
+        {u"~)", u"-)"},
+        {u"~),", u"-),"},
+        {u"~", u"~"},
+        {u"~/.profile,", u"~/.profile,"},
+        {u"~5,", u"~5,"},
+        {u"~user.", u"~user."},
+        {u"-,", u"-,"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        const int changed = vek_dec_lone_dash(text, nullptr);
+        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.read);
+        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.read);
+    }
+}
+
 TEST(OrdinalDigits, AnOrdinalIsANumberOfEnoughDigitsAndASuffixOfTheKitsLanguages)
 {
     struct Case {

@@ -585,6 +585,82 @@ TEST(Words, AShortLineIsSetAsTheLongLinesBesideIt)
     }
 }
 
+// A table's cell of a figure and its unit among proportional lines: the cell's few gaps give the
+// break value nothing to measure, so a space before the unit wider than the figure's own gaps
+// (half a digit's width, half as wide again as the others; two thirds of a digit beside a lone
+// figure) parts the two, as a unit set close to its figure (400V) and a figure whose gaps are all
+// that wide stay one word.
+TEST(Words, AUnitSetApartFromItsFigureInACellIsAWordOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<std::pair<int, int>> spans; // the cell's characters, 40 pixels high
+        int words;
+    };
+    const Case cases[] = {
+        {"a litre set apart", u"2.7l", {{0, 20}, {24, 29}, {33, 53}, {66, 74}}, 2},
+        {"a figure's last digit", u"2.71", {{0, 20}, {24, 29}, {33, 53}, {57, 71}}, 1},
+        {"volts set apart", u"400V", {{0, 20}, {24, 44}, {48, 68}, {82, 106}}, 2},
+        {"volts set close", u"400V", {{0, 20}, {24, 44}, {48, 68}, {72, 96}}, 1},
+        {"euros set apart", u"12,5\u20AC", {{0, 20}, {24, 44}, {47, 52}, {55, 75}, {89, 109}}, 2},
+        {"a figure as widely spaced as its unit", u"400V", {{0, 20}, {29, 49}, {58, 78}, {91, 115}}, 1},
+        {"a letter before the gap", u"ab1c", {{0, 20}, {24, 44}, {57, 77}, {81, 101}}, 1},
+        {"a lone figure's unit set apart", u"5V", {{0, 17}, {30, 53}}, 2},
+        {"a lone figure's unit at a letter's gap", u"5V", {{0, 17}, {25, 48}}, 1},
+        {"a 1's side bearing", u"41kg", {{0, 20}, {24, 34}, {45, 65}, {69, 89}}, 1},
+        {"a zero read as a round letter", u"20O0", {{0, 20}, {24, 44}, {56, 76}, {80, 100}}, 1},
+    };
+    constexpr int HEIGHT = 40, SPACING_AUTO = 2;
+    for (const Case& c : cases) {
+        stt_segocr context{};
+        context.spacing_mode = SPACING_AUTO;
+        stt_param param{};
+        param.context = &context;
+        stt_zone zone{};
+        zone.type = ZONE_TEXT;
+        CellList cells;
+        LineList lines;
+        WordList words;
+        BlobList blobs;
+        const auto add_line = [&](int x, int y0, const std::vector<std::pair<int, int>>& spans, const std::u16string& text) {
+            const int l = lines.insert(lines.last);
+            lines[l] = line{};
+            line& L = lines[l];
+            L.rect = {int16_t(x + spans.front().first), int16_t(x + spans.back().second), int16_t(y0), int16_t(y0 + HEIGHT)};
+            L.next_in_parent = -1;
+            int previous = -1;
+            for (size_t i = 0; i < spans.size(); ++i) {
+                const int b = blobs.insert(blobs.last);
+                blobs[b] = sblob{};
+                blobs[b].rect = {int16_t(x + spans[i].first), int16_t(x + spans[i].second), int16_t(y0), int16_t(y0 + HEIGHT)};
+                blobs[b].spacing[0] = int16_t(i ? spans[i].first - spans[i - 1].second : 0);
+                blobs[b].alternatives[0] = text[i % text.size()];
+                blobs[b].next_in_line = -1;
+                if (previous < 0)
+                    L.first_box = b;
+                else
+                    blobs[previous].next_in_line = b;
+                previous = b;
+                ++L.nb_items;
+            }
+            return l;
+        };
+        // A long line of words of five letters, set proportionally.
+        std::vector<std::pair<int, int>> longLine;
+        for (int x = 0, i = 0; i < 40; ++i) {
+            longLine.emplace_back(x, x + 24);
+            x += 24 + (i % 5 == 4 ? 18 : 3);
+        }
+        const int first = add_line(0, 0, longLine, u"abcde");
+        const int cell = add_line(900, 60, c.spans, c.text);
+        lines[first].next_in_parent = cell;
+        zone.first_child = first;
+        ASSERT_EQ(vek_sg_words(nullptr, &param, zone, cells, lines, words, blobs), 0) << c.name;
+        EXPECT_EQ(int(sg::line_words(words, lines[cell].leftmost_word()).size()), c.words) << c.name;
+    }
+}
+
 namespace {
 
 struct Box {
