@@ -48,8 +48,10 @@ constexpr int TONE_CELL = 8, TONED_GREY = 224, TONED_SHARE_NUM = 3, TONED_SHARE_
 // A word shows its second letter height (ascenders, descenders) at least this often.
 constexpr size_t LETTERED_SECOND = 3;
 // A figure's labels: zones of up to two lines, within three of their line heights of a painted
-// region and not on it (over an eighth of their area on it: text printed on a tint is the tint's).
-constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 8;
+// region and not on it (over half their area on it: text printed on a tint is the tint's; a row
+// of years may only graze the bars' feet). Beside a figure, its scale reaches above or below it
+// by up to half the figure's height.
+constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 2, SCALE_ABOVE = 2;
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
 
@@ -400,9 +402,14 @@ int CheckOcr::figure_labels()
             continue;
         const vek_rect& r = Z.rect;
         const int reach = LABEL_REACH * (r.y1 - r.y0) / Z.nb_lines;
+        // Beside a figure a scale runs up its axis, above the tallest bar as far as the axis goes.
+        const auto near_to = [&](const vek_rect& f) {
+            const int gx = zn::gx(r, f), gy = zn::gy(r, f);
+            return gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0));
+        };
         bool near = false;
         for (const vek_rect& f : figures)
-            near = near || (zn::gx(r, f) <= reach && zn::gy(r, f) <= reach);
+            near = near || near_to(f);
         if (!near || toned(r) || lettered(z))
             continue;
         labels.push_back(z);
