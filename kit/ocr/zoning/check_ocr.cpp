@@ -52,6 +52,7 @@ constexpr size_t LETTERED_SECOND = 3;
 // of years may only graze the bars' feet). Beside a figure, its scale reaches above or below it
 // by up to half the figure's height.
 constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 2, SCALE_ABOVE = 2;
+constexpr int DRAWING_SIDE = 128;
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
 
@@ -362,7 +363,7 @@ bool CheckOcr::lettered(int z) const
 int CheckOcr::figure_labels()
 {
     // On a reversed pass the page's dark ground is the text's, not a figure's.
-    if (!grey_ || inverted_)
+    if (inverted_)
         return 0;
     const int W = std::min<int>(page_->width, 8 * page_->bytes_per_row), H = page_->height;
     const std::vector<int> texts = text_zones();
@@ -371,6 +372,14 @@ int CheckOcr::figure_labels()
         text_rects.push_back(zones_[z].rect);
     std::vector<vek_rect> figures = zn_painted_regions(grey_, W, H, page_->data, page_->bytes_per_row, text_rects,
                                                        zn::U(param_, 24), zn::U(param_, 64), zn::U(param_, 128));
+    // A drawing the graphics filter took out of the text (a line chart's strokes) is a figure
+    // too when it is figure-sized both ways; rules and underlines are not.
+    const int drawing = zn::U(param_, DRAWING_SIDE);
+    for (int g : zn::members(graphics_)) {
+        const stt_block& b = graphics_[g];
+        if (b.x1 - b.x0 >= drawing && b.y1 - b.y0 >= drawing)
+            figures.push_back({b.x0, b.x1, b.y0, b.y1});
+    }
     // A tint with words printed on it is a box of text (a sidebar's, a form's shaded field): what
     // stands beside it is the page's, not a figure's.
     const auto area = [](const vek_rect& r) { return long(r.x1 - r.x0) * (r.y1 - r.y0); };
