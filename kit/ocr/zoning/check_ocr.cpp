@@ -16,6 +16,7 @@
 #include "graphic_blocks.h"
 #include "zones.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 
@@ -42,6 +43,16 @@ constexpr int SHORT_ROW_LETTERS = 5;
 constexpr int ROW_SHARE_NUM = 3, ROW_SHARE_DEN = 4;
 constexpr int RUN_WIDTH = 6; // letters run together: up to this many letter heights wide
 constexpr int BASELINE_SLACK = 8;
+// A toned cell of the grey picture: three in four of its pixels darker than paper.
+constexpr int TONE_CELL = 8, TONED_GREY = 224, TONED_SHARE_NUM = 3, TONED_SHARE_DEN = 4;
+// A word shows its second letter height (ascenders, descenders) at least this often.
+constexpr size_t LETTERED_SECOND = 3;
+// A figure's labels: zones of up to two lines, within three of their line heights of a painted
+// region and not on it (over half their area on it: text printed on a tint is the tint's; a row
+// of years may only graze the bars' feet). Beside a figure, its scale reaches above or below it
+// by up to half the figure's height.
+constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 2, SCALE_ABOVE = 2;
+constexpr int DRAWING_SIDE = 128;
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
 
@@ -62,9 +73,9 @@ class CheckOcr {
 public:
     CheckOcr(const VekError* e, stt_param* param, int inverted, ZoneList& zones, SideList& sides, CellList& cells,
              SquareList& squares, LineList& lines, BoxList& boxes, const stt_image* page, const stt_image* cleaned,
-             stt_image* mask, BlockList& graphics)
+             const uint8_t* grey, stt_image* mask, BlockList& graphics)
         : e_(e), param_(param), inverted_(inverted), zones_(zones), sides_(sides), cells_(cells), squares_(squares),
-          lines_(lines), boxes_(boxes), page_(page), cleaned_(cleaned), mask_(mask), graphics_(graphics),
+          lines_(lines), boxes_(boxes), page_(page), cleaned_(cleaned), grey_(grey), mask_(mask), graphics_(graphics),
           log_(param, "filter_zones_with_ocr.log")
     {
         favour_ = param && param->context && param->context->favour_images;
@@ -79,6 +90,8 @@ private:
     int doubtful(std::vector<int>& listed);
     int trial(const std::vector<int>& listed);
     bool printed_rows(int z) const;
+    bool lettered(int z) const;
+    int figure_labels();
     int tidy_mask();
     int hgap(const vek_rect& a, const stt_block& b) const
     {
@@ -97,6 +110,7 @@ private:
     BoxList& boxes_;
     const stt_image* page_;
     const stt_image* cleaned_;
+    const uint8_t* grey_;
     stt_image* mask_;
     BlockList& graphics_;
     zn::TextLog log_;
@@ -328,6 +342,95 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
     return 0;
 }
 
+bool CheckOcr::lettered(int z) const
+{
+    for (int l : zn_chain_lines(zones_[z].first_child, lines_)) {
+        std::vector<vek_rect> ink;
+        int guard = boxes_.slots();
+        for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
+            if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
+                ink.push_back(boxes_[b].rect);
+        if (zn_lettered_row(ink))
+            return true;
+    }
+    return false;
+}
+
+// A chart's bars and a photograph's tones are grey that the black-and-white page leaves white, so
+// the numbers and marks around them (an axis's scale, the years under the bars) come out as small
+// zones of their own. Those zones are the figure's, not the page's text; words (two letter
+// heights) are kept, as a caption or a legend is read.
+int CheckOcr::figure_labels()
+{
+    // On a reversed pass the page's dark ground is the text's, not a figure's.
+    if (inverted_)
+        return 0;
+    const int W = std::min<int>(page_->width, 8 * page_->bytes_per_row), H = page_->height;
+    const std::vector<int> texts = text_zones();
+    std::vector<vek_rect> text_rects;
+    for (int z : texts)
+        text_rects.push_back(zones_[z].rect);
+    std::vector<vek_rect> figures = zn_painted_regions(grey_, W, H, page_->data, page_->bytes_per_row, text_rects,
+                                                       zn::U(param_, 24), zn::U(param_, 64), zn::U(param_, 128));
+    // A drawing the graphics filter took out of the text (a line chart's strokes) is a figure
+    // too when it is figure-sized both ways; rules and underlines are not.
+    const int drawing = zn::U(param_, DRAWING_SIDE);
+    for (int g : zn::members(graphics_)) {
+        const stt_block& b = graphics_[g];
+        if (b.x1 - b.x0 >= drawing && b.y1 - b.y0 >= drawing)
+            figures.push_back({b.x0, b.x1, b.y0, b.y1});
+    }
+    // A tint with words printed on it is a box of text (a sidebar's, a form's shaded field): what
+    // stands beside it is the page's, not a figure's.
+    const auto area = [](const vek_rect& r) { return long(r.x1 - r.x0) * (r.y1 - r.y0); };
+    const auto overlap = [](const vek_rect& a, const vek_rect& b) {
+        const int x0 = std::max(a.x0, b.x0), x1 = std::min(a.x1, b.x1);
+        const int y0 = std::max(a.y0, b.y0), y1 = std::min(a.y1, b.y1);
+        return x0 < x1 && y0 < y1 ? long(x1 - x0) * (y1 - y0) : 0L;
+    };
+    figures.erase(std::remove_if(figures.begin(), figures.end(),
+                                 [&](const vek_rect& f) {
+                                     for (int z : texts)
+                                         if (2 * overlap(zones_[z].rect, f) > area(zones_[z].rect) && lettered(z))
+                                             return true;
+                                     return false;
+                                 }),
+                  figures.end());
+    if (figures.empty())
+        return 0;
+    const auto toned = [&](const vek_rect& r) {
+        long n = 0;
+        for (const vek_rect& f : figures)
+            n += overlap(r, f);
+        return n * ON_TINT_DEN > area(r);
+    };
+    std::vector<int> labels;
+    for (int z : texts) {
+        const stt_zone& Z = zones_[z];
+        if (Z.nb_lines < 1 || Z.nb_lines > LABEL_LINES)
+            continue;
+        const vek_rect& r = Z.rect;
+        const int reach = LABEL_REACH * (r.y1 - r.y0) / Z.nb_lines;
+        // Beside a figure a scale runs up its axis, above the tallest bar as far as the axis goes.
+        const auto near_to = [&](const vek_rect& f) {
+            const int gx = zn::gx(r, f), gy = zn::gy(r, f);
+            return gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0));
+        };
+        bool near = false;
+        for (const vek_rect& f : figures)
+            near = near || near_to(f);
+        if (!near || toned(r) || lettered(z))
+            continue;
+        labels.push_back(z);
+    }
+    for (int z : labels) {
+        log_.line("changing zone ", z, " to graphic because it labels a painted figure");
+        if (to_graphic(z) < 0)
+            return -1;
+    }
+    return 0;
+}
+
 int CheckOcr::tidy_mask()
 {
     const int scale = zn::mask_scale(param_);
@@ -418,7 +521,7 @@ int CheckOcr::run()
     if (geometry() < 0)
         return -1;
     std::vector<int> listed;
-    if (doubtful(listed) < 0 || trial(listed) < 0)
+    if (doubtful(listed) < 0 || trial(listed) < 0 || figure_labels() < 0)
         return -1;
     return tidy_mask();
 }
@@ -475,6 +578,101 @@ bool zn_printed_row(const std::vector<vek_rect>& boxes)
     return (first + second) * ROW_SHARE_DEN >= letters * ROW_SHARE_NUM;
 }
 
+bool zn_lettered_row(const std::vector<vek_rect>& boxes)
+{
+    std::vector<int> sizes;
+    for (const vek_rect& r : boxes)
+        sizes.push_back(r.y1 - r.y0);
+    if (sizes.size() < 3)
+        return false;
+    std::sort(sizes.begin(), sizes.end());
+    const int h = sizes[sizes.size() / 2], slack = std::max(1, h / BASELINE_SLACK);
+    const auto most = widest_cluster(sizes, slack);
+    sizes.erase(sizes.begin() + ptrdiff_t(most.first), sizes.begin() + ptrdiff_t(most.second));
+    const auto next = widest_cluster(sizes, slack);
+    return next.second - next.first >= LETTERED_SECOND;
+}
+
+std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int height, const uint8_t* bitmap,
+                                         int bytes_per_row, const std::vector<vek_rect>& text, int part_side,
+                                         int min_side, int join)
+{
+    std::vector<vek_rect> out;
+    if (!grey || !bitmap || width <= 0 || height <= 0 || bytes_per_row * 8 < width)
+        return out;
+    const int cw = width / TONE_CELL, ch = height / TONE_CELL;
+    if (cw <= 0 || ch <= 0)
+        return out;
+    std::vector<uint8_t> toned(size_t(cw) * ch, 0);
+    for (int cy = 0; cy < ch; ++cy)
+        for (int cx = 0; cx < cw; ++cx) {
+            const int mx = cx * TONE_CELL + TONE_CELL / 2, my = cy * TONE_CELL + TONE_CELL / 2;
+            bool in_text = false;
+            for (const vek_rect& t : text)
+                in_text = in_text || (mx >= t.x0 && mx < t.x1 && my >= t.y0 && my < t.y1);
+            int n = 0, white = 0;
+            for (int y = cy * TONE_CELL; y < (cy + 1) * TONE_CELL; ++y) {
+                const uint8_t* g = grey + size_t(y) * width;
+                const uint8_t* b = bitmap + size_t(y) * bytes_per_row;
+                for (int x = cx * TONE_CELL; x < (cx + 1) * TONE_CELL; ++x) {
+                    const bool t = g[x] < TONED_GREY;
+                    n += t;
+                    white += t && !((b[x / 8] >> (7 - x % 8)) & 1);
+                }
+            }
+            // Inside a text zone only the tone the page left white counts: there the page's black
+            // is letters.
+            const int need = TONE_CELL * TONE_CELL * TONED_SHARE_NUM;
+            toned[size_t(cy) * cw + cx] = (in_text ? white : n) * TONED_SHARE_DEN >= need;
+        }
+    // The toned cells' connected parts, each as its bounding rectangle in page pixels.
+    std::vector<vek_rect> parts;
+    std::vector<int> stack;
+    for (int start = 0; start < cw * ch; ++start) {
+        if (toned[size_t(start)] != 1)
+            continue;
+        int x0 = cw, x1 = 0, y0 = ch, y1 = 0;
+        long cells = 0;
+        stack.assign(1, start);
+        toned[size_t(start)] = 2;
+        while (!stack.empty()) {
+            const int c = stack.back();
+            stack.pop_back();
+            const int x = c % cw, y = c / cw;
+            ++cells;
+            x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+            const int next[4] = {x > 0 ? c - 1 : -1, x + 1 < cw ? c + 1 : -1, y > 0 ? c - cw : -1,
+                                 y + 1 < ch ? c + cw : -1};
+            for (int k : next)
+                if (k >= 0 && toned[size_t(k)] == 1)
+                    toned[size_t(k)] = 2, stack.push_back(k);
+        }
+        // A part counts when it is an area, not a rule or an outline: wide and tall, and mostly toned.
+        const vek_rect r{zn::s16(x0 * TONE_CELL), zn::s16(x1 * TONE_CELL), zn::s16(y0 * TONE_CELL),
+                         zn::s16(y1 * TONE_CELL)};
+        if (r.x1 - r.x0 >= part_side && r.y1 - r.y0 >= part_side && 2 * cells >= long(x1 - x0) * (y1 - y0))
+            parts.push_back(r);
+    }
+    // Parts of one figure (the bars of a chart) stand apart; they are joined before their size counts.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < parts.size() && !joined; ++i)
+            for (size_t j = i + 1; j < parts.size(); ++j)
+                if (zn::gx(parts[i], parts[j]) <= join && zn::gy(parts[i], parts[j]) <= join) {
+                    vek_rect& a = parts[i];
+                    const vek_rect& b = parts[j];
+                    a = {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+                    parts.erase(parts.begin() + ptrdiff_t(j));
+                    joined = true;
+                    break;
+                }
+    }
+    for (const vek_rect& r : parts)
+        if (r.x1 - r.x0 >= min_side && r.y1 - r.y0 >= min_side)
+            out.push_back(r);
+    return out;
+}
+
 std::ostream& operator<<(std::ostream& out, const stt_score& s)
 {
     out << "weight = " << s.weight;
@@ -489,12 +687,13 @@ std::ostream& operator<<(std::ostream& out, const stt_score& s)
 
 int vek_zn_check_ocr(const VekError* e, stt_param* param, int inverted, int orientation, ZoneList& zones,
                      SideList& sides, CellList& cells, SquareList& squares, LineList& lines, BoxList& boxes,
-                     const stt_image* page, const stt_image* cleaned, stt_image* mask, BlockList& graphics)
+                     const stt_image* page, const stt_image* cleaned, const uint8_t* grey, stt_image* mask,
+                     BlockList& graphics)
 {
     if (orientation != 0)
         return 0;
     try {
-        CheckOcr c(e, param, inverted, zones, sides, cells, squares, lines, boxes, page, cleaned, mask, graphics);
+        CheckOcr c(e, param, inverted, zones, sides, cells, squares, lines, boxes, page, cleaned, grey, mask, graphics);
         return c.run();
     } catch (const std::bad_alloc&) {
         return zn::no_memory(e);

@@ -130,7 +130,7 @@ int vek_zn_texts_zone(const VekError* e, stt_param* param, int inverted, stt_ima
     if (zn::settings(param).graphics_filter == 2) {
         log.line("checking OCR zones");
         if (vek_zn_check_ocr(e, param, inverted, *orientation, made, sides, cells, squares, lines, boxes, page,
-                             cleaned, images.mask.get(), graphics) < 0)
+                             cleaned, grey, images.mask.get(), graphics) < 0)
             return zn::fail(e, zn::CODE_GRAPHIC_ZONES);
         if (zn::stopped(param))
             return 1;

@@ -21,12 +21,23 @@ int vek_zn_merge_text_zones(const VekError* e, stt_param* param, int inverted, i
 // ---- Verification by recognition -------------------------------------------------------------------
 int vek_zn_check_ocr(const VekError* e, stt_param* param, int inverted, int orientation, ZoneList& zones,
                      SideList& sides, CellList& cells, SquareList& squares, LineList& lines, BoxList& boxes,
-                     const stt_image* page, const stt_image* cleaned, stt_image* mask, BlockList& graphics);
+                     const stt_image* page, const stt_image* cleaned, const uint8_t* grey, stt_image* mask,
+                     BlockList& graphics);
 int vek_zn_check_ocr_lines(const VekError* e, stt_param* param, int orientation, const uint8_t* bitmap, int first,
                            int second, int bytes_per_row, LineList& lines, BoxList& boxes, stt_score* score);
 // Whether a line's ink boxes are a printed row: enough boxes, most of them letter-sized, most
 // letters standing on one baseline. Such a line is text whatever a trial reading of it scores.
 bool zn_printed_row(const std::vector<vek_rect>& boxes);
+// Whether a line's ink boxes come in two letter heights (small letters and tall ones), as words
+// do and a row of figures, capitals or marks does not.
+bool zn_lettered_row(const std::vector<vek_rect>& boxes);
+// The painted regions of a page: solid areas toned in the grey picture (`width` pixels a row), as
+// a chart's bars or a photograph's tones are, each at least `part_side` pixels both ways; inside
+// the `text` rectangles only tone the black-and-white page left white counts. Areas within `join`
+// pixels of each other are made one region, kept when it is `min_side` pixels both ways.
+std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int height, const uint8_t* bitmap,
+                                         int bytes_per_row, const std::vector<vek_rect>& text, int part_side,
+                                         int min_side, int join);
 int vek_zn_line_boxes_rotate(const VekError* e, int orientation, line& l, BoxList& boxes, int b, int c);
 std::ostream& operator<<(std::ostream& out, const stt_score& score);
 

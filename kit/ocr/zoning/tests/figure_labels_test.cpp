@@ -1,0 +1,159 @@
+// The figure tests of the zone check: painted regions (a chart's grey bars, kept or dropped by the
+// binarization, a photograph's tones, a tint behind text) are found and a chart's bars are one
+// region; rules, outlines, specks and letters are not regions. Rows of words show two letter
+// heights; rows of figures or capitals, which label a chart, do not.
+#include "zn_sides.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int W = 800, H = 600, BPL = W / 8;
+constexpr int PAPER = 250, GREY = 128;
+// The sizes the check asks for on a 300-dpi page.
+constexpr int PART_SIDE = 24, MIN_SIDE = 64, JOIN = 128;
+
+struct Page {
+    std::vector<uint8_t> grey = std::vector<uint8_t>(size_t(W) * H, PAPER);
+    std::vector<uint8_t> bits = std::vector<uint8_t>(size_t(BPL) * H, 0);
+    std::vector<vek_rect> text;
+
+    // Paints [x0, x1) x [y0, y1) with `level`, black on the page too when `black`.
+    void paint(int x0, int x1, int y0, int y1, int level, bool black = false)
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                grey[size_t(y) * W + x] = uint8_t(level);
+                if (black)
+                    bits[size_t(y) * BPL + x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+    }
+    std::vector<vek_rect> regions() const
+    {
+        return zn_painted_regions(grey.data(), W, H, bits.data(), BPL, text, PART_SIDE, MIN_SIDE, JOIN);
+    }
+};
+
+vek_rect rect(int x0, int x1, int y0, int y1) { return {int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1)}; }
+
+// Six bars 40 wide, 40 apart, standing on y = 500, of different heights.
+void bars(Page& p, bool black)
+{
+    const int heights[] = {120, 80, 200, 160, 240, 100};
+    for (int i = 0; i < 6; ++i)
+        p.paint(100 + 80 * i, 140 + 80 * i, 500 - heights[i], 500, GREY, black);
+}
+
+TEST(PaintedRegions, FindsFiguresAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        void (*draw)(Page&);
+        std::vector<vek_rect> expected;
+    };
+    const std::vector<Case> cases = {
+        {"grey bars the page left white are one figure", [](Page& p) { bars(p, false); }, {rect(96, 544, 256, 504)}},
+        {"bars the page kept black are one figure too", [](Page& p) { bars(p, true); }, {rect(96, 544, 256, 504)}},
+        {"a photograph's tones",
+         [](Page& p) {
+             p.paint(200, 600, 100, 400, 180);
+             p.paint(300, 400, 150, 250, 60, true);
+         },
+         {rect(200, 600, 96, 400)}},
+        {"two photographs far apart stay two",
+         [](Page& p) {
+             p.paint(40, 200, 40, 200, GREY);
+             p.paint(500, 760, 300, 560, GREY);
+         },
+         {rect(40, 200, 40, 200), rect(496, 760, 296, 560)}},
+        {"a tint behind text is found (the check tells it by its words)",
+         [](Page& p) {
+             p.paint(100, 700, 100, 300, 200);
+             p.paint(120, 680, 140, 160, 0, true);
+             p.text.push_back(rect(110, 690, 130, 170));
+         },
+         {rect(96, 704, 96, 304)}},
+        {"rules, thin and thick", [](Page& p) { p.paint(48, 752, 96, 99, 0), p.paint(48, 752, 296, 312, GREY); }, {}},
+        {"an outline (a frame, an axis pair) of heavy strokes",
+         [](Page& p) {
+             p.paint(104, 400, 104, 120, GREY), p.paint(104, 400, 384, 400, GREY);
+             p.paint(104, 120, 104, 400, GREY), p.paint(384, 400, 104, 400, GREY);
+         },
+         {}},
+        {"specks", [](Page& p) { for (int i = 0; i < 8; ++i) p.paint(50 + 90 * i, 66 + 90 * i, 200, 216, 0); }, {}},
+        {"letters of a text zone, black on the page",
+         [](Page& p) {
+             p.paint(100, 300, 100, 300, 0, true);
+             p.text.push_back(rect(90, 310, 90, 310));
+         },
+         {}},
+        {"paper lighter than tone", [](Page&) {}, {}},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        c.draw(p);
+        const std::vector<vek_rect> found = p.regions();
+        ASSERT_EQ(found.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < found.size(); ++i) {
+            // Regions are found on 8-pixel cells: their edges are right to a cell.
+            EXPECT_NEAR(found[i].x0, c.expected[i].x0, 8) << c.name;
+            EXPECT_NEAR(found[i].x1, c.expected[i].x1, 8) << c.name;
+            EXPECT_NEAR(found[i].y0, c.expected[i].y0, 8) << c.name;
+            EXPECT_NEAR(found[i].y1, c.expected[i].y1, 8) << c.name;
+        }
+    }
+}
+
+TEST(PaintedRegions, RefusesBadInput)
+{
+    Page p;
+    bars(p, false);
+    EXPECT_TRUE(zn_painted_regions(nullptr, W, H, p.bits.data(), BPL, {}, PART_SIDE, MIN_SIDE, JOIN).empty());
+    EXPECT_TRUE(zn_painted_regions(p.grey.data(), W, H, nullptr, BPL, {}, PART_SIDE, MIN_SIDE, JOIN).empty());
+    EXPECT_TRUE(zn_painted_regions(p.grey.data(), W, H, p.bits.data(), BPL / 2, {}, PART_SIDE, MIN_SIDE, JOIN).empty());
+    EXPECT_TRUE(zn_painted_regions(p.grey.data(), 0, H, p.bits.data(), BPL, {}, PART_SIDE, MIN_SIDE, JOIN).empty());
+}
+
+// A row of glyph boxes on a baseline at 100: 'x' a small letter (20 high), 'T' a tall one or a
+// capital or a figure (28), 'g' a descender (28, 8 below the line), ' ' a space.
+std::vector<vek_rect> row(const std::string& shape)
+{
+    std::vector<vek_rect> out;
+    int x = 0;
+    for (char c : shape) {
+        x += 18;
+        if (c == 'x')
+            out.push_back(rect(x, x + 14, 80, 100));
+        else if (c == 'T')
+            out.push_back(rect(x, x + 14, 72, 100));
+        else if (c == 'g')
+            out.push_back(rect(x, x + 14, 80, 108));
+    }
+    return out;
+}
+
+TEST(LetteredRow, TellsWordsFromFiguresAndCapitals)
+{
+    struct Case {
+        const char* name;
+        std::string shape;
+        bool lettered;
+    };
+    const std::vector<Case> cases = {
+        {"a caption's words", "Txxxx T Txxxxxxx xxg", true},
+        {"a legend word with ascenders and a descender", "TxxTxTg", true},
+        {"years under the bars", "TTTT TTTT TTTT TTTT", false},
+        {"an axis's scale", "TTT TT TT", false},
+        {"a total in capitals and figures", "TTTTT TT TT", false},
+        {"small letters only", "xxxx", false},
+        {"too few boxes", "Tx", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zn_lettered_row(row(c.shape)), c.lettered) << c.name;
+}
+
+} // namespace
