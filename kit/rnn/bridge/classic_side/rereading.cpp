@@ -4178,6 +4178,67 @@ void respell_word(RnnWord& w, const std::u16string& text)
 }
 } // namespace
 
+int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic)
+{
+    // What the reader takes a small raised figure for: a quote, a degree or ordinal sign, a
+    // question mark (a raised 2), an ampersand or exclamation mark (a raised 8 or 1).
+    static constexpr std::u16string_view RAISED_LOOKS = u"'\u2018\u2019\"\u201C\u201D\u00B0\u00BA\u00AA?*&!^`\u00B4~";
+    // Marks a sentence puts after a note's number.
+    static constexpr std::u16string_view AFTER_NOTE = u".,;:!?";
+    // A unit's symbol (m², km³) is an exponent, not a note: the word must be longer.
+    constexpr size_t MIN_LETTERS = 3, MAX_LOOKS = 2;
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    const auto figure_place = [&](const std::u16string& word) {
+        // The place of the classic word's one figure between its letters and its sentence marks.
+        size_t end = word.size();
+        while (end > 0 && AFTER_NOTE.find(word[end - 1]) != std::u16string_view::npos)
+            --end;
+        if (end < 2 || word[end - 1] < u'1' || word[end - 1] > u'9')
+            return std::u16string::npos;
+        const char16_t before = word[end - 2];
+        if (!is_letter(before) && before != u'\u00BB' && before != u'\u00AB' && before != u')')
+            return std::u16string::npos;
+        const auto letters = size_t(std::count_if(word.begin(), word.begin() + ptrdiff_t(end - 1), is_letter));
+        return letters >= MIN_LETTERS ? end - 1 : std::u16string::npos;
+    };
+    const auto numbered = [&](const std::u16string& read, const std::u16string& word) -> std::optional<std::u16string> {
+        const size_t at = figure_place(word);
+        if (at == std::u16string::npos || read.size() + 1 < word.size() || read.compare(0, at, word, 0, at) != 0)
+            return std::nullopt;
+        const std::u16string tail = word.substr(at + 1);
+        if (read.size() < at + tail.size() || read.compare(read.size() - tail.size(), tail.size(), tail) != 0)
+            return std::nullopt;
+        const std::u16string looks = read.substr(at, read.size() - tail.size() - at);
+        // Dropped, it leaves the sentence's mark after the letters; read, it is marks alone.
+        if (looks.size() > MAX_LOOKS || (looks.empty() && tail.empty())
+            || !std::all_of(looks.begin(), looks.end(),
+                [](char16_t c) { return RAISED_LOOKS.find(c) != std::u16string_view::npos; }))
+            return std::nullopt;
+        return word;
+    };
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+            if (classicWords[j] == text) {
+                cursor = j + 1;
+                break;
+            }
+            if (const std::optional<std::u16string> word = numbered(text, classicWords[j])) {
+                respell_word(w, *word);
+                changed += text_of(w) == *word;
+                cursor = j + 1;
+                break;
+            }
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int take_classic_letters_beside_reader_spaces(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
 {
@@ -5398,6 +5459,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
+    keep_classic_raised_figures(reading, s.classic);
     keep_classic_letters_read_as_brackets(reading, s.classic);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);

@@ -904,6 +904,14 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
 // takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
+// A note's raised figure (1 to 9) that the classic engine read after a word's letters, before its
+// sentence marks, where the reader read a quote, a degree sign or another mark in its place or
+// passed over it, the word otherwise the same ("gesandt'." and "sollen?." for "gesandt4.",
+// "sollen2."): the classic word. The reader, reading the line at its letters' scale, takes the small
+// raised figure for the mark it looks like; the classic shapes read it at its own size. A word of
+// fewer than three letters is a unit's symbol (m², km³), whose figure is an exponent, and is left
+// as read. Returns how many were kept.
+int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic);
 // A letter inside a word the reader read as a bracket with no partner in the word
 // ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
 // letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
