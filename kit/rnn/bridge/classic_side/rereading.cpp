@@ -4178,7 +4178,7 @@ void respell_word(RnnWord& w, const std::u16string& text)
 }
 } // namespace
 
-int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic)
+int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image)
 {
     // What the reader takes a small raised figure for: a quote, a degree or ordinal sign, a
     // question mark (a raised 2), an ampersand or exclamation mark (a raised 8 or 1).
@@ -4216,6 +4216,30 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
             return std::nullopt;
         return word;
     };
+    // The image's columns of the reader's letters at..at+n-1 of the word hold a raised figure's
+    // ink; when n is 0, those of the characters on either side of the place: the reader's boxes
+    // of a letter and a period share the columns of a figure passed over between them, and
+    // neither a letter's ink (reaching down to the line) nor a period's stands so high.
+    const auto raised_in = [&](const RnnWord& w, size_t at, size_t n) {
+        int left = INT_MAX, right = INT_MIN, before = INT_MIN, after = INT_MAX;
+        size_t start = 0;
+        for (const RnnChar& c : w.chars) {
+            const size_t end = start + c.text.size();
+            if (end == at && !c.text.empty())
+                before = c.box.left;
+            if (start == at + n && !c.text.empty())
+                after = c.box.right;
+            if (end > at && start < at + n)
+                left = std::min(left, c.box.left), right = std::max(right, c.box.right);
+            start = end;
+        }
+        if (n == 0) {
+            if (before == INT_MIN || after == INT_MAX)
+                return false;
+            left = before, right = after;
+        }
+        return left <= right && holds_raised_figure(*image, left, right);
+    };
     constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
     size_t cursor = 0;
     int changed = 0;
@@ -4227,8 +4251,10 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
                 break;
             }
             if (const std::optional<std::u16string> word = numbered(text, classicWords[j])) {
-                respell_word(w, *word);
-                changed += text_of(w) == *word;
+                if (!image || raised_in(w, figure_place(*word), text.size() + 1 - word->size())) {
+                    respell_word(w, *word);
+                    changed += text_of(w) == *word;
+                }
                 cursor = j + 1;
                 break;
             }
@@ -5459,7 +5485,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
-    keep_classic_raised_figures(reading, s.classic);
+    keep_classic_raised_figures(reading, s.classic, image);
     keep_classic_letters_read_as_brackets(reading, s.classic);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);

@@ -910,8 +910,10 @@ int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic
 // "sollen2."): the classic word. The reader, reading the line at its letters' scale, takes the small
 // raised figure for the mark it looks like; the classic shapes read it at its own size. A word of
 // fewer than three letters is a unit's symbol (m², km³), whose figure is an exponent, and is left
-// as read. Returns how many were kept.
-int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic);
+// as read. With the image read, only where its ink there is a raised figure's
+// (holds_raised_figure): a quote the classic shapes took for a 9 or a 1 stays. Returns how many
+// were kept.
+int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image = nullptr);
 // A letter inside a word the reader read as a bracket with no partner in the word
 // ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
 // letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
@@ -1079,6 +1081,10 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 // character, a tick of its own or before the first word's letters, with such ink: the raised number
 // a footnote opens with ("¹ Exit with"), made a word of its own. Its text follows. The count changed.
 int settle_raised_ones(RnnReading& reading, const LineImage& image);
+// Whether the columns left..right of the image read hold, wholly in the upper half of the small
+// letters' rows and above, ink standing alone that is two thirds of their height tall or more: a
+// raised figure, not a quote's tick or an apostrophe.
+bool holds_raised_figure(const LineImage& image, int left, int right);
 // Each round dot on the baseline of the image read, a period's size, that no character of the
 // reading stands on, put into the reading as a period after the character that ends last before
 // it, when that one ends within a letter of it, holds no dot on the baseline itself and is

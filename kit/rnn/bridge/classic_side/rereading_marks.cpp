@@ -1211,6 +1211,19 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled)
     return curl == LEFT_QUOTE ? LEFT_DOUBLE_QUOTE : RIGHT_DOUBLE_QUOTE;
 }
 
+bool holds_raised_figure(const LineImage& image, int left, int right)
+{
+    // A raised figure is two thirds as tall as the small letters or more; a quote's tick, a
+    // degree sign or an apostrophe about half.
+    constexpr int FIGURE_NUM = 2, FIGURE_DEN = 3;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || right < left)
+        return false;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    const Blot mark = mark_above(image, RnnBox { left, right, 0, 0 }, core, seen);
+    return mark.right >= mark.left && FIGURE_DEN * mark.height() >= FIGURE_NUM * core.height();
+}
+
 int settle_raised_ones(RnnReading& reading, const LineImage& image)
 {
     // A raised one's stem is about as tall as the small letters; an apostrophe is half as tall.

@@ -680,6 +680,44 @@ TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
     }
 }
 
+// A note's figure raised after a word, before its period, that the classic engine read as the
+// figure: the reader's mark over it, or its passing over it, gives way only where the ink stands
+// as tall as a figure above the small letters' middle.
+TEST(Marks, AClassicRaisedFigureIsKeptWhereTheImageHoldsOne)
+{
+    // The small letters fill rows 20..39; a raised figure stands on rows 4..19, a quote's tick
+    // on 8..17.
+    struct Case {
+        const char* what;
+        std::u16string read; // the reader's character over the mark (none: passed over)
+        int y0, y1;          // the mark's ink rows [y0, y1) (y1 <= y0: none)
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a figure read as a quote", u"'", 4, 20, u"wor2." },
+        { "a figure read as a degree sign", u"\u00B0", 4, 20, u"wor2." },
+        { "a figure passed over", u"", 4, 20, u"wor2." },
+        { "a quote's tick", u"'", 8, 18, u"wor'." },
+        { "a tick passed over", u"", 8, 18, u"wor." },
+        { "no ink at all", u"", 0, 0, u"wor." },
+        { "ink reaching down into the letters", u"'", 4, 32, u"wor'." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(64, 68, 36, 40); // its period
+        if (c.y1 > c.y0)
+            d.ink(54, 59, c.y0, c.y1);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { u"wor", { 10, 50 } } };
+        if (!c.read.empty())
+            chars.push_back({ c.read, { 52, 61 } });
+        chars.push_back({ u".", { 62, 69 } });
+        RnnReading r = reading_of(chars);
+        keep_classic_raised_figures(r, u"wor2.", &d.img);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A footnote's line opens with its raised number standing alone before the first word.
 TEST(Marks, ARaisedStemOpeningALineIsTheDigitOne)
 {

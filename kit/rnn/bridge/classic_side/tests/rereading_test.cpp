@@ -2694,6 +2694,34 @@ TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuo
     }
 }
 
+TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheReaderReadAMark)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"etwas besch\u00E4digt'. Es", u"etwas besch\u00E4digt1. Es", u"etwas besch\u00E4digt1. Es" },
+        { u"werden sollen?. Es", u"werden sollen2. Es", u"werden sollen2. Es" },
+        { u"verlassen haben\u00B0. Vom", u"verlassen haben6. Vom", u"verlassen haben6. Vom" },
+        { u"Kopfzeile gesandt?\u2019. m", u"Kopfzeile gesandt5. m2", u"Kopfzeile gesandt5. m" },
+        { u"nicht erlaubt. Dies", u"nicht erlaubt3. Dies", u"nicht erlaubt3. Dies" }, // passed over
+        { u"korrigiert werden\" Lokaler", u"korrigiert werden9 Lokaler", u"korrigiert werden9 Lokaler" },
+        { u"der m\u00B0 Probleme", u"der m2 Probleme", u"der m\u00B0 Probleme" }, // a unit's exponent
+        { u"ist das km' hier", u"ist das km2 hier", u"ist das km' hier" },
+        { u"nicht erlaubt Dies", u"nicht erlaubt3 Dies", u"nicht erlaubt Dies" }, // nothing tells the place
+        { u"he said.' Then", u"he said.1 Then", u"he said.' Then" }, // after the period: another rule's
+        { u"the dogs' bones", u"the dogs' bones", u"the dogs' bones" },
+        { u"the words'. Then", u"the wards1. Then", u"the words'. Then" }, // the word read otherwise
+        { u"item 10\u00B0 here", u"item 103 here", u"item 10\u00B0 here" }, // a number's exponent
+        { u"werden&. Das", u"werden0. Das", u"werden&. Das" }, // no note is numbered 0
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_raised_figures(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
 TEST(RereadingRules, ALetterTheReaderReadAsALoneBracketInsideAWordIsTheClassicLetter)
 {
     struct Case {
