@@ -4185,8 +4185,15 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
     static constexpr std::u16string_view RAISED_LOOKS = u"'\u2018\u2019\"\u201C\u201D\u00B0\u00BA\u00AA?*&!^`\u00B4~";
     // Marks a sentence puts after a note's number.
     static constexpr std::u16string_view AFTER_NOTE = u".,;:!?";
-    // A unit's symbol (m², km³) is an exponent, not a note: the word must be longer.
-    constexpr size_t MIN_LETTERS = 3, MAX_LOOKS = 2;
+    // The superscript figures 1 to 9.
+    static constexpr std::u16string_view SUPERSCRIPTS = u"\u00B9\u00B2\u00B3\u2074\u2075\u2076\u2077\u2078\u2079";
+    // A note's number follows a word of three letters or more; a figure raised after a unit's
+    // symbol (m², km³) or a number (10³) is its power.
+    constexpr size_t MIN_LETTERS = 3, MIN_LETTERS_BEFORE_MARK = 2, MAX_UNIT = 2, MAX_LOOKS = 2;
+    struct Place {
+        size_t at = std::u16string::npos;
+        bool power = false;
+    };
     const std::vector<std::u16string> classicWords = split_words(classic);
     const auto figure_place = [&](const std::u16string& word) {
         // The place of the classic word's one figure between its letters and its sentence marks.
@@ -4194,39 +4201,52 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
         while (end > 0 && AFTER_NOTE.find(word[end - 1]) != std::u16string_view::npos)
             --end;
         if (end < 2 || word[end - 1] < u'1' || word[end - 1] > u'9')
-            return std::u16string::npos;
+            return Place {};
+        const auto first = word.begin(), last = word.begin() + ptrdiff_t(end - 1);
+        // A short word's note before a period ("is5.") is no unit's power: a unit's power stands
+        // without a sentence mark after it.
+        if ((end - 1 <= MAX_UNIT && end == word.size() && std::all_of(first, last, is_letter))
+            || std::all_of(first, last, is_ascii_digit))
+            return Place { end - 1, true };
         const char16_t before = word[end - 2];
         if (!is_letter(before) && before != u'\u00BB' && before != u'\u00AB' && before != u')')
-            return std::u16string::npos;
-        const auto letters = size_t(std::count_if(word.begin(), word.begin() + ptrdiff_t(end - 1), is_letter));
-        return letters >= MIN_LETTERS ? end - 1 : std::u16string::npos;
+            return Place {};
+        const auto letters = size_t(std::count_if(first, last, is_letter));
+        // Before a sentence's mark, after a short word too ("is5."): a unit's power has none.
+        return letters >= (end < word.size() ? MIN_LETTERS_BEFORE_MARK : MIN_LETTERS) ? Place { end - 1, false }
+                                                                                   : Place {};
     };
-    const auto numbered = [&](const std::u16string& read, const std::u16string& word) -> std::optional<std::u16string> {
-        const size_t at = figure_place(word);
-        if (at == std::u16string::npos || read.size() + 1 < word.size() || read.compare(0, at, word, 0, at) != 0)
+    // The reader's letters in the figure's place (at, and how many), or none when it read the
+    // word otherwise.
+    const auto looks_at = [&](const std::u16string& read, const std::u16string& word,
+                              const Place& p) -> std::optional<std::pair<size_t, size_t>> {
+        if (p.at == std::u16string::npos || read.size() + 1 < word.size() || read.compare(0, p.at, word, 0, p.at) != 0)
             return std::nullopt;
-        const std::u16string tail = word.substr(at + 1);
-        if (read.size() < at + tail.size() || read.compare(read.size() - tail.size(), tail.size(), tail) != 0)
+        const std::u16string tail = word.substr(p.at + 1);
+        if (read.size() < p.at + tail.size() || read.compare(read.size() - tail.size(), tail.size(), tail) != 0)
             return std::nullopt;
-        const std::u16string looks = read.substr(at, read.size() - tail.size() - at);
-        // Dropped, it leaves the sentence's mark after the letters; read, it is marks alone.
-        if (looks.size() > MAX_LOOKS || (looks.empty() && tail.empty())
-            || !std::all_of(looks.begin(), looks.end(),
-                [](char16_t c) { return RAISED_LOOKS.find(c) != std::u16string_view::npos; }))
+        const std::u16string looks = read.substr(p.at, read.size() - tail.size() - p.at);
+        // Dropped, a note's number leaves the sentence's mark after the letters; read, it is
+        // marks alone. A power may be read as the figure it is.
+        const bool marks = std::all_of(looks.begin(), looks.end(),
+            [](char16_t c) { return RAISED_LOOKS.find(c) != std::u16string_view::npos; });
+        if (looks.size() > MAX_LOOKS || (looks.empty() && tail.empty() && !p.power)
+            || !(marks || (p.power && looks == word.substr(p.at, 1))))
             return std::nullopt;
-        return word;
+        return std::pair(p.at, looks.size());
     };
     // The image's columns of the reader's letters at..at+n-1 of the word hold a raised figure's
-    // ink; when n is 0, those of the characters on either side of the place: the reader's boxes
+    // ink; when n is 0, those of the characters on either side of the place (the reader's boxes
     // of a letter and a period share the columns of a figure passed over between them, and
-    // neither a letter's ink (reaching down to the line) nor a period's stands so high.
+    // neither a letter's ink, reaching down to the line, nor a period's stands so high), or at
+    // the word's end those of its last character and twice as many after it.
     const auto raised_in = [&](const RnnWord& w, size_t at, size_t n) {
-        int left = INT_MAX, right = INT_MIN, before = INT_MIN, after = INT_MAX;
+        int left = INT_MAX, right = INT_MIN, before = INT_MIN, beforeRight = INT_MIN, after = INT_MAX;
         size_t start = 0;
         for (const RnnChar& c : w.chars) {
             const size_t end = start + c.text.size();
             if (end == at && !c.text.empty())
-                before = c.box.left;
+                before = c.box.left, beforeRight = c.box.right;
             if (start == at + n && !c.text.empty())
                 after = c.box.right;
             if (end > at && start < at + n)
@@ -4234,9 +4254,10 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
             start = end;
         }
         if (n == 0) {
-            if (before == INT_MIN || after == INT_MAX)
+            if (before == INT_MIN)
                 return false;
-            left = before, right = after;
+            left = before;
+            right = after != INT_MAX ? after : beforeRight + 2 * (beforeRight - before + 1);
         }
         return left <= right && holds_raised_figure(*image, left, right);
     };
@@ -4246,18 +4267,27 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
         for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
-            if (classicWords[j] == text) {
-                cursor = j + 1;
-                break;
-            }
-            if (const std::optional<std::u16string> word = numbered(text, classicWords[j])) {
-                if (!image || raised_in(w, figure_place(*word), text.size() + 1 - word->size())) {
-                    respell_word(w, *word);
-                    changed += text_of(w) == *word;
+            const std::u16string& word = classicWords[j];
+            const Place p = figure_place(word);
+            const std::optional<std::pair<size_t, size_t>> looks = looks_at(text, word, p);
+            if (!looks) {
+                if (word == text) {
+                    cursor = j + 1;
+                    break;
                 }
-                cursor = j + 1;
-                break;
+                continue;
             }
+            // A power is told by its ink alone: without the image it is left as read.
+            const bool raised = image ? raised_in(w, looks->first, looks->second) : !p.power;
+            if (raised) {
+                std::u16string meant = word;
+                if (p.power)
+                    meant[p.at] = SUPERSCRIPTS[size_t(word[p.at] - u'1')];
+                respell_word(w, meant);
+                changed += text_of(w) == meant;
+            }
+            cursor = j + 1;
+            break;
         }
     }
     if (changed > 0)

@@ -904,15 +904,18 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
 // takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
-// A note's raised figure (1 to 9) that the classic engine read after a word's letters, before its
-// sentence marks, where the reader read a quote, a degree sign or another mark in its place or
-// passed over it, the word otherwise the same ("gesandt'." and "sollen?." for "gesandt4.",
-// "sollen2."): the classic word. The reader, reading the line at its letters' scale, takes the small
-// raised figure for the mark it looks like; the classic shapes read it at its own size. A word of
-// fewer than three letters is a unit's symbol (m², km³), whose figure is an exponent, and is left
-// as read. With the image read, only where its ink there is a raised figure's
-// (holds_raised_figure): a quote the classic shapes took for a 9 or a 1 stays. Returns how many
-// were kept.
+// A note's raised figure (1 to 9) that the classic engine read after a word's letters (three, or
+// two before a sentence's mark), before its sentence marks, where the reader read a quote, a degree
+// sign or another mark in its place or passed over it, the word otherwise the same ("gesandt'."
+// and "sollen?." for "gesandt4.", "sollen2."): the classic word. The reader, reading the line at
+// its letters' scale, takes the small raised figure for the mark it looks like; the classic shapes
+// read it at its own size. With the image read, only where its ink there is a raised figure's
+// (holds_raised_figure): a quote the classic shapes took for a 9 or a 1 stays. A figure after a
+// unit's symbol of one or two letters with no sentence mark after it, or after a number ("m2",
+// "km2", "103" in the classic text; "is5." is a note's) is a power: where the image holds a raised
+// figure there, read as a mark, passed over or read as the figure, it is written as the
+// superscript figure ("m²", "10³"); without the image it is left as read. Returns how many words
+// changed.
 int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image = nullptr);
 // A letter inside a word the reader read as a bracket with no partner in the word
 // ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such

@@ -718,6 +718,44 @@ TEST(Marks, AClassicRaisedFigureIsKeptWhereTheImageHoldsOne)
     }
 }
 
+// A figure raised after a unit's symbol or a number is its power, written as the superscript
+// figure wherever the image holds it; a figure of the letters' height stays as read.
+TEST(Marks, ARaisedFigureAfterAUnitOrANumberIsItsPower)
+{
+    // The letters (or figures) fill rows 20..39, the raised figure's ink rows y0..y1.
+    struct Case {
+        const char* what;
+        std::u16string word, read, classic; // read: the reader's character after the word
+        int y0, y1;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a unit's power read as a degree sign", u"km", u"\u00B0", u"km2", 4, 20, u"km\u00B2" },
+        { "a unit's power read as the figure", u"km", u"2", u"km2", 4, 20, u"km\u00B2" },
+        { "a unit's power passed over", u"m", u"", u"m2", 4, 20, u"m\u00B2" },
+        { "a number's power", u"10", u"'", u"103", 4, 20, u"10\u00B3" },
+        { "a figure of the number's height", u"10", u"3", u"103", 20, 40, u"103" },
+        { "a prime's tick", u"10", u"'", u"103", 8, 18, u"10'" },
+        { "a short word's note before a period", u"is", u"\u00B0", u"is5.", 4, 20, u"is5." },
+        { "a unit's figure before a period: a note's", u"km", u"\u00B0", u"km2.", 4, 20, u"km2." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40);
+        d.ink(54, 59, c.y0, c.y1);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { c.word, { 10, 50 } } };
+        if (!c.read.empty())
+            chars.push_back({ c.read, { 52, 61 } });
+        if (c.classic.back() == u'.') {
+            d.ink(64, 68, 36, 40);
+            chars.push_back({ u".", { 62, 69 } });
+        }
+        RnnReading r = reading_of(chars);
+        keep_classic_raised_figures(r, c.classic, &d.img);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A footnote's line opens with its raised number standing alone before the first word.
 TEST(Marks, ARaisedStemOpeningALineIsTheDigitOne)
 {
