@@ -4178,43 +4178,101 @@ void respell_word(RnnWord& w, const std::u16string& text)
 }
 } // namespace
 
+namespace
+{
+
+// What the reader takes a small raised figure for: a quote, a degree or ordinal sign, a question
+// mark (a raised 2), an ampersand or exclamation mark (a raised 8 or 1).
+constexpr std::u16string_view RAISED_LOOKS = u"'\u2018\u2019\"\u201C\u201D\u00B0\u00BA\u00AA?*&!^`\u00B4~";
+// Marks a sentence puts after a note's number.
+constexpr std::u16string_view AFTER_NOTE = u".,;:!?";
+// The superscript figures 1 to 9.
+constexpr std::u16string_view SUPERSCRIPTS = u"\u00B9\u00B2\u00B3\u2074\u2075\u2076\u2077\u2078\u2079";
+// A raised figure's text beside the letters before it: none, a note's number, a power.
+enum class Raised { NONE, NOTE, POWER };
+
+bool is_raised_look(char16_t c) { return RAISED_LOOKS.find(c) != std::u16string_view::npos; }
+
+// The places after a word's last letter that its sentence marks take (from its end).
+size_t sentence_marks_at_end(const std::u16string& word)
+{
+    size_t n = 0;
+    while (n < word.size() && AFTER_NOTE.find(word[word.size() - 1 - n]) != std::u16string_view::npos)
+        ++n;
+    return n;
+}
+
+// What a raised figure after `stem`, with `marks` sentence marks after it, is. A note's number
+// follows a word of three letters or more, or of two before a sentence's mark ("is5."); a figure
+// raised after a unit's symbol of one or two letters with no mark after it (m², km³), or after a
+// number (10³), is its power.
+Raised raised_after(const std::u16string& stem, size_t marks)
+{
+    constexpr size_t MIN_LETTERS = 3, MIN_LETTERS_BEFORE_MARK = 2, MAX_UNIT = 2;
+    if (stem.empty())
+        return Raised::NONE;
+    if ((stem.size() <= MAX_UNIT && marks == 0 && std::all_of(stem.begin(), stem.end(), is_letter))
+        || std::all_of(stem.begin(), stem.end(), is_ascii_digit))
+        return Raised::POWER;
+    const char16_t before = stem.back();
+    if (!is_letter(before) && before != u'\u00BB' && before != u'\u00AB' && before != u')')
+        return Raised::NONE;
+    const auto letters = size_t(std::count_if(stem.begin(), stem.end(), is_letter));
+    return letters >= (marks > 0 ? MIN_LETTERS_BEFORE_MARK : MIN_LETTERS) ? Raised::NOTE : Raised::NONE;
+}
+
+// The image's columns of the reader's letters at..at+n-1 of the word hold a raised figure's ink
+// (its box into `figure`); when n is 0, those of the characters on either side of the place (the
+// reader's boxes of a letter and a period share the columns of a figure passed over between them,
+// and neither a letter's ink, reaching down to the line, nor a period's stands so high), or at the
+// word's end those of its last character and twice as many after it.
+bool raised_figure_in(const LineImage& image, const RnnWord& w, size_t at, size_t n, RnnBox* figure = nullptr)
+{
+    int left = INT_MAX, right = INT_MIN, before = INT_MIN, beforeRight = INT_MIN, after = INT_MAX;
+    size_t start = 0;
+    for (const RnnChar& c : w.chars) {
+        const size_t end = start + c.text.size();
+        if (end == at && !c.text.empty())
+            before = c.box.left, beforeRight = c.box.right;
+        if (start == at + n && !c.text.empty())
+            after = c.box.right;
+        if (end > at && start < at + n)
+            left = std::min(left, c.box.left), right = std::max(right, c.box.right);
+        start = end;
+    }
+    if (n == 0) {
+        if (before == INT_MIN)
+            return false;
+        left = before;
+        right = after != INT_MAX ? after : beforeRight + 2 * (beforeRight - before + 1);
+    }
+    return left <= right && holds_raised_figure(image, left, right, figure);
+}
+
+// The word `stem` + the figure + `tail`, the figure a superscript one for a power.
+std::u16string with_raised_figure(const std::u16string& stem, char16_t figure, Raised kind, const std::u16string& tail)
+{
+    const char16_t written = kind == Raised::POWER ? SUPERSCRIPTS[size_t(figure - u'1')] : figure;
+    return stem + written + tail;
+}
+
+} // namespace
+
 int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image)
 {
-    // What the reader takes a small raised figure for: a quote, a degree or ordinal sign, a
-    // question mark (a raised 2), an ampersand or exclamation mark (a raised 8 or 1).
-    static constexpr std::u16string_view RAISED_LOOKS = u"'\u2018\u2019\"\u201C\u201D\u00B0\u00BA\u00AA?*&!^`\u00B4~";
-    // Marks a sentence puts after a note's number.
-    static constexpr std::u16string_view AFTER_NOTE = u".,;:!?";
-    // The superscript figures 1 to 9.
-    static constexpr std::u16string_view SUPERSCRIPTS = u"\u00B9\u00B2\u00B3\u2074\u2075\u2076\u2077\u2078\u2079";
-    // A note's number follows a word of three letters or more; a figure raised after a unit's
-    // symbol (m², km³) or a number (10³) is its power.
-    constexpr size_t MIN_LETTERS = 3, MIN_LETTERS_BEFORE_MARK = 2, MAX_UNIT = 2, MAX_LOOKS = 2;
+    constexpr size_t MAX_LOOKS = 2;
     struct Place {
         size_t at = std::u16string::npos;
-        bool power = false;
+        Raised kind = Raised::NONE;
     };
     const std::vector<std::u16string> classicWords = split_words(classic);
+    // The place of the classic word's one figure between its letters and its sentence marks.
     const auto figure_place = [&](const std::u16string& word) {
-        // The place of the classic word's one figure between its letters and its sentence marks.
-        size_t end = word.size();
-        while (end > 0 && AFTER_NOTE.find(word[end - 1]) != std::u16string_view::npos)
-            --end;
+        const size_t marks = sentence_marks_at_end(word), end = word.size() - marks;
         if (end < 2 || word[end - 1] < u'1' || word[end - 1] > u'9')
             return Place {};
-        const auto first = word.begin(), last = word.begin() + ptrdiff_t(end - 1);
-        // A short word's note before a period ("is5.") is no unit's power: a unit's power stands
-        // without a sentence mark after it.
-        if ((end - 1 <= MAX_UNIT && end == word.size() && std::all_of(first, last, is_letter))
-            || std::all_of(first, last, is_ascii_digit))
-            return Place { end - 1, true };
-        const char16_t before = word[end - 2];
-        if (!is_letter(before) && before != u'\u00BB' && before != u'\u00AB' && before != u')')
-            return Place {};
-        const auto letters = size_t(std::count_if(first, last, is_letter));
-        // Before a sentence's mark, after a short word too ("is5."): a unit's power has none.
-        return letters >= (end < word.size() ? MIN_LETTERS_BEFORE_MARK : MIN_LETTERS) ? Place { end - 1, false }
-                                                                                   : Place {};
+        const Raised kind = raised_after(word.substr(0, end - 1), marks);
+        return kind == Raised::NONE ? Place {} : Place { end - 1, kind };
     };
     // The reader's letters in the figure's place (at, and how many), or none when it read the
     // word otherwise.
@@ -4228,38 +4286,11 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
         const std::u16string looks = read.substr(p.at, read.size() - tail.size() - p.at);
         // Dropped, a note's number leaves the sentence's mark after the letters; read, it is
         // marks alone. A power may be read as the figure it is.
-        const bool marks = std::all_of(looks.begin(), looks.end(),
-            [](char16_t c) { return RAISED_LOOKS.find(c) != std::u16string_view::npos; });
-        if (looks.size() > MAX_LOOKS || (looks.empty() && tail.empty() && !p.power)
-            || !(marks || (p.power && looks == word.substr(p.at, 1))))
+        const bool power = p.kind == Raised::POWER;
+        if (looks.size() > MAX_LOOKS || (looks.empty() && tail.empty() && !power)
+            || !(std::all_of(looks.begin(), looks.end(), is_raised_look) || (power && looks == word.substr(p.at, 1))))
             return std::nullopt;
         return std::pair(p.at, looks.size());
-    };
-    // The image's columns of the reader's letters at..at+n-1 of the word hold a raised figure's
-    // ink; when n is 0, those of the characters on either side of the place (the reader's boxes
-    // of a letter and a period share the columns of a figure passed over between them, and
-    // neither a letter's ink, reaching down to the line, nor a period's stands so high), or at
-    // the word's end those of its last character and twice as many after it.
-    const auto raised_in = [&](const RnnWord& w, size_t at, size_t n) {
-        int left = INT_MAX, right = INT_MIN, before = INT_MIN, beforeRight = INT_MIN, after = INT_MAX;
-        size_t start = 0;
-        for (const RnnChar& c : w.chars) {
-            const size_t end = start + c.text.size();
-            if (end == at && !c.text.empty())
-                before = c.box.left, beforeRight = c.box.right;
-            if (start == at + n && !c.text.empty())
-                after = c.box.right;
-            if (end > at && start < at + n)
-                left = std::min(left, c.box.left), right = std::max(right, c.box.right);
-            start = end;
-        }
-        if (n == 0) {
-            if (before == INT_MIN)
-                return false;
-            left = before;
-            right = after != INT_MAX ? after : beforeRight + 2 * (beforeRight - before + 1);
-        }
-        return left <= right && holds_raised_figure(*image, left, right);
     };
     constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
     size_t cursor = 0;
@@ -4278,17 +4309,54 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
                 continue;
             }
             // A power is told by its ink alone: without the image it is left as read.
-            const bool raised = image ? raised_in(w, looks->first, looks->second) : !p.power;
+            const bool raised
+                = image ? raised_figure_in(*image, w, looks->first, looks->second) : p.kind != Raised::POWER;
             if (raised) {
-                std::u16string meant = word;
-                if (p.power)
-                    meant[p.at] = SUPERSCRIPTS[size_t(word[p.at] - u'1')];
+                const std::u16string meant
+                    = with_raised_figure(word.substr(0, p.at), word[p.at], p.kind, word.substr(p.at + 1));
                 respell_word(w, meant);
                 changed += text_of(w) == meant;
             }
             cursor = j + 1;
             break;
         }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader)
+{
+    // The reader reads a figure alone surely, or it is left as it was.
+    constexpr double FIGURE_LEAST = 0.5;
+    constexpr size_t MAX_LOOKS = 2;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        const size_t marks = sentence_marks_at_end(text), end = text.size() - marks;
+        // The figure read as marks (one or two) before the sentence's marks, or passed over
+        // before them.
+        size_t looks = 0;
+        while (looks < MAX_LOOKS && looks < end && is_raised_look(text[end - 1 - looks]))
+            ++looks;
+        if (looks == 0 && marks == 0)
+            continue;
+        const size_t at = end - looks;
+        const Raised kind = raised_after(text.substr(0, at), marks);
+        RnnBox figure;
+        if (kind == Raised::NONE || !raised_figure_in(image, w, at, looks, &figure))
+            continue;
+        RnnReading alone;
+        if (reader.read(picture_of_box(image, figure), alone) != 0 || !alone.has_line)
+            continue;
+        std::u16string read = alone.text;
+        read.erase(std::remove(read.begin(), read.end(), u' '), read.end());
+        if (read.size() != 1 || read[0] < u'1' || read[0] > u'9' || alone.min_proba < FIGURE_LEAST)
+            continue;
+        const std::u16string meant = with_raised_figure(text.substr(0, at), read[0], kind, text.substr(end));
+        respell_word(w, meant);
+        changed += text_of(w) == meant;
     }
     if (changed > 0)
         spell_from_words(reading);
@@ -5515,7 +5583,21 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
-    keep_classic_raised_figures(reading, s.classic, image);
+    // A reading that differs from the classic text only by the raised figures it is given back
+    // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
+    // judged below on its text before them.
+    const std::u16string beforeFigures = reading.text;
+    int figuresGiven = keep_classic_raised_figures(reading, s.classic, image);
+    if (image) {
+        LineReader* reader = take_reader();
+        try {
+            figuresGiven += read_raised_figures_alone(reading, *image, *reader);
+        } catch (...) {
+            give_back(reader);
+            throw;
+        }
+        give_back(reader);
+    }
     keep_classic_letters_read_as_brackets(reading, s.classic);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -5612,7 +5694,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // a character. Mended back to the classic text, it has nothing to give.
     if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
         || unpairs_brackets(s.classic, reading.text)
-        || (same_text(s.classic, reading.text) && !respaced && !respacedWithClassicLetters)
+        || (same_text(s.classic, reading.text) && (figuresGiven == 0 || same_text(s.classic, beforeFigures))
+            && !respaced && !respacedWithClassicLetters)
         || (!s.isLine && changes_only_context_marks(s.classic, reading.text, s.leftContext, s.rightContext)))
         return false;
     // After the judgement: the classic pairs its quotations so too, and a reading that differs from

@@ -917,6 +917,14 @@ int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic
 // superscript figure ("m²", "10³"); without the image it is left as read. Returns how many words
 // changed.
 int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image = nullptr);
+// Each raised figure of a note's number or a power (as keep_classic_raised_figures tells them)
+// that the reading holds as one or two marks, or passed over before a sentence's mark, with the
+// image's ink there a raised figure's (holds_raised_figure) that `reader` reads alone, at its own
+// size, as one figure 1 to 9 and surely (each character at one half or more): that figure in its
+// place ("werden°." for "werden8."), a power's written as the superscript figure. The reader,
+// reading the whole line at its letters' scale, sees too little of so small a figure. Returns how
+// many words changed.
+int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
 // A letter inside a word the reader read as a bracket with no partner in the word
 // ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
 // letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
@@ -1086,8 +1094,11 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // Whether the columns left..right of the image read hold, wholly in the upper half of the small
 // letters' rows and above, ink standing alone that is two thirds of their height tall or more: a
-// raised figure, not a quote's tick or an apostrophe.
-bool holds_raised_figure(const LineImage& image, int left, int right);
+// raised figure, not a quote's tick or an apostrophe. Its ink's box into `figure` when given.
+bool holds_raised_figure(const LineImage& image, int left, int right, RnnBox* figure = nullptr);
+// The part of the image within `box` (its pixels, inclusive), with paper around it a quarter of
+// its height wide, its grey copy too where the image has one: a picture of its own to read.
+LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // Each round dot on the baseline of the image read, a period's size, that no character of the
 // reading stands on, put into the reading as a period after the character that ends last before
 // it, when that one ends within a letter of it, holds no dot on the baseline itself and is

@@ -756,6 +756,85 @@ TEST(Marks, ARaisedFigureAfterAUnitOrANumberIsItsPower)
     }
 }
 
+namespace
+{
+
+// Reads every picture as one word of `text`, each character `proba` sure, and keeps the pictures.
+class FigureReader : public LineReader
+{
+public:
+    FigureReader(std::u16string text, double proba) : text_(std::move(text)), proba_(proba) {}
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        pictures.push_back(image);
+        out = RnnReading();
+        out.has_line = true;
+        RnnWord w;
+        for (char16_t c : text_)
+            w.chars.push_back({ std::u16string(1, c), { 0, image.width - 1, 0, image.height - 1 }, proba_ });
+        out.words.push_back(w);
+        out.text = text_;
+        out.mean_proba = out.min_proba = proba_;
+        return 0;
+    }
+    std::unique_ptr<LineReader> clone() override { return std::make_unique<FigureReader>(text_, proba_); }
+    std::vector<LineImage> pictures;
+
+private:
+    std::u16string text_;
+    double proba_;
+};
+
+} // namespace
+
+// A raised figure the reader read as a mark, or passed over, that the classic engine did not
+// read either: the figure's ink read alone, at its own size, gives it where the reader is sure.
+TEST(Marks, ARaisedFigureIsReadAloneWhereTheLineReadingLostIt)
+{
+    // The small letters fill rows 20..39; the mark's ink stands on rows y0..y1 after the word.
+    struct Case {
+        const char* what;
+        std::u16string word, read, tail; // the reader's word, its mark (none: passed over) and its end
+        int y0, y1;
+        std::u16string alone; // what the figure reads as alone
+        double proba;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a note read as a degree sign", u"wer", u"\u00B0", u".", 4, 20, u"8", 0.9, u"wer8." },
+        { "a note passed over", u"wer", u"", u".", 4, 20, u"7", 0.9, u"wer7." },
+        { "a note at the word's end", u"wer", u"&", u"", 4, 20, u"8", 0.9, u"wer8" },
+        { "a unit's power", u"km", u"'", u"", 4, 20, u"2", 0.9, u"km\u00B2" },
+        { "read alone unsurely", u"wer", u"\u00B0", u".", 4, 20, u"8", 0.3, u"wer\u00B0." },
+        { "read alone as no figure", u"wer", u"'", u".", 4, 20, u"'", 0.9, u"wer'." },
+        { "read alone as two figures", u"wer", u"'", u".", 4, 20, u"18", 0.9, u"wer'." },
+        { "a quote's tick, not read alone", u"wer", u"'", u".", 8, 18, u"1", 0.9, u"wer'." },
+        { "nothing raised", u"wer", u"", u".", 0, 0, u"1", 0.9, u"wer." },
+        { "a two-letter word's note before a period", u"is", u"\u00B0", u".", 4, 20, u"5", 0.9, u"is5." },
+        { "a figure after a word of marks", u"--", u"'", u".", 4, 20, u"5", 0.9, u"--'." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40);
+        if (c.y1 > c.y0)
+            d.ink(54, 59, c.y0, c.y1);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { c.word, { 10, 50 } } };
+        if (!c.read.empty())
+            chars.push_back({ c.read, { 52, 61 } });
+        if (!c.tail.empty()) {
+            d.ink(64, 68, 36, 40);
+            chars.push_back({ c.tail, { 62, 69 } });
+        }
+        RnnReading r = reading_of(chars);
+        FigureReader reader(c.alone, c.proba);
+        read_raised_figures_alone(r, d.img, reader);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+        // The picture read is the figure's ink with paper around it, not the line.
+        for (const LineImage& p : reader.pictures)
+            EXPECT_TRUE(p.width < 20 && p.height < 30) << c.what << ": " << p.width << "x" << p.height;
+    }
+}
+
 // A footnote's line opens with its raised number standing alone before the first word.
 TEST(Marks, ARaisedStemOpeningALineIsTheDigitOne)
 {
