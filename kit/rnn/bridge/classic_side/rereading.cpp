@@ -4249,6 +4249,27 @@ bool raised_figure_in(const LineImage& image, const RnnWord& w, size_t at, size_
     return left <= right && holds_raised_figure(image, left, right, figure);
 }
 
+// The image's columns about the place `at` of the word's letters (after its letter at-1) hold a
+// lowered figure's ink (its box into `figure`): those of the characters on either side, or at the
+// word's end those of its last character and as many after it.
+bool raised_figure_place_lowered(const LineImage& image, const RnnWord& w, size_t at, RnnBox* figure)
+{
+    int before = INT_MIN, beforeRight = INT_MIN, after = INT_MAX;
+    size_t start = 0;
+    for (const RnnChar& c : w.chars) {
+        const size_t end = start + c.text.size();
+        if (end == at && !c.text.empty())
+            before = c.box.left, beforeRight = c.box.right;
+        if (start == at && !c.text.empty())
+            after = c.box.right;
+        start = end;
+    }
+    if (before == INT_MIN)
+        return false;
+    const int right = after != INT_MAX ? after : beforeRight + (beforeRight - before + 1);
+    return holds_lowered_figure(image, before, right, figure);
+}
+
 // The word `stem` + the figure + `tail`, the figure a superscript one for a power.
 std::u16string with_raised_figure(const std::u16string& stem, char16_t figure, Raised kind, const std::u16string& tail)
 {
@@ -4330,7 +4351,8 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
 {
     // The reader reads a figure alone surely, or it is left as it was.
     constexpr double FIGURE_LEAST = 0.5;
-    constexpr size_t MAX_LOOKS = 2;
+    // A formula's capitals: a longer word of capitals is a word.
+    constexpr size_t MAX_LOOKS = 2, MAX_FORMULA = 4;
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
@@ -4357,6 +4379,32 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
         const std::u16string meant = with_raised_figure(text.substr(0, at), read[0], kind, text.substr(end));
         respell_word(w, meant);
         changed += text_of(w) == meant;
+    }
+    // A formula's lowered figures (H₂O, CO₂), which the reader passes over between its capitals
+    // or after the last: each read alone as the raised ones are, written as subscript figures.
+    for (RnnWord& w : reading.words) {
+        std::u16string text = text_of(w);
+        if (text.size() < 2 || text.size() > MAX_FORMULA || !std::all_of(text.begin(), text.end(), is_capital))
+            continue;
+        bool mended = false;
+        for (size_t at = text.size(); at >= 1; --at) {
+            RnnBox figure;
+            if (!raised_figure_place_lowered(image, w, at, &figure))
+                continue;
+            RnnReading alone;
+            if (reader.read(picture_of_box(image, figure), alone) != 0 || !alone.has_line)
+                continue;
+            std::u16string read = alone.text;
+            read.erase(std::remove(read.begin(), read.end(), u' '), read.end());
+            if (read.size() != 1 || read[0] < u'1' || read[0] > u'9' || alone.min_proba < FIGURE_LEAST)
+                continue;
+            text.insert(text.begin() + ptrdiff_t(at), char16_t(u'\u2080' + (read[0] - u'0')));
+            mended = true;
+        }
+        if (mended) {
+            respell_word(w, text);
+            changed += text_of(w) == text;
+        }
     }
     if (changed > 0)
         spell_from_words(reading);

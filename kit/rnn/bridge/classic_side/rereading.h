@@ -922,8 +922,10 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
 // image's ink there a raised figure's (holds_raised_figure) that `reader` reads alone, at its own
 // size, as one figure 1 to 9 and surely (each character at one half or more): that figure in its
 // place ("werden°." for "werden8."), a power's written as the superscript figure. The reader,
-// reading the whole line at its letters' scale, sees too little of so small a figure. Returns how
-// many words changed.
+// reading the whole line at its letters' scale, sees too little of so small a figure. So is a
+// lowered figure (holds_lowered_figure) the reader passed over after a capital of a word of two to
+// four capitals, a formula's (H₂O, CO₂), written as the subscript figure. Returns how many words
+// changed.
 int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
 // A letter inside a word the reader read as a bracket with no partner in the word
 // ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
@@ -1096,6 +1098,10 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // letters' rows and above, ink standing alone that is two thirds of their height tall or more: a
 // raised figure, not a quote's tick or an apostrophe. Its ink's box into `figure` when given.
 bool holds_raised_figure(const LineImage& image, int left, int right, RnnBox* figure = nullptr);
+// Whether the columns left..right of the image read hold, below the small letters' upper quarter
+// and down past their line, ink standing alone that is half their height tall or more: a lowered
+// figure (a formula's H₂O), not a comma. Its ink's box into `figure` when given.
+bool holds_lowered_figure(const LineImage& image, int left, int right, RnnBox* figure = nullptr);
 // The part of the image within `box` (its pixels, inclusive), with paper around it a quarter of
 // its height wide, its grey copy too where the image has one: a picture of its own to read.
 LineImage picture_of_box(const LineImage& image, const RnnBox& box);

@@ -1228,6 +1228,24 @@ bool holds_raised_figure(const LineImage& image, int left, int right, RnnBox* fi
     return true;
 }
 
+bool holds_lowered_figure(const LineImage& image, int left, int right, RnnBox* figure)
+{
+    // A lowered figure stands below the small letters' upper quarter, reaches below their line
+    // and is half their height tall or more; a comma is smaller, a letter's descender runs into
+    // its letter.
+    constexpr int TOP_SHARE = 4, FIGURE_NUM = 1, FIGURE_DEN = 2;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || right < left)
+        return false;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    const Blot mark = mark_under(image, RnnBox { left, right, 0, 0 }, core, seen, TOP_SHARE);
+    if (mark.right < mark.left || mark.bottom <= core.baseline || FIGURE_DEN * mark.height() < FIGURE_NUM * core.height())
+        return false;
+    if (figure)
+        *figure = RnnBox { mark.left, mark.right, mark.top, mark.bottom };
+    return true;
+}
+
 LineImage picture_of_box(const LineImage& image, const RnnBox& box)
 {
     LineImage out;

@@ -835,6 +835,36 @@ TEST(Marks, ARaisedFigureIsReadAloneWhereTheLineReadingLostIt)
     }
 }
 
+// A formula's lowered figure the reader passed over between its capitals, read alone.
+TEST(Marks, ALoweredFigureBetweenAFormulasCapitalsIsReadAlone)
+{
+    // The capitals fill rows 20..39; the lowered ink rows y0..y1 between them.
+    struct Case {
+        const char* what;
+        std::u16string first, second;
+        int y0, y1;
+        std::u16string alone;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a lowered two", u"H", u"O", 28, 45, u"2", u"H\u2082O" },
+        { "a comma's size", u"H", u"O", 37, 45, u"2", u"HO" },
+        { "ink up to the capitals' top", u"H", u"O", 21, 45, u"2", u"HO" },
+        { "no figure read alone", u"H", u"O", 28, 45, u",", u"HO" },
+        { "small letters: a word", u"h", u"o", 28, 45, u"2", u"ho" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 28, 20, 40);
+        d.ink(38, 56, 20, 40);
+        d.ink(31, 35, c.y0, c.y1);
+        RnnReading r = reading_of({ { c.first, { 10, 29 } }, { c.second, { 36, 56 } } });
+        FigureReader reader(c.alone, 0.9);
+        read_raised_figures_alone(r, d.img, reader);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A footnote's line opens with its raised number standing alone before the first word.
 TEST(Marks, ARaisedStemOpeningALineIsTheDigitOne)
 {
