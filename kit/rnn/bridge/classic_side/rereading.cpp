@@ -1345,7 +1345,12 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 {
     // Fewer letters tell no word: an abbreviation ("m" for metre, "cm").
     constexpr size_t MIN_LETTERS = 3;
-    constexpr std::u16string_view READ = u"m", LETTERS = u"rn";
+    // Two narrow letters run together, read as the one they then look like (read, meant): an
+    // r's arm touching the n after it reads m, an r touching an i reads n, an l touching an i h.
+    struct Touching {
+        std::u16string_view read, letters;
+    };
+    static constexpr std::array<Touching, 3> TOUCHING = {{ { u"m", u"rn" }, { u"n", u"ri" }, { u"h", u"li" } }};
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
@@ -1354,20 +1359,22 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
         bool mended = false;
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
             const std::u16string letters = text.substr(run->first, run->second - run->first);
-            if (letters.size() < MIN_LETTERS || letters.find(READ) == std::u16string::npos || known(letters))
+            if (letters.size() < MIN_LETTERS || known(letters))
                 continue;
             size_t at = std::u16string::npos;
+            const Touching* pair = nullptr;
             int twins = 0;
-            for (size_t k = letters.find(READ); k != std::u16string::npos; k = letters.find(READ, k + 1))
-                if (known(letters.substr(0, k) + std::u16string(LETTERS) + letters.substr(k + READ.size())))
-                    at = run->first + k, ++twins;
+            for (const Touching& t : TOUCHING)
+                for (size_t k = letters.find(t.read); k != std::u16string::npos; k = letters.find(t.read, k + 1))
+                    if (known(letters.substr(0, k) + std::u16string(t.letters) + letters.substr(k + t.read.size())))
+                        at = run->first + k, pair = &t, ++twins;
             if (twins != 1)
                 continue;
-            // The m's character holds the two letters, as one the reader read on one blob.
+            // The character read holds the two letters, as one the reader read on one blob.
             size_t start = 0;
             for (RnnChar& c : w.chars) {
                 if (at < start + c.text.size()) {
-                    c.text.replace(at - start, READ.size(), LETTERS);
+                    c.text.replace(at - start, pair->read.size(), pair->letters);
                     break;
                 }
                 start += c.text.size();

@@ -769,11 +769,13 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
-// An m put back as the r and n it is, in a run of letters the lexicon does not know, where one
-// m so read, and only one, makes it a word it knows ("altematieve" for "alternatieve",
-// "vemietigd"): in condensed faces an r's arm touches the n after it, and the reader, like the
-// classic shapes, reads the pair as the m it then looks like. `known` judges a run of letters.
-// Returns how many words changed.
+// Two narrow letters that touch put back where the reader read them as the one letter they then
+// look like, in a run of letters the lexicon does not know, where one such letter so read, and
+// only one, makes it a word it knows: an m for r and n ("altematieve" for "alternatieve",
+// "vemietigd"), an n for r and i ("venficatie" for "verificatie"), an h for l and i ("pubhek"
+// for "publiek"). In condensed faces an r's arm touches the letter after it and an l's foot the
+// i, and the reader, like the classic shapes, reads the pair as the letter it then looks like.
+// `known` judges a run of letters. Returns how many words changed.
 int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // An ampersand the reader read against a word's first letter, where the letters after it are a
 // word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an

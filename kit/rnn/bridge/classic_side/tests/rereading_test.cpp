@@ -2388,12 +2388,12 @@ TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
     EXPECT_EQ(utf8_of(r.text), "fat,");
 }
 
-// An r touching the n after it reads m: the two letters go back where the word is then one the
-// lexicon knows, and only then.
+// An r touching the n after it reads m, an r touching an i reads n, an l touching an i h: the two
+// letters go back where the word is then one the lexicon knows, and only then.
 TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
 {
     const std::vector<std::u16string> lexicon = {u"alternatieve", u"vernietigd", u"modem", u"modern", u"turn",
-        u"corner", u"comer", u"cm"};
+        u"corner", u"comer", u"cm", u"verificatie", u"publiek", u"liam", u"harn"};
     const auto known = [&](const std::u16string& w) {
         return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
     };
@@ -2412,6 +2412,9 @@ TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
         {u"mm", u"mm", 0},
         {u"vemietigd-altematieve", u"vernietigd-alternatieve", 1},    // each run of letters alone
         {u"tum vemietigd", u"turn vernietigd", 2},
+        {u"een venficatie", u"een verificatie", 1},                  // r and i read n
+        {u"het pubhek", u"het publiek", 1},                          // l and i read h
+        {u"ham", u"ham", 0},                                          // two twins known: liam, harn
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
