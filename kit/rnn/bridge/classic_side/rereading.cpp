@@ -1347,10 +1347,25 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
     constexpr size_t MIN_LETTERS = 3;
     // Two narrow letters run together, read as the one they then look like (read, meant): an
     // r's arm touching the n after it reads m, an r touching an i reads n, an l touching an i h.
+    // An n and an h are common letters of their own, and the lexicon knows a twin of many a name
+    // ("lund", "lurid"): they are taken for the pair only where the reader was unsure of them.
     struct Touching {
         std::u16string_view read, letters;
+        bool unsureOnly;
     };
-    static constexpr std::array<Touching, 3> TOUCHING = {{ { u"m", u"rn" }, { u"n", u"ri" }, { u"h", u"li" } }};
+    static constexpr std::array<Touching, 3> TOUCHING
+        = {{ { u"m", u"rn", false }, { u"n", u"ri", true }, { u"h", u"li", true } }};
+    constexpr double UNSURE = 0.95;
+    // The reader's probability of the character holding the word's letter `at`.
+    const auto proba_at = [](const RnnWord& w, size_t at) {
+        size_t start = 0;
+        for (const RnnChar& c : w.chars) {
+            if (at < start + c.text.size())
+                return c.proba;
+            start += c.text.size();
+        }
+        return 1.0;
+    };
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
@@ -1366,7 +1381,8 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
             int twins = 0;
             for (const Touching& t : TOUCHING)
                 for (size_t k = letters.find(t.read); k != std::u16string::npos; k = letters.find(t.read, k + 1))
-                    if (known(letters.substr(0, k) + std::u16string(t.letters) + letters.substr(k + t.read.size())))
+                    if ((!t.unsureOnly || proba_at(w, run->first + k) < UNSURE)
+                        && known(letters.substr(0, k) + std::u16string(t.letters) + letters.substr(k + t.read.size())))
                         at = run->first + k, pair = &t, ++twins;
             if (twins != 1)
                 continue;

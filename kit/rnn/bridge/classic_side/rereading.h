@@ -773,9 +773,11 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
 // look like, in a run of letters the lexicon does not know, where one such letter so read, and
 // only one, makes it a word it knows: an m for r and n ("altematieve" for "alternatieve",
 // "vemietigd"), an n for r and i ("venficatie" for "verificatie"), an h for l and i ("pubhek"
-// for "publiek"). In condensed faces an r's arm touches the letter after it and an l's foot the
-// i, and the reader, like the classic shapes, reads the pair as the letter it then looks like.
-// `known` judges a run of letters. Returns how many words changed.
+// for "publiek"), these two only where the reader's character was unsure (under 0.95: the
+// lexicon knows a twin of many a name, "lurid" of "lund"). In condensed faces an r's arm touches
+// the letter after it and an l's foot the i, and the reader, like the classic shapes, reads the
+// pair as the letter it then looks like. `known` judges a run of letters. Returns how many words
+// changed.
 int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // An ampersand the reader read against a word's first letter, where the letters after it are a
 // word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an

@@ -2429,6 +2429,20 @@ TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
         }
         EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
     }
+    // A name the reader was sure of stays, though the lexicon knows its twin; an m so sure is
+    // still r and n.
+    const struct {
+        const char16_t *read, *expected;
+    } sure[] = { { u"een pubhek", u"een pubhek" }, { u"een venficatie", u"een venficatie" },
+        { u"een altematieve", u"een alternatieve" } };
+    for (const auto& c : sure) {
+        RnnReading r = spelled_reading(c.read);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                ch.proba = 0.999;
+        settle_touching_rn(r, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
 }
 
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
