@@ -1345,7 +1345,27 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 {
     // Fewer letters tell no word: an abbreviation ("m" for metre, "cm").
     constexpr size_t MIN_LETTERS = 3;
-    constexpr std::u16string_view READ = u"m", LETTERS = u"rn";
+    // Two narrow letters run together, read as the one they then look like (read, meant): an
+    // r's arm touching the n after it reads m, an r touching an i reads n, an l touching an i h.
+    // An n and an h are common letters of their own, and the lexicon knows a twin of many a name
+    // ("lund", "lurid"): they are taken for the pair only where the reader was unsure of them.
+    struct Touching {
+        std::u16string_view read, letters;
+        bool unsureOnly;
+    };
+    static constexpr std::array<Touching, 3> TOUCHING
+        = {{ { u"m", u"rn", false }, { u"n", u"ri", true }, { u"h", u"li", true } }};
+    constexpr double UNSURE = 0.95;
+    // The reader's probability of the character holding the word's letter `at`.
+    const auto proba_at = [](const RnnWord& w, size_t at) {
+        size_t start = 0;
+        for (const RnnChar& c : w.chars) {
+            if (at < start + c.text.size())
+                return c.proba;
+            start += c.text.size();
+        }
+        return 1.0;
+    };
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
@@ -1354,20 +1374,23 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
         bool mended = false;
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
             const std::u16string letters = text.substr(run->first, run->second - run->first);
-            if (letters.size() < MIN_LETTERS || letters.find(READ) == std::u16string::npos || known(letters))
+            if (letters.size() < MIN_LETTERS || known(letters))
                 continue;
             size_t at = std::u16string::npos;
+            const Touching* pair = nullptr;
             int twins = 0;
-            for (size_t k = letters.find(READ); k != std::u16string::npos; k = letters.find(READ, k + 1))
-                if (known(letters.substr(0, k) + std::u16string(LETTERS) + letters.substr(k + READ.size())))
-                    at = run->first + k, ++twins;
+            for (const Touching& t : TOUCHING)
+                for (size_t k = letters.find(t.read); k != std::u16string::npos; k = letters.find(t.read, k + 1))
+                    if ((!t.unsureOnly || proba_at(w, run->first + k) < UNSURE)
+                        && known(letters.substr(0, k) + std::u16string(t.letters) + letters.substr(k + t.read.size())))
+                        at = run->first + k, pair = &t, ++twins;
             if (twins != 1)
                 continue;
-            // The m's character holds the two letters, as one the reader read on one blob.
+            // The character read holds the two letters, as one the reader read on one blob.
             size_t start = 0;
             for (RnnChar& c : w.chars) {
                 if (at < start + c.text.size()) {
-                    c.text.replace(at - start, READ.size(), LETTERS);
+                    c.text.replace(at - start, pair->read.size(), pair->letters);
                     break;
                 }
                 start += c.text.size();
@@ -4178,6 +4201,239 @@ void respell_word(RnnWord& w, const std::u16string& text)
 }
 } // namespace
 
+namespace
+{
+
+// What the reader takes a small raised figure for: a quote, a degree or ordinal sign, a question
+// mark (a raised 2), an ampersand or exclamation mark (a raised 8 or 1).
+constexpr std::u16string_view RAISED_LOOKS = u"'\u2018\u2019\"\u201C\u201D\u00B0\u00BA\u00AA?*&!^`\u00B4~";
+// Marks a sentence puts after a note's number.
+constexpr std::u16string_view AFTER_NOTE = u".,;:!?";
+// The superscript figures 1 to 9.
+constexpr std::u16string_view SUPERSCRIPTS = u"\u00B9\u00B2\u00B3\u2074\u2075\u2076\u2077\u2078\u2079";
+// A raised figure's text beside the letters before it: none, a note's number, a power.
+enum class Raised { NONE, NOTE, POWER };
+
+bool is_raised_look(char16_t c) { return RAISED_LOOKS.find(c) != std::u16string_view::npos; }
+
+// The places after a word's last letter that its sentence marks take (from its end).
+size_t sentence_marks_at_end(const std::u16string& word)
+{
+    size_t n = 0;
+    while (n < word.size() && AFTER_NOTE.find(word[word.size() - 1 - n]) != std::u16string_view::npos)
+        ++n;
+    return n;
+}
+
+// What a raised figure after `stem`, with `marks` sentence marks after it, is. A note's number
+// follows a word of three letters or more, or of two before a sentence's mark ("is5."); a figure
+// raised after a unit's symbol of one or two letters with no mark after it (m², km³), or after a
+// number (10³), is its power.
+Raised raised_after(const std::u16string& stem, size_t marks)
+{
+    constexpr size_t MIN_LETTERS = 3, MIN_LETTERS_BEFORE_MARK = 2, MAX_UNIT = 2;
+    if (stem.empty())
+        return Raised::NONE;
+    if ((stem.size() <= MAX_UNIT && marks == 0 && std::all_of(stem.begin(), stem.end(), is_letter))
+        || std::all_of(stem.begin(), stem.end(), is_ascii_digit))
+        return Raised::POWER;
+    const char16_t before = stem.back();
+    if (!is_letter(before) && before != u'\u00BB' && before != u'\u00AB' && before != u')')
+        return Raised::NONE;
+    const auto letters = size_t(std::count_if(stem.begin(), stem.end(), is_letter));
+    return letters >= (marks > 0 ? MIN_LETTERS_BEFORE_MARK : MIN_LETTERS) ? Raised::NOTE : Raised::NONE;
+}
+
+// The image's columns of the reader's letters at..at+n-1 of the word hold a raised figure's ink
+// (its box into `figure`); when n is 0, those of the characters on either side of the place (the
+// reader's boxes of a letter and a period share the columns of a figure passed over between them,
+// and neither a letter's ink, reaching down to the line, nor a period's stands so high), or at the
+// word's end those of its last character and twice as many after it.
+bool raised_figure_in(const LineImage& image, const RnnWord& w, size_t at, size_t n, RnnBox* figure = nullptr)
+{
+    int left = INT_MAX, right = INT_MIN, before = INT_MIN, beforeRight = INT_MIN, after = INT_MAX;
+    size_t start = 0;
+    for (const RnnChar& c : w.chars) {
+        const size_t end = start + c.text.size();
+        if (end == at && !c.text.empty())
+            before = c.box.left, beforeRight = c.box.right;
+        if (start == at + n && !c.text.empty())
+            after = c.box.right;
+        if (end > at && start < at + n)
+            left = std::min(left, c.box.left), right = std::max(right, c.box.right);
+        start = end;
+    }
+    if (n == 0) {
+        if (before == INT_MIN)
+            return false;
+        left = before;
+        right = after != INT_MAX ? after : beforeRight + 2 * (beforeRight - before + 1);
+    }
+    return left <= right && holds_raised_figure(image, left, right, figure);
+}
+
+// The image's columns about the place `at` of the word's letters (after its letter at-1) hold a
+// lowered figure's ink (its box into `figure`): those of the characters on either side, or at the
+// word's end those of its last character and as many after it.
+bool raised_figure_place_lowered(const LineImage& image, const RnnWord& w, size_t at, RnnBox* figure)
+{
+    int before = INT_MIN, beforeRight = INT_MIN, after = INT_MAX;
+    size_t start = 0;
+    for (const RnnChar& c : w.chars) {
+        const size_t end = start + c.text.size();
+        if (end == at && !c.text.empty())
+            before = c.box.left, beforeRight = c.box.right;
+        if (start == at && !c.text.empty())
+            after = c.box.right;
+        start = end;
+    }
+    if (before == INT_MIN)
+        return false;
+    const int right = after != INT_MAX ? after : beforeRight + (beforeRight - before + 1);
+    return holds_lowered_figure(image, before, right, figure);
+}
+
+// The word `stem` + the figure + `tail`, the figure a superscript one for a power.
+std::u16string with_raised_figure(const std::u16string& stem, char16_t figure, Raised kind, const std::u16string& tail)
+{
+    const char16_t written = kind == Raised::POWER ? SUPERSCRIPTS[size_t(figure - u'1')] : figure;
+    return stem + written + tail;
+}
+
+} // namespace
+
+int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image)
+{
+    constexpr size_t MAX_LOOKS = 2;
+    struct Place {
+        size_t at = std::u16string::npos;
+        Raised kind = Raised::NONE;
+    };
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    // The place of the classic word's one figure between its letters and its sentence marks.
+    const auto figure_place = [&](const std::u16string& word) {
+        const size_t marks = sentence_marks_at_end(word), end = word.size() - marks;
+        if (end < 2 || word[end - 1] < u'1' || word[end - 1] > u'9')
+            return Place {};
+        const Raised kind = raised_after(word.substr(0, end - 1), marks);
+        return kind == Raised::NONE ? Place {} : Place { end - 1, kind };
+    };
+    // The reader's letters in the figure's place (at, and how many), or none when it read the
+    // word otherwise.
+    const auto looks_at = [&](const std::u16string& read, const std::u16string& word,
+                              const Place& p) -> std::optional<std::pair<size_t, size_t>> {
+        if (p.at == std::u16string::npos || read.size() + 1 < word.size() || read.compare(0, p.at, word, 0, p.at) != 0)
+            return std::nullopt;
+        const std::u16string tail = word.substr(p.at + 1);
+        if (read.size() < p.at + tail.size() || read.compare(read.size() - tail.size(), tail.size(), tail) != 0)
+            return std::nullopt;
+        const std::u16string looks = read.substr(p.at, read.size() - tail.size() - p.at);
+        // Dropped, a note's number leaves the sentence's mark after the letters; read, it is
+        // marks alone. A power may be read as the figure it is.
+        const bool power = p.kind == Raised::POWER;
+        if (looks.size() > MAX_LOOKS || (looks.empty() && tail.empty() && !power)
+            || !(std::all_of(looks.begin(), looks.end(), is_raised_look) || (power && looks == word.substr(p.at, 1))))
+            return std::nullopt;
+        return std::pair(p.at, looks.size());
+    };
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+            const std::u16string& word = classicWords[j];
+            const Place p = figure_place(word);
+            const std::optional<std::pair<size_t, size_t>> looks = looks_at(text, word, p);
+            if (!looks) {
+                if (word == text) {
+                    cursor = j + 1;
+                    break;
+                }
+                continue;
+            }
+            // A power is told by its ink alone: without the image it is left as read.
+            const bool raised
+                = image ? raised_figure_in(*image, w, looks->first, looks->second) : p.kind != Raised::POWER;
+            if (raised) {
+                const std::u16string meant
+                    = with_raised_figure(word.substr(0, p.at), word[p.at], p.kind, word.substr(p.at + 1));
+                respell_word(w, meant);
+                changed += text_of(w) == meant;
+            }
+            cursor = j + 1;
+            break;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader)
+{
+    // The reader reads a figure alone surely, or it is left as it was.
+    constexpr double FIGURE_LEAST = 0.5;
+    // A formula's capitals: a longer word of capitals is a word.
+    constexpr size_t MAX_LOOKS = 2, MAX_FORMULA = 4;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        const size_t marks = sentence_marks_at_end(text), end = text.size() - marks;
+        // The figure read as marks (one or two) before the sentence's marks, or passed over
+        // before them.
+        size_t looks = 0;
+        while (looks < MAX_LOOKS && looks < end && is_raised_look(text[end - 1 - looks]))
+            ++looks;
+        if (looks == 0 && marks == 0)
+            continue;
+        const size_t at = end - looks;
+        const Raised kind = raised_after(text.substr(0, at), marks);
+        RnnBox figure;
+        if (kind == Raised::NONE || !raised_figure_in(image, w, at, looks, &figure))
+            continue;
+        RnnReading alone;
+        if (reader.read(picture_of_box(image, figure), alone) != 0 || !alone.has_line)
+            continue;
+        std::u16string read = alone.text;
+        read.erase(std::remove(read.begin(), read.end(), u' '), read.end());
+        if (read.size() != 1 || read[0] < u'1' || read[0] > u'9' || alone.min_proba < FIGURE_LEAST)
+            continue;
+        const std::u16string meant = with_raised_figure(text.substr(0, at), read[0], kind, text.substr(end));
+        respell_word(w, meant);
+        changed += text_of(w) == meant;
+    }
+    // A formula's lowered figures (H₂O, CO₂), which the reader passes over between its capitals
+    // or after the last: each read alone as the raised ones are, written as subscript figures.
+    for (RnnWord& w : reading.words) {
+        std::u16string text = text_of(w);
+        if (text.size() < 2 || text.size() > MAX_FORMULA || !std::all_of(text.begin(), text.end(), is_capital))
+            continue;
+        bool mended = false;
+        for (size_t at = text.size(); at >= 1; --at) {
+            RnnBox figure;
+            if (!raised_figure_place_lowered(image, w, at, &figure))
+                continue;
+            RnnReading alone;
+            if (reader.read(picture_of_box(image, figure), alone) != 0 || !alone.has_line)
+                continue;
+            std::u16string read = alone.text;
+            read.erase(std::remove(read.begin(), read.end(), u' '), read.end());
+            if (read.size() != 1 || read[0] < u'1' || read[0] > u'9' || alone.min_proba < FIGURE_LEAST)
+                continue;
+            text.insert(text.begin() + ptrdiff_t(at), char16_t(u'\u2080' + (read[0] - u'0')));
+            mended = true;
+        }
+        if (mended) {
+            respell_word(w, text);
+            changed += text_of(w) == text;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int take_classic_letters_beside_reader_spaces(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
 {
@@ -5398,6 +5654,21 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
+    // A reading that differs from the classic text only by the raised figures it is given back
+    // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
+    // judged below on its text before them.
+    const std::u16string beforeFigures = reading.text;
+    int figuresGiven = keep_classic_raised_figures(reading, s.classic, image);
+    if (image) {
+        LineReader* reader = take_reader();
+        try {
+            figuresGiven += read_raised_figures_alone(reading, *image, *reader);
+        } catch (...) {
+            give_back(reader);
+            throw;
+        }
+        give_back(reader);
+    }
     keep_classic_letters_read_as_brackets(reading, s.classic);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -5494,7 +5765,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // a character. Mended back to the classic text, it has nothing to give.
     if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
         || unpairs_brackets(s.classic, reading.text)
-        || (same_text(s.classic, reading.text) && !respaced && !respacedWithClassicLetters)
+        || (same_text(s.classic, reading.text) && (figuresGiven == 0 || same_text(s.classic, beforeFigures))
+            && !respaced && !respacedWithClassicLetters)
         || (!s.isLine && changes_only_context_marks(s.classic, reading.text, s.leftContext, s.rightContext)))
         return false;
     // After the judgement: the classic pairs its quotations so too, and a reading that differs from

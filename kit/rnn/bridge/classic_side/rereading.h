@@ -769,11 +769,15 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
-// An m put back as the r and n it is, in a run of letters the lexicon does not know, where one
-// m so read, and only one, makes it a word it knows ("altematieve" for "alternatieve",
-// "vemietigd"): in condensed faces an r's arm touches the n after it, and the reader, like the
-// classic shapes, reads the pair as the m it then looks like. `known` judges a run of letters.
-// Returns how many words changed.
+// Two narrow letters that touch put back where the reader read them as the one letter they then
+// look like, in a run of letters the lexicon does not know, where one such letter so read, and
+// only one, makes it a word it knows: an m for r and n ("altematieve" for "alternatieve",
+// "vemietigd"), an n for r and i ("venficatie" for "verificatie"), an h for l and i ("pubhek"
+// for "publiek"), these two only where the reader's character was unsure (under 0.95: the
+// lexicon knows a twin of many a name, "lurid" of "lund"). In condensed faces an r's arm touches
+// the letter after it and an l's foot the i, and the reader, like the classic shapes, reads the
+// pair as the letter it then looks like. `known` judges a run of letters. Returns how many words
+// changed.
 int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // An ampersand the reader read against a word's first letter, where the letters after it are a
 // word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an
@@ -904,6 +908,29 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
 // takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
+// A note's raised figure (1 to 9) that the classic engine read after a word's letters (three, or
+// two before a sentence's mark), before its sentence marks, where the reader read a quote, a degree
+// sign or another mark in its place or passed over it, the word otherwise the same ("gesandt'."
+// and "sollen?." for "gesandt4.", "sollen2."): the classic word. The reader, reading the line at
+// its letters' scale, takes the small raised figure for the mark it looks like; the classic shapes
+// read it at its own size. With the image read, only where its ink there is a raised figure's
+// (holds_raised_figure): a quote the classic shapes took for a 9 or a 1 stays. A figure after a
+// unit's symbol of one or two letters with no sentence mark after it, or after a number ("m2",
+// "km2", "103" in the classic text; "is5." is a note's) is a power: where the image holds a raised
+// figure there, read as a mark, passed over or read as the figure, it is written as the
+// superscript figure ("m²", "10³"); without the image it is left as read. Returns how many words
+// changed.
+int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image = nullptr);
+// Each raised figure of a note's number or a power (as keep_classic_raised_figures tells them)
+// that the reading holds as one or two marks, or passed over before a sentence's mark, with the
+// image's ink there a raised figure's (holds_raised_figure) that `reader` reads alone, at its own
+// size, as one figure 1 to 9 and surely (each character at one half or more): that figure in its
+// place ("werden°." for "werden8."), a power's written as the superscript figure. The reader,
+// reading the whole line at its letters' scale, sees too little of so small a figure. So is a
+// lowered figure (holds_lowered_figure) the reader passed over after a capital of a word of two to
+// four capitals, a formula's (H₂O, CO₂), written as the subscript figure. Returns how many words
+// changed.
+int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
 // A letter inside a word the reader read as a bracket with no partner in the word
 // ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
 // letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
@@ -1071,6 +1098,17 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 // character, a tick of its own or before the first word's letters, with such ink: the raised number
 // a footnote opens with ("¹ Exit with"), made a word of its own. Its text follows. The count changed.
 int settle_raised_ones(RnnReading& reading, const LineImage& image);
+// Whether the columns left..right of the image read hold, wholly in the upper half of the small
+// letters' rows and above, ink standing alone that is two thirds of their height tall or more: a
+// raised figure, not a quote's tick or an apostrophe. Its ink's box into `figure` when given.
+bool holds_raised_figure(const LineImage& image, int left, int right, RnnBox* figure = nullptr);
+// Whether the columns left..right of the image read hold, below the small letters' upper quarter
+// and down past their line, ink standing alone that is half their height tall or more: a lowered
+// figure (a formula's H₂O), not a comma. Its ink's box into `figure` when given.
+bool holds_lowered_figure(const LineImage& image, int left, int right, RnnBox* figure = nullptr);
+// The part of the image within `box` (its pixels, inclusive), with paper around it a quarter of
+// its height wide, its grey copy too where the image has one: a picture of its own to read.
+LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // Each round dot on the baseline of the image read, a period's size, that no character of the
 // reading stands on, put into the reading as a period after the character that ends last before
 // it, when that one ends within a letter of it, holds no dot on the baseline itself and is

@@ -1211,6 +1211,69 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled)
     return curl == LEFT_QUOTE ? LEFT_DOUBLE_QUOTE : RIGHT_DOUBLE_QUOTE;
 }
 
+bool holds_raised_figure(const LineImage& image, int left, int right, RnnBox* figure)
+{
+    // A raised figure is two thirds as tall as the small letters or more; a quote's tick, a
+    // degree sign or an apostrophe about half.
+    constexpr int FIGURE_NUM = 2, FIGURE_DEN = 3;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || right < left)
+        return false;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    const Blot mark = mark_above(image, RnnBox { left, right, 0, 0 }, core, seen);
+    if (mark.right < mark.left || FIGURE_DEN * mark.height() < FIGURE_NUM * core.height())
+        return false;
+    if (figure)
+        *figure = RnnBox { mark.left, mark.right, mark.top, mark.bottom };
+    return true;
+}
+
+bool holds_lowered_figure(const LineImage& image, int left, int right, RnnBox* figure)
+{
+    // A lowered figure stands below the small letters' upper quarter, reaches below their line
+    // and is half their height tall or more; a comma is smaller, a letter's descender runs into
+    // its letter.
+    constexpr int TOP_SHARE = 4, FIGURE_NUM = 1, FIGURE_DEN = 2;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || right < left)
+        return false;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    const Blot mark = mark_under(image, RnnBox { left, right, 0, 0 }, core, seen, TOP_SHARE);
+    if (mark.right < mark.left || mark.bottom <= core.baseline || FIGURE_DEN * mark.height() < FIGURE_NUM * core.height())
+        return false;
+    if (figure)
+        *figure = RnnBox { mark.left, mark.right, mark.top, mark.bottom };
+    return true;
+}
+
+LineImage picture_of_box(const LineImage& image, const RnnBox& box)
+{
+    LineImage out;
+    const int left = std::max(0, box.left), right = std::min(image.width - 1, box.right);
+    const int top = std::max(0, box.top), bottom = std::min(image.height - 1, box.bottom);
+    if (right < left || bottom < top || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return out;
+    // Paper around the ink, a quarter of its height on every side, as a line's picture has.
+    const int margin = std::max(1, (bottom - top + 1) / 4);
+    out.width = right - left + 1 + 2 * margin;
+    out.height = bottom - top + 1 + 2 * margin;
+    out.bytes_per_row = (out.width + 7) / 8;
+    out.resolution = image.resolution;
+    out.bits.assign(size_t(out.bytes_per_row) * size_t(out.height), 0);
+    const bool grey = image.grey.size() >= size_t(image.width) * size_t(image.height);
+    if (grey)
+        out.grey.assign(size_t(out.width) * size_t(out.height), 255);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const int ox = x - left + margin, oy = y - top + margin;
+            if (ink(image, x, y))
+                out.bits[size_t(oy) * size_t(out.bytes_per_row) + size_t(ox / 8)] |= uint8_t(0x80 >> (ox % 8));
+            if (grey)
+                out.grey[size_t(oy) * size_t(out.width) + size_t(ox)] = image.grey[size_t(y) * size_t(image.width) + size_t(x)];
+        }
+    return out;
+}
+
 int settle_raised_ones(RnnReading& reading, const LineImage& image)
 {
     // A raised one's stem is about as tall as the small letters; an apostrophe is half as tall.

@@ -680,6 +680,191 @@ TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
     }
 }
 
+// A note's figure raised after a word, before its period, that the classic engine read as the
+// figure: the reader's mark over it, or its passing over it, gives way only where the ink stands
+// as tall as a figure above the small letters' middle.
+TEST(Marks, AClassicRaisedFigureIsKeptWhereTheImageHoldsOne)
+{
+    // The small letters fill rows 20..39; a raised figure stands on rows 4..19, a quote's tick
+    // on 8..17.
+    struct Case {
+        const char* what;
+        std::u16string read; // the reader's character over the mark (none: passed over)
+        int y0, y1;          // the mark's ink rows [y0, y1) (y1 <= y0: none)
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a figure read as a quote", u"'", 4, 20, u"wor2." },
+        { "a figure read as a degree sign", u"\u00B0", 4, 20, u"wor2." },
+        { "a figure passed over", u"", 4, 20, u"wor2." },
+        { "a quote's tick", u"'", 8, 18, u"wor'." },
+        { "a tick passed over", u"", 8, 18, u"wor." },
+        { "no ink at all", u"", 0, 0, u"wor." },
+        { "ink reaching down into the letters", u"'", 4, 32, u"wor'." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(64, 68, 36, 40); // its period
+        if (c.y1 > c.y0)
+            d.ink(54, 59, c.y0, c.y1);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { u"wor", { 10, 50 } } };
+        if (!c.read.empty())
+            chars.push_back({ c.read, { 52, 61 } });
+        chars.push_back({ u".", { 62, 69 } });
+        RnnReading r = reading_of(chars);
+        keep_classic_raised_figures(r, u"wor2.", &d.img);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
+// A figure raised after a unit's symbol or a number is its power, written as the superscript
+// figure wherever the image holds it; a figure of the letters' height stays as read.
+TEST(Marks, ARaisedFigureAfterAUnitOrANumberIsItsPower)
+{
+    // The letters (or figures) fill rows 20..39, the raised figure's ink rows y0..y1.
+    struct Case {
+        const char* what;
+        std::u16string word, read, classic; // read: the reader's character after the word
+        int y0, y1;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a unit's power read as a degree sign", u"km", u"\u00B0", u"km2", 4, 20, u"km\u00B2" },
+        { "a unit's power read as the figure", u"km", u"2", u"km2", 4, 20, u"km\u00B2" },
+        { "a unit's power passed over", u"m", u"", u"m2", 4, 20, u"m\u00B2" },
+        { "a number's power", u"10", u"'", u"103", 4, 20, u"10\u00B3" },
+        { "a figure of the number's height", u"10", u"3", u"103", 20, 40, u"103" },
+        { "a prime's tick", u"10", u"'", u"103", 8, 18, u"10'" },
+        { "a short word's note before a period", u"is", u"\u00B0", u"is5.", 4, 20, u"is5." },
+        { "a unit's figure before a period: a note's", u"km", u"\u00B0", u"km2.", 4, 20, u"km2." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40);
+        d.ink(54, 59, c.y0, c.y1);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { c.word, { 10, 50 } } };
+        if (!c.read.empty())
+            chars.push_back({ c.read, { 52, 61 } });
+        if (c.classic.back() == u'.') {
+            d.ink(64, 68, 36, 40);
+            chars.push_back({ u".", { 62, 69 } });
+        }
+        RnnReading r = reading_of(chars);
+        keep_classic_raised_figures(r, c.classic, &d.img);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
+namespace
+{
+
+// Reads every picture as one word of `text`, each character `proba` sure, and keeps the pictures.
+class FigureReader : public LineReader
+{
+public:
+    FigureReader(std::u16string text, double proba) : text_(std::move(text)), proba_(proba) {}
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        pictures.push_back(image);
+        out = RnnReading();
+        out.has_line = true;
+        RnnWord w;
+        for (char16_t c : text_)
+            w.chars.push_back({ std::u16string(1, c), { 0, image.width - 1, 0, image.height - 1 }, proba_ });
+        out.words.push_back(w);
+        out.text = text_;
+        out.mean_proba = out.min_proba = proba_;
+        return 0;
+    }
+    std::unique_ptr<LineReader> clone() override { return std::make_unique<FigureReader>(text_, proba_); }
+    std::vector<LineImage> pictures;
+
+private:
+    std::u16string text_;
+    double proba_;
+};
+
+} // namespace
+
+// A raised figure the reader read as a mark, or passed over, that the classic engine did not
+// read either: the figure's ink read alone, at its own size, gives it where the reader is sure.
+TEST(Marks, ARaisedFigureIsReadAloneWhereTheLineReadingLostIt)
+{
+    // The small letters fill rows 20..39; the mark's ink stands on rows y0..y1 after the word.
+    struct Case {
+        const char* what;
+        std::u16string word, read, tail; // the reader's word, its mark (none: passed over) and its end
+        int y0, y1;
+        std::u16string alone; // what the figure reads as alone
+        double proba;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a note read as a degree sign", u"wer", u"\u00B0", u".", 4, 20, u"8", 0.9, u"wer8." },
+        { "a note passed over", u"wer", u"", u".", 4, 20, u"7", 0.9, u"wer7." },
+        { "a note at the word's end", u"wer", u"&", u"", 4, 20, u"8", 0.9, u"wer8" },
+        { "a unit's power", u"km", u"'", u"", 4, 20, u"2", 0.9, u"km\u00B2" },
+        { "read alone unsurely", u"wer", u"\u00B0", u".", 4, 20, u"8", 0.3, u"wer\u00B0." },
+        { "read alone as no figure", u"wer", u"'", u".", 4, 20, u"'", 0.9, u"wer'." },
+        { "read alone as two figures", u"wer", u"'", u".", 4, 20, u"18", 0.9, u"wer'." },
+        { "a quote's tick, not read alone", u"wer", u"'", u".", 8, 18, u"1", 0.9, u"wer'." },
+        { "nothing raised", u"wer", u"", u".", 0, 0, u"1", 0.9, u"wer." },
+        { "a two-letter word's note before a period", u"is", u"\u00B0", u".", 4, 20, u"5", 0.9, u"is5." },
+        { "a figure after a word of marks", u"--", u"'", u".", 4, 20, u"5", 0.9, u"--'." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40);
+        if (c.y1 > c.y0)
+            d.ink(54, 59, c.y0, c.y1);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { c.word, { 10, 50 } } };
+        if (!c.read.empty())
+            chars.push_back({ c.read, { 52, 61 } });
+        if (!c.tail.empty()) {
+            d.ink(64, 68, 36, 40);
+            chars.push_back({ c.tail, { 62, 69 } });
+        }
+        RnnReading r = reading_of(chars);
+        FigureReader reader(c.alone, c.proba);
+        read_raised_figures_alone(r, d.img, reader);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+        // The picture read is the figure's ink with paper around it, not the line.
+        for (const LineImage& p : reader.pictures)
+            EXPECT_TRUE(p.width < 20 && p.height < 30) << c.what << ": " << p.width << "x" << p.height;
+    }
+}
+
+// A formula's lowered figure the reader passed over between its capitals, read alone.
+TEST(Marks, ALoweredFigureBetweenAFormulasCapitalsIsReadAlone)
+{
+    // The capitals fill rows 20..39; the lowered ink rows y0..y1 between them.
+    struct Case {
+        const char* what;
+        std::u16string first, second;
+        int y0, y1;
+        std::u16string alone;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a lowered two", u"H", u"O", 28, 45, u"2", u"H\u2082O" },
+        { "a comma's size", u"H", u"O", 37, 45, u"2", u"HO" },
+        { "ink up to the capitals' top", u"H", u"O", 21, 45, u"2", u"HO" },
+        { "no figure read alone", u"H", u"O", 28, 45, u",", u"HO" },
+        { "small letters: a word", u"h", u"o", 28, 45, u"2", u"ho" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 28, 20, 40);
+        d.ink(38, 56, 20, 40);
+        d.ink(31, 35, c.y0, c.y1);
+        RnnReading r = reading_of({ { c.first, { 10, 29 } }, { c.second, { 36, 56 } } });
+        FigureReader reader(c.alone, 0.9);
+        read_raised_figures_alone(r, d.img, reader);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A footnote's line opens with its raised number standing alone before the first word.
 TEST(Marks, ARaisedStemOpeningALineIsTheDigitOne)
 {

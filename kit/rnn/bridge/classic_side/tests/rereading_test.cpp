@@ -2388,12 +2388,12 @@ TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
     EXPECT_EQ(utf8_of(r.text), "fat,");
 }
 
-// An r touching the n after it reads m: the two letters go back where the word is then one the
-// lexicon knows, and only then.
+// An r touching the n after it reads m, an r touching an i reads n, an l touching an i h: the two
+// letters go back where the word is then one the lexicon knows, and only then.
 TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
 {
     const std::vector<std::u16string> lexicon = {u"alternatieve", u"vernietigd", u"modem", u"modern", u"turn",
-        u"corner", u"comer", u"cm"};
+        u"corner", u"comer", u"cm", u"verificatie", u"publiek", u"liam", u"harn"};
     const auto known = [&](const std::u16string& w) {
         return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
     };
@@ -2412,6 +2412,9 @@ TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
         {u"mm", u"mm", 0},
         {u"vemietigd-altematieve", u"vernietigd-alternatieve", 1},    // each run of letters alone
         {u"tum vemietigd", u"turn vernietigd", 2},
+        {u"een venficatie", u"een verificatie", 1},                  // r and i read n
+        {u"het pubhek", u"het publiek", 1},                          // l and i read h
+        {u"ham", u"ham", 0},                                          // two twins known: liam, harn
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
@@ -2425,6 +2428,20 @@ TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
                 fromChars += ch.text;
         }
         EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+    // A name the reader was sure of stays, though the lexicon knows its twin; an m so sure is
+    // still r and n.
+    const struct {
+        const char16_t *read, *expected;
+    } sure[] = { { u"een pubhek", u"een pubhek" }, { u"een venficatie", u"een venficatie" },
+        { u"een altematieve", u"een alternatieve" } };
+    for (const auto& c : sure) {
+        RnnReading r = spelled_reading(c.read);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                ch.proba = 0.999;
+        settle_touching_rn(r, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -2690,6 +2707,34 @@ TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuo
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         keep_classic_note_numbers(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
+TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheReaderReadAMark)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"etwas besch\u00E4digt'. Es", u"etwas besch\u00E4digt1. Es", u"etwas besch\u00E4digt1. Es" },
+        { u"werden sollen?. Es", u"werden sollen2. Es", u"werden sollen2. Es" },
+        { u"verlassen haben\u00B0. Vom", u"verlassen haben6. Vom", u"verlassen haben6. Vom" },
+        { u"Kopfzeile gesandt?\u2019. m", u"Kopfzeile gesandt5. m2", u"Kopfzeile gesandt5. m" },
+        { u"nicht erlaubt. Dies", u"nicht erlaubt3. Dies", u"nicht erlaubt3. Dies" }, // passed over
+        { u"korrigiert werden\" Lokaler", u"korrigiert werden9 Lokaler", u"korrigiert werden9 Lokaler" },
+        { u"der m\u00B0 Probleme", u"der m2 Probleme", u"der m\u00B0 Probleme" }, // a unit's exponent
+        { u"ist das km' hier", u"ist das km2 hier", u"ist das km' hier" },
+        { u"nicht erlaubt Dies", u"nicht erlaubt3 Dies", u"nicht erlaubt Dies" }, // nothing tells the place
+        { u"he said.' Then", u"he said.1 Then", u"he said.' Then" }, // after the period: another rule's
+        { u"the dogs' bones", u"the dogs' bones", u"the dogs' bones" },
+        { u"the words'. Then", u"the wards1. Then", u"the words'. Then" }, // the word read otherwise
+        { u"item 10\u00B0 here", u"item 103 here", u"item 10\u00B0 here" }, // a number's exponent
+        { u"werden&. Das", u"werden0. Das", u"werden&. Das" }, // no note is numbered 0
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_raised_figures(r, c.classic);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
 }
