@@ -46,26 +46,15 @@ void brightest_of_runs(uint8_t* row, uint8_t* spare, int n, int span, uint8_t* o
 
 // The paper's level is followed across the page (uneven light, a shadow) by the brightest grey
 // around each point, over a span wider than the letters. The levelled grey is written into
-// `levelled` (the picture's size), each pixel its grey * 255 / paper, looked up in a table of
-// every quotient: an enlarged page holds tens of millions of pixels, and the division was most
-// of the time this step took.
+// `levelled` (the picture's size).
 void levelToPaper(const cv::Mat& grey, int dpi, cv::Mat& levelled)
 {
     const int span = std::max(3, (dpi / 8) | 1); // an eighth of an inch: wider than body letters
     cv::Mat paper(grey.size(), CV_8UC1);
     brightest_within(grey.data, grey.cols, grey.rows, grey.step, span, paper.data, paper.step);
     cv::blur(paper, paper, {span, span});
-    std::vector<uint8_t> quotients(256 * 256);
-    for (int b = 0; b < 256; ++b)
-        for (int g = 0; g < 256; ++g)
-            quotients[size_t(b) * 256 + size_t(g)] = uint8_t(std::min(255, g * 255 / std::max(1, b)));
-    for (int y = 0; y < grey.rows; ++y) {
-        const uint8_t* g = grey.ptr<uint8_t>(y);
-        const uint8_t* b = paper.ptr<uint8_t>(y);
-        uint8_t* o = levelled.ptr<uint8_t>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            o[x] = quotients[size_t(b[x]) * 256 + g[x]];
-    }
+    for (int y = 0; y < grey.rows; ++y)
+        level_to_paper(grey.ptr<uint8_t>(y), paper.ptr<uint8_t>(y), levelled.ptr<uint8_t>(y), grey.cols);
 }
 
 } // namespace
@@ -121,6 +110,17 @@ void brightest_within(const uint8_t* grey, int width, int height, size_t stride,
                 brighter_of(at(up, i), at(down, i - 1), o, width);
         }
         up.swap(next_up);
+    }
+}
+
+void level_to_paper(const uint8_t* __restrict grey, const uint8_t* __restrict paper, uint8_t* __restrict out, int n)
+{
+    // In floats, a vector of pixels at a time: a quotient under 256 is within 256 * 2^-24 of the
+    // true one, and a quotient that is not a whole number lies at least 1 / 255 below the next
+    // one, so that truncating the float's quotient is the integer division's.
+    for (int x = 0; x < n; ++x) {
+        const float q = float(int(grey[x]) * 255) / float(std::max(1, int(paper[x])));
+        out[x] = uint8_t(std::min(q, 255.0f));
     }
 }
 

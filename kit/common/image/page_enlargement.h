@@ -55,6 +55,9 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
 void brightest_within(const uint8_t* grey, int width, int height, size_t stride, int span, uint8_t* out,
                       size_t out_stride);
 
+// A row of grey levelled to its paper's: each pixel min(255, grey * 255 / max(1, paper)).
+void level_to_paper(const uint8_t* grey, const uint8_t* paper, uint8_t* out, int n);
+
 // The engine's black and white page (1 = ink, most significant bit first, rows of
 // `cut_page_bytes_per_row(width)` bytes) of a cut picture's grey rows (ink is below 128).
 int cut_page_bytes_per_row(int width);

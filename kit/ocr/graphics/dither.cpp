@@ -14,14 +14,28 @@
 
 namespace {
 
-// The bytes p[0, n) as one bit string, first pixel in the top bit of word 0, and back.
+// The bytes p[0, n) as one bit string, first pixel in the top bit of word 0, and back: whole
+// words read and written big-end first, the last bytes one by one.
+inline uint64_t big_endian(uint64_t x)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_bswap64(x);
+#else
+    return x;
+#endif
+}
+
 inline void load_words(const uint8_t* p, int n, uint64_t* w)
 {
-    const int words = (n + 7) / 8;
-    for (int i = 0; i < words; ++i) {
+    int i = 0;
+    for (; 8 * i + 8 <= n; ++i) {
+        uint64_t x;
+        std::memcpy(&x, p + 8 * i, sizeof x);
+        w[i] = big_endian(x);
+    }
+    if (8 * i < n) {
         uint64_t x = 0;
-        const int m = std::min(8, n - 8 * i);
-        for (int j = 0; j < m; ++j)
+        for (int j = 0; 8 * i + j < n; ++j)
             x |= uint64_t(p[8 * i + j]) << (56 - 8 * j);
         w[i] = x;
     }
@@ -29,8 +43,13 @@ inline void load_words(const uint8_t* p, int n, uint64_t* w)
 
 inline void store_words(const uint64_t* w, int n, uint8_t* p)
 {
-    for (int k = 0; k < n; ++k)
-        p[k] = uint8_t(w[k / 8] >> (56 - 8 * (k % 8)));
+    int i = 0;
+    for (; 8 * i + 8 <= n; ++i) {
+        const uint64_t x = big_endian(w[i]);
+        std::memcpy(p + 8 * i, &x, sizeof x);
+    }
+    for (int k = 8 * i; k < n; ++k)
+        p[k] = uint8_t(w[i] >> (56 - 8 * (k - 8 * i)));
 }
 
 // Closing of the bytes [b0, b1) of a row by L pixels along it, white beyond the segment: each

@@ -443,3 +443,16 @@ TEST(PageEnlargement, BrightestWithinIsTheDilationBySquare)
             EXPECT_EQ(out[size_t(y) * out_stride + size_t(c.width)], 7);
     }
 }
+
+// The levelling of every grey under every paper is the integer division's.
+TEST(PageEnlargement, LevellingIsTheIntegerDivisionForEveryPair)
+{
+    std::vector<uint8_t> grey(256 * 256), paper(grey.size()), out(grey.size());
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = uint8_t(i % 256), paper[i] = uint8_t(i / 256);
+    level_to_paper(grey.data(), paper.data(), out.data(), int(out.size()));
+    size_t differing = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        differing += out[i] != uint8_t(std::min(255, grey[i] * 255 / std::max(1, int(paper[i]))));
+    EXPECT_EQ(differing, 0u);
+}
