@@ -262,14 +262,18 @@ bool lost_dark_ink(const Levels& all, const Levels& under_given_ink, int core)
 
 // The grey and the given ink (1 where it marks a pixel) of a line column after column, each
 // column's pixels from top to bottom: the window of levels takes a column in one run of bytes.
+// Beside them, each column's grey under the given ink, from `inked_from[x]` to
+// `inked_from[x + 1]` in `inked`: the levels under the ink are counted from those alone.
 struct Columns {
-    std::vector<unsigned char> grey, ink;
+    std::vector<unsigned char> grey, ink, inked;
+    std::vector<int> inked_from;
 };
 
 Columns columns_of(const BasicImage& grey, const BasicImage& given)
 {
     const int W = grey.width(), H = grey.height();
-    Columns c { std::vector<unsigned char>(size_t(W) * size_t(H)), std::vector<unsigned char>(size_t(W) * size_t(H)) };
+    Columns c { std::vector<unsigned char>(size_t(W) * size_t(H)), std::vector<unsigned char>(size_t(W) * size_t(H)),
+        {}, std::vector<int>(size_t(W) + 1, 0) };
     const bool bits = given.type() == common::IMAGE_TYPE_BINARY;
     for (int y = 0; y < H; ++y) {
         const unsigned char* g = grey.get_nth_line(y);
@@ -279,6 +283,19 @@ Columns columns_of(const BasicImage& grey, const BasicImage& given)
             c.grey[at] = g[x];
             c.ink[at] = b ? bit(b, x) : is_black(given, x, y);
         }
+    }
+    size_t inked = 0;
+    for (unsigned char m : c.ink)
+        inked += m;
+    c.inked.resize(inked);
+    size_t n = 0;
+    for (int x = 0; x < W; ++x) {
+        const unsigned char* g = c.grey.data() + size_t(x) * size_t(H);
+        const unsigned char* m = c.ink.data() + size_t(x) * size_t(H);
+        for (int y = 0; y < H; ++y)
+            if (m[y])
+                c.inked[n++] = g[y];
+        c.inked_from[size_t(x) + 1] = int(n);
     }
     return c;
 }
@@ -302,17 +319,12 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     int count = 0, given_ink = 0;
     auto add_column = [&](int x, int sign) {
         const unsigned char* g = columns.grey.data() + size_t(x) * size_t(H);
-        const unsigned char* inked = columns.ink.data() + size_t(x) * size_t(H);
-        // Every pixel is added under the given ink too, with its mark (0 or 1) as the weight:
-        // no branch on ink that comes and goes down the column.
-        int marked = 0;
-        for (int y = 0; y < H; ++y) {
-            const int m = inked[y];
+        for (int y = 0; y < H; ++y)
             all.add(g[y], sign);
-            under_given_ink.add(g[y], sign * m);
-            marked += m;
-        }
-        given_ink += sign * marked;
+        const int from = columns.inked_from[size_t(x)], to = columns.inked_from[size_t(x) + 1];
+        for (int i = from; i < to; ++i)
+            under_given_ink.add(columns.inked[size_t(i)], sign);
+        given_ink += sign * (to - from);
         count += sign * H;
     };
     // A stretch where the given ink marks nothing is a cut where the whole line's given ink is.
@@ -322,14 +334,12 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     if (!cut_before) {
         std::array<std::array<int, kGreyLevels>, 2> every {}, inked {};
         const size_t n = columns.grey.size();
-        int marked = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char g = columns.grey[i];
-            const int m = columns.ink[i];
-            every[i & 1][g] += 1;
-            inked[i & 1][g] += m;
-            marked += m;
-        }
+        for (size_t i = 0; i < n; ++i)
+            every[i & 1][columns.grey[i]] += 1;
+        const size_t m = columns.inked.size();
+        for (size_t i = 0; i < m; ++i)
+            inked[i & 1][columns.inked[i]] += 1;
+        const int marked = int(m);
         for (int v = 0; v < kGreyLevels; ++v) {
             every[0][size_t(v)] += every[1][size_t(v)];
             inked[0][size_t(v)] += inked[1][size_t(v)];
@@ -361,13 +371,20 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     }
     BasicImage out(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, grey.x_resolution(), grey.y_resolution());
     out.set_all_pixels_to_white();
+    std::vector<unsigned char*> rows(static_cast<size_t>(H));
+    for (int y = 0; y < H; ++y)
+        rows[size_t(y)] = out.get_nth_line(y);
     for (int x = 0; x < W; ++x) {
         const unsigned char* g = columns.grey.data() + size_t(x) * size_t(H);
         const unsigned char* inked = columns.ink.data() + size_t(x) * size_t(H);
         const int at = level[size_t(x)];
+        if (at == kNoInk)
+            continue;
+        const unsigned char mask = static_cast<unsigned char>(0x80u >> (x & 7));
+        const size_t byte = size_t(x >> 3);
         for (int y = 0; y < H; ++y)
             if (at == kGiven ? inked[y] != 0 : int(g[y]) <= at)
-                out.set_pixel(x, y, 1);
+                rows[size_t(y)][byte] |= mask;
     }
     return out;
 }
