@@ -388,7 +388,7 @@ TEST(PageEnlargement, SameAsThePlainSteps)
     struct Case {
         int width, height, stride, letters;
     } cases[] = {{97, 61, 97, 100}, {97, 61, 128, 72}, {130, 90, 131, 149}, {130, 90, 130, 150}, {64, 200, 70, 200},
-                 {201, 33, 201, 120}, {420, 310, 421, 122}};
+                 {201, 33, 201, 120}, {420, 310, 421, 122}, {10, 8, 10, 100}, {13, 40, 16, 120}};
     uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
     for (const Case& c : cases) {
