@@ -186,10 +186,11 @@ constexpr int kGreyLevels = 256;
 class Levels
 {
 public:
-    void add(unsigned char g, int sign)
+    // n pixels of level g (taken away when n is negative).
+    void add(unsigned char g, int n)
     {
-        level_[g] += sign;
-        run_[g / kRun] += sign;
+        level_[g] += n;
+        run_[g / kRun] += n;
     }
     // The histogram of these counts of every level.
     static Levels of(const std::array<int, kGreyLevels>& counts)
@@ -260,20 +261,36 @@ bool lost_dark_ink(const Levels& all, const Levels& under_given_ink, int core)
     return under_given_ink.at_most(core) < kLeastDarkHeld * all.at_most(core);
 }
 
+// A column's grey levels as runs of one level, down the column: a line's paper is long runs of
+// one grey, which its window of levels then counts at once.
+struct LevelRuns {
+    std::vector<unsigned char> level;
+    std::vector<int> count;
+    std::vector<int> from; // column x's runs are from[x] .. from[x + 1]
+    void add(unsigned char v)
+    {
+        if (!level.empty() && int(level.size()) > from.back() && level.back() == v) {
+            ++count.back();
+            return;
+        }
+        level.push_back(v);
+        count.push_back(1);
+    }
+};
+
 // The grey and the given ink (1 where it marks a pixel) of a line column after column, each
-// column's pixels from top to bottom: the window of levels takes a column in one run of bytes.
-// Beside them, each column's grey under the given ink, from `inked_from[x]` to
-// `inked_from[x + 1]` in `inked`: the levels under the ink are counted from those alone.
+// column's pixels from top to bottom, and beside them each column's grey and its grey under the
+// given ink as runs of one level.
 struct Columns {
-    std::vector<unsigned char> grey, ink, inked;
-    std::vector<int> inked_from;
+    std::vector<unsigned char> grey, ink;
+    LevelRuns all, inked;
 };
 
 Columns columns_of(const BasicImage& grey, const BasicImage& given)
 {
     const int W = grey.width(), H = grey.height();
     Columns c { std::vector<unsigned char>(size_t(W) * size_t(H)), std::vector<unsigned char>(size_t(W) * size_t(H)),
-        {}, std::vector<int>(size_t(W) + 1, 0) };
+        {}, {} };
     const bool bits = given.type() == common::IMAGE_TYPE_BINARY;
     for (int y = 0; y < H; ++y) {
         const unsigned char* g = grey.get_nth_line(y);
@@ -284,18 +301,20 @@ Columns columns_of(const BasicImage& grey, const BasicImage& given)
             c.ink[at] = b ? bit(b, x) : is_black(given, x, y);
         }
     }
-    size_t inked = 0;
-    for (unsigned char m : c.ink)
-        inked += m;
-    c.inked.resize(inked);
-    size_t n = 0;
+    c.all.from.reserve(size_t(W) + 1);
+    c.inked.from.reserve(size_t(W) + 1);
+    c.all.from.push_back(0);
+    c.inked.from.push_back(0);
     for (int x = 0; x < W; ++x) {
         const unsigned char* g = c.grey.data() + size_t(x) * size_t(H);
         const unsigned char* m = c.ink.data() + size_t(x) * size_t(H);
-        for (int y = 0; y < H; ++y)
+        for (int y = 0; y < H; ++y) {
+            c.all.add(g[y]);
             if (m[y])
-                c.inked[n++] = g[y];
-        c.inked_from[size_t(x) + 1] = int(n);
+                c.inked.add(g[y]);
+        }
+        c.all.from.push_back(int(c.all.level.size()));
+        c.inked.from.push_back(int(c.inked.level.size()));
     }
     return c;
 }
@@ -318,28 +337,29 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     Levels all, under_given_ink;
     int count = 0, given_ink = 0;
     auto add_column = [&](int x, int sign) {
-        const unsigned char* g = columns.grey.data() + size_t(x) * size_t(H);
-        for (int y = 0; y < H; ++y)
-            all.add(g[y], sign);
-        const int from = columns.inked_from[size_t(x)], to = columns.inked_from[size_t(x) + 1];
-        for (int i = from; i < to; ++i)
-            under_given_ink.add(columns.inked[size_t(i)], sign);
-        given_ink += sign * (to - from);
+        for (int i = columns.all.from[size_t(x)]; i < columns.all.from[size_t(x) + 1]; ++i)
+            all.add(columns.all.level[size_t(i)], sign * columns.all.count[size_t(i)]);
+        int marked = 0;
+        for (int i = columns.inked.from[size_t(x)]; i < columns.inked.from[size_t(x) + 1]; ++i) {
+            under_given_ink.add(columns.inked.level[size_t(i)], sign * columns.inked.count[size_t(i)]);
+            marked += columns.inked.count[size_t(i)];
+        }
+        given_ink += sign * marked;
         count += sign * H;
     };
     // A stretch where the given ink marks nothing is a cut where the whole line's given ink is.
-    // The whole line's levels are counted pixel by pixel into two histograms by turns, so that
-    // a pixel need not wait on the one before it at the same level, and their runs summed once.
+    // The whole line's levels are counted run by run into two histograms by turns, so that a
+    // run need not wait on the one before it at the same level, and their runs summed once.
     bool line_cut = false;
     if (!cut_before) {
         std::array<std::array<int, kGreyLevels>, 2> every {}, inked {};
-        const size_t n = columns.grey.size();
-        for (size_t i = 0; i < n; ++i)
-            every[i & 1][columns.grey[i]] += 1;
-        const size_t m = columns.inked.size();
-        for (size_t i = 0; i < m; ++i)
-            inked[i & 1][columns.inked[i]] += 1;
-        const int marked = int(m);
+        for (size_t i = 0; i < columns.all.level.size(); ++i)
+            every[i & 1][columns.all.level[i]] += columns.all.count[i];
+        int marked = 0;
+        for (size_t i = 0; i < columns.inked.level.size(); ++i) {
+            inked[i & 1][columns.inked.level[i]] += columns.inked.count[i];
+            marked += columns.inked.count[i];
+        }
         for (int v = 0; v < kGreyLevels; ++v) {
             every[0][size_t(v)] += every[1][size_t(v)];
             inked[0][size_t(v)] += inked[1][size_t(v)];
