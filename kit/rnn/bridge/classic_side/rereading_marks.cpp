@@ -159,7 +159,9 @@ struct Blot {
 Blot blot_at(const LineImage& img, int x, int y, const Blot& window, std::vector<uint8_t>& seen)
 {
     Blot b { x, x, y, y, 0 };
-    std::vector<std::pair<int, int>> todo { { x, y } };
+    // A line's marks are filled blot after blot: one stack serves them all (each thread its own).
+    thread_local std::vector<std::pair<int, int>> todo;
+    todo.assign(1, { x, y });
     seen[size_t(y) * size_t(img.width) + size_t(x)] = 1;
     while (!todo.empty()) {
         const auto [px, py] = todo.back();
