@@ -21,31 +21,108 @@ constexpr double kMostEnlargedPixels = 40e6;
 // ink and paper loses the faint strokes altogether.
 constexpr double kInkBelowPaper = 0.75;
 
+// o[i] = max(a[i], b[i]) for i < n; `o` is apart from both (they may overlap each other), so
+// that the loop is made of whole vectors whatever the distance between `a` and `b`.
+void brighter_of(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict o, int n)
+{
+    for (int i = 0; i < n; ++i)
+        o[i] = std::max(a[i], b[i]);
+}
+
+// The brightest of each run of `span` bytes of `row` (`n` bytes) into `out`: out[i] is the
+// largest of row[i .. i + span) for i up to n - span. Runs of 2, 4, 8 ... bytes are made by
+// doubling, from `row` into `spare` and back (both are overwritten), and the span's run is two
+// overlapping runs of the largest power of two: a few passes a row instead of `span`
+// comparisons a pixel.
+void brightest_of_runs(uint8_t* row, uint8_t* spare, int n, int span, uint8_t* out)
+{
+    int run = 1;
+    for (; 2 * run <= span; run *= 2) {
+        brighter_of(row, row + run, spare, n - 2 * run + 1);
+        std::swap(row, spare);
+    }
+    brighter_of(row, row + (span - run), out, n - span + 1);
+}
+
 // The paper's level is followed across the page (uneven light, a shadow) by the brightest grey
 // around each point, over a span wider than the letters. The levelled grey is written into
-// `levelled` (the picture's size), each pixel its grey * 255 / paper, looked up in a table of
-// every quotient: an enlarged page holds tens of millions of pixels, and the division was most
-// of the time this step took.
+// `levelled` (the picture's size).
 void levelToPaper(const cv::Mat& grey, int dpi, cv::Mat& levelled)
 {
     const int span = std::max(3, (dpi / 8) | 1); // an eighth of an inch: wider than body letters
-    cv::Mat paper;
-    cv::dilate(grey, paper, cv::getStructuringElement(cv::MORPH_RECT, {span, span}));
+    cv::Mat paper(grey.size(), CV_8UC1);
+    brightest_within(grey.data, grey.cols, grey.rows, grey.step, span, paper.data, paper.step);
     cv::blur(paper, paper, {span, span});
-    std::vector<uint8_t> quotients(256 * 256);
-    for (int b = 0; b < 256; ++b)
-        for (int g = 0; g < 256; ++g)
-            quotients[size_t(b) * 256 + size_t(g)] = uint8_t(std::min(255, g * 255 / std::max(1, b)));
-    for (int y = 0; y < grey.rows; ++y) {
-        const uint8_t* g = grey.ptr<uint8_t>(y);
-        const uint8_t* b = paper.ptr<uint8_t>(y);
-        uint8_t* o = levelled.ptr<uint8_t>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            o[x] = quotients[size_t(b[x]) * 256 + g[x]];
-    }
+    for (int y = 0; y < grey.rows; ++y)
+        level_to_paper(grey.ptr<uint8_t>(y), paper.ptr<uint8_t>(y), levelled.ptr<uint8_t>(y), grey.cols);
 }
 
 } // namespace
+
+void brightest_within(const uint8_t* grey, int width, int height, size_t stride, int span, uint8_t* out,
+                      size_t out_stride)
+{
+    if (!grey || !out || width <= 0 || height <= 0 || stride < size_t(width) || out_stride < size_t(width))
+        return;
+    span = std::max(1, span);
+    const int reach = span / 2, after = span - 1 - reach; // before and after the pixel
+    const size_t w = size_t(width), k = size_t(span);
+    // Along each row: the row between margins of black (no grey is darker: a margin never wins),
+    // the brightest of each span starting at x - reach written to x.
+    std::vector<uint8_t> row(w + k), spare(row.size());
+    // Down the columns, in blocks of `span` rows of the page between margins of black rows
+    // (van Herk's and Gil and Werman's): the span starting at row s of block b is the rest of
+    // block b from s (its rows' brightest upwards from the block's end, `up`) and the start of
+    // block b + 1 up to s + span - 1 (downwards from that block's start, `down`). The rows come
+    // along the rows first, a block at a time: nothing is read twice and nothing is kept but the
+    // blocks at hand.
+    std::vector<uint8_t> rows(k * w), down(k * w), up(k * w), next_up(k * w);
+    const auto at = [w](std::vector<uint8_t>& v, size_t i) { return v.data() + i * w; };
+    const auto block = [&](size_t b) {
+        for (size_t i = 0; i < k; ++i) {
+            const int y = int(b * k + i) - reach; // the page's row of the block's row i
+            uint8_t* r = at(rows, i);
+            if (y < 0 || y >= height) {
+                std::fill_n(r, w, uint8_t(0));
+                continue;
+            }
+            std::fill_n(row.begin(), reach, uint8_t(0));
+            std::copy_n(grey + size_t(y) * stride, width, row.begin() + reach);
+            std::fill_n(row.begin() + reach + width, after, uint8_t(0));
+            brightest_of_runs(row.data(), spare.data(), width + span - 1, span, r);
+        }
+        std::copy_n(at(rows, 0), w, at(down, 0));
+        for (size_t i = 1; i < k; ++i)
+            brighter_of(at(down, i - 1), at(rows, i), at(down, i), width);
+        std::copy_n(at(rows, k - 1), w, at(next_up, k - 1));
+        for (size_t i = k - 1; i-- > 0;)
+            brighter_of(at(next_up, i + 1), at(rows, i), at(next_up, i), width);
+    };
+    block(0);
+    up.swap(next_up);
+    for (size_t b = 0; b * k < size_t(height); ++b) {
+        block(b + 1); // `down` and `next_up` of block b + 1
+        for (size_t i = 0; i < k && b * k + i < size_t(height); ++i) {
+            uint8_t* o = out + (b * k + i) * out_stride;
+            if (i == 0)
+                std::copy_n(at(up, 0), w, o); // the span is block b itself
+            else
+                brighter_of(at(up, i), at(down, i - 1), o, width);
+        }
+        up.swap(next_up);
+    }
+}
+
+void level_to_paper(const uint8_t* __restrict grey, const uint8_t* __restrict paper, uint8_t* __restrict out, int n)
+{
+    // In floats, a vector of pixels at a time: a quotient under 256 is within 256 * 2^-24 of the
+    // true one, and a quotient that is not a whole number lies at least 1 / 255 below the next
+    // one, so that truncating the float's quotient is the integer division's.
+    for (int x = 0; x < n; ++x) {
+        const float q = float(int(grey[x]) * 255) / float(std::max(1, int(paper[x])));
+        out[x] = uint8_t(std::min(q, 255.0f));
+    }
+}
 
 bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t stride, int letters, EnlargedPage& out)
 {

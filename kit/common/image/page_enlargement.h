@@ -49,6 +49,15 @@ int camera_picture_setting(const EnlargedPage& page, bool camera);
 // as it is, when the page reads as it is.
 bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t stride, int letters, EnlargedPage& out);
 
+// The brightest grey of the `span` x `span` square around each pixel of the page (from span / 2
+// before it to the rest after it, on both axes; only the page's own pixels count), written into
+// `out`, `out_stride` bytes a row: the grey dilation the page's paper is found by.
+void brightest_within(const uint8_t* grey, int width, int height, size_t stride, int span, uint8_t* out,
+                      size_t out_stride);
+
+// A row of grey levelled to its paper's: each pixel min(255, grey * 255 / max(1, paper)).
+void level_to_paper(const uint8_t* grey, const uint8_t* paper, uint8_t* out, int n);
+
 // The engine's black and white page (1 = ink, most significant bit first, rows of
 // `cut_page_bytes_per_row(width)` bytes) of a cut picture's grey rows (ink is below 128).
 int cut_page_bytes_per_row(int width);

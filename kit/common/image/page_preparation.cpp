@@ -146,8 +146,7 @@ bool invert_dark_ground(PagePixels& p)
                 dark += black_at(p.pixels, p.bytes_per_row, x, y);
     } else {
         uint32_t histogram[256] = {};
-        for (uint8_t v : p.pixels)
-            ++histogram[v];
+        add_byte_histogram(p.pixels.data(), p.pixels.size(), histogram);
         bool separable = false;
         const uint8_t level = otsu_level(histogram, &separable);
         if (!separable)
@@ -484,17 +483,20 @@ std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row)
     bytes_per_row = bilevel_bytes_per_row(p.width);
     std::vector<uint8_t> bits(size_t(bytes_per_row) * size_t(p.height), 0);
     uint32_t histogram[256] = {};
-    for (uint8_t v : p.pixels)
-        ++histogram[v];
+    add_byte_histogram(p.pixels.data(), p.pixels.size(), histogram);
     bool separable = false;
     const uint8_t level = otsu_level(histogram, &separable);
     if (!separable)
         return bits;
+    // A level under 255 (Otsu's always is: its upper class is never empty) is a limit of one more.
     for (int y = 0; y < p.height; ++y) {
         const uint8_t* row = p.pixels.data() + size_t(y) * size_t(p.width);
+        if (level < 255) {
+            store_bits_below(row, p.width, uint8_t(level + 1), bits.data() + size_t(y) * size_t(bytes_per_row));
+            continue;
+        }
         for (int x = 0; x < p.width; ++x)
-            if (row[x] <= level)
-                set_black(bits, bytes_per_row, x, y);
+            set_black(bits, bytes_per_row, x, y);
     }
     return bits;
 }

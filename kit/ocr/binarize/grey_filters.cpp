@@ -12,6 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 void copy_frame(const uint8_t* src, int rows, int cols, uint8_t* dst)
@@ -58,13 +62,15 @@ bool too_small(const uint8_t* src, int rows, int cols, uint8_t* dst, int min)
 // a pixel's own grey is read just before its place is written.
 int smooth_by_rolling_sums(const uint8_t* src, int rows, int cols, uint8_t* dst)
 {
-    int* sums = static_cast<int*>(malloc_with_hook(uint64_t(12) * cols));
+    // Three pixels sum to 765 at most and nine to 2295: the sums are 16-bit, and 73 * nine +
+    // 367 * centre (under 2^18) is made of pairs of them by one multiply-add of 16-bit pairs.
+    auto* sums = static_cast<uint16_t*>(malloc_with_hook(uint64_t(6) * cols));
     if (!sums)
         return -1;
-    int* rowsum[3] = {sums, sums + cols, sums + 2 * cols};
-    auto fill = [&](int* r, const uint8_t* s) {
+    uint16_t* rowsum[3] = {sums, sums + cols, sums + 2 * cols};
+    auto fill = [&](uint16_t* r, const uint8_t* s) {
         for (int x = 1; x < cols - 1; ++x)
-            r[x] = s[x - 1] + s[x] + s[x + 1];
+            r[x] = uint16_t(s[x - 1] + s[x] + s[x + 1]);
     };
     fill(rowsum[0], src);
     fill(rowsum[1], src + cols);
@@ -72,8 +78,23 @@ int smooth_by_rolling_sums(const uint8_t* src, int rows, int cols, uint8_t* dst)
         fill(rowsum[2], src + size_t(y + 1) * cols);
         const uint8_t* s = src + size_t(y) * cols;
         uint8_t* d = dst + size_t(y) * cols;
-        for (int x = 1; x < cols - 1; ++x) {
-            const int nine = rowsum[0][x] + rowsum[1][x] + rowsum[2][x];
+        const uint16_t *r0 = rowsum[0], *r1 = rowsum[1], *r2 = rowsum[2];
+        int x = 1;
+#if defined(__SSE2__)
+        const __m128i weights = _mm_set1_epi32(73 | (367 << 16)), zero = _mm_setzero_si128();
+        for (; x + 8 <= cols - 1; x += 8) {
+            const __m128i nine = _mm_add_epi16(
+                _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + x)));
+            const __m128i centre = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x)), zero);
+            const __m128i low = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(nine, centre), weights), 10);
+            const __m128i high = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(nine, centre), weights), 10);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(_mm_packs_epi32(low, high), zero));
+        }
+#endif
+        for (; x < cols - 1; ++x) {
+            const int nine = r0[x] + r1[x] + r2[x];
             d[x] = uint8_t((73 * nine + 367 * s[x]) >> 10);
         }
         std::rotate(rowsum, rowsum + 1, rowsum + 3);

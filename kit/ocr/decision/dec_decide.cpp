@@ -787,6 +787,31 @@ void write_decided(sblob& b, const DecDecision& d, size_t k, const std::vector<D
 
 } // namespace
 
+namespace {
+
+// A dot over a blob's first stem: an i's stem joined to the t's bar or to the n after it (read r
+// or the first stem of an m), at the blob's start.
+struct DottedPair {
+    std::u16string_view read, letters;
+};
+constexpr std::array<DottedPair, 3> DOTTED_PAIRS = {{{u"rt", u"it"}, {u"rn", u"in"}, {u"m", u"in"}}};
+
+bool dec_permitted_text(const uint8_t* charset, std::u16string_view t)
+{
+    return std::all_of(t.begin(), t.end(), [&](char16_t c) { return dec_permitted(charset, c); });
+}
+
+} // namespace
+
+bool vek_dec_reads_dotless_stem(const std::vector<DecReading>& readings, const uint8_t* charset)
+{
+    for (const DecReading& r : readings)
+        for (const DottedPair& p : DOTTED_PAIRS)
+            if (dec_permitted_text(charset, p.letters) && r.text.compare(0, p.read.size(), p.read) == 0)
+                return true;
+    return false;
+}
+
 std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, const uint8_t* charset, bool dottedFirstStem)
 {
     // Two letters whose ink touches, as the shapes read them, and the letters: the stem of an i
@@ -800,9 +825,6 @@ std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, cons
     };
     static constexpr std::array<Pair, 6> PAIRS = {
         {{u"rt", u"it"}, {u"m", u"rn"}, {u"\u00e6", u"aa"}, {u"\u00e6", u"ae"}, {u"w", u"vv"}, {u"W", u"VV"}}};
-    // A dot over the blob's first stem: an i's stem joined to the t's bar or to the n after it
-    // (read r or the first stem of an m), at the blob's start.
-    static constexpr std::array<Pair, 3> DOTTED = {{{u"rt", u"it"}, {u"rn", u"in"}, {u"m", u"in"}}};
     constexpr int LETTERS_COST = 24;
     const auto permitted = [&](std::u16string_view t) {
         return std::all_of(t.begin(), t.end(), [&](char16_t c) { return dec_permitted(charset, c); });
@@ -820,7 +842,7 @@ std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, cons
     std::vector<size_t> dotless;
     if (dottedFirstStem)
         for (size_t k = 0; k < n; ++k)
-            for (const Pair& p : DOTTED)
+            for (const DottedPair& p : DOTTED_PAIRS)
                 if (permitted(p.letters) && out[k].text.compare(0, p.read.size(), p.read) == 0) {
                     const DecReading from = out[k];
                     offer(std::u16string(p.letters) + from.text.substr(p.read.size()), from.wocr, from);
@@ -1102,8 +1124,10 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
         if (!carried.empty() && !carried[0].text.empty() &&
             std::none_of(out.begin(), out.end(), [&](const DecReading& r) { return r.text == carried[0].text; }))
             out.push_back(DecReading{carried[0].text, out.empty() ? 0 : out[0].wocr, b.alt() >= 0 ? b.alt() : 0});
-        return vek_dec_touching_pairs(vek_dec_shape_twins(std::move(out), margin, charset, b.rect.y1 - b.rect.y0, weights),
-                                      charset, vek_dec_blob_dot_over_first_stem(shapes, b));
+        std::vector<DecReading> twins = vek_dec_shape_twins(std::move(out), margin, charset, b.rect.y1 - b.rect.y0, weights);
+        // The blob's ink is looked at only where a reading would take the dot.
+        const bool dotted = vek_dec_reads_dotless_stem(twins, charset) && vek_dec_blob_dot_over_first_stem(shapes, b);
+        return vek_dec_touching_pairs(std::move(twins), charset, dotted);
     };
     if (confirmed >= 0 && confirmed < int(all.size())) {
         // A confirmed l may still be a one, a confirmed dash an underscore.

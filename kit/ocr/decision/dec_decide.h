@@ -204,6 +204,9 @@ std::vector<DecReading> vek_dec_carried_twins(std::vector<DecReading> readings, 
 // reading's weight and the reading pays that cost, as no r, m or n carries a dot.
 std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> readings, const uint8_t* charset,
                                                bool dottedFirstStem = false);
+// Whether a dot over the first stem changes the readings vek_dec_touching_pairs makes: one of them
+// begins with a pair read dotless whose letters the charset permits.
+bool vek_dec_reads_dotless_stem(const std::vector<DecReading>& readings, const uint8_t* charset);
 
 // True where a character bitmap (rows of 32-pixel words, the first pixel in the high bit) holds,
 // apart from its main ink, a dot over the main ink's first column: a piece at most a third of the

@@ -14,46 +14,85 @@
 
 namespace {
 
-inline uint32_t load(const uint8_t* p, int n)
+// The bytes p[0, n) as one bit string, first pixel in the top bit of word 0, and back: whole
+// words read and written big-end first, the last bytes one by one.
+inline uint64_t big_endian(uint64_t x)
 {
-    uint32_t x = 0;
-    for (int i = 0; i < 4; ++i)
-        x = (x << 8) | (i < n ? p[i] : 0u);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_bswap64(x);
+#else
     return x;
+#endif
 }
 
-// Spread right by L - 1, then shrink back, with 32 white pixels to the right of the window so
-// that a gap at its right end is filled like any other.
-inline uint32_t close_word(uint32_t w, int L)
+inline void load_words(const uint8_t* p, int n, uint64_t* w)
 {
-    uint64_t x = uint64_t(w) << 32;
-    for (int i = 1; i < L; ++i)
-        x |= x >> 1;
-    for (int i = 1; i < L; ++i)
-        x &= x << 1;
-    return uint32_t(x >> 32);
+    int i = 0;
+    for (; 8 * i + 8 <= n; ++i) {
+        uint64_t x;
+        std::memcpy(&x, p + 8 * i, sizeof x);
+        w[i] = big_endian(x);
+    }
+    if (8 * i < n) {
+        uint64_t x = 0;
+        for (int j = 0; 8 * i + j < n; ++j)
+            x |= uint64_t(p[8 * i + j]) << (56 - 8 * j);
+        w[i] = x;
+    }
 }
 
-// Closing of the bytes [b0, b1) of a row: windows of four bytes at every second byte writing back
-// their first three, and the last three or four bytes as one window padded with white.
+inline void store_words(const uint64_t* w, int n, uint8_t* p)
+{
+    int i = 0;
+    for (; 8 * i + 8 <= n; ++i) {
+        const uint64_t x = big_endian(w[i]);
+        std::memcpy(p + 8 * i, &x, sizeof x);
+    }
+    for (int k = 8 * i; k < n; ++k)
+        p[k] = uint8_t(w[i] >> (56 - 8 * (k - 8 * i)));
+}
+
+// Closing of the bytes [b0, b1) of a row by L pixels along it, white beyond the segment: each
+// white gap of fewer than L pixels between two black ones is filled. Spread right by L - 1 (the
+// bits of a word flowing into the next), then shrunk back from the right, over whole 64-bit words
+// and the white words past the segment that the spread reaches.
 void close_bytes(int L, uint8_t* row, int b0, int b1)
 {
     const int n = b1 - b0;
     if (L <= 1 || n <= 0)
         return;
     uint8_t* p = row + b0;
-    int f = 0;
-    if (n >= 5) {
-        f = (n - 3) % 2 == 0 ? n - 3 : n - 4;
-        for (int k = 0; k < f; k += 2) {
-            const uint32_t x = close_word(load(p + k, 4), L);
-            p[k] = uint8_t(x >> 24), p[k + 1] = uint8_t(x >> 16), p[k + 2] = uint8_t(x >> 8);
+    const int words = (n + 7) / 8, all = words + (L - 1 + 63) / 64;
+    constexpr int kStackWords = 72; // rows of 4096 pixels and their margin on the stack
+    uint64_t local[kStackWords];
+    std::vector<uint64_t> heap;
+    uint64_t* d = local;
+    if (all > kStackWords) {
+        heap.resize(size_t(all));
+        d = heap.data();
+    }
+    load_words(p, n, d);
+    std::fill(d + words, d + all, uint64_t(0));
+    // By doubling shifts (1, 2, 4 ... up to L - 1 in all), none wider than half a word.
+    constexpr int kWidestShift = 32;
+    for (int done = 0, step = 1; done < L - 1; done += step, step = std::min(2 * step, kWidestShift)) {
+        step = std::min(step, L - 1 - done);
+        uint64_t carry = 0;
+        for (int i = 0; i < all; ++i) {
+            const uint64_t v = d[i];
+            d[i] = v | (v >> step) | carry;
+            carry = v << (64 - step);
         }
     }
-    const int m = n - f;
-    const uint32_t x = close_word(load(p + f, m), L);
-    for (int i = 0; i < m; ++i)
-        p[f + i] = uint8_t(x >> (24 - 8 * i));
+    for (int done = 0, step = 1; done < L - 1; done += step, step = std::min(2 * step, kWidestShift)) {
+        step = std::min(step, L - 1 - done);
+        // Left to right: the next word is still as the previous shift left it.
+        for (int i = 0; i < all; ++i) {
+            const uint64_t next = i + 1 < all ? d[i + 1] : 0;
+            d[i] &= (d[i] << step) | (next >> (64 - step));
+        }
+    }
+    store_words(d, n, p);
 }
 
 int closing_length(int resolution) { return resolution <= 300 ? (3 * resolution + 299) / 300 + 1 : 4; }

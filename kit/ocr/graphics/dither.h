@@ -18,7 +18,7 @@ int vek_gr_dither_stream(VekError* e, int L, int inverted, const stt_image* page
 int vek_gr_dither_boxes(VekError* e, int R, const uint8_t* mask, int bpl, int x0, int x1, int y0, int y1,
                         CBoxList& out);
 // Fills the white gaps of fewer than L pixels between black pixels of the row's bytes
-// [x0 / 8, ceil(x1 / 8)), 32 pixels at a time; vek_gr_closex4 is the same with L = 4.
+// [x0 / 8, ceil(x1 / 8)), 64 pixels at a time; vek_gr_closex4 is the same with L = 4.
 void vek_gr_closex(int L, uint8_t* row, int x0, int x1);
 void vek_gr_closex4(uint8_t* row, int x0, int x1);
 // One step of the vertical closing by L at row `row` of a ring of `ring_rows` rows (row r in slot

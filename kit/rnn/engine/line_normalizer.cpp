@@ -186,10 +186,11 @@ constexpr int kGreyLevels = 256;
 class Levels
 {
 public:
-    void add(unsigned char g, int sign)
+    // n pixels of level g (taken away when n is negative).
+    void add(unsigned char g, int n)
     {
-        level_[g] += sign;
-        run_[g / kRun] += sign;
+        level_[g] += n;
+        run_[g / kRun] += n;
     }
     // The histogram of these counts of every level.
     static Levels of(const std::array<int, kGreyLevels>& counts)
@@ -260,16 +261,36 @@ bool lost_dark_ink(const Levels& all, const Levels& under_given_ink, int core)
     return under_given_ink.at_most(core) < kLeastDarkHeld * all.at_most(core);
 }
 
+// A column's grey levels as runs of one level, down the column: a line's paper is long runs of
+// one grey, which its window of levels then counts at once.
+struct LevelRuns {
+    std::vector<unsigned char> level;
+    std::vector<int> count;
+    std::vector<int> from; // column x's runs are from[x] .. from[x + 1]
+    void add(unsigned char v)
+    {
+        if (!level.empty() && int(level.size()) > from.back() && level.back() == v) {
+            ++count.back();
+            return;
+        }
+        level.push_back(v);
+        count.push_back(1);
+    }
+};
+
 // The grey and the given ink (1 where it marks a pixel) of a line column after column, each
-// column's pixels from top to bottom: the window of levels takes a column in one run of bytes.
+// column's pixels from top to bottom, and beside them each column's grey and its grey under the
+// given ink as runs of one level.
 struct Columns {
     std::vector<unsigned char> grey, ink;
+    LevelRuns all, inked;
 };
 
 Columns columns_of(const BasicImage& grey, const BasicImage& given)
 {
     const int W = grey.width(), H = grey.height();
-    Columns c { std::vector<unsigned char>(size_t(W) * size_t(H)), std::vector<unsigned char>(size_t(W) * size_t(H)) };
+    Columns c { std::vector<unsigned char>(size_t(W) * size_t(H)), std::vector<unsigned char>(size_t(W) * size_t(H)),
+        {}, {} };
     const bool bits = given.type() == common::IMAGE_TYPE_BINARY;
     for (int y = 0; y < H; ++y) {
         const unsigned char* g = grey.get_nth_line(y);
@@ -279,6 +300,21 @@ Columns columns_of(const BasicImage& grey, const BasicImage& given)
             c.grey[at] = g[x];
             c.ink[at] = b ? bit(b, x) : is_black(given, x, y);
         }
+    }
+    c.all.from.reserve(size_t(W) + 1);
+    c.inked.from.reserve(size_t(W) + 1);
+    c.all.from.push_back(0);
+    c.inked.from.push_back(0);
+    for (int x = 0; x < W; ++x) {
+        const unsigned char* g = c.grey.data() + size_t(x) * size_t(H);
+        const unsigned char* m = c.ink.data() + size_t(x) * size_t(H);
+        for (int y = 0; y < H; ++y) {
+            c.all.add(g[y]);
+            if (m[y])
+                c.inked.add(g[y]);
+        }
+        c.all.from.push_back(int(c.all.level.size()));
+        c.inked.from.push_back(int(c.inked.level.size()));
     }
     return c;
 }
@@ -301,34 +337,28 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     Levels all, under_given_ink;
     int count = 0, given_ink = 0;
     auto add_column = [&](int x, int sign) {
-        const unsigned char* g = columns.grey.data() + size_t(x) * size_t(H);
-        const unsigned char* inked = columns.ink.data() + size_t(x) * size_t(H);
-        // Every pixel is added under the given ink too, with its mark (0 or 1) as the weight:
-        // no branch on ink that comes and goes down the column.
+        for (int i = columns.all.from[size_t(x)]; i < columns.all.from[size_t(x) + 1]; ++i)
+            all.add(columns.all.level[size_t(i)], sign * columns.all.count[size_t(i)]);
         int marked = 0;
-        for (int y = 0; y < H; ++y) {
-            const int m = inked[y];
-            all.add(g[y], sign);
-            under_given_ink.add(g[y], sign * m);
-            marked += m;
+        for (int i = columns.inked.from[size_t(x)]; i < columns.inked.from[size_t(x) + 1]; ++i) {
+            under_given_ink.add(columns.inked.level[size_t(i)], sign * columns.inked.count[size_t(i)]);
+            marked += columns.inked.count[size_t(i)];
         }
         given_ink += sign * marked;
         count += sign * H;
     };
     // A stretch where the given ink marks nothing is a cut where the whole line's given ink is.
-    // The whole line's levels are counted pixel by pixel into two histograms by turns, so that
-    // a pixel need not wait on the one before it at the same level, and their runs summed once.
+    // The whole line's levels are counted run by run into two histograms by turns, so that a
+    // run need not wait on the one before it at the same level, and their runs summed once.
     bool line_cut = false;
     if (!cut_before) {
         std::array<std::array<int, kGreyLevels>, 2> every {}, inked {};
-        const size_t n = columns.grey.size();
+        for (size_t i = 0; i < columns.all.level.size(); ++i)
+            every[i & 1][columns.all.level[i]] += columns.all.count[i];
         int marked = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char g = columns.grey[i];
-            const int m = columns.ink[i];
-            every[i & 1][g] += 1;
-            inked[i & 1][g] += m;
-            marked += m;
+        for (size_t i = 0; i < columns.inked.level.size(); ++i) {
+            inked[i & 1][columns.inked.level[i]] += columns.inked.count[i];
+            marked += columns.inked.count[i];
         }
         for (int v = 0; v < kGreyLevels; ++v) {
             every[0][size_t(v)] += every[1][size_t(v)];
@@ -361,13 +391,20 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     }
     BasicImage out(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, grey.x_resolution(), grey.y_resolution());
     out.set_all_pixels_to_white();
+    std::vector<unsigned char*> rows(static_cast<size_t>(H));
+    for (int y = 0; y < H; ++y)
+        rows[size_t(y)] = out.get_nth_line(y);
     for (int x = 0; x < W; ++x) {
         const unsigned char* g = columns.grey.data() + size_t(x) * size_t(H);
         const unsigned char* inked = columns.ink.data() + size_t(x) * size_t(H);
         const int at = level[size_t(x)];
+        if (at == kNoInk)
+            continue;
+        const unsigned char mask = static_cast<unsigned char>(0x80u >> (x & 7));
+        const size_t byte = size_t(x >> 3);
         for (int y = 0; y < H; ++y)
             if (at == kGiven ? inked[y] != 0 : int(g[y]) <= at)
-                out.set_pixel(x, y, 1);
+                rows[size_t(y)][byte] |= mask;
     }
     return out;
 }

@@ -388,7 +388,7 @@ TEST(PageEnlargement, SameAsThePlainSteps)
     struct Case {
         int width, height, stride, letters;
     } cases[] = {{97, 61, 97, 100}, {97, 61, 128, 72}, {130, 90, 131, 149}, {130, 90, 130, 150}, {64, 200, 70, 200},
-                 {201, 33, 201, 120}};
+                 {201, 33, 201, 120}, {420, 310, 421, 122}, {10, 8, 10, 100}, {13, 40, 16, 120}};
     uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
     for (const Case& c : cases) {
@@ -409,4 +409,50 @@ TEST(PageEnlargement, SameAsThePlainSteps)
         EXPECT_EQ(out.soft, soft);
         EXPECT_EQ(out.faint, !soft.empty());
     }
+}
+
+// The paper's brightest grey around each pixel is OpenCV's dilation by the square, pixel for
+// pixel: spans wider than the page, even and odd, strips of columns cut anywhere, any stride.
+TEST(PageEnlargement, BrightestWithinIsTheDilationBySquare)
+{
+    struct Case {
+        int width, height, stride, span;
+    } cases[] = {{1, 1, 1, 3},     {5, 3, 7, 37},    {40, 30, 40, 3},   {100, 80, 103, 37}, {200, 150, 200, 9},
+                 {65, 129, 70, 17}, {130, 7, 130, 64}, {300, 200, 301, 37}, {64, 64, 64, 1},    {129, 60, 129, 2}};
+    uint32_t seed = 99;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " span " << c.span);
+        std::vector<uint8_t> grey(size_t(c.stride) * size_t(c.height), 255);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) // dark ground, sparse bright specks, a ramp
+                grey[size_t(y) * size_t(c.stride) + size_t(x)] =
+                    uint8_t(next() % 50 == 0 ? 150 + next() % 106 : (x + 2 * y) % 100 + next() % 8);
+        const cv::Mat page(c.height, c.width, CV_8UC1, grey.data(), size_t(c.stride));
+        cv::Mat expected;
+        cv::dilate(page, expected, cv::getStructuringElement(cv::MORPH_RECT, {c.span, c.span}));
+        const size_t out_stride = size_t(c.width) + 3;
+        std::vector<uint8_t> out(out_stride * size_t(c.height), 7);
+        brightest_within(grey.data(), c.width, c.height, size_t(c.stride), c.span, out.data(), out_stride);
+        size_t differing = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                differing += out[size_t(y) * out_stride + size_t(x)] != expected.at<uint8_t>(y, x);
+        EXPECT_EQ(differing, 0u);
+        for (int y = 0; y < c.height; ++y) // the bytes past each row are left as they were
+            EXPECT_EQ(out[size_t(y) * out_stride + size_t(c.width)], 7);
+    }
+}
+
+// The levelling of every grey under every paper is the integer division's.
+TEST(PageEnlargement, LevellingIsTheIntegerDivisionForEveryPair)
+{
+    std::vector<uint8_t> grey(256 * 256), paper(grey.size()), out(grey.size());
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = uint8_t(i % 256), paper[i] = uint8_t(i / 256);
+    level_to_paper(grey.data(), paper.data(), out.data(), int(out.size()));
+    size_t differing = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        differing += out[i] != uint8_t(std::min(255, grey[i] * 255 / std::max(1, int(paper[i]))));
+    EXPECT_EQ(differing, 0u);
 }

@@ -1,5 +1,6 @@
 #include "image/page_preparation.h"
 #include "base/basic_exception.h"
+#include "image/byte_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -523,5 +524,41 @@ TEST(PagePreparation, SkewInkMapIsThatOfEveryPixelAlone)
             EXPECT_EQ(ch, plain_ch) << c.what << (bilevel ? " (bilevel)" : "");
             EXPECT_EQ(map, expected) << c.what << (bilevel ? " (bilevel)" : "");
         }
+    }
+}
+
+// The Otsu cut is the pixels at or under the Otsu level of the page's histogram counted pixel by
+// pixel, written bit by bit:
+// widths of a part of a byte, whole bytes and words, any grey, a page of two greys.
+TEST(PagePreparation, OtsuCutSameAsPixelByPixel)
+{
+    uint32_t seed = 5;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+    struct Case {
+        int width, height;
+        bool two_greys;
+    } cases[] = {{1, 1, false}, {7, 3, false}, {33, 17, false}, {64, 9, true}, {101, 40, false}, {300, 21, true}};
+    for (const Case& c : cases) {
+        PagePixels p;
+        p.width = c.width, p.height = c.height, p.dpi = 300;
+        p.pixels.resize(size_t(c.width) * size_t(c.height));
+        for (uint8_t& v : p.pixels)
+            v = uint8_t(c.two_greys ? (next() % 3 == 0 ? 40 : 210) : next());
+        uint32_t histogram[256] = {};
+        for (uint8_t v : p.pixels)
+            ++histogram[v];
+        bool separable = false;
+        const int level = otsu_level(histogram, &separable);
+        int bpr = 0;
+        const std::vector<uint8_t> got = cut_at_otsu_level(p, bpr);
+        ASSERT_EQ(bpr, bilevel_bytes_per_row(c.width));
+        ASSERT_EQ(got.size(), size_t(bpr) * size_t(c.height));
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < 8 * bpr; ++x) {
+                const bool want = x < c.width && separable && p.pixels[size_t(y) * size_t(c.width) + size_t(x)] <= level;
+                differing += black_at(got, bpr, x, y) != want;
+            }
+        EXPECT_EQ(differing, 0) << c.width << " x " << c.height;
     }
 }

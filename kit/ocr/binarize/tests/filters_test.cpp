@@ -82,15 +82,19 @@ TEST(Smooth, SingleBlackPixelUnderTypeEight)
     EXPECT_EQ(dst[0], 255);
 }
 
+// The rolling sums of type 6 against the general weights: pages narrower and wider than a
+// vector of pixels, any grey, the darkest and brightest.
 TEST(Smooth, TypeSixRouteEqualsGeneralFormula)
 {
-    const int rows = 6, cols = 11;
-    Grey src(rows * cols), dst(src.size()), mask(src.size(), 0), ref(src.size());
-    for (size_t i = 0; i < src.size(); ++i)
-        src[i] = uint8_t((i * 37 + i * i * 11) % 256);
-    bi_smooth(6, src.data(), rows, cols, dst.data());
-    bi_smooth_masked(6, src.data(), rows, cols, ref.data(), mask.data()); // general route, nothing masked
-    EXPECT_EQ(dst, ref);
+    std::mt19937 random(3);
+    for (const auto& [rows, cols] : {std::pair{6, 11}, {3, 10}, {5, 17}, {9, 40}, {4, 1000}}) {
+        Grey src(size_t(rows) * cols), dst(src.size()), mask(src.size(), 0), ref(src.size());
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = i % 7 == 0 ? uint8_t(255 * (i % 2)) : uint8_t(random() % 256);
+        bi_smooth(6, src.data(), rows, cols, dst.data());
+        bi_smooth_masked(6, src.data(), rows, cols, ref.data(), mask.data()); // general route, nothing masked
+        EXPECT_EQ(dst, ref) << rows << " x " << cols;
+    }
 }
 
 // Smoothed over itself, a page comes out as smoothed into another buffer: every route (eight, six

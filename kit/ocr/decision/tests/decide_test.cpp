@@ -420,6 +420,39 @@ TEST(ShapeReadings, ADotOverABlobsFirstStemIsAnIsDot)
     EXPECT_EQ(weight_of(r, u"it"), 10);
     EXPECT_EQ(weight_of(r, u"rt"), 34);
     EXPECT_EQ(weight_of(r, u"n"), 30);
+
+    // The dot changes the readings exactly where a reading begins with a dotless pair whose
+    // letters are permitted: elsewhere the blob's ink need not be looked at.
+    std::vector<uint8_t> noI(10144, 1);
+    noI[u'i'] = 0;
+    struct Readings {
+        const char* name;
+        std::vector<DecReading> readings;
+        const uint8_t* charset;
+        bool changes;
+    };
+    const Readings cases3[] = {
+        {"rt first", {{u"n", 30}, {u"rt", 10}}, nullptr, true},
+        {"m first", {{u"mm", 5}}, nullptr, true},
+        {"rn among more", {{u"rnne", 10}}, nullptr, true},
+        {"pair further on", {{u"ort", 10}, {u"am", 12}}, nullptr, false},
+        {"no pair", {{u"n", 30}, {u"h", 40}}, nullptr, false},
+        {"i not permitted", {{u"rt", 10}, {u"m", 20}}, noI.data(), false},
+        {"no readings", {}, nullptr, false},
+    };
+    const auto texts = [](const std::vector<DecReading>& v) {
+        std::vector<std::pair<std::u16string, int>> t;
+        for (const DecReading& d : v)
+            t.push_back({d.text, d.wocr});
+        return t;
+    };
+    for (const Readings& c : cases3) {
+        EXPECT_EQ(vek_dec_reads_dotless_stem(c.readings, c.charset), c.changes) << c.name;
+        EXPECT_EQ(texts(vek_dec_touching_pairs(c.readings, c.charset, true)) !=
+                      texts(vek_dec_touching_pairs(c.readings, c.charset, false)),
+                  c.changes)
+            << c.name;
+    }
 }
 
 TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsThem)

@@ -138,20 +138,27 @@ TEST(Dither, WithoutABoxBuilderTheStepFails)
 }
 
 // The row closing fills exactly the white gaps shorter than L between two black pixels of the
-// segment's bytes.
+// segment's bytes, and leaves the bytes around the segment as they were: short and long rows
+// (longer than a row kept on the stack), gaps wider than a word.
 TEST(Dither, RowClosingFillsShortGapsAnywhereInTheSegment)
 {
     std::mt19937 rng(7);
-    for (int L : {1, 2, 3, 4}) {
+    for (int L : {1, 2, 3, 4, 5, 9, 33, 64, 66, 130}) {
         for (int trial = 0; trial < 200; ++trial) {
-            const int bytes = 1 + int(rng() % 12);
-            std::vector<uint8_t> row(16, 0);
-            for (int i = 0; i < bytes; ++i)
-                row[size_t(i)] = uint8_t(rng() & rng() & rng()); // sparse ink
+            const int bytes = trial % 10 == 9 ? 500 + int(rng() % 200) : 1 + int(rng() % 12);
+            const int before = int(rng() % 3), after = int(rng() % 3);
+            std::vector<uint8_t> row(size_t(before + bytes + after), 0);
+            const bool sparse = trial % 2 == 0;
+            for (uint8_t& b : row)
+                b = uint8_t(sparse ? rng() & rng() & rng() : rng() & rng());
+            if (L > 8)
+                for (size_t i = 0; i < row.size(); ++i)
+                    if (rng() % 4 != 0)
+                        row[i] = 0; // gaps as wide as L
             std::vector<uint8_t> expect = row;
             auto px = [&](const std::vector<uint8_t>& r, int x) { return (r[size_t(x / 8)] >> (7 - x % 8)) & 1; };
             int last = -1;
-            for (int x = 0; x < 8 * bytes; ++x) {
+            for (int x = 8 * before; x < 8 * (before + bytes); ++x) {
                 if (!px(row, x))
                     continue;
                 if (last >= 0 && x - last - 1 < L)
@@ -160,10 +167,13 @@ TEST(Dither, RowClosingFillsShortGapsAnywhereInTheSegment)
                 last = x;
             }
             std::vector<uint8_t> got = row;
+            // Any pixel of the first and last byte names the same segment of bytes.
+            const int inside = bytes > 1 ? 8 : 1;
+            const int x0 = 8 * before + int(rng() % inside), x1 = 8 * (before + bytes) - int(rng() % inside);
             if (L == 4)
-                vek_gr_closex4(got.data(), 0, 8 * bytes);
+                vek_gr_closex4(got.data(), x0, x1);
             else
-                vek_gr_closex(L, got.data(), 0, 8 * bytes);
+                vek_gr_closex(L, got.data(), x0, x1);
             ASSERT_EQ(got, expect) << "L " << L << " bytes " << bytes << " trial " << trial;
         }
     }

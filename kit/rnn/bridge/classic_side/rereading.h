@@ -89,6 +89,8 @@ struct LineImage {
 // The ink pixels of row y (0 <= y < height) of a line image whose bits hold all its rows: those
 // of its width, never the bits past it that fill the row's last byte or bytes.
 int row_ink(const LineImage& img, int y);
+// Those of its columns x0..x1 (inclusive, 0 <= x0, x1 < width).
+int ink_between(const LineImage& img, int y, int x0, int x1);
 
 // The white columns put on each side of a line image of that height before it is read.
 int side_margin(int lineHeight);

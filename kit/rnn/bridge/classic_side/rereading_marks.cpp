@@ -40,6 +40,22 @@ int row_ink(const LineImage& img, int y)
     return n;
 }
 
+// A byte at a time, the stretch's end bytes masked.
+int ink_between(const LineImage& img, int y, int x0, int x1)
+{
+    if (x1 < x0)
+        return 0;
+    const uint8_t* row = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
+    const int b0 = x0 / 8, b1 = x1 / 8;
+    const unsigned first = 0xFFu >> (x0 % 8), last = (0xFF00u >> (x1 % 8 + 1)) & 0xFFu;
+    if (b0 == b1)
+        return __builtin_popcount(unsigned(row[b0]) & first & last);
+    int n = __builtin_popcount(unsigned(row[b0]) & first) + __builtin_popcount(unsigned(row[b1]) & last);
+    for (int b = b0 + 1; b < b1; ++b)
+        n += __builtin_popcount(row[b]);
+    return n;
+}
+
 namespace
 {
 
@@ -117,11 +133,7 @@ Core core_rows(const LineImage& img, int x0 = 0, int x1 = -1)
     const bool whole = x1 < x0;
     x0 = std::max(0, x0), x1 = std::min(img.width - 1, x1);
     for (int y = 0; y < img.height; ++y) {
-        if (whole)
-            counts[size_t(y)] = row_ink(img, y);
-        else
-            for (int x = x0; x <= x1; ++x)
-                counts[size_t(y)] += ink(img, x, y) ? 1 : 0;
+        counts[size_t(y)] = whole ? row_ink(img, y) : ink_between(img, y, x0, x1);
         if (counts[size_t(y)] > counts[size_t(inkiest)])
             inkiest = y;
     }
@@ -147,7 +159,9 @@ struct Blot {
 Blot blot_at(const LineImage& img, int x, int y, const Blot& window, std::vector<uint8_t>& seen)
 {
     Blot b { x, x, y, y, 0 };
-    std::vector<std::pair<int, int>> todo { { x, y } };
+    // A line's marks are filled blot after blot: one stack serves them all (each thread its own).
+    thread_local std::vector<std::pair<int, int>> todo;
+    todo.assign(1, { x, y });
     seen[size_t(y) * size_t(img.width) + size_t(x)] = 1;
     while (!todo.empty()) {
         const auto [px, py] = todo.back();
@@ -834,13 +848,33 @@ bool heavy_ink(const LineImage& img, const Core& core)
     constexpr int STROKE_IN_X_HEIGHT = 4;
     std::vector<int> runs;
     for (int y = core.top; y <= core.baseline; ++y) {
+        if (y < 0 || y >= img.height)
+            continue;
+        // The row's runs of ink left to right, bytes of paper or of ink taken whole.
+        const uint8_t* row = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
         int run = 0;
-        for (int x = 0; x <= img.width; ++x) {
-            if (x < img.width && ink(img, x, y))
+        for (int x = 0; x < img.width;) {
+            const uint8_t byte = row[x / 8];
+            if (x % 8 == 0 && x + 8 <= img.width && (byte == 0 || byte == 0xFF)) {
+                if (byte == 0xFF) {
+                    run += 8;
+                } else if (run > 0) {
+                    runs.push_back(run);
+                    run = 0;
+                }
+                x += 8;
+                continue;
+            }
+            if ((byte >> (7 - x % 8)) & 1) {
                 ++run;
-            else if (run > 0)
-                runs.push_back(run), run = 0;
+            } else if (run > 0) {
+                runs.push_back(run);
+                run = 0;
+            }
+            ++x;
         }
+        if (run > 0)
+            runs.push_back(run);
     }
     if (runs.empty())
         return false;

@@ -1110,7 +1110,7 @@ TEST(Marks, ASmallLettersMarkIsMeasuredAgainstTheShortLetters)
 
 // Rows of every width (a byte and less, whole bytes, eight bytes and more) in rows padded with
 // stray bits past the width: the count is that of the ink pixels read one by one.
-TEST(RowInk, CountsThePixelsOfTheWidthAlone)
+TEST(RowInk, CountsThePixelsOfTheWidthOrColumnsAlone)
 {
     std::mt19937 rng(87);
     for (int round = 0; round < 500; ++round) {
@@ -1126,6 +1126,14 @@ TEST(RowInk, CountsThePixelsOfTheWidthAlone)
             for (int x = 0; x < img.width; ++x)
                 want += (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8)) & 1;
             ASSERT_EQ(row_ink(img, y), want) << "round " << round << " width " << img.width << " row " << y;
+            // And of any stretch of columns: within a byte, across bytes, the row's ends.
+            for (int k = 0; k < 8; ++k) {
+                const int x0 = int(rng() % unsigned(img.width)), x1 = x0 + int(rng() % unsigned(img.width - x0));
+                int stretch = 0;
+                for (int x = x0; x <= x1; ++x)
+                    stretch += (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+                ASSERT_EQ(ink_between(img, y, x0, x1), stretch) << "columns " << x0 << ".." << x1;
+            }
         }
     }
 }
