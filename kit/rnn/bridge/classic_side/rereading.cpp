@@ -1864,6 +1864,68 @@ int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWord
     return changed;
 }
 
+namespace
+{
+
+// The quotation marks that open a quotation, each with the mark that closes it in the same print
+// (German »…« and „…“, French «…», English “…” and ‘…’, Swedish ”…”, straight "…").
+constexpr std::pair<char16_t, char16_t> kQuotePairs[] = {
+    {u'\u00BB', u'\u00AB'}, {u'\u00AB', u'\u00BB'}, {u'\u201E', u'\u201C'}, {u'\u201C', u'\u201D'},
+    {u'\u201D', u'\u201D'}, {u'\u201A', u'\u2018'}, {u'\u2018', u'\u2019'}, {u'"', u'"'},
+};
+
+// Where the reader's word `read` takes the quotation mark the classic word `word` has and it left
+// out, the other of its pair in place: the place to put it before (`word` is `read` with that one
+// mark more), or npos.
+size_t lost_quote_place(const std::u16string& read, const std::u16string& word)
+{
+    if (read.size() < 2 || word.size() != read.size() + 1)
+        return std::u16string::npos;
+    for (const auto& [open, close] : kQuotePairs) {
+        // The opening mark lost, the closing one read.
+        if (word.front() == open && word.compare(1, std::u16string::npos, read) == 0) {
+            const size_t end = closing_place(read);
+            if (end != std::u16string::npos && end > 0 && read[end] == close)
+                return 0;
+        }
+        // The closing mark lost, the opening one read.
+        const size_t end = closing_place(word);
+        if (read.front() == open && end != std::u16string::npos && end > 1 && word[end] == close
+            && word.compare(0, end, read, 0, end) == 0 && word.compare(end + 1, std::u16string::npos, read, end, std::u16string::npos) == 0)
+            return end;
+    }
+    return std::u16string::npos;
+}
+
+} // namespace
+
+int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int kept = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+            if (classicWords[j] == text) {
+                cursor = j + 1;
+                break;
+            }
+            const size_t at = lost_quote_place(text, classicWords[j]);
+            if (at != std::u16string::npos) {
+                insert_letter(w, at, classicWords[j][at]);
+                ++kept;
+                cursor = j + 1;
+                break;
+            }
+        }
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
 int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     constexpr char16_t EN_DASH = u'\u2013';
@@ -2138,6 +2200,41 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
         if (fits != 1)
             continue;
         set_letters(reading.words[k], text.substr(0, a) + found + text.substr(b));
+        ++kept;
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
+int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    // Short words gain another word from one letter too easily ("the", "then"; "an", "and").
+    constexpr size_t MIN_LETTERS = 5;
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    if (classicWords.size() != reading.words.size())
+        return 0;
+    int kept = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const std::u16string text = text_of(reading.words[k]);
+        const auto [a, b] = span_between_marks(text);
+        const auto [ca, cb] = span_between_marks(classicWords[k]);
+        const bool broken = (k == 0 && tailFirst) || (!text.empty() && (text.back() == u'-' || text.back() == u'\u00AD'));
+        if (cb - ca < MIN_LETTERS || b - a + 1 != cb - ca || broken)
+            continue;
+        const std::u16string word = text.substr(a, b - a), theirs = classicWords[k].substr(ca, cb - ca);
+        if (!std::all_of(theirs.begin(), theirs.end(), is_letter))
+            continue;
+        // The one place where the classic word has a letter more; the rest the same letters.
+        size_t at = 0;
+        while (at < word.size() && word[at] == theirs[at])
+            ++at;
+        if (word.compare(at, std::u16string::npos, theirs, at + 1, std::u16string::npos) != 0)
+            continue;
+        if (!known(theirs))
+            continue;
+        insert_letter(reading.words[k], a + at, theirs[at]);
         ++kept;
     }
     if (kept > 0)
@@ -5423,6 +5520,9 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         if (lexicon)
             keep_classic_letter_of_known_word(reading, s.classic,
                 [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
+        if (lexicon)
+            keep_letter_the_reader_dropped(reading, s.classic,
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
     }
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -5474,6 +5574,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     drop_doubled_periods(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
+    keep_classic_quote_pairs(reading, s.classic);
     keep_classic_curly_quotes(reading, classicBoxes);
     int pitch = 0;
     {

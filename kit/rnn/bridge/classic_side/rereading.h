@@ -825,6 +825,11 @@ int keep_classic_periods(
 // reader's word's) reads there: the reader, trained mostly on straight quotes, reads a curly one
 // straight, where the classic quotes were judged on the page's ink (curl_classic_quotes). Returns
 // how many words changed.
+// The quotation mark that opens a reader's word (»exec«) or closes it, where the reader left it out
+// and the classic word in its place reads it with the rest of the word the same, when the reader
+// read the other of its pair (exec« beside the classic »exec«): a quotation opens and closes in
+// one print, and the reader loses a thin mark at its image's edge. Returns how many were kept.
+int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic);
 int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading
 // made ”, and each straight " at a word's start or end (marks after it aside) made ” where the
@@ -917,6 +922,15 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 // of a lexicon: a word ending in a hyphen is left as read, and so is the first when `tailFirst`
 // (the reading opens a line after one that ends in a hyphen). Returns how many letters were kept.
 int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// A reader's word one letter short of the classic word in its place (the two readings of as many
+// words), the same letters but that one, where the classic word is one `known` knows ("scegliere"
+// beside the classic "sceglierne", "aproach" beside "approach"): the reader loses a letter in a light face
+// and one of a doubled pair between its steps, where the classic shapes saw its ink. Words of
+// fewer than five letters are left as read (one letter makes another word of too many), and so
+// are a word's halves broken at a line's end, as keep_classic_letter_of_known_word leaves them.
+// Returns how many letters were kept.
+int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
