@@ -5038,8 +5038,9 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     if (byRows)
         y0 = box.y0, y1 = box.y1;
     const auto [bound0, bound1] = line_bounds(s.line);
-    std::tie(x0, x1) = grow_over_unclaimed_ink(
-        page_bit, claimed_, { int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) }, bound0, bound1);
+    std::vector<std::pair<int, int>> period; // a period after the last word that no blob holds
+    std::tie(x0, x1) = grow_over_unclaimed_ink(page_bit, claimed_,
+        { int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) }, bound0, bound1, &period);
     const int inkW = x1 - x0, H = y1 - y0;
     if (inkW <= 0 || H <= 0)
         return false;
@@ -5091,6 +5092,10 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
         }
     }
     add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
+    for (const auto& [px, py] : period) {
+        const int x = px - x0, y = py - top;
+        img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
     // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others,
     // specks aside (a blob joined to another line is cut to the band instead).
     std::stable_sort(byArea.begin(), byArea.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -5431,7 +5436,9 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         settle_raised_ones(reading, *image), settle_dotted_hyphens(reading, *image);
         // The strokes of script letters the reader took for marks, and the marks it passed over.
         drop_strokes_read_as_marks(reading, *image), split_words_at_joining_strokes(reading, *image);
-        put_back_commas(reading, *image);
+        // The reader passes over a light face's small period (one the classic lines dropped as a
+        // speck, that the picture took in after its word) as it does a script face's commas.
+        put_back_periods(reading, *image), put_back_commas(reading, *image);
     }
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)

@@ -1192,10 +1192,10 @@ struct PageInk {
     }
 };
 
-// A piece of ink, 4-connected: its pixels (page x, y), its columns x0..x1 - 1, and whether its
+// A piece of ink, 4-connected: its pixels (page x, y), its columns x0..x1 - 1 and rows y0..y1 - 1, and whether its
 // ink goes on past the region's first row upwards, past its last row downwards.
 struct InkPiece {
-    int x0 = 0, x1 = 0;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     std::vector<std::pair<int, int>> pixels;
     bool passesAbove = false, passesBelow = false;
 };
@@ -1206,9 +1206,11 @@ std::vector<InkPiece> unclaimed_pieces(
 // The columns of a line's picture: its words' (`words`, with its rows) grown on either side over
 // unclaimed pieces in those rows that follow one another no further apart than the rows' height,
 // within bound0..bound1 - 1 and never past another claimed box that crosses the middle row; a
-// piece that goes on above and below the rows (a rule) is no letter of the line.
-std::pair<int, int> grow_over_unclaimed_ink(const PageInk& ink,
-    const std::vector<vek_rect>& claimed, const vek_rect& words, int bound0, int bound1);
+// piece that goes on above and below the rows (a rule) is no letter of the line. With `period`,
+// the right end grows on over a lone dot no blob holds just after it in the lower half of the rows
+// (a light face's period the classic lines took for a speck), whose pixels go into `period`.
+std::pair<int, int> grow_over_unclaimed_ink(const PageInk& ink, const std::vector<vek_rect>& claimed,
+    const vek_rect& words, int bound0, int bound1, std::vector<std::pair<int, int>>* period = nullptr);
 
 // ---- The step -----------------------------------------------------------------------------------
 
