@@ -5562,7 +5562,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
             if (image)
-                settle_dotless_i(reading, *image, known);
+                settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
             if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)
                 respacedWithClassicLetters
                     = respaces_into_known_words(s.classic, reading.text, in.classicLex,

@@ -1048,6 +1048,14 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
 // "tſie"), a joining stroke ("withi"). Its text follows. The count of words changed.
 int settle_dotless_i(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each v of a reading (a character of that one letter) whose box holds a y's tail (ink a quarter
+// of the small letters' height under the baseline that runs up into a body over their middle,
+// centred within the box) read as y: the reader at its line's scale loses a y's tail in a face
+// whose y has a short one ("vet" for "yet", "vou"), and the lexicon knows both spellings as often
+// as not. A word the lexicon knows that would become one it does not stays as read. Its text
+// follows. The count of words changed.
+int settle_descender_v(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.
@@ -1192,8 +1200,8 @@ struct PageInk {
     }
 };
 
-// A piece of ink, 4-connected: its pixels (page x, y), its columns x0..x1 - 1 and rows y0..y1 - 1, and whether its
-// ink goes on past the region's first row upwards, past its last row downwards.
+// A piece of ink, 4-connected: its pixels (page x, y), its columns x0..x1 - 1 and rows y0..y1 - 1,
+// and whether its ink goes on past the region's first row upwards, past its last row downwards.
 struct InkPiece {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     std::vector<std::pair<int, int>> pixels;

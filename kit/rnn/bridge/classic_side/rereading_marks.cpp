@@ -1596,4 +1596,62 @@ int settle_doubled_quotes(RnnReading& reading)
     return dropped;
 }
 
+int settle_descender_v(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const Blot window { 0, image.width - 1, 0, image.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    // The word's letters as the lexicon holds them, the marks at its ends aside.
+    const auto letters = [](const RnnWord& w) {
+        std::u16string t = text_of_word(w);
+        size_t a = 0, b = t.size();
+        while (a < b && !is_letter(t[a]))
+            ++a;
+        while (b > a && !is_letter(t[b - 1]))
+            --b;
+        return t.substr(a, b - a);
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        RnnWord settled = w;
+        bool any = false;
+        for (RnnChar& c : settled.chars) {
+            if (c.text != u"v")
+                continue;
+            const Core core = core_beside(skew, c.box);
+            const int xh = core.height();
+            // A y's tail: ink a quarter of the small letters' height under the baseline that runs
+            // up into a body over the small letters' middle, centred within the letter's box.
+            const int y = core.baseline + std::max(1, xh / 4);
+            if (y >= image.height)
+                continue;
+            std::fill(seen.begin(), seen.end(), uint8_t(0));
+            bool tail = false;
+            for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, c.box.right) && !tail; ++x) {
+                if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                    continue;
+                const Blot b = blot_at(image, x, y, window, seen);
+                const int middle = (b.left + b.right) / 2;
+                tail = b.top <= core.top + xh / 2 && middle >= c.box.left && middle <= c.box.right
+                    && 2 * b.width() <= 3 * xh;
+            }
+            if (tail)
+                c.text = u"y", any = true;
+        }
+        // A known word the tail would make one the lexicon does not know stays as read (a speck
+        // under a v, a descender of the line below).
+        if (!any || (known(letters(w)) && !known(letters(settled))))
+            continue;
+        w = std::move(settled);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading
