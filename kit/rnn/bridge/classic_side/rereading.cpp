@@ -5092,9 +5092,12 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
         }
     }
     add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
+    img.period_x0 = img.period_x1 = 0;
     for (const auto& [px, py] : period) {
         const int x = px - x0, y = py - top;
         img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        img.period_x0 = img.period_x1 > img.period_x0 ? std::min(img.period_x0, x) : x;
+        img.period_x1 = std::max(img.period_x1, x + 1);
     }
     // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others,
     // specks aside (a blob joined to another line is cut to the band instead).
@@ -5438,7 +5441,9 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         drop_strokes_read_as_marks(reading, *image), split_words_at_joining_strokes(reading, *image);
         // The reader passes over a light face's small period (one the classic lines dropped as a
         // speck, that the picture took in after its word) as it does a script face's commas.
-        put_back_periods(reading, *image), put_back_commas(reading, *image);
+        if (image->period_x0 < image->period_x1)
+            put_back_periods(reading, *image, image->period_x0, image->period_x1);
+        put_back_commas(reading, *image);
     }
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)

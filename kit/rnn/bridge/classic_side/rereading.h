@@ -84,6 +84,9 @@ struct LineImage {
     double widening = 1.0;
     std::vector<uint8_t> bits;
     std::vector<uint8_t> grey;
+    // The columns [period_x0, period_x1) of a period after the last word that no classic blob
+    // holds, which the picture took in; none when empty.
+    int period_x0 = 0, period_x1 = 0;
 };
 
 // The ink pixels of row y (0 <= y < height) of a line image whose bits hold all its rows: those
@@ -1048,12 +1051,12 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
 // "tſie"), a joining stroke ("withi"). Its text follows. The count of words changed.
 int settle_dotless_i(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// Each v of a reading (a character of that one letter) whose box holds a y's tail (ink a quarter
+// Each v of a reading (a character of that one letter) whose box holds a y's tail (ink a third
 // of the small letters' height under the baseline that runs up into a body over their middle,
 // centred within the box) read as y: the reader at its line's scale loses a y's tail in a face
 // whose y has a short one ("vet" for "yet", "vou"), and the lexicon knows both spellings as often
-// as not. A word the lexicon knows that would become one it does not stays as read. Its text
-// follows. The count of words changed.
+// as not; where the word with the y is one the lexicon knows. Its text follows. The count of
+// words changed.
 int settle_descender_v(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
@@ -1098,8 +1101,8 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // it, when that one ends within a letter of it, holds no dot on the baseline itself and is
 // followed by no letter and no period (the reader passes over a period before a mark or a number:
 // "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
-// The count put in.
-int put_back_periods(RnnReading& reading, const LineImage& image);
+// The count put in. With `from` < `to`, only a dot within the columns [from, to).
+int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
 // Each comma of the image read (a blot from the lower half of the small letters' rows, a head on
 // the baseline with a tail under it as settle_periods tells one, nothing over it) that no
 // character of the reading stands on, put into the reading after the word whose last letter (figure,

@@ -760,7 +760,7 @@ std::optional<PassedOver> passed_over_mark(const RnnReading& reading, const Blot
 
 } // namespace
 
-int put_back_periods(RnnReading& reading, const LineImage& image)
+int put_back_periods(RnnReading& reading, const LineImage& image, int from, int to)
 {
     if (reading.words.empty())
         return 0;
@@ -771,6 +771,8 @@ int put_back_periods(RnnReading& reading, const LineImage& image)
     const std::vector<Blot> dots = period_dots(image, core);
     int added = 0;
     for (const Blot& dot : dots) {
+        if (from < to && (dot.left < from || dot.right >= to))
+            continue;
         // Passed over: no box of a dotted mark meets the dot.
         const auto place
             = passed_over_mark(reading, dot, xh, [](const std::u16string& t) { return holds_baseline_dot(t); });
@@ -1624,9 +1626,10 @@ int settle_descender_v(
                 continue;
             const Core core = core_beside(skew, c.box);
             const int xh = core.height();
-            // A y's tail: ink a quarter of the small letters' height under the baseline that runs
-            // up into a body over the small letters' middle, centred within the letter's box.
-            const int y = core.baseline + std::max(1, xh / 4);
+            // A y's tail: ink a third of the small letters' height under the baseline (clear of a
+            // v's point, wherever the baseline was measured a pixel off) that runs up into a body
+            // over the small letters' middle, centred within the letter's box.
+            const int y = core.baseline + std::max(2, xh / 3);
             if (y >= image.height)
                 continue;
             std::fill(seen.begin(), seen.end(), uint8_t(0));
@@ -1642,9 +1645,9 @@ int settle_descender_v(
             if (tail)
                 c.text = u"y", any = true;
         }
-        // A known word the tail would make one the lexicon does not know stays as read (a speck
-        // under a v, a descender of the line below).
-        if (!any || (known(letters(w)) && !known(letters(settled))))
+        // Only into a word the lexicon knows: ink under a v that is no tail of its own (a speck, a
+        // descender of the line below run into its rows) makes a word of no language.
+        if (!any || !known(letters(settled)))
             continue;
         w = std::move(settled);
         ++changed;

@@ -119,11 +119,36 @@ namespace
 // at least two pixels each way.
 constexpr int PERIOD_LEAST_SIDE = 2, PERIOD_IN_ROWS = 4;
 
+// The median run of ink along the middle third of the words' rows: the letters' stem width.
+int stem_width(const PageInk& ink, const vek_rect& words, int right)
+{
+    const int h = words.y1 - words.y0;
+    std::vector<int> runs;
+    for (int y = words.y0 + h / 3; y < words.y1 - h / 3; ++y) {
+        int run = 0;
+        for (int x = words.x0; x <= right; ++x) {
+            if (x < right && ink(x, y)) {
+                ++run;
+                continue;
+            }
+            if (run > 0)
+                runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (runs.empty())
+        return 0;
+    std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2];
+}
+
 // The line's right end `right` grown over a dot no claimed blob holds just after it, in the lower
 // half of the words' rows (a sentence's period the classic lines dropped as a speck: a light face's
 // dot is a few pixels), within a quarter of the rows' height of the end and short of `wall`; the
 // dot's pixels go into `pixels`. A piece that goes on above the half (a letter's stroke) or under
-// the rows is none, and nor is one of two or more pieces there (specks, a torn letter).
+// the rows is none, and nor is one of two or more pieces there (specks, a torn letter), nor one
+// narrower or lower than the letters' stems (a speck of old paper beside a heavy face), twice
+// as wide as tall or as tall as wide, or cut off at the end of the room searched (a rule's end).
 int grow_over_period(const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& words, int right,
     int wall, std::vector<std::pair<int, int>>& pixels)
 {
@@ -138,7 +163,8 @@ int grow_over_period(const PageInk& ink, const std::vector<vek_rect>& claimed, c
     const InkPiece& p = pieces.front();
     const int pw = p.x1 - p.x0, ph = p.y1 - p.y0;
     if (p.passesAbove || p.passesBelow || p.x0 > right + side || pw < PERIOD_LEAST_SIDE || ph < PERIOD_LEAST_SIDE
-        || pw > side || ph > side)
+        || pw > side || ph > side || pw > 2 * ph || ph > 2 * pw || p.x1 >= end
+        || std::min(pw, ph) < stem_width(ink, words, right))
         return right;
     pixels.insert(pixels.end(), p.pixels.begin(), p.pixels.end());
     return p.x1;

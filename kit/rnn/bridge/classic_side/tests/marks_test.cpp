@@ -1038,9 +1038,8 @@ TEST(Marks, ALoneVowelTakesTheMarkItsInkShows)
     }
 }
 
-// A v whose box holds a tail under the baseline that runs up into its body is a y; a speck under
-// it, or the tail of the next letter leaning under it, leaves it a v, and so does a known word the
-// y would make unknown.
+// A v whose box holds a tail under the baseline that runs up into its body is a y where the lexicon
+// knows the word so; a speck under it, or the tail of the next letter leaning under it, leaves it a v.
 TEST(Marks, AVWithAYsTailIsAY)
 {
     const std::vector<std::u16string> words = { u"yet", u"vet", u"you", u"vat" };
@@ -1054,7 +1053,7 @@ TEST(Marks, AVWithAYsTailIsAY)
     const std::vector<Case> cases = {
         { "a y's tail", u"vet", { { 14, 16, 30, 50 } }, u"yet" },
         { "a y's tail, the word unknown as read", u"vou", { { 14, 16, 30, 50 } }, u"you" },
-        { "a y's tail, neither spelling known", u"vzq", { { 14, 16, 30, 50 } }, u"yzq" },
+        { "a y's tail, neither spelling known", u"vzq", { { 14, 16, 30, 50 } }, u"vzq" },
         { "no tail", u"vet", {}, u"vet" },
         { "a speck under the v", u"vet", { { 13, 16, 44, 47 } }, u"vet" },
         { "the next letter's tail leaning under the v", u"vpt", { { 22, 24, 30, 50 }, { 17, 24, 42, 50 } }, u"vpt" },

@@ -177,7 +177,8 @@ TEST(UnclaimedInk, PageInkIsPaperOffThePageAndPastTheLastColumn)
 
 TEST(UnclaimedInk, ALineEndGrowsOverALoneLowDotNoBlobHolds)
 {
-    // A word claimed at columns 10..59 of rows 8..31 (its letters inked), and what follows it.
+    // A word claimed at columns 10..59 of rows 8..31, its letters' stems `stem` pixels wide, and
+    // what follows it.
     struct Dot {
         int x0, x1, y0, y1;
     };
@@ -185,6 +186,7 @@ TEST(UnclaimedInk, ALineEndGrowsOverALoneLowDotNoBlobHolds)
         const char* what;
         std::vector<Dot> after;
         int right;
+        int stem = 2;
     };
     const Case cases[] = {
         {"a period on the baseline", {{61, 64, 27, 30}}, 64},
@@ -195,6 +197,8 @@ TEST(UnclaimedInk, ALineEndGrowsOverALoneLowDotNoBlobHolds)
         {"a single pixel", {{61, 62, 28, 29}}, 60},
         {"a mark set high (a quote)", {{61, 64, 9, 13}}, 60},
         {"a blot wider than a period", {{61, 69, 26, 30}}, 60},
+        {"a rule running on", {{61, 90, 29, 31}}, 60},
+        {"a speck thinner than the stems", {{61, 64, 27, 30}}, 60, 4},
     };
     for (const Case& c : cases) {
         const int width = 120, height = 40;
@@ -205,7 +209,8 @@ TEST(UnclaimedInk, ALineEndGrowsOverALoneLowDotNoBlobHolds)
                 for (int x = x0; x < x1; ++x)
                     bits[size_t(y) * bpr + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
         };
-        put(12, 58, 8, 32);
+        for (int x = 12; x + c.stem <= 58; x += 2 * c.stem + 2)
+            put(x, x + c.stem, 8, 32);
         for (const Dot& d : c.after)
             put(d.x0, d.x1, d.y0, d.y1);
         const PageInk ink {bits.data(), width, height, bpr, false};
