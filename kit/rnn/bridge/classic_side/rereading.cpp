@@ -1870,8 +1870,14 @@ namespace
 // The quotation marks that open a quotation, each with the mark that closes it in the same print
 // (German »…« and „…“, French «…», English “…” and ‘…’, Swedish ”…”, straight "…").
 constexpr std::pair<char16_t, char16_t> kQuotePairs[] = {
-    {u'\u00BB', u'\u00AB'}, {u'\u00AB', u'\u00BB'}, {u'\u201E', u'\u201C'}, {u'\u201C', u'\u201D'},
-    {u'\u201D', u'\u201D'}, {u'\u201A', u'\u2018'}, {u'\u2018', u'\u2019'}, {u'"', u'"'},
+    { u'\u00BB', u'\u00AB' },
+    { u'\u00AB', u'\u00BB' },
+    { u'\u201E', u'\u201C' },
+    { u'\u201C', u'\u201D' },
+    { u'\u201D', u'\u201D' },
+    { u'\u201A', u'\u2018' },
+    { u'\u2018', u'\u2019' },
+    { u'"', u'"' },
 };
 
 // Where the reader's word `read` takes the quotation mark the classic word `word` has and it left
@@ -1891,7 +1897,8 @@ size_t lost_quote_place(const std::u16string& read, const std::u16string& word)
         // The closing mark lost, the opening one read.
         const size_t end = closing_place(word);
         if (read.front() == open && end != std::u16string::npos && end > 1 && word[end] == close
-            && word.compare(0, end, read, 0, end) == 0 && word.compare(end + 1, std::u16string::npos, read, end, std::u16string::npos) == 0)
+            && word.compare(0, end, read, 0, end) == 0
+            && word.compare(end + 1, std::u16string::npos, read, end, std::u16string::npos) == 0)
             return end;
     }
     return std::u16string::npos;
@@ -2220,7 +2227,8 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
         const std::u16string text = text_of(reading.words[k]);
         const auto [a, b] = span_between_marks(text);
         const auto [ca, cb] = span_between_marks(classicWords[k]);
-        const bool broken = (k == 0 && tailFirst) || (!text.empty() && (text.back() == u'-' || text.back() == u'\u00AD'));
+        const bool broken
+            = (k == 0 && tailFirst) || (!text.empty() && (text.back() == u'-' || text.back() == u'\u00AD'));
         if (cb - ca < MIN_LETTERS || b - a + 1 != cb - ca || broken)
             continue;
         const std::u16string word = text.substr(a, b - a), theirs = classicWords[k].substr(ca, cb - ca);
@@ -5039,8 +5047,8 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
         y0 = box.y0, y1 = box.y1;
     const auto [bound0, bound1] = line_bounds(s.line);
     std::vector<std::pair<int, int>> period; // a period after the last word that no blob holds
-    std::tie(x0, x1) = grow_over_unclaimed_ink(page_bit, claimed_,
-        { int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) }, bound0, bound1, &period);
+    std::tie(x0, x1) = grow_over_unclaimed_ink(
+        page_bit, claimed_, { int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) }, bound0, bound1, &period);
     const int inkW = x1 - x0, H = y1 - y0;
     if (inkW <= 0 || H <= 0)
         return false;
@@ -5533,7 +5541,8 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             keep_classic_letter_of_known_word(reading, s.classic,
                 [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
         if (lexicon)
-            keep_letter_the_reader_dropped(reading, s.classic,
+            keep_letter_the_reader_dropped(
+                reading, s.classic,
                 [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
     }
     {

@@ -156,8 +156,9 @@ int grow_over_period(const PageInk& ink, const std::vector<vek_rect>& claimed, c
     const int end = std::min(wall, right + 2 * side);
     if (side < PERIOD_LEAST_SIDE || end <= right)
         return right;
-    const std::vector<InkPiece> pieces = pieces_in(ink, claimed,
-        { int16_t(right), int16_t(end), int16_t(words.y0 + h / 2), words.y1 }, PERIOD_LEAST_SIDE * PERIOD_LEAST_SIDE, false);
+    const std::vector<InkPiece> pieces
+        = pieces_in(ink, claimed, { int16_t(right), int16_t(end), int16_t(words.y0 + h / 2), words.y1 },
+            PERIOD_LEAST_SIDE * PERIOD_LEAST_SIDE, false);
     if (pieces.size() != 1)
         return right;
     const InkPiece& p = pieces.front();
