@@ -1887,6 +1887,75 @@ int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWord
     return changed;
 }
 
+namespace
+{
+
+// The quotation marks that open a quotation, each with the mark that closes it in the same print
+// (German »…« and „…“, French «…», English “…” and ‘…’, Swedish ”…”, straight "…").
+constexpr std::pair<char16_t, char16_t> kQuotePairs[] = {
+    { u'\u00BB', u'\u00AB' },
+    { u'\u00AB', u'\u00BB' },
+    { u'\u201E', u'\u201C' },
+    { u'\u201C', u'\u201D' },
+    { u'\u201D', u'\u201D' },
+    { u'\u201A', u'\u2018' },
+    { u'\u2018', u'\u2019' },
+    { u'"', u'"' },
+};
+
+// Where the reader's word `read` takes the quotation mark the classic word `word` has and it left
+// out, the other of its pair in place: the place to put it before (`word` is `read` with that one
+// mark more), or npos.
+size_t lost_quote_place(const std::u16string& read, const std::u16string& word)
+{
+    if (read.size() < 2 || word.size() != read.size() + 1)
+        return std::u16string::npos;
+    for (const auto& [open, close] : kQuotePairs) {
+        // The opening mark lost, the closing one read.
+        if (word.front() == open && word.compare(1, std::u16string::npos, read) == 0) {
+            const size_t end = closing_place(read);
+            if (end != std::u16string::npos && end > 0 && read[end] == close)
+                return 0;
+        }
+        // The closing mark lost, the opening one read.
+        const size_t end = closing_place(word);
+        if (read.front() == open && end != std::u16string::npos && end > 1 && word[end] == close
+            && word.compare(0, end, read, 0, end) == 0
+            && word.compare(end + 1, std::u16string::npos, read, end, std::u16string::npos) == 0)
+            return end;
+    }
+    return std::u16string::npos;
+}
+
+} // namespace
+
+int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int kept = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = text_of(w);
+        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+            if (classicWords[j] == text) {
+                cursor = j + 1;
+                break;
+            }
+            const size_t at = lost_quote_place(text, classicWords[j]);
+            if (at != std::u16string::npos) {
+                insert_letter(w, at, classicWords[j][at]);
+                ++kept;
+                cursor = j + 1;
+                break;
+            }
+        }
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
 int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     constexpr char16_t EN_DASH = u'\u2013';
@@ -2161,6 +2230,42 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
         if (fits != 1)
             continue;
         set_letters(reading.words[k], text.substr(0, a) + found + text.substr(b));
+        ++kept;
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
+int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    // Short words gain another word from one letter too easily ("the", "then"; "an", "and").
+    constexpr size_t MIN_LETTERS = 5;
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    if (classicWords.size() != reading.words.size())
+        return 0;
+    int kept = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const std::u16string text = text_of(reading.words[k]);
+        const auto [a, b] = span_between_marks(text);
+        const auto [ca, cb] = span_between_marks(classicWords[k]);
+        const bool broken
+            = (k == 0 && tailFirst) || (!text.empty() && (text.back() == u'-' || text.back() == u'\u00AD'));
+        if (cb - ca < MIN_LETTERS || b - a + 1 != cb - ca || broken)
+            continue;
+        const std::u16string word = text.substr(a, b - a), theirs = classicWords[k].substr(ca, cb - ca);
+        if (!std::all_of(theirs.begin(), theirs.end(), is_letter))
+            continue;
+        // The one place where the classic word has a letter more; the rest the same letters.
+        size_t at = 0;
+        while (at < word.size() && word[at] == theirs[at])
+            ++at;
+        if (word.compare(at, std::u16string::npos, theirs, at + 1, std::u16string::npos) != 0)
+            continue;
+        if (!known(theirs))
+            continue;
+        insert_letter(reading.words[k], a + at, theirs[at]);
         ++kept;
     }
     if (kept > 0)
@@ -5197,8 +5302,9 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     if (byRows)
         y0 = box.y0, y1 = box.y1;
     const auto [bound0, bound1] = line_bounds(s.line);
+    std::vector<std::pair<int, int>> period; // a period after the last word that no blob holds
     std::tie(x0, x1) = grow_over_unclaimed_ink(
-        page_bit, claimed_, { int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) }, bound0, bound1);
+        page_bit, claimed_, { int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) }, bound0, bound1, &period);
     const int inkW = x1 - x0, H = y1 - y0;
     if (inkW <= 0 || H <= 0)
         return false;
@@ -5250,6 +5356,13 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
         }
     }
     add_unclaimed_ink(img, x0 + pad, x1, y0, y1, x0, top, page_bit);
+    img.period_x0 = img.period_x1 = 0;
+    for (const auto& [px, py] : period) {
+        const int x = px - x0, y = py - top;
+        img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        img.period_x0 = img.period_x1 > img.period_x0 ? std::min(img.period_x0, x) : x;
+        img.period_x1 = std::max(img.period_x1, x + 1);
+    }
     // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others,
     // specks aside (a blob joined to another line is cut to the band instead).
     std::stable_sort(byArea.begin(), byArea.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -5590,6 +5703,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         settle_raised_ones(reading, *image), settle_dotted_hyphens(reading, *image);
         // The strokes of script letters the reader took for marks, and the marks it passed over.
         drop_strokes_read_as_marks(reading, *image), split_words_at_joining_strokes(reading, *image);
+        // The reader passes over a light face's small period (one the classic lines dropped as a
+        // speck, that the picture took in after its word) as it does a script face's commas.
+        if (image->period_x0 < image->period_x1)
+            put_back_periods(reading, *image, image->period_x0, image->period_x1);
         put_back_commas(reading, *image);
     }
     // Mended before it is judged and told, so the report says what the page keeps.
@@ -5694,6 +5811,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         if (lexicon)
             keep_classic_letter_of_known_word(reading, s.classic,
                 [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
+        if (lexicon)
+            keep_letter_the_reader_dropped(
+                reading, s.classic,
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
     }
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -5726,7 +5847,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
             if (image)
-                settle_dotless_i(reading, *image, known);
+                settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
             if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)
                 respacedWithClassicLetters
                     = respaces_into_known_words(s.classic, reading.text, in.classicLex,
@@ -5745,6 +5866,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     drop_doubled_periods(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
+    keep_classic_quote_pairs(reading, s.classic);
     keep_classic_curly_quotes(reading, classicBoxes);
     int pitch = 0;
     {

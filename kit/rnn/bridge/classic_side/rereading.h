@@ -84,6 +84,9 @@ struct LineImage {
     double widening = 1.0;
     std::vector<uint8_t> bits;
     std::vector<uint8_t> grey;
+    // The columns [period_x0, period_x1) of a period after the last word that no classic blob
+    // holds, which the picture took in; none when empty.
+    int period_x0 = 0, period_x1 = 0;
 };
 
 // The ink pixels of row y (0 <= y < height) of a line image whose bits hold all its rows: those
@@ -831,6 +834,11 @@ int keep_classic_periods(
 // reader's word's) reads there: the reader, trained mostly on straight quotes, reads a curly one
 // straight, where the classic quotes were judged on the page's ink (curl_classic_quotes). Returns
 // how many words changed.
+// The quotation mark that opens a reader's word (»exec«) or closes it, where the reader left it out
+// and the classic word in its place reads it with the rest of the word the same, when the reader
+// read the other of its pair (exec« beside the classic »exec«): a quotation opens and closes in
+// one print, and the reader loses a thin mark at its image's edge. Returns how many were kept.
+int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic);
 int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading
 // made ”, and each straight " at a word's start or end (marks after it aside) made ” where the
@@ -946,6 +954,15 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 // of a lexicon: a word ending in a hyphen is left as read, and so is the first when `tailFirst`
 // (the reading opens a line after one that ends in a hyphen). Returns how many letters were kept.
 int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// A reader's word one letter short of the classic word in its place (the two readings of as many
+// words), the same letters but that one, where the classic word is one `known` knows ("scegliere"
+// beside the classic "sceglierne", "aproach" beside "approach"): the reader loses a letter in a light face
+// and one of a doubled pair between its steps, where the classic shapes saw its ink. Words of
+// fewer than five letters are left as read (one letter makes another word of too many), and so
+// are a word's halves broken at a line's end, as keep_classic_letter_of_known_word leaves them.
+// Returns how many letters were kept.
+int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
@@ -1063,6 +1080,14 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
 // "tſie"), a joining stroke ("withi"). Its text follows. The count of words changed.
 int settle_dotless_i(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each v of a reading (a character of that one letter) whose box holds a y's tail (ink a third
+// of the small letters' height under the baseline that runs up into a body over their middle,
+// centred within the box) read as y: the reader at its line's scale loses a y's tail in a face
+// whose y has a short one ("vet" for "yet", "vou"), and the lexicon knows both spellings as often
+// as not; where the word with the y is one the lexicon knows. Its text follows. The count of
+// words changed.
+int settle_descender_v(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.
@@ -1116,8 +1141,8 @@ LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // it, when that one ends within a letter of it, holds no dot on the baseline itself and is
 // followed by no letter and no period (the reader passes over a period before a mark or a number:
 // "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
-// The count put in.
-int put_back_periods(RnnReading& reading, const LineImage& image);
+// The count put in. With `from` < `to`, only a dot within the columns [from, to).
+int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
 // Each comma of the image read (a blot from the lower half of the small letters' rows, a head on
 // the baseline with a tail under it as settle_periods tells one, nothing over it) that no
 // character of the reading stands on, put into the reading after the word whose last letter (figure,
@@ -1218,10 +1243,10 @@ struct PageInk {
     }
 };
 
-// A piece of ink, 4-connected: its pixels (page x, y), its columns x0..x1 - 1, and whether its
-// ink goes on past the region's first row upwards, past its last row downwards.
+// A piece of ink, 4-connected: its pixels (page x, y), its columns x0..x1 - 1 and rows y0..y1 - 1,
+// and whether its ink goes on past the region's first row upwards, past its last row downwards.
 struct InkPiece {
-    int x0 = 0, x1 = 0;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     std::vector<std::pair<int, int>> pixels;
     bool passesAbove = false, passesBelow = false;
 };
@@ -1232,9 +1257,11 @@ std::vector<InkPiece> unclaimed_pieces(
 // The columns of a line's picture: its words' (`words`, with its rows) grown on either side over
 // unclaimed pieces in those rows that follow one another no further apart than the rows' height,
 // within bound0..bound1 - 1 and never past another claimed box that crosses the middle row; a
-// piece that goes on above and below the rows (a rule) is no letter of the line.
-std::pair<int, int> grow_over_unclaimed_ink(const PageInk& ink,
-    const std::vector<vek_rect>& claimed, const vek_rect& words, int bound0, int bound1);
+// piece that goes on above and below the rows (a rule) is no letter of the line. With `period`,
+// the right end grows on over a lone dot no blob holds just after it in the lower half of the rows
+// (a light face's period the classic lines took for a speck), whose pixels go into `period`.
+std::pair<int, int> grow_over_unclaimed_ink(const PageInk& ink, const std::vector<vek_rect>& claimed,
+    const vek_rect& words, int bound0, int bound1, std::vector<std::pair<int, int>>* period = nullptr);
 
 // ---- The step -----------------------------------------------------------------------------------
 

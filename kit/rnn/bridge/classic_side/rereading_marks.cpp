@@ -774,7 +774,7 @@ std::optional<PassedOver> passed_over_mark(const RnnReading& reading, const Blot
 
 } // namespace
 
-int put_back_periods(RnnReading& reading, const LineImage& image)
+int put_back_periods(RnnReading& reading, const LineImage& image, int from, int to)
 {
     if (reading.words.empty())
         return 0;
@@ -785,6 +785,8 @@ int put_back_periods(RnnReading& reading, const LineImage& image)
     const std::vector<Blot> dots = period_dots(image, core);
     int added = 0;
     for (const Blot& dot : dots) {
+        if (from < to && (dot.left < from || dot.right >= to))
+            continue;
         // Passed over: no box of a dotted mark meets the dot.
         const auto place
             = passed_over_mark(reading, dot, xh, [](const std::u16string& t) { return holds_baseline_dot(t); });
@@ -1691,6 +1693,65 @@ int settle_doubled_quotes(RnnReading& reading)
     if (dropped > 0)
         spell_from_words(reading);
     return dropped;
+}
+
+int settle_descender_v(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const Blot window { 0, image.width - 1, 0, image.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    // The word's letters as the lexicon holds them, the marks at its ends aside.
+    const auto letters = [](const RnnWord& w) {
+        std::u16string t = text_of_word(w);
+        size_t a = 0, b = t.size();
+        while (a < b && !is_letter(t[a]))
+            ++a;
+        while (b > a && !is_letter(t[b - 1]))
+            --b;
+        return t.substr(a, b - a);
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        RnnWord settled = w;
+        bool any = false;
+        for (RnnChar& c : settled.chars) {
+            if (c.text != u"v")
+                continue;
+            const Core core = core_beside(skew, c.box);
+            const int xh = core.height();
+            // A y's tail: ink a third of the small letters' height under the baseline (clear of a
+            // v's point, wherever the baseline was measured a pixel off) that runs up into a body
+            // over the small letters' middle, centred within the letter's box.
+            const int y = core.baseline + std::max(2, xh / 3);
+            if (y >= image.height)
+                continue;
+            std::fill(seen.begin(), seen.end(), uint8_t(0));
+            bool tail = false;
+            for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, c.box.right) && !tail; ++x) {
+                if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                    continue;
+                const Blot b = blot_at(image, x, y, window, seen);
+                const int middle = (b.left + b.right) / 2;
+                tail = b.top <= core.top + xh / 2 && middle >= c.box.left && middle <= c.box.right
+                    && 2 * b.width() <= 3 * xh;
+            }
+            if (tail)
+                c.text = u"y", any = true;
+        }
+        // Only into a word the lexicon knows: ink under a v that is no tail of its own (a speck, a
+        // descender of the line below run into its rows) makes a word of no language.
+        if (!any || !known(letters(settled)))
+            continue;
+        w = std::move(settled);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 } // namespace rereading

@@ -45,7 +45,13 @@ void mark_ink(const PageInk& ink, int x0, int y0, int w, int h, std::vector<uint
 
 } // namespace
 
-std::vector<InkPiece> unclaimed_pieces(const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& region)
+namespace
+{
+
+// The pieces of `ink` in `region` outside every `claimed` box of `least` pixels or more; with
+// `crossing`, only those that cross the region's middle row.
+std::vector<InkPiece> pieces_in(
+    const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& region, int least, bool crossing)
 {
     const int x0 = region.x0, y0 = region.y0;
     const int w = region.x1 - x0, h = region.y1 - y0;
@@ -61,7 +67,6 @@ std::vector<InkPiece> unclaimed_pieces(const PageInk& ink, const std::vector<vek
                 std::max(0, bx1 - bx0), CLAIMED);
     }
     mark_ink(ink, x0, y0, w, h, state);
-    const int least = std::max(1, h * h / UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES);
     std::vector<int> stack;
     for (size_t i = 0; i < state.size(); ++i) {
         if (state[i] != INK)
@@ -70,7 +75,7 @@ std::vector<InkPiece> unclaimed_pieces(const PageInk& ink, const std::vector<vek
         stack.assign(1, int(i));
         state[i] = SEEN;
         bool crossesMiddle = false;
-        int left = w, right = 0;
+        int left = w, right = 0, top = h, bottom = 0;
         while (!stack.empty()) {
             const int at = stack.back();
             stack.pop_back();
@@ -80,6 +85,7 @@ std::vector<InkPiece> unclaimed_pieces(const PageInk& ink, const std::vector<vek
             piece.passesAbove = piece.passesAbove || (y == 0 && ink(x0 + x, y0 - 1));
             piece.passesBelow = piece.passesBelow || (y == h - 1 && ink(x0 + x, region.y1));
             left = std::min(left, x), right = std::max(right, x + 1);
+            top = std::min(top, y), bottom = std::max(bottom, y + 1);
             for (const auto& [dx, dy] : { std::pair { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } }) {
                 const int nx = x + dx, ny = y + dy;
                 if (nx < 0 || ny < 0 || nx >= w || ny >= h)
@@ -90,16 +96,85 @@ std::vector<InkPiece> unclaimed_pieces(const PageInk& ink, const std::vector<vek
             }
         }
         // A letter of the line crosses its middle row; a piece of a neighbour's reaches in from an edge.
-        if (int(piece.pixels.size()) < least || !crossesMiddle)
+        if (int(piece.pixels.size()) < least || (crossing && !crossesMiddle))
             continue;
-        piece.x0 = x0 + left, piece.x1 = x0 + right;
+        piece.x0 = x0 + left, piece.x1 = x0 + right, piece.y0 = y0 + top, piece.y1 = y0 + bottom;
         pieces.push_back(std::move(piece));
     }
     return pieces;
 }
 
-std::pair<int, int> grow_over_unclaimed_ink(
-    const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& words, int bound0, int bound1)
+} // namespace
+
+std::vector<InkPiece> unclaimed_pieces(const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& region)
+{
+    const int h = region.y1 - region.y0;
+    return pieces_in(ink, claimed, region, std::max(1, h * h / UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES), true);
+}
+
+namespace
+{
+
+// A period's dot, against the rows of its line's words: no taller or wider than a quarter of them,
+// at least two pixels each way.
+constexpr int PERIOD_LEAST_SIDE = 2, PERIOD_IN_ROWS = 4;
+
+// The median run of ink along the middle third of the words' rows: the letters' stem width.
+int stem_width(const PageInk& ink, const vek_rect& words, int right)
+{
+    const int h = words.y1 - words.y0;
+    std::vector<int> runs;
+    for (int y = words.y0 + h / 3; y < words.y1 - h / 3; ++y) {
+        int run = 0;
+        for (int x = words.x0; x <= right; ++x) {
+            if (x < right && ink(x, y)) {
+                ++run;
+                continue;
+            }
+            if (run > 0)
+                runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (runs.empty())
+        return 0;
+    std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2];
+}
+
+// The line's right end `right` grown over a dot no claimed blob holds just after it, in the lower
+// half of the words' rows (a sentence's period the classic lines dropped as a speck: a light face's
+// dot is a few pixels), within a quarter of the rows' height of the end and short of `wall`; the
+// dot's pixels go into `pixels`. A piece that goes on above the half (a letter's stroke) or under
+// the rows is none, and nor is one of two or more pieces there (specks, a torn letter), nor one
+// narrower or lower than the letters' stems (a speck of old paper beside a heavy face), twice
+// as wide as tall or as tall as wide, or cut off at the end of the room searched (a rule's end).
+int grow_over_period(const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& words, int right,
+    int wall, std::vector<std::pair<int, int>>& pixels)
+{
+    const int h = words.y1 - words.y0, side = h / PERIOD_IN_ROWS;
+    const int end = std::min(wall, right + 2 * side);
+    if (side < PERIOD_LEAST_SIDE || end <= right)
+        return right;
+    const std::vector<InkPiece> pieces
+        = pieces_in(ink, claimed, { int16_t(right), int16_t(end), int16_t(words.y0 + h / 2), words.y1 },
+            PERIOD_LEAST_SIDE * PERIOD_LEAST_SIDE, false);
+    if (pieces.size() != 1)
+        return right;
+    const InkPiece& p = pieces.front();
+    const int pw = p.x1 - p.x0, ph = p.y1 - p.y0;
+    if (p.passesAbove || p.passesBelow || p.x0 > right + side || pw < PERIOD_LEAST_SIDE || ph < PERIOD_LEAST_SIDE
+        || pw > side || ph > side || pw > 2 * ph || ph > 2 * pw || p.x1 >= end
+        || std::min(pw, ph) < stem_width(ink, words, right))
+        return right;
+    pixels.insert(pixels.end(), p.pixels.begin(), p.pixels.end());
+    return p.x1;
+}
+
+} // namespace
+
+std::pair<int, int> grow_over_unclaimed_ink(const PageInk& ink, const std::vector<vek_rect>& claimed,
+    const vek_rect& words, int bound0, int bound1, std::vector<std::pair<int, int>>* period)
 {
     const int h = words.y1 - words.y0;
     int left = words.x0, right = words.x1;
@@ -128,6 +203,8 @@ std::pair<int, int> grow_over_unclaimed_ink(
     for (const InkPiece& p : pieces)
         if (p.x1 > right && p.x0 <= right + h)
             right = p.x1;
+    if (period)
+        right = grow_over_period(ink, claimed, words, right, wallRight, *period);
     std::sort(pieces.begin(), pieces.end(), [](const InkPiece& a, const InkPiece& b) { return a.x1 > b.x1; });
     for (const InkPiece& p : pieces)
         if (p.x0 < left && p.x1 >= left - h)

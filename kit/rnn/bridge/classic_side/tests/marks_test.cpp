@@ -1230,3 +1230,41 @@ TEST(Marks, ALoneVowelTakesTheMarkItsInkShows)
         EXPECT_EQ(r.text, c.expected) << c.what;
     }
 }
+
+// A v whose box holds a tail under the baseline that runs up into its body is a y where the lexicon
+// knows the word so; a speck under it, or the tail of the next letter leaning under it, leaves it a v.
+TEST(Marks, AVWithAYsTailIsAY)
+{
+    const std::vector<std::u16string> words = { u"yet", u"vet", u"you", u"vat" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    struct Case {
+        const char* what;
+        const char16_t* read; // three letters, at columns 10..19, 20..29, 30..39
+        std::vector<std::array<int, 4>> under; // ink [x0, x1) x [y0, y1) besides the letters' bodies
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a y's tail", u"vet", { { 14, 16, 30, 50 } }, u"yet" },
+        { "a y's tail, the word unknown as read", u"vou", { { 14, 16, 30, 50 } }, u"you" },
+        { "a y's tail, neither spelling known", u"vzq", { { 14, 16, 30, 50 } }, u"vzq" },
+        { "no tail", u"vet", {}, u"vet" },
+        { "a speck under the v", u"vet", { { 13, 16, 44, 47 } }, u"vet" },
+        { "the next letter's tail leaning under the v", u"vpt", { { 22, 24, 30, 50 }, { 17, 24, 42, 50 } }, u"vpt" },
+        { "a known word the y makes unknown", u"vat", { { 14, 16, 30, 50 } }, u"vat" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        for (int k = 0; k < 3; ++k) {
+            d.letter(10 * k + 12, 10 * k + 19, 20, 40); // each letter's body, rows 20..39
+            chars.push_back({ std::u16string(1, c.read[k]), { 10 * k + 10, 10 * k + 19 } });
+        }
+        d.letter(60, 110, 20, 40); // the next word: the small letters' rows stay 20..39
+        for (const auto& part : c.under)
+            d.ink(part[0], part[1], part[2], part[3]);
+        RnnReading r = reading_of(chars);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_descender_v(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}

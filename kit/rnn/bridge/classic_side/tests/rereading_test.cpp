@@ -5513,3 +5513,54 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
     keep_classic_letter_of_known_word(tail, u"car in", known, true);
     EXPECT_EQ(utf8_of(tail.text), "caz in");
 }
+
+TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
+{
+    const std::set<std::u16string> words = { u"approach", u"forms", u"form", u"then", u"the", u"in", u"it" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"in aproach it", u"in approach it", u"in approach it" }, // one of a doubled pair
+        { u"(aproach).", u"(approach).", u"(approach)." }, // the marks around it stay the reader's
+        { u"the form", u"the forms", u"the forms" }, // the reader's word a word too
+        { u"in the", u"in then", u"in the" }, // short words: one letter makes another
+        { u"in approach", u"in appproach", u"in approach" }, // the classic word is no word
+        { u"in aproch", u"in approach", u"in aproch" }, // two letters short
+        { u"in aproahc", u"in approach", u"in aproahc" }, // letters read otherwise besides
+        { u"in aproach-", u"in approach-", u"in aproach-" }, // a word's head broken at the line's end
+        { u"aproach it", u"in approach it", u"aproach it" }, // the readings part the words otherwise
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_letter_the_reader_dropped(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+    RnnReading tail = spelled_reading(u"aproach in");
+    keep_letter_the_reader_dropped(tail, u"approach in", known, true);
+    EXPECT_EQ(utf8_of(tail.text), "aproach in");
+}
+
+TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"für exec« nicht", u"für »exec« nicht", u"für »exec« nicht" },
+        { u"für »exec nicht", u"für »exec« nicht", u"für »exec« nicht" },
+        { u"sagte „ja.", u"sagte „ja“.", u"sagte „ja“." }, // the closing mark before a period
+        { u"the word”, and", u"the “word”, and", u"the “word”, and" },
+        { u"Om ”uniq ger", u"Om ”uniq” ger", u"Om ”uniq” ger" }, // Swedish closes as it opens
+        { u"für exec nicht", u"für »exec nicht", u"für exec nicht" }, // no mark of the pair read
+        { u"für exe« nicht", u"für »exec« nicht", u"für exe« nicht" }, // a letter read otherwise too
+        { u"it's", u"'it's", u"it's" }, // an apostrophe is no quotation
+        { u"für exec“ nicht", u"für »exec“ nicht", u"für exec“ nicht" }, // marks of no one pair
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_quote_pairs(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}

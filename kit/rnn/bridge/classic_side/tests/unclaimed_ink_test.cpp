@@ -174,3 +174,55 @@ TEST(UnclaimedInk, PageInkIsPaperOffThePageAndPastTheLastColumn)
 }
 
 } // namespace
+
+TEST(UnclaimedInk, ALineEndGrowsOverALoneLowDotNoBlobHolds)
+{
+    // A word claimed at columns 10..59 of rows 8..31, its letters' stems `stem` pixels wide, and
+    // what follows it.
+    struct Dot {
+        int x0, x1, y0, y1;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Dot> after;
+        int right;
+        int stem = 2;
+    };
+    const Case cases[] = {
+        { "a period on the baseline", { { 61, 64, 27, 30 } }, 64 },
+        { "nothing after the word", {}, 60 },
+        { "a thin stroke up past the rows' middle", { { 61, 63, 14, 30 } }, 60 },
+        { "two specks", { { 61, 63, 27, 29 }, { 64, 66, 24, 26 } }, 60 },
+        { "a dot a word space away", { { 70, 73, 27, 30 } }, 60 },
+        { "a single pixel", { { 61, 62, 28, 29 } }, 60 },
+        { "a mark set high (a quote)", { { 61, 64, 9, 13 } }, 60 },
+        { "a blot wider than a period", { { 61, 69, 26, 30 } }, 60 },
+        { "a rule running on", { { 61, 90, 29, 31 } }, 60 },
+        { "a speck thinner than the stems", { { 61, 64, 27, 30 } }, 60, 4 },
+    };
+    for (const Case& c : cases) {
+        const int width = 120, height = 40;
+        const size_t bpr = (width + 7) / 8;
+        std::vector<uint8_t> bits(bpr * height, 0);
+        const auto put = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    bits[size_t(y) * bpr + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        };
+        for (int x = 12; x + c.stem <= 58; x += 2 * c.stem + 2)
+            put(x, x + c.stem, 8, 32);
+        for (const Dot& d : c.after)
+            put(d.x0, d.x1, d.y0, d.y1);
+        const PageInk ink { bits.data(), width, height, bpr, false };
+        const std::vector<vek_rect> claimed = { { 10, 60, 8, 32 } };
+        std::vector<std::pair<int, int>> period;
+        const auto [left, right] = grow_over_unclaimed_ink(ink, claimed, { 10, 60, 8, 32 }, 0, width, &period);
+        EXPECT_EQ(left, 10) << c.what;
+        EXPECT_EQ(right, c.right) << c.what;
+        EXPECT_EQ(period.size(),
+            c.right == 60 ? 0u : size_t((c.after[0].x1 - c.after[0].x0) * (c.after[0].y1 - c.after[0].y0)))
+            << c.what;
+        // Asked for no period, the end stays the word's.
+        EXPECT_EQ(grow_over_unclaimed_ink(ink, claimed, { 10, 60, 8, 32 }, 0, width).second, 60) << c.what;
+    }
+}
