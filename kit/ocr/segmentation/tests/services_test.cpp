@@ -1318,13 +1318,16 @@ TEST(MarkLines, ACapitalsMarkInTheDescenderRoomOfTheLineAboveGoesDown)
 // The same two lines, a capital under the upper line's third letter from row 129, and a mark from
 // row 121, a blank row under that letter's foot, drawn in the page's pixels: an accent's stroke
 // (slanted, or a tent wider than tall) goes down to the capital; a cedilla's hook, a dot, a stroke
-// at a descender's end, and any mark when the page's pixels are not given stay where they are.
+// at a descender's end, and any mark when the page's pixels are not given stay where they are. A
+// stroke rising into the last row of the letter over it goes down as well, where one beside the
+// letters from that row (a comma's head) stays.
 TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
 {
     struct Case {
         const char* name;
-        std::vector<const char*> ink; // rows of columns 46 on, '#' ink
+        std::vector<const char*> ink; // rows of columns `x` on from row `y`, '#' ink
         bool pixels, descender, moved;
+        int x = 46, y = 121;
     };
     const Case cases[] = {
         { "an acute accent", { "..###", ".###.", ".##..", "##...", "#...." }, true, false, true },
@@ -1336,10 +1339,15 @@ TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
         { "an acute accent at a descender's end", { "..###", ".###.", ".##..", "##...", "#...." }, true, true, false },
         { "an acute accent, the page's pixels not given", { "..###", ".###.", ".##..", "##...", "#...." }, false,
             false, false },
+        { "a grave rising into the letter's last row", { "##....", ".##...", "..##..", "...##.", "....##",
+            ".....#" }, true, false, true, 44, 119 },
+        { "a stroke from that row beside the letters", { "##....", ".##...", "..##..", "...##.", "....##",
+            ".....#" }, true, false, false, 51, 119 },
     };
     constexpr int LETTERS = 10, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120, SMALL_DROP = 6;
-    constexpr int CAPITALS = 129, MARK_X = 46, MARK_Y = 121, BPL = 32, ROWS = 200;
+    constexpr int CAPITALS = 129, BPL = 32, ROWS = 200;
     for (const Case& c : cases) {
+        const int MARK_X = c.x, MARK_Y = c.y;
         std::vector<uint8_t> page(size_t(BPL * ROWS), 0);
         int width = 0, ink = 0;
         for (size_t r = 0; r < c.ink.size(); ++r)
@@ -1355,7 +1363,7 @@ TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
             lower.push_back({ { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, CAPITALS + 20 }, LETTER_INK });
         }
         upper.push_back(
-            { { int16_t(MARK_X), int16_t(MARK_X + width), MARK_Y, int16_t(MARK_Y + int(c.ink.size())) }, ink });
+            { { int16_t(MARK_X), int16_t(MARK_X + width), int16_t(MARK_Y), int16_t(MARK_Y + int(c.ink.size())) }, ink });
         SpeckZone zone;
         const int top = zone.add_boxes(upper);
         const int bottom = zone.add_boxes(lower);
@@ -1366,6 +1374,109 @@ TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
         EXPECT_EQ(zone.boxes[m].line, c.moved ? bottom : top) << c.name;
         const std::vector<int> below = zone.chain(bottom);
         EXPECT_EQ(std::count(below.begin(), below.end(), m), c.moved ? 1 : 0) << c.name;
+    }
+}
+
+// Two lines set tight, drawn where it matters in the page's pixels: the upper's letters on rows 100
+// to 120, two of them descenders down to row 128 (or `descenders`); the lower's shifted half a letter right, its third
+// letter from row `carrier` down. The upper line's third letter (a block of ink on columns 40 to 50)
+// or a comma beside it holds more ink joined under it: a capital's grave touching the letter's
+// foot is cut off and goes to the capital, and so is a grave joined under a comma's tail. A tail or
+// a stem that is the letter's own stays: one reaching the line's descenders, a straight stem, a
+// loop, a comma running on, a descender ending in a dot; so does a grave over a capital that has
+// its own accent, one touching the capital, and any when the pixels are missing.
+TEST(MarkLines, AMarkOfTheNextLineJoinedUnderALetterIsCutOffAndGoesDown)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> ink; // rows from row 120 on, columns 44 on, '#' ink
+        int16_t carrier;
+        bool capital, comma, crowned, pixels, cut;
+        int16_t descenders = 128; // the bottom of the upper line's other descenders
+    };
+    const std::vector<const char*> grave { "###..", ".###.", "..##.", "...##", "....#" };
+    const std::vector<const char*> comma_grave { "..###", "..###", "..###", "...##", "...#.", "..#..", ".#...",
+        ".##..", "..##.", "...##", "....#" };
+    const std::vector<const char*> dot { "....##", "....##", "....##", "....##", "....##", "....##", "....##",
+        "....##", "....#####", "....#####", "....#####", ".....###." };
+    const Case cases[] = {
+        { "a grave joined under a letter's foot", grave, 127, true, false, false, true, true },
+        { "a tail down to the descenders' bottom", { "###..", ".###.", "..##.", "...##", "...##", "....#" }, 128,
+            true, false, false, true, false, 126 },
+        { "a straight stem", { ".##..", ".##..", ".##..", ".##..", ".##.." }, 127, true, false, false, true, false },
+        { "a loop", { "#####.", "#...##", "#....#", "##..##", ".####." }, 127, true, false, false, true, false },
+        { "a grave touching its capital", grave, 125, true, false, false, true, false },
+        { "a dot joined to a descender's end", dot, 134, false, false, false, true, false },
+        { "a grave over a capital that has its accent", grave, 127, true, false, true, true, false },
+        { "a grave, the page's pixels not given", grave, 127, true, false, false, false, false },
+        { "a grave joined under a comma's tail", comma_grave, 129, true, true, false, true, true },
+        { "a comma's tail running on", { "..###", "..###", "..###", "...##", "...#.", "..#..", ".#...", "#...." },
+            126, true, true, false, true, false },
+        { "a comma's head turning into its tail", { "####.", "####.", "####.", "..##.", "..##.", "..##.", "..#..",
+            "###..", "##..." }, 127, true, true, false, true, false },
+    };
+    constexpr int LETTERS = 10, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120, SMALL_DROP = 6;
+    constexpr int BPL = 32, ROWS = 200, MARK_X = 44;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> page(size_t(BPL * ROWS), 0);
+        // The joined box: the letter's block of ink and the rows under it, or a comma from row 116.
+        const int first = c.comma ? 116 : 120, left = c.comma ? MARK_X + 8 : MARK_X;
+        int ink = 0, width = 0;
+        vek_rect joined { int16_t(left), int16_t(left), int16_t(first), int16_t(first + int(c.ink.size())) };
+        if (!c.comma) {
+            for (int y = 100; y < 120; ++y)
+                for (int x = 40; x < 50; ++x)
+                    sg_set_pixel(&page[size_t(y) * BPL], x), ++ink;
+            joined = { 40, 50, 100, int16_t(120 + int(c.ink.size())) };
+        }
+        for (size_t r = 0; r < c.ink.size(); ++r)
+            for (int x = 0; c.ink[r][x]; ++x, width = std::max(width, x))
+                if (c.ink[r][x] == '#')
+                    sg_set_pixel(&page[size_t(first + int(r)) * BPL], left + x), ++ink;
+        joined.x1 = std::max(joined.x1, int16_t(left + width));
+        std::vector<SpeckZone::Placed> upper, lower;
+        for (int k = 0; k < LETTERS; ++k) {
+            const auto x = int16_t(k * LETTER_STEP);
+            if (k == 2 && !c.comma) {
+                upper.push_back({ joined, ink });
+            } else {
+                const auto bottom = int16_t(k == 6 || k == 8 ? c.descenders : 120);
+                upper.push_back({ { x, int16_t(x + LETTER_WIDTH), 100, bottom }, LETTER_INK });
+            }
+            if (k == 2 && c.comma)
+                upper.push_back({ joined, ink });
+            const auto top = int16_t(c.capital && k != 2 ? c.carrier + SMALL_DROP : c.carrier);
+            const auto foot = int16_t(c.carrier + (c.capital ? 20 : 20 - SMALL_DROP));
+            lower.push_back({ { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, foot }, LETTER_INK });
+        }
+        if (c.crowned)
+            lower.push_back({ { 47, 52, int16_t(c.carrier - 2), int16_t(c.carrier - 1) }, 5 });
+        SpeckZone zone;
+        const int top = zone.add_boxes(upper);
+        const int bottom = zone.add_boxes(lower);
+        const std::vector<int> before = zone.chain(top);
+        const int b = before[2 + (c.comma ? 1 : 0)];
+        const MarkInk pixels = c.pixels ? MarkInk { page.data(), BPL, ROWS } : MarkInk {};
+        EXPECT_EQ(vek_sg_zone_cut_joined_marks(*zone.Z, zone.cells, zone.lines, zone.boxes, pixels), c.cut ? 1 : 0)
+            << c.name;
+        const std::vector<int> upperChain = zone.chain(top), lowerChain = zone.chain(bottom);
+        EXPECT_EQ(upperChain, before) << c.name << ": the joined box stays in its line";
+        EXPECT_EQ(lowerChain.size(), size_t(LETTERS + (c.crowned ? 1 : 0) + (c.cut ? 1 : 0))) << c.name;
+        if (!c.cut) {
+            EXPECT_EQ(zone.boxes[b].rect.y1, joined.y1) << c.name;
+            continue;
+        }
+        const auto piece = std::find_if(lowerChain.begin(), lowerChain.end(),
+            [&](int m) { return zone.boxes[m].rect.y1 <= c.carrier; });
+        ASSERT_NE(piece, lowerChain.end()) << c.name;
+        const vek_rect& P = zone.boxes[*piece].rect;
+        EXPECT_EQ(zone.boxes[*piece].line, bottom) << c.name;
+        EXPECT_EQ(P.y1, joined.y1) << c.name << ": the mark's lowest row";
+        EXPECT_LE(zone.boxes[b].rect.y1, P.y0 + 1) << c.name << ": the letter's box ends over the mark";
+        EXPECT_EQ(zone.boxes[b].stats[2] + zone.boxes[*piece].stats[2], ink) << c.name;
+        EXPECT_LE(zone.lines[bottom].rect.y0, P.y0) << c.name;
+        for (size_t i = 1; i < lowerChain.size(); ++i)
+            EXPECT_LE(zone.boxes[lowerChain[i - 1]].rect.x0, zone.boxes[lowerChain[i]].rect.x0) << c.name;
     }
 }
 
