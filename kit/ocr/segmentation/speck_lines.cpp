@@ -673,7 +673,8 @@ bool hangs_from_ink(const stt_box& mark, int m, int base, const std::vector<int>
 // Whether the mark lies under the foot of a letter of its own line (no descender, no mark) that
 // ends at most a row under the mark's top: set tight, a capital's stroke rises into the last row
 // of the letters over it, where a comma's head stands beside its letter and rises higher.
-bool under_foot(const vek_rect& M, int m, int base, const std::vector<int>& chain, const BoxList& boxes, LetterSize size)
+bool under_foot(
+    const vek_rect& M, int m, int base, const std::vector<int>& chain, const BoxList& boxes, LetterSize size)
 {
     return std::any_of(chain.begin(), chain.end(), [&](int b) {
         const vek_rect& r = boxes[b].rect;
@@ -697,7 +698,8 @@ int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes
             continue;
         for (int m : chain) {
             const stt_box& M = boxes[m];
-            if (!mark_sized(M, size) || DUST_SHARE * std::max(M.rect.x1 - M.rect.x0, M.rect.y1 - M.rect.y0) < size.height
+            if (!mark_sized(M, size)
+                || DUST_SHARE * std::max(M.rect.x1 - M.rect.x0, M.rect.y1 - M.rect.y0) < size.height
                 || M.rect.y0 < base - 1)
                 continue;
             const bool stroke = accent_stroke(M, page);
@@ -722,17 +724,19 @@ int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes
 // A mark of the line below joined to ink of the line above: set tight, a capital's grave or acute
 // touches the foot of a letter over it or the end of a comma's tail, and one component holds both.
 // Under a letter, the mark is the ink under the line's base line apart from the letter's own, an
-// accent's stroke (each row one run of ink: a g's loop is no stroke) ending a quarter of the line's
-// descender depth short of its other descenders' bottom (a y's tail reaches it). Under a comma, it
-// is a stroke that slants against the tail's last rows over it, no wider than it (turn_row). Cut
-// off, it must stand over a letter of another line as an accent's stroke does for hand_down_marks,
-// a row at least apart from it (the line finder parts letters that touch), with no mark of that
-// letter's own over it. A lone i's dot joined to a descender's end is not told from the tail's
-// own end, and stays.
+// accent's stroke (each row one run of ink: a g's loop is no stroke; leaning half a column a row
+// at least: an h's tail falls steeper; meeting the letter's body, not a stroke as narrow running
+// into it: a bracket's curve) ending a quarter of the line's descender depth short of its other
+// descenders' bottom (a y's tail reaches it). Under a comma, it is a stroke that slants against
+// the tail's last rows over it, no wider than they are (turn_row). Cut off, it must stand over a
+// letter of another line as an accent's stroke does for hand_down_marks, a row at least apart
+// from it (the line finder parts letters that touch), with no mark of that letter's own over it.
+// An i's dot joined to a descender's end is not cut: it is told from the tail's own end only by
+// the dotless letter under it.
 constexpr int DEPTH_SHARE = 4, DEPTH_SHARE_OF_LETTER = 8, PIECE_INK_SHARE = 2;
 
 struct Piece {
-    vek_rect rect{};
+    vek_rect rect {};
     int ink = 0;
     int rest_bottom = 0; // one past the lowest row of the letter's ink left
 };
@@ -751,7 +755,7 @@ Piece lowest_piece(const stt_box& B, int cut, const MarkInk& page)
     auto on = [&](int x, int y) { return ink_at(page, R.x0 + x, cut + y, B.inverted != 0); };
     for (int x = 0; x < w; ++x)
         if (on(x, h - 1))
-            seen[size_t(h - 1) * size_t(w) + size_t(x)] = 1, stack.push_back({x, h - 1});
+            seen[size_t(h - 1) * size_t(w) + size_t(x)] = 1, stack.push_back({ x, h - 1 });
     int x0 = w, x1 = -1, y0 = h, y1 = -1;
     while (!stack.empty()) {
         const auto [x, y] = stack.back();
@@ -765,12 +769,12 @@ Piece lowest_piece(const stt_box& B, int cut, const MarkInk& page)
                     continue;
                 uint8_t& s = seen[size_t(ny) * size_t(w) + size_t(nx)];
                 if (!s && on(nx, ny))
-                    s = 1, stack.push_back({nx, ny});
+                    s = 1, stack.push_back({ nx, ny });
             }
     }
     if (p.ink == 0)
         return p;
-    p.rect = {int16_t(R.x0 + x0), int16_t(R.x0 + x1 + 1), int16_t(cut + y0), int16_t(cut + y1 + 1)};
+    p.rect = { int16_t(R.x0 + x0), int16_t(R.x0 + x1 + 1), int16_t(cut + y0), int16_t(cut + y1 + 1) };
     p.rest_bottom = cut;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -833,6 +837,13 @@ int slant(const vek_rect& R, bool inverted, const MarkInk& page, int shift)
     return 0;
 }
 
+// The way an accent's stroke in R leans (slant): half a column a row at least, where a tail's
+// end falls steeper.
+int leaning(const vek_rect& R, bool inverted, const MarkInk& page)
+{
+    return slant(R, inverted, page, std::max(STROKE_SHIFT, (R.y1 - R.y0 + 1) / 2));
+}
+
 // The widest row of ink in R, in columns from its leftmost ink to its rightmost; -1 when a row
 // holds none, or with `one_run` two runs of ink (a loop's rows, where a stroke's are one run each).
 int widest_run(const vek_rect& R, bool inverted, const MarkInk& page, bool one_run)
@@ -866,14 +877,14 @@ int turn_row(const stt_box& B, int base, const MarkInk& page)
         const Piece p = lowest_piece(B, r, page);
         if (p.ink == 0 || p.rest_bottom > r)
             continue;
-        stt_box P{};
+        stt_box P {};
         P.rect = p.rect;
         P.inverted = B.inverted;
         if (!accent_stroke(P, page))
             continue;
-        const int way = slant(p.rect, B.inverted != 0, page, STROKE_SHIFT);
+        const int way = leaning(p.rect, B.inverted != 0, page);
         const int widest = widest_run(p.rect, B.inverted != 0, page, true);
-        const vek_rect over{B.rect.x0, B.rect.x1, int16_t(r - STROKE_ROWS), int16_t(r)};
+        const vek_rect over { B.rect.x0, B.rect.x1, int16_t(r - STROKE_ROWS), int16_t(r) };
         const int tail = widest_run(over, B.inverted != 0, page, false);
         if (way != 0 && widest > 0 && tail > 0 && tail <= widest && slant(over, B.inverted != 0, page, 1) == -way)
             return r;
@@ -902,16 +913,14 @@ bool mark_piece(const Piece& p, const stt_box& B, LetterSize size)
 {
     if (p.ink == 0)
         return false;
-    stt_box P{};
+    stt_box P {};
     P.rect = p.rect;
     P.inverted = B.inverted;
     P.stats[2] = p.ink;
-    return mark_sized(P, size)
-        && DUST_SHARE * std::max(p.rect.y1 - p.rect.y0, p.rect.x1 - p.rect.x0) >= size.height;
+    return mark_sized(P, size) && DUST_SHARE * std::max(p.rect.y1 - p.rect.y0, p.rect.x1 - p.rect.x0) >= size.height;
 }
 
-int cut_joined_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes, LetterSize size,
-    const MarkInk& page)
+int cut_joined_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes, LetterSize size, const MarkInk& page)
 {
     if (!page.bits)
         return 0;
@@ -938,7 +947,7 @@ int cut_joined_marks(const std::vector<int>& lines, LineList& all, BoxList& boxe
                 if (!mark_piece(p, B, size))
                     continue;
                 if (const int to = bare_carrier(l, p.rect, base, lines, all, boxes, size); to >= 0)
-                    cuts.push_back({b, l, to, p});
+                    cuts.push_back({ b, l, to, p });
                 continue;
             }
             // A letter's foot with an accent's stroke under it, ending well over the line's
@@ -952,13 +961,19 @@ int cut_joined_marks(const std::vector<int>& lines, LineList& all, BoxList& boxe
             if (!mark_piece(p, B, size) || PIECE_INK_SHARE * p.ink >= B.stats[2]
                 || DEPTH_SHARE * (deep - p.rect.y1) < std::max(DEPTH_SHARE, deep - base))
                 continue;
-            stt_box P{};
+            stt_box P {};
             P.rect = p.rect;
             P.inverted = B.inverted;
-            if (!accent_stroke(P, page) || widest_run(p.rect, B.inverted != 0, page, true) <= 0)
+            // A stroke of one run a row as narrow running into it is the letter's own (a bracket's
+            // curve, a tail), where an accent meets a letter's foot.
+            const int widest = widest_run(p.rect, B.inverted != 0, page, true);
+            const vek_rect over { B.rect.x0, B.rect.x1, int16_t(base - STROKE_ROWS), int16_t(base) };
+            const int stem = widest_run(over, B.inverted != 0, page, true);
+            if (!accent_stroke(P, page) || leaning(p.rect, B.inverted != 0, page) == 0 || widest <= 0
+                || (stem > 0 && 2 * stem <= 3 * widest))
                 continue;
             if (const int to = bare_carrier(l, p.rect, base, lines, all, boxes, size); to >= 0)
-                cuts.push_back({b, l, to, p});
+                cuts.push_back({ b, l, to, p });
         }
     }
     for (const Cut& c : cuts) {
@@ -966,7 +981,7 @@ int cut_joined_marks(const std::vector<int>& lines, LineList& all, BoxList& boxe
         if (n < 0)
             break;
         stt_box& B = boxes[c.box];
-        stt_box N{};
+        stt_box N {};
         N.rect = c.piece.rect;
         N.inverted = B.inverted;
         N.underline_bottom = N.rect.y1;
@@ -978,7 +993,7 @@ int cut_joined_marks(const std::vector<int>& lines, LineList& all, BoxList& boxe
         B.stats[2] -= c.piece.ink;
         boxes[n] = N;
         relink(all[c.from], chain_of(all[c.from], boxes), boxes);
-        add_to_line(c.to, {n}, all, boxes);
+        add_to_line(c.to, { n }, all, boxes);
     }
     return int(cuts.size());
 }

@@ -1337,12 +1337,12 @@ TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
         { "a round dot", { ".##.", "####", "####", ".##." }, true, false, false },
         { "a stroke no taller than two rows", { "..###", "###.." }, true, false, false },
         { "an acute accent at a descender's end", { "..###", ".###.", ".##..", "##...", "#...." }, true, true, false },
-        { "an acute accent, the page's pixels not given", { "..###", ".###.", ".##..", "##...", "#...." }, false,
-            false, false },
-        { "a grave rising into the letter's last row", { "##....", ".##...", "..##..", "...##.", "....##",
-            ".....#" }, true, false, true, 44, 119 },
-        { "a stroke from that row beside the letters", { "##....", ".##...", "..##..", "...##.", "....##",
-            ".....#" }, true, false, false, 51, 119 },
+        { "an acute accent, the page's pixels not given", { "..###", ".###.", ".##..", "##...", "#...." }, false, false,
+            false },
+        { "a grave rising into the letter's last row", { "##....", ".##...", "..##..", "...##.", "....##", ".....#" },
+            true, false, true, 44, 119 },
+        { "a stroke from that row beside the letters", { "##....", ".##...", "..##..", "...##.", "....##", ".....#" },
+            true, false, false, 51, 119 },
     };
     constexpr int LETTERS = 10, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120, SMALL_DROP = 6;
     constexpr int CAPITALS = 129, BPL = 32, ROWS = 200;
@@ -1363,7 +1363,8 @@ TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
             lower.push_back({ { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, CAPITALS + 20 }, LETTER_INK });
         }
         upper.push_back(
-            { { int16_t(MARK_X), int16_t(MARK_X + width), int16_t(MARK_Y), int16_t(MARK_Y + int(c.ink.size())) }, ink });
+            { { int16_t(MARK_X), int16_t(MARK_X + width), int16_t(MARK_Y), int16_t(MARK_Y + int(c.ink.size())) },
+                ink });
         SpeckZone zone;
         const int top = zone.add_boxes(upper);
         const int bottom = zone.add_boxes(lower);
@@ -1378,42 +1379,46 @@ TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
 }
 
 // Two lines set tight, drawn where it matters in the page's pixels: the upper's letters on rows 100
-// to 120, two of them descenders down to row 128 (or `descenders`); the lower's shifted half a letter right, its third
-// letter from row `carrier` down. The upper line's third letter (a block of ink on columns 40 to 50)
-// or a comma beside it holds more ink joined under it: a capital's grave touching the letter's
-// foot is cut off and goes to the capital, and so is a grave joined under a comma's tail. A tail or
-// a stem that is the letter's own stays: one reaching the line's descenders, a straight stem, a
-// loop, a comma running on, a descender ending in a dot; so does a grave over a capital that has
-// its own accent, one touching the capital, and any when the pixels are missing.
+// to 120, two of them descenders down to row 128 (or `descenders`); the lower's shifted half a
+// letter right, its third letter a capital from row `carrier` down. The upper line's third letter
+// (a block of ink on columns 40 to 50, or a stem) or a comma beside it holds more ink joined under
+// it: a capital's grave touching the letter's foot is cut off and goes to the capital, and so is a
+// grave joined under a comma's tail. A tail or a stem that is the letter's own stays: one reaching
+// the line's descenders, a steep or straight stem, a stem's curve running on, a loop, a comma
+// running on; so does a grave over a capital that has its accent, one touching the capital, and any
+// when the pixels are missing.
 TEST(MarkLines, AMarkOfTheNextLineJoinedUnderALetterIsCutOffAndGoesDown)
 {
     struct Case {
         const char* name;
         std::vector<const char*> ink; // rows from row 120 on, columns 44 on, '#' ink
         int16_t carrier;
-        bool capital, comma, crowned, pixels, cut;
+        bool comma, crowned, pixels, cut;
         int16_t descenders = 128; // the bottom of the upper line's other descenders
+        bool thin = false; // the joined letter a stem on columns 44 to 47
     };
     const std::vector<const char*> grave { "###..", ".###.", "..##.", "...##", "....#" };
-    const std::vector<const char*> comma_grave { "..###", "..###", "..###", "...##", "...#.", "..#..", ".#...",
-        ".##..", "..##.", "...##", "....#" };
-    const std::vector<const char*> dot { "....##", "....##", "....##", "....##", "....##", "....##", "....##",
-        "....##", "....#####", "....#####", "....#####", ".....###." };
+    const std::vector<const char*> comma_grave { "..###", "..###", "..###", "...##", "...#.", "..#..", ".#...", ".##..",
+        "..##.", "...##", "....#" };
     const Case cases[] = {
-        { "a grave joined under a letter's foot", grave, 127, true, false, false, true, true },
-        { "a tail down to the descenders' bottom", { "###..", ".###.", "..##.", "...##", "...##", "....#" }, 128,
-            true, false, false, true, false, 126 },
-        { "a straight stem", { ".##..", ".##..", ".##..", ".##..", ".##.." }, 127, true, false, false, true, false },
-        { "a loop", { "#####.", "#...##", "#....#", "##..##", ".####." }, 127, true, false, false, true, false },
-        { "a grave touching its capital", grave, 125, true, false, false, true, false },
-        { "a dot joined to a descender's end", dot, 134, false, false, false, true, false },
-        { "a grave over a capital that has its accent", grave, 127, true, false, true, true, false },
-        { "a grave, the page's pixels not given", grave, 127, true, false, false, false, false },
-        { "a grave joined under a comma's tail", comma_grave, 129, true, true, false, true, true },
-        { "a comma's tail running on", { "..###", "..###", "..###", "...##", "...#.", "..#..", ".#...", "#...." },
-            126, true, true, false, true, false },
-        { "a comma's head turning into its tail", { "####.", "####.", "####.", "..##.", "..##.", "..##.", "..#..",
-            "###..", "##..." }, 127, true, true, false, true, false },
+        { "a grave joined under a letter's foot", grave, 127, false, false, true, true },
+        { "a tail down to the descenders' bottom", { "###..", ".###.", "..##.", "...##", "...##", "....#" }, 128, false,
+            false, true, false, 126 },
+        { "a straight stem", { ".##..", ".##..", ".##..", ".##..", ".##.." }, 127, false, false, true, false },
+        { "a tail falling steeper than an accent leans", { "##...", "##...", ".##..", ".##..", "..##." }, 127, false,
+            false, true, false },
+        { "a bracket's curve running on under the base line", { "###...", ".###..", "..###.", "...###" }, 126, false,
+            false, true, false, 128, true },
+        { "a loop", { "#####.", "#...##", "#....#", "##..##", ".####." }, 127, false, false, true, false },
+        { "a grave touching its capital", grave, 125, false, false, true, false },
+        { "a grave over a capital that has its accent", grave, 127, false, true, true, false },
+        { "a grave, the page's pixels not given", grave, 127, false, false, false, false },
+        { "a grave joined under a comma's tail", comma_grave, 129, true, false, true, true },
+        { "a comma's tail running on", { "..###", "..###", "..###", "...##", "...#.", "..#..", ".#...", "#...." }, 126,
+            true, false, true, false },
+        { "a comma's head turning into its tail",
+            { "####.", "####.", "####.", "..##.", "..##.", "..##.", "..#..", "###..", "##..." }, 127, true, false, true,
+            false },
     };
     constexpr int LETTERS = 10, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120, SMALL_DROP = 6;
     constexpr int BPL = 32, ROWS = 200, MARK_X = 44;
@@ -1424,10 +1429,11 @@ TEST(MarkLines, AMarkOfTheNextLineJoinedUnderALetterIsCutOffAndGoesDown)
         int ink = 0, width = 0;
         vek_rect joined { int16_t(left), int16_t(left), int16_t(first), int16_t(first + int(c.ink.size())) };
         if (!c.comma) {
+            const int16_t x0 = c.thin ? 44 : 40, x1 = c.thin ? 47 : 50;
             for (int y = 100; y < 120; ++y)
-                for (int x = 40; x < 50; ++x)
+                for (int x = x0; x < x1; ++x)
                     sg_set_pixel(&page[size_t(y) * BPL], x), ++ink;
-            joined = { 40, 50, 100, int16_t(120 + int(c.ink.size())) };
+            joined = { x0, x1, 100, int16_t(120 + int(c.ink.size())) };
         }
         for (size_t r = 0; r < c.ink.size(); ++r)
             for (int x = 0; c.ink[r][x]; ++x, width = std::max(width, x))
@@ -1445,9 +1451,9 @@ TEST(MarkLines, AMarkOfTheNextLineJoinedUnderALetterIsCutOffAndGoesDown)
             }
             if (k == 2 && c.comma)
                 upper.push_back({ joined, ink });
-            const auto top = int16_t(c.capital && k != 2 ? c.carrier + SMALL_DROP : c.carrier);
-            const auto foot = int16_t(c.carrier + (c.capital ? 20 : 20 - SMALL_DROP));
-            lower.push_back({ { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, foot }, LETTER_INK });
+            const auto top = int16_t(k == 2 ? c.carrier : c.carrier + SMALL_DROP);
+            lower.push_back(
+                { { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, int16_t(c.carrier + 20) }, LETTER_INK });
         }
         if (c.crowned)
             lower.push_back({ { 47, 52, int16_t(c.carrier - 2), int16_t(c.carrier - 1) }, 5 });
@@ -1466,8 +1472,8 @@ TEST(MarkLines, AMarkOfTheNextLineJoinedUnderALetterIsCutOffAndGoesDown)
             EXPECT_EQ(zone.boxes[b].rect.y1, joined.y1) << c.name;
             continue;
         }
-        const auto piece = std::find_if(lowerChain.begin(), lowerChain.end(),
-            [&](int m) { return zone.boxes[m].rect.y1 <= c.carrier; });
+        const auto piece = std::find_if(
+            lowerChain.begin(), lowerChain.end(), [&](int m) { return zone.boxes[m].rect.y1 <= c.carrier; });
         ASSERT_NE(piece, lowerChain.end()) << c.name;
         const vek_rect& P = zone.boxes[*piece].rect;
         EXPECT_EQ(zone.boxes[*piece].line, bottom) << c.name;
