@@ -439,11 +439,52 @@ int give_end_marks(int l, const std::vector<int>& chain, LineList& lines, BoxLis
     return given;
 }
 
+int base_line(const std::vector<int>& chain, const BoxList& boxes, LetterSize size);
+int small_letters_top(const std::vector<int>& chain, const BoxList& boxes, LetterSize size);
+void take_from_line(int l, int m, LineList& lines, BoxList& boxes);
+
+// A comma or period the line finder gave to the line under its own: a mark over the letters of
+// line l that stands across the base line of another line, its head over it and its tail under
+// it, just past that line's last box (within a letter's height) and over none of its boxes. Type
+// sets a comma's head on the base line of its words; an accent of the line under stands below it.
+// The number of marks taken back.
+int take_back_end_marks(int l, const std::vector<int>& chain, LineList& lines, BoxList& boxes, LetterSize size)
+{
+    int taken = 0;
+    for (int m : chain_of(lines[l], boxes)) {
+        const vek_rect& M = boxes[m].rect;
+        const std::vector<int> own = chain_of(lines[l], boxes);
+        const int top = small_letters_top(own, boxes, size);
+        if (!mark_sized(boxes[m], size) || top < 0 || M.y1 > top)
+            continue;
+        for (int u : chain) {
+            if (u == l)
+                continue;
+            const std::vector<int> upper = chain_of(lines[u], boxes);
+            const int base = base_line(upper, boxes, size);
+            if (upper.empty() || base < 0 || !(M.y0 < base && M.y1 > base + 1))
+                continue;
+            const vek_rect& last = boxes[upper.back()].rect;
+            const bool over = std::any_of(
+                upper.begin(), upper.end(), [&](int b) { return boxes[b].rect.x0 < M.x1 && M.x0 < boxes[b].rect.x1; });
+            if (over || M.x0 < last.x1 || M.x0 - last.x1 > size.height)
+                continue;
+            take_from_line(l, m, lines, boxes);
+            add_to_line(u, { m }, lines, boxes);
+            ++taken;
+            break;
+        }
+    }
+    return taken;
+}
+
 // Lines made only of marks that sit on another line's letters give their boxes to that line, and
 // marks set apart at a line's ends that sit on another line's letters go to it.
 int join_mark_lines(const std::vector<int>& chain, LineList& lines, BoxList& boxes, LetterSize size)
 {
     int joined = 0;
+    for (int l : chain)
+        take_back_end_marks(l, chain, lines, boxes, size);
     for (int l : chain)
         give_end_marks(l, chain, lines, boxes, size);
     for (int l : chain) {

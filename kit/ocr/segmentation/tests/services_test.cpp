@@ -1240,6 +1240,44 @@ TEST(MarkLines, AMarkSetApartAtALinesEndOverTheNextLinesLetterGoesToIt)
     }
 }
 
+// The same two lines: a mark the zoning gave to the lower line whose head stands over the upper
+// line's base line and its tail under it, just past the upper line's last letter, is that line's
+// comma and goes back to it; an accent under that base line and a mark far past the line's end or
+// over its last letter stay.
+TEST(MarkLines, ACommaAtALinesEndGivenToTheNextLineGoesBack)
+{
+    struct Case {
+        const char* name;
+        vek_rect mark;
+        bool back;
+    };
+    const Case cases[] = {
+        { "a comma just past the last letter", { 293, 297, 116, 125 }, true },
+        { "an accent past the end under the base line", { 293, 299, 122, 127 }, false },
+        { "a comma far past the end", { 340, 344, 116, 125 }, false },
+        { "a mark over the last letter", { 282, 288, 116, 125 }, false },
+    };
+    std::vector<SpeckZone::Placed> top, bottom;
+    for (int16_t x = 100; x < 300; x += 20)
+        top.push_back({ { x, int16_t(x + 10), 100, 120 }, 120 });
+    for (int16_t x = 0; x < 400; x += 20)
+        bottom.push_back({ { x, int16_t(x + 10), 140, 160 }, 120 });
+    for (const Case& c : cases) {
+        std::vector<SpeckZone::Placed> lowerBoxes = bottom;
+        lowerBoxes.push_back({ c.mark, 12 });
+        SpeckZone zone;
+        const int upper = zone.add_boxes(top);
+        const int lower = zone.add_boxes(lowerBoxes);
+        const int m = zone.chain(lower).back();
+        EXPECT_EQ(vek_sg_zone_join_mark_lines(*zone.Z, zone.cells, zone.lines, zone.boxes), 0) << c.name;
+        EXPECT_EQ(zone.boxes[m].line, c.back ? upper : lower) << c.name;
+        const std::vector<int> above = zone.chain(upper), below = zone.chain(lower);
+        EXPECT_EQ(std::count(above.begin(), above.end(), m), c.back ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(below.begin(), below.end(), m), c.back ? 0 : 1) << c.name;
+        EXPECT_EQ(zone.lines[lower].rect.y0, c.back ? 140 : std::min<int>(140, c.mark.y0)) << c.name;
+    }
+}
+
 // Two lines set tight: the upper's letters on rows 100 to 120, the lower's shifted half a letter
 // right, its third and sixth letters capitals from row `capitals` down, 20 rows tall, the others
 // small letters 6 rows lower. A mark the zoning put in the upper line, under its base line: the
