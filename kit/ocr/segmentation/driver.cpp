@@ -447,8 +447,10 @@ int vek_sg_ocr_zone_segment(const VekError* e, stt_param* param, stt_image* firs
         if (r != 0)
             return r;
     }
+    const MarkInk ink { first->data, first->bytes_per_row, first->height };
+    vek_sg_zone_cut_joined_marks(Z, cells, lines, boxes, ink);
     vek_sg_zone_join_mark_lines(Z, cells, lines, boxes);
-    vek_sg_zone_hand_down_marks(Z, cells, lines, boxes, MarkInk{first->data, first->bytes_per_row, first->height});
+    vek_sg_zone_hand_down_marks(Z, cells, lines, boxes, ink);
     vek_sg_zone_drop_speck_lines(Z, cells, lines, boxes);
     vek_sg_line_drop_end_dots(Z, cells, lines, boxes);
     select_classifier(param, Z);

@@ -439,11 +439,52 @@ int give_end_marks(int l, const std::vector<int>& chain, LineList& lines, BoxLis
     return given;
 }
 
+int base_line(const std::vector<int>& chain, const BoxList& boxes, LetterSize size);
+int small_letters_top(const std::vector<int>& chain, const BoxList& boxes, LetterSize size);
+void take_from_line(int l, int m, LineList& lines, BoxList& boxes);
+
+// A comma or period the line finder gave to the line under its own: a mark over the letters of
+// line l that stands across the base line of another line, its head over it and its tail under
+// it, just past that line's last box (within a letter's height) and over none of its boxes. Type
+// sets a comma's head on the base line of its words; an accent of the line under stands below it.
+// The number of marks taken back.
+int take_back_end_marks(int l, const std::vector<int>& chain, LineList& lines, BoxList& boxes, LetterSize size)
+{
+    int taken = 0;
+    for (int m : chain_of(lines[l], boxes)) {
+        const vek_rect& M = boxes[m].rect;
+        const std::vector<int> own = chain_of(lines[l], boxes);
+        const int top = small_letters_top(own, boxes, size);
+        if (!mark_sized(boxes[m], size) || top < 0 || M.y1 > top)
+            continue;
+        for (int u : chain) {
+            if (u == l)
+                continue;
+            const std::vector<int> upper = chain_of(lines[u], boxes);
+            const int base = base_line(upper, boxes, size);
+            if (upper.empty() || base < 0 || !(M.y0 < base && M.y1 > base + 1))
+                continue;
+            const vek_rect& last = boxes[upper.back()].rect;
+            const bool over = std::any_of(
+                upper.begin(), upper.end(), [&](int b) { return boxes[b].rect.x0 < M.x1 && M.x0 < boxes[b].rect.x1; });
+            if (over || M.x0 < last.x1 || M.x0 - last.x1 > size.height)
+                continue;
+            take_from_line(l, m, lines, boxes);
+            add_to_line(u, { m }, lines, boxes);
+            ++taken;
+            break;
+        }
+    }
+    return taken;
+}
+
 // Lines made only of marks that sit on another line's letters give their boxes to that line, and
 // marks set apart at a line's ends that sit on another line's letters go to it.
 int join_mark_lines(const std::vector<int>& chain, LineList& lines, BoxList& boxes, LetterSize size)
 {
     int joined = 0;
+    for (int l : chain)
+        take_back_end_marks(l, chain, lines, boxes, size);
     for (int l : chain)
         give_end_marks(l, chain, lines, boxes, size);
     for (int l : chain) {
@@ -542,10 +583,9 @@ bool crowns_small_letter(const vek_rect& M, const vek_rect& B, int base, LetterS
 // above; -1 when none. An accent's stroke (known by its ink) is no part of the line above however
 // near its base line it stands, may be wider than its letter (a circumflex over an I), and its
 // letter need not rise over the small letters of its line (a line of capitals).
-int carrier_below(int own, int m, int base, const std::vector<int>& lines, const LineList& all, const BoxList& boxes,
-    LetterSize size, bool stroke)
+int carrier_below(int own, const vek_rect& M, int base, const std::vector<int>& lines, const LineList& all,
+    const BoxList& boxes, LetterSize size, bool stroke)
 {
-    const vek_rect& M = boxes[m].rect;
     const int height = M.y1 - M.y0;
     const int room = stroke ? height : ROOM_SHARE * (M.y0 - base);
     const int reach = std::min({height, room, size.height / MARK_REACH_SHARE});
@@ -671,6 +711,19 @@ bool hangs_from_ink(const stt_box& mark, int m, int base, const std::vector<int>
     });
 }
 
+// Whether the mark lies under the foot of a letter of its own line (no descender, no mark) that
+// ends at most a row under the mark's top: set tight, a capital's stroke rises into the last row
+// of the letters over it, where a comma's head stands beside its letter and rises higher.
+bool under_foot(
+    const vek_rect& M, int m, int base, const std::vector<int>& chain, const BoxList& boxes, LetterSize size)
+{
+    return std::any_of(chain.begin(), chain.end(), [&](int b) {
+        const vek_rect& r = boxes[b].rect;
+        return b != m && r.x0 < M.x1 && M.x0 < r.x1 && r.y1 <= base + 1 && r.y1 >= M.y0 && r.y1 <= M.y0 + 2
+            && !mark_sized(boxes[b], size);
+    });
+}
+
 int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes, LetterSize size, const MarkInk& page)
 {
     // Judged on the lines as the zoning left them, then moved: a mark handed down is no letter
@@ -686,16 +739,20 @@ int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes
             continue;
         for (int m : chain) {
             const stt_box& M = boxes[m];
-            if (!mark_sized(M, size) || DUST_SHARE * std::max(M.rect.x1 - M.rect.x0, M.rect.y1 - M.rect.y0) < size.height
-                || M.rect.y0 < base)
+            if (!mark_sized(M, size)
+                || DUST_SHARE * std::max(M.rect.x1 - M.rect.x0, M.rect.y1 - M.rect.y0) < size.height
+                || M.rect.y0 < base - 1)
                 continue;
             const bool stroke = accent_stroke(M, page);
             if (M.rect.y0 == base && !stroke)
                 continue;
+            if (M.rect.y0 < base && !(stroke && under_foot(M.rect, m, base, chain, boxes, size)))
+                continue;
             if (hangs_from_ink(M, m, base, chain, boxes, size, stroke))
                 continue;
-            if (const int to = carrier_below(l, m, base, lines, all, boxes, size, stroke); to >= 0)
+            if (const int to = carrier_below(l, M.rect, base, lines, all, boxes, size, stroke); to >= 0) {
                 moves.push_back({m, l, to});
+            }
         }
     }
     for (const Move& v : moves) {
@@ -705,7 +762,300 @@ int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes
     return int(moves.size());
 }
 
+// A mark of the line below joined to ink of the line above: set tight, a capital's grave or acute
+// touches the foot of a letter over it or the end of a comma's tail, and one component holds both.
+// Under a letter, the mark is the ink under the line's base line apart from the letter's own, an
+// accent's stroke (each row one run of ink: a g's loop is no stroke; leaning half a column a row
+// at least: an h's tail falls steeper; meeting the letter's body, not a stroke as narrow running
+// into it: a bracket's curve) ending a quarter of the line's descender depth short of its other
+// descenders' bottom (a y's tail reaches it). Under a comma, it is a stroke that slants against
+// the tail's last rows over it, no wider than they are (turn_row). Cut off, it must stand over a
+// letter of another line as an accent's stroke does for hand_down_marks, a row at least apart
+// from it (the line finder parts letters that touch), with no mark of that letter's own over it.
+// An i's dot joined to a descender's end is not cut: it is told from the tail's own end only by
+// the dotless letter under it.
+constexpr int DEPTH_SHARE = 4, DEPTH_SHARE_OF_LETTER = 8, PIECE_INK_SHARE = 2;
+
+struct Piece {
+    vek_rect rect {};
+    int ink = 0;
+    int rest_bottom = 0; // one past the lowest row of the letter's ink left
+};
+
+// The ink of box B in rows from `cut` down that is joined (8 ways, in those rows) to its lowest
+// row's; no piece (ink 0) when the page's pixels are missing or the box lies outside them.
+Piece lowest_piece(const stt_box& B, int cut, const MarkInk& page)
+{
+    Piece p;
+    const vek_rect& R = B.rect;
+    if (!page.bits || R.x0 < 0 || R.y0 < 0 || R.y1 > page.rows || R.x1 > 8 * page.bpl || cut <= R.y0 || cut >= R.y1)
+        return p;
+    const int w = R.x1 - R.x0, h = R.y1 - cut;
+    std::vector<uint8_t> seen(size_t(w) * size_t(h), 0);
+    std::vector<std::pair<int, int>> stack;
+    auto on = [&](int x, int y) { return ink_at(page, R.x0 + x, cut + y, B.inverted != 0); };
+    for (int x = 0; x < w; ++x)
+        if (on(x, h - 1))
+            seen[size_t(h - 1) * size_t(w) + size_t(x)] = 1, stack.push_back({ x, h - 1 });
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        ++p.ink;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    continue;
+                uint8_t& s = seen[size_t(ny) * size_t(w) + size_t(nx)];
+                if (!s && on(nx, ny))
+                    s = 1, stack.push_back({ nx, ny });
+            }
+    }
+    if (p.ink == 0)
+        return p;
+    p.rect = { int16_t(R.x0 + x0), int16_t(R.x0 + x1 + 1), int16_t(cut + y0), int16_t(cut + y1 + 1) };
+    p.rest_bottom = cut;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!seen[size_t(y) * size_t(w) + size_t(x)] && on(x, y))
+                p.rest_bottom = std::max(p.rest_bottom, cut + y + 1);
+    return p;
+}
+
+// The median bottom of the line's descenders (letters reaching under the base line by over an
+// eighth of the letter height) other than box `not_this`; -1 when it has none.
+int descender_bottom(const std::vector<int>& chain, int not_this, int base, const BoxList& boxes, LetterSize size)
+{
+    std::vector<int> bottoms;
+    for (int b : chain)
+        if (b != not_this && !mark_sized(boxes[b], size)
+            && DEPTH_SHARE_OF_LETTER * (boxes[b].rect.y1 - base) > size.height)
+            bottoms.push_back(boxes[b].rect.y1);
+    if (bottoms.empty())
+        return -1;
+    const auto middle = bottoms.begin() + std::ptrdiff_t(bottoms.size() / 2);
+    std::nth_element(bottoms.begin(), middle, bottoms.end());
+    return *middle;
+}
+
+// Whether a mark-sized box of letter B's own line stands over it (its accent or dot is there).
+bool crowned(int b, int l, const LineList& all, const BoxList& boxes, LetterSize size)
+{
+    const vek_rect& B = boxes[b].rect;
+    for (int o : chain_of(all[l], boxes)) {
+        const vek_rect& O = boxes[o].rect;
+        if (o != b && mark_sized(boxes[o], size) && O.x0 < B.x1 && B.x0 < O.x1 && O.y1 <= B.y0)
+            return true;
+    }
+    return false;
+}
+
+// The way the middles of the ink's rows in R move, row after row down: 1 to the right, -1 to the
+// left, never back and by `shift` columns at least in all; 0 otherwise or where a row is empty.
+int slant(const vek_rect& R, bool inverted, const MarkInk& page, int shift)
+{
+    if (!page.bits || R.x0 < 0 || R.y0 < 0 || R.y1 > page.rows || R.x1 > 8 * page.bpl || R.y1 <= R.y0)
+        return 0;
+    std::vector<int> middle; // twice each row's middle column
+    for (int y = R.y0; y < R.y1; ++y) {
+        int lo = -1, hi = -1;
+        for (int x = R.x0; x < R.x1; ++x)
+            if (ink_at(page, x, y, inverted))
+                hi = x, lo = lo < 0 ? x : lo;
+        if (lo < 0)
+            return 0;
+        middle.push_back(lo + hi);
+    }
+    for (const int way : { -1, 1 }) {
+        bool keeps = true;
+        for (size_t i = 1; i < middle.size(); ++i)
+            keeps = keeps && way * (middle[i] - middle[i - 1]) >= 0;
+        if (keeps && way * (middle.back() - middle.front()) >= 2 * shift)
+            return way;
+    }
+    return 0;
+}
+
+// The way an accent's stroke in R leans (slant): half a column a row at least, where a tail's
+// end falls steeper.
+int leaning(const vek_rect& R, bool inverted, const MarkInk& page)
+{
+    return slant(R, inverted, page, std::max(STROKE_SHIFT, (R.y1 - R.y0 + 1) / 2));
+}
+
+// The widest row of ink in R, in columns from its leftmost ink to its rightmost; -1 when a row
+// holds none, or with `one_run` two runs of ink (a loop's rows, where a stroke's are one run each).
+int widest_run(const vek_rect& R, bool inverted, const MarkInk& page, bool one_run)
+{
+    if (!page.bits || R.x0 < 0 || R.y0 < 0 || R.y1 > page.rows || R.x1 > 8 * page.bpl || R.y1 <= R.y0)
+        return -1;
+    int widest = 0;
+    for (int y = R.y0; y < R.y1; ++y) {
+        int lo = -1, hi = -1, runs = 0;
+        for (int x = R.x0; x < R.x1; ++x)
+            if (ink_at(page, x, y, inverted)) {
+                runs += hi != x - 1 ? 1 : 0;
+                hi = x, lo = lo < 0 ? x : lo;
+            }
+        if (runs == 0 || (one_run && runs != 1))
+            return -1;
+        widest = std::max(widest, hi - lo + 1);
+    }
+    return widest;
+}
+
+// A mark's stroke joined under a comma's or a tail's end: the box's lowest rows from some row
+// under the base line down are an accent's stroke slanting against the rows just over them (a
+// comma's tail runs down to the left, a grave under it down to the right); a tail cut anywhere
+// slants on as it did. The highest such row, or -1.
+int turn_row(const stt_box& B, int base, const MarkInk& page)
+{
+    for (int r = base + 1; r + STROKE_ROWS <= B.rect.y1; ++r) {
+        if (r - STROKE_ROWS < B.rect.y0)
+            continue;
+        const Piece p = lowest_piece(B, r, page);
+        if (p.ink == 0 || p.rest_bottom > r)
+            continue;
+        stt_box P {};
+        P.rect = p.rect;
+        P.inverted = B.inverted;
+        if (!accent_stroke(P, page))
+            continue;
+        const int way = leaning(p.rect, B.inverted != 0, page);
+        const int widest = widest_run(p.rect, B.inverted != 0, page, true);
+        const vek_rect over { B.rect.x0, B.rect.x1, int16_t(r - STROKE_ROWS), int16_t(r) };
+        const int tail = widest_run(over, B.inverted != 0, page, false);
+        if (way != 0 && widest > 0 && tail > 0 && tail <= widest && slant(over, B.inverted != 0, page, 1) == -way)
+            return r;
+    }
+    return -1;
+}
+
+// The line under a mark cut off as carrier_below finds it, its letter there bare of marks; -1 when none.
+int bare_carrier(int own, const vek_rect& M, int base, const std::vector<int>& lines, const LineList& all,
+    const BoxList& boxes, LetterSize size)
+{
+    const int to = carrier_below(own, M, base, lines, all, boxes, size, true);
+    if (to < 0)
+        return -1;
+    const std::vector<int> below = chain_of(all[to], boxes);
+    const bool bare = std::any_of(below.begin(), below.end(), [&](int c) {
+        const vek_rect& C = boxes[c].rect;
+        return C.x0 < M.x1 && M.x0 < C.x1 && C.y0 > M.y1 && !mark_sized(boxes[c], size)
+            && !crowned(c, to, all, boxes, size);
+    });
+    return bare ? to : -1;
+}
+
+// Whether the piece cut off box B is a mark by its size and no dust.
+bool mark_piece(const Piece& p, const stt_box& B, LetterSize size)
+{
+    if (p.ink == 0)
+        return false;
+    stt_box P {};
+    P.rect = p.rect;
+    P.inverted = B.inverted;
+    P.stats[2] = p.ink;
+    return mark_sized(P, size) && DUST_SHARE * std::max(p.rect.y1 - p.rect.y0, p.rect.x1 - p.rect.x0) >= size.height;
+}
+
+int cut_joined_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes, LetterSize size, const MarkInk& page)
+{
+    if (!page.bits)
+        return 0;
+    struct Cut {
+        int box, from, to;
+        Piece piece;
+    };
+    std::vector<Cut> cuts;
+    for (int l : lines) {
+        const std::vector<int> chain = chain_of(all[l], boxes);
+        const int base = base_line(chain, boxes, size);
+        if (base < 0)
+            continue;
+        for (int b : chain) {
+            const stt_box& B = boxes[b];
+            if (mark_sized(B, size)) {
+                // A comma's or a quote's tail with an accent's stroke under its end.
+                if (B.rect.y0 >= base || B.rect.y1 <= base + STROKE_ROWS)
+                    continue;
+                const int r = turn_row(B, base, page);
+                if (r < 0)
+                    continue;
+                const Piece p = lowest_piece(B, r, page);
+                if (!mark_piece(p, B, size))
+                    continue;
+                if (const int to = bare_carrier(l, p.rect, base, lines, all, boxes, size); to >= 0)
+                    cuts.push_back({ b, l, to, p });
+                continue;
+            }
+            // A letter's foot with an accent's stroke under it, ending well over the line's
+            // descenders' bottom.
+            if (B.rect.y1 <= base + 1 || 2 * (base - B.rect.y0) < size.height)
+                continue;
+            const int deep = descender_bottom(chain, b, base, boxes, size);
+            if (deep <= base)
+                continue;
+            const Piece p = lowest_piece(B, base, page);
+            if (!mark_piece(p, B, size) || PIECE_INK_SHARE * p.ink >= B.stats[2]
+                || DEPTH_SHARE * (deep - p.rect.y1) < std::max(DEPTH_SHARE, deep - base))
+                continue;
+            stt_box P {};
+            P.rect = p.rect;
+            P.inverted = B.inverted;
+            // A stroke of one run a row as narrow running into it is the letter's own (a bracket's
+            // curve, a tail), where an accent meets a letter's foot.
+            const int widest = widest_run(p.rect, B.inverted != 0, page, true);
+            const vek_rect over { B.rect.x0, B.rect.x1, int16_t(base - STROKE_ROWS), int16_t(base) };
+            const int stem = widest_run(over, B.inverted != 0, page, true);
+            if (!accent_stroke(P, page) || leaning(p.rect, B.inverted != 0, page) == 0 || widest <= 0
+                || (stem > 0 && 2 * stem <= 3 * widest))
+                continue;
+            if (const int to = bare_carrier(l, p.rect, base, lines, all, boxes, size); to >= 0)
+                cuts.push_back({ b, l, to, p });
+        }
+    }
+    for (const Cut& c : cuts) {
+        const int n = boxes.insert(-2);
+        if (n < 0)
+            break;
+        stt_box& B = boxes[c.box];
+        stt_box N {};
+        N.rect = c.piece.rect;
+        N.inverted = B.inverted;
+        N.underline_bottom = N.rect.y1;
+        N.stats[2] = c.piece.ink;
+        N.work_links[2] = -1;
+        if (B.underline_bottom == B.rect.y1)
+            B.underline_bottom = int16_t(c.piece.rest_bottom);
+        B.rect.y1 = int16_t(c.piece.rest_bottom);
+        B.stats[2] -= c.piece.ink;
+        boxes[n] = N;
+        relink(all[c.from], chain_of(all[c.from], boxes), boxes);
+        add_to_line(c.to, { n }, all, boxes);
+    }
+    return int(cuts.size());
+}
+
 } // namespace
+
+int vek_sg_zone_cut_joined_marks(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes, const MarkInk& page)
+{
+    const LetterSize letter = page_letter(boxes, lines);
+    if (letter.ink <= 0)
+        return 0;
+    if (zone.type == ZONE_TEXT)
+        return cut_joined_marks(zn_chain_lines(zone.first_child, lines), lines, boxes, letter, page);
+    int cut = 0;
+    if (zone.type == ZONE_TABLE) {
+        int guard = cells.slots();
+        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
+            cut += cut_joined_marks(zn_chain_lines(cells[c].first_line, lines), lines, boxes, letter, page);
+    }
+    return cut;
+}
 
 int vek_sg_zone_hand_down_marks(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes, const MarkInk& page)
 {

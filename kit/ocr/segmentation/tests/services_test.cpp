@@ -1316,6 +1316,44 @@ TEST(MarkLines, AMarkSetApartAtALinesEndOverTheNextLinesLetterGoesToIt)
     }
 }
 
+// The same two lines: a mark the zoning gave to the lower line whose head stands over the upper
+// line's base line and its tail under it, just past the upper line's last letter, is that line's
+// comma and goes back to it; an accent under that base line and a mark far past the line's end or
+// over its last letter stay.
+TEST(MarkLines, ACommaAtALinesEndGivenToTheNextLineGoesBack)
+{
+    struct Case {
+        const char* name;
+        vek_rect mark;
+        bool back;
+    };
+    const Case cases[] = {
+        { "a comma just past the last letter", { 293, 297, 116, 125 }, true },
+        { "an accent past the end under the base line", { 293, 299, 122, 127 }, false },
+        { "a comma far past the end", { 340, 344, 116, 125 }, false },
+        { "a mark over the last letter", { 282, 288, 116, 125 }, false },
+    };
+    std::vector<SpeckZone::Placed> top, bottom;
+    for (int16_t x = 100; x < 300; x += 20)
+        top.push_back({ { x, int16_t(x + 10), 100, 120 }, 120 });
+    for (int16_t x = 0; x < 400; x += 20)
+        bottom.push_back({ { x, int16_t(x + 10), 140, 160 }, 120 });
+    for (const Case& c : cases) {
+        std::vector<SpeckZone::Placed> lowerBoxes = bottom;
+        lowerBoxes.push_back({ c.mark, 12 });
+        SpeckZone zone;
+        const int upper = zone.add_boxes(top);
+        const int lower = zone.add_boxes(lowerBoxes);
+        const int m = zone.chain(lower).back();
+        EXPECT_EQ(vek_sg_zone_join_mark_lines(*zone.Z, zone.cells, zone.lines, zone.boxes), 0) << c.name;
+        EXPECT_EQ(zone.boxes[m].line, c.back ? upper : lower) << c.name;
+        const std::vector<int> above = zone.chain(upper), below = zone.chain(lower);
+        EXPECT_EQ(std::count(above.begin(), above.end(), m), c.back ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(below.begin(), below.end(), m), c.back ? 0 : 1) << c.name;
+        EXPECT_EQ(zone.lines[lower].rect.y0, c.back ? 140 : std::min<int>(140, c.mark.y0)) << c.name;
+    }
+}
+
 // Two lines set tight: the upper's letters on rows 100 to 120, the lower's shifted half a letter
 // right, its third and sixth letters capitals from row `capitals` down, 20 rows tall, the others
 // small letters 6 rows lower. A mark the zoning put in the upper line, under its base line: the
@@ -1394,13 +1432,16 @@ TEST(MarkLines, ACapitalsMarkInTheDescenderRoomOfTheLineAboveGoesDown)
 // The same two lines, a capital under the upper line's third letter from row 129, and a mark from
 // row 121, a blank row under that letter's foot, drawn in the page's pixels: an accent's stroke
 // (slanted, or a tent wider than tall) goes down to the capital; a cedilla's hook, a dot, a stroke
-// at a descender's end, and any mark when the page's pixels are not given stay where they are.
+// at a descender's end, and any mark when the page's pixels are not given stay where they are. A
+// stroke rising into the last row of the letter over it goes down as well, where one beside the
+// letters from that row (a comma's head) stays.
 TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
 {
     struct Case {
         const char* name;
-        std::vector<const char*> ink; // rows of columns 46 on, '#' ink
+        std::vector<const char*> ink; // rows of columns `x` on from row `y`, '#' ink
         bool pixels, descender, moved;
+        int x = 46, y = 121;
     };
     const Case cases[] = {
         { "an acute accent", { "..###", ".###.", ".##..", "##...", "#...." }, true, false, true },
@@ -1410,12 +1451,17 @@ TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
         { "a round dot", { ".##.", "####", "####", ".##." }, true, false, false },
         { "a stroke no taller than two rows", { "..###", "###.." }, true, false, false },
         { "an acute accent at a descender's end", { "..###", ".###.", ".##..", "##...", "#...." }, true, true, false },
-        { "an acute accent, the page's pixels not given", { "..###", ".###.", ".##..", "##...", "#...." }, false,
-            false, false },
+        { "an acute accent, the page's pixels not given", { "..###", ".###.", ".##..", "##...", "#...." }, false, false,
+            false },
+        { "a grave rising into the letter's last row", { "##....", ".##...", "..##..", "...##.", "....##", ".....#" },
+            true, false, true, 44, 119 },
+        { "a stroke from that row beside the letters", { "##....", ".##...", "..##..", "...##.", "....##", ".....#" },
+            true, false, false, 51, 119 },
     };
     constexpr int LETTERS = 10, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120, SMALL_DROP = 6;
-    constexpr int CAPITALS = 129, MARK_X = 46, MARK_Y = 121, BPL = 32, ROWS = 200;
+    constexpr int CAPITALS = 129, BPL = 32, ROWS = 200;
     for (const Case& c : cases) {
+        const int MARK_X = c.x, MARK_Y = c.y;
         std::vector<uint8_t> page(size_t(BPL * ROWS), 0);
         int width = 0, ink = 0;
         for (size_t r = 0; r < c.ink.size(); ++r)
@@ -1431,7 +1477,8 @@ TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
             lower.push_back({ { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, CAPITALS + 20 }, LETTER_INK });
         }
         upper.push_back(
-            { { int16_t(MARK_X), int16_t(MARK_X + width), MARK_Y, int16_t(MARK_Y + int(c.ink.size())) }, ink });
+            { { int16_t(MARK_X), int16_t(MARK_X + width), int16_t(MARK_Y), int16_t(MARK_Y + int(c.ink.size())) },
+                ink });
         SpeckZone zone;
         const int top = zone.add_boxes(upper);
         const int bottom = zone.add_boxes(lower);
@@ -1442,6 +1489,114 @@ TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
         EXPECT_EQ(zone.boxes[m].line, c.moved ? bottom : top) << c.name;
         const std::vector<int> below = zone.chain(bottom);
         EXPECT_EQ(std::count(below.begin(), below.end(), m), c.moved ? 1 : 0) << c.name;
+    }
+}
+
+// Two lines set tight, drawn where it matters in the page's pixels: the upper's letters on rows 100
+// to 120, two of them descenders down to row 128 (or `descenders`); the lower's shifted half a
+// letter right, its third letter a capital from row `carrier` down. The upper line's third letter
+// (a block of ink on columns 40 to 50, or a stem) or a comma beside it holds more ink joined under
+// it: a capital's grave touching the letter's foot is cut off and goes to the capital, and so is a
+// grave joined under a comma's tail. A tail or a stem that is the letter's own stays: one reaching
+// the line's descenders, a steep or straight stem, a stem's curve running on, a loop, a comma
+// running on; so does a grave over a capital that has its accent, one touching the capital, and any
+// when the pixels are missing.
+TEST(MarkLines, AMarkOfTheNextLineJoinedUnderALetterIsCutOffAndGoesDown)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> ink; // rows from row 120 on, columns 44 on, '#' ink
+        int16_t carrier;
+        bool comma, crowned, pixels, cut;
+        int16_t descenders = 128; // the bottom of the upper line's other descenders
+        bool thin = false; // the joined letter a stem on columns 44 to 47
+    };
+    const std::vector<const char*> grave { "###..", ".###.", "..##.", "...##", "....#" };
+    const std::vector<const char*> comma_grave { "..###", "..###", "..###", "...##", "...#.", "..#..", ".#...", ".##..",
+        "..##.", "...##", "....#" };
+    const Case cases[] = {
+        { "a grave joined under a letter's foot", grave, 127, false, false, true, true },
+        { "a tail down to the descenders' bottom", { "###..", ".###.", "..##.", "...##", "...##", "....#" }, 128, false,
+            false, true, false, 126 },
+        { "a straight stem", { ".##..", ".##..", ".##..", ".##..", ".##.." }, 127, false, false, true, false },
+        { "a tail falling steeper than an accent leans", { "##...", "##...", ".##..", ".##..", "..##." }, 127, false,
+            false, true, false },
+        { "a bracket's curve running on under the base line", { "###...", ".###..", "..###.", "...###" }, 126, false,
+            false, true, false, 128, true },
+        { "a loop", { "#####.", "#...##", "#....#", "##..##", ".####." }, 127, false, false, true, false },
+        { "a grave touching its capital", grave, 125, false, false, true, false },
+        { "a grave over a capital that has its accent", grave, 127, false, true, true, false },
+        { "a grave, the page's pixels not given", grave, 127, false, false, false, false },
+        { "a grave joined under a comma's tail", comma_grave, 129, true, false, true, true },
+        { "a comma's tail running on", { "..###", "..###", "..###", "...##", "...#.", "..#..", ".#...", "#...." }, 126,
+            true, false, true, false },
+        { "a comma's head turning into its tail",
+            { "####.", "####.", "####.", "..##.", "..##.", "..##.", "..#..", "###..", "##..." }, 127, true, false, true,
+            false },
+    };
+    constexpr int LETTERS = 10, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120, SMALL_DROP = 6;
+    constexpr int BPL = 32, ROWS = 200, MARK_X = 44;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> page(size_t(BPL * ROWS), 0);
+        // The joined box: the letter's block of ink and the rows under it, or a comma from row 116.
+        const int first = c.comma ? 116 : 120, left = c.comma ? MARK_X + 8 : MARK_X;
+        int ink = 0, width = 0;
+        vek_rect joined { int16_t(left), int16_t(left), int16_t(first), int16_t(first + int(c.ink.size())) };
+        if (!c.comma) {
+            const int16_t x0 = c.thin ? 44 : 40, x1 = c.thin ? 47 : 50;
+            for (int y = 100; y < 120; ++y)
+                for (int x = x0; x < x1; ++x)
+                    sg_set_pixel(&page[size_t(y) * BPL], x), ++ink;
+            joined = { x0, x1, 100, int16_t(120 + int(c.ink.size())) };
+        }
+        for (size_t r = 0; r < c.ink.size(); ++r)
+            for (int x = 0; c.ink[r][x]; ++x, width = std::max(width, x))
+                if (c.ink[r][x] == '#')
+                    sg_set_pixel(&page[size_t(first + int(r)) * BPL], left + x), ++ink;
+        joined.x1 = std::max(joined.x1, int16_t(left + width));
+        std::vector<SpeckZone::Placed> upper, lower;
+        for (int k = 0; k < LETTERS; ++k) {
+            const auto x = int16_t(k * LETTER_STEP);
+            if (k == 2 && !c.comma) {
+                upper.push_back({ joined, ink });
+            } else {
+                const auto bottom = int16_t(k == 6 || k == 8 ? c.descenders : 120);
+                upper.push_back({ { x, int16_t(x + LETTER_WIDTH), 100, bottom }, LETTER_INK });
+            }
+            if (k == 2 && c.comma)
+                upper.push_back({ joined, ink });
+            const auto top = int16_t(k == 2 ? c.carrier : c.carrier + SMALL_DROP);
+            lower.push_back(
+                { { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, int16_t(c.carrier + 20) }, LETTER_INK });
+        }
+        if (c.crowned)
+            lower.push_back({ { 47, 52, int16_t(c.carrier - 2), int16_t(c.carrier - 1) }, 5 });
+        SpeckZone zone;
+        const int top = zone.add_boxes(upper);
+        const int bottom = zone.add_boxes(lower);
+        const std::vector<int> before = zone.chain(top);
+        const int b = before[2 + (c.comma ? 1 : 0)];
+        const MarkInk pixels = c.pixels ? MarkInk { page.data(), BPL, ROWS } : MarkInk {};
+        EXPECT_EQ(vek_sg_zone_cut_joined_marks(*zone.Z, zone.cells, zone.lines, zone.boxes, pixels), c.cut ? 1 : 0)
+            << c.name;
+        const std::vector<int> upperChain = zone.chain(top), lowerChain = zone.chain(bottom);
+        EXPECT_EQ(upperChain, before) << c.name << ": the joined box stays in its line";
+        EXPECT_EQ(lowerChain.size(), size_t(LETTERS + (c.crowned ? 1 : 0) + (c.cut ? 1 : 0))) << c.name;
+        if (!c.cut) {
+            EXPECT_EQ(zone.boxes[b].rect.y1, joined.y1) << c.name;
+            continue;
+        }
+        const auto piece = std::find_if(
+            lowerChain.begin(), lowerChain.end(), [&](int m) { return zone.boxes[m].rect.y1 <= c.carrier; });
+        ASSERT_NE(piece, lowerChain.end()) << c.name;
+        const vek_rect& P = zone.boxes[*piece].rect;
+        EXPECT_EQ(zone.boxes[*piece].line, bottom) << c.name;
+        EXPECT_EQ(P.y1, joined.y1) << c.name << ": the mark's lowest row";
+        EXPECT_LE(zone.boxes[b].rect.y1, P.y0 + 1) << c.name << ": the letter's box ends over the mark";
+        EXPECT_EQ(zone.boxes[b].stats[2] + zone.boxes[*piece].stats[2], ink) << c.name;
+        EXPECT_LE(zone.lines[bottom].rect.y0, P.y0) << c.name;
+        for (size_t i = 1; i < lowerChain.size(); ++i)
+            EXPECT_LE(zone.boxes[lowerChain[i - 1]].rect.x0, zone.boxes[lowerChain[i]].rect.x0) << c.name;
     }
 }
 
