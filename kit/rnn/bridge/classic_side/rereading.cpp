@@ -993,10 +993,10 @@ std::u16string small_letters_taken(const std::u16string& word, const std::u16str
 }
 
 // Walks the reading's words along the classic words in order (a recurrent word may have skipped a
-// few); where `taken` gives a word for a recurrent word and a classic one, the recurrent word takes
-// it. Returns how many did.
-int take_from_classic_words(RnnReading& reading, const std::u16string& classic,
-    const std::function<std::optional<std::u16string>(const std::u16string&, const std::u16string&)>& taken)
+// few); where `change` changes a recurrent word after a classic one, the walk goes on past that
+// classic word. Returns how many words changed.
+int walk_classic_words(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(RnnWord&, const std::u16string&, const std::u16string&)>& change)
 {
     const std::vector<std::u16string> classicWords = split_words(classic);
     constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
@@ -1009,8 +1009,7 @@ int take_from_classic_words(RnnReading& reading, const std::u16string& classic,
                 cursor = j + 1;
                 break;
             }
-            if (const std::optional<std::u16string> word = taken(text, classicWords[j])) {
-                set_letters(w, *word);
+            if (change(w, text, classicWords[j])) {
                 ++changed;
                 cursor = j + 1;
                 break;
@@ -1020,6 +1019,18 @@ int take_from_classic_words(RnnReading& reading, const std::u16string& classic,
     if (changed > 0)
         spell_from_words(reading);
     return changed;
+}
+
+// The walk above, where `taken` gives the whole word a recurrent word takes from a classic one.
+int take_from_classic_words(RnnReading& reading, const std::u16string& classic,
+    const std::function<std::optional<std::u16string>(const std::u16string&, const std::u16string&)>& taken)
+{
+    return walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& text, const std::u16string& word) {
+        const std::optional<std::u16string> t = taken(text, word);
+        if (t)
+            set_letters(w, *t);
+        return t.has_value();
+    });
 }
 
 } // namespace
@@ -1931,29 +1942,13 @@ size_t lost_quote_place(const std::u16string& read, const std::u16string& word)
 
 int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic)
 {
-    const std::vector<std::u16string> classicWords = split_words(classic);
-    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
-    size_t cursor = 0;
-    int kept = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
-        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
-            if (classicWords[j] == text) {
-                cursor = j + 1;
-                break;
-            }
-            const size_t at = lost_quote_place(text, classicWords[j]);
-            if (at != std::u16string::npos) {
-                insert_letter(w, at, classicWords[j][at]);
-                ++kept;
-                cursor = j + 1;
-                break;
-            }
-        }
-    }
-    if (kept > 0)
-        spell_from_words(reading);
-    return kept;
+    return walk_classic_words(reading, classic, [](RnnWord& w, const std::u16string& text, const std::u16string& word) {
+        const size_t at = lost_quote_place(text, word);
+        if (at == std::u16string::npos)
+            return false;
+        insert_letter(w, at, word[at]);
+        return true;
+    });
 }
 
 int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
@@ -2189,24 +2184,54 @@ LettersInRow letters_in_row(const RnnReading& reading)
 
 } // namespace
 
-int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
-    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+namespace
 {
-    constexpr size_t MIN_LETTERS = 3; // shorter words fit too many letters to tell
+
+// A reader's word beside the classic word in its place, each with the span between its marks.
+struct PairedWord {
+    std::u16string text, classic;
+    size_t a, b, ca, cb;
+};
+
+// Where the two readings of a line hold as many words, calls `keep` on each reader's word with the
+// classic one in its place, but for a word broken at the line's end or carried on from the line
+// above; counts the words it changed and respells the reading after.
+int keep_from_paired_words(RnnReading& reading, const std::u16string& classic, bool tailFirst,
+    const std::function<bool(RnnWord&, const PairedWord&)>& keep)
+{
     const std::vector<std::u16string> classicWords = split_words(classic);
     if (classicWords.size() != reading.words.size())
         return 0;
     int kept = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
-        const std::u16string text = text_of(reading.words[k]);
-        const auto [a, b] = span_between_marks(text);
-        const auto [ca, cb] = span_between_marks(classicWords[k]);
-        const bool broken = (k == 0 && tailFirst) || (!text.empty() && (text.back() == u'-' || text.back() == u'\u00AD'));
-        if (b - a < MIN_LETTERS || b - a != cb - ca || broken)
-            continue;
-        const std::u16string word = text.substr(a, b - a), theirs = classicWords[k].substr(ca, cb - ca);
+        PairedWord p;
+        p.text = text_of(reading.words[k]);
+        p.classic = classicWords[k];
+        std::tie(p.a, p.b) = span_between_marks(p.text);
+        std::tie(p.ca, p.cb) = span_between_marks(p.classic);
+        const bool broken
+            = (k == 0 && tailFirst) || (!p.text.empty() && (p.text.back() == u'-' || p.text.back() == u'\u00AD'));
+        if (!broken && keep(reading.words[k], p))
+            ++kept;
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
+} // namespace
+
+int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    constexpr size_t MIN_LETTERS = 3; // shorter words fit too many letters to tell
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (b - a < MIN_LETTERS || b - a != cb - ca)
+            return false;
+        const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
         if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word))
-            continue;
+            return false;
         std::u16string found;
         int fits = 0;
         // The classic shapes lose a small accent more often than the reader invents one, and are
@@ -2228,13 +2253,10 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
                 found = trial, ++fits;
         }
         if (fits != 1)
-            continue;
-        set_letters(reading.words[k], text.substr(0, a) + found + text.substr(b));
-        ++kept;
-    }
-    if (kept > 0)
-        spell_from_words(reading);
-    return kept;
+            return false;
+        set_letters(w, text.substr(0, a) + found + text.substr(b));
+        return true;
+    });
 }
 
 int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
@@ -2242,35 +2264,22 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
 {
     // Short words gain another word from one letter too easily ("the", "then"; "an", "and").
     constexpr size_t MIN_LETTERS = 5;
-    const std::vector<std::u16string> classicWords = split_words(classic);
-    if (classicWords.size() != reading.words.size())
-        return 0;
-    int kept = 0;
-    for (size_t k = 0; k < reading.words.size(); ++k) {
-        const std::u16string text = text_of(reading.words[k]);
-        const auto [a, b] = span_between_marks(text);
-        const auto [ca, cb] = span_between_marks(classicWords[k]);
-        const bool broken
-            = (k == 0 && tailFirst) || (!text.empty() && (text.back() == u'-' || text.back() == u'\u00AD'));
-        if (cb - ca < MIN_LETTERS || b - a + 1 != cb - ca || broken)
-            continue;
-        const std::u16string word = text.substr(a, b - a), theirs = classicWords[k].substr(ca, cb - ca);
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (cb - ca < MIN_LETTERS || b - a + 1 != cb - ca)
+            return false;
+        const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
         if (!std::all_of(theirs.begin(), theirs.end(), is_letter))
-            continue;
+            return false;
         // The one place where the classic word has a letter more; the rest the same letters.
         size_t at = 0;
         while (at < word.size() && word[at] == theirs[at])
             ++at;
-        if (word.compare(at, std::u16string::npos, theirs, at + 1, std::u16string::npos) != 0)
-            continue;
-        if (!known(theirs))
-            continue;
-        insert_letter(reading.words[k], a + at, theirs[at]);
-        ++kept;
-    }
-    if (kept > 0)
-        spell_from_words(reading);
-    return kept;
+        if (word.compare(at, std::u16string::npos, theirs, at + 1, std::u16string::npos) != 0 || !known(theirs))
+            return false;
+        insert_letter(w, a + at, theirs[at]);
+        return true;
+    });
 }
 
 int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic)
