@@ -1041,20 +1041,33 @@ int cut_joined_marks(const std::vector<int>& lines, LineList& all, BoxList& boxe
 
 } // namespace
 
+namespace
+{
+
+// `each` summed over the chain of lines of a text zone, or over the chains of a table's cells.
+template <class Each> int sum_over_zone_chains(const stt_zone& zone, CellList& cells, Each each)
+{
+    if (zone.type == ZONE_TEXT)
+        return each(zone.first_child);
+    int sum = 0;
+    if (zone.type == ZONE_TABLE) {
+        int guard = cells.slots();
+        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
+            sum += each(cells[c].first_line);
+    }
+    return sum;
+}
+
+} // namespace
+
 int vek_sg_zone_cut_joined_marks(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes, const MarkInk& page)
 {
     const LetterSize letter = page_letter(boxes, lines);
     if (letter.ink <= 0)
         return 0;
-    if (zone.type == ZONE_TEXT)
-        return cut_joined_marks(zn_chain_lines(zone.first_child, lines), lines, boxes, letter, page);
-    int cut = 0;
-    if (zone.type == ZONE_TABLE) {
-        int guard = cells.slots();
-        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
-            cut += cut_joined_marks(zn_chain_lines(cells[c].first_line, lines), lines, boxes, letter, page);
-    }
-    return cut;
+    return sum_over_zone_chains(zone, cells, [&](int first) {
+        return cut_joined_marks(zn_chain_lines(first, lines), lines, boxes, letter, page);
+    });
 }
 
 int vek_sg_zone_hand_down_marks(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes, const MarkInk& page)
@@ -1062,15 +1075,9 @@ int vek_sg_zone_hand_down_marks(stt_zone& zone, CellList& cells, LineList& lines
     const LetterSize letter = page_letter(boxes, lines);
     if (letter.ink <= 0)
         return 0;
-    if (zone.type == ZONE_TEXT)
-        return hand_down_marks(zn_chain_lines(zone.first_child, lines), lines, boxes, letter, page);
-    int moved = 0;
-    if (zone.type == ZONE_TABLE) {
-        int guard = cells.slots();
-        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
-            moved += hand_down_marks(zn_chain_lines(cells[c].first_line, lines), lines, boxes, letter, page);
-    }
-    return moved;
+    return sum_over_zone_chains(zone, cells, [&](int first) {
+        return hand_down_marks(zn_chain_lines(first, lines), lines, boxes, letter, page);
+    });
 }
 
 int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes)
@@ -1078,19 +1085,12 @@ int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, 
     const int letter = page_letter(boxes, lines).ink;
     if (letter <= 0)
         return 0;
-    int dropped = 0;
-    auto each = [&](int first) {
+    return sum_over_zone_chains(zone, cells, [&](int first) {
+        int dropped = 0;
         for (int l : zn_chain_lines(first, lines))
             dropped += drop_end_dots(lines[l], boxes, letter);
-    };
-    if (zone.type == ZONE_TEXT) {
-        each(zone.first_child);
-    } else if (zone.type == ZONE_TABLE) {
-        int guard = cells.slots();
-        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
-            each(cells[c].first_line);
-    }
-    return dropped;
+        return dropped;
+    });
 }
 
 int vek_sg_zone_join_mark_lines(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes)
@@ -1099,15 +1099,9 @@ int vek_sg_zone_join_mark_lines(stt_zone& zone, CellList& cells, LineList& lines
     if (letter.ink <= 0)
         return 0;
     // The line that gave its boxes stays in the zone without them, as a line of specks does.
-    if (zone.type == ZONE_TEXT)
-        return join_mark_lines(zn_chain_lines(zone.first_child, lines), lines, boxes, letter);
-    int joined = 0;
-    if (zone.type == ZONE_TABLE) {
-        int guard = cells.slots();
-        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
-            joined += join_mark_lines(zn_chain_lines(cells[c].first_line, lines), lines, boxes, letter);
-    }
-    return joined;
+    return sum_over_zone_chains(zone, cells, [&](int first) {
+        return join_mark_lines(zn_chain_lines(first, lines), lines, boxes, letter);
+    });
 }
 
 int vek_sg_zone_drop_speck_lines(stt_zone& zone, CellList& cells, LineList& lines, const BoxList& boxes)
@@ -1115,10 +1109,10 @@ int vek_sg_zone_drop_speck_lines(stt_zone& zone, CellList& cells, LineList& line
     const LetterSize letter = page_letter(boxes, lines);
     if (letter.ink <= 0)
         return 0;
-    int dropped = 0;
     // The line stays in the zone without boxes: its reading gives no character, and the empty
     // lines go after the reading as every line that gave none.
-    auto drop = [&](int first) {
+    return sum_over_zone_chains(zone, cells, [&](int first) {
+        int dropped = 0;
         for (int l : zn_chain_lines(first, lines)) {
             line& L = lines[l];
             if (!made_of_specks(L, boxes, letter))
@@ -1126,13 +1120,6 @@ int vek_sg_zone_drop_speck_lines(stt_zone& zone, CellList& cells, LineList& line
             L.first_box = L.last_box = -1;
             ++dropped;
         }
-    };
-    if (zone.type == ZONE_TEXT) {
-        drop(zone.first_child);
-    } else if (zone.type == ZONE_TABLE) {
-        int guard = cells.slots();
-        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
-            drop(cells[c].first_line);
-    }
-    return dropped;
+        return dropped;
+    });
 }
