@@ -512,6 +512,36 @@ TEST(Words, AFixedPitchBreakTakesACell)
     }
 }
 
+// A line of blobs 40 rows high at (x, y0), a blob a span (the text's letters in turn, again from
+// its first when the spans outnumber them), added after the list's last line; returns the line.
+static int add_blob_line(LineList& lines, BlobList& blobs, int x, int y0, const std::vector<std::pair<int, int>>& spans,
+    const std::u16string& text, int pitch = 0)
+{
+    constexpr int HEIGHT = 40;
+    const int l = lines.insert(lines.last);
+    lines[l] = line{};
+    line& L = lines[l];
+    L.rect = {int16_t(x + spans.front().first), int16_t(x + spans.back().second), int16_t(y0), int16_t(y0 + HEIGHT)};
+    L.pitch = int16_t(pitch);
+    L.next_in_parent = -1;
+    int previous = -1;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const int b = blobs.insert(blobs.last);
+        blobs[b] = sblob{};
+        blobs[b].rect = {int16_t(x + spans[i].first), int16_t(x + spans[i].second), int16_t(y0), int16_t(y0 + HEIGHT)};
+        blobs[b].spacing[0] = int16_t(i ? spans[i].first - spans[i - 1].second : 0);
+        blobs[b].alternatives[0] = text[i % text.size()];
+        blobs[b].next_in_line = -1;
+        if (previous < 0)
+            L.first_box = b;
+        else
+            blobs[previous].next_in_line = b;
+        previous = b;
+        ++L.nb_items;
+    }
+    return l;
+}
+
 // A short line (a table's cell: a figure and its unit) has too few characters to tell a pitch by,
 // and a proportional face's digits share one advance: where the zoning fitted it a pitch, it is
 // still set as the long lines beside it are. Among proportional lines its word space parts its
@@ -530,7 +560,7 @@ TEST(Words, AShortLineIsSetAsTheLongLinesBesideIt)
         {"among lines of the zoning's pitch", 33, false, 1},
         {"among lines that fit a pitch of their own", 0, true, 1},
     };
-    constexpr int SHORT_PITCH = 33, HEIGHT = 40, SPACING_AUTO = 2;
+    constexpr int SHORT_PITCH = 33, SPACING_AUTO = 2;
     // "37 °C" as a proportional face sets it: digits 5 apart, a word space of 21 before the degree sign.
     const std::vector<std::pair<int, int>> shortLine = {{940, 967}, {972, 998}, {1019, 1033}, {1038, 1071}};
     const std::u16string shortText = u"37\u00B0C";
@@ -545,39 +575,14 @@ TEST(Words, AShortLineIsSetAsTheLongLinesBesideIt)
         LineList lines;
         WordList words;
         BlobList blobs;
-        const auto add_line = [&](int y0, const std::vector<std::pair<int, int>>& spans, const std::u16string& text,
-                                  int pitch) {
-            const int l = lines.insert(lines.last);
-            lines[l] = line{};
-            line& L = lines[l];
-            L.rect = {int16_t(spans.front().first), int16_t(spans.back().second), int16_t(y0), int16_t(y0 + HEIGHT)};
-            L.pitch = int16_t(pitch);
-            L.next_in_parent = -1;
-            int previous = -1;
-            for (size_t i = 0; i < spans.size(); ++i) {
-                const int b = blobs.insert(blobs.last);
-                blobs[b] = sblob{};
-                blobs[b].rect = {int16_t(spans[i].first), int16_t(spans[i].second), int16_t(y0), int16_t(y0 + HEIGHT)};
-                blobs[b].spacing[0] = int16_t(i ? spans[i].first - spans[i - 1].second : 0);
-                blobs[b].alternatives[0] = text[i % text.size()];
-                blobs[b].next_in_line = -1;
-                if (previous < 0)
-                    L.first_box = b;
-                else
-                    blobs[previous].next_in_line = b;
-                previous = b;
-                ++L.nb_items;
-            }
-            return l;
-        };
         // A long line of words of five letters.
         std::vector<std::pair<int, int>> longLine;
         for (int x = 0, i = 0; i < 40; ++i) {
             longLine.emplace_back(x, x + 24);
             x += c.longGrid ? (i % 5 == 4 ? 2 * SHORT_PITCH : SHORT_PITCH) : 24 + (i % 5 == 4 ? 18 : 3);
         }
-        const int first = add_line(0, longLine, u"abcde", c.longPitch);
-        const int second = add_line(60, shortLine, shortText, SHORT_PITCH);
+        const int first = add_blob_line(lines, blobs, 0, 0, longLine, u"abcde", c.longPitch);
+        const int second = add_blob_line(lines, blobs, 0, 60, shortLine, shortText, SHORT_PITCH);
         lines[first].next_in_parent = second;
         zone.first_child = first;
         ASSERT_EQ(vek_sg_words(nullptr, &param, zone, cells, lines, words, blobs), 0) << c.name;
@@ -611,7 +616,7 @@ TEST(Words, AUnitSetApartFromItsFigureInACellIsAWordOfItsOwn)
         {"a 1's side bearing", u"41kg", {{0, 20}, {24, 34}, {45, 65}, {69, 89}}, 1},
         {"a zero read as a round letter", u"20O0", {{0, 20}, {24, 44}, {56, 76}, {80, 100}}, 1},
     };
-    constexpr int HEIGHT = 40, SPACING_AUTO = 2;
+    constexpr int SPACING_AUTO = 2;
     for (const Case& c : cases) {
         stt_segocr context{};
         context.spacing_mode = SPACING_AUTO;
@@ -623,37 +628,14 @@ TEST(Words, AUnitSetApartFromItsFigureInACellIsAWordOfItsOwn)
         LineList lines;
         WordList words;
         BlobList blobs;
-        const auto add_line = [&](int x, int y0, const std::vector<std::pair<int, int>>& spans, const std::u16string& text) {
-            const int l = lines.insert(lines.last);
-            lines[l] = line{};
-            line& L = lines[l];
-            L.rect = {int16_t(x + spans.front().first), int16_t(x + spans.back().second), int16_t(y0), int16_t(y0 + HEIGHT)};
-            L.next_in_parent = -1;
-            int previous = -1;
-            for (size_t i = 0; i < spans.size(); ++i) {
-                const int b = blobs.insert(blobs.last);
-                blobs[b] = sblob{};
-                blobs[b].rect = {int16_t(x + spans[i].first), int16_t(x + spans[i].second), int16_t(y0), int16_t(y0 + HEIGHT)};
-                blobs[b].spacing[0] = int16_t(i ? spans[i].first - spans[i - 1].second : 0);
-                blobs[b].alternatives[0] = text[i % text.size()];
-                blobs[b].next_in_line = -1;
-                if (previous < 0)
-                    L.first_box = b;
-                else
-                    blobs[previous].next_in_line = b;
-                previous = b;
-                ++L.nb_items;
-            }
-            return l;
-        };
         // A long line of words of five letters, set proportionally.
         std::vector<std::pair<int, int>> longLine;
         for (int x = 0, i = 0; i < 40; ++i) {
             longLine.emplace_back(x, x + 24);
             x += 24 + (i % 5 == 4 ? 18 : 3);
         }
-        const int first = add_line(0, 0, longLine, u"abcde");
-        const int cell = add_line(900, 60, c.spans, c.text);
+        const int first = add_blob_line(lines, blobs, 0, 0, longLine, u"abcde");
+        const int cell = add_blob_line(lines, blobs, 900, 60, c.spans, c.text);
         lines[first].next_in_parent = cell;
         zone.first_child = first;
         ASSERT_EQ(vek_sg_words(nullptr, &param, zone, cells, lines, words, blobs), 0) << c.name;
