@@ -34,7 +34,8 @@ bool classifier_size_ok(const ctypefc& r, int planes)
 // than trusted: the unpruned walk (child when there is one, else skip) from the root must
 // visit every node once, every child must come right after its parent in that walk and
 // every skip later, so any pruned walk ends too. Every test sequence starts inside the bytes;
-// that it ends there too is told by tests_end_marked.
+// that it ends there too is told by the decoding, which reads every sequence to its end mark,
+// or by tests_end_marked.
 bool tree_consistent(const stt_tree& t, size_t leaves)
 {
     const auto& nodes = *t.node;
@@ -208,14 +209,11 @@ std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_rea
     }
     tree->partial.assign(size_t(tree->nb_node), 0);
     tree->enabled.assign(size_t(tree->nb_node), 1);
-    // Decoded by the first search that needs it; what the decoding would refuse at once is
-    // refused here, by the checks the loader makes for a tree it cannot decode.
-    if (!tests_end_marked(*tree)) {
+    tree->decoded = nn_tree_decode(*tree, heavyBelow);
+    if (!tree->decoded && !tests_end_marked(*tree)) {
         fail(error, 151);
         return nullptr;
     }
-    tree->lazy = std::make_shared<stt_tree_lazy>();
-    tree->lazy->heavy_below = heavyBelow;
     try {
         tree->memo = std::make_shared<nn_search_memo>();
         tree->flags_id = tree->memo->flags_id(tree->enabled);
@@ -382,7 +380,7 @@ int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb
             auto tree = nntrload(error, file, read, size_t(prototypes), 2 * pixels);
             // The search reads the cost table (four entries a template pixel) at every entry the
             // tests name: a test beyond it is a damaged tree.
-            const int largest = tree ? nn_tree_max_entry(*tree) : -1;
+            const int largest = !tree ? -1 : tree->decoded ? tree->decoded->max_entry : nn_tree_max_entry(*tree);
             if (tree && largest >= 4 * pixels) {
                 fail(error, 151);
                 tree.reset();

@@ -14,7 +14,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,24 +99,13 @@ struct stt_tree_entries {
     int max_entry = -1; // the largest entry any node names
 };
 
-// A tree's entries, decoded by the first search that needs them (a page reads with a few of the
-// template sizes, and decoding every tree took a tenth of a start), once for all the tree's copies
-// whichever thread they search on; the decoding is bounded by the tree's bytes, so a search
-// waiting on another's is too.
-struct stt_tree_lazy {
-    std::once_flag once;
-    int heavy_below = 0;
-    std::shared_ptr<const stt_tree_entries> entries; // null after the decoding: walk the bytes
-};
-
 struct stt_tree {
     int16_t nb_node = 0;
     int32_t nb_test = 0;
     std::array<uint8_t, 32> head{};
     std::shared_ptr<const std::vector<stt_node>> node;
     std::shared_ptr<const std::vector<uint8_t>> test;
-    std::shared_ptr<const stt_tree_entries> decoded; // null: the lazy entries, else the test bytes
-    std::shared_ptr<stt_tree_lazy> lazy;             // shared by the copies; null: none to decode
+    std::shared_ptr<const stt_tree_entries> decoded; // null: the search walks the test bytes
     std::vector<int16_t> partial;
     std::vector<uint8_t> enabled;
     std::vector<uint16_t> narrow; // the search's copy of the cost table in 16 bits
@@ -192,12 +180,7 @@ protected:
 // most the budget of the moment the walk reaches it, in the order of the walk.
 void nntredis16_bounded(stt_tree* tree, const uint16_t* costs, int budget, int* result, nn_tree_leaves& leaves);
 int nnodeprz(int node, int value, int* result);
-// The largest entry the tests name (-1: none), each node's tests read up to their end mark or
-// the end of the bytes.
 int nn_tree_max_entry(const stt_tree& tree);
-// The entries the search walks: `decoded`, else the lazy ones, decoded on this call when no
-// search has yet; null when the search walks the test bytes.
-const stt_tree_entries* nn_tree_entries(stt_tree* tree);
 // The tree's test sequences as entries in walk order (null when an entry does not fit 16 bits,
 // a node's tests have no end mark, or the links do not make one walk over every node, child next
 // and skip forward). In each

@@ -44,24 +44,6 @@ const uint8_t* next_mark(const uint8_t* p, const uint8_t* end)
         ++p;
     return p;
 }
-// The largest of the bytes [p, end), which are not empty; sixteen at a time where they can be.
-uint8_t largest_byte(const uint8_t* p, const uint8_t* end)
-{
-    uint8_t most = 0;
-#if defined(__SSE2__)
-    if (end - p >= 16) {
-        __m128i m = _mm_setzero_si128();
-        for (; end - p >= 16; p += 16)
-            m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        alignas(16) uint8_t lanes[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
-        most = *std::max_element(lanes, lanes + 16);
-    }
-#endif
-    for (; p != end; ++p)
-        most = std::max(most, *p);
-    return most;
-}
 } // namespace
 
 uint8_t* nntrgset(stt_tree* tree)
@@ -237,7 +219,7 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
 
 int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
 {
-    const stt_tree_entries* decoded = nn_tree_entries(tree);
+    const stt_tree_entries* decoded = tree->decoded.get();
     // The decoded walk reads the costs in 16 bits (half the cache the table takes in ints); a
     // table with a cost outside them is walked over the bytes as it is.
     if (decoded) {
@@ -261,7 +243,7 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
 void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result)
 {
     tree->partial[size_t(tree->nb_node - 1)] = 0;
-    if (const stt_tree_entries* decoded = nn_tree_entries(tree))
+    if (const stt_tree_entries* decoded = tree->decoded.get())
         search_entries<false>(tree, *decoded, costs, budget, result, nullptr);
     else
         search_bytes(tree, costs, budget, result);
@@ -270,7 +252,7 @@ void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result)
 void nntredis16_bounded(stt_tree* tree, const uint16_t* costs, int budget, int* result, nn_tree_leaves& leaves)
 {
     tree->partial[size_t(tree->nb_node - 1)] = 0;
-    if (const stt_tree_entries* decoded = nn_tree_entries(tree))
+    if (const stt_tree_entries* decoded = tree->decoded.get())
         search_entries<true>(tree, *decoded, costs, budget, result, &leaves);
     else
         search_bytes(tree, costs, budget, result, &leaves);
@@ -288,41 +270,21 @@ std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared
 }
 
 // The largest cost-table entry any test sequence names, so that a tree whose tests reach past
-// its dictionary's table is refused at load. Every entry of a page is below every entry of a
-// later one, so a node's largest is in its last page that holds any; the marks are sought
-// sixteen bytes at a time.
+// its dictionary's table is refused at load.
 int nn_tree_max_entry(const stt_tree& tree)
 {
     int largest = -1;
     const auto& tests = *tree.test;
-    const uint8_t* const testsEnd = tests.data() + tests.size();
     for (const stt_node& node : *tree.node) {
-        const size_t from = size_t(node.test_off);
-        const uint8_t* t = from < tests.size() ? tests.data() + from : testsEnd;
-        const uint8_t* lastPage = nullptr;
-        const uint8_t* lastPageEnd = nullptr;
-        int lastBase = 0;
-        for (int base = 0;; base += TEST_PAGE) {
-            const uint8_t* const pageEnd = next_mark(t, testsEnd);
-            if (pageEnd != t)
-                lastPage = t, lastPageEnd = pageEnd, lastBase = base;
-            if (pageEnd == testsEnd || *pageEnd == TEST_END)
-                break;
-            t = pageEnd + 1;
+        int base = 0;
+        for (size_t i = size_t(node.test_off); i < tests.size() && tests[i] != TEST_END; ++i) {
+            if (tests[i] == TEST_PAGE)
+                base += TEST_PAGE;
+            else
+                largest = std::max(largest, base + tests[i]);
         }
-        if (lastPage)
-            largest = std::max(largest, lastBase + largest_byte(lastPage, lastPageEnd));
     }
     return largest;
-}
-
-const stt_tree_entries* nn_tree_entries(stt_tree* tree)
-{
-    if (tree->decoded || !tree->lazy)
-        return tree->decoded.get();
-    stt_tree_lazy& lazy = *tree->lazy;
-    std::call_once(lazy.once, [&] { lazy.entries = nn_tree_decode(*tree, lazy.heavy_below); });
-    return lazy.entries.get();
 }
 
 std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int heavyBelow)

@@ -484,7 +484,6 @@ TEST(Tree, DecodedEntriesAreTheTestBytesReadOneAtATime)
         for (int n = 0; n < t->nb_node; ++n)
             want[size_t(n)] = reference_entries(*t, n, heavyBelow, largest);
         const auto decoded = nn_tree_decode(*t, heavyBelow);
-        EXPECT_EQ(nn_tree_max_entry(*t), largest) << "round " << round; // the check at load
         if (largest > 0xFFFF) {
             EXPECT_EQ(decoded, nullptr) << "round " << round;
             ++refused;
@@ -512,53 +511,6 @@ TEST(Tree, TestsRunningOffTheBytesAreNotDecoded)
         cut->back() = uint8_t(rng() % 254); // the last sequence's end mark made an entry
         t->test = cut;
         EXPECT_EQ(nn_tree_decode(*t), nullptr) << "round " << round;
-        int largest = -1;
-        for (int n = 0; n < t->nb_node; ++n)
-            reference_entries(*t, n, 0, largest);
-        EXPECT_EQ(nn_tree_max_entry(*t), largest) << "round " << round; // read to the end of the bytes
-    }
-}
-
-// A tree decoded by its first search: copies searching on several threads at once find what the
-// walk over the test bytes finds, through one decoding they share; a tree the decoding refuses
-// is walked over its bytes.
-TEST(Tree, TheFirstSearchesOnSeveralThreadsShareOneDecoding)
-{
-    std::mt19937 rng(39);
-    for (int round = 0; round < 12; ++round) {
-        const int entries = round % 4 == 3 ? 70000 : 3000; // past 16 bits: not decoded
-        auto bytes = random_tree(rng, 2 + int(rng() % 300), entries, 60);
-        auto lazy = nn_tree_clone(nullptr, bytes);
-        lazy->lazy = std::make_shared<stt_tree_lazy>();
-        lazy->lazy->heavy_below = int(rng() % 1000);
-        std::vector<uint16_t> costs(static_cast<size_t>(entries));
-        for (auto& c : costs)
-            c = uint16_t(std::uniform_int_distribution<int>(0, 12)(rng));
-        const int budget = 60;
-        std::vector<int> want(1 + 2 * size_t(bytes->nb_node), -1);
-        want[0] = 0;
-        nntredis16(bytes.get(), costs.data(), budget, want.data());
-        constexpr int THREADS = 4;
-        std::vector<std::shared_ptr<stt_tree>> copies;
-        for (int k = 0; k < THREADS; ++k)
-            copies.push_back(nn_tree_clone(nullptr, lazy));
-        std::vector<std::vector<int>> got(THREADS, std::vector<int>(want.size(), -1));
-        std::vector<const stt_tree_entries*> seen(THREADS);
-        std::vector<std::thread> threads;
-        for (int k = 0; k < THREADS; ++k)
-            threads.emplace_back([&, k] {
-                got[size_t(k)][0] = 0;
-                nntredis16(copies[size_t(k)].get(), costs.data(), budget, got[size_t(k)].data());
-                seen[size_t(k)] = nn_tree_entries(copies[size_t(k)].get());
-            });
-        for (auto& t : threads)
-            t.join();
-        for (int k = 0; k < THREADS; ++k) {
-            EXPECT_EQ(got[size_t(k)], want) << "round " << round << " thread " << k;
-            EXPECT_EQ(seen[size_t(k)], seen[0]) << "round " << round;
-        }
-        EXPECT_EQ(seen[0] == nullptr, entries > 0xFFFF) << "round " << round;
-        EXPECT_EQ(nn_tree_entries(lazy.get()), seen[0]);
     }
 }
 
