@@ -121,6 +121,12 @@ template <typename Dtype> void Layer<Dtype>::CheckParamShapes(const std::vector<
                      << shape_text(blobs_[i]->shape()) << ", expected " << shape_text(expected[i]));
 }
 
+template <typename Dtype> void Layer<Dtype>::FillWeights(const FillerParameter& filler, Blob<Dtype>* blob)
+{
+    if (!weights_unfilled_)
+        GetFiller<Dtype>(filler)->Fill(blob);
+}
+
 template <typename Dtype>
 bool Layer<Dtype>::SetUpWeights(const std::vector<int>& weight_shape, const FillerParameter& weight_filler,
     bool bias_term, int bias_size, const FillerParameter& bias_filler)
@@ -133,10 +139,10 @@ bool Layer<Dtype>::SetUpWeights(const std::vector<int>& weight_shape, const Fill
         CheckParamShapes(shapes);
     } else {
         blobs_.push_back(std::make_shared<Blob<Dtype>>(weight_shape));
-        GetFiller<Dtype>(weight_filler)->Fill(blobs_[0].get());
+        FillWeights(weight_filler, blobs_[0].get());
         if (bias_term) {
             blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int> { bias_size }));
-            GetFiller<Dtype>(bias_filler)->Fill(blobs_[1].get());
+            FillWeights(bias_filler, blobs_[1].get());
         }
     }
     param_propagate_down_.assign(blobs_.size(), true);

@@ -54,6 +54,9 @@ protected:
         Backward_cpu(top, propagate_down, bottom);
     }
     virtual void CheckBlobCounts(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
+    // The filler's values into a weight blob just made, unless the weights come from elsewhere.
+    void FillWeights(const FillerParameter& filler, Blob<Dtype>* blob);
+    bool weights_unfilled_ = false;
 
 public:
     virtual void Reset() { }
@@ -65,6 +68,9 @@ public:
         const std::vector<Blob<Dtype>*>& bottom);
 
     std::vector<std::shared_ptr<Blob<Dtype>>>& blobs() { return blobs_; }
+    // Weights made at set-up are left unfilled (and unallocated): the network shares them from
+    // another right after.
+    void leave_weights_unfilled() { weights_unfilled_ = true; }
     const LayerParameter& layer_param() const { return layer_param_; }
     Dtype loss(int top_index) const { return size_t(top_index) < loss_.size() ? loss_[size_t(top_index)] : Dtype(0); }
     void set_loss(int top_index, Dtype value)

@@ -112,6 +112,15 @@ void InsertSplits(const NetParameter& param, NetParameter* param_split)
 
 template <typename Dtype> Net<Dtype>::Net(const NetParameter& param) { Init(param); }
 
+template <typename Dtype> Net<Dtype>::Net(const NetParameter& param, const Net& weights)
+{
+    Init(param, true);
+    for (size_t i = 0; i < layers_.size(); ++i)
+        NN_CHECK(layers_[i]->blobs().empty() || weights.has_layer(layer_names_[i]),
+            "Layer " << layer_names_[i] << " has no weights to share in network '" << weights.name() << "'");
+    ShareTrainedLayersWith(&weights);
+}
+
 template <typename Dtype>
 bool Net<Dtype>::StateMeetsRule(const NetState& state, const NetStateRule& rule, const std::string&)
 {
@@ -156,7 +165,7 @@ template <typename Dtype> void Net<Dtype>::FilterNet(const NetParameter& param, 
     }
 }
 
-template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param)
+template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param, bool weightsUnfilled)
 {
     phase_ = in_param.state().phase();
     NetParameter filtered;
@@ -181,6 +190,8 @@ template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param)
             NN_CHECK_EQ(lp.propagate_down_size(), lp.bottom_size(),
                 "propagate_down param must be specified either 0 or bottom_size times ");
         layers_.push_back(LayerRegistry<Dtype>::CreateLayer(lp));
+        if (weightsUnfilled)
+            layers_.back()->leave_weights_unfilled();
         layer_names_.push_back(lp.name());
         bool need_backward = false;
         for (int bottom_id = 0; bottom_id < lp.bottom_size(); ++bottom_id) {

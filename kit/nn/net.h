@@ -20,6 +20,9 @@ template <typename Dtype> class Net
 {
 public:
     explicit Net(const NetParameter& param);
+    // A network of param sharing the weights of `weights`, which every layer with weights must
+    // be found in by its name: its own are never filled nor allocated.
+    Net(const NetParameter& param, const Net& weights);
     Net(const Net&) = delete;
     Net& operator=(const Net&) = delete;
 
@@ -68,7 +71,7 @@ public:
     static bool StateMeetsRule(const NetState& state, const NetStateRule& rule, const std::string& layer_name);
 
 private:
-    void Init(const NetParameter& param);
+    void Init(const NetParameter& param, bool weightsUnfilled = false);
     void AppendTop(const NetParameter& param, int layer_id, int top_id, std::set<std::string>* available,
         std::map<std::string, int>* blob_name_to_idx);
     int AppendBottom(const NetParameter& param, int layer_id, int bottom_id, std::set<std::string>* available,

@@ -32,7 +32,7 @@ public:
             FillerParameter def;
             def.set_type("constant");
             def.set_value(0.25f);
-            GetFiller<Dtype>(p.has_filler() ? p.filler() : def)->Fill(this->blobs_[0].get());
+            this->FillWeights(p.has_filler() ? p.filler() : def, this->blobs_[0].get());
         }
         this->param_propagate_down_.assign(1, true);
     }

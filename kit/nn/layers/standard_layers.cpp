@@ -591,12 +591,12 @@ public:
                 FillerParameter def;
                 def.set_type("constant");
                 def.set_value(scale_ ? 1 : 0);
-                GetFiller<Dtype>(filler ? *filler : def)->Fill(this->blobs_[0].get());
+                this->FillWeights(filler ? *filler : def, this->blobs_[0].get());
                 if (bias_term_) {
                     this->blobs_.push_back(std::make_shared<Blob<Dtype>>(shape));
                     FillerParameter bdef;
                     const ScaleParameter& p = this->layer_param_.scale_param();
-                    GetFiller<Dtype>(p.has_bias_filler() ? p.bias_filler() : bdef)->Fill(this->blobs_[1].get());
+                    this->FillWeights(p.has_bias_filler() ? p.bias_filler() : bdef, this->blobs_[1].get());
                 }
             }
         } else if (bias_term_) {
@@ -605,7 +605,7 @@ public:
                 this->blobs_.push_back(std::make_shared<Blob<Dtype>>(shape));
                 FillerParameter bdef;
                 const ScaleParameter& p = this->layer_param_.scale_param();
-                GetFiller<Dtype>(p.has_bias_filler() ? p.bias_filler() : bdef)->Fill(this->blobs_[0].get());
+                this->FillWeights(p.has_bias_filler() ? p.bias_filler() : bdef, this->blobs_[0].get());
             } else {
                 this->CheckParamShapes({ shape });
             }

@@ -4,12 +4,14 @@
 // payload length, so a truncated or corrupt file is refused with the format message.
 #include "lex_data.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace DictionaryQuery
 {
@@ -37,38 +39,29 @@ std::string notFit(const std::string& path)
 
 [[noreturn]] void fail(const std::string& text) { throw Commom::Exception(text); }
 
-// Inflates one zlib stream, appending to `out` and never letting it grow past `limit` bytes.
-// False for a stream that is damaged, cut short or longer than the limit.
+// Inflates one zlib stream into `out`, which is empty, never letting it grow past `limit` bytes.
+// False for a stream that is damaged, cut short or longer than the limit. By libdeflate, in one
+// call into a buffer of the largest size the stream can give (deflate expands at most 1032-fold):
+// the lexicons inflated at every start took zlib three times as long.
 bool inflateInto(const uint8_t* in, size_t size, std::vector<uint8_t>& out, size_t limit)
 {
-    z_stream z {};
-    if (inflateInit(&z) != Z_OK)
+    constexpr size_t LARGEST_EXPANSION = 1032;
+    const size_t room = std::min(limit, size > (SIZE_MAX - 64) / LARGEST_EXPANSION ? limit : size * LARGEST_EXPANSION + 64);
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!d)
+        throw std::bad_alloc();
+    out.resize(room);
+    size_t used = 0, made = 0;
+    // Bytes after the stream's end are left as zlib left them; a stream that would pass the room
+    // is too long.
+    const libdeflate_result r = libdeflate_zlib_decompress_ex(d.get(), in, size, out.data(), room, &used, &made);
+    if (r != LIBDEFLATE_SUCCESS) {
+        out.clear();
         return false;
-    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
-    z.next_in = const_cast<Bytef*>(in);
-    z.avail_in = uInt(size);
-    constexpr size_t CHUNK = 1 << 16;
-    for (;;) {
-        const size_t room = std::min(CHUNK, limit - out.size());
-        if (room == 0) {
-            // At the limit: the stream must end without producing anything more.
-            uint8_t probe;
-            z.next_out = &probe;
-            z.avail_out = 1;
-            const int r = inflate(&z, Z_FINISH);
-            return r == Z_STREAM_END && z.avail_out == 1;
-        }
-        const size_t before = out.size();
-        out.resize(before + room);
-        z.next_out = out.data() + before;
-        z.avail_out = uInt(room);
-        const int r = inflate(&z, Z_NO_FLUSH);
-        out.resize(before + room - z.avail_out);
-        if (r == Z_STREAM_END)
-            return true;
-        if (r != Z_OK || (z.avail_in == 0 && z.avail_out != 0))
-            return false; // damaged, or cut short
     }
+    out.resize(made);
+    return true;
 }
 
 const uint8_t* findMarker(const uint8_t* image, size_t size)

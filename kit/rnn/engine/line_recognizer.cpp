@@ -361,9 +361,7 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
     if (nb_threads != 1) {
         workers = std::make_shared<WorkerPool>(nb_threads);
         for (int j = 1; j < nb_threads; ++j) {
-            auto extra = std::make_shared<Net>(*param);
-            extra->ShareTrainedLayersWith(net.get());
-            pool.push_back(extra);
+            pool.push_back(std::make_shared<Net>(*param, *net));
         }
     }
     if (!languages.empty()) {
@@ -625,9 +623,7 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
         // since the load.
         std::lock_guard<std::mutex> lock(net_pool_mutex_);
         for (size_t k = 0; k < pool_size_ && weights_net_; ++k) {
-            auto mine = std::make_shared<Net>(*net_parameter_);
-            mine->ShareTrainedLayersWith(weights_net_.get());
-            copy->net_pool_.push_back(mine);
+            copy->net_pool_.push_back(std::make_shared<Net>(*net_parameter_, *weights_net_));
         }
         copy->pool_size_ = copy->net_pool_.size();
         copy->weights_net_ = copy->net_pool_.empty() ? nullptr : copy->net_pool_.front();

@@ -30,10 +30,9 @@ void LstmLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const
     } else {
         for (const auto& s : shapes)
             this->blobs_.push_back(std::make_shared<Blob<Dtype>>(s));
-        auto weight_filler = GetFiller<Dtype>(p.weight_filler());
-        weight_filler->Fill(this->blobs_[0].get());
-        weight_filler->Fill(this->blobs_[1].get());
-        GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[2].get());
+        this->FillWeights(p.weight_filler(), this->blobs_[0].get());
+        this->FillWeights(p.weight_filler(), this->blobs_[1].get());
+        this->FillWeights(p.bias_filler(), this->blobs_[2].get());
     }
     this->param_propagate_down_.assign(this->blobs_.size(), true);
     for (Blob<Dtype>* b : { &c_0_, &h_0_, &c_T_, &h_T_, &h_to_h_ })

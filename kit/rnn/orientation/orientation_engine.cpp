@@ -318,10 +318,8 @@ std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::cl
     s->nb_threads = settings_->nb_threads;
     auto copy = std::make_unique<AlphabetOrientationRecognizer>(s);
     copy->net_param = net_param;
-    if (net) {
-        copy->net = std::make_unique<caffe::Net<float>>(*net_param);
-        copy->net->ShareTrainedLayersWith(net.get());
-    }
+    if (net)
+        copy->net = std::make_unique<caffe::Net<float>>(*net_param, *net);
     copy->alphabets = alphabets;
     copy->labels_to_alphabet_orientation = labels_to_alphabet_orientation;
     copy->labels_per_frame = labels_per_frame;

@@ -99,6 +99,36 @@ TEST(Net, NetworksSharingTrainedWeightsRunOnSeveralThreads)
         std::string::npos);
 }
 
+// A network made to share another's weights reads as that one does, through the same weights and
+// none of its own (its fillers draw no random numbers: the draws after it are those of no build);
+// one with a layer of weights the other lacks, or of another shape, is refused.
+TEST(Net, NetworkMadeOnAnothersWeightsReadsAsItDoes)
+{
+    caffe::Net<float> owner(parse_net(kLineNet));
+    const std::vector<float> expected = run_line(owner, 45, 3);
+    caffe::Caffe::set_random_seed(77);
+    const auto before = caffe::Caffe::rng()();
+    caffe::Caffe::set_random_seed(77);
+    caffe::Net<float> mine(parse_net(kLineNet), owner);
+    EXPECT_EQ(caffe::Caffe::rng()(), before);
+    EXPECT_EQ(run_line(mine, 45, 3), expected);
+    for (const char* name : { "fw", "bw", "ip" }) {
+        const auto& ours = mine.layer_by_name(name)->blobs();
+        const auto& theirs = owner.layer_by_name(name)->blobs();
+        ASSERT_EQ(ours.size(), theirs.size()) << name;
+        for (size_t j = 0; j < ours.size(); ++j)
+            EXPECT_EQ(ours[j]->cpu_data(), theirs[j]->cpu_data()) << name << " " << j;
+    }
+    std::string renamed(kLineNet);
+    renamed.replace(renamed.find("name: \"ip\""), 10, "name: \"iq\"");
+    EXPECT_NE(failure_of([&] { caffe::Net<float> n(parse_net(renamed), owner); }).find("Layer iq has no weights to share"),
+        std::string::npos);
+    std::string wider(kLineNet);
+    wider.replace(wider.find("num_output: 7"), 13, "num_output: 9");
+    EXPECT_NE(failure_of([&] { caffe::Net<float> n(parse_net(wider), owner); }).find("Cannot share param 0 weights from layer 'ip'"),
+        std::string::npos);
+}
+
 TEST(Net, WeightsCopyRefusesFilesThatDoNotFit)
 {
     caffe::Net<float> source(parse_net(kLineNet));
