@@ -174,4 +174,43 @@ std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE l
     return out;
 }
 
+namespace
+{
+
+bool is_alphabet_letter(char16_t c) { return alphabet_of(c) != UNKNOWN_ALPHABET; }
+
+// Letters, an @, then a name of letters with a period between two of them.
+bool is_mail_address(const std::u16string& t)
+{
+    const size_t at = t.find(u'@');
+    if (at == std::u16string::npos || at == 0 || !is_alphabet_letter(t[at - 1]))
+        return false;
+    for (size_t k = at + 2; k + 1 < t.size(); ++k)
+        if (t[k] == u'.' && is_alphabet_letter(t[k - 1]) && is_alphabet_letter(t[k + 1]))
+            return true;
+    return false;
+}
+
+// A scheme of two letters or more before "://" ("https://", "ftp://").
+bool has_scheme(const std::u16string& t)
+{
+    const size_t at = t.find(u"://");
+    if (at == std::u16string::npos || at < 2)
+        return false;
+    return is_alphabet_letter(t[at - 1]) && is_alphabet_letter(t[at - 2]);
+}
+
+} // namespace
+
+std::u16string fold_latin_patterns(const std::u16string& token)
+{
+    if (is_mail_address(token) || has_scheme(token))
+        return fold_to(token, LATIN_ALPHABET);
+    std::u16string out = token;
+    for (size_t k = 1; k < out.size(); ++k)
+        if (out[k - 1] == u'\u00B0' && (k + 1 == out.size() || !is_alphabet_letter(out[k + 1])))
+            out.replace(k, 1, fold_to(out.substr(k, 1), LATIN_ALPHABET));
+    return out;
+}
+
 } // namespace common

@@ -77,3 +77,26 @@ TEST(LookAlikes, MajorLetterAlphabet)
     EXPECT_EQ(major_letter_alphabet(u"df \u0434\u0436", true), UNKNOWN_ALPHABET); // a tie
     EXPECT_EQ(major_letter_alphabet(u"12 - 34", false), UNKNOWN_ALPHABET);
 }
+
+TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        // A mail address read in Cyrillic look-alikes: its look-alikes Latin, the rest as read.
+        { u"\u043Erd\u0435r@\u0435x\u0430mpl\u0435.\u0441\u043Em", u"order@example.com" },
+        { u"(\u0441\u043E@\u0430\u0440.\u043E\u0440)", u"(co@ap.op)" },
+        // A scheme, Greek omicron and rho.
+        { u"http://\u03BF\u03C1g.\u03BF\u03C1g/", u"http://org.org/" },
+        // A unit after a degree sign, at the token's end or before a mark.
+        { u"93\u00B0\u0421", u"93\u00B0C" },
+        { u"\u00B0\u0421,", u"\u00B0C," },
+        // Not such patterns: kept as read.
+        { u"\u00B0\u0421\u0430\u043C", u"\u00B0\u0421\u0430\u043C" }, // a word after the sign
+        { u"@\u0435\u0445.\u0441\u043E", u"@\u0435\u0445.\u0441\u043E" }, // nothing before the @
+        { u"\u0430@\u0435\u0445.", u"\u0430@\u0435\u0445." }, // no dotted name
+        { u"\u0415\u0421\u041B\u0418", u"\u0415\u0421\u041B\u0418" }, // a Cyrillic word
+        { u"a://b", u"a://b" }, // a one-letter scheme
+        { u"", u"" },
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(utf8_of(fold_latin_patterns(in)), utf8_of(out)) << utf8_of(in);
+}
