@@ -152,10 +152,10 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE line)
 {
     const AlphabetE tokenAlphabet = major_letter_alphabet(token, true);
-    if (tokenAlphabet == UNKNOWN_ALPHABET && has_telling_letter(token))
-        return token; // as many telling letters of two alphabets: no alphabet to fold to
-    if (tokenAlphabet == UNKNOWN_ALPHABET)
+    if (tokenAlphabet == UNKNOWN_ALPHABET && !has_telling_letter(token))
         return fold_look_alikes(token, writes_look_alikes(token, line) ? line : UNKNOWN_ALPHABET);
+    // As many telling letters of two alphabets in the token: its runs with their own still
+    // tell theirs ("slосаtе-формате"), the others have no alphabet to fold to.
     std::u16string out = token;
     for (size_t i = 0; i < out.size();) {
         if (alphabet_of(out[i]) == UNKNOWN_ALPHABET) {
@@ -167,7 +167,7 @@ std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE l
             ++end;
         const std::u16string run = out.substr(i, end - i);
         const AlphabetE own = major_letter_alphabet(run, true);
-        if (own != UNKNOWN_ALPHABET || !has_telling_letter(run))
+        if (own != UNKNOWN_ALPHABET || (!has_telling_letter(run) && tokenAlphabet != UNKNOWN_ALPHABET))
             out.replace(i, run.size(), fold_to(run, own != UNKNOWN_ALPHABET ? own : tokenAlphabet));
         i = end;
     }

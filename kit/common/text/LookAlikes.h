@@ -39,7 +39,8 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 // without any is folded as one word, to `line` only where that alphabet has a form of each of
 // its look-alikes ("ΤeX" in a Greek line is Latin: "e" has no Greek form). A token or run with
 // as many telling letters of two alphabets names none and is kept as read ("rών": which letter
-// is misread, r or ώ, the letters cannot tell).
+// is misread, r or ώ, the letters cannot tell); in such a token, the runs with telling letters
+// of their own are still folded to theirs ("slосаtе-формате", s l t against ф м т).
 std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE line);
 
 // The token with its look-alikes made Latin where it is set as only Latin text is: a web or mail

@@ -52,6 +52,9 @@ TEST(LookAlikes, TokensAreFoldedRunByRun)
         { u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03AF\u03BF\u03C5", LATIN_ALPHABET,
             u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03AF\u03BF\u03C5" }, // Οκτωβρίου
         { u"2017-05-18", GREEK_ALPHABET, u"2017-05-18" },
+        // As many telling letters of two alphabets, one run each: each run its own.
+        { u"sl\u043E\u0441\u0430t\u0435-\u0444\u043E\u0440\u043C\u0430\u0442\u0435", CYRILLIC_ALPHABET,
+            u"slocate-\u0444\u043E\u0440\u043C\u0430\u0442\u0435" },
         { u"", LATIN_ALPHABET, u"" },
     };
     for (const Case& c : cases)
@@ -85,7 +88,7 @@ TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
         { u"\u043Erd\u0435r@\u0435x\u0430mpl\u0435.\u0441\u043Em", u"order@example.com" },
         { u"(\u0441\u043E@\u0430\u0440.\u043E\u0440)", u"(co@ap.op)" },
         // A scheme, Greek omicron and rho.
-        { u"http://\u03BF\u03C1g.\u03BF\u03C1g/", u"http://org.org/" },
+        { u"http://\u03BF\u03C1\u03BF.\u03B9\u03BF/", u"http://opo.io/" },
         // A unit after a degree sign, at the token's end or before a mark.
         { u"93\u00B0\u0421", u"93\u00B0C" },
         { u"\u00B0\u0421,", u"\u00B0C," },
