@@ -200,6 +200,26 @@ bool has_scheme(const std::u16string& t)
     return is_alphabet_letter(t[at - 1]) && is_alphabet_letter(t[at - 2]);
 }
 
+// Whether the run [from, to) of `t` is capitals, each with a Latin twin, two at least, and a
+// small nu among them ("ΜΜνΙ"): Greek has no capital drawn as a v, the Latin V is, and the shapes
+// cannot tell its case from the small nu's.
+bool is_capitals_with_v(const std::u16string& t, size_t from, size_t to)
+{
+    int capitals = 0, nus = 0;
+    for (size_t k = from; k < to; ++k) {
+        const char16_t c = t[k];
+        if (c == u'\u03BD') {
+            ++nus;
+            continue;
+        }
+        const LookAlike* l = look_alike(c);
+        if (!l || !l->latin || l->latin < u'A' || l->latin > u'Z')
+            return false;
+        ++capitals;
+    }
+    return nus > 0 && capitals >= 2;
+}
+
 } // namespace
 
 std::u16string fold_latin_patterns(const std::u16string& token)
@@ -207,6 +227,16 @@ std::u16string fold_latin_patterns(const std::u16string& token)
     if (is_mail_address(token) || has_scheme(token))
         return fold_to(token, LATIN_ALPHABET);
     std::u16string out = token;
+    for (size_t i = 0; i < out.size();) {
+        size_t end = i;
+        while (end < out.size() && is_alphabet_letter(out[end]))
+            ++end;
+        if (end > i && is_capitals_with_v(out, i, end)) {
+            for (size_t k = i; k < end; ++k)
+                out[k] = out[k] == u'\u03BD' ? u'V' : fold_to(out.substr(k, 1), LATIN_ALPHABET)[0];
+        }
+        i = end > i ? end : i + 1;
+    }
     for (size_t k = 1; k < out.size(); ++k)
         if (out[k - 1] == u'\u00B0' && (k + 1 == out.size() || !is_alphabet_letter(out[k + 1])))
             out.replace(k, 1, fold_to(out.substr(k, 1), LATIN_ALPHABET));

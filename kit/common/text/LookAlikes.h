@@ -45,9 +45,10 @@ std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE l
 
 // The token with its look-alikes made Latin where it is set as only Latin text is: a web or mail
 // address (a scheme's "://", or letters, an @ and a dotted name after it) and a unit's letter
-// right after a degree sign (°C). A Greek or Cyrillic page's templates read such a token in the
-// page's letters ("оrdеr@ехаmрlе.соm", "°С"); no Greek or Cyrillic word is written so. Other
-// tokens are returned as they are.
+// right after a degree sign (°C); and a run of capitals with Latin twins holding a small nu
+// ("ΜΜνΙ" for MMVI: Greek has no capital drawn as a v). A Greek or Cyrillic page's templates read
+// such a token in the page's letters ("оrdеr@ехаmрlе.соm", "°С"); no Greek or Cyrillic word is
+// written so. Other tokens are returned as they are.
 std::u16string fold_latin_patterns(const std::u16string& token);
 
 } // namespace common

@@ -92,7 +92,13 @@ TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
         // A unit after a degree sign, at the token's end or before a mark.
         { u"93\u00B0\u0421", u"93\u00B0C" },
         { u"\u00B0\u0421,", u"\u00B0C," },
+        // Capitals with a small nu among them: a Roman number, a code.
+        { u"\u039C\u039C\u03BD\u0399", u"MMVI" },
+        { u"(\u03A7\u03A7\u03BD\u0399)", u"(XXVI)" },
         // Not such patterns: kept as read.
+        { u"\u03BD\u0399", u"\u03BD\u0399" }, // one capital
+        { u"\u03A0\u0391\u03BD\u0399", u"\u03A0\u0391\u03BD\u0399" }, // Π has no Latin twin
+        { u"\u039A\u0391\u0399", u"\u039A\u0391\u0399" }, // no nu
         { u"\u00B0\u0421\u0430\u043C", u"\u00B0\u0421\u0430\u043C" }, // a word after the sign
         { u"@\u0435\u0445.\u0441\u043E", u"@\u0435\u0445.\u0441\u043E" }, // nothing before the @
         { u"\u0430@\u0435\u0445.", u"\u0430@\u0435\u0445." }, // no dotted name
