@@ -152,10 +152,10 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE line)
 {
     const AlphabetE tokenAlphabet = major_letter_alphabet(token, true);
-    if (tokenAlphabet == UNKNOWN_ALPHABET && has_telling_letter(token))
-        return token; // as many telling letters of two alphabets: no alphabet to fold to
-    if (tokenAlphabet == UNKNOWN_ALPHABET)
+    if (tokenAlphabet == UNKNOWN_ALPHABET && !has_telling_letter(token))
         return fold_look_alikes(token, writes_look_alikes(token, line) ? line : UNKNOWN_ALPHABET);
+    // As many telling letters of two alphabets in the token: its runs with their own still
+    // tell theirs ("slосаtе-формате"), the others have no alphabet to fold to.
     std::u16string out = token;
     for (size_t i = 0; i < out.size();) {
         if (alphabet_of(out[i]) == UNKNOWN_ALPHABET) {
@@ -167,10 +167,79 @@ std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE l
             ++end;
         const std::u16string run = out.substr(i, end - i);
         const AlphabetE own = major_letter_alphabet(run, true);
-        if (own != UNKNOWN_ALPHABET || !has_telling_letter(run))
+        if (own != UNKNOWN_ALPHABET || (!has_telling_letter(run) && tokenAlphabet != UNKNOWN_ALPHABET))
             out.replace(i, run.size(), fold_to(run, own != UNKNOWN_ALPHABET ? own : tokenAlphabet));
         i = end;
     }
+    return out;
+}
+
+namespace
+{
+
+bool is_alphabet_letter(char16_t c) { return alphabet_of(c) != UNKNOWN_ALPHABET; }
+
+// Letters, an @, then a name of letters with a period between two of them.
+bool is_mail_address(const std::u16string& t)
+{
+    const size_t at = t.find(u'@');
+    if (at == std::u16string::npos || at == 0 || !is_alphabet_letter(t[at - 1]))
+        return false;
+    for (size_t k = at + 2; k + 1 < t.size(); ++k)
+        if (t[k] == u'.' && is_alphabet_letter(t[k - 1]) && is_alphabet_letter(t[k + 1]))
+            return true;
+    return false;
+}
+
+// A scheme of two letters or more before "://" ("https://", "ftp://").
+bool has_scheme(const std::u16string& t)
+{
+    const size_t at = t.find(u"://");
+    if (at == std::u16string::npos || at < 2)
+        return false;
+    return is_alphabet_letter(t[at - 1]) && is_alphabet_letter(t[at - 2]);
+}
+
+// Whether the run [from, to) of `t` is capitals, each with a Latin twin, two at least, and a
+// small nu among them ("ΜΜνΙ"): Greek has no capital drawn as a v, the Latin V is, and the shapes
+// cannot tell its case from the small nu's.
+bool is_capitals_with_v(const std::u16string& t, size_t from, size_t to)
+{
+    int capitals = 0, nus = 0;
+    for (size_t k = from; k < to; ++k) {
+        const char16_t c = t[k];
+        if (c == u'\u03BD') {
+            ++nus;
+            continue;
+        }
+        const LookAlike* l = look_alike(c);
+        if (!l || !l->latin || l->latin < u'A' || l->latin > u'Z')
+            return false;
+        ++capitals;
+    }
+    return nus > 0 && capitals >= 2;
+}
+
+} // namespace
+
+std::u16string fold_latin_patterns(const std::u16string& token)
+{
+    if (is_mail_address(token) || has_scheme(token))
+        return fold_to(token, LATIN_ALPHABET);
+    std::u16string out = token;
+    for (size_t i = 0; i < out.size();) {
+        size_t end = i;
+        while (end < out.size() && is_alphabet_letter(out[end]))
+            ++end;
+        if (end > i && is_capitals_with_v(out, i, end)) {
+            for (size_t k = i; k < end; ++k)
+                out[k] = out[k] == u'\u03BD' ? u'V' : fold_to(out.substr(k, 1), LATIN_ALPHABET)[0];
+        }
+        i = end > i ? end : i + 1;
+    }
+    for (size_t k = 1; k < out.size(); ++k)
+        if (out[k - 1] == u'\u00B0' && (k + 1 == out.size() || !is_alphabet_letter(out[k + 1])))
+            out.replace(k, 1, fold_to(out.substr(k, 1), LATIN_ALPHABET));
     return out;
 }
 

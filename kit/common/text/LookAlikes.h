@@ -39,7 +39,16 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 // without any is folded as one word, to `line` only where that alphabet has a form of each of
 // its look-alikes ("ΤeX" in a Greek line is Latin: "e" has no Greek form). A token or run with
 // as many telling letters of two alphabets names none and is kept as read ("rών": which letter
-// is misread, r or ώ, the letters cannot tell).
+// is misread, r or ώ, the letters cannot tell); in such a token, the runs with telling letters
+// of their own are still folded to theirs ("slосаtе-формате", s l t against ф м т).
 std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE line);
+
+// The token with its look-alikes made Latin where it is set as only Latin text is: a web or mail
+// address (a scheme's "://", or letters, an @ and a dotted name after it) and a unit's letter
+// right after a degree sign (°C); and a run of capitals with Latin twins holding a small nu
+// ("ΜΜνΙ" for MMVI: Greek has no capital drawn as a v). A Greek or Cyrillic page's templates read
+// such a token in the page's letters ("оrdеr@ехаmрlе.соm", "°С"); no Greek or Cyrillic word is
+// written so. Other tokens are returned as they are.
+std::u16string fold_latin_patterns(const std::u16string& token);
 
 } // namespace common

@@ -763,6 +763,8 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         return -1;
     if (vek_dec_codes_and_ordinals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;
+    if (vek_dec_look_alikes_of_word_alphabet(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
+        return -1;
     if (vek_dec_langid(error, env, *cells, *zones, *lines, *words, *blobs) < 0)
         return -1;
     if (flags & DEC_FLAG_BOLD) {

@@ -5,6 +5,7 @@
 #include "dec_special.h"
 #include "vek_logger.h"
 #include "vek_stages.h"
+#include "text/LookAlikes.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -2786,6 +2787,45 @@ int vek_dec_italic_normal(const VekError* error, stt_al* shapes, WordList& words
         guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
             blobs[b].style = uint16_t(blobs[b].style | BLOB_ITALIC);
+        return 0;
+    });
+}
+
+int vek_dec_look_alikes_of_word_alphabet(const VekError* error, WordList& words, BlobList& blobs,
+                                         const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                         const uint8_t* charset)
+{
+    int line = -1;
+    common::AlphabetE alphabet = common::UNKNOWN_ALPHABET;
+    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        if (l != line) {
+            line = l;
+            std::u16string text;
+            int guard = words.slots();
+            for (int v = lines[l].leftmost_word(); words.live(v) && guard-- > 0; v = words[v].right_in_line)
+                text += word_text_of(words, blobs, v) + u' ';
+            alphabet = common::major_letter_alphabet(text, true);
+        }
+        if (alphabet != common::GREEK_ALPHABET && alphabet != common::CYRILLIC_ALPHABET)
+            return 0;
+        const std::u16string read = word_text_of(words, blobs, w);
+        const std::u16string latin = common::fold_latin_patterns(read);
+        const std::u16string folded = latin != read ? latin : common::fold_look_alikes_by_runs(read, alphabet);
+        if (folded == read || folded.size() != read.size())
+            return 0;
+        size_t at = 0;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string was = vek_dec_blob_text(blobs[b]);
+            std::u16string now = was;
+            for (char16_t& c : now) {
+                if (folded[at] != c && dec_permitted(charset, folded[at]))
+                    c = folded[at];
+                ++at;
+            }
+            if (now != was && vek_dec_pproc_update_blob(now, "LookAlikesOfWordAlphabet", blobs[b], error) < 0)
+                return -1;
+        }
         return 0;
     });
 }

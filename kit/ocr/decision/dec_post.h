@@ -279,3 +279,12 @@ int vek_dec_italic_normal(const VekError* error, stt_al* shapes, WordList& words
 // Every blob of a line set in a fixed pitch gets the fixed-pitch bit.
 int vek_dec_fixed_pitch(const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                         const ZoneList& zones);
+// On a Greek or Cyrillic line (by its letters no other alphabet draws alike), each word's
+// look-alikes are made those of the alphabet its own letters tell, run by run between its marks
+// ("slосаtе-формате": slocate-), and a token set as only Latin text is (an address, a unit after
+// a degree sign) takes Latin ones: the page's shapes hold twins of both alphabets and read each
+// look-alike in either. A letter the charset does not permit stays as read; Latin lines are not
+// touched.
+int vek_dec_look_alikes_of_word_alphabet(const VekError* error, WordList& words, BlobList& blobs,
+                                         const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                         const uint8_t* charset);

@@ -52,6 +52,9 @@ TEST(LookAlikes, TokensAreFoldedRunByRun)
         { u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03AF\u03BF\u03C5", LATIN_ALPHABET,
             u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03AF\u03BF\u03C5" }, // Οκτωβρίου
         { u"2017-05-18", GREEK_ALPHABET, u"2017-05-18" },
+        // As many telling letters of two alphabets, one run each: each run its own.
+        { u"sl\u043E\u0441\u0430t\u0435-\u0444\u043E\u0440\u043C\u0430\u0442\u0435", CYRILLIC_ALPHABET,
+            u"slocate-\u0444\u043E\u0440\u043C\u0430\u0442\u0435" },
         { u"", LATIN_ALPHABET, u"" },
     };
     for (const Case& c : cases)
@@ -76,4 +79,33 @@ TEST(LookAlikes, MajorLetterAlphabet)
     EXPECT_EQ(major_letter_alphabet(u"\u03B1\u03B2 dfg \u03B3\u03B4", true), GREEK_ALPHABET);
     EXPECT_EQ(major_letter_alphabet(u"df \u0434\u0436", true), UNKNOWN_ALPHABET); // a tie
     EXPECT_EQ(major_letter_alphabet(u"12 - 34", false), UNKNOWN_ALPHABET);
+}
+
+TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        // A mail address read in Cyrillic look-alikes: its look-alikes Latin, the rest as read.
+        { u"\u043Erd\u0435r@\u0435x\u0430mpl\u0435.\u0441\u043Em", u"order@example.com" },
+        { u"(\u0441\u043E@\u0430\u0440.\u043E\u0440)", u"(co@ap.op)" },
+        // A scheme, Greek omicron and rho.
+        { u"http://\u03BF\u03C1\u03BF.\u03B9\u03BF/", u"http://opo.io/" },
+        // A unit after a degree sign, at the token's end or before a mark.
+        { u"93\u00B0\u0421", u"93\u00B0C" },
+        { u"\u00B0\u0421,", u"\u00B0C," },
+        // Capitals with a small nu among them: a Roman number, a code.
+        { u"\u039C\u039C\u03BD\u0399", u"MMVI" },
+        { u"(\u03A7\u03A7\u03BD\u0399)", u"(XXVI)" },
+        // Not such patterns: kept as read.
+        { u"\u03BD\u0399", u"\u03BD\u0399" }, // one capital
+        { u"\u03A0\u0391\u03BD\u0399", u"\u03A0\u0391\u03BD\u0399" }, // Π has no Latin twin
+        { u"\u039A\u0391\u0399", u"\u039A\u0391\u0399" }, // no nu
+        { u"\u00B0\u0421\u0430\u043C", u"\u00B0\u0421\u0430\u043C" }, // a word after the sign
+        { u"@\u0435\u0445.\u0441\u043E", u"@\u0435\u0445.\u0441\u043E" }, // nothing before the @
+        { u"\u0430@\u0435\u0445.", u"\u0430@\u0435\u0445." }, // no dotted name
+        { u"\u0415\u0421\u041B\u0418", u"\u0415\u0421\u041B\u0418" }, // a Cyrillic word
+        { u"a://b", u"a://b" }, // a one-letter scheme
+        { u"", u"" },
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(utf8_of(fold_latin_patterns(in)), utf8_of(out)) << utf8_of(in);
 }

@@ -2381,3 +2381,45 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
         EXPECT_EQ(joined_solutions(p), c.expected) << c.name;
     }
 }
+
+// On a Cyrillic or Greek line each word's look-alikes take the alphabet its own letters tell, run
+// by run, and a token set as only Latin text is takes Latin ones; Latin lines stay as read.
+TEST_F(PostProcess, LookAlikesTakeTheAlphabetOfTheirWord)
+{
+    struct Case {
+        const char* name;
+        std::u16string line, expected;
+    };
+    const Case cases[] = {
+        { "a Latin run of a joined token",
+            u"\u0434\u0430\u043D\u043D\u044B\u0445 sl\u043E\u0441\u0430t\u0435-\u0444\u043E\u0440\u043C\u0430\u0442\u0435",
+            u"\u0434\u0430\u043D\u043D\u044B\u0445 slocate-\u0444\u043E\u0440\u043C\u0430\u0442\u0435" },
+        { "a mail address", u"\u0437\u0430\u043C\u0435\u0442\u0438\u043C \u0447\u0442\u043E \u043Erd\u0435r@\u0435x\u0430mpl\u0435.\u0441\u043Em",
+            u"\u0437\u0430\u043C\u0435\u0442\u0438\u043C \u0447\u0442\u043E order@example.com" },
+        { "a unit after a degree sign", u"\u041D\u0443\u0436\u043D\u043E 93 \u00B0\u0421",
+            u"\u041D\u0443\u0436\u043D\u043E 93 \u00B0C" },
+        { "a Greek line's address", u"\u03BC\u03B5 \u03C4\u03B7\u03BD \u03B4\u03B9\u03B5\u03CD\u03B8\u03C5\u03BD\u03C3\u03B7 http://\u03BF\u03C1\u03BF.\u03B9\u03BF",
+            u"\u03BC\u03B5 \u03C4\u03B7\u03BD \u03B4\u03B9\u03B5\u03CD\u03B8\u03C5\u03BD\u03C3\u03B7 http://opo.io" },
+        { "a Cyrillic word of look-alikes", u"\u041D\u0443\u0436\u043D\u043E \u0415\u0421\u041B\u0418",
+            u"\u041D\u0443\u0436\u043D\u043E \u0415\u0421\u041B\u0418" },
+        { "a Latin line", u"see \u043Erd\u0435r@\u0435x\u0430mpl\u0435.\u0441\u043Em",
+            u"see \u043Erd\u0435r@\u0435x\u0430mpl\u0435.\u0441\u043Em" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.line });
+        ASSERT_EQ(vek_dec_look_alikes_of_word_alphabet(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        std::u16string read;
+        for (int w : p.words_of()) {
+            read += read.empty() ? u"" : u" ";
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                read += vek_dec_blob_text(p.blobs[b]);
+        }
+        EXPECT_TRUE(read == c.expected) << c.name << ": " << [&] {
+            std::string h;
+            for (char16_t ch : read)
+                h += std::to_string(int(ch)) + " ";
+            return h;
+        }();
+    }
+}

@@ -638,9 +638,14 @@ void fold_look_alikes(RnnReading& reading)
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
         // A letter alone as a word has no letters around it to tell its alphabet: the line's.
-        const std::u16string word = is_lone_letter(text) && line != common::UNKNOWN_ALPHABET
+        // A token joined of runs of two alphabets ("slocate-формате") is folded run by run, and
+        // one set as only Latin text is (an address, a unit after a degree sign) is Latin.
+        const std::u16string latin = common::fold_latin_patterns(text);
+        const std::u16string word = latin != text ? latin
+            : is_lone_letter(text) && line != common::UNKNOWN_ALPHABET
             ? common::fold_to(text, line)
-            : fold_look_alikes(text, line);
+            : letter_runs(text).size() > 1 ? common::fold_look_alikes_by_runs(text, line)
+                                           : fold_look_alikes(text, line);
         const std::u16string folded = figures_of_number(drop_tonos_of_capitals(word));
         if (folded != text && folded.size() == text.size())
             set_letters(w, folded);

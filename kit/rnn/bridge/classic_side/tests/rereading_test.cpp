@@ -878,6 +878,41 @@ TEST(RereadingRules, LatinLookAlikesTakeTheAlphabetOfTheirWord)
     EXPECT_EQ(r.words[1].chars[0].text, std::u16string(u"u"));
 }
 
+// A reading's token joined of runs of two alphabets is folded run by run, and one set as only
+// Latin text is (an address, a unit after a degree sign) takes Latin look-alikes; a word of the
+// line's alphabet stays.
+TEST(RereadingRules, ReadingsFoldJoinedRunsAndLatinPatterns)
+{
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        {u"\u0432 sl\u043E\u0441\u0430t\u0435-\u0444\u043E\u0440\u043C\u0430\u0442\u0435",
+            u"\u0432 slocate-\u0444\u043E\u0440\u043C\u0430\u0442\u0435"}, // slосаtе-формате
+        {u"\u0447\u0442\u043E \u0441\u043E@\u0430\u0440.\u043E\u0440", u"\u0447\u0442\u043E co@ap.op"},
+        {u"\u041D\u0443\u0436\u043D\u043E 93 \u00B0\u0421", u"\u041D\u0443\u0436\u043D\u043E 93 \u00B0C"},
+        {u"\u0447\u0442\u043E \u0441\u043E\u0440", u"\u0447\u0442\u043E \u0441\u043E\u0440"}, // сор: a word
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        const std::u16string read = c.read;
+        size_t start = 0;
+        while (start <= read.size()) {
+            size_t end = read.find(u' ', start);
+            if (end == std::u16string::npos)
+                end = read.size();
+            RnnWord w;
+            for (size_t k = start; k < end; ++k)
+                w.chars.push_back(RnnChar{std::u16string(1, read[k]), {}, 0.9});
+            r.words.push_back(w);
+            start = end + 1;
+        }
+        fold_look_alikes(r);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 TEST(RereadingRules, GreekWordsInCapitalsLoseTheTonos)
 {
     struct Case {
