@@ -4495,6 +4495,17 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
     constexpr double FIGURE_LEAST = 0.5;
     // A formula's capitals: a longer word of capitals is a word.
     constexpr size_t MAX_LOOKS = 2, MAX_FORMULA = 4;
+    // The figure 1-9 the reader reads alone in the box, 0 for anything else.
+    const auto figure_alone = [&](const RnnBox& figure) -> char16_t {
+        RnnReading alone;
+        if (reader.read(picture_of_box(image, figure), alone) != 0 || !alone.has_line)
+            return 0;
+        std::u16string read = alone.text;
+        read.erase(std::remove(read.begin(), read.end(), u' '), read.end());
+        if (read.size() != 1 || read[0] < u'1' || read[0] > u'9' || alone.min_proba < FIGURE_LEAST)
+            return 0;
+        return read[0];
+    };
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const std::u16string text = text_of(w);
@@ -4511,14 +4522,10 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
         RnnBox figure;
         if (kind == Raised::NONE || !raised_figure_in(image, w, at, looks, &figure))
             continue;
-        RnnReading alone;
-        if (reader.read(picture_of_box(image, figure), alone) != 0 || !alone.has_line)
+        const char16_t read = figure_alone(figure);
+        if (read == 0)
             continue;
-        std::u16string read = alone.text;
-        read.erase(std::remove(read.begin(), read.end(), u' '), read.end());
-        if (read.size() != 1 || read[0] < u'1' || read[0] > u'9' || alone.min_proba < FIGURE_LEAST)
-            continue;
-        const std::u16string meant = with_raised_figure(text.substr(0, at), read[0], kind, text.substr(end));
+        const std::u16string meant = with_raised_figure(text.substr(0, at), read, kind, text.substr(end));
         respell_word(w, meant);
         changed += text_of(w) == meant;
     }
@@ -4533,14 +4540,10 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
             RnnBox figure;
             if (!raised_figure_place_lowered(image, w, at, &figure))
                 continue;
-            RnnReading alone;
-            if (reader.read(picture_of_box(image, figure), alone) != 0 || !alone.has_line)
+            const char16_t read = figure_alone(figure);
+            if (read == 0)
                 continue;
-            std::u16string read = alone.text;
-            read.erase(std::remove(read.begin(), read.end(), u' '), read.end());
-            if (read.size() != 1 || read[0] < u'1' || read[0] > u'9' || alone.min_proba < FIGURE_LEAST)
-                continue;
-            text.insert(text.begin() + ptrdiff_t(at), char16_t(u'\u2080' + (read[0] - u'0')));
+            text.insert(text.begin() + ptrdiff_t(at), char16_t(u'\u2080' + (read - u'0')));
             mended = true;
         }
         if (mended) {
