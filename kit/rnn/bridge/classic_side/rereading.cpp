@@ -3478,16 +3478,7 @@ bool reads_split_letters_whole(const std::u16string& classic, const std::u16stri
             c = c.substr(0, k) + u'd' + c.substr(k + 2);
             mended = true;
         }
-    if (c.size() != r.size())
-        return false;
-    for (size_t k = 0; k < c.size(); ++k) {
-        if (c[k] == r[k])
-            continue;
-        if (!is_swapped_accent(c[k], r[k]))
-            return false;
-        mended = true;
-    }
-    return mended;
+    return c == r ? mended : differ_only_where(c, r, is_swapped_accent);
 }
 
 namespace
