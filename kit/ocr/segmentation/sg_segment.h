@@ -39,8 +39,8 @@ int vek_sg_zone_hand_down_marks(stt_zone& zone, CellList& cells, LineList& lines
                                 const MarkInk& page = {});
 // Cuts off the lowest rows of a box of one of the zone's lines where they are a mark of the line
 // under it joined to it (a capital's accent touching the foot of a letter above or the end of a
-// comma's tail) and puts the mark in that line's chain; the number of marks cut. Without the
-// page's pixels nothing is cut.
+// comma's tail, an i's dot a descender's end) and puts the mark in that line's chain; the number
+// of marks cut. Without the page's pixels nothing is cut.
 int vek_sg_zone_cut_joined_marks(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes, const MarkInk& page);
 // Empties the box chains of the zone's lines made of specks (dots far smaller than the page's
 // letters), so that they give no character; the number of lines emptied.

@@ -772,8 +772,9 @@ int hand_down_marks(const std::vector<int>& lines, LineList& all, BoxList& boxes
 // the tail's last rows over it, no wider than they are (turn_row). Cut off, it must stand over a
 // letter of another line as an accent's stroke does for hand_down_marks, a row at least apart
 // from it (the line finder parts letters that touch), with no mark of that letter's own over it.
-// An i's dot joined to a descender's end is not cut: it is told from the tail's own end only by
-// the dotless letter under it.
+// An i's dot: the ink of a small letter's descender reaching under its fellows' bottom by a dot's
+// height, from that bottom down, dot-shaped, over a whole dotless small letter no wider than twice
+// the dot (a tail's end over a capital stays, and so does a bracket's foot).
 constexpr int DEPTH_SHARE = 4, DEPTH_SHARE_OF_LETTER = 8, PIECE_INK_SHARE = 2;
 
 struct Piece {
@@ -949,6 +950,37 @@ int bare_carrier(int own, const vek_rect& M, int base, const std::vector<int>& l
     return bare ? to : -1;
 }
 
+// A dot: two rows at least, as wide as tall within twice, filling half its box.
+constexpr int DOT_ROWS = 2;
+
+bool dot_shaped(const Piece& p)
+{
+    const int w = p.rect.x1 - p.rect.x0, h = p.rect.y1 - p.rect.y0;
+    return h >= DOT_ROWS && w >= DOT_ROWS && w <= 2 * h && h <= 2 * w && 2 * p.ink >= w * h;
+}
+
+// The line of `lines` other than `own` holding a whole small letter under the dot M as an i's
+// stem lies under its dot (crowns_small_letter, `base` the base line over it): its top the line's
+// small letters' top, its foot the line's base line, no mark of its own over it; -1 when none.
+int dotless_letter(int own, const vek_rect& M, int base, const std::vector<int>& lines, const LineList& all,
+    const BoxList& boxes, LetterSize size)
+{
+    for (int l : lines) {
+        if (l == own)
+            continue;
+        const std::vector<int> chain = chain_of(all[l], boxes);
+        const int top = small_letters_top(chain, boxes, size), foot = base_line(chain, boxes, size);
+        for (int b : chain) {
+            const vek_rect& B = boxes[b].rect;
+            if (B.x0 < M.x1 && M.x0 < B.x1 && B.y0 > M.y1 && std::abs(B.y0 - top) <= 1 && std::abs(B.y1 - foot) <= 1
+                && !mark_sized(boxes[b], size) && !crowned(b, l, all, boxes, size) && B.x1 - B.x0 <= 2 * (M.x1 - M.x0)
+                && crowns_small_letter(M, B, base, size))
+                return l;
+        }
+    }
+    return -1;
+}
+
 // Whether the piece cut off box B is a mark by its size and no dust.
 bool mark_piece(const Piece& p, const stt_box& B, LetterSize size)
 {
@@ -972,7 +1004,7 @@ int cut_joined_marks(const std::vector<int>& lines, LineList& all, BoxList& boxe
     std::vector<Cut> cuts;
     for (int l : lines) {
         const std::vector<int> chain = chain_of(all[l], boxes);
-        const int base = base_line(chain, boxes, size);
+        const int base = base_line(chain, boxes, size), small_top = small_letters_top(chain, boxes, size);
         if (base < 0)
             continue;
         for (int b : chain) {
@@ -999,22 +1031,33 @@ int cut_joined_marks(const std::vector<int>& lines, LineList& all, BoxList& boxe
             if (deep <= base)
                 continue;
             const Piece p = lowest_piece(B, base, page);
-            if (!mark_piece(p, B, size) || PIECE_INK_SHARE * p.ink >= B.stats[2]
-                || DEPTH_SHARE * (deep - p.rect.y1) < std::max(DEPTH_SHARE, deep - base))
+            if (mark_piece(p, B, size) && PIECE_INK_SHARE * p.ink < B.stats[2]
+                && DEPTH_SHARE * (deep - p.rect.y1) >= std::max(DEPTH_SHARE, deep - base)) {
+                stt_box P {};
+                P.rect = p.rect;
+                P.inverted = B.inverted;
+                // A stroke of one run a row as narrow running into it is the letter's own (a
+                // bracket's curve, a tail), where an accent meets a letter's foot.
+                const int widest = widest_run(p.rect, B.inverted != 0, page, true);
+                const vek_rect over { B.rect.x0, B.rect.x1, int16_t(base - STROKE_ROWS), int16_t(base) };
+                const int stem = widest_run(over, B.inverted != 0, page, true);
+                if (accent_stroke(P, page) && leaning(p.rect, B.inverted != 0, page) != 0 && widest > 0
+                    && (stem <= 0 || 2 * stem > 3 * widest))
+                    if (const int to = bare_carrier(l, p.rect, base, lines, all, boxes, size); to >= 0) {
+                        cuts.push_back({ b, l, to, p });
+                        continue;
+                    }
+            }
+            // A small letter's descender reaching under its fellows' bottom by a dot's height,
+            // over a dotless i (a bracket rising as a capital does reaches as low).
+            const int rise = std::max(TALL_RISE_ROWS, size.height / TALL_RISE_SHARE);
+            if (B.rect.y1 < deep + DOT_ROWS || small_top - B.rect.y0 >= rise)
                 continue;
-            stt_box P {};
-            P.rect = p.rect;
-            P.inverted = B.inverted;
-            // A stroke of one run a row as narrow running into it is the letter's own (a bracket's
-            // curve, a tail), where an accent meets a letter's foot.
-            const int widest = widest_run(p.rect, B.inverted != 0, page, true);
-            const vek_rect over { B.rect.x0, B.rect.x1, int16_t(base - STROKE_ROWS), int16_t(base) };
-            const int stem = widest_run(over, B.inverted != 0, page, true);
-            if (!accent_stroke(P, page) || leaning(p.rect, B.inverted != 0, page) == 0 || widest <= 0
-                || (stem > 0 && 2 * stem <= 3 * widest))
+            const Piece d = lowest_piece(B, deep, page);
+            if (d.ink == 0 || d.rest_bottom > deep || !mark_piece(d, B, size) || !dot_shaped(d))
                 continue;
-            if (const int to = bare_carrier(l, p.rect, base, lines, all, boxes, size); to >= 0)
-                cuts.push_back({ b, l, to, p });
+            if (const int to = dotless_letter(l, d.rect, base, lines, all, boxes, size); to >= 0)
+                cuts.push_back({ b, l, to, d });
         }
     }
     for (const Cut& c : cuts) {

@@ -1476,45 +1476,53 @@ TEST(MarkLines, AnAccentsStrokeJustUnderALettersFootGoesDownToItsCapital)
 
 // Two lines set tight, drawn where it matters in the page's pixels: the upper's letters on rows 100
 // to 120, two of them descenders down to row 128 (or `descenders`); the lower's shifted half a
-// letter right, its third letter a capital from row `carrier` down. The upper line's third letter
-// (a block of ink on columns 40 to 50, or a stem) or a comma beside it holds more ink joined under
-// it: a capital's grave touching the letter's foot is cut off and goes to the capital, and so is a
-// grave joined under a comma's tail. A tail or a stem that is the letter's own stays: one reaching
-// the line's descenders, a steep or straight stem, a stem's curve running on, a loop, a comma
-// running on; so does a grave over a capital that has its accent, one touching the capital, and any
-// when the pixels are missing.
+// letter right, its third letter from row `carrier` down. The upper line's third letter (a block of
+// ink on columns 40 to 50 or a stem, from row 100 or `rise` rows higher) or a comma beside it holds
+// more ink joined under it: a capital's grave touching the letter's foot is cut off and goes to the
+// capital, and so is a grave joined under a comma's tail, and a dot joined to a descender's end
+// under the other descenders' bottom over a small letter. A tail or a stem that is the letter's own
+// stays: one reaching the line's descenders, a steep or straight stem, a stem's curve running on, a
+// loop, a comma running on, a descender's end over a capital, a bracket's foot; so does a mark over
+// a letter that has its own, one touching the letter, and any when the pixels are missing.
 TEST(MarkLines, AMarkOfTheNextLineJoinedUnderALetterIsCutOffAndGoesDown)
 {
     struct Case {
         const char* name;
         std::vector<const char*> ink; // rows from row 120 on, columns 44 on, '#' ink
         int16_t carrier;
-        bool comma, crowned, pixels, cut;
+        bool capital, comma, crowned, pixels, cut;
         int16_t descenders = 128; // the bottom of the upper line's other descenders
+        int rise = 0; // rows the joined letter rises over the others
         bool thin = false; // the joined letter a stem on columns 44 to 47
     };
     const std::vector<const char*> grave { "###..", ".###.", "..##.", "...##", "....#" };
     const std::vector<const char*> comma_grave { "..###", "..###", "..###", "...##", "...#.", "..#..", ".#...", ".##..",
         "..##.", "...##", "....#" };
+    const std::vector<const char*> dot { "....##", "....##", "....##", "....##", "....##", "....##", "....##", "....##",
+        "....#####", "....#####", "....#####", ".....###." };
     const Case cases[] = {
-        { "a grave joined under a letter's foot", grave, 127, false, false, true, true },
-        { "a tail down to the descenders' bottom", { "###..", ".###.", "..##.", "...##", "...##", "....#" }, 128, false,
-            false, true, false, 126 },
-        { "a straight stem", { ".##..", ".##..", ".##..", ".##..", ".##.." }, 127, false, false, true, false },
-        { "a tail falling steeper than an accent leans", { "##...", "##...", ".##..", ".##..", "..##." }, 127, false,
-            false, true, false },
-        { "a bracket's curve running on under the base line", { "###...", ".###..", "..###.", "...###" }, 126, false,
-            false, true, false, 128, true },
-        { "a loop", { "#####.", "#...##", "#....#", "##..##", ".####." }, 127, false, false, true, false },
-        { "a grave touching its capital", grave, 125, false, false, true, false },
-        { "a grave over a capital that has its accent", grave, 127, false, true, true, false },
-        { "a grave, the page's pixels not given", grave, 127, false, false, false, false },
-        { "a grave joined under a comma's tail", comma_grave, 129, true, false, true, true },
+        { "a grave joined under a letter's foot", grave, 127, true, false, false, true, true },
+        { "a tail down to the descenders' bottom", { "###..", ".###.", "..##.", "...##", "...##", "....#" }, 128, true,
+            false, false, true, false, 126 },
+        { "a straight stem", { ".##..", ".##..", ".##..", ".##..", ".##.." }, 127, true, false, false, true, false },
+        { "a tail falling steeper than an accent leans", { "##...", "##...", ".##..", ".##..", "..##." }, 127, true,
+            false, false, true, false },
+        { "a bracket's curve running on under the base line", { "###...", ".###..", "..###.", "...###" }, 126, true,
+            false, false, true, false, 128, 0, true },
+        { "a loop", { "#####.", "#...##", "#....#", "##..##", ".####." }, 127, true, false, false, true, false },
+        { "a grave touching its capital", grave, 125, true, false, false, true, false },
+        { "a dot joined to a descender's end", dot, 134, false, false, false, true, true },
+        { "a dot touching its small letter", dot, 132, false, false, false, true, false },
+        { "a descender's end over a capital", dot, 134, true, false, false, true, false },
+        { "a bracket's foot as low", dot, 134, false, false, false, true, false, 128, 8 },
+        { "a grave over a capital that has its accent", grave, 127, true, false, true, true, false },
+        { "a grave, the page's pixels not given", grave, 127, true, false, false, false, false },
+        { "a grave joined under a comma's tail", comma_grave, 129, true, true, false, true, true },
         { "a comma's tail running on", { "..###", "..###", "..###", "...##", "...#.", "..#..", ".#...", "#...." }, 126,
-            true, false, true, false },
+            true, true, false, true, false },
         { "a comma's head turning into its tail",
-            { "####.", "####.", "####.", "..##.", "..##.", "..##.", "..#..", "###..", "##..." }, 127, true, false, true,
-            false },
+            { "####.", "####.", "####.", "..##.", "..##.", "..##.", "..#..", "###..", "##..." }, 127, true, true, false,
+            true, false },
     };
     constexpr int LETTERS = 10, LETTER_STEP = 20, LETTER_WIDTH = 10, LETTER_INK = 120, SMALL_DROP = 6;
     constexpr int BPL = 32, ROWS = 200, MARK_X = 44;
@@ -1526,10 +1534,10 @@ TEST(MarkLines, AMarkOfTheNextLineJoinedUnderALetterIsCutOffAndGoesDown)
         vek_rect joined { int16_t(left), int16_t(left), int16_t(first), int16_t(first + int(c.ink.size())) };
         if (!c.comma) {
             const int16_t x0 = c.thin ? 44 : 40, x1 = c.thin ? 47 : 50;
-            for (int y = 100; y < 120; ++y)
+            for (int y = 100 - c.rise; y < 120; ++y)
                 for (int x = x0; x < x1; ++x)
                     sg_set_pixel(&page[size_t(y) * BPL], x), ++ink;
-            joined = { x0, x1, 100, int16_t(120 + int(c.ink.size())) };
+            joined = { x0, x1, int16_t(100 - c.rise), int16_t(120 + int(c.ink.size())) };
         }
         for (size_t r = 0; r < c.ink.size(); ++r)
             for (int x = 0; c.ink[r][x]; ++x, width = std::max(width, x))
@@ -1547,9 +1555,9 @@ TEST(MarkLines, AMarkOfTheNextLineJoinedUnderALetterIsCutOffAndGoesDown)
             }
             if (k == 2 && c.comma)
                 upper.push_back({ joined, ink });
-            const auto top = int16_t(k == 2 ? c.carrier : c.carrier + SMALL_DROP);
-            lower.push_back(
-                { { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, int16_t(c.carrier + 20) }, LETTER_INK });
+            const auto top = int16_t(c.capital && k != 2 ? c.carrier + SMALL_DROP : c.carrier);
+            const auto foot = int16_t(c.carrier + (c.capital ? 20 : 20 - SMALL_DROP));
+            lower.push_back({ { int16_t(x + 5), int16_t(x + 5 + LETTER_WIDTH), top, foot }, LETTER_INK });
         }
         if (c.crowned)
             lower.push_back({ { 47, 52, int16_t(c.carrier - 2), int16_t(c.carrier - 1) }, 5 });
