@@ -387,6 +387,27 @@ std::vector<bool> spelled_apart(const std::vector<TextPiece>& pieces, int& runs)
     return in;
 }
 
+// The symbols of units of measure two letters long or more, Latin and Cyrillic, as print sets
+// them after a quantity ("16,8 mm", "458 kg"): no lexicon holds them.
+constexpr std::u16string_view kUnitSymbols[] = {
+    u"mm", u"cm", u"dm", u"km", u"mg", u"kg", u"ml", u"cl", u"dl", u"hl", u"ms", u"ns", u"Hz", u"kHz", u"MHz", u"GHz",
+    u"kW", u"MW", u"kWh", u"kV", u"mA", u"kB", u"KB", u"MB", u"GB", u"TB", u"kPa",
+    u"\u043C\u043C", u"\u0441\u043C", u"\u043A\u043C", u"\u043C\u0433", u"\u043A\u0433", u"\u043C\u043B", // мм см км мг кг мл
+};
+
+bool is_unit_symbol(const std::u16string& w)
+{
+    return std::find(std::begin(kUnitSymbols), std::end(kUnitSymbols), std::u16string_view(w)) != std::end(kUnitSymbols);
+}
+
+// A piece that is a number: figures, and the marks between them ("16,8", "1.250").
+bool is_number_piece(const TextPiece& p)
+{
+    const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    return !p.word.empty() && figure(p.word.front()) && figure(p.word.back())
+        && std::none_of(p.word.begin(), p.word.end(), is_letter);
+}
+
 } // namespace
 
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
@@ -416,8 +437,11 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         const bool unread = std::find(text.begin() + long(pieces[k].from), text.begin() + long(pieces[k].to),
                                 char16_t(DEC_REJECT))
             != text.begin() + long(pieces[k].to);
+        // A unit's symbol right after a quantity is as good as a known word.
+        const bool unit = k > 0 && is_number_piece(pieces[k - 1]) && pieces[k].lettersFrom == pieces[k].from
+            && is_unit_symbol(w);
         if (lexicon && !unread && !opens_with_closing_mark(text, pieces[k].from, pieces[k].lettersFrom)
-            && lexicon_knows(error, lexicon, w))
+            && (unit || lexicon_knows(error, lexicon, w)))
             ++n.known;
     }
     return n;
@@ -2874,6 +2898,13 @@ bool is_bracket_run(const std::u16string& word)
         && std::all_of(word.begin(), word.end(), [](char16_t c) { return c == u'[' || c == u']'; });
 }
 
+bool is_stem_run(const std::u16string& word)
+{
+    constexpr long STEMS = 3;
+    return std::count(word.begin(), word.end(), u'1') >= STEMS
+        && std::all_of(word.begin(), word.end(), [](char16_t c) { return c == u'1' || c == u'\'' || c == u'|'; });
+}
+
 // The classic shapes' reading of a blurred or broken hyphen.
 constexpr char16_t TILDE = u'~';
 
@@ -3555,12 +3586,48 @@ bool reads_guillemets_whole(const std::u16string& classic, const std::u16string&
 
 } // namespace
 
+namespace
+{
+
+// The recurrent word is the classic one with its last character, a 1 after a figure, read as the
+// comma or period it is ("FILE1," for "FILE11"): set tight after a figure, a comma's tail stands
+// where a 1's stem would, and the classic shapes take the pair for a number.
+bool reads_figures_comma(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const size_t n = classic.size();
+    return n >= 2 && recurrent.size() == n && classic.back() == u'1' && is_ascii_digit(classic[n - 2])
+        && (recurrent.back() == u',' || recurrent.back() == u'.') && classic.compare(0, n - 1, recurrent, 0, n - 1) == 0;
+}
+
+} // namespace
+
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent)
 {
     return each_changed_word(
         classic, recurrent, [](const std::u16string& cw, const std::u16string& rw, size_t, size_t) {
-            return reads_digits_as_letters(cw, rw) || reads_option_letter(cw, rw) || reads_guillemets_whole(cw, rw);
+            return reads_digits_as_letters(cw, rw) || reads_option_letter(cw, rw) || reads_guillemets_whole(cw, rw)
+                || reads_figures_comma(cw, rw);
         });
+}
+
+bool reads_split_one_whole(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    bool mended = false;
+    size_t i = 0, j = 0;
+    while (i < c.size() && j < r.size()) {
+        if (c[i] == r[j]) {
+            ++i, ++j;
+            continue;
+        }
+        const bool one = c[i] == u"1" && i + 1 < c.size() && is_letter(c[i + 1].front());
+        if (!one || r[j].size() != c[i + 1].size() + 1 || (r[j].front() != u'I' && r[j].front() != u'l')
+            || r[j].compare(1, std::u16string::npos, c[i + 1]) != 0)
+            return false;
+        mended = true;
+        i += 2, ++j;
+    }
+    return mended && i == c.size() && j == r.size();
 }
 
 namespace
@@ -4697,7 +4764,7 @@ bool accept_rereading(const AcceptanceInput& in)
     // letters, digits and marks they hold: the page's lexicon judges neither spelling.
     const bool mendsLetters
         = (reads_split_letters_whole(in.classic, in.recurrent) || reads_touching_pairs_whole(in.classic, in.recurrent)
-              || mends_word_lookalikes(in.classic, in.recurrent)
+              || mends_word_lookalikes(in.classic, in.recurrent) || reads_split_one_whole(in.classic, in.recurrent)
               || mends_foreign_letters(in.classic, in.recurrent, in.languages))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
     const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent) || in.readsLatinTwins)
@@ -6228,6 +6295,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     else
         next = first_word_after_line(l);
     twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_bracket_run(text)
+        || is_stem_run(text)
         || opens_with_stray_mark(text)
         || is_option_name(text)
         || has_plural_s_twin(text) || has_tilde_for_hyphen(text)
@@ -6374,9 +6442,18 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         if (r->reprocessWholeElement && r->unknownOnly)
             unknownOnly.push_back(r), r->reprocessWholeElement = false;
     std::unordered_set<int> grouped;
-    for (const TextElemConfidenceInfos& g : group_doubtful_words(records, piece)) {
+    // So is a letter alone just before a group, as near it as to the word before it ("1 i bre" for
+    // "libre"): the picture then reaches the word's first stroke as well.
+    const auto take_piece_before = [&](TextElemConfidenceInfos& g) {
+        if (const int left = previous_word_id(g.ids.front()); left != -1 && !grouped.count(left) && piece(left)) {
+            g.ids.insert(g.ids.begin(), left);
+            g.vekString = wordTexts[left] + u' ' + g.vekString;
+        }
+    };
+    for (TextElemConfidenceInfos g : group_doubtful_words(records, piece)) {
         if (g.ids.empty())
             continue;
+        take_piece_before(g);
         grouped.insert(g.ids.begin(), g.ids.end());
         const Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
         post([this, s] { reread_span(s); });
@@ -6386,6 +6463,7 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
             continue;
         TextElemConfidenceInfos g = *r;
         g.nextElement.reset();
+        take_piece_before(g);
         Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
         s.needsKnown = true;
         post([this, s] { reread_span(s); });

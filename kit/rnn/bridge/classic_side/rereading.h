@@ -398,6 +398,10 @@ bool has_guillemet_lookalike(const std::u16string& word);
 // A word of two brackets or more and nothing else ("[[", "]]"): no text sets them so, but the
 // classic shapes read so the l of a face whose l ends in a curled foot, cut from its word.
 bool is_bracket_run(const std::u16string& word);
+// A word of three 1s or more and nothing else but quotes or bars among them ("111111", "'11'11"):
+// the classic shapes' reading of the stems of m, n or u ("mm") of a face they never saw, sure of
+// each, so the word is doubted however confident; a number of ones the reader reads as it is.
+bool is_stem_run(const std::u16string& word);
 // A comma, a semicolon, a colon or a closing bracket before a word's first letter, no digit among
 // the marks (",,C“", ":für", ")und"): no word opens so; the classic cuts read the low quote „ as
 // two commas and take a bold f's ball for a colon. Doubtful; the reader reads the marks whole.
@@ -608,9 +612,15 @@ bool mends_foreign_letters(
 // none left ("55H!" for "SSH!", "f1lsystem"; FICHERO1 and an ordinal's number of two digits or
 // more, 10th, keep their number), or an option's name
 // with another letter ("-e" for "-c"; not the digit 1 for its l or I), or the classic pairs of
-// angle marks read as the guillemets they stand for ("<< PIPE >>," for "« PIPE »,").
+// angle marks read as the guillemets they stand for ("<< PIPE >>," for "« PIPE »,"), or a word's
+// last 1 after a figure read as the comma or period it is ("FILE1," for "FILE11").
 // accept_rereading takes it as it takes a whole d.
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text has the classic one's words but where the classic one reads a lone 1 before
+// a word of letters, which the recurrent one reads as that word with an I or an l before it
+// ("INV-2026" for "1 NV-2026"): the classic cuts set the stroke of a word's first letter apart and
+// read it as the figure. accept_rereading takes it as it takes a whole d.
+bool reads_split_one_whole(const std::u16string& classic, const std::u16string& recurrent);
 
 // The classic reading is of a Greek or Cyrillic line (by its telling letters), and the recurrent
 // text has the classic one's words but for stretches it reads as Latin words, each stretch with a

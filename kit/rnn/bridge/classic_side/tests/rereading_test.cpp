@@ -713,6 +713,13 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the, 'cat' (cat)", 3, 3}, // quotes and brackets open words
         {u"the \u017Fun \u017Fat", 3, 3}, // a book's long s is the lexicon's round s
         {u"the \u017Fqzx", 1, 2},
+        // A unit's symbol after a quantity is known; elsewhere, glued to a mark or unknown, not.
+        {u"the cat 41,7 mm 2 kPa", 4, 4},
+        {u"the 458 kg, 12 \u043A\u0433", 3, 3},
+        {u"the kPa cat", 2, 3},
+        {u"the 41,7 (kPa", 1, 2},
+        {u"the 41,7 qz", 1, 2},
+        {u"the cat7 kPa", 1, 3},
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
@@ -1326,6 +1333,13 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
     };
     for (const MarkCase& c : marks)
         EXPECT_EQ(has_guillemet_lookalike(c.word), c.doubtful) << utf8_of(c.word);
+    // Stems of m, n or u read as ones.
+    const MarkCase stems[] = {
+        {u"111111", true}, {u"'11'11", true}, {u"111", true}, {u"11", false},
+        {u"1111.", false}, {u"1211", false}, {u"l11", false},
+    };
+    for (const MarkCase& c : stems)
+        EXPECT_EQ(is_stem_run(c.word), c.doubtful) << utf8_of(c.word);
 }
 
 TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtful)
@@ -1671,6 +1685,12 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
         {u"comme << PIPE >>,", u"comme \u00AB PIPE \u00BB.", false}, // another mark read otherwise
         {u"comme << PIPE >>,", u"comme \u00AB PIPA \u00BB,", false},  // another letter
         {u"x << 2", u"x < 2", false},                                   // one mark for two
+        {u"nel FILE11 la", u"nel FILE1, la", true}, // a comma after a figure read as a 1
+        {u"of 4711 items", u"of 471. items", true},
+        {u"nel FILEl1 la", u"nel FILEl, la", false}, // no figure before the 1
+        {u"nel FILE17 la", u"nel FILE1, la", false}, // no 1 read for the comma
+        {u"nel FILE11 la", u"nel FILE1; la", false}, // another mark
+        {u"nel FILE11 la", u"nel FILE2, la", false}, // a figure before it read otherwise
     };
     for (const Case& c : cases)
         EXPECT_EQ(mends_word_lookalikes(c.classic, c.recurrent), c.mends) << utf8_of(c.classic) << " / "
@@ -1703,6 +1723,42 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
     in.mean_proba = 0.94;
     in.recurrentLex = {0, 2, 0};
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
+}
+
+TEST(RereadingRules, AReadingThatJoinsALoneOneToTheWordAfterItAsItsFirstLetterIsTakenWhenConfident)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool whole;
+    };
+    const Case cases[] = {
+        {u"1 NV-2026-0453", u"INV-2026-0453", true},
+        {u"un 1 ogiciel 1 ibre", u"un logiciel libre", true}, // twice in the line
+        {u"un 1 ogiciel", u"un logiciel.", false},             // something else read otherwise
+        {u"un 1 ogiciel", u"un Logiciel", false},              // no stroke letter for the 1
+        {u"un 1 ogiciel", u"un 1ogiciel", false},              // the figure kept
+        {u"un 1 2026", u"un I2026", false},                    // a number after it
+        {u"un 11 ogiciel", u"un lIogiciel", false},            // no lone 1
+        {u"un 1 ogiciel", u"un 1 ogiciel", false},             // nothing mended
+        {u"un 1 ogiciel", u"un l ogiciel", false},             // still apart
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_split_one_whole(c.classic, c.recurrent), c.whole) << utf8_of(c.classic) << " / "
+                                                                          << utf8_of(c.recurrent);
+    // The figures of a reading refused before: under the tie's mean, the lexicon knowing neither.
+    AcceptanceInput in;
+    in.classic = u"1 NV-2026-0453";
+    in.recurrent = u"INV-2026-0453";
+    in.averageWeight = 2.2;
+    in.classicWords = 2;
+    in.classicLex = in.recurrentLex = {0, 1, 0};
+    in.mean_proba = 0.943, in.min_proba = 0.67;
+    EXPECT_TRUE(accept_rereading(in));
+    in.recurrentLex = {0, 2, 0};
+    EXPECT_FALSE(accept_rereading(in)) << "more words unknown";
+    in.recurrentLex = {0, 1, 0};
+    in.mean_proba = 0.85;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
 }
 
 TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTakenByTheLexicon)
