@@ -3294,7 +3294,8 @@ namespace
 {
 
 // Where the recurrent text, spaces aside, is the classic one with one character put in beside
-// the same character: that place in the recurrent text (no spaces), else npos.
+// the same character, or an s beside a sharp s (the reader's steps read its two s whole and one
+// again): that place in the recurrent text (no spaces), else npos.
 size_t repeated_addition(const std::u16string& c, const std::u16string& r)
 {
     if (r.size() != c.size() + 1)
@@ -3305,7 +3306,8 @@ size_t repeated_addition(const std::u16string& c, const std::u16string& r)
     // r[k] is the added character; a run of it may have had any of its places.
     if (r.compare(k + 1, std::u16string::npos, c, k, std::u16string::npos) != 0)
         return std::u16string::npos;
-    const bool repeated = (k > 0 && r[k - 1] == r[k]) || (k + 1 < r.size() && r[k + 1] == r[k]);
+    const auto twin = [&](size_t at) { return r[at] == r[k] || (r[k] == u's' && r[at] == u'\u00DF'); };
+    const bool repeated = (k > 0 && twin(k - 1)) || (k + 1 < r.size() && twin(k + 1));
     return repeated ? k : std::u16string::npos;
 }
 

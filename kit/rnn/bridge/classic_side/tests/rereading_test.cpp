@@ -596,6 +596,9 @@ TEST(RereadingRules, ReadingsThatOnlyDoubleALetterAreFound)
         { u"xargs", u"xargss x", false },     // more besides
         { u"sp\u00e2rrbar", u"sp\u00e4\u00e4rrbar", false }, // another letter besides
         { u"xargs", u"xarhgs", false },       // a letter, not the one beside it
+        { u"so da\u00df der", u"so da\u00dfs der", true }, // an s beside a sharp s, its two s
+        { u"so da\u00df der", u"so sda\u00df der", false },
+        { u"so da\u00df der", u"so da\u00df\u00df der", true },
         { u"", u"a", false },
     };
     for (const Case& c : cases)
