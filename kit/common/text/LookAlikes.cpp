@@ -224,8 +224,17 @@ bool is_capitals_with_v(const std::u16string& t, size_t from, size_t to)
 
 std::u16string fold_latin_patterns(const std::u16string& token)
 {
-    if (is_mail_address(token) || has_scheme(token))
-        return fold_to(token, LATIN_ALPHABET);
+    if (is_mail_address(token) || has_scheme(token)) {
+        // Small Cyrillic letters whose italic or small-capital forms are Latin ones (т m, п n,
+        // и u, к k, м m): a reader that learned Cyrillic italics reads an address's m as т.
+        static constexpr std::u16string_view CYRILLIC = u"\u0442\u043F\u0438\u043A\u043C", LATIN = u"mnukm";
+        static_assert(CYRILLIC.size() == LATIN.size());
+        std::u16string out = fold_to(token, LATIN_ALPHABET);
+        for (char16_t& c : out)
+            if (const size_t k = CYRILLIC.find(c); k != std::u16string_view::npos)
+                c = LATIN[k];
+        return out;
+    }
     std::u16string out = token;
     for (size_t i = 0; i < out.size();) {
         size_t end = i;

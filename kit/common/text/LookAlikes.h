@@ -48,7 +48,8 @@ std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE l
 // right after a degree sign (°C); and a run of capitals with Latin twins holding a small nu
 // ("ΜΜνΙ" for MMVI: Greek has no capital drawn as a v). A Greek or Cyrillic page's templates read
 // such a token in the page's letters ("оrdеr@ехаmрlе.соm", "°С"); no Greek or Cyrillic word is
-// written so. Other tokens are returned as they are.
+// written so. An address's small Cyrillic letters drawn in italics or small capitals as Latin
+// ones are those (т m, п n, и u, к k, м m: "example.coт"). Other tokens are returned as they are.
 std::u16string fold_latin_patterns(const std::u16string& token);
 
 } // namespace common

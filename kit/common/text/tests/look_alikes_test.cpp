@@ -89,6 +89,9 @@ TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
         { u"(\u0441\u043E@\u0430\u0440.\u043E\u0440)", u"(co@ap.op)" },
         // A scheme, Greek omicron and rho.
         { u"http://\u03BF\u03C1\u03BF.\u03B9\u03BF/", u"http://opo.io/" },
+        // An address's letters the reader takes for their Cyrillic italic twins.
+        { u"orders@example.co\u0442", u"orders@example.com" },
+        { u"\u0438\u0441er@\u043Fet.\u043Ao", u"ucer@net.ko" },
         // A unit after a degree sign, at the token's end or before a mark.
         { u"93\u00B0\u0421", u"93\u00B0C" },
         { u"\u00B0\u0421,", u"\u00B0C," },
