@@ -3601,6 +3601,20 @@ bool reads_figures_comma(const std::u16string& classic, const std::u16string& re
         && (recurrent.back() == u',' || recurrent.back() == u'.') && classic.compare(0, n - 1, recurrent, 0, n - 1) == 0;
 }
 
+// The recurrent word is the classic one with a currency sign before its figures where the classic
+// one reads a mark and a letter ("£77" for ":E77", "€5" for "(E5"): the pieces the classic cuts
+// make of a sign its shapes do not hold, each read as sure as a letter.
+bool reads_currency_whole(const std::u16string& classic, const std::u16string& recurrent)
+{
+    constexpr std::u16string_view SIGNS = u"\u00A3\u20AC$\u00A5\u20BD";
+    constexpr size_t PIECES = 2;
+    if (classic.size() != recurrent.size() + PIECES - 1 || recurrent.size() < 2
+        || SIGNS.find(recurrent[0]) == std::u16string_view::npos || !is_ascii_digit(recurrent[1]))
+        return false;
+    const bool pieces = !is_letter(classic[0]) && !is_ascii_digit(classic[0]) && is_letter(classic[1]);
+    return pieces && classic.compare(PIECES, std::u16string::npos, recurrent, 1, std::u16string::npos) == 0;
+}
+
 } // namespace
 
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent)
@@ -3608,7 +3622,7 @@ bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& 
     return each_changed_word(
         classic, recurrent, [](const std::u16string& cw, const std::u16string& rw, size_t, size_t) {
             return reads_digits_as_letters(cw, rw) || reads_option_letter(cw, rw) || reads_guillemets_whole(cw, rw)
-                || reads_figures_comma(cw, rw);
+                || reads_figures_comma(cw, rw) || reads_currency_whole(cw, rw);
         });
 }
 

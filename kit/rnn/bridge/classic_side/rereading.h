@@ -613,7 +613,8 @@ bool mends_foreign_letters(
 // more, 10th, keep their number), or an option's name
 // with another letter ("-e" for "-c"; not the digit 1 for its l or I), or the classic pairs of
 // angle marks read as the guillemets they stand for ("<< PIPE >>," for "« PIPE »,"), or a word's
-// last 1 after a figure read as the comma or period it is ("FILE1," for "FILE11").
+// last 1 after a figure read as the comma or period it is ("FILE1," for "FILE11"), or a currency
+// sign before figures where the classic shapes read a mark and a letter ("£77" for ":E77").
 // accept_rereading takes it as it takes a whole d.
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
 // The recurrent text has the classic one's words but where the classic one reads a lone 1 before

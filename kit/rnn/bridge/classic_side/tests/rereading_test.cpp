@@ -1694,6 +1694,12 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
         {u"nel FILE17 la", u"nel FILE1, la", false}, // no 1 read for the comma
         {u"nel FILE11 la", u"nel FILE1; la", false}, // another mark
         {u"nel FILE11 la", u"nel FILE2, la", false}, // a figure before it read otherwise
+        {u"NEWROOT 72 :E66,766.63", u"NEWROOT 72 \u00A366,766.63", true}, // a currency sign's pieces
+        {u"V (E5", u"V \u20AC5", true},
+        {u"V :E77", u"V \u00A378", false},  // a figure read otherwise
+        {u"V :E77", u"V \u00A3E77", false}, // the letter kept
+        {u"V EE77", u"V \u00A377", false},  // no mark among the pieces
+        {u"V :E77", u"V :77", false},        // no sign
     };
     for (const Case& c : cases)
         EXPECT_EQ(mends_word_lookalikes(c.classic, c.recurrent), c.mends) << utf8_of(c.classic) << " / "
