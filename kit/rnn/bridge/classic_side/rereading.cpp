@@ -3335,6 +3335,19 @@ bool doubles_a_letter(const std::u16string& classic, const std::u16string& recur
     return k != std::u16string::npos && is_letter(r[k]);
 }
 
+bool drops_a_small_letter(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+    if (c.size() != r.size() + 1)
+        return false;
+    size_t k = 0;
+    while (k < r.size() && r[k] == c[k])
+        ++k;
+    const bool small = is_letter(c[k]) && !is_capital(c[k]);
+    const bool beside = (k > 0 && is_letter(c[k - 1])) || (k + 1 < c.size() && is_letter(c[k + 1]));
+    return small && beside && c.compare(k + 1, std::u16string::npos, r, k, std::u16string::npos) == 0;
+}
+
 bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent)
 {
     const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
@@ -4843,8 +4856,11 @@ bool accept_rereading(const AcceptanceInput& in)
     // for "spärrnyckel"): the reader's steps read a wide letter twice, the lexicon knows neither.
     // Nor one that reads such a doubled letter once ("ale" for "alle"): the steps over two narrow
     // letters set close emit one, and the lexicon knows both words as often as neither.
+    // Nor one that only drops a small letter beside another ("DIRECTORY(es)" for
+    // "DIRECTORY(ies)"), which the reader's steps pass over where the classic shapes saw it.
     if (!doubted && recurrentUnknown == classicUnknown
-        && (doubles_a_letter(in.classic, in.recurrent) || doubles_a_letter(in.recurrent, in.classic)))
+        && (doubles_a_letter(in.classic, in.recurrent) || doubles_a_letter(in.recurrent, in.classic)
+            || drops_a_small_letter(in.classic, in.recurrent)))
         return false;
     // Nor may one whose only change reads letters as marks ("Maakt he!" for "Maakt het"): the
     // lexicon knows the words without their marks as well, and the classic shapes were sure of

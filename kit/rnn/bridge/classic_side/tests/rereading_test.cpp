@@ -605,6 +605,37 @@ TEST(RereadingRules, ReadingsThatOnlyDoubleALetterAreFound)
         EXPECT_EQ(doubles_a_letter(c.classic, c.recurrent), c.doubles) << utf8_of(c.recurrent);
 }
 
+TEST(RereadingRules, ReadingsThatOnlyDropASmallLetterAreFound)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool drops;
+    };
+    const Case cases[] = {
+        { u"the DIRECTORY(ies), if", u"the DIRECTORY(es), if", true },
+        { u"xargs", u"xags", true },
+        { u"xargs", u"args", true },      // at a word's edge, beside a letter
+        { u"a xargs", u"axargs", false }, // a space aside, nothing dropped
+        { u"Xargs", u"args", false },     // a capital
+        { u"x1 b", u"x b", false },       // a figure
+        { u"xargs", u"xgs", false },      // two letters
+        { u"xargs", u"xaogs", false },    // read otherwise
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drops_a_small_letter(c.classic, c.recurrent), c.drops) << utf8_of(c.recurrent);
+    // A tie of the lexicon that only drops it is refused; a doubted line's is judged as any.
+    AcceptanceInput in;
+    in.classic = u"Create the DIRECTORY(ies), if";
+    in.recurrent = u"Create the DIRECTORY(es), if";
+    in.averageWeight = 1.95;
+    in.classicWords = 4;
+    in.classicLex = in.recurrentLex = {3, 4, 0};
+    in.mean_proba = 0.98, in.min_proba = 0.72;
+    EXPECT_FALSE(accept_rereading(in));
+    in.averageWeight = 60;
+    EXPECT_TRUE(accept_rereading(in));
+}
+
 TEST(RereadingRules, WordsOfAnotherAlphabetThanTheClassicReadingsAreLeftToNoLexicon)
 {
     struct Case {
