@@ -6474,10 +6474,13 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         if (r->reprocessWholeElement && r->unknownOnly)
             unknownOnly.push_back(r), r->reprocessWholeElement = false;
     std::unordered_set<int> grouped;
-    // So is a letter alone just before a group, as near it as to the word before it ("1 i bre" for
-    // "libre"): the picture then reaches the word's first stroke as well.
+    // So is a letter alone just before a group, as near it as to the word before it, where that
+    // word is one character too ("1 i bre" for "libre"): the picture then reaches the word's first
+    // stroke as well. A letter after a word of its own is a word (the Greek article η).
     const auto take_piece_before = [&](TextElemConfidenceInfos& g) {
-        if (const int left = previous_word_id(g.ids.front()); left != -1 && !grouped.count(left) && piece(left)) {
+        const int left = previous_word_id(g.ids.front()), before = previous_word_id(left);
+        const bool lone = before != -1 && wordTexts[before].size() == 1;
+        if (left != -1 && lone && !grouped.count(left) && piece(left)) {
             g.ids.insert(g.ids.begin(), left);
             g.vekString = wordTexts[left] + u' ' + g.vekString;
         }
