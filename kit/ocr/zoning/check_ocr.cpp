@@ -53,6 +53,7 @@ constexpr size_t LETTERED_SECOND = 3;
 // by up to half the figure's height.
 constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 2, SCALE_ABOVE = 2;
 constexpr int DRAWING_SIDE = 128;
+constexpr int AXIS_GAP = 3; // a copied page's specks break a rule by a pixel or two
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
 
@@ -398,6 +399,10 @@ int CheckOcr::figure_labels()
                   figures.end());
     if (figures.empty())
         return 0;
+    // The scale stands beside the axis, not the strokes: distances count from the axes.
+    std::vector<vek_rect> framed;
+    for (const vek_rect& f : figures)
+        framed.push_back(zn_with_axes(page_->data, W, H, page_->bytes_per_row, f, zn::U(param_, AXIS_GAP)));
     const auto toned = [&](const vek_rect& r) {
         long n = 0;
         for (const vek_rect& f : figures)
@@ -417,7 +422,7 @@ int CheckOcr::figure_labels()
             return gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0));
         };
         bool near = false;
-        for (const vek_rect& f : figures)
+        for (const vek_rect& f : framed)
             near = near || near_to(f);
         if (!near || toned(r) || lettered(z))
             continue;
@@ -591,6 +596,47 @@ bool zn_lettered_row(const std::vector<vek_rect>& boxes)
     sizes.erase(sizes.begin() + ptrdiff_t(most.first), sizes.begin() + ptrdiff_t(most.second));
     const auto next = widest_cluster(sizes, slack);
     return next.second - next.first >= LETTERED_SECOND;
+}
+
+vek_rect zn_with_axes(const uint8_t* bitmap, int width, int height, int bytes_per_row, const vek_rect& f, int gap)
+{
+    const int w = f.x1 - f.x0, h = f.y1 - f.y0;
+    if (!bitmap || w <= 0 || h <= 0)
+        return f;
+    const int x0 = std::max(0, f.x0 - w / 4), x1 = std::min(width, f.x1 + w / 4);
+    const int y0 = std::max(0, f.y0 - h), y1 = std::min(height, f.y1 + h);
+    const auto ink = [&](int x, int y) { return (bitmap[size_t(y) * bytes_per_row + x / 8] & (0x80 >> (x % 8))) != 0; };
+    // The longest run of ink along one row or column from `from` to `to`, as [first, last + 1).
+    const auto longest = [gap](int from, int to, const auto& at) {
+        std::pair<int, int> best{0, 0};
+        int start = -1, last = -1;
+        for (int i = from; i < to; ++i) {
+            if (!at(i))
+                continue;
+            if (start < 0 || i - last > gap + 1)
+                start = i;
+            last = i;
+            if (last + 1 - start > best.second - best.first)
+                best = {start, last + 1};
+        }
+        return best;
+    };
+    vek_rect out = f;
+    const auto grow = [&out](int ax0, int ax1, int ay0, int ay1) {
+        out.x0 = int16_t(std::min<int>(out.x0, ax0)), out.x1 = int16_t(std::max<int>(out.x1, ax1));
+        out.y0 = int16_t(std::min<int>(out.y0, ay0)), out.y1 = int16_t(std::max<int>(out.y1, ay1));
+    };
+    for (int x = x0; x < x1; ++x) {
+        const auto [a, b] = longest(y0, y1, [&](int y) { return ink(x, y); });
+        if (2 * (b - a) >= h && a < f.y1 && b > f.y0)
+            grow(x, x + 1, a, b);
+    }
+    for (int y = y0; y < y1; ++y) {
+        const auto [a, b] = longest(x0, x1, [&](int x) { return ink(x, y); });
+        if (2 * (b - a) >= w && a < f.x1 && b > f.x0)
+            grow(a, b, y, y + 1);
+    }
+    return out;
 }
 
 std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int height, const uint8_t* bitmap,

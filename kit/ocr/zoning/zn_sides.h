@@ -38,6 +38,12 @@ bool zn_lettered_row(const std::vector<vek_rect>& boxes);
 std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int height, const uint8_t* bitmap,
                                          int bytes_per_row, const std::vector<vek_rect>& text, int part_side,
                                          int min_side, int join);
+// A figure grown by the rules that frame it on the black-and-white page (a chart's axes, which
+// run past its strokes or bars to the scale): every straight run of ink, across or down, at least
+// half the figure's length that way, overlapping it that way and within a quarter of its width
+// beside it or its height above or below it. Gaps of up to `gap` pixels do not end a run.
+vek_rect zn_with_axes(const uint8_t* bitmap, int width, int height, int bytes_per_row, const vek_rect& figure,
+                      int gap);
 int vek_zn_line_boxes_rotate(const VekError* e, int orientation, line& l, BoxList& boxes, int b, int c);
 std::ostream& operator<<(std::ostream& out, const stt_score& score);
 
