@@ -825,6 +825,44 @@ TEST_F(PostProcess, TallAngleMarksPairedRoundAQuotationAreGuillemets)
     }
 }
 
+// Grain of a copied page beside a word, read as a period at its start or end, is half the line's
+// periods or less: it leaves the word. A dot as large as the line's periods, one on a line with no
+// other period, one beside a mark and a word of a period alone stay.
+TEST_F(PostProcess, SpecksReadAsPeriodsAtAWordsEdgesLeaveIt)
+{
+    struct Case {
+        const char* name;
+        std::u16string read; // the second word; the first holds a period of 8 x 8 when `period`
+        int side;            // the ink of the second word's periods, side x side
+        bool period;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "specks at both ends of a number", u".6.89.", 3, true, u"6.89" },
+        { "specks half the period", u"ab.", 4, true, u"ab" },
+        { "a period a little smaller", u"ab.", 5, true, u"ab." },
+        { "periods of the line's size", u".ab.", 8, true, u".ab." },
+        { "no period on the line to measure by", u"ab.", 3, false, u"ab." },
+        { "after a bracket", u"(ab).", 3, true, u"(ab)." },
+        { "a period alone", u".", 3, true, u"." },
+    };
+    for (const Case& c : cases) {
+        Page p({ { c.period ? u"h.e" : u"he", 0 }, { c.read, 25 } });
+        const std::vector<int> ws = p.words_of();
+        for (int w : ws) {
+            const int side = w == ws[0] ? 8 : c.side;
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == u'.') {
+                    vek_rect& r = p.blobs[b].rect;
+                    r.x1 = int16_t(r.x0 + side), r.y0 = int16_t(r.y1 - side);
+                }
+        }
+        ASSERT_EQ(vek_dec_specks_read_as_dots(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[ws[1]]), c.expected) << c.name;
+        EXPECT_EQ(p.words[ws[1]].nb_blobs, int(c.expected.size())) << c.name;
+    }
+}
+
 // A hyphen read at a word's end whose blob is a dot, about as wide as tall, is the period a face
 // sets raised; a bar, a hyphen inside a word or alone, and a speck stay.
 TEST_F(PostProcess, ADotReadAsAHyphenAtAWordsEndIsAPeriod)

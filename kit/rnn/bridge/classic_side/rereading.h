@@ -1056,6 +1056,11 @@ int settle_commas(RnnReading& reading, const LineImage& image);
 // ("connexion." for "connexion,"). A mark that cannot be told stays. Its text follows. The count
 // of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
+// Each period at a word's first or last place, beside a letter or figure, whose ink in the image
+// read is no more than half as wide and half as tall as the line's largest period's: a speck of
+// a copied page beside the word, which the reader reads as a period. Its text follows. The count
+// dropped.
+int drop_speck_periods(RnnReading& reading, const LineImage& image);
 // Each colon of a reading whose lower mark in the image read has a comma's tail (as a comma is
 // told from a period) made a semicolon: the reader, at its line's scale, loses the tail of a
 // semicolon as it does a comma's. Its text follows. The count made semicolons.
