@@ -2504,23 +2504,38 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
     // word's end are half a period or less both ways.
     constexpr int SPECK_IN_PERIOD = 2;
     const auto dot = [&](int b) { return blobs.live(b) && vek_dec_blob_text(blobs[b]) == u"."; };
+    const auto digit = [&](int b) {
+        if (!blobs.live(b))
+            return false;
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        return t.size() == 1 && dec_is_digit(t[0]);
+    };
     const auto beside_letter = [&](int b) {
         if (!blobs.live(b))
             return false;
         const std::u16string t = vek_dec_blob_text(blobs[b]);
         return !t.empty() && (dec_is_letter(t.back()) || dec_is_digit(t.back()));
     };
-    std::map<int, std::pair<int, int>> largest; // a line's widest and tallest period
+    // A line's periods between two figures (5.58, 19.11.2024): grain seldom falls there, so their
+    // size is the line's periods' (a broken letter of a poor scan reads as a period between
+    // letters too).
+    std::map<int, std::pair<std::vector<int>, std::vector<int>>> inner;
     int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
-            if (dot(b)) {
-                auto& [wide, tall] = largest[l];
-                wide = std::max(wide, blobs[b].rect.x1 - blobs[b].rect.x0);
-                tall = std::max(tall, blobs[b].rect.y1 - blobs[b].rect.y0);
+            if (dot(b) && digit(blobs[b].left_in_word) && digit(blobs[b].right_in_word)) {
+                inner[l].first.push_back(blobs[b].rect.x1 - blobs[b].rect.x0);
+                inner[l].second.push_back(blobs[b].rect.y1 - blobs[b].rect.y0);
             }
         return 0;
     });
+    const auto median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    std::map<int, std::pair<int, int>> period;
+    for (const auto& [l, sizes] : inner)
+        period[l] = { median(sizes.first), median(sizes.second) };
     if (walked < 0)
         return -1;
     struct Drop {
@@ -2530,7 +2545,10 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
     const auto speck = [&](int l, int b, int letter) {
         if (!dot(b) || !beside_letter(letter))
             return false;
-        const auto [wide, tall] = largest[l];
+        const auto found = period.find(l);
+        if (found == period.end())
+            return false;
+        const auto [wide, tall] = found->second;
         const vek_rect& r = blobs[b].rect;
         return SPECK_IN_PERIOD * (r.x1 - r.x0) <= wide && SPECK_IN_PERIOD * (r.y1 - r.y0) <= tall;
     };

@@ -826,28 +826,29 @@ TEST_F(PostProcess, TallAngleMarksPairedRoundAQuotationAreGuillemets)
 }
 
 // Grain of a copied page beside a word, read as a period at its start or end, is half the line's
-// periods or less: it leaves the word. A dot as large as the line's periods, one on a line with no
-// other period, one beside a mark and a word of a period alone stay.
+// periods between figures or less: it leaves the word. A dot as large as those, one on a line with
+// no period between figures, one beside a mark and a word of a period alone stay.
 TEST_F(PostProcess, SpecksReadAsPeriodsAtAWordsEdgesLeaveIt)
 {
     struct Case {
         const char* name;
-        std::u16string read; // the second word; the first holds a period of 8 x 8 when `period`
-        int side;            // the ink of the second word's periods, side x side
-        bool period;
+        std::u16string first, read; // the first word's periods are 8 x 8
+        int side;                   // the ink of the second word's periods, side x side
         std::u16string expected;
     };
     const Case cases[] = {
-        { "specks at both ends of a number", u".6.89.", 3, true, u"6.89" },
-        { "specks half the period", u"ab.", 4, true, u"ab" },
-        { "a period a little smaller", u"ab.", 5, true, u"ab." },
-        { "periods of the line's size", u".ab.", 8, true, u".ab." },
-        { "no period on the line to measure by", u"ab.", 3, false, u"ab." },
-        { "after a bracket", u"(ab).", 3, true, u"(ab)." },
-        { "a period alone", u".", 3, true, u"." },
+        { "specks at both ends of a number", u"1.2", u".6.89.", 3, u"6.89" },
+        { "specks half the period", u"1.2", u"ab.", 4, u"ab" },
+        { "a period a little smaller", u"1.2", u"ab.", 5, u"ab." },
+        { "periods of the line's size", u"1.2", u".ab.", 8, u".ab." },
+        { "no period on the line to measure by", u"he", u"ab.", 3, u"ab." },
+        { "a sentence's period is no measure (grain falls there too)", u"he.", u"ab.", 3, u"ab." },
+        { "nor is one between letters (a poor scan's broken letter)", u"h.e", u"ab.", 3, u"ab." },
+        { "after a bracket", u"1.2", u"(ab).", 3, u"(ab)." },
+        { "a period alone", u"1.2", u".", 3, u"." },
     };
     for (const Case& c : cases) {
-        Page p({ { c.period ? u"h.e" : u"he", 0 }, { c.read, 25 } });
+        Page p({ { c.first, 0 }, { c.read, 25 } });
         const std::vector<int> ws = p.words_of();
         for (int w : ws) {
             const int side = w == ws[0] ? 8 : c.side;

@@ -1057,9 +1057,10 @@ int settle_commas(RnnReading& reading, const LineImage& image);
 // of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
-// read is no more than half as wide and half as tall as the line's largest period's: a speck of
-// a copied page beside the word, which the reader reads as a period. Its text follows. The count
-// dropped.
+// read is no more than half as wide and half as tall as that of the line's periods between two
+// figures (their median; a broken letter of a poor scan reads as a period inside a word too): a
+// speck of a copied page beside the word, which the reader reads as a period. A line with no
+// period between figures keeps its dots. Its text follows. The count dropped.
 int drop_speck_periods(RnnReading& reading, const LineImage& image);
 // Each colon of a reading whose lower mark in the image read has a comma's tail (as a comma is
 // told from a period) made a semicolon: the reader, at its line's scale, loses the tail of a

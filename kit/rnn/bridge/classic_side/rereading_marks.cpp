@@ -578,6 +578,7 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image)
     const Core core = measured_core(image);
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
         return 0;
+    const auto digit = [](const std::u16string& t) { return t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'; };
     const auto digit_or_letter = [](const std::u16string& t) {
         return !t.empty() && (is_letter(t.back()) || (t.back() >= u'0' && t.back() <= u'9'));
     };
@@ -588,7 +589,7 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image)
         bool edge;
     };
     std::vector<Dot> dots;
-    int widest = 0, tallest = 0;
+    std::vector<int> widths, heights; // of the periods between figures (5.58): grain seldom falls there
     for (size_t k = 0; k < reading.words.size(); ++k) {
         const RnnWord& w = reading.words[k];
         for (size_t i = 0; i < w.chars.size(); ++i) {
@@ -600,12 +601,20 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image)
             const bool first = i == 0 && w.chars.size() > 1 && digit_or_letter(w.chars[1].text);
             const bool last = i + 1 == w.chars.size() && i > 0 && digit_or_letter(w.chars[i - 1].text);
             dots.push_back({ k, i, mark, first || last });
-            widest = std::max(widest, mark.width()), tallest = std::max(tallest, mark.height());
+            if (i > 0 && i + 1 < w.chars.size() && digit(w.chars[i - 1].text) && digit(w.chars[i + 1].text))
+                widths.push_back(mark.width()), heights.push_back(mark.height());
         }
     }
+    if (widths.empty())
+        return 0;
+    const auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const int wide = median(widths), tall = median(heights);
     int dropped = 0;
     for (auto d = dots.rbegin(); d != dots.rend(); ++d)
-        if (d->edge && SPECK_IN_PERIOD * d->ink.width() <= widest && SPECK_IN_PERIOD * d->ink.height() <= tallest) {
+        if (d->edge && SPECK_IN_PERIOD * d->ink.width() <= wide && SPECK_IN_PERIOD * d->ink.height() <= tall) {
             RnnWord& w = reading.words[d->word];
             w.chars.erase(w.chars.begin() + ptrdiff_t(d->at));
             ++dropped;

@@ -137,25 +137,27 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
     }
 }
 
-// Grain of a copied page beside a word reads as a period at its start or end; the line's own
-// periods, of one size, tell it: a dot half as wide and tall as the largest of them or less is a
+// Grain of a copied page beside a word reads as a period at its start or end; the line's periods
+// between figures, of one size, tell it: a dot half as wide and tall as they are or less is a
 // speck and leaves its word. A dot as large as the line's periods stays, and so does any dot on a
-// line with no period to measure it by, or one beside a mark rather than a letter.
+// line with no period between figures to measure it by, or one beside a mark rather than a letter.
 TEST(Marks, SpecksReadAsPeriodsBesideAWordAreDropped)
 {
     struct Case {
         const char* what;
         int side;                 // the edge dots' ink, side x side on the baseline
-        bool period;              // the line's first word holds a period of 6 x 6
+        bool period;              // the line's first word holds a period of 6 x 6 between its two
+        const char16_t* sides;    // characters, these
         const char16_t* before;   // read before the second word's last dot
         const char16_t* expected;
     };
     const std::vector<Case> cases = {
-        { "specks at a word's start and end", 2, true, u"c", u"a.b c" },
-        { "specks of half a period", 3, true, u"c", u"a.b c" },
-        { "dots as large as the line's period", 6, true, u"c", u"a.b .c." },
-        { "no period on the line to measure by", 2, false, u"c", u"ab .c." },
-        { "a speck after a bracket", 2, true, u")", u"a.b .)." },
+        { "specks at a word's start and end", 2, true, u"12", u"c", u"1.2 c" },
+        { "specks of half a period", 3, true, u"12", u"c", u"1.2 c" },
+        { "dots as large as the line's period", 6, true, u"12", u"c", u"1.2 .c." },
+        { "no period on the line to measure by", 2, false, u"12", u"c", u"12 .c." },
+        { "a period between letters is no measure", 2, true, u"ab", u"c", u"a.b .c." },
+        { "a speck after a bracket", 2, true, u"12", u")", u"1.2 .)." },
     };
     for (const Case& c : cases) {
         Drawn d(200, 60);
@@ -175,10 +177,10 @@ TEST(Marks, SpecksReadAsPeriodsBesideAWordAreDropped)
             w.chars.push_back(ch);
         };
         RnnWord first, second;
-        add(first, u"a", 10, 50);
+        add(first, std::u16string(1, c.sides[0]), 10, 50);
         if (c.period)
             add(first, u".", 56, 66);
-        add(first, u"b", 75, 110);
+        add(first, std::u16string(1, c.sides[1]), 75, 110);
         add(second, u".", 117, 126);
         add(second, c.before, 130, 160);
         add(second, u".", 163, 172);
