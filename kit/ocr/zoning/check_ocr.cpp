@@ -47,6 +47,9 @@ constexpr int BASELINE_SLACK = 8;
 constexpr int TONE_CELL = 8, TONED_GREY = 224, TONED_SHARE_NUM = 3, TONED_SHARE_DEN = 4;
 // A word shows its second letter height (ascenders, descenders) at least this often.
 constexpr size_t LETTERED_SECOND = 3;
+// A row of figures (a scale, years) or capitals: five boxes at least (a short word of small
+// letters is one height too), nine in ten of them of one height.
+constexpr long FIGURE_ROW_NUM = 9, FIGURE_ROW_DEN = 10;
 // A figure's labels: zones of up to two lines, within three of their line heights of a painted
 // region and not on it (over half their area on it: text printed on a tint is the tint's; a row
 // of years may only graze the bars' feet). Beside a figure, its scale reaches above or below it
@@ -92,6 +95,9 @@ private:
     int trial(const std::vector<int>& listed);
     bool printed_rows(int z) const;
     bool lettered(int z) const;
+    bool lettered_line(int l) const;
+    bool figure_row(int l) const;
+    int drop_line(int z, int l);
     int figure_labels();
     int tidy_mask();
     int hgap(const vek_rect& a, const stt_block& b) const
@@ -343,17 +349,31 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
     return 0;
 }
 
+bool CheckOcr::lettered_line(int l) const
+{
+    std::vector<vek_rect> ink;
+    int guard = boxes_.slots();
+    for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
+        if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
+            ink.push_back(boxes_[b].rect);
+    return zn_lettered_row(ink);
+}
+
+bool CheckOcr::figure_row(int l) const
+{
+    std::vector<vek_rect> ink;
+    int guard = boxes_.slots();
+    for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
+        if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
+            ink.push_back(boxes_[b].rect);
+    return zn_figure_row(ink);
+}
+
 bool CheckOcr::lettered(int z) const
 {
-    for (int l : zn_chain_lines(zones_[z].first_child, lines_)) {
-        std::vector<vek_rect> ink;
-        int guard = boxes_.slots();
-        for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
-            if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
-                ink.push_back(boxes_[b].rect);
-        if (zn_lettered_row(ink))
+    for (int l : zn_chain_lines(zones_[z].first_child, lines_))
+        if (lettered_line(l))
             return true;
-    }
     return false;
 }
 
@@ -409,22 +429,22 @@ int CheckOcr::figure_labels()
             n += overlap(r, f);
         return n * ON_TINT_DEN > area(r);
     };
+    // Beside a figure a scale runs up its axis, above the tallest bar as far as the axis goes.
+    const auto near = [&](const vek_rect& r, int lines) {
+        const int reach = LABEL_REACH * (r.y1 - r.y0) / std::max(1, lines);
+        for (const vek_rect& f : framed) {
+            const int gx = zn::gx(r, f), gy = zn::gy(r, f);
+            if (gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0)))
+                return true;
+        }
+        return false;
+    };
     std::vector<int> labels;
     for (int z : texts) {
         const stt_zone& Z = zones_[z];
         if (Z.nb_lines < 1 || Z.nb_lines > LABEL_LINES)
             continue;
-        const vek_rect& r = Z.rect;
-        const int reach = LABEL_REACH * (r.y1 - r.y0) / Z.nb_lines;
-        // Beside a figure a scale runs up its axis, above the tallest bar as far as the axis goes.
-        const auto near_to = [&](const vek_rect& f) {
-            const int gx = zn::gx(r, f), gy = zn::gy(r, f);
-            return gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0));
-        };
-        bool near = false;
-        for (const vek_rect& f : framed)
-            near = near || near_to(f);
-        if (!near || toned(r) || lettered(z))
+        if (!near(Z.rect, Z.nb_lines) || toned(Z.rect) || lettered(z))
             continue;
         labels.push_back(z);
     }
@@ -433,6 +453,55 @@ int CheckOcr::figure_labels()
         if (to_graphic(z) < 0)
             return -1;
     }
+    // A zone of words that took in a figure's labels (the years under a chart over its caption,
+    // in a column that runs round the figure): runs of up to two rows of figures leave it, and its
+    // rows of words stay (a short word ending a caption shows only one letter height). A longer
+    // run of rows of figures is a list, not labels.
+    for (int z : text_zones()) {
+        if (!lettered(z))
+            continue;
+        const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
+        std::vector<int> run, out;
+        for (size_t i = 0; i <= chain.size(); ++i) {
+            const bool label = i < chain.size() && near(lines_[chain[i]].rect, 1) && !toned(lines_[chain[i]].rect)
+                               && figure_row(chain[i]);
+            if (label) {
+                run.push_back(chain[i]);
+                continue;
+            }
+            if (!run.empty() && run.size() <= size_t(LABEL_LINES))
+                out.insert(out.end(), run.begin(), run.end());
+            run.clear();
+        }
+        for (int l : out) {
+            log_.line("taking line ", l, " out of zone ", z, ": it labels a painted figure");
+            if (drop_line(z, l) < 0)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+int CheckOcr::drop_line(int z, int l)
+{
+    const vek_rect r = lines_[l].rect;
+    int guard = boxes_.slots();
+    for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0;) {
+        const int next = boxes_[b].next_in_line;
+        boxes_.remove(b);
+        b = next;
+    }
+    lines_[l].first_box = lines_[l].last_box = -1;
+    zn_drop_zone_lines(zones_[z], cells_, lines_, [&](const line& x) { return &x == &lines_[l]; });
+    const int W = std::min<int>(mask_->width, 8 * mask_->bytes_per_row);
+    if (vek_gr_fill_rect(zn::mask_scale(param_), r.x0, r.x1, r.y0, r.y1, mask_->data, mask_->height, W,
+                         mask_->bytes_per_row) < 0)
+        return zn::fail(e_, zn::CODE_ZONE_DELETE);
+    const int k = graphics_.insert(-2);
+    if (k < 0)
+        return zn::no_memory(e_, zn::CODE_NO_ELEMENT);
+    graphics_[k] = stt_block{};
+    graphics_[k].x0 = r.x0, graphics_[k].x1 = r.x1, graphics_[k].y0 = r.y0, graphics_[k].y1 = r.y1;
     return 0;
 }
 
@@ -596,6 +665,20 @@ bool zn_lettered_row(const std::vector<vek_rect>& boxes)
     sizes.erase(sizes.begin() + ptrdiff_t(most.first), sizes.begin() + ptrdiff_t(most.second));
     const auto next = widest_cluster(sizes, slack);
     return next.second - next.first >= LETTERED_SECOND;
+}
+
+bool zn_figure_row(const std::vector<vek_rect>& boxes)
+{
+    std::vector<int> sizes;
+    for (const vek_rect& r : boxes)
+        sizes.push_back(r.y1 - r.y0);
+    if (long(sizes.size()) < SHORT_ROW_LETTERS)
+        return false;
+    std::sort(sizes.begin(), sizes.end());
+    const int h = sizes[sizes.size() / 2], slack = std::max(1, h / BASELINE_SLACK);
+    const auto most = widest_cluster(sizes, slack);
+    const long n = long(sizes.size()), held = long(most.second - most.first);
+    return held * FIGURE_ROW_DEN >= n * FIGURE_ROW_NUM && !zn_lettered_row(boxes);
 }
 
 vek_rect zn_with_axes(const uint8_t* bitmap, int width, int height, int bytes_per_row, const vek_rect& f, int gap)

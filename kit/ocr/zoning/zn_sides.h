@@ -31,6 +31,9 @@ bool zn_printed_row(const std::vector<vek_rect>& boxes);
 // Whether a line's ink boxes come in two letter heights (small letters and tall ones), as words
 // do and a row of figures, capitals or marks does not.
 bool zn_lettered_row(const std::vector<vek_rect>& boxes);
+// Whether a line's ink boxes are a row of figures or capitals, not words: five at least, nine in
+// ten of them of one height (within an eighth), and not lettered.
+bool zn_figure_row(const std::vector<vek_rect>& boxes);
 // The painted regions of a page: solid areas toned in the grey picture (`width` pixels a row), as
 // a chart's bars or a photograph's tones are, each at least `part_side` pixels both ways; inside
 // the `text` rectangles only tone the black-and-white page left white counts. Areas within `join`

@@ -212,4 +212,25 @@ TEST(LetteredRow, TellsWordsFromFiguresAndCapitals)
         EXPECT_EQ(zn_lettered_row(row(c.shape)), c.lettered) << c.name;
 }
 
+// Rows of one height (a scale, the years under a chart) are figures' rows; words, a short word
+// of two letter heights ending a caption and a short word of small letters only are not.
+TEST(FigureRow, TellsRowsOfFiguresFromWords)
+{
+    struct Case {
+        const char* name;
+        std::string shape;
+        bool figures;
+    };
+    const std::vector<Case> cases = {
+        {"years under the bars", "TTTT TTTT TTTT TTTT", true},
+        {"a total in capitals and figures", "TTTTT TT TT", true},
+        {"a caption's words", "Txxxx T Txxxxxxx xxg", false},
+        {"a caption's last word", "xTxxgxxTT", false},
+        {"a short word of small letters", "xxxx", false},
+        {"one figure", "T", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zn_figure_row(row(c.shape)), c.figures) << c.name;
+}
+
 } // namespace
