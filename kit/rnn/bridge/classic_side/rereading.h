@@ -331,6 +331,11 @@ bool quotes_between_letters(const std::u16string& text);
 // a capital's mark or a capital's broken stroke read as a letter. Doubtful, known or not (camel
 // case, "PhD", costs a reading and keeps its text where the recurrent reading is no better).
 bool small_between_capitals(const std::u16string& text);
+// One or two capitals between small letters ("automaticaUy", "SheIIoptionen"): the classic
+// shapes read two joined small letters, or a small letter of a face they never saw, as a capital.
+// Doubtful when the lexicon does not know the word (camel case, "ProxyLogin", costs a reading and
+// keeps its text where the recurrent reading is no better).
+bool capital_between_small(const std::u16string& text);
 // Spaces aside, fewer letters than other characters: the classic templates' dots, quotes and
 // strokes for letters a few pixels high.
 bool reads_as_fragments(const std::u16string& text);
