@@ -8,6 +8,7 @@
 #include "text/LookAlikes.h"
 
 #include <algorithm>
+#include <map>
 #include <type_traits>
 #include <array>
 #include <cmath>
@@ -2494,6 +2495,81 @@ int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, co
             return 0;
         return vek_dec_pproc_update_blob(u".", "DotReadAsHyphen", blobs[last], error) < 0 ? -1 : 0;
     });
+}
+
+int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
+                                const CellList& cells, const ZoneList& zones)
+{
+    // The periods of one line are of one size; grain and dust on a copied page that touch a
+    // word's end are half a period or less both ways.
+    constexpr int SPECK_IN_PERIOD = 2;
+    const auto dot = [&](int b) { return blobs.live(b) && vek_dec_blob_text(blobs[b]) == u"."; };
+    const auto digit = [&](int b) {
+        if (!blobs.live(b))
+            return false;
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        return t.size() == 1 && dec_is_digit(t[0]);
+    };
+    const auto beside_letter = [&](int b) {
+        if (!blobs.live(b))
+            return false;
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        return !t.empty() && (dec_is_letter(t.back()) || dec_is_digit(t.back()));
+    };
+    // A line's periods between two figures (5.58, 19.11.2024): grain seldom falls there, so their
+    // size is the line's periods' (a broken letter of a poor scan reads as a period between
+    // letters too).
+    std::map<int, std::pair<std::vector<int>, std::vector<int>>> inner;
+    int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+            if (dot(b) && digit(blobs[b].left_in_word) && digit(blobs[b].right_in_word)) {
+                inner[l].first.push_back(blobs[b].rect.x1 - blobs[b].rect.x0);
+                inner[l].second.push_back(blobs[b].rect.y1 - blobs[b].rect.y0);
+            }
+        return 0;
+    });
+    const auto median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    std::map<int, std::pair<int, int>> period;
+    for (const auto& [l, sizes] : inner)
+        period[l] = { median(sizes.first), median(sizes.second) };
+    if (walked < 0)
+        return -1;
+    struct Drop {
+        int line, word, blob;
+    };
+    std::vector<Drop> drops;
+    const auto speck = [&](int l, int b, int letter) {
+        if (!dot(b) || !beside_letter(letter))
+            return false;
+        const auto found = period.find(l);
+        if (found == period.end())
+            return false;
+        const auto [wide, tall] = found->second;
+        const vek_rect& r = blobs[b].rect;
+        return SPECK_IN_PERIOD * (r.x1 - r.x0) <= wide && SPECK_IN_PERIOD * (r.y1 - r.y0) <= tall;
+    };
+    walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int first = words[w].leftmost_blob;
+        if (!blobs.live(first) || !blobs.live(blobs[first].right_in_word))
+            return 0;
+        int last = first, guard = blobs.slots();
+        while (blobs.live(blobs[last].right_in_word) && guard-- > 0)
+            last = blobs[last].right_in_word;
+        if (speck(l, first, blobs[first].right_in_word))
+            drops.push_back({ l, w, first });
+        if (speck(l, last, blobs[last].left_in_word))
+            drops.push_back({ l, w, last });
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const Drop& d : drops)
+        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+    return 0;
 }
 
 int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,

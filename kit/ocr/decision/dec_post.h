@@ -254,6 +254,11 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
 // reads the hyphen's place.
 int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// A period at a word's first or last place, beside a letter or digit, that is no more than half
+// as wide and half as tall as the periods between two figures on its line (their median) is a
+// speck of the page, and leaves its word. A line with no period between figures keeps its dots.
+int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
+                                const CellList& cells, const ZoneList& zones);
 // A blob read as middle dots or bullets whose bottom sits on the base line of the letters and
 // digits about it on its line (the higher of the median bottoms of its own word's and of the
 // nearest words with letters before and after it, so that descenders do not count), within half

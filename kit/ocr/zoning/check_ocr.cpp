@@ -47,12 +47,16 @@ constexpr int BASELINE_SLACK = 8;
 constexpr int TONE_CELL = 8, TONED_GREY = 224, TONED_SHARE_NUM = 3, TONED_SHARE_DEN = 4;
 // A word shows its second letter height (ascenders, descenders) at least this often.
 constexpr size_t LETTERED_SECOND = 3;
+// A row of figures (a scale, years) or capitals: five boxes at least (a short word of small
+// letters is one height too), nine in ten of them of one height.
+constexpr long FIGURE_ROW_NUM = 9, FIGURE_ROW_DEN = 10;
 // A figure's labels: zones of up to two lines, within three of their line heights of a painted
 // region and not on it (over half their area on it: text printed on a tint is the tint's; a row
 // of years may only graze the bars' feet). Beside a figure, its scale reaches above or below it
 // by up to half the figure's height.
 constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 2, SCALE_ABOVE = 2;
 constexpr int DRAWING_SIDE = 128;
+constexpr int AXIS_GAP = 3; // a copied page's specks break a rule by a pixel or two
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
 
@@ -91,6 +95,9 @@ private:
     int trial(const std::vector<int>& listed);
     bool printed_rows(int z) const;
     bool lettered(int z) const;
+    bool lettered_line(int l) const;
+    bool figure_row(int l) const;
+    int drop_line(int z, int l);
     int figure_labels();
     int tidy_mask();
     int hgap(const vek_rect& a, const stt_block& b) const
@@ -342,17 +349,31 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
     return 0;
 }
 
+bool CheckOcr::lettered_line(int l) const
+{
+    std::vector<vek_rect> ink;
+    int guard = boxes_.slots();
+    for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
+        if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
+            ink.push_back(boxes_[b].rect);
+    return zn_lettered_row(ink);
+}
+
+bool CheckOcr::figure_row(int l) const
+{
+    std::vector<vek_rect> ink;
+    int guard = boxes_.slots();
+    for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
+        if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
+            ink.push_back(boxes_[b].rect);
+    return zn_figure_row(ink);
+}
+
 bool CheckOcr::lettered(int z) const
 {
-    for (int l : zn_chain_lines(zones_[z].first_child, lines_)) {
-        std::vector<vek_rect> ink;
-        int guard = boxes_.slots();
-        for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
-            if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
-                ink.push_back(boxes_[b].rect);
-        if (zn_lettered_row(ink))
+    for (int l : zn_chain_lines(zones_[z].first_child, lines_))
+        if (lettered_line(l))
             return true;
-    }
     return false;
 }
 
@@ -398,28 +419,32 @@ int CheckOcr::figure_labels()
                   figures.end());
     if (figures.empty())
         return 0;
+    // The scale stands beside the axis, not the strokes: distances count from the axes.
+    std::vector<vek_rect> framed;
+    for (const vek_rect& f : figures)
+        framed.push_back(zn_with_axes(page_->data, W, H, page_->bytes_per_row, f, zn::U(param_, AXIS_GAP)));
     const auto toned = [&](const vek_rect& r) {
         long n = 0;
         for (const vek_rect& f : figures)
             n += overlap(r, f);
         return n * ON_TINT_DEN > area(r);
     };
+    // Beside a figure a scale runs up its axis, above the tallest bar as far as the axis goes.
+    const auto near = [&](const vek_rect& r, int lines) {
+        const int reach = LABEL_REACH * (r.y1 - r.y0) / std::max(1, lines);
+        for (const vek_rect& f : framed) {
+            const int gx = zn::gx(r, f), gy = zn::gy(r, f);
+            if (gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0)))
+                return true;
+        }
+        return false;
+    };
     std::vector<int> labels;
     for (int z : texts) {
         const stt_zone& Z = zones_[z];
         if (Z.nb_lines < 1 || Z.nb_lines > LABEL_LINES)
             continue;
-        const vek_rect& r = Z.rect;
-        const int reach = LABEL_REACH * (r.y1 - r.y0) / Z.nb_lines;
-        // Beside a figure a scale runs up its axis, above the tallest bar as far as the axis goes.
-        const auto near_to = [&](const vek_rect& f) {
-            const int gx = zn::gx(r, f), gy = zn::gy(r, f);
-            return gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0));
-        };
-        bool near = false;
-        for (const vek_rect& f : figures)
-            near = near || near_to(f);
-        if (!near || toned(r) || lettered(z))
+        if (!near(Z.rect, Z.nb_lines) || toned(Z.rect) || lettered(z))
             continue;
         labels.push_back(z);
     }
@@ -428,6 +453,55 @@ int CheckOcr::figure_labels()
         if (to_graphic(z) < 0)
             return -1;
     }
+    // A zone of words that took in a figure's labels (the years under a chart over its caption,
+    // in a column that runs round the figure): runs of up to two rows of figures leave it, and its
+    // rows of words stay (a short word ending a caption shows only one letter height). A longer
+    // run of rows of figures is a list, not labels.
+    for (int z : text_zones()) {
+        if (!lettered(z))
+            continue;
+        const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
+        std::vector<int> run, out;
+        for (size_t i = 0; i <= chain.size(); ++i) {
+            const bool label = i < chain.size() && near(lines_[chain[i]].rect, 1) && !toned(lines_[chain[i]].rect)
+                               && figure_row(chain[i]);
+            if (label) {
+                run.push_back(chain[i]);
+                continue;
+            }
+            if (!run.empty() && run.size() <= size_t(LABEL_LINES))
+                out.insert(out.end(), run.begin(), run.end());
+            run.clear();
+        }
+        for (int l : out) {
+            log_.line("taking line ", l, " out of zone ", z, ": it labels a painted figure");
+            if (drop_line(z, l) < 0)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+int CheckOcr::drop_line(int z, int l)
+{
+    const vek_rect r = lines_[l].rect;
+    int guard = boxes_.slots();
+    for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0;) {
+        const int next = boxes_[b].next_in_line;
+        boxes_.remove(b);
+        b = next;
+    }
+    lines_[l].first_box = lines_[l].last_box = -1;
+    zn_drop_zone_lines(zones_[z], cells_, lines_, [&](const line& x) { return &x == &lines_[l]; });
+    const int W = std::min<int>(mask_->width, 8 * mask_->bytes_per_row);
+    if (vek_gr_fill_rect(zn::mask_scale(param_), r.x0, r.x1, r.y0, r.y1, mask_->data, mask_->height, W,
+                         mask_->bytes_per_row) < 0)
+        return zn::fail(e_, zn::CODE_ZONE_DELETE);
+    const int k = graphics_.insert(-2);
+    if (k < 0)
+        return zn::no_memory(e_, zn::CODE_NO_ELEMENT);
+    graphics_[k] = stt_block{};
+    graphics_[k].x0 = r.x0, graphics_[k].x1 = r.x1, graphics_[k].y0 = r.y0, graphics_[k].y1 = r.y1;
     return 0;
 }
 
@@ -591,6 +665,61 @@ bool zn_lettered_row(const std::vector<vek_rect>& boxes)
     sizes.erase(sizes.begin() + ptrdiff_t(most.first), sizes.begin() + ptrdiff_t(most.second));
     const auto next = widest_cluster(sizes, slack);
     return next.second - next.first >= LETTERED_SECOND;
+}
+
+bool zn_figure_row(const std::vector<vek_rect>& boxes)
+{
+    std::vector<int> sizes;
+    for (const vek_rect& r : boxes)
+        sizes.push_back(r.y1 - r.y0);
+    if (long(sizes.size()) < SHORT_ROW_LETTERS)
+        return false;
+    std::sort(sizes.begin(), sizes.end());
+    const int h = sizes[sizes.size() / 2], slack = std::max(1, h / BASELINE_SLACK);
+    const auto most = widest_cluster(sizes, slack);
+    const long n = long(sizes.size()), held = long(most.second - most.first);
+    return held * FIGURE_ROW_DEN >= n * FIGURE_ROW_NUM && !zn_lettered_row(boxes);
+}
+
+vek_rect zn_with_axes(const uint8_t* bitmap, int width, int height, int bytes_per_row, const vek_rect& f, int gap)
+{
+    const int w = f.x1 - f.x0, h = f.y1 - f.y0;
+    if (!bitmap || w <= 0 || h <= 0)
+        return f;
+    const int x0 = std::max(0, f.x0 - w / 4), x1 = std::min(width, f.x1 + w / 4);
+    const int y0 = std::max(0, f.y0 - h), y1 = std::min(height, f.y1 + h);
+    const auto ink = [&](int x, int y) { return (bitmap[size_t(y) * bytes_per_row + x / 8] & (0x80 >> (x % 8))) != 0; };
+    // The longest run of ink along one row or column from `from` to `to`, as [first, last + 1).
+    const auto longest = [gap](int from, int to, const auto& at) {
+        std::pair<int, int> best{0, 0};
+        int start = -1, last = -1;
+        for (int i = from; i < to; ++i) {
+            if (!at(i))
+                continue;
+            if (start < 0 || i - last > gap + 1)
+                start = i;
+            last = i;
+            if (last + 1 - start > best.second - best.first)
+                best = {start, last + 1};
+        }
+        return best;
+    };
+    vek_rect out = f;
+    const auto grow = [&out](int ax0, int ax1, int ay0, int ay1) {
+        out.x0 = int16_t(std::min<int>(out.x0, ax0)), out.x1 = int16_t(std::max<int>(out.x1, ax1));
+        out.y0 = int16_t(std::min<int>(out.y0, ay0)), out.y1 = int16_t(std::max<int>(out.y1, ay1));
+    };
+    for (int x = x0; x < x1; ++x) {
+        const auto [a, b] = longest(y0, y1, [&](int y) { return ink(x, y); });
+        if (2 * (b - a) >= h && a < f.y1 && b > f.y0)
+            grow(x, x + 1, a, b);
+    }
+    for (int y = y0; y < y1; ++y) {
+        const auto [a, b] = longest(x0, x1, [&](int x) { return ink(x, y); });
+        if (2 * (b - a) >= w && a < f.x1 && b > f.x0)
+            grow(a, b, y, y + 1);
+    }
+    return out;
 }
 
 std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int height, const uint8_t* bitmap,

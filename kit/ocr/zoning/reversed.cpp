@@ -223,7 +223,7 @@ int Reversed::examine(int z)
     const stt_zone& Z0 = zones_[z];
     const int h = Z0.rect.y1 - Z0.rect.y0, w = Z0.rect.x1 - Z0.rect.x0;
     log_.line("starting analysis of graphical zone : ", z);
-    if (!((h > t && w > t) || (4 * h > 3 * t && w > 2 * t))) {
+    if (!(4 * h > t && w > t)) {
         log_.line("zone out of bound (too small) -- skiping");
         log_.line("height = ", h, " wdith = ", w, "max height = ", t, " max wdith = ", t);
         return 0;
@@ -268,11 +268,12 @@ int Reversed::examine(int z)
     if (turn_back(e_, *orientation_, zones_, z, sides_, H, W) < 0)
         return zn::fail(e_, zn::CODE_ROTATE);
     *coordinate_ = 0;
-    bool refused = false;
+    bool refused = false, graphic_inside = false;
     for (int iz : zn::members(in.zones))
         if (in.zones[iz].type == ZONE_GRAPHIC) {
             log_.line("found graphic inside the zone ");
             refused = !mix_;
+            graphic_inside = true;
             break;
         }
     long U = 0;
@@ -301,7 +302,7 @@ int Reversed::examine(int z)
         }
     }
     log_.line("total area inside the zone = ", U, "(compared with ", area, ")");
-    bool replace_it = area < 3 * U;
+    bool replace_it = area < 3 * U && !graphic_inside;
     if (replace_it) {
         log_.line("area inside the zone is big enough ");
     } else if (U >= 1 && !page_settings.arabic && !refused) {

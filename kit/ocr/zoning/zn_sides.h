@@ -31,6 +31,9 @@ bool zn_printed_row(const std::vector<vek_rect>& boxes);
 // Whether a line's ink boxes come in two letter heights (small letters and tall ones), as words
 // do and a row of figures, capitals or marks does not.
 bool zn_lettered_row(const std::vector<vek_rect>& boxes);
+// Whether a line's ink boxes are a row of figures or capitals, not words: five at least, nine in
+// ten of them of one height (within an eighth), and not lettered.
+bool zn_figure_row(const std::vector<vek_rect>& boxes);
 // The painted regions of a page: solid areas toned in the grey picture (`width` pixels a row), as
 // a chart's bars or a photograph's tones are, each at least `part_side` pixels both ways; inside
 // the `text` rectangles only tone the black-and-white page left white counts. Areas within `join`
@@ -38,6 +41,12 @@ bool zn_lettered_row(const std::vector<vek_rect>& boxes);
 std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int height, const uint8_t* bitmap,
                                          int bytes_per_row, const std::vector<vek_rect>& text, int part_side,
                                          int min_side, int join);
+// A figure grown by the rules that frame it on the black-and-white page (a chart's axes, which
+// run past its strokes or bars to the scale): every straight run of ink, across or down, at least
+// half the figure's length that way, overlapping it that way and within a quarter of its width
+// beside it or its height above or below it. Gaps of up to `gap` pixels do not end a run.
+vek_rect zn_with_axes(const uint8_t* bitmap, int width, int height, int bytes_per_row, const vek_rect& figure,
+                      int gap);
 int vek_zn_line_boxes_rotate(const VekError* e, int orientation, line& l, BoxList& boxes, int b, int c);
 std::ostream& operator<<(std::ostream& out, const stt_score& score);
 

@@ -825,6 +825,45 @@ TEST_F(PostProcess, TallAngleMarksPairedRoundAQuotationAreGuillemets)
     }
 }
 
+// Grain of a copied page beside a word, read as a period at its start or end, is half the line's
+// periods between figures or less: it leaves the word. A dot as large as those, one on a line with
+// no period between figures, one beside a mark and a word of a period alone stay.
+TEST_F(PostProcess, SpecksReadAsPeriodsAtAWordsEdgesLeaveIt)
+{
+    struct Case {
+        const char* name;
+        std::u16string first, read; // the first word's periods are 8 x 8
+        int side;                   // the ink of the second word's periods, side x side
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "specks at both ends of a number", u"1.2", u".6.89.", 3, u"6.89" },
+        { "specks half the period", u"1.2", u"ab.", 4, u"ab" },
+        { "a period a little smaller", u"1.2", u"ab.", 5, u"ab." },
+        { "periods of the line's size", u"1.2", u".ab.", 8, u".ab." },
+        { "no period on the line to measure by", u"he", u"ab.", 3, u"ab." },
+        { "a sentence's period is no measure (grain falls there too)", u"he.", u"ab.", 3, u"ab." },
+        { "nor is one between letters (a poor scan's broken letter)", u"h.e", u"ab.", 3, u"ab." },
+        { "after a bracket", u"1.2", u"(ab).", 3, u"(ab)." },
+        { "a period alone", u"1.2", u".", 3, u"." },
+    };
+    for (const Case& c : cases) {
+        Page p({ { c.first, 0 }, { c.read, 25 } });
+        const std::vector<int> ws = p.words_of();
+        for (int w : ws) {
+            const int side = w == ws[0] ? 8 : c.side;
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == u'.') {
+                    vek_rect& r = p.blobs[b].rect;
+                    r.x1 = int16_t(r.x0 + side), r.y0 = int16_t(r.y1 - side);
+                }
+        }
+        ASSERT_EQ(vek_dec_specks_read_as_dots(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[ws[1]]), c.expected) << c.name;
+        EXPECT_EQ(p.words[ws[1]].nb_blobs, int(c.expected.size())) << c.name;
+    }
+}
+
 // A hyphen read at a word's end whose blob is a dot, about as wide as tall, is the period a face
 // sets raised; a bar, a hyphen inside a word or alone, and a speck stay.
 TEST_F(PostProcess, ADotReadAsAHyphenAtAWordsEndIsAPeriod)

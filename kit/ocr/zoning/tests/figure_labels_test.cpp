@@ -118,6 +118,62 @@ TEST(PaintedRegions, RefusesBadInput)
     EXPECT_TRUE(zn_painted_regions(p.grey.data(), 0, H, p.bits.data(), BPL, {}, PART_SIDE, MIN_SIDE, JOIN).empty());
 }
 
+// A line chart's strokes found at [300, 600) x [200, 320); its axes run past them to the scale.
+TEST(FigureAxes, GrowTheFigureByTheRulesThatFrameIt)
+{
+    const vek_rect strokes = rect(300, 600, 200, 320);
+    const int gap = 3;
+    struct Case {
+        const char* name;
+        void (*draw)(Page&);
+        vek_rect expected;
+    };
+    const auto axes = [](Page& p) {
+        p.paint(260, 262, 190, 420, 0, true); // down the left, far below the strokes
+        p.paint(260, 640, 418, 420, 0, true); // across the foot
+    };
+    const std::vector<Case> cases = {
+        {"no rules: the strokes alone", [](Page&) {}, strokes},
+        {"the axis pair of a chart", axes, rect(260, 640, 190, 420)},
+        {"an axis broken by specks' gaps",
+         [](Page& p) {
+             for (int x = 280; x < 620; x += 5)
+                 p.paint(x, x + 3, 400, 401, 0, true);
+         },
+         rect(280, 618, 200, 401)},
+        {"gaps wider than the slack: dots, not a rule",
+         [](Page& p) {
+             for (int x = 280; x < 620; x += 8)
+                 p.paint(x, x + 3, 400, 401, 0, true);
+         },
+         strokes},
+        {"a rule too short to be an axis", [](Page& p) { p.paint(300, 420, 400, 402, 0, true); }, strokes},
+        {"a rule far above the figure", [](Page& p) { p.paint(300, 600, 20, 22, 0, true); }, strokes},
+        {"a column of text beside: letters make no long runs",
+         [](Page& p) {
+             for (int y = 200; y < 320; y += 16)
+                 p.paint(200, 260, y, y + 10, 0, true);
+         },
+         strokes},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        c.draw(p);
+        const vek_rect got = zn_with_axes(p.bits.data(), W, H, BPL, strokes, gap);
+        EXPECT_EQ(got.x0, c.expected.x0) << c.name;
+        EXPECT_EQ(got.x1, c.expected.x1) << c.name;
+        EXPECT_EQ(got.y0, c.expected.y0) << c.name;
+        EXPECT_EQ(got.y1, c.expected.y1) << c.name;
+    }
+    // No page or an empty figure: the figure as it was.
+    Page p;
+    axes(p);
+    const vek_rect empty = rect(300, 300, 200, 320);
+    EXPECT_EQ(zn_with_axes(nullptr, W, H, BPL, strokes, gap).x0, strokes.x0);
+    EXPECT_EQ(zn_with_axes(p.bits.data(), W, H, BPL, empty, gap).x0, empty.x0);
+    EXPECT_EQ(zn_with_axes(p.bits.data(), W, H, BPL, empty, gap).y1, empty.y1);
+}
+
 // A row of glyph boxes on a baseline at 100: 'x' a small letter (20 high), 'T' a tall one or a
 // capital or a figure (28), 'g' a descender (28, 8 below the line), ' ' a space.
 std::vector<vek_rect> row(const std::string& shape)
@@ -154,6 +210,27 @@ TEST(LetteredRow, TellsWordsFromFiguresAndCapitals)
     };
     for (const Case& c : cases)
         EXPECT_EQ(zn_lettered_row(row(c.shape)), c.lettered) << c.name;
+}
+
+// Rows of one height (a scale, the years under a chart) are figures' rows; words, a short word
+// of two letter heights ending a caption and a short word of small letters only are not.
+TEST(FigureRow, TellsRowsOfFiguresFromWords)
+{
+    struct Case {
+        const char* name;
+        std::string shape;
+        bool figures;
+    };
+    const std::vector<Case> cases = {
+        {"years under the bars", "TTTT TTTT TTTT TTTT", true},
+        {"a total in capitals and figures", "TTTTT TT TT", true},
+        {"a caption's words", "Txxxx T Txxxxxxx xxg", false},
+        {"a caption's last word", "xTxxgxxTT", false},
+        {"a short word of small letters", "xxxx", false},
+        {"one figure", "T", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zn_figure_row(row(c.shape)), c.figures) << c.name;
 }
 
 } // namespace

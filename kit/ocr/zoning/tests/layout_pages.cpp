@@ -70,9 +70,16 @@ public:
     int px(double inches) const { return int(std::lround(inches * page_.dpi)); }
     void set(int x, int y)
     {
-        if (x >= 0 && y >= 0 && x < page_.width && y < page_.height)
-            page_.bitmap[size_t(y) * page_.bytes_per_row + x / 8] |= uint8_t(0x80 >> (x % 8));
+        if (x < 0 || y < 0 || x >= page_.width || y >= page_.height)
+            return;
+        uint8_t& byte = page_.bitmap[size_t(y) * page_.bytes_per_row + x / 8];
+        if (white)
+            byte &= uint8_t(~(0x80 >> (x % 8)));
+        else
+            byte |= uint8_t(0x80 >> (x % 8));
     }
+    // Letters and fills clear the page instead of inking it (white on black).
+    bool white = false;
     void fill(const Rect& r)
     {
         for (int y = r.y0; y < r.y1; ++y)
@@ -430,6 +437,23 @@ void design(Setter& s, Design d)
     case Design::RunningHead:
         running_head(s, left, right, y);
         break;
+    case Design::Banner: {
+        // A small dithered picture, and overlapping it a black bar holding the heading in white.
+        const double points = 18;
+        const int bar = c.px(0.34), side = c.px(0.45), bar_x0 = left + side * 3 / 4;
+        const int cy = y + side / 2;
+        picture(c, {left, left + side, y, y + side}, unsigned(s.page.dpi));
+        const int text_x0 = bar_x0 + c.px(0.12);
+        const Rect bar_rect{bar_x0, text_x0 + c.width(HEADING_FONT, points, "IMPORTANT") + c.px(0.12), cy - bar / 2,
+                            cy + bar / 2};
+        c.fill(bar_rect);
+        c.white = true;
+        TextBlock h = c.label(HEADING_FONT, points, text_x0, bar_rect.y0 + c.px(0.03), 0, "IMPORTANT");
+        c.white = false;
+        s.page.truth.blocks.push_back(h);
+        y = s.paragraph(left, right, y + side + c.px(HEADING_SKIP), 0, 8);
+        break;
+    }
     }
 }
 
@@ -450,6 +474,8 @@ const char* name(Design d)
         return "twin headlines";
     case Design::RunningHead:
         return "running head";
+    case Design::Banner:
+        return "banner";
     default: return "sidebar";
     }
 }

@@ -38,7 +38,8 @@ struct Truth {
 // headline in display type whose word space lies under the gutter. TwinHeadlines: two columns,
 // each under its own headline in display type, the headlines on one baseline. RunningHead: a
 // running head (a short text and the page number flush right on its baseline) over a centred
-// title and a column.
+// title and a column. Banner: a heading in white on a black bar over the edge of a small
+// picture, over a column.
 enum class Design {
     OneColumn,
     TwoColumns,
@@ -49,7 +50,8 @@ enum class Design {
     OverflowingWord,
     HeadlineUnderColumns,
     TwinHeadlines,
-    RunningHead
+    RunningHead,
+    Banner
 };
 const char* name(Design d);
 // The designs whose truth gives the reading order (all but TwinHeadlines, whose two headlines

@@ -54,6 +54,25 @@ TEST(RenderedPage, TwinHeadlinesStayApart)
     }
 }
 
+// A heading in white on a black bar over the edge of a small picture, a figure lower than the
+// tallest letter: the figure is zoned again as white on black and its heading is a text zone.
+TEST(RenderedPage, WhiteHeadingOnABarIsText)
+{
+    for (int dpi : { 200, 300, 400 }) {
+        const layout::Page page = layout::render(layout::Design::Banner, dpi);
+        const layout::Zoning z = layout::zone_page(page);
+        ASSERT_EQ(z.status, 0) << z.messages;
+        const layout::Rect& heading = page.truth.blocks.front().rect;
+        bool as_text = false;
+        for (const layout::Area& a : z.areas)
+            as_text |= a.type == 0 && a.contains(heading.cx(), heading.cy());
+        EXPECT_TRUE(as_text) << "at " << dpi << " dpi:\n" << describe(z.areas);
+        const layout::Score s = layout::score(page.truth, z.areas);
+        EXPECT_TRUE(s.whole == s.blocks && s.mixed_areas == 0 && s.order) << "at " << dpi << " dpi: " << describe(s)
+                                                                           << "\n" << describe(z.areas);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, RenderedPage, ::testing::ValuesIn(layout::page_cases()),
                          [](const ::testing::TestParamInfo<layout::PageCase>& i) { return layout::case_name(i.param); });
 

@@ -40,6 +40,8 @@ namespace
 constexpr int OWNER = 0x1AA0;
 constexpr char16_t CYRILLIC_YO = u'\u0451', CYRILLIC_CAPITAL_YO = u'\u0401';
 constexpr char16_t LONG_S = u'\u017F';
+// Two small letters joined read as a capital or two ("ll" as U, "ll" as II).
+constexpr size_t CAPITALS_IN_SMALL = 2;
 constexpr int CODE_TEXT = 2083;
 // Informational lines of the step, one per replacement and one summary (tools read them).
 constexpr int CODE_REPLACED = 2090;
@@ -2578,6 +2580,24 @@ bool small_between_capitals(const std::u16string& t)
     for (size_t k = 1; k + 1 < letters.size(); ++k)
         if (is_capital(letters[k - 1]) && is_letter(letters[k]) && !is_capital(letters[k]) && is_capital(letters[k + 1]))
             return true;
+    return false;
+}
+
+bool capital_between_small(const std::u16string& t)
+{
+    std::u16string letters;
+    for (char16_t c : t)
+        letters.push_back(is_letter(c) ? c : u' ');
+    const auto small = [](char16_t c) { return is_letter(c) && !is_capital(c); };
+    for (size_t k = 1; k < letters.size(); ++k) {
+        if (!small(letters[k - 1]) || !is_capital(letters[k]))
+            continue;
+        size_t m = k;
+        while (m < letters.size() && is_capital(letters[m]))
+            ++m;
+        if (m - k <= CAPITALS_IN_SMALL && m < letters.size() && small(letters[m]))
+            return true;
+    }
     return false;
 }
 
@@ -5807,6 +5827,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     fold_look_alikes(reading);
     if (image) {
         settle_periods(reading, *image), settle_colons(reading, *image), settle_hooked_commas(reading, *image);
+        drop_speck_periods(reading, *image);
         settle_raised_ones(reading, *image), settle_dotted_hyphens(reading, *image);
         // The strokes of script letters the reader took for marks, and the marks it passed over.
         drop_strokes_read_as_marks(reading, *image), split_words_at_joining_strokes(reading, *image);
@@ -6359,7 +6380,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     // it does not know; its weights are confident about the pieces.
     if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text)
         || marks_between_letters(text) || quotes_between_letters(text)
-        || (lexicon && weight == 255 && has_latin_diacritic(text)) || twin)
+        || (lexicon && weight == 255 && (has_latin_diacritic(text) || capital_between_small(text))) || twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
     auto record = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
     // The first word after a line that ends in a hyphen is a word's tail ("tions"), which no

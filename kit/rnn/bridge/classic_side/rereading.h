@@ -331,6 +331,11 @@ bool quotes_between_letters(const std::u16string& text);
 // a capital's mark or a capital's broken stroke read as a letter. Doubtful, known or not (camel
 // case, "PhD", costs a reading and keeps its text where the recurrent reading is no better).
 bool small_between_capitals(const std::u16string& text);
+// One or two capitals between small letters ("automaticaUy", "SheIIoptionen"): the classic
+// shapes read two joined small letters, or a small letter of a face they never saw, as a capital.
+// Doubtful when the lexicon does not know the word (camel case, "ProxyLogin", costs a reading and
+// keeps its text where the recurrent reading is no better).
+bool capital_between_small(const std::u16string& text);
 // Spaces aside, fewer letters than other characters: the classic templates' dots, quotes and
 // strokes for letters a few pixels high.
 bool reads_as_fragments(const std::u16string& text);
@@ -1071,6 +1076,12 @@ int settle_commas(RnnReading& reading, const LineImage& image);
 // ("connexion." for "connexion,"). A mark that cannot be told stays. Its text follows. The count
 // of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
+// Each period at a word's first or last place, beside a letter or figure, whose ink in the image
+// read is no more than half as wide and half as tall as that of the line's periods between two
+// figures (their median; a broken letter of a poor scan reads as a period inside a word too): a
+// speck of a copied page beside the word, which the reader reads as a period. A line with no
+// period between figures keeps its dots. Its text follows. The count dropped.
+int drop_speck_periods(RnnReading& reading, const LineImage& image);
 // Each colon of a reading whose lower mark in the image read has a comma's tail (as a comma is
 // told from a period) made a semicolon: the reader, at its line's scale, loses the tail of a
 // semicolon as it does a comma's. Its text follows. The count made semicolons.

@@ -71,6 +71,8 @@ constexpr int PERIOD_HEIGHT_PER_WIDTH_NUM = 3, PERIOD_HEIGHT_PER_WIDTH_DEN = 2;
 // A period is a sixth to a half of the small letters' height wide (specks are smaller), and no
 // flatter than two thirds as tall as wide.
 constexpr int PERIOD_SIZE_IN_X_HEIGHT_MIN = 6, PERIOD_SIZE_IN_X_HEIGHT_MAX = 2;
+// The periods of one line are of one size; grain on a copied page is half a period or less.
+constexpr int SPECK_IN_PERIOD = 2;
 
 // A comma's head is no wider than half the small letters' height; with its tail it is half again
 // as tall as wide and reaches a sixth of that height under the baseline.
@@ -569,6 +571,57 @@ int settle_periods(RnnReading& reading, const LineImage& image)
             const Blot mark = mark_under(image, box, core, seen);
             return mark.right >= mark.left && !is_period(image, mark, core) && is_comma(mark, core);
         });
+}
+
+int drop_speck_periods(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const auto digit = [](const std::u16string& t) { return t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'; };
+    const auto digit_or_letter = [](const std::u16string& t) {
+        return !t.empty() && (is_letter(t.back()) || (t.back() >= u'0' && t.back() <= u'9'));
+    };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    struct Dot {
+        size_t word, at;
+        Blot ink;
+        bool edge;
+    };
+    std::vector<Dot> dots;
+    std::vector<int> widths, heights; // of the periods between figures (5.58): grain seldom falls there
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const RnnWord& w = reading.words[k];
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            if (w.chars[i].text != u".")
+                continue;
+            const Blot mark = mark_under(image, w.chars[i].box, core, seen);
+            if (mark.right < mark.left)
+                continue;
+            const bool first = i == 0 && w.chars.size() > 1 && digit_or_letter(w.chars[1].text);
+            const bool last = i + 1 == w.chars.size() && i > 0 && digit_or_letter(w.chars[i - 1].text);
+            dots.push_back({ k, i, mark, first || last });
+            if (i > 0 && i + 1 < w.chars.size() && digit(w.chars[i - 1].text) && digit(w.chars[i + 1].text))
+                widths.push_back(mark.width()), heights.push_back(mark.height());
+        }
+    }
+    if (widths.empty())
+        return 0;
+    const auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const int wide = median(widths), tall = median(heights);
+    int dropped = 0;
+    for (auto d = dots.rbegin(); d != dots.rend(); ++d)
+        if (d->edge && SPECK_IN_PERIOD * d->ink.width() <= wide && SPECK_IN_PERIOD * d->ink.height() <= tall) {
+            RnnWord& w = reading.words[d->word];
+            w.chars.erase(w.chars.begin() + ptrdiff_t(d->at));
+            ++dropped;
+        }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
 }
 
 int settle_colons(RnnReading& reading, const LineImage& image)

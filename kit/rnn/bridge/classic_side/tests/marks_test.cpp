@@ -137,6 +137,60 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
     }
 }
 
+// Grain of a copied page beside a word reads as a period at its start or end; the line's periods
+// between figures, of one size, tell it: a dot half as wide and tall as they are or less is a
+// speck and leaves its word. A dot as large as the line's periods stays, and so does any dot on a
+// line with no period between figures to measure it by, or one beside a mark rather than a letter.
+TEST(Marks, SpecksReadAsPeriodsBesideAWordAreDropped)
+{
+    struct Case {
+        const char* what;
+        int side;                 // the edge dots' ink, side x side on the baseline
+        bool period;              // the line's first word holds a period of 6 x 6 between its two
+        const char16_t* sides;    // characters, these
+        const char16_t* before;   // read before the second word's last dot
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "specks at a word's start and end", 2, true, u"12", u"c", u"1.2 c" },
+        { "specks of half a period", 3, true, u"12", u"c", u"1.2 c" },
+        { "dots as large as the line's period", 6, true, u"12", u"c", u"1.2 .c." },
+        { "no period on the line to measure by", 2, false, u"12", u"c", u"12 .c." },
+        { "a period between letters is no measure", 2, true, u"ab", u"c", u"a.b .c." },
+        { "a speck after a bracket", 2, true, u"12", u")", u"1.2 .)." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.letter(10, 50, 20, 40);
+        d.letter(75, 110, 20, 40);
+        d.letter(130, 160, 20, 40);
+        if (c.period)
+            d.ink(58, 64, 34, 40);
+        d.ink(120, 120 + c.side, 40 - c.side, 40);
+        d.ink(166, 166 + c.side, 40 - c.side, 40);
+        RnnReading r;
+        r.has_line = true;
+        const auto add = [](RnnWord& w, const std::u16string& t, int x0, int x1) {
+            RnnChar ch;
+            ch.text = t;
+            ch.box = { x0, x1, 0, 60 };
+            w.chars.push_back(ch);
+        };
+        RnnWord first, second;
+        add(first, std::u16string(1, c.sides[0]), 10, 50);
+        if (c.period)
+            add(first, u".", 56, 66);
+        add(first, std::u16string(1, c.sides[1]), 75, 110);
+        add(second, u".", 117, 126);
+        add(second, c.before, 130, 160);
+        add(second, u".", 163, 172);
+        r.words = { first, second };
+        spell_from_words(r);
+        drop_speck_periods(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A small face's comma is a period's size and hangs only two rows lower: its head above narrowing
 // to a tail on the left tells it from a round dot as tall and as low. The reader's step that holds
 // a word's last letters with the mark ("en.") has the mark judged in its last columns.

@@ -1860,6 +1860,18 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+// Two joined small letters read as one or two capitals between small letters ("automaticaUy",
+// "SheIIoptionen") put an unknown word in doubt; capitals opening a word or a run of capitals
+// ending it, and capitals apart from small letters, do not.
+TEST(RereadingRules, CapitalsBetweenSmallLettersAreTold)
+{
+    const std::pair<const char16_t*, bool> words[] = { { u"automaticaUy", true }, { u"SheIIoptionen", true },
+        { u"ProxyLogin", true }, { u"Dateien", false }, { u"GnuPG", false }, { u"SOURCEs", false },
+        { u"iPhone", true }, { u"aBCDe", false }, { u"L'homme", false }, { u"a I b", false }, { u"", false } };
+    for (auto [w, told] : words)
+        EXPECT_EQ(capital_between_small(w), told) << utf8_of(w);
+}
+
 // A capital's mark or broken stroke read as a small letter between capitals ("PRA'iFIXaa"): a
 // reading that spells those words without it is taken on the mean, the lexicon holding neither.
 TEST(RereadingRules, AReadingThatMendsASmallLetterBetweenCapitalsIsTaken)
