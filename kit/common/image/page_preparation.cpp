@@ -530,14 +530,26 @@ bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int heig
     constexpr int kThinnest = 6, kTallest = 400;
     // The band of small letters is where a line's rows hold at least half its inkiest row's ink;
     // a line votes where what lies beyond it on one side outweighs the other side by half again.
-    constexpr double kCore = 0.5, kSideOver = 1.5;
-    // Enough lines, and four upright for every one upside down. Lines are counted, not their ink:
-    // a shadow cut as ink or a rule under a line weighs as one line.
+    // The lines vote twice: with every row beyond the band, and with only the rows beyond it
+    // holding under three tenths of that ink. On a blurred capture or at a low resolution the
+    // rows along the band's edges are half inked by the blur of the band itself, and drown the
+    // ascenders; at its finest they are the ascenders' and descenders' own.
+    constexpr double kCore = 0.5, kFaint = 0.3, kSideOver = 1.5;
+    // Enough lines, and four upright for every one upside down, in either vote. Lines are
+    // counted, not their ink: a shadow cut as ink or a rule under a line weighs as one line.
     constexpr int kLeastLines = 5, kUprightPerDown = 4;
     // A row inked across under a hundredth of the page is blank: specks, and the dark edges of a
     // scanned or photographed sheet down its sides, do not join the lines into one.
     const int floor = std::max(1, width / 100);
-    int up = 0, down = 0;
+    struct Votes {
+        int up = 0, down = 0;
+        void add(int64_t above, int64_t below)
+        {
+            up += above > kSideOver * below;
+            down += below > kSideOver * above;
+        }
+        bool upright() const { return up >= kLeastLines && up >= kUprightPerDown * down; }
+    } every, faint;
     for (int y = 0; y < height;) {
         if (ink[size_t(y)] < floor) {
             ++y;
@@ -556,17 +568,19 @@ bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int heig
             ++core_from;
         while (ink[size_t(core_to)] < kCore * peak)
             --core_to;
-        int64_t above = 0, below = 0;
-        for (int r = from; r < core_from; ++r)
+        int64_t above = 0, below = 0, faint_above = 0, faint_below = 0;
+        for (int r = from; r < core_from; ++r) {
             above += ink[size_t(r)];
-        for (int r = core_to + 1; r < end; ++r)
+            faint_above += ink[size_t(r)] < kFaint * peak ? ink[size_t(r)] : 0;
+        }
+        for (int r = core_to + 1; r < end; ++r) {
             below += ink[size_t(r)];
-        if (above > kSideOver * below)
-            ++up;
-        else if (below > kSideOver * above)
-            ++down;
+            faint_below += ink[size_t(r)] < kFaint * peak ? ink[size_t(r)] : 0;
+        }
+        every.add(above, below);
+        faint.add(faint_above, faint_below);
     }
-    return up >= kLeastLines && up >= kUprightPerDown * down;
+    return every.upright() || faint.upright();
 }
 
 namespace {

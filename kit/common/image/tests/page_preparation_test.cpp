@@ -199,8 +199,10 @@ TEST(PagePreparation, OnlyAShadowIsEvenedOut)
 // The engine's answers as a table: what it says of the page as given and of it turned.
 // A black and white page of `lines` lines of letters 9 pixels wide, 3 apart: the small letters'
 // band 14 rows high, every letter marked in `tall` rising 10 rows over it, every one in `deep`
-// going 8 rows under it (a letter's number along the line taken modulo their length).
-PagePixels lettered_page(int width, int height, int lines, const std::string& tall, const std::string& deep)
+// going 8 rows under it (a letter's number along the line taken modulo their length). A blurred
+// capture's letters spread into the `blur` rows along each edge of the band, a third inked.
+PagePixels lettered_page(int width, int height, int lines, const std::string& tall, const std::string& deep,
+                         int blur = 0)
 {
     PagePixels p;
     p.width = width, p.height = height, p.dpi = 300, p.bilevel = true;
@@ -215,6 +217,11 @@ PagePixels lettered_page(int width, int height, int lines, const std::string& ta
                 for (int dx = 0; dx < 9; ++dx)
                     if (y < base - kCore || y >= base ? dx < 2 : dx < 2 || dx > 6 || y == base - kCore || y == base - 1)
                         set_black(p.pixels, p.bytes_per_row, x + dx, y);
+            for (int k = 0; k < blur; ++k)
+                for (int dx = 0; dx < 9; dx += 3) {
+                    set_black(p.pixels, p.bytes_per_row, x + dx, base - kCore - 1 - k);
+                    set_black(p.pixels, p.bytes_per_row, x + dx, base + k);
+                }
         }
     }
     return p;
@@ -259,6 +266,9 @@ TEST(PagePreparation, OnlyLinesStandingUprightArePlainlyUpright)
         {"as much under the lines as over them", lettered_page(900, 1200, 20, "01", "10"), false},
         {"no letter rising or going under", lettered_page(900, 1200, 20, "0", "0"), false},
         {"a blank page", lettered_page(900, 1200, 0, tall, deep), false},
+        // The blur's rows alone would weigh as much over the band as under it.
+        {"a blurred capture's lines", lettered_page(900, 1200, 20, tall, deep, 4), true},
+        {"a blurred capture upside down", turned(lettered_page(900, 1200, 20, tall, deep, 4), 2), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plainly_upright(c.page), c.upright) << c.what;
