@@ -56,7 +56,9 @@
 // different resolutions (a fax's 200 x 100 dpi) is stretched to square pixels; a dithered 1-bit
 // picture is read as the grey of its dots; a page of light letters on a dark ground as its
 // negative; a page the script-and-orientation model (rnn/orientation.xml of the resources) finds
-// turned a quarter, half or three quarter turn, in the languages' script, is turned upright, and
+// turned a quarter, half or three quarter turn, in the languages' script, is turned upright (a
+// page in languages of the Latin script whose lines plainly stand upright, the ink over their
+// small letters outweighing that under them on most, is taken as upright without the model), and
 // one skewed by four degrees or more is levelled (both told on standard error). The hOCR boxes
 // are then those of the page so made.
 //
@@ -341,6 +343,16 @@ std::string dictionary_name(const std::vector<std::string>& list)
     case 0: return file;
     case -3: throw Failure{EXIT_USAGE, "the languages " + list.front() + " and " + list[size_t(at)] + " are of different alphabets"};
     default: throw Failure{EXIT_USAGE, "no OCR dictionary reads " + list[size_t(at)]};
+    }
+}
+
+// Whether the languages are all of the Latin script (read with its OCR dictionary).
+bool latin_script(const std::vector<std::string>& list)
+{
+    try {
+        return dictionary_name(list) == "latin.ocr";
+    } catch (const Failure&) {
+        return false;
     }
 }
 
@@ -1519,7 +1531,16 @@ bool turn_upright(const Options& o, Picture& p)
     } catch (const Failure&) {
         return false;
     }
+    // A page in languages of the Latin script whose lines plainly stand upright needs no model.
+    const bool latin = latin_script(o.languages);
     const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, common::FoundOrientation& found) {
+        if (latin && common::plainly_upright_latin(bits, w, h, bpr)) {
+            constexpr int kLatinAlphabet = 1; // the engine's classic alphabet code
+            found = {kLatinAlphabet, 0, 1.0};
+            if (o.verbose)
+                std::fprintf(stderr, "qune-ocr: the page's lines stand plainly upright\n");
+            return true;
+        }
         const PageOrientation engine = find_orientation(model, bits, w, h, bpr, o.verbose);
         found = {engine.alphabet, engine.turned, engine.confidence};
         return true;

@@ -501,6 +501,88 @@ std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row)
     return bits;
 }
 
+bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
+{
+    if (width <= 0 || height <= 0 || bytes_per_row * 8 < width || bits.size() < size_t(bytes_per_row) * size_t(height))
+        return false;
+    // Black pixels a row, the bits past the row's width left out; a byte's from a table (without
+    // a population-count instruction in the baseline the builtin is a library call a byte).
+    static constexpr auto kBits = [] {
+        std::array<uint8_t, 256> t{};
+        for (int v = 1; v < 256; ++v)
+            t[size_t(v)] = uint8_t(t[size_t(v >> 1)] + (v & 1));
+        return t;
+    }();
+    const int whole = width / 8;
+    const uint8_t tail = uint8_t(0xFF00u >> (width % 8));
+    std::vector<int> ink(size_t(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = bits.data() + size_t(y) * size_t(bytes_per_row);
+        int n = 0;
+        for (int b = 0; b < whole; ++b)
+            n += kBits[row[b]];
+        if (width % 8)
+            n += kBits[row[whole] & tail];
+        ink[size_t(y)] = n;
+    }
+    // Lines are runs of inked rows (a blank row within one bridged: a dot over its i); a line
+    // thinner than small letters or taller than a large heading is no line of text.
+    constexpr int kThinnest = 6, kTallest = 400;
+    // The band of small letters is where a line's rows hold at least half its inkiest row's ink;
+    // a line votes where what lies beyond it on one side outweighs the other side by half again.
+    // The lines vote twice: with every row beyond the band, and with only the rows beyond it
+    // holding under three tenths of that ink. On a blurred capture or at a low resolution the
+    // rows along the band's edges are half inked by the blur of the band itself, and drown the
+    // ascenders; at its finest they are the ascenders' and descenders' own.
+    constexpr double kCore = 0.5, kFaint = 0.3, kSideOver = 1.5;
+    // Enough lines, and four upright for every one upside down, in either vote. Lines are
+    // counted, not their ink: a shadow cut as ink or a rule under a line weighs as one line.
+    constexpr int kLeastLines = 5, kUprightPerDown = 4;
+    // A row inked across under a hundredth of the page is blank: specks, and the dark edges of a
+    // scanned or photographed sheet down its sides, do not join the lines into one.
+    const int floor = std::max(1, width / 100);
+    struct Votes {
+        int up = 0, down = 0;
+        void add(int64_t above, int64_t below)
+        {
+            up += above > kSideOver * below;
+            down += below > kSideOver * above;
+        }
+        bool upright() const { return up >= kLeastLines && up >= kUprightPerDown * down; }
+    } every, faint;
+    for (int y = 0; y < height;) {
+        if (ink[size_t(y)] < floor) {
+            ++y;
+            continue;
+        }
+        int end = y;
+        while (end < height && (ink[size_t(end)] >= floor || (end + 1 < height && ink[size_t(end + 1)] >= floor)))
+            ++end;
+        const int from = y, thick = end - from;
+        y = end;
+        if (thick < kThinnest || thick > kTallest)
+            continue;
+        const int peak = *std::max_element(ink.begin() + from, ink.begin() + end);
+        int core_from = from, core_to = end - 1;
+        while (ink[size_t(core_from)] < kCore * peak)
+            ++core_from;
+        while (ink[size_t(core_to)] < kCore * peak)
+            --core_to;
+        int64_t above = 0, below = 0, faint_above = 0, faint_below = 0;
+        for (int r = from; r < core_from; ++r) {
+            above += ink[size_t(r)];
+            faint_above += ink[size_t(r)] < kFaint * peak ? ink[size_t(r)] : 0;
+        }
+        for (int r = core_to + 1; r < end; ++r) {
+            below += ink[size_t(r)];
+            faint_below += ink[size_t(r)] < kFaint * peak ? ink[size_t(r)] : 0;
+        }
+        every.add(above, below);
+        faint.add(faint_above, faint_below);
+    }
+    return every.upright() || faint.upright();
+}
+
 namespace {
 
 // The engine's classic alphabet codes of the scripts the kit reads.

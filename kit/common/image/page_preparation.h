@@ -108,6 +108,12 @@ using OrientationFinder =
     std::function<bool(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row, FoundOrientation& found)>;
 // The page's grey cut at its Otsu level into 1-bit rows (all white where it has one grey).
 std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row);
+// Whether a black and white page (1-bit rows as PagePixels holds them) plainly stands upright in
+// a Latin script, without the engine: its ink lies in horizontal lines, and on most of them the
+// ink above the band of the small letters (capitals, the ascenders of b d f h k l t, the dots of
+// i and j) far outweighs the ink below it (the descenders of g j p q y). Upside down it is the
+// other way round; a page turned a quarter has no such lines. False when it cannot tell.
+bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row);
 // The quarter turns clockwise that set the page upright as the engine finds it (0 for none);
 // the page is turned so.
 int turn_upright(PagePixels& p, const OrientationFinder& find);

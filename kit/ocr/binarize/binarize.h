@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 
-// Reads the page row by row: mode 0 writes the first row, mode 1 the next one.
+// Reads the page row by row: mode 0 writes the first row, mode 1 the next one. 0 when the row
+// was written; any other status is the reader's failure, and nothing is read from the row.
 using RowReader = int (*)(void* context, int mode, uint8_t* row);
 // 1 drops the black pixel whose three colour bytes (page byte order) are given.
 using DropoutTest = int (*)(void* context, uint8_t* colour);

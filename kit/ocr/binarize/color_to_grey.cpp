@@ -35,14 +35,16 @@ void convert_row(int type, int x0, int x1, uint8_t* row)
 
 int get_line0(RowReader reader, void* context, int type, int x0, int x1, uint8_t* row)
 {
-    reader(context, 0, row);
+    if (const int status = reader(context, 0, row); status != 0)
+        return status;
     convert_row(type, x0, x1, row);
     return 0;
 }
 
 int get_line(RowReader reader, void* context, int type, int x0, int x1, uint8_t* row)
 {
-    reader(context, 1, row);
+    if (const int status = reader(context, 1, row); status != 0)
+        return status;
     convert_row(type, x0, x1, row);
     return 0;
 }
@@ -59,7 +61,10 @@ int bi_color2grey_satur(RowReader reader, void* context, int type, int width, in
         return -1;
     const int cols = x1 - x0;
     for (int y = 0; y < y1; ++y) {
-        reader(context, y == 0 ? 0 : 1, raw);
+        if (reader(context, y == 0 ? 0 : 1, raw) != 0) {
+            free_with_hook(raw);
+            return -1;
+        }
         if (y < y0)
             continue;
         uint8_t* g = grey + size_t(y - y0) * cols;
@@ -126,13 +131,14 @@ int vek_bi_color2grey(uint8_t smooth, RowReader reader, void* context, const stt
             free_with_hook(grey);
             return -1;
         }
-        // Rows above the window are read into the first output row and overwritten later.
+        // Rows above the window are read into the first output row and overwritten later. A row
+        // the reader could not give ends the conversion: the page is not read from what it left.
         for (int y = 0; y < y1; ++y) {
             uint8_t* row = grey + size_t(std::max(0, y - y0)) * cols;
-            if (y == 0)
-                get_line0(reader, context, type, x0, x1, row);
-            else
-                get_line(reader, context, type, x0, x1, row);
+            if ((y == 0 ? get_line0 : get_line)(reader, context, type, x0, x1, row) != 0) {
+                free_with_hook(grey);
+                return -1;
+            }
         }
         if (type != 1 && bi_color2grey_satur(reader, context, type, width, x0, x1, y0, y1, grey) != 0) {
             free_with_hook(grey);

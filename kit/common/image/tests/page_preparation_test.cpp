@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace common;
@@ -196,6 +197,102 @@ TEST(PagePreparation, OnlyAShadowIsEvenedOut)
 }
 
 // The engine's answers as a table: what it says of the page as given and of it turned.
+// A black and white page of `lines` lines of letters 9 pixels wide, 3 apart: the small letters'
+// band 14 rows high, every letter marked in `tall` rising 10 rows over it, every one in `deep`
+// going 8 rows under it (a letter's number along the line taken modulo their length). A blurred
+// capture's letters spread into the `blur` rows along each edge of the band, a third inked.
+PagePixels lettered_page(int width, int height, int lines, const std::string& tall, const std::string& deep,
+                         int blur = 0)
+{
+    PagePixels p;
+    p.width = width, p.height = height, p.dpi = 300, p.bilevel = true;
+    p.bytes_per_row = bilevel_bytes_per_row(width);
+    p.pixels.assign(size_t(p.bytes_per_row) * size_t(height), 0);
+    constexpr int kLinePitch = 50, kCore = 14, kAscender = 10, kDescender = 8;
+    for (int l = 0; l < lines; ++l) {
+        const int base = 40 + l * kLinePitch; // the first row under the band
+        for (int i = 0, x = 20; x + 9 < width - 20; ++i, x += 12) {
+            const bool up = tall[size_t(i) % tall.size()] == '1', down = deep[size_t(i) % deep.size()] == '1';
+            for (int y = base - kCore - (up ? kAscender : 0); y < base + (down ? kDescender : 0); ++y)
+                for (int dx = 0; dx < 9; ++dx)
+                    if (y < base - kCore || y >= base ? dx < 2 : dx < 2 || dx > 6 || y == base - kCore || y == base - 1)
+                        set_black(p.pixels, p.bytes_per_row, x + dx, y);
+            for (int k = 0; k < blur; ++k)
+                for (int dx = 0; dx < 9; dx += 3) {
+                    set_black(p.pixels, p.bytes_per_row, x + dx, base - kCore - 1 - k);
+                    set_black(p.pixels, p.bytes_per_row, x + dx, base + k);
+                }
+        }
+    }
+    return p;
+}
+
+// The page turned upside down, or a quarter turn (clockwise) onto its side.
+PagePixels turned(const PagePixels& p, int quarters)
+{
+    PagePixels t = p;
+    t.width = quarters % 2 ? p.height : p.width, t.height = quarters % 2 ? p.width : p.height;
+    t.bytes_per_row = bilevel_bytes_per_row(t.width);
+    t.pixels.assign(size_t(t.bytes_per_row) * size_t(t.height), 0);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (black_at(p.pixels, p.bytes_per_row, x, y)) {
+                if (quarters == 2)
+                    set_black(t.pixels, t.bytes_per_row, p.width - 1 - x, p.height - 1 - y);
+                else
+                    set_black(t.pixels, t.bytes_per_row, p.height - 1 - y, x);
+            }
+    return t;
+}
+
+bool plainly_upright(const PagePixels& p)
+{
+    return plainly_upright_latin(p.pixels, p.width, p.height, p.bytes_per_row);
+}
+
+TEST(PagePreparation, OnlyLinesStandingUprightArePlainlyUpright)
+{
+    // Letters of an English line: a third rise over the small letters, one in twelve goes under.
+    const std::string tall = "0100110010", deep = "000000100000";
+    struct Case {
+        const char* what;
+        PagePixels page;
+        bool upright;
+    } cases[] = {
+        {"upright lines", lettered_page(900, 1200, 20, tall, deep), true},
+        {"upside down", turned(lettered_page(900, 1200, 20, tall, deep), 2), false},
+        {"on its side", turned(lettered_page(900, 1200, 20, tall, deep), 1), false},
+        {"four lines are too few", lettered_page(900, 1200, 4, tall, deep), false},
+        {"as much under the lines as over them", lettered_page(900, 1200, 20, "01", "10"), false},
+        {"no letter rising or going under", lettered_page(900, 1200, 20, "0", "0"), false},
+        {"a blank page", lettered_page(900, 1200, 0, tall, deep), false},
+        // The blur's rows alone would weigh as much over the band as under it.
+        {"a blurred capture's lines", lettered_page(900, 1200, 20, tall, deep, 4), true},
+        {"a blurred capture upside down", turned(lettered_page(900, 1200, 20, tall, deep, 4), 2), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plainly_upright(c.page), c.upright) << c.what;
+}
+
+TEST(PagePreparation, PlainlyUprightReadsOnlyThePagesOwnBits)
+{
+    // The rows' padding past the page's width is no ink: set whole, it makes no line.
+    PagePixels padded = lettered_page(901, 1200, 20, "0100110010", "000000100000");
+    PagePixels padding_only = lettered_page(901, 1200, 0, "0", "0");
+    for (PagePixels* p : {&padded, &padding_only})
+        for (int y = 0; y < p->height; y += 3)
+            for (int b = p->width / 8; b < p->bytes_per_row; ++b)
+                p->pixels[size_t(y) * size_t(p->bytes_per_row) + size_t(b)] |= uint8_t(0xFF >> (b == p->width / 8 ? p->width % 8 : 0));
+    EXPECT_TRUE(plainly_upright(padded));
+    EXPECT_FALSE(plainly_upright(padding_only));
+    // Rows shorter than the width, or fewer bytes than the rows, are no page.
+    const PagePixels p = lettered_page(900, 1200, 20, "0100110010", "000000100000");
+    EXPECT_FALSE(plainly_upright_latin(p.pixels, p.width, p.height, p.width / 8 - 1));
+    EXPECT_FALSE(plainly_upright_latin(std::vector<uint8_t>(p.pixels.begin(), p.pixels.end() - 1), p.width, p.height,
+                                       p.bytes_per_row));
+    EXPECT_FALSE(plainly_upright_latin(p.pixels, 0, p.height, p.bytes_per_row));
+}
+
 TEST(PagePreparation, APageIsTurnedOnlyWhereTheEngineIsSureBothWays)
 {
     struct Case {

@@ -234,6 +234,47 @@ TEST(ColorToGrey, RefusesBadArguments)
     EXPECT_EQ(out, nullptr);
 }
 
+// A reader that gives the page's rows until its `fails_at`-th call (from 0), which it refuses.
+struct FailingPage {
+    Page page;
+    int fails_at, calls = 0;
+    static int read(void* ctx, int mode, uint8_t* row)
+    {
+        auto* p = static_cast<FailingPage*>(ctx);
+        if (p->calls++ == p->fails_at)
+            return -1;
+        return Page::read(&p->page, mode, row);
+    }
+};
+
+TEST(ColorToGrey, ARowTheReaderRefusesEndsTheConversion)
+{
+    // A grey page is read once; a colour page once for its grey, once more for its saturated
+    // colours. A refusal anywhere, above the window too, is the conversion's failure.
+    const int w = 6, h = 5, y0 = 2, y1 = 5;
+    struct Case {
+        int type, fails_at;
+    };
+    for (const Case c : {Case{1, 0}, Case{1, 1}, Case{1, 4}, Case{3, 0}, Case{3, 3}, Case{3, 4}, Case{3, 5},
+                         Case{3, 9}, Case{2, 7}}) {
+        const int bpp = c.type == 1 ? 1 : 3;
+        FailingPage failing{Page{c.type, w, h, std::vector<uint8_t>(size_t(bpp) * w * h, 90)}, c.fails_at};
+        uint8_t* out = reinterpret_cast<uint8_t*>(1);
+        EXPECT_EQ(vek_bi_color2grey(0, FailingPage::read, &failing, nullptr, c.type, w, 300, 1, 5, y0, y1, &out, 1,
+                                    false),
+                  -1)
+            << "type " << c.type << " refused at call " << c.fails_at;
+        EXPECT_EQ(out, nullptr);
+        // The same reader refusing no row gives the page.
+        FailingPage whole{Page{c.type, w, h, std::vector<uint8_t>(size_t(bpp) * w * h, 90)}, -1};
+        ASSERT_EQ(vek_bi_color2grey(0, FailingPage::read, &whole, nullptr, c.type, w, 300, 1, 5, y0, y1, &out, 1,
+                                    false),
+                  0);
+        EXPECT_EQ(out[0], 90);
+        free_with_hook(out);
+    }
+}
+
 TEST(ColorToGrey, ThreadsAndReaderGiveTheSameGreyForEveryWindow)
 {
     const int w = 37, h = 23;
