@@ -10,6 +10,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace al {
@@ -24,6 +25,9 @@ constexpr int POOR_TRIAL = 96;
 constexpr int SMALL_MARK_DPI = 16; // marks lower than 16/300 inch are noise under filter_small
 constexpr int INK_COST = 8;
 constexpr int MOVE_COST = 2;
+// The least side of a kept dot, and the share of its box it fills (a half).
+constexpr int DOT_SIDE = 2;
+constexpr int DOT_FILL_NUMERATOR = 1, DOT_FILL_DENOMINATOR = 2;
 
 bool is_fraction_pair(const std::u16string& t)
 {
@@ -70,12 +74,29 @@ void noise_solution(stt_part& P, int width, int top, int bottom)
     P.top = int16_t(top), P.bottom = int16_t(bottom);
 }
 
+// A period of a light face holds no more ink than a speck: one solid, squarish dot of a few
+// pixels whose box lies wholly in the lower half of the line. Grain is rarely so filled and so
+// placed, and the reader still has to read it as a mark for it to stay.
+bool low_solid_dot(const Bits& ink, int top, int bottom, int H)
+{
+    const int h = bottom - top, w = ink.width;
+    if (h < DOT_SIDE || w < DOT_SIDE || h > DOT_SIDE + 2 || w > DOT_SIDE + 2 || std::abs(w - h) > 1 || 2 * top < H)
+        return false;
+    int pixels = 0;
+    for (int y = 0; y < ink.rows; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels += ink.at(x, y) ? 1 : 0;
+    return pixels >= DOT_SIDE * DOT_SIDE && DOT_FILL_DENOMINATOR * pixels >= DOT_FILL_NUMERATOR * w * h;
+}
+
 bool is_noise(const GraphContext& g, const Bits& ink, int top, int bottom)
 {
     const int H = g.height;
     const int lv = std::min(std::max(4, (H - 8) / 2), 8) - 1;
-    if (ink.width > NOISE_WIDTH || alfilter(ink.words.data(), ink.rows, ink.width, 2, lv))
+    if (ink.width > NOISE_WIDTH)
         return true;
+    if (alfilter(ink.words.data(), ink.rows, ink.width, 2, lv))
+        return !low_solid_dot(ink, top, bottom, g.line ? g.line->rows : 0);
     return g.oper->filter_small && bottom - top < g.oper->resolution * SMALL_MARK_DPI / 300 &&
            !allowed(g.rec->charset, u".") && !allowed(g.rec->charset, u"-");
 }
