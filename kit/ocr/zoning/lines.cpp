@@ -1,11 +1,13 @@
 // Text lines of the blocks of a region: the boxes of each text block are cut into lines along
 // the peaks of their row profile, then a fixed sequence of clean-up rules pours, splits and drops
 // lines (dotted lines, heights that disagree, touching bands, small and tall lines, marks above
-// the band, drop capitals).
+// the band, accents reaching into the line above, drop capitals).
 #include "zn_lines.h"
 
 #include "underline_cut.h"
 #include "zn_codes.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +55,7 @@ private:
     int small_flat_lines();
     int tall_lines(bool crossing_only);
     void remaining_boxes();
+    void accents_from_line_above();
     void higher_line_boxes();
     void crossing_counts();
     void dropcap_interiors();
@@ -387,6 +390,41 @@ void BlockLines::remaining_boxes()
     }
 }
 
+// A mark wholly under a line's base line and just over a tall letter of the next line is that
+// letter's accent: set with tight leading, the diaeresis or ring of a capital (Ä, Å, Ü) reaches
+// into the line above, where it reads as a period or joins a letter and the capital loses it.
+void BlockLines::accents_from_line_above()
+{
+    for (size_t i = 0; i + 1 < chain_.size(); ++i) {
+        const int A = chain_[i], B = chain_[i + 1];
+        const int letter = L(B).band_bottom - L(B).band_top;
+        if (letter <= 0 || L(B).band_top <= L(A).band_bottom)
+            continue;
+        const std::vector<int> below = zn_chain_boxes(L(B).first_box, boxes_);
+        // The tall letter of the next line the mark stands just over, as an accent over its top.
+        const auto over_tall_letter = [&](const stt_cbox& M) {
+            const int middle = (M.x0 + M.x1) / 2;
+            return std::any_of(below.begin(), below.end(), [&](int c) {
+                const stt_cbox& C = boxes_[c];
+                return C.x0 <= middle && middle < C.x1 && 2 * (M.x1 - M.x0) <= C.x1 - C.x0 && C.y0 >= M.y1
+                    && MARK_GAP_SHARE * (C.y0 - M.y1) <= letter
+                    && MARK_GAP_SHARE * (L(B).band_top - C.y0) >= letter;
+            });
+        };
+        int previous = -1;
+        for (int m : zn_chain_boxes(L(A).first_box, boxes_)) {
+            const stt_cbox& M = boxes_[m];
+            if (M.kind != zn::KIND_CARRIER && M.y0 > L(A).band_bottom && 2 * (M.y1 - M.y0) <= letter
+                && over_tall_letter(M)) {
+                vek_zn_remove_box_from_line(lines_, boxes_, A, previous, m);
+                vek_zn_add_box_in_line(lines_, boxes_, B, m);
+            } else {
+                previous = m;
+            }
+        }
+    }
+}
+
 void BlockLines::higher_line_boxes()
 {
     for (size_t t = chain_.size(); t-- > 0;) {
@@ -618,6 +656,7 @@ int BlockLines::run()
     if (small_lines() < 0 || overlapping_neighbours() < 0 || small_flat_lines() < 0 || tall_lines(false) < 0)
         return -1;
     remaining_boxes();
+    accents_from_line_above();
     higher_line_boxes();
     crossing_counts();
     dropcap_interiors();
