@@ -121,6 +121,17 @@ int gap_left_of(const LineImage& line, int x, int reach)
     return reach;
 }
 
+} // namespace
+
+bool vek_al_period_speck(const LineImage& line, const Bits& ink, int x0, int top, int bottom, int height)
+{
+    return low_solid_dot(ink, top, bottom, line.rows)
+        && std::abs(base_row_left_of(line, x0, 2 * height) - bottom) <= PERIOD_BASE_ROWS
+        && PERIOD_GAP_SHARE * gap_left_of(line, x0, height) <= height;
+}
+
+namespace {
+
 // The noise test's ink limit at the line's height.
 int noise_limit(const GraphContext& g)
 {
@@ -382,9 +393,7 @@ int blob_reco_aut(const GraphContext& g, int t)
     // words or off the base line goes as before.
     const Bits ink = crop(cut.bits, 0, w, b.top, b.bottom);
     const bool speck = w <= NOISE_WIDTH && alfilter(ink.words.data(), ink.rows, ink.width, 2, noise_limit(g));
-    const bool period = speck && g.line && low_solid_dot(ink, b.top, b.bottom, g.line->rows)
-        && std::abs(base_row_left_of(*g.line, b.L0, 2 * H) - b.bottom) <= PERIOD_BASE_ROWS
-        && PERIOD_GAP_SHARE * gap_left_of(*g.line, b.L0, H) <= H;
+    const bool period = speck && g.line && vek_al_period_speck(*g.line, ink, b.L0, b.top, b.bottom, H);
     if (!period && is_noise(g, ink, b.top, b.bottom)) {
         noise_solution(parts[P0], w, b.top, b.bottom);
         return 0;
