@@ -22,6 +22,12 @@ struct GraphContext {
     ReadingMemo* memo = nullptr; // the word's readings so far (may be null)
 };
 
+// Whether a speck of the line (its ink `ink`, cut to rows [top, bottom) of the line, from column
+// x0) may be a light face's period in a line of letters `height` rows high: one solid, squarish
+// dot of a few pixels in the lower half of the line, its bottom within a row of the base line of
+// the letters before it, and within a sixth of `height` of their ink.
+bool vek_al_period_speck(const LineImage& line, const Bits& ink, int x0, int top, int bottom, int height);
+
 // A fresh part [start, end], appended to the pool and not yet linked into a chain.
 int fresh_part(PartPool& parts, int start, int end);
 // The n-th break after b (-1 past the end).

@@ -10,7 +10,9 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace al {
 
@@ -24,6 +26,12 @@ constexpr int POOR_TRIAL = 96;
 constexpr int SMALL_MARK_DPI = 16; // marks lower than 16/300 inch are noise under filter_small
 constexpr int INK_COST = 8;
 constexpr int MOVE_COST = 2;
+// The least side of a kept dot, and the share of its box it fills (a half).
+constexpr int DOT_SIDE = 2;
+constexpr int DOT_FILL_NUMERATOR = 1, DOT_FILL_DENOMINATOR = 2;
+// A period's bottom row lies within a row of its word's base line, and it follows its word's last
+// letter closely: within a sixth of the line's height.
+constexpr int PERIOD_BASE_ROWS = 1, PERIOD_GAP_SHARE = 6;
 
 bool is_fraction_pair(const std::u16string& t)
 {
@@ -70,11 +78,69 @@ void noise_solution(stt_part& P, int width, int top, int bottom)
     P.top = int16_t(top), P.bottom = int16_t(bottom);
 }
 
+// A period of a light face holds no more ink than a speck: one solid, squarish dot of a few
+// pixels whose box lies wholly in the lower half of the line.
+bool low_solid_dot(const Bits& ink, int top, int bottom, int H)
+{
+    const int h = bottom - top, w = ink.width;
+    if (h < DOT_SIDE || w < DOT_SIDE || h > DOT_SIDE + 2 || w > DOT_SIDE + 2 || std::abs(w - h) > 1 || 2 * top < H)
+        return false;
+    int pixels = 0;
+    for (int y = 0; y < ink.rows; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels += ink.at(x, y) ? 1 : 0;
+    return pixels >= DOT_SIDE * DOT_SIDE && DOT_FILL_DENOMINATOR * pixels >= DOT_FILL_NUMERATOR * w * h;
+}
+
+// The row under the ink that most of the `reach` columns left of column x end on in the line's
+// lower half: the base line of the letters before x (descenders end lower in a few columns, and
+// the columns of a quote mark end in the upper half). -1 without such ink.
+int base_row_left_of(const LineImage& line, int x, int reach)
+{
+    std::vector<int> bottoms;
+    for (int c = std::max(0, x - reach); c < x; ++c)
+        for (int y = line.rows - 1; 2 * y >= line.rows; --y)
+            if (line.ink(c, y)) {
+                bottoms.push_back(y + 1);
+                break;
+            }
+    if (bottoms.empty())
+        return -1;
+    const auto middle = bottoms.begin() + ptrdiff_t(bottoms.size() / 2);
+    std::nth_element(bottoms.begin(), middle, bottoms.end());
+    return *middle;
+}
+
+// The blank columns between column x and the ink left of it, up to `reach`.
+int gap_left_of(const LineImage& line, int x, int reach)
+{
+    for (int c = x - 1; c >= std::max(0, x - reach); --c)
+        for (int y = 0; y < line.rows; ++y)
+            if (line.ink(c, y))
+                return x - 1 - c;
+    return reach;
+}
+
+} // namespace
+
+bool vek_al_period_speck(const LineImage& line, const Bits& ink, int x0, int top, int bottom, int height)
+{
+    return low_solid_dot(ink, top, bottom, line.rows)
+        && std::abs(base_row_left_of(line, x0, 2 * height) - bottom) <= PERIOD_BASE_ROWS
+        && PERIOD_GAP_SHARE * gap_left_of(line, x0, height) <= height;
+}
+
+namespace {
+
+// The noise test's ink limit at the line's height.
+int noise_limit(const GraphContext& g)
+{
+    return std::min(std::max(4, (g.height - 8) / 2), 8) - 1;
+}
+
 bool is_noise(const GraphContext& g, const Bits& ink, int top, int bottom)
 {
-    const int H = g.height;
-    const int lv = std::min(std::max(4, (H - 8) / 2), 8) - 1;
-    if (ink.width > NOISE_WIDTH || alfilter(ink.words.data(), ink.rows, ink.width, 2, lv))
+    if (ink.width > NOISE_WIDTH || alfilter(ink.words.data(), ink.rows, ink.width, 2, noise_limit(g)))
         return true;
     return g.oper->filter_small && bottom - top < g.oper->resolution * SMALL_MARK_DPI / 300 &&
            !allowed(g.rec->charset, u".") && !allowed(g.rec->charset, u"-");
@@ -322,12 +388,24 @@ int blob_reco_aut(const GraphContext& g, int t)
     if (fit_breaks_to_ink(g, cut, b) < 0)
         return -1;
     const int w = b.w;
-    if (is_noise(g, crop(cut.bits, 0, w, b.top, b.bottom), b.top, b.bottom)) {
+    // A speck that may be a light face's period: a solid dot on the base line, close after the
+    // word's last letter. It is read, and stays only when it reads as a period; grain between
+    // words or off the base line goes as before.
+    const Bits ink = crop(cut.bits, 0, w, b.top, b.bottom);
+    const bool speck = w <= NOISE_WIDTH && alfilter(ink.words.data(), ink.rows, ink.width, 2, noise_limit(g));
+    const bool period = speck && g.line && vek_al_period_speck(*g.line, ink, b.L0, b.top, b.bottom, H);
+    if (!period && is_noise(g, ink, b.top, b.bottom)) {
         noise_solution(parts[P0], w, b.top, b.bottom);
         return 0;
     }
+    const stt_part unread = parts[P0];
     if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, H, 0, 0, cut, w, parts[P0], g.memo) < 0)
         return step_fail(g.error, CODE_RECOGNIZE);
+    if (period && !(parts[P0].sols.nb_sol > 0 && parts[P0].sols.solution(0) == u".")) {
+        parts[P0] = unread;
+        noise_solution(parts[P0], w, b.top, b.bottom);
+        return 0;
+    }
     const int h0 = parts[P0].bottom - parts[P0].top;
     if (parts[P0].sols.nb_sol == 0)
         parts[P0].sols.sol_height[0] = h0;

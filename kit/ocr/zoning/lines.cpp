@@ -1,11 +1,13 @@
 // Text lines of the blocks of a region: the boxes of each text block are cut into lines along
 // the peaks of their row profile, then a fixed sequence of clean-up rules pours, splits and drops
 // lines (dotted lines, heights that disagree, touching bands, small and tall lines, marks above
-// the band, drop capitals).
+// the band, accents reaching into the line above, drop capitals).
 #include "zn_lines.h"
 
 #include "underline_cut.h"
 #include "zn_codes.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +16,8 @@ constexpr int DOTTED_MIN_BOXES = 8;
 // A mark over a letter stands within a quarter of the line's letter height of its top.
 constexpr int MARK_GAP_SHARE = 4;
 constexpr int MARKS_PER_LETTERS = 4, MARK_RISE_SHARE = 3; // marks hanging from a line in large type
+// An accent reaching into the line above is at most a third of its letters' height.
+constexpr int MARK_HEIGHT_SHARE = 3;
 
 class BlockLines {
 public:
@@ -53,6 +57,7 @@ private:
     int small_flat_lines();
     int tall_lines(bool crossing_only);
     void remaining_boxes();
+    void accents_from_line_above();
     void higher_line_boxes();
     void crossing_counts();
     void dropcap_interiors();
@@ -387,6 +392,62 @@ void BlockLines::remaining_boxes()
     }
 }
 
+// The dots wholly under a line's base line and just over a tall letter of the next line are that
+// letter's diaeresis: set with tight leading, the dots of a capital (Ä, Ö, Ü) reach into the line
+// above, where they read as a period or join a letter and the capital loses them.
+void BlockLines::accents_from_line_above()
+{
+    for (size_t i = 0; i + 1 < chain_.size(); ++i) {
+        const int A = chain_[i], B = chain_[i + 1];
+        const int letter = L(B).band_bottom - L(B).band_top;
+        if (letter <= 0 || L(B).band_top <= L(A).band_bottom)
+            continue;
+        const std::vector<int> below = zn_chain_boxes(L(B).first_box, boxes_);
+        const std::vector<int> above = zn_chain_boxes(L(A).first_box, boxes_);
+        // The tall letter of the next line the mark stands just over, as an accent over its top,
+        // with the mark's twin beside it on its rows over the same letter: the two dots of a
+        // diaeresis (grain between the lines seldom falls in pairs over one letter).
+        const auto over_tall_letter = [&](int m) {
+            const stt_cbox& M = boxes_[m];
+            const int middle = (M.x0 + M.x1) / 2;
+            return std::any_of(below.begin(), below.end(), [&](int c) {
+                const stt_cbox& C = boxes_[c];
+                if (!(C.x0 <= middle && middle < C.x1 && 2 * (M.x1 - M.x0) <= C.x1 - C.x0 && C.y0 >= M.y1
+                        && MARK_GAP_SHARE * (C.y0 - M.y1) <= letter
+                        && MARK_GAP_SHARE * (L(B).band_top - C.y0) >= letter))
+                    return false;
+                return std::any_of(above.begin(), above.end(), [&](int t) {
+                    const stt_cbox& T = boxes_[t];
+                    const int across = (T.x0 + T.x1) / 2;
+                    return t != m && C.x0 <= across && across < C.x1 && (T.x0 >= M.x1 || T.x1 <= M.x0)
+                        && T.y0 < M.y1 && M.y0 < T.y1 && T.y1 <= C.y0 && MARK_HEIGHT_SHARE * (T.y1 - T.y0) <= letter;
+                });
+            });
+        };
+        // A descender of the line above that reaches down into the mark's rows: the mark may be
+        // its broken end.
+        const auto reached_from_above = [&](int m) {
+            const stt_cbox& M = boxes_[m];
+            return std::any_of(above.begin(), above.end(), [&](int k) {
+                const stt_cbox& K = boxes_[k];
+                return k != m && K.x0 < M.x1 && M.x0 < K.x1 && K.y0 < M.y0 && K.y1 > M.y0;
+            });
+        };
+        int previous = -1;
+        for (int m : above) {
+            const stt_cbox& M = boxes_[m];
+            // A comma hanging from the base line is taller than a third of the letters.
+            if (M.kind != zn::KIND_CARRIER && M.y0 > L(A).band_bottom && MARK_HEIGHT_SHARE * (M.y1 - M.y0) <= letter
+                && over_tall_letter(m) && !reached_from_above(m)) {
+                vek_zn_remove_box_from_line(lines_, boxes_, A, previous, m);
+                vek_zn_add_box_in_line(lines_, boxes_, B, m);
+            } else {
+                previous = m;
+            }
+        }
+    }
+}
+
 void BlockLines::higher_line_boxes()
 {
     for (size_t t = chain_.size(); t-- > 0;) {
@@ -618,6 +679,7 @@ int BlockLines::run()
     if (small_lines() < 0 || overlapping_neighbours() < 0 || small_flat_lines() < 0 || tall_lines(false) < 0)
         return -1;
     remaining_boxes();
+    accents_from_line_above();
     higher_line_boxes();
     crossing_counts();
     dropcap_interiors();

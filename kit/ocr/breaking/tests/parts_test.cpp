@@ -484,6 +484,59 @@ TEST(LinePieces, UmlautsOverLettersOutliveTheSpeckTest)
     }
 }
 
+// A light face's period holds no more ink than the noise test's specks: a speck that may be one
+// is a solid, squarish dot on the base line of the letters before it, close after them. Specks
+// raised off the base line, far from the word, sparse, flat or in the line's upper half are not;
+// a closing quote or a descender before the dot leaves the base line where the letters have it.
+TEST(LinePieces, ASpeckMayBeAPeriodOnlyOnTheBaseLineCloseAfterItsWord)
+{
+    // Letters of rows 16 to 36 in columns 0 to 29 (the line 40 rows high, 24 the letters' height).
+    const auto letters = [](bool quote, bool descender) {
+        std::vector<std::string> rows(40, std::string(64, '.'));
+        for (int y = 16; y < 36; ++y)
+            for (int x = 0; x < 30; ++x)
+                if (x % 12 < 6)
+                    rows[size_t(y)][size_t(x)] = '#';
+        if (descender)
+            for (int y = 36; y < 40; ++y)
+                rows[size_t(y)][28] = rows[size_t(y)][29] = '#';
+        if (quote)
+            for (int y = 14; y < 19; ++y)
+                rows[size_t(y)][32] = rows[size_t(y)][33] = '#';
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> dot; // the speck's rows, '#' for ink
+        int x0, top;                  // where it stands
+        bool quote = false, descender = false;
+        bool period;
+    };
+    const std::vector<std::string> square = { "##", "##" }, round = { ".#.", "###", ".#." };
+    const Case cases[] = {
+        { "a square dot on the base line after the word", square, 32, 34, false, false, true },
+        { "a round dot on the base line after the word", round, 32, 33, false, false, true },
+        { "a dot after a closing quote", square, 35, 34, true, false, true },
+        { "a dot after a letter's descender", square, 32, 34, false, true, true },
+        { "a dot raised to the middle of the letters", square, 32, 24, false, false, false },
+        { "a dot three rows over the base line", square, 32, 31, false, false, false },
+        { "a dot a letter's width after the word", square, 40, 34, false, false, false },
+        { "a sparse speck on the base line", { "#..", ".#.", "..#" }, 32, 33, false, false, false },
+        { "a flat speck on the base line", { "####" }, 32, 35, false, false, false },
+        { "a dot in the line's upper half", square, 32, 10, false, false, false },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows = letters(c.quote, c.descender);
+        for (size_t y = 0; y < c.dot.size(); ++y)
+            for (size_t x = 0; x < c.dot[y].size(); ++x)
+                if (c.dot[y][x] == '#')
+                    rows[size_t(c.top) + y][size_t(c.x0) + x] = '#';
+        const Picture p(rows, 2);
+        const al::Bits ink = forward(c.dot);
+        EXPECT_EQ(al::vek_al_period_speck(p.line(), ink, c.x0, c.top, c.top + ink.rows, 24), c.period) << c.what;
+    }
+}
+
 TEST(LinePieces, WordPartsByWidthAndByShape)
 {
     // Three narrow strokes two columns apart: joined by width while three times the joined width
