@@ -2,6 +2,7 @@
 #include "quneocr.h"
 #include "vek_export.h"
 
+#include "nn_decoded.h"
 #include "vek_stages.h"
 
 #include "alloc/default_init.h"
@@ -37,6 +38,7 @@ constexpr int SHAPES_FAILED = 1106;
 constexpr size_t DICTIONARY_LIMIT = size_t(1) << 30; // far above any dictionary
 constexpr int RESOURCE_DAMAGED = 1107;
 constexpr int SHAPES_MISSING = 1109;
+constexpr int DECODED_REFUSED = 1110;
 
 // Compares a resource's bytes with its check file: a damaged one is an error naming the file
 // and what is wrong. Without a check file there is nothing to compare (a host's own copy).
@@ -74,6 +76,36 @@ bool dictionary_checked(const VekError& error, const char* path)
         return checked(error, path, bytes.data(), bytes.size());
     } catch (const std::exception&) {
         return true;
+    }
+}
+
+// The decoded form beside the dictionary on disk, mapped and used in place of decoding the
+// dictionary, when it was made from the dictionary that the check file describes (its size and
+// CRC-32) and the dictionary on disk still has that size: the dictionary itself is then neither
+// read nor decoded. Null when there is no such form, or it is refused (why, in a warning, when
+// `tell`: a status callback takes every report for a failed load), and the dictionary is
+// decoded as before.
+stt_nn* load_decoded(const VekError& error, const char* path, bool tell)
+{
+    if (!path)
+        return nullptr;
+    try {
+        const std::string decoded = nn_decoded_beside(path);
+        boost::system::error_code ec;
+        if (!boost::filesystem::is_regular_file(common::string_to_path(decoded), ec))
+            return nullptr;
+        nn_source_identity source;
+        std::string problem;
+        const auto onDisk = boost::filesystem::file_size(common::string_to_path(path), ec);
+        if (!common::read_resource_check(path, source.size, source.crc, problem) || ec || onDisk != source.size)
+            return nullptr; // nothing to tell the form's source by, or a changed dictionary: decoded and checked
+        stt_nn* nn = nn_decoded_open(decoded, source, problem);
+        if (!nn && tell)
+            error.logging(vek::OWNER_API, vek::SEV_WARNING, DECODED_REFUSED,
+                          problem + ": the dictionary is decoded instead");
+        return nn;
+    } catch (const std::exception&) {
+        return nullptr;
     }
 }
 
@@ -188,11 +220,13 @@ VEK_EXPORT stt_ocrenv* vekE_load_ocr(const char* path, vek_open_cb open, vek_clo
         handle->error = std::move(error);
         info(*handle->error, "Start to load OCR resources into OCR environment: ");
         info(*handle->error, path ? path : "");
-        if (!dictionary_checked(*handle->error, path)) {
+        handle->nn = load_decoded(*handle->error, path, true);
+        if (!handle->nn && !dictionary_checked(*handle->error, path)) {
             handle->error->logging(vek::OWNER_API, vek::SEV_ERROR, 776, "Fail to load OCR resources.");
             return nullptr;
         }
-        handle->nn = nn_init(handle->error.get(), path, open, close, read);
+        if (!handle->nn)
+            handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn) {
             handle->error->logging(vek::OWNER_API, vek::SEV_ERROR, 776, "Fail to load OCR resources.");
             return nullptr;
@@ -221,9 +255,11 @@ VEK_EXPORT stt_ocrenv* vekD_load_ocr(const char* path, vek_open_cb open, vek_clo
                 status(context, vek::OWNER_API, vek::SEV_ERROR, 771);
             return nullptr;
         }
-        if (!dictionary_checked(*handle->error, path))
+        handle->nn = load_decoded(*handle->error, path, false);
+        if (!handle->nn && !dictionary_checked(*handle->error, path))
             return nullptr;
-        handle->nn = nn_init(handle->error.get(), path, open, close, read);
+        if (!handle->nn)
+            handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn)
             return nullptr;
         if (read_shape_base(*handle->error, path, *handle) < 0) {
