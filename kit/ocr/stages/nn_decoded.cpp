@@ -37,6 +37,7 @@ struct Head {
 };
 static_assert(sizeof(Head) == NN_DECODED_HEAD);
 static_assert(offsetof(Head, body_crc) == NN_DECODED_CRC_AT);
+static_assert(offsetof(Head, source_size) == NN_DECODED_SOURCE_AT && offsetof(Head, source_crc) == NN_DECODED_SOURCE_AT + 8);
 
 Head this_machine()
 {

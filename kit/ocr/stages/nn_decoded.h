@@ -40,7 +40,9 @@ stt_nn* nn_decoded_read(const uint8_t* data, size_t size, std::shared_ptr<const 
 // The same with the file mapped.
 stt_nn* nn_decoded_open(const std::string& path, const nn_source_identity& source, std::string& problem);
 
-// Where the checksum of a decoded form lies and what it covers, for tools that damage a form on
-// purpose and mend its checksum (to reach the checks past it).
+// Where the checksum of a decoded form lies (it covers every byte past the head), for tools that
+// damage a form on purpose and mend its checksum to reach the checks past it.
 constexpr size_t NN_DECODED_CRC_AT = 56;
 constexpr size_t NN_DECODED_HEAD = 64;
+// Where the head keeps the source's size (8 bytes) and CRC-32 (4 bytes).
+constexpr size_t NN_DECODED_SOURCE_AT = 40;
