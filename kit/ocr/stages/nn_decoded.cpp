@@ -274,8 +274,8 @@ void read_store(Reader& in, const std::shared_ptr<const void>& keep, stt_dico& d
     need(in, classes, "a dictionary");
     need(in, treeFlag, "a dictionary");
     // As the container's loader bounds them: one word a row, two planes within the store's words.
-    if (width < 1 || width > NN_MAX_PROTO_WIDTH || height < 1 || words != CONTAINER_PLANES * height ||
-        words > NN_MAX_PLANE_WORDS || size != NN_PROTO_HEAD + 4 * words || count > capacity ||
+    if (width < 1 || width > NN_MAX_PROTO_WIDTH || height < 1 || height > NN_MAX_PLANE_WORDS / CONTAINER_PLANES ||
+        words != CONTAINER_PLANES * height || size != NN_PROTO_HEAD + 4 * words || count > capacity ||
         capacity > NN_MAX_PROTOTYPES + 1 || classes < 0 || classes > NN_MAX_CLASSES || (treeFlag != 0 && treeFlag != 1))
         refuse("a dictionary's sizes or counts are out of range");
     const uint8_t* records = need_array<uint8_t>(in, uint64_t(count) * size, "a dictionary's prototypes");
