@@ -5,7 +5,7 @@
 #include "nn_decoded.h"
 #include "vek_stages.h"
 
-#include "alloc/default_init.h"
+#include "base/mapped_file.h"
 #include "base/resource_check.h"
 #include "base/resource_paths.h"
 #include "text/AllFontMetrics.h"
@@ -52,7 +52,8 @@ bool checked(const VekError& error, const std::string& name, const uint8_t* byte
 }
 
 // The dictionary file on disk, when a check file rides beside it, compared before any of it is
-// taken. The caller's callbacks are left alone: they may serve one reading only.
+// taken (its decoded form too, which is used only when made from the bytes the check file
+// describes). The caller's callbacks are left alone: they may serve one reading only.
 bool dictionary_checked(const VekError& error, const char* path)
 {
     if (!path)
@@ -62,18 +63,21 @@ bool dictionary_checked(const VekError& error, const char* path)
         boost::system::error_code ec;
         if (!boost::filesystem::is_regular_file(check, ec))
             return true;
-        // Read whole in one call: the dictionaries are megabytes, checked at every load.
-        std::ifstream in(common::string_to_path(path).string(), std::ios::binary | std::ios::ate);
-        if (!in)
-            return true; // the loader reports what it cannot read
-        const std::streamoff size = in.tellg();
-        if (size < 0 || uint64_t(size) > DICTIONARY_LIMIT)
+        // Mapped whole: the dictionaries are megabytes, checked at every load, and a copy of them
+        // cost more than their checksum.
+        std::string unused;
+        const auto file = common::MappedFile::open(common::string_to_path(path).string(), unused);
+        if (!file) {
+            // An empty file has nothing to map and is compared all the same; what cannot be read
+            // is reported by the loader.
+            static constexpr uint8_t nothing = 0;
+            const bool empty = boost::filesystem::is_regular_file(common::string_to_path(path), ec) &&
+                               boost::filesystem::file_size(common::string_to_path(path), ec) == 0 && !ec;
+            return !empty || checked(error, path, &nothing, 0);
+        }
+        if (file->size() > DICTIONARY_LIMIT)
             return true;
-        common::WorkVector<uint8_t> bytes(static_cast<size_t>(size)); // every byte read over
-        in.seekg(0);
-        if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-            return true;
-        return checked(error, path, bytes.data(), bytes.size());
+        return checked(error, path, file->data(), file->size());
     } catch (const std::exception&) {
         return true;
     }
@@ -81,10 +85,9 @@ bool dictionary_checked(const VekError& error, const char* path)
 
 // The decoded form beside the dictionary on disk, mapped and used in place of decoding the
 // dictionary, when it was made from the dictionary that the check file describes (its size and
-// CRC-32) and the dictionary on disk still has that size: the dictionary itself is then neither
-// read nor decoded. Null when there is no such form, or it is refused (why, in a warning, when
-// `tell`: a status callback takes every report for a failed load), and the dictionary is
-// decoded as before.
+// CRC-32; the dictionary was compared with the check file before) and the dictionary on disk has
+// that size. Null when there is no such form, or it is refused (why, in a warning, when `tell`:
+// a status callback takes every report for a failed load), and the dictionary is decoded.
 stt_nn* load_decoded(const VekError& error, const char* path, bool tell)
 {
     if (!path)
@@ -220,11 +223,11 @@ VEK_EXPORT stt_ocrenv* vekE_load_ocr(const char* path, vek_open_cb open, vek_clo
         handle->error = std::move(error);
         info(*handle->error, "Start to load OCR resources into OCR environment: ");
         info(*handle->error, path ? path : "");
-        handle->nn = load_decoded(*handle->error, path, true);
-        if (!handle->nn && !dictionary_checked(*handle->error, path)) {
+        if (!dictionary_checked(*handle->error, path)) {
             handle->error->logging(vek::OWNER_API, vek::SEV_ERROR, 776, "Fail to load OCR resources.");
             return nullptr;
         }
+        handle->nn = load_decoded(*handle->error, path, true);
         if (!handle->nn)
             handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn) {
@@ -255,9 +258,9 @@ VEK_EXPORT stt_ocrenv* vekD_load_ocr(const char* path, vek_open_cb open, vek_clo
                 status(context, vek::OWNER_API, vek::SEV_ERROR, 771);
             return nullptr;
         }
-        handle->nn = load_decoded(*handle->error, path, false);
-        if (!handle->nn && !dictionary_checked(*handle->error, path))
+        if (!dictionary_checked(*handle->error, path))
             return nullptr;
+        handle->nn = load_decoded(*handle->error, path, false);
         if (!handle->nn)
             handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn)
