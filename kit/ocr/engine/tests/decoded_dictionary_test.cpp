@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,44 @@ TEST(DecodedDictionary, RefusesFormsThatWouldLeadTheClassifierAstray)
     std::string problem;
     EXPECT_FALSE(Form(nn_decoded_write(*patterns, source)).read(source, problem));
     EXPECT_NE(problem.find("word pattern"), std::string::npos) << problem;
+}
+
+// A mapped tree keeps no test bytes: a cost table outside 16 bits is walked over its entries one
+// at a time, and finds what the walk over the container's bytes finds.
+TEST(DecodedDictionary, AMappedTreeWalksWideCostsAsTheBytesAre)
+{
+    const std::vector<uint8_t> container = read_all(CORPUS + "/kinds_and_topology");
+    Nn decoded = decode(CORPUS + "/kinds_and_topology");
+    ASSERT_TRUE(decoded);
+    const auto source = identity_of(container);
+    const Form form(nn_decoded_write(*decoded, source));
+    std::string problem;
+    Nn mapped = form.read(source, problem);
+    ASSERT_TRUE(mapped) << problem;
+    std::mt19937 rng(7);
+    int found = 0, passed = 0; // leaves found, and walks that passed a leaf over
+    for (int d = 0; d < decoded->nb_dico; ++d) {
+        stt_tree& bytes = *decoded->dico[d].ocrdata->tree;
+        stt_tree& entries = *mapped->dico[d].ocrdata->tree;
+        ASSERT_TRUE(bytes.test && !entries.test);
+        const size_t table = size_t(4 * decoded->dico[d].height * decoded->dico[d].width);
+        for (int round = 0; round < 20; ++round) {
+            std::vector<int> costs(table);
+            for (int& c : costs)
+                c = int(rng() % 9) * (round % 2 ? 9000 : 1); // beyond 16 bits on odd rounds
+            for (size_t i = 0; i < bytes.enabled.size(); ++i)
+                bytes.enabled[i] = entries.enabled[i] = uint8_t(rng() % 4 != 0);
+            const int budget = int(rng() % 200) * (round % 2 ? 9000 : 1);
+            std::vector<int> a(2 * size_t(bytes.nb_node) + 1, 0), b(a.size(), 0);
+            nntredis(&bytes, costs.data(), 0, budget, a.data());
+            nntredis(&entries, costs.data(), 0, budget, b.data());
+            ASSERT_EQ(a, b) << "dictionary " << d << " round " << round;
+            found += a[0];
+            passed += a[0] < decoded->dico[d].ocrdata->us->count;
+        }
+    }
+    EXPECT_GT(found, 0);
+    EXPECT_GT(passed, 0);
 }
 
 // A mapped store is only read: a prototype added to it first makes the records its own.
