@@ -376,11 +376,12 @@ TEST(DecodedDictionary, AMappedTreeWalksWideCostsAsTheBytesAre)
         const size_t table = size_t(4 * decoded->dico[d].height * decoded->dico[d].width);
         for (int round = 0; round < 20; ++round) {
             std::vector<int> costs(table);
+            const int scale = round % 2 ? 40000 : 1; // beyond 16 bits on odd rounds
             for (int& c : costs)
-                c = int(rng() % 9) * (round % 2 ? 9000 : 1); // beyond 16 bits on odd rounds
+                c = rng() % 8 ? 0 : int(rng() % 3) * scale;
             for (size_t i = 0; i < bytes.enabled.size(); ++i)
                 bytes.enabled[i] = entries.enabled[i] = uint8_t(rng() % 4 != 0);
-            const int budget = int(rng() % 200) * (round % 2 ? 9000 : 1);
+            const int budget = int(rng() % 24) * scale;
             std::vector<int> a(2 * size_t(bytes.nb_node) + 1, 0), b(a.size(), 0);
             nntredis(&bytes, costs.data(), 0, budget, a.data());
             nntredis(&entries, costs.data(), 0, budget, b.data());
@@ -390,7 +391,7 @@ TEST(DecodedDictionary, AMappedTreeWalksWideCostsAsTheBytesAre)
         }
     }
     EXPECT_GT(found, 0);
-    EXPECT_GT(passed, 0);
+    EXPECT_GT(passed, 0) << found;
 }
 
 // A mapped store is only read: a prototype added to it first makes the records its own.
