@@ -30,7 +30,10 @@ std::string resource_check_text(const uint8_t* data, size_t size)
     return std::string(kHeading) + "\nsize " + std::to_string(size) + "\ncrc32 " + crc + "\n";
 }
 
-uint32_t resource_crc32(const uint8_t* data, size_t size) { return crc32_of(data, size); }
+uint32_t resource_crc32(const uint8_t* data, size_t size, uint32_t before)
+{
+    return libdeflate_crc32(before, data, size);
+}
 
 namespace {
 

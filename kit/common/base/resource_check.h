@@ -12,8 +12,9 @@ namespace common {
 
 std::string resource_check_path(const std::string& resource);
 
-// The CRC-32 (zip's and PNG's) the check files carry.
-uint32_t resource_crc32(const uint8_t* data, size_t size);
+// The CRC-32 (zip's and PNG's) the check files carry; of bytes read in pieces, each piece's goes
+// on from the CRC of those before it.
+uint32_t resource_crc32(const uint8_t* data, size_t size, uint32_t before = 0);
 
 // The check file's text for a resource of these bytes.
 std::string resource_check_text(const uint8_t* data, size_t size);

@@ -52,8 +52,7 @@ bool checked(const VekError& error, const std::string& name, const uint8_t* byte
 }
 
 // The dictionary file on disk, when a check file rides beside it, compared before any of it is
-// taken (its decoded form too, which is used only when made from the bytes the check file
-// describes). The caller's callbacks are left alone: they may serve one reading only.
+// taken. The caller's callbacks are left alone: they may serve one reading only.
 bool dictionary_checked(const VekError& error, const char* path)
 {
     if (!path)
@@ -83,35 +82,6 @@ bool dictionary_checked(const VekError& error, const char* path)
     }
 }
 
-// The decoded form beside the dictionary on disk, mapped and used in place of decoding the
-// dictionary, when it was made from the dictionary that the check file describes (its size and
-// CRC-32; the dictionary was compared with the check file before) and the dictionary on disk has
-// that size. Null when there is no such form, or it is refused (why, in a warning, when `tell`:
-// a status callback takes every report for a failed load), and the dictionary is decoded.
-stt_nn* load_decoded(const VekError& error, const char* path, bool tell)
-{
-    if (!path)
-        return nullptr;
-    try {
-        const std::string decoded = nn_decoded_beside(path);
-        boost::system::error_code ec;
-        if (!boost::filesystem::is_regular_file(common::string_to_path(decoded), ec))
-            return nullptr;
-        nn_source_identity source;
-        std::string problem;
-        const auto onDisk = boost::filesystem::file_size(common::string_to_path(path), ec);
-        if (!common::read_resource_check(path, source.size, source.crc, problem) || ec || onDisk != source.size)
-            return nullptr; // nothing to tell the form's source by, or a changed dictionary: decoded and checked
-        stt_nn* nn = nn_decoded_open(decoded, source, problem);
-        if (!nn && tell)
-            error.logging(vek::OWNER_API, vek::SEV_WARNING, DECODED_REFUSED,
-                          problem + ": the dictionary is decoded instead");
-        return nn;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 // A byte stream over memory behind the shape library's reader.
 struct MemoryStream {
     const std::vector<uint8_t>* bytes;
@@ -132,6 +102,49 @@ int read_memory(void* handle, void* buffer, int n)
         std::memcpy(buffer, m->bytes->data() + m->at, k);
     m->at += k;
     return int(k);
+}
+
+constexpr int SERVED_CHUNK = 1 << 18;
+
+// The decoded form beside the dictionary on disk, mapped and used in place of decoding the
+// dictionary, when it was made from the very bytes the caller's callbacks serve (their size and
+// CRC-32: a caller may serve other bytes than the file's), read once in pieces for the check. Null
+// when there is no form beside the dictionary, the bytes cannot be read, or the form is refused
+// (why, in a warning, when `tell`: a status callback takes every report for a failed load): the
+// dictionary is then decoded through the callbacks, which read it once more only past a form
+// that does not serve.
+stt_nn* load_decoded(const VekError& error, const char* path, vek_open_cb open, vek_close_cb close, vek_read_cb read,
+                     bool tell)
+{
+    if (!path || !open || !close || !read)
+        return nullptr;
+    try {
+        const std::string decoded = nn_decoded_beside(path);
+        boost::system::error_code ec;
+        if (!boost::filesystem::is_regular_file(common::string_to_path(decoded), ec))
+            return nullptr;
+        void* handle = open(path);
+        if (!handle)
+            return nullptr; // the decoding reports it
+        std::vector<uint8_t> piece(SERVED_CHUNK);
+        nn_source_identity source;
+        int n = 0;
+        while (source.size <= DICTIONARY_LIMIT && (n = read(handle, piece.data(), SERVED_CHUNK)) > 0) {
+            source.crc = common::resource_crc32(piece.data(), size_t(n), source.crc);
+            source.size += uint64_t(n);
+        }
+        close(handle);
+        if (n != 0)
+            return nullptr;
+        std::string problem;
+        stt_nn* nn = nn_decoded_open(decoded, source, problem);
+        if (!nn && tell)
+            error.logging(vek::OWNER_API, vek::SEV_WARNING, DECODED_REFUSED,
+                          problem + ": the dictionary is decoded instead");
+        return nn;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 // The base file beside the dictionary on disk (as the font metrics are found beside it: the
@@ -227,7 +240,7 @@ VEK_EXPORT stt_ocrenv* vekE_load_ocr(const char* path, vek_open_cb open, vek_clo
             handle->error->logging(vek::OWNER_API, vek::SEV_ERROR, 776, "Fail to load OCR resources.");
             return nullptr;
         }
-        handle->nn = load_decoded(*handle->error, path, true);
+        handle->nn = load_decoded(*handle->error, path, open, close, read, true);
         if (!handle->nn)
             handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn) {
@@ -260,7 +273,7 @@ VEK_EXPORT stt_ocrenv* vekD_load_ocr(const char* path, vek_open_cb open, vek_clo
         }
         if (!dictionary_checked(*handle->error, path))
             return nullptr;
-        handle->nn = load_decoded(*handle->error, path, false);
+        handle->nn = load_decoded(*handle->error, path, open, close, read, false);
         if (!handle->nn)
             handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn)
