@@ -460,3 +460,52 @@ TEST(DecodedDictionary, TheEngineMapsTheFormAndDecodesPastARefusedOne)
     }
     fs::remove_all(folder);
 }
+
+namespace {
+
+// Bytes served from memory under the dictionary's name, as a caller may serve them.
+const std::vector<uint8_t>* g_served = nullptr;
+size_t g_at = 0;
+void* open_served(const char*)
+{
+    g_at = 0;
+    return const_cast<std::vector<uint8_t>*>(g_served);
+}
+int close_served(void*) { return 0; }
+int read_served(void*, void* buffer, int count)
+{
+    const size_t n = std::min(size_t(count), g_served->size() - g_at);
+    if (n)
+        std::memcpy(buffer, g_served->data() + g_at, n);
+    g_at += n;
+    return int(n);
+}
+
+} // namespace
+
+// The form beside the file serves only the bytes it was made from: other bytes served under the
+// file's name are decoded (and a cut copy refused), whatever lies on the disk.
+TEST(DecodedDictionary, TheFormServesOnlyTheBytesItWasMadeFrom)
+{
+    const std::string dictionary = BUILT + "/latin.ocr";
+    const std::vector<uint8_t> whole = read_all(dictionary);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2));
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>* served;
+        bool loads, told;
+    };
+    const Case cases[] = {{"the file's bytes", &whole, true, false}, {"a cut copy", &cut, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_served = c.served;
+        LogCapture log;
+        auto logger = log.logger(120);
+        stt_ocrenv* env = vekE_load_ocr(dictionary.c_str(), open_served, close_served, read_served, logger.get());
+        EXPECT_EQ(env != nullptr, c.loads);
+        EXPECT_EQ(log.has(1110, "another dictionary"), c.told);
+        if (env)
+            vekD_destroy_ocr(env);
+    }
+    g_served = nullptr;
+}
