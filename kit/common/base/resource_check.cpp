@@ -30,26 +30,54 @@ std::string resource_check_text(const uint8_t* data, size_t size)
     return std::string(kHeading) + "\nsize " + std::to_string(size) + "\ncrc32 " + crc + "\n";
 }
 
-ResourceCheck check_resource(const std::string& resource, const uint8_t* data, size_t size, std::string& problem)
+uint32_t resource_crc32(const uint8_t* data, size_t size, uint32_t before)
+{
+    return libdeflate_crc32(before, data, size);
+}
+
+namespace {
+
+enum class CheckFile { Read, Missing, Damaged };
+
+CheckFile parse_check_file(const std::string& resource, unsigned long long& expectedSize, std::string& crc,
+                           std::string& problem)
 {
     const std::string path = resource_check_path(resource);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         problem = resource + " has no check file (" + path + "): it cannot be told whether it is damaged";
-        return ResourceCheck::NoCheckFile;
+        return CheckFile::Missing;
     }
     std::string text(kMaxCheckFile + 1, '\0');
     in.read(text.data(), std::streamsize(text.size()));
     text.resize(size_t(in.gcount()));
     std::istringstream lines(text);
-    std::string heading, sizeWord, crcWord, crc;
-    unsigned long long expectedSize = 0;
+    std::string heading, sizeWord, crcWord;
+    expectedSize = 0;
     std::getline(lines, heading);
     lines >> sizeWord >> expectedSize >> crcWord >> crc;
     if (text.size() > kMaxCheckFile || heading != kHeading || sizeWord != "size" || crcWord != "crc32" ||
-        crc.size() != 8 || !lines) {
+        crc.size() != 8 || !lines || crc.find_first_not_of("0123456789abcdef") != std::string::npos) {
         problem = "the check file " + path + " of " + resource + " is damaged";
+        return CheckFile::Damaged;
+    }
+    return CheckFile::Read;
+}
+
+} // namespace
+
+ResourceCheck check_resource(const std::string& resource, const uint8_t* data, size_t size, std::string& problem)
+{
+    const std::string path = resource_check_path(resource);
+    unsigned long long expectedSize = 0;
+    std::string crc;
+    switch (parse_check_file(resource, expectedSize, crc, problem)) {
+    case CheckFile::Missing:
+        return ResourceCheck::NoCheckFile;
+    case CheckFile::Damaged:
         return ResourceCheck::Damaged;
+    case CheckFile::Read:
+        break;
     }
     if (expectedSize != size) {
         problem = resource + " is damaged: it holds " + std::to_string(size) + " bytes where " +
@@ -65,6 +93,18 @@ ResourceCheck check_resource(const std::string& resource, const uint8_t* data, s
     }
     problem.clear();
     return ResourceCheck::Matches;
+}
+
+bool read_resource_check(const std::string& resource, uint64_t& size, uint32_t& crc, std::string& problem)
+{
+    unsigned long long expectedSize = 0;
+    std::string text;
+    if (parse_check_file(resource, expectedSize, text, problem) != CheckFile::Read)
+        return false;
+    size = uint64_t(expectedSize);
+    crc = uint32_t(std::stoul(text, nullptr, 16));
+    problem.clear();
+    return true;
 }
 
 } // namespace common

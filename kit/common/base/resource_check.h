@@ -12,6 +12,10 @@ namespace common {
 
 std::string resource_check_path(const std::string& resource);
 
+// The CRC-32 (zip's and PNG's) the check files carry; of bytes read in pieces, each piece's goes
+// on from the CRC of those before it.
+uint32_t resource_crc32(const uint8_t* data, size_t size, uint32_t before = 0);
+
 // The check file's text for a resource of these bytes.
 std::string resource_check_text(const uint8_t* data, size_t size);
 
@@ -24,5 +28,9 @@ enum class ResourceCheck {
 // Compares the bytes loaded as `resource` with its check file. Unless they match, `problem`
 // says in words what is wrong, naming the file.
 ResourceCheck check_resource(const std::string& resource, const uint8_t* data, size_t size, std::string& problem);
+
+// The size and CRC-32 that the check file of `resource` says were written: false, with
+// `problem` in words, when there is no check file or it cannot be read as one.
+bool read_resource_check(const std::string& resource, uint64_t& size, uint32_t& crc, std::string& problem);
 
 } // namespace common

@@ -2,9 +2,10 @@
 #include "quneocr.h"
 #include "vek_export.h"
 
+#include "nn_decoded.h"
 #include "vek_stages.h"
 
-#include "alloc/default_init.h"
+#include "base/mapped_file.h"
 #include "base/resource_check.h"
 #include "base/resource_paths.h"
 #include "text/AllFontMetrics.h"
@@ -37,6 +38,7 @@ constexpr int SHAPES_FAILED = 1106;
 constexpr size_t DICTIONARY_LIMIT = size_t(1) << 30; // far above any dictionary
 constexpr int RESOURCE_DAMAGED = 1107;
 constexpr int SHAPES_MISSING = 1109;
+constexpr int DECODED_REFUSED = 1110;
 
 // Compares a resource's bytes with its check file: a damaged one is an error naming the file
 // and what is wrong. Without a check file there is nothing to compare (a host's own copy).
@@ -60,18 +62,21 @@ bool dictionary_checked(const VekError& error, const char* path)
         boost::system::error_code ec;
         if (!boost::filesystem::is_regular_file(check, ec))
             return true;
-        // Read whole in one call: the dictionaries are megabytes, checked at every load.
-        std::ifstream in(common::string_to_path(path).string(), std::ios::binary | std::ios::ate);
-        if (!in)
-            return true; // the loader reports what it cannot read
-        const std::streamoff size = in.tellg();
-        if (size < 0 || uint64_t(size) > DICTIONARY_LIMIT)
+        // Mapped whole: the dictionaries are megabytes, checked at every load, and a copy of them
+        // cost more than their checksum.
+        std::string unused;
+        const auto file = common::MappedFile::open(common::string_to_path(path).string(), unused);
+        if (!file) {
+            // An empty file has nothing to map and is compared all the same; what cannot be read
+            // is reported by the loader.
+            static constexpr uint8_t nothing = 0;
+            const bool empty = boost::filesystem::is_regular_file(common::string_to_path(path), ec) &&
+                               boost::filesystem::file_size(common::string_to_path(path), ec) == 0 && !ec;
+            return !empty || checked(error, path, &nothing, 0);
+        }
+        if (file->size() > DICTIONARY_LIMIT)
             return true;
-        common::WorkVector<uint8_t> bytes(static_cast<size_t>(size)); // every byte read over
-        in.seekg(0);
-        if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-            return true;
-        return checked(error, path, bytes.data(), bytes.size());
+        return checked(error, path, file->data(), file->size());
     } catch (const std::exception&) {
         return true;
     }
@@ -97,6 +102,49 @@ int read_memory(void* handle, void* buffer, int n)
         std::memcpy(buffer, m->bytes->data() + m->at, k);
     m->at += k;
     return int(k);
+}
+
+constexpr int SERVED_CHUNK = 1 << 18;
+
+// The decoded form beside the dictionary on disk, mapped and used in place of decoding the
+// dictionary, when it was made from the very bytes the caller's callbacks serve (their size and
+// CRC-32: a caller may serve other bytes than the file's), read once in pieces for the check. Null
+// when there is no form beside the dictionary, the bytes cannot be read, or the form is refused
+// (why, in a warning, when `tell`: a status callback takes every report for a failed load): the
+// dictionary is then decoded through the callbacks, which read it once more only past a form
+// that does not serve.
+stt_nn* load_decoded(const VekError& error, const char* path, vek_open_cb open, vek_close_cb close, vek_read_cb read,
+                     bool tell)
+{
+    if (!path || !open || !close || !read)
+        return nullptr;
+    try {
+        const std::string decoded = nn_decoded_beside(path);
+        boost::system::error_code ec;
+        if (!boost::filesystem::is_regular_file(common::string_to_path(decoded), ec))
+            return nullptr;
+        void* handle = open(path);
+        if (!handle)
+            return nullptr; // the decoding reports it
+        std::vector<uint8_t> piece(SERVED_CHUNK);
+        nn_source_identity source;
+        int n = 0;
+        while (source.size <= DICTIONARY_LIMIT && (n = read(handle, piece.data(), SERVED_CHUNK)) > 0) {
+            source.crc = common::resource_crc32(piece.data(), size_t(n), source.crc);
+            source.size += uint64_t(n);
+        }
+        close(handle);
+        if (n != 0)
+            return nullptr;
+        std::string problem;
+        stt_nn* nn = nn_decoded_open(decoded, source, problem);
+        if (!nn && tell)
+            error.logging(vek::OWNER_API, vek::SEV_WARNING, DECODED_REFUSED,
+                          problem + ": the dictionary is decoded instead");
+        return nn;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 // The base file beside the dictionary on disk (as the font metrics are found beside it: the
@@ -192,7 +240,9 @@ VEK_EXPORT stt_ocrenv* vekE_load_ocr(const char* path, vek_open_cb open, vek_clo
             handle->error->logging(vek::OWNER_API, vek::SEV_ERROR, 776, "Fail to load OCR resources.");
             return nullptr;
         }
-        handle->nn = nn_init(handle->error.get(), path, open, close, read);
+        handle->nn = load_decoded(*handle->error, path, open, close, read, true);
+        if (!handle->nn)
+            handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn) {
             handle->error->logging(vek::OWNER_API, vek::SEV_ERROR, 776, "Fail to load OCR resources.");
             return nullptr;
@@ -223,7 +273,9 @@ VEK_EXPORT stt_ocrenv* vekD_load_ocr(const char* path, vek_open_cb open, vek_clo
         }
         if (!dictionary_checked(*handle->error, path))
             return nullptr;
-        handle->nn = nn_init(handle->error.get(), path, open, close, read);
+        handle->nn = load_decoded(*handle->error, path, open, close, read, false);
+        if (!handle->nn)
+            handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn)
             return nullptr;
         if (read_shape_base(*handle->error, path, *handle) < 0) {

@@ -30,13 +30,15 @@ bool classifier_size_ok(const ctypefc& r, int planes)
     return r.width >= 1 && r.width <= NN_MAX_PROTO_WIDTH && r.height >= 1 && planes * r.height <= NN_MAX_PLANE_WORDS;
 }
 
+} // namespace
+
 // A tree that the search could walk out of, or around in circles, is refused here rather
 // than trusted: the unpruned walk (child when there is one, else skip) from the root must
 // visit every node once, every child must come right after its parent in that walk and
 // every skip later, so any pruned walk ends too. Every test sequence starts inside the bytes;
 // that it ends there too is told by the decoding, which reads every sequence to its end mark,
 // or by tests_end_marked.
-bool tree_consistent(const stt_tree& t, size_t leaves)
+bool nn_tree_consistent(const stt_tree& t, size_t leaves)
 {
     const auto& nodes = *t.node;
     const int n = t.nb_node;
@@ -77,6 +79,8 @@ bool tree_consistent(const stt_tree& t, size_t leaves)
     }
     return true;
 }
+
+namespace {
 
 // Every test sequence of a consistent tree ends inside the bytes, for the walk over the bytes.
 bool tests_end_marked(const stt_tree& t)
@@ -203,7 +207,7 @@ std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_rea
     }
     tree->node = std::move(nodes);
     tree->test = std::move(tests);
-    if (!tree_consistent(*tree, leaves)) {
+    if (!nn_tree_consistent(*tree, leaves)) {
         fail(error, 151);
         return nullptr;
     }

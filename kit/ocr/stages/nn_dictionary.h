@@ -97,6 +97,21 @@ struct stt_tree_entries {
     std::vector<Step> step; // node.size() + 1 records
     int root = -1;      // the root's position
     int max_entry = -1; // the largest entry any node names
+    // The same entries and steps in a decoded dictionary mapped read-only (kept open by
+    // `mapping`), in place of the vectors above, which stay empty (a mapped tree has no Node).
+    struct Mapped {
+        const uint16_t* entry = nullptr;
+        size_t entries = 0;
+        const Step* step = nullptr;
+        size_t steps = 0;
+    } mapped;
+    std::shared_ptr<const void> mapping;
+
+    // What the search reads.
+    const uint16_t* entry_data() const { return mapped.entry ? mapped.entry : entry.data(); }
+    size_t entry_count() const { return mapped.entry ? mapped.entries : entry.size(); }
+    const Step* step_data() const { return mapped.step ? mapped.step : step.data(); }
+    size_t step_count() const { return mapped.step ? mapped.steps : step.size(); }
 };
 
 struct stt_tree {
@@ -104,6 +119,7 @@ struct stt_tree {
     int32_t nb_test = 0;
     std::array<uint8_t, 32> head{};
     std::shared_ptr<const std::vector<stt_node>> node;
+    // Null for a tree of a decoded dictionary, which is always walked over its decoded entries.
     std::shared_ptr<const std::vector<uint8_t>> test;
     std::shared_ptr<const stt_tree_entries> decoded; // null: the search walks the test bytes
     std::vector<int16_t> partial;
@@ -190,6 +206,10 @@ int nn_tree_max_entry(const stt_tree& tree);
 // in whatever order its costs come, and a node kept has the same sum. The order only decides
 // how soon a node that fails is known to: the entries that can cost most go first.
 std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int heavyBelow = 0);
+// The tree's links make one walk that visits every node once (child next, skip further on), only
+// the first `leaves` nodes (and the root of an empty tree) are childless and every test sequence
+// starts inside the bytes: what the search needs to end and stay inside the tree.
+bool nn_tree_consistent(const stt_tree& tree, size_t leaves);
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source);
 // The tree, decoded with the entries below heavyBelow first in each node.
 std::shared_ptr<stt_tree> nntrload(

@@ -61,7 +61,7 @@ std::shared_ptr<stt_us> nnusinit(const VekError* error, int capacity, int size)
 
 int nnuscrea(stt_us* us, int* index)
 {
-    if (us->count >= us->capacity)
+    if (us->count >= us->capacity || us->mapped)
         return -1;
     *index = us->count++;
     return 0;
@@ -69,10 +69,19 @@ int nnuscrea(stt_us* us, int* index)
 
 stt_us* nnusreal(const VekError* error, stt_us* us)
 {
-    // Indices are 16-bit: the store stops short of wrapping its capacity.
-    if (int(us->capacity) + NN_US_GROWTH > NN_MAX_PROTOTYPES + 1)
-        return nullptr;
     try {
+        // A mapped store's records become its own before the first new one is written.
+        if (us->mapped) {
+            us->bytes.assign(size_t(us->capacity) * us->size, 0);
+            std::memcpy(us->bytes.data(), us->mapped, size_t(us->count) * us->size);
+            us->mapped = nullptr;
+            us->mapping.reset();
+            if (us->count < us->capacity)
+                return us;
+        }
+        // Indices are 16-bit: the store stops short of wrapping its capacity.
+        if (int(us->capacity) + NN_US_GROWTH > NN_MAX_PROTOTYPES + 1)
+            return nullptr;
         us->capacity = uint16_t(us->capacity + NN_US_GROWTH);
         us->bytes.resize(size_t(us->capacity) * us->size, 0);
         return us;
@@ -97,7 +106,7 @@ int nnusfrst(stt_us* us)
 uint8_t* nnusnext(stt_us* us)
 {
     us->cursor += us->size;
-    return us->bytes.data() + us->cursor;
+    return const_cast<uint8_t*>(us->records()) + us->cursor;
 }
 
 std::shared_ptr<stt_ocrdata> nninipro(const VekError* error, int capacity, int words)

@@ -16,13 +16,19 @@
 class VekError;
 struct stt_tree;
 
-// A store of fixed-size records that grows by 128 records.
+// A store of fixed-size records that grows by 128 records. Its records are its own bytes, or
+// those of a decoded dictionary mapped read-only (`mapped`, kept open by `mapping`): no record
+// is made in such a store until its growth has copied the records into its bytes.
 struct stt_us {
     uint16_t size = 0;
     uint16_t capacity = 0;
     uint16_t count = 0;
     std::vector<uint8_t> bytes;
     size_t cursor = 0; // iteration position, in bytes
+    const uint8_t* mapped = nullptr;
+    std::shared_ptr<const void> mapping;
+
+    const uint8_t* records() const { return mapped ? mapped : bytes.data(); }
 };
 
 constexpr int NN_US_GROWTH = 128;
@@ -38,8 +44,13 @@ int nnusnbpr(const stt_us* store, int* count);
 // Iteration over the records: the cursor put on record 0, then moved on one record.
 int nnusfrst(stt_us* store);
 uint8_t* nnusnext(stt_us* store);
-inline uint8_t* nnuspntr(stt_us* store, int index) { return store->bytes.data() + size_t(index) * store->size; }
-inline const uint8_t* nnuspntr(const stt_us* store, int index) { return store->bytes.data() + size_t(index) * store->size; }
+// A mapped store's records are only read through this pointer: a write follows a growth, which
+// copies them first.
+inline uint8_t* nnuspntr(stt_us* store, int index)
+{
+    return const_cast<uint8_t*>(store->records()) + size_t(index) * store->size;
+}
+inline const uint8_t* nnuspntr(const stt_us* store, int index) { return store->records() + size_t(index) * store->size; }
 
 // The head of a prototype record.
 struct nn_proto_head {

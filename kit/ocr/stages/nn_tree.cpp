@@ -142,9 +142,9 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
     nn_tree_leaves* leaves)
 {
     constexpr int BLOCK = 8;
-    const stt_tree_entries::Step* nodes = decoded.step.data();
-    const uint16_t* entries = decoded.entry.data();
-    const uint16_t* const entriesEnd = entries + decoded.entry.size();
+    const stt_tree_entries::Step* nodes = decoded.step_data();
+    const uint16_t* entries = decoded.entry_data();
+    const uint16_t* const entriesEnd = entries + decoded.entry_count();
     const uint8_t* enabled = tree->enabled.data();
     int16_t* partial = tree->partial.data();
     partial[decoded.root] = 0;
@@ -215,6 +215,41 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
     }
 }
 
+// The walk over the decoded entries one cost at a time, for a table outside 16 bits on a tree
+// that keeps no test bytes (one of a decoded dictionary): a node is passed over as soon as what
+// remains falls below zero, as over the bytes, whose order differs from the entries' only in
+// putting no entry first; with no cost below zero the order decides nothing.
+void search_entries_each(stt_tree* tree, const stt_tree_entries& decoded, const int* costs, int budget, int* result)
+{
+    const stt_tree_entries::Step* nodes = decoded.step_data();
+    const uint16_t* entries = decoded.entry_data();
+    int16_t* partial = tree->partial.data();
+    partial[decoded.root] = 0;
+    int d = nodes[decoded.root].child;
+    while (d != -1) {
+        const stt_tree_entries::Step& node = nodes[d];
+        if (!tree->enabled[size_t(node.orig)]) {
+            d = node.skip;
+            continue;
+        }
+        int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
+        bool pruned = false;
+        for (int32_t e = node.begin; e != nodes[d + 1].begin && !pruned; ++e)
+            pruned = (remaining -= costs[entries[e]]) < 0;
+        if (pruned) {
+            d = node.skip;
+            continue;
+        }
+        partial[d] = int16_t(budget - remaining);
+        if (node.child != -1) {
+            d = node.child;
+        } else {
+            nnodeprz(node.orig, budget - remaining, result);
+            d = node.skip;
+        }
+    }
+}
+
 } // namespace
 
 int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
@@ -236,7 +271,10 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
         }
     }
     tree->partial[size_t(tree->nb_node - 1)] = 0;
-    search_bytes(tree, costs, budget, result);
+    if (!tree->test && decoded)
+        search_entries_each(tree, *decoded, costs, budget, result);
+    else
+        search_bytes(tree, costs, budget, result);
     return 0;
 }
 
@@ -273,6 +311,8 @@ std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared
 // its dictionary's table is refused at load.
 int nn_tree_max_entry(const stt_tree& tree)
 {
+    if (!tree.test)
+        return tree.decoded ? tree.decoded->max_entry : -1;
     int largest = -1;
     const auto& tests = *tree.test;
     for (const stt_node& node : *tree.node) {
@@ -291,6 +331,8 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
 {
     constexpr int LARGEST_ENTRY = 0xFFFF;
     try {
+        if (!tree.node || !tree.test)
+            return nullptr;
         const auto& nodes = *tree.node;
         const auto& tests = *tree.test;
         const int n = int(nodes.size());
