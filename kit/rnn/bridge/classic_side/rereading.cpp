@@ -3302,6 +3302,17 @@ bool doubles_a_letter(const std::u16string& classic, const std::u16string& recur
     return k != std::u16string::npos && is_letter(r[k]);
 }
 
+bool drops_a_letter(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+    if (c.size() != r.size() + 1)
+        return false;
+    size_t k = 0;
+    while (k < r.size() && c[k] == r[k])
+        ++k;
+    return is_letter(c[k]) && c.compare(k + 1, std::u16string::npos, r, k, std::u16string::npos) == 0;
+}
+
 bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent)
 {
     const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
@@ -4038,10 +4049,40 @@ bool reads_pieces_as_letters(const std::u16string& classic, const std::u16string
         ++after;
     const std::u16string_view run = std::u16string_view(x).substr(before, x.size() - before - after);
     const std::u16string_view anew = std::u16string_view(y).substr(before, y.size() - before - after);
+    // A run of two letters' pieces (".î.r\3" for "ire") may hold a letter of each, among two
+    // pieces of its own at least.
     constexpr size_t RUN_MAX = 3;
     const auto letters = size_t(std::count_if(run.begin(), run.end(), is_letter));
+    const bool pieces = run.size() <= RUN_MAX ? letters <= 1 : run.size() <= 2 * RUN_MAX && 3 * letters <= run.size();
     return !anew.empty() && std::all_of(anew.begin(), anew.end(), is_letter) && anew.size() <= run.size()
-        && run.size() <= RUN_MAX && letters < run.size() && letters <= 1 && before + after >= anew.size();
+        && pieces && letters < run.size() && before + after >= anew.size();
+}
+
+// The strays of the reader's word (as strays_between_letters counts them) outside what it reads as
+// the classic word does, from either end: a word's own marks ("Acquire::ftp") that both read are
+// none of its pieces.
+size_t strays_read_anew(const std::u16string& read, const std::u16string& classic)
+{
+    size_t before = 0;
+    while (before < read.size() && before < classic.size() && read[before] == classic[before])
+        ++before;
+    size_t after = 0;
+    while (after < read.size() - before && after < classic.size() - before
+        && read[read.size() - 1 - after] == classic[classic.size() - 1 - after])
+        ++after;
+    const auto first = std::find_if(read.begin(), read.end(), is_letter);
+    if (first == read.end())
+        return 0;
+    const auto last = std::find_if(read.rbegin(), read.rend(), is_letter).base();
+    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
+    size_t n = 0;
+    for (auto it = first; it != last; ++it) {
+        const auto at = size_t(it - read.begin());
+        if (at < before || at >= read.size() - after)
+            continue;
+        n += is_stray_between_letters(*it) || (it != first && is_capital(*it) && small(*(it - 1)));
+    }
+    return n;
 }
 
 // The reader's one word is the classic word with its number 1 after it, which the classic engine
@@ -4122,7 +4163,7 @@ std::vector<WordStretch> mended_stretches_alone(
         for (size_t k = s.readFrom; k < s.readTo; ++k) {
             readKnown = readKnown
                 && (known_with_its_number(r[k], known) || (n == 1 && known_by_parts(r[k], c[s.classicFrom], known)));
-            readClean = readClean && strays_between_letters(r[k]) == 0;
+            readClean = readClean && strays_read_anew(r[k], n == 1 ? c[s.classicFrom] : under) == 0;
         }
         const std::u16string read = without_spaces(joined(r, s.readFrom, s.readTo));
         // The note number the reader read where the classic shapes read a stroke is the page's
@@ -4758,10 +4799,11 @@ bool accept_rereading(const AcceptanceInput& in)
     // does with more known words.
     // A tie whose only change doubles a letter the classic weights were sure of ("späärrnyckel"
     // for "spärrnyckel"): the reader's steps read a wide letter twice, the lexicon knows neither.
-    // Nor one that reads such a doubled letter once ("ale" for "alle"): the steps over two narrow
-    // letters set close emit one, and the lexicon knows both words as often as neither.
+    // Nor one that only loses a letter ("ale" for "alle", "SELinu-" for "SELinux-"): the steps over
+    // narrow letters set close emit one for two, and the lexicon knows both words as often as
+    // neither.
     if (!doubted && recurrentUnknown == classicUnknown
-        && (doubles_a_letter(in.classic, in.recurrent) || doubles_a_letter(in.recurrent, in.classic)))
+        && (doubles_a_letter(in.classic, in.recurrent) || drops_a_letter(in.classic, in.recurrent)))
         return false;
     // Nor may one whose only change reads letters as marks ("Maakt he!" for "Maakt het"): the
     // lexicon knows the words without their marks as well, and the classic shapes were sure of
