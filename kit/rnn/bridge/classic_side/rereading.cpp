@@ -4058,9 +4058,12 @@ bool reads_pieces_as_letters(const std::u16string& classic, const std::u16string
         && pieces && letters < run.size() && before + after >= anew.size();
 }
 
-// The strays of the reader's word (as strays_between_letters counts them) outside what it reads as
-// the classic word does, from either end: a word's own marks ("Acquire::ftp") that both read are
-// none of its pieces.
+// The strays of the reader's word (as strays_between_letters counts them) but for a word's own
+// marks that both readings hold around the letters it read anew ("Acquire::ftp::ProxyLogin" for
+// "Acqu.î.r\3::ftp::ProxyLogin"), and the capitals of the parts those marks set apart: such a
+// word is the parts of a path or a name, and only the part read anew is the reader's. A word it
+// read no letter of anew, or a capital in the part it read anew ("JavaScript" for "JavaScrlpt"),
+// is judged whole.
 size_t strays_read_anew(const std::u16string& read, const std::u16string& classic)
 {
     size_t before = 0;
@@ -4070,17 +4073,32 @@ size_t strays_read_anew(const std::u16string& read, const std::u16string& classi
     while (after < read.size() - before && after < classic.size() - before
         && read[read.size() - 1 - after] == classic[classic.size() - 1 - after])
         ++after;
+    const size_t end = read.size() - after;
+    if (std::none_of(read.begin() + ptrdiff_t(before), read.begin() + ptrdiff_t(end), is_letter))
+        return strays_between_letters(read);
     const auto first = std::find_if(read.begin(), read.end(), is_letter);
-    if (first == read.end())
-        return 0;
     const auto last = std::find_if(read.rbegin(), read.rend(), is_letter).base();
     const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
+    // The shared marks nearest the part read anew, on each side.
+    size_t markBefore = std::u16string::npos, markAfter = std::u16string::npos;
+    for (auto it = first; it != last; ++it) {
+        const auto at = size_t(it - read.begin());
+        if (!is_stray_between_letters(*it))
+            continue;
+        if (at < before)
+            markBefore = at;
+        else if (at >= end && markAfter == std::u16string::npos)
+            markAfter = at;
+    }
     size_t n = 0;
     for (auto it = first; it != last; ++it) {
         const auto at = size_t(it - read.begin());
-        if (at < before || at >= read.size() - after)
-            continue;
-        n += is_stray_between_letters(*it) || (it != first && is_capital(*it) && small(*(it - 1)));
+        const bool shared = at < before || at >= end;
+        if (is_stray_between_letters(*it))
+            n += !shared;
+        else if (it != first && is_capital(*it) && small(*(it - 1)))
+            n += !((at < before && markBefore != std::u16string::npos && at < markBefore)
+                || (at >= end && markAfter != std::u16string::npos && at > markAfter));
     }
     return n;
 }
