@@ -12,6 +12,9 @@ namespace {
 constexpr uint16_t LEADERS[] = {0x002E, 0xFF0E, 0x005F};
 constexpr int LEADER_GAPS = 4;
 constexpr int MIN_LEADERS = 2;
+// A word's own ellipsis ("pakken...", "quieres....") is no leader: up to this many marks that the
+// decision set in the word before them, at its letter gap, stay that word's.
+constexpr int ELLIPSIS_MARKS = 4;
 constexpr uint8_t MARK_START = 1, MARK_CONTINUE = 0;
 constexpr uint16_t KEEP_STYLE_HANDPRINT = BLOB_UNDERLINED | BLOB_INVERTED;
 constexpr int CODE_BIDI = 170;
@@ -165,6 +168,8 @@ int count_leaders(const uint16_t* text, uint16_t leader, bool* only)
 void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
 {
     int R = -1, n = 0, px = 0;
+    bool attached = false; // R continues the word before it
+    const auto leads = [&]() { return n >= MIN_LEADERS && !(attached && n <= ELLIPSIS_MARKS); };
     for (int l : sg::members(lines)) {
         const std::vector<int> chain = sg::word_blobs(blobs, lines[l].leftmost_word());
         const int gap_limit = LEADER_GAPS * lines[l].break_value;
@@ -175,13 +180,13 @@ void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
             if (R < 0) {
                 n = count_leaders(B.alternatives, leader, &only);
                 if (only)
-                    R = b;
+                    R = b, attached = i > 0 && B.word_mark == MARK_CONTINUE;
             } else if (B.rect.x0 - px > gap_limit) {
                 R = -1;
             } else {
                 n += count_leaders(B.alternatives, leader, &only);
                 if (!only) {
-                    if (n >= MIN_LEADERS) {
+                    if (leads()) {
                         bool inside = false;
                         for (int c : chain) {
                             if (c == R)
@@ -198,7 +203,7 @@ void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
             }
             px = B.rect.x1;
         }
-        if (R >= 0 && n >= MIN_LEADERS) {
+        if (R >= 0 && leads()) {
             bool after = false;
             for (int c : chain) {
                 if (c == R)

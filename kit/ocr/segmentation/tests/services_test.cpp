@@ -772,6 +772,58 @@ namespace {
 
 // A text zone for the speck rules, filled line by line with boxes given as their width, ink
 // pixels and rise over the line's bottom, 10 columns apart.
+// A line's blobs as the links take them after the decision (one chain, a word mark on each
+// blob: 1 where a word starts), and the marks a leader's pass leaves: a leader is a word of its
+// own, a word's ellipsis stays in its word.
+TEST(Links, AWordsOwnEllipsisIsNoLeader)
+{
+    struct Case {
+        const char* name;
+        std::u16string text; // a blob a character
+        std::string marks;   // the decision's word marks, then the ones expected
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "an ellipsis in its word", u"so...or", "1000010", "1000010" },
+        { "four periods in their word", u"so....or", "10000010", "10000010" },
+        { "a leader in the word before it", u"so.....or", "100000010", "101000010" },
+        { "an ellipsis the decision set apart", u"so...or", "1010010", "1010010" },
+        { "two periods at the line's end", u"so..", "1000", "1000" },
+        { "a leader at the line's end", u"so......", "10000000", "10100000" },
+        { "a leader alone", u"so..or", "101010", "101010" },
+    };
+    for (const Case& c : cases) {
+        LineList lines;
+        BlobList blobs;
+        const int l = lines.insert(lines.last);
+        lines[l] = line{};
+        lines[l].break_value = 10;
+        int previous = -1;
+        for (size_t i = 0; i < c.text.size(); ++i) {
+            const int b = blobs.insert(blobs.last);
+            ASSERT_GE(b, 0);
+            blobs[b] = sblob{};
+            const bool dot = c.text[i] == u'.';
+            const int x = int(i) * 20;
+            blobs[b].rect = { int16_t(x), int16_t(x + (dot ? 5 : 15)), int16_t(dot ? 35 : 0), 40 };
+            blobs[b].alternatives[0] = c.text[i];
+            blobs[b].word_mark = uint8_t(c.marks[i] - '0');
+            blobs[b].right_in_word = -1;
+            if (previous < 0)
+                lines[l].leftmost_word() = b;
+            else
+                blobs[previous].right_in_word = b;
+            previous = b;
+        }
+        lines[l].nb_items = 1;
+        vek_sg_tab_leader(u'.', 0, lines, blobs);
+        std::string marks;
+        for (int b = lines[l].leftmost_word(); b >= 0; b = blobs[b].right_in_word)
+            marks += char('0' + blobs[b].word_mark);
+        EXPECT_EQ(marks, c.expected) << c.name;
+    }
+}
+
 struct SpeckZone {
     struct Piece {
         int width, ink, rise = 0;
