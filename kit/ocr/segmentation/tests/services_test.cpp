@@ -483,6 +483,29 @@ TEST(Words, LettersSpreadOverALineAreOneWord)
     }
 }
 
+// The correction a pair of characters makes to the ink gap between them (subtracted before the
+// gap is held against the break value; the previous character 32 rows high): a capital whose
+// foot, bar or hook reaches to its advance's left edge, after a small letter, stands nearer than
+// its stems, so the gap counts wider; capitals among themselves keep the kerning pairs' rules.
+TEST(Words, ACapitalReachingLeftAfterASmallLetterCountsAWiderGap)
+{
+    struct Case {
+        char16_t previous, next;
+        int correction;
+    };
+    const Case cases[] = {
+        { u's', u'A', -4 }, { u'n', u'T', -4 }, { u'o', u'J', -4 },
+        { u'S', u'A', 0 },  // a capital before it: a word in capitals
+        { u's', u'B', 0 },  // a capital whose stem stands at its box's edge
+        { u'A', u'T', 2 },  // a kerning pair of capitals keeps its rule
+        { u'f', u'A', -2 }, // an f's own overhang rule
+        { u'1', u'A', 0 },  // a digit
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vek_sg_dec_corr_dx(c.previous, c.next, 0, 32, 0, 44), c.correction)
+            << char(c.previous) << char(c.next);
+}
+
 // In a fixed-pitch line (cells of 30 columns, break threshold 22), which neighbour blobs a word
 // break parts: a break takes a cell, however narrow the marks beside it.
 TEST(Words, AFixedPitchBreakTakesACell)
