@@ -12,8 +12,8 @@ namespace {
 constexpr uint16_t LEADERS[] = {0x002E, 0xFF0E, 0x005F};
 constexpr int LEADER_GAPS = 4;
 constexpr int MIN_LEADERS = 2;
-// A word's own ellipsis ("pakken...", "quieres....") is no leader: up to this many marks that the
-// decision set in the word before them, at its letter gap, stay that word's.
+// A word's own ellipsis ("pakken...", "quieres....") is no leader: up to this many marks whose
+// first the decision set in the word before them, at its letter gap, are that word's, all of them.
 constexpr int ELLIPSIS_MARKS = 4;
 constexpr uint8_t MARK_START = 1, MARK_CONTINUE = 0;
 constexpr uint16_t KEEP_STYLE_HANDPRINT = BLOB_UNDERLINED | BLOB_INVERTED;
@@ -170,6 +170,17 @@ void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
     int R = -1, n = 0, px = 0;
     bool attached = false; // R continues the word before it
     const auto leads = [&]() { return n >= MIN_LEADERS && !(attached && n <= ELLIPSIS_MARKS); };
+    // The run from R up to (not with) blob `end`, -1 for the line's end, joined to R's word.
+    const auto join_ellipsis = [&](const std::vector<int>& chain, int end) {
+        bool inside = false;
+        for (int c : chain) {
+            if (c == end)
+                break;
+            if (inside)
+                blobs[c].word_mark = MARK_CONTINUE;
+            inside = inside || c == R;
+        }
+    };
     for (int l : sg::members(lines)) {
         const std::vector<int> chain = sg::word_blobs(blobs, lines[l].leftmost_word());
         const int gap_limit = LEADER_GAPS * lines[l].break_value;
@@ -197,6 +208,8 @@ void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
                                 blobs[c].word_mark = MARK_CONTINUE;
                         }
                         blobs[R].word_mark = MARK_START, B.word_mark = MARK_START;
+                    } else if (attached && n >= MIN_LEADERS) {
+                        join_ellipsis(chain, b);
                     }
                     R = -1;
                 }
@@ -211,6 +224,8 @@ void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
                 else if (after)
                     blobs[c].word_mark = MARK_CONTINUE;
             }
+        } else if (R >= 0 && attached && n >= MIN_LEADERS) {
+            join_ellipsis(chain, -1);
         }
     }
 }

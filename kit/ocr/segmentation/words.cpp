@@ -78,10 +78,14 @@ namespace {
 // A capital whose foot, bar or hook reaches out to its advance's left edge (A, T, J), after a
 // small letter: its box stands nearer the word before it than its stems do, by about a small
 // letter's side bearing, and a narrow face's word space then passes for a letter gap
-// ("plusARGUMENTEN"). Inside a word a small letter seldom precedes a capital. The gap is widened
-// by this many 256ths of the small letter's height.
+// ("plusARGUMENTEN"). Inside a word a small letter seldom precedes a capital; a stroke read l
+// may be a capital I or a 1 as well ("IT6481"). The gap is widened by this many 256ths of the
+// small letter's height.
 constexpr int CAPITAL_REACH = 32;
-bool reaching_capital_after_small(uint16_t a, uint16_t b) { return a >= 'a' && a <= 'z' && (b == 'A' || b == 'T' || b == 'J'); }
+bool reaching_capital_after_small(uint16_t a, uint16_t b)
+{
+    return a >= 'a' && a <= 'z' && a != 'l' && (b == 'A' || b == 'T' || b == 'J');
+}
 
 } // namespace
 

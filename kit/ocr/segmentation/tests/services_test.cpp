@@ -500,6 +500,7 @@ TEST(Words, ACapitalReachingLeftAfterASmallLetterCountsAWiderGap)
         { u'A', u'T', 2 },  // a kerning pair of capitals keeps its rule
         { u'f', u'A', -2 }, // an f's own overhang rule
         { u'1', u'A', 0 },  // a digit
+        { u'l', u'T', 0 },  // a stroke read l: as well a capital I (IT6481)
     };
     for (const Case& c : cases)
         EXPECT_EQ(vek_sg_dec_corr_dx(c.previous, c.next, 0, 32, 0, 44), c.correction)
@@ -811,6 +812,8 @@ TEST(Links, AWordsOwnEllipsisIsNoLeader)
         { "four periods in their word", u"so....or", "10000010", "10000010" },
         { "a leader in the word before it", u"so.....or", "100000010", "101000010" },
         { "an ellipsis the decision set apart", u"so...or", "1010010", "1010010" },
+        { "an ellipsis whose later periods the decision set apart", u"so...or", "1001110", "1000010" },
+        { "the same at the line's end", u"so...", "10011", "10000" },
         { "two periods at the line's end", u"so..", "1000", "1000" },
         { "a leader at the line's end", u"so......", "10000000", "10100000" },
         { "a leader alone", u"so..or", "101010", "101010" },
