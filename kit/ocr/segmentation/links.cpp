@@ -12,10 +12,29 @@ namespace {
 constexpr uint16_t LEADERS[] = {0x002E, 0xFF0E, 0x005F};
 constexpr int LEADER_GAPS = 4;
 constexpr int MIN_LEADERS = 2;
-// A word's own ellipsis ("pakken...", "quieres....") is no leader: up to this many marks whose
-// first the decision set in the word before them, at its letter gap, are that word's, all of them.
-constexpr int ELLIPSIS_MARKS = 4;
 constexpr uint8_t MARK_START = 1, MARK_CONTINUE = 0;
+
+// A word's own ellipsis ("pakken...", "quieres....") is no leader: up to this many marks whose
+// first the decision set in the word before them, at a letter gap, are that word's, all of them.
+// A gap under two thirds of the line's middle word space is a letter gap (a narrow face's
+// period passes the break value); on a line of fewer word spaces, one up to the break value.
+constexpr int ELLIPSIS_MARKS = 4;
+constexpr int LETTER_GAP_NUM = 2, LETTER_GAP_DEN = 3;
+constexpr size_t MIN_WORD_SPACES = 3;
+
+// The middle gap before the blobs of the chain that start a word, 0 with too few of them.
+int middle_word_space(const std::vector<int>& chain, const BlobList& blobs)
+{
+    std::vector<int> gaps;
+    for (size_t i = 1; i < chain.size(); ++i)
+        if (blobs[chain[i]].word_mark == MARK_START)
+            gaps.push_back(blobs[chain[i]].rect.x0 - blobs[chain[i - 1]].rect.x1);
+    if (gaps.size() < MIN_WORD_SPACES)
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 constexpr uint16_t KEEP_STYLE_HANDPRINT = BLOB_UNDERLINED | BLOB_INVERTED;
 constexpr int CODE_BIDI = 170;
 constexpr int NO_WEIGHT = 255;
@@ -184,6 +203,10 @@ void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
     for (int l : sg::members(lines)) {
         const std::vector<int> chain = sg::word_blobs(blobs, lines[l].leftmost_word());
         const int gap_limit = LEADER_GAPS * lines[l].break_value;
+        const int space = middle_word_space(chain, blobs);
+        const auto letter_gap = [&](int gap) {
+            return space > 0 ? LETTER_GAP_DEN * gap < LETTER_GAP_NUM * space : gap <= lines[l].break_value;
+        };
         for (size_t i = 0; i < chain.size(); ++i) {
             const int b = chain[i];
             sblob& B = blobs[b];
@@ -191,7 +214,7 @@ void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
             if (R < 0) {
                 n = count_leaders(B.alternatives, leader, &only);
                 if (only)
-                    R = b, attached = i > 0 && B.word_mark == MARK_CONTINUE;
+                    R = b, attached = i > 0 && B.word_mark == MARK_CONTINUE && letter_gap(B.rect.x0 - px);
             } else if (B.rect.x0 - px > gap_limit) {
                 R = -1;
             } else {

@@ -803,8 +803,8 @@ TEST(Links, AWordsOwnEllipsisIsNoLeader)
 {
     struct Case {
         const char* name;
-        std::u16string text; // a blob a character
-        std::string marks;   // the decision's word marks, then the ones expected
+        std::u16string text; // a blob a character, 20 columns apart; a space puts 20 more
+        std::string marks;   // the decision's word marks, then the ones expected (a blob each)
         std::string expected;
     };
     const Case cases[] = {
@@ -814,6 +814,8 @@ TEST(Links, AWordsOwnEllipsisIsNoLeader)
         { "an ellipsis the decision set apart", u"so...or", "1010010", "1010010" },
         { "an ellipsis whose later periods the decision set apart", u"so...or", "1001110", "1000010" },
         { "the same at the line's end", u"so...", "10011", "10000" },
+        { "an ellipsis at a letter gap among word spaces", u"a b c so...", "11110000", "11110000" },
+        { "an ellipsis after a word space", u"a b c so ...", "11110000", "11110100" },
         { "two periods at the line's end", u"so..", "1000", "1000" },
         { "a leader at the line's end", u"so......", "10000000", "10100000" },
         { "a leader alone", u"so..or", "101010", "101010" },
@@ -824,16 +826,19 @@ TEST(Links, AWordsOwnEllipsisIsNoLeader)
         const int l = lines.insert(lines.last);
         lines[l] = line{};
         lines[l].break_value = 10;
-        int previous = -1;
+        int previous = -1, x = -20;
+        size_t mark = 0;
         for (size_t i = 0; i < c.text.size(); ++i) {
+            x += 20;
+            if (c.text[i] == u' ')
+                continue;
             const int b = blobs.insert(blobs.last);
             ASSERT_GE(b, 0);
             blobs[b] = sblob{};
             const bool dot = c.text[i] == u'.';
-            const int x = int(i) * 20;
             blobs[b].rect = { int16_t(x), int16_t(x + (dot ? 5 : 15)), int16_t(dot ? 35 : 0), 40 };
             blobs[b].alternatives[0] = c.text[i];
-            blobs[b].word_mark = uint8_t(c.marks[i] - '0');
+            blobs[b].word_mark = uint8_t(c.marks[mark++] - '0');
             blobs[b].right_in_word = -1;
             if (previous < 0)
                 lines[l].leftmost_word() = b;
