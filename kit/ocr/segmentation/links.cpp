@@ -13,6 +13,28 @@ constexpr uint16_t LEADERS[] = {0x002E, 0xFF0E, 0x005F};
 constexpr int LEADER_GAPS = 4;
 constexpr int MIN_LEADERS = 2;
 constexpr uint8_t MARK_START = 1, MARK_CONTINUE = 0;
+
+// A word's own ellipsis ("pakken...", "quieres....") is no leader: up to this many marks whose
+// first the decision set in the word before them, at a letter gap, are that word's, all of them.
+// A gap under two thirds of the line's middle word space is a letter gap (a narrow face's
+// period passes the break value); on a line of fewer word spaces, one up to the break value.
+constexpr int ELLIPSIS_MARKS = 4;
+constexpr int LETTER_GAP_NUM = 2, LETTER_GAP_DEN = 3;
+constexpr size_t MIN_WORD_SPACES = 3;
+
+// The middle gap before the blobs of the chain that start a word, 0 with too few of them.
+int middle_word_space(const std::vector<int>& chain, const BlobList& blobs)
+{
+    std::vector<int> gaps;
+    for (size_t i = 1; i < chain.size(); ++i)
+        if (blobs[chain[i]].word_mark == MARK_START)
+            gaps.push_back(blobs[chain[i]].rect.x0 - blobs[chain[i - 1]].rect.x1);
+    if (gaps.size() < MIN_WORD_SPACES)
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 constexpr uint16_t KEEP_STYLE_HANDPRINT = BLOB_UNDERLINED | BLOB_INVERTED;
 constexpr int CODE_BIDI = 170;
 constexpr int NO_WEIGHT = 255;
@@ -165,9 +187,26 @@ int count_leaders(const uint16_t* text, uint16_t leader, bool* only)
 void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
 {
     int R = -1, n = 0, px = 0;
+    bool attached = false; // R continues the word before it
+    const auto leads = [&]() { return n >= MIN_LEADERS && !(attached && n <= ELLIPSIS_MARKS); };
+    // The run from R up to (not with) blob `end`, -1 for the line's end, joined to R's word.
+    const auto join_ellipsis = [&](const std::vector<int>& chain, int end) {
+        bool inside = false;
+        for (int c : chain) {
+            if (c == end)
+                break;
+            if (inside)
+                blobs[c].word_mark = MARK_CONTINUE;
+            inside = inside || c == R;
+        }
+    };
     for (int l : sg::members(lines)) {
         const std::vector<int> chain = sg::word_blobs(blobs, lines[l].leftmost_word());
         const int gap_limit = LEADER_GAPS * lines[l].break_value;
+        const int space = middle_word_space(chain, blobs);
+        const auto letter_gap = [&](int gap) {
+            return space > 0 ? LETTER_GAP_DEN * gap < LETTER_GAP_NUM * space : gap <= lines[l].break_value;
+        };
         for (size_t i = 0; i < chain.size(); ++i) {
             const int b = chain[i];
             sblob& B = blobs[b];
@@ -175,13 +214,13 @@ void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
             if (R < 0) {
                 n = count_leaders(B.alternatives, leader, &only);
                 if (only)
-                    R = b;
+                    R = b, attached = i > 0 && B.word_mark == MARK_CONTINUE && letter_gap(B.rect.x0 - px);
             } else if (B.rect.x0 - px > gap_limit) {
                 R = -1;
             } else {
                 n += count_leaders(B.alternatives, leader, &only);
                 if (!only) {
-                    if (n >= MIN_LEADERS) {
+                    if (leads()) {
                         bool inside = false;
                         for (int c : chain) {
                             if (c == R)
@@ -192,13 +231,15 @@ void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
                                 blobs[c].word_mark = MARK_CONTINUE;
                         }
                         blobs[R].word_mark = MARK_START, B.word_mark = MARK_START;
+                    } else if (attached && n >= MIN_LEADERS) {
+                        join_ellipsis(chain, b);
                     }
                     R = -1;
                 }
             }
             px = B.rect.x1;
         }
-        if (R >= 0 && n >= MIN_LEADERS) {
+        if (R >= 0 && leads()) {
             bool after = false;
             for (int c : chain) {
                 if (c == R)
@@ -206,6 +247,8 @@ void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs)
                 else if (after)
                     blobs[c].word_mark = MARK_CONTINUE;
             }
+        } else if (R >= 0 && attached && n >= MIN_LEADERS) {
+            join_ellipsis(chain, -1);
         }
     }
 }

@@ -73,6 +73,22 @@ void bump(std::array<int, BINS>& P, int centre)
 
 } // namespace
 
+namespace {
+
+// A capital whose foot, bar or hook reaches out to its advance's left edge (A, T, J), after a
+// small letter: its box stands nearer the word before it than its stems do, by about a small
+// letter's side bearing, and a narrow face's word space then passes for a letter gap
+// ("plusARGUMENTEN"). Inside a word a small letter seldom precedes a capital; a stroke read l
+// may be a capital I or a 1 as well ("IT6481"). The gap is widened by this many 256ths of the
+// small letter's height.
+constexpr int CAPITAL_REACH = 32;
+bool reaching_capital_after_small(uint16_t a, uint16_t b)
+{
+    return a >= 'a' && a <= 'z' && a != 'l' && (b == 'A' || b == 'T' || b == 'J');
+}
+
+} // namespace
+
 int vek_sg_correction_2(uint16_t a, uint16_t b, int py0, int py1, int ny0, int ny1, int* out)
 {
     a = root(a), b = root(b);
@@ -130,6 +146,8 @@ int vek_sg_correction_3(uint16_t first, uint16_t second, int py0, int py1, int* 
             }
     } else if (first == 'f') {
         k = second == 'W' ? -18 : second == 'P' ? -40 : -16;
+    } else if (reaching_capital_after_small(a, b)) {
+        k = -CAPITAL_REACH;
     }
     *out = hP * k / 256;
     return 0;
@@ -205,6 +223,9 @@ int pair_correction(const stt_param* param, const BlobList& blobs, int before, i
     int v = 0;
     if (vek_sg_correction_2(p, q, A.rect.y0, A.rect.y1, B.rect.y0, B.rect.y1, &v))
         return v;
+    // Read whatever the blobs hold: the small letter often touches the one before it.
+    if (reaching_capital_after_small(root(p), root(q)))
+        return -(hP * CAPITAL_REACH / 256);
     const stt_segocr* c = param ? param->context : nullptr;
     const auto topolo = vek_stages().vek_nn_topolo;
     const bool page_script = sg::settings(param).asian == PAGE_SCRIPT_NO_TOPOLOGY;

@@ -483,6 +483,30 @@ TEST(Words, LettersSpreadOverALineAreOneWord)
     }
 }
 
+// The correction a pair of characters makes to the ink gap between them (subtracted before the
+// gap is held against the break value; the previous character 32 rows high): a capital whose
+// foot, bar or hook reaches to its advance's left edge, after a small letter, stands nearer than
+// its stems, so the gap counts wider; capitals among themselves keep the kerning pairs' rules.
+TEST(Words, ACapitalReachingLeftAfterASmallLetterCountsAWiderGap)
+{
+    struct Case {
+        char16_t previous, next;
+        int correction;
+    };
+    const Case cases[] = {
+        { u's', u'A', -4 }, { u'n', u'T', -4 }, { u'o', u'J', -4 },
+        { u'S', u'A', 0 },  // a capital before it: a word in capitals
+        { u's', u'B', 0 },  // a capital whose stem stands at its box's edge
+        { u'A', u'T', 2 },  // a kerning pair of capitals keeps its rule
+        { u'f', u'A', -2 }, // an f's own overhang rule
+        { u'1', u'A', 0 },  // a digit
+        { u'l', u'T', 0 },  // a stroke read l: as well a capital I (IT6481)
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vek_sg_dec_corr_dx(c.previous, c.next, 0, 32, 0, 44), c.correction)
+            << char(c.previous) << char(c.next);
+}
+
 // In a fixed-pitch line (cells of 30 columns, break threshold 22), which neighbour blobs a word
 // break parts: a break takes a cell, however narrow the marks beside it.
 TEST(Words, AFixedPitchBreakTakesACell)
@@ -772,6 +796,65 @@ namespace {
 
 // A text zone for the speck rules, filled line by line with boxes given as their width, ink
 // pixels and rise over the line's bottom, 10 columns apart.
+// A line's blobs as the links take them after the decision (one chain, a word mark on each
+// blob: 1 where a word starts), and the marks a leader's pass leaves: a leader is a word of its
+// own, a word's ellipsis stays in its word.
+TEST(Links, AWordsOwnEllipsisIsNoLeader)
+{
+    struct Case {
+        const char* name;
+        std::u16string text; // a blob a character, 20 columns apart; a space puts 20 more
+        std::string marks;   // the decision's word marks, then the ones expected (a blob each)
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "an ellipsis in its word", u"so...or", "1000010", "1000010" },
+        { "four periods in their word", u"so....or", "10000010", "10000010" },
+        { "a leader in the word before it", u"so.....or", "100000010", "101000010" },
+        { "an ellipsis the decision set apart", u"so...or", "1010010", "1010010" },
+        { "an ellipsis whose later periods the decision set apart", u"so...or", "1001110", "1000010" },
+        { "the same at the line's end", u"so...", "10011", "10000" },
+        { "an ellipsis at a letter gap among word spaces", u"a b c so...", "11110000", "11110000" },
+        { "an ellipsis after a word space", u"a b c so ...", "11110000", "11110100" },
+        { "two periods at the line's end", u"so..", "1000", "1000" },
+        { "a leader at the line's end", u"so......", "10000000", "10100000" },
+        { "a leader alone", u"so..or", "101010", "101010" },
+    };
+    for (const Case& c : cases) {
+        LineList lines;
+        BlobList blobs;
+        const int l = lines.insert(lines.last);
+        lines[l] = line{};
+        lines[l].break_value = 10;
+        int previous = -1, x = -20;
+        size_t mark = 0;
+        for (size_t i = 0; i < c.text.size(); ++i) {
+            x += 20;
+            if (c.text[i] == u' ')
+                continue;
+            const int b = blobs.insert(blobs.last);
+            ASSERT_GE(b, 0);
+            blobs[b] = sblob{};
+            const bool dot = c.text[i] == u'.';
+            blobs[b].rect = { int16_t(x), int16_t(x + (dot ? 5 : 15)), int16_t(dot ? 35 : 0), 40 };
+            blobs[b].alternatives[0] = c.text[i];
+            blobs[b].word_mark = uint8_t(c.marks[mark++] - '0');
+            blobs[b].right_in_word = -1;
+            if (previous < 0)
+                lines[l].leftmost_word() = b;
+            else
+                blobs[previous].right_in_word = b;
+            previous = b;
+        }
+        lines[l].nb_items = 1;
+        vek_sg_tab_leader(u'.', 0, lines, blobs);
+        std::string marks;
+        for (int b = lines[l].leftmost_word(); b >= 0; b = blobs[b].right_in_word)
+            marks += char('0' + blobs[b].word_mark);
+        EXPECT_EQ(marks, c.expected) << c.name;
+    }
+}
+
 struct SpeckZone {
     struct Piece {
         int width, ink, rise = 0;

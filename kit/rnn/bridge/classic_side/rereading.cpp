@@ -3355,17 +3355,15 @@ bool doubles_a_letter(const std::u16string& classic, const std::u16string& recur
     return k != std::u16string::npos && is_letter(r[k]);
 }
 
-bool drops_a_small_letter(const std::u16string& classic, const std::u16string& recurrent)
+bool drops_a_letter(const std::u16string& classic, const std::u16string& recurrent)
 {
     const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
     if (c.size() != r.size() + 1)
         return false;
     size_t k = 0;
-    while (k < r.size() && r[k] == c[k])
+    while (k < r.size() && c[k] == r[k])
         ++k;
-    const bool small = is_letter(c[k]) && !is_capital(c[k]);
-    const bool beside = (k > 0 && is_letter(c[k - 1])) || (k + 1 < c.size() && is_letter(c[k + 1]));
-    return small && beside && c.compare(k + 1, std::u16string::npos, r, k, std::u16string::npos) == 0;
+    return is_letter(c[k]) && c.compare(k + 1, std::u16string::npos, r, k, std::u16string::npos) == 0;
 }
 
 bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent)
@@ -4154,10 +4152,58 @@ bool reads_pieces_as_letters(const std::u16string& classic, const std::u16string
         ++after;
     const std::u16string_view run = std::u16string_view(x).substr(before, x.size() - before - after);
     const std::u16string_view anew = std::u16string_view(y).substr(before, y.size() - before - after);
+    // A run of two letters' pieces (".î.r\3" for "ire") may hold a letter of each, among two
+    // pieces of its own at least.
     constexpr size_t RUN_MAX = 3;
     const auto letters = size_t(std::count_if(run.begin(), run.end(), is_letter));
+    const bool pieces = run.size() <= RUN_MAX ? letters <= 1 : run.size() <= 2 * RUN_MAX && 3 * letters <= run.size();
     return !anew.empty() && std::all_of(anew.begin(), anew.end(), is_letter) && anew.size() <= run.size()
-        && run.size() <= RUN_MAX && letters < run.size() && letters <= 1 && before + after >= anew.size();
+        && pieces && letters < run.size() && before + after >= anew.size();
+}
+
+// The strays of the reader's word (as strays_between_letters counts them) but for a word's own
+// marks that both readings hold around the letters it read anew ("Acquire::ftp::ProxyLogin" for
+// "Acqu.î.r\3::ftp::ProxyLogin"), and the capitals of the parts those marks set apart: such a
+// word is the parts of a path or a name, and only the part read anew is the reader's. A word it
+// read no letter of anew, or a capital in the part it read anew ("JavaScript" for "JavaScrlpt"),
+// is judged whole.
+size_t strays_read_anew(const std::u16string& read, const std::u16string& classic)
+{
+    size_t before = 0;
+    while (before < read.size() && before < classic.size() && read[before] == classic[before])
+        ++before;
+    size_t after = 0;
+    while (after < read.size() - before && after < classic.size() - before
+        && read[read.size() - 1 - after] == classic[classic.size() - 1 - after])
+        ++after;
+    const size_t end = read.size() - after;
+    if (std::none_of(read.begin() + ptrdiff_t(before), read.begin() + ptrdiff_t(end), is_letter))
+        return strays_between_letters(read);
+    const auto first = std::find_if(read.begin(), read.end(), is_letter);
+    const auto last = std::find_if(read.rbegin(), read.rend(), is_letter).base();
+    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
+    // The shared marks nearest the part read anew, on each side.
+    size_t markBefore = std::u16string::npos, markAfter = std::u16string::npos;
+    for (auto it = first; it != last; ++it) {
+        const auto at = size_t(it - read.begin());
+        if (!is_stray_between_letters(*it))
+            continue;
+        if (at < before)
+            markBefore = at;
+        else if (at >= end && markAfter == std::u16string::npos)
+            markAfter = at;
+    }
+    size_t n = 0;
+    for (auto it = first; it != last; ++it) {
+        const auto at = size_t(it - read.begin());
+        const bool shared = at < before || at >= end;
+        if (is_stray_between_letters(*it))
+            n += !shared;
+        else if (it != first && is_capital(*it) && small(*(it - 1)))
+            n += !((at < before && markBefore != std::u16string::npos && at < markBefore)
+                || (at >= end && markAfter != std::u16string::npos && at > markAfter));
+    }
+    return n;
 }
 
 // The reader's one word is the classic word with its number 1 after it, which the classic engine
@@ -4238,7 +4284,7 @@ std::vector<WordStretch> mended_stretches_alone(
         for (size_t k = s.readFrom; k < s.readTo; ++k) {
             readKnown = readKnown
                 && (known_with_its_number(r[k], known) || (n == 1 && known_by_parts(r[k], c[s.classicFrom], known)));
-            readClean = readClean && strays_between_letters(r[k]) == 0;
+            readClean = readClean && strays_read_anew(r[k], n == 1 ? c[s.classicFrom] : under) == 0;
         }
         const std::u16string read = without_spaces(joined(r, s.readFrom, s.readTo));
         // The note number the reader read where the classic shapes read a stroke is the page's
@@ -4874,13 +4920,11 @@ bool accept_rereading(const AcceptanceInput& in)
     // does with more known words.
     // A tie whose only change doubles a letter the classic weights were sure of ("späärrnyckel"
     // for "spärrnyckel"): the reader's steps read a wide letter twice, the lexicon knows neither.
-    // Nor one that reads such a doubled letter once ("ale" for "alle"): the steps over two narrow
-    // letters set close emit one, and the lexicon knows both words as often as neither.
-    // Nor one that only drops a small letter beside another ("DIRECTORY(es)" for
-    // "DIRECTORY(ies)"), which the reader's steps pass over where the classic shapes saw it.
+    // Nor one that only loses a letter ("ale" for "alle", "SELinu-" for "SELinux-"): the steps over
+    // narrow letters set close emit one for two, and the lexicon knows both words as often as
+    // neither.
     if (!doubted && recurrentUnknown == classicUnknown
-        && (doubles_a_letter(in.classic, in.recurrent) || doubles_a_letter(in.recurrent, in.classic)
-            || drops_a_small_letter(in.classic, in.recurrent)))
+        && (doubles_a_letter(in.classic, in.recurrent) || drops_a_letter(in.classic, in.recurrent)))
         return false;
     // Nor may one whose only change reads letters as marks ("Maakt he!" for "Maakt het"): the
     // lexicon knows the words without their marks as well, and the classic shapes were sure of

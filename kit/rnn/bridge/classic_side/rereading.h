@@ -485,10 +485,9 @@ bool doubles_a_character(const std::u16string& classic, const std::u16string& re
 // The recurrent text, spaces aside, is the classic one with a letter doubled anywhere
 // ("späärrnyckel" for "spärrnyckel", "xarggs" for "xargs").
 bool doubles_a_letter(const std::u16string& classic, const std::u16string& recurrent);
-// The recurrent text, spaces aside, is the classic one without one of its small letters that
-// stands beside another letter ("DIRECTORY(es)" for "DIRECTORY(ies)"): the reader's steps pass
-// over a narrow letter set close to its neighbours.
-bool drops_a_small_letter(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text, spaces aside, is the classic one with one letter left out ("ale" for
+// "alle", "SELinu-context" for "SELinux-context").
+bool drops_a_letter(const std::u16string& classic, const std::u16string& recurrent);
 // The recurrent text, spaces aside, is the classic one with letters or digits read as marks, and
 // nothing else changed ("he!" for "het").
 bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent);

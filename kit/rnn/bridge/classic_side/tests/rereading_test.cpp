@@ -261,6 +261,10 @@ TEST(RereadingRules, Acceptance)
          "a confident classic doubled letter read once"},
         {u"alle aangekoppelde", u"ale aangekoppelde", 60, 0.98, 0.88, 1, {2, 2}, {2, 2}, true,
          "a doubled letter in doubt: the tie's floors decide"},
+        {u"andere SELinux-beveiligingscontext uit.", u"andere SELinu-beveiligingscontext uit.", 0, 0.97, 0.72, 4,
+         {2, 3}, {2, 3}, false, "a confident classic letter lost"},
+        {u"andere SELinux-beveiligingscontext uit.", u"andere SELinu-beveiligingscontext uit.", 60, 0.97, 0.72, 4,
+         {2, 3}, {2, 3}, true, "a lost letter in doubt: the tie's floors decide"},
         // A tie whose only change reads a letter as a mark.
         {u"Maakt het", u"Maakt he!", 2, 0.96, 0.76, 1, {2, 2}, {2, 2}, false,
          "a confident classic letter read as a mark"},
@@ -605,24 +609,28 @@ TEST(RereadingRules, ReadingsThatOnlyDoubleALetterAreFound)
         EXPECT_EQ(doubles_a_letter(c.classic, c.recurrent), c.doubles) << utf8_of(c.recurrent);
 }
 
-TEST(RereadingRules, ReadingsThatOnlyDropASmallLetterAreFound)
+TEST(RereadingRules, AReadingThatOnlyLosesALetterIsTold)
 {
     struct Case {
         const char16_t *classic, *recurrent;
         bool drops;
     };
     const Case cases[] = {
+        { u"een SELinux-context uit", u"een SELinu-context uit", true },
+        { u"alle aangekoppelde", u"ale aangekoppelde", true }, // a doubled letter read once
         { u"the DIRECTORY(ies), if", u"the DIRECTORY(es), if", true },
-        { u"xargs", u"xags", true },
-        { u"xargs", u"args", true },      // at a word's edge, beside a letter
-        { u"a xargs", u"axargs", false }, // a space aside, nothing dropped
-        { u"Xargs", u"args", false },     // a capital
-        { u"x1 b", u"x b", false },       // a figure
-        { u"xargs", u"xgs", false },      // two letters
-        { u"xargs", u"xaogs", false },    // read otherwise
+        { u"Pas de", u"as de", true },                         // at an edge too
+        { u"and so", u"andso", false },                        // a space alone
+        { u"output.", u"output", false },                      // a mark
+        { u"FILE1 x", u"FILE x", false },                      // a digit
+        { u"rnode", u"mode", false },                          // two letters read as one other
+        { u"xargs", u"xgs", false },                           // two letters
+        { u"groepsinformatie", u"groepsinfomatia", false },    // another letter besides
+        { u"a", u"", true },
+        { u"", u"", false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(drops_a_small_letter(c.classic, c.recurrent), c.drops) << utf8_of(c.recurrent);
+        EXPECT_EQ(drops_a_letter(c.classic, c.recurrent), c.drops) << utf8_of(c.recurrent);
     // A tie of the lexicon that only drops it is refused; a doubted line's is judged as any.
     AcceptanceInput in;
     in.classic = u"Create the DIRECTORY(ies), if";
@@ -4585,6 +4593,12 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
         { u"the Sen1ove now", u"the Se1nove nov", 0.95, u"" }, // the reader's own digit
         { u"the Sen1ove now", u"the Seove nov", 0.95, u"" }, // the pieces lost
         { u"the Sen1ove now", u"the Semove nov", 0.1, u"" }, // a guess
+        // Two letters broken into pieces, the word's own marks beside them read alike by both.
+        { u"geen Acqu.\u00EE.r\\3::ftp::ProxyLogin is", u"geen Acquire::ftp::ProxyLogin is", 0.95,
+            u"Acqu.\u00EE.r\\3::ftp::ProxyLogin=Acquire::ftp::ProxyLogin" },
+        { u"geen Acqu.\u00EE.r\\3::ftp is", u"geen Acquire:;ftp is", 0.95, u"" }, // the reader's own mark
+        { u"the S.:.,\u00B0;'ve now", u"the Semove nov", 0.95, u"" }, // more pieces than two letters break into
+        { u"the Sab.c,ve now", u"the Semove nov", 0.95, u"" }, // mostly letters: no pieces
         { u"the Sen1ove now", u"the Sen1ovel nov", 0.95, u"" },
         { u"the S1n1ove now", u"the Sxxxxove nov", 0.95, u"" }, // more letters than the pieces hold
         { u"the Sen1ove now", u"the Sen1ove, nov", 0.95, u"" }, // a mark more
