@@ -247,14 +247,7 @@ std::shared_ptr<stt_tree> read_tree(Reader& in, const std::shared_ptr<const void
     decoded->mapping = keep;
     check_steps(*decoded, tree->nb_node, leaves, pixels);
     tree->decoded = std::move(decoded);
-    tree->partial.assign(size_t(tree->nb_node), 0);
-    tree->enabled.assign(size_t(tree->nb_node), 1);
-    try {
-        tree->memo = std::make_shared<nn_search_memo>();
-        tree->flags_id = tree->memo->flags_id(tree->enabled);
-    } catch (const std::bad_alloc&) {
-        tree->memo.reset(); // searches are not kept
-    }
+    nn_tree_ready_to_search(*tree);
     return tree;
 }
 

@@ -38,6 +38,18 @@ bool classifier_size_ok(const ctypefc& r, int planes)
 // every skip later, so any pruned walk ends too. Every test sequence starts inside the bytes;
 // that it ends there too is told by the decoding, which reads every sequence to its end mark,
 // or by tests_end_marked.
+void nn_tree_ready_to_search(stt_tree& tree)
+{
+    tree.partial.assign(size_t(tree.nb_node), 0);
+    tree.enabled.assign(size_t(tree.nb_node), 1);
+    try {
+        tree.memo = std::make_shared<nn_search_memo>();
+        tree.flags_id = tree.memo->flags_id(tree.enabled);
+    } catch (const std::bad_alloc&) {
+        tree.memo.reset(); // searches are not kept
+    }
+}
+
 bool nn_tree_consistent(const stt_tree& t, size_t leaves)
 {
     const auto& nodes = *t.node;
@@ -211,19 +223,12 @@ std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_rea
         fail(error, 151);
         return nullptr;
     }
-    tree->partial.assign(size_t(tree->nb_node), 0);
-    tree->enabled.assign(size_t(tree->nb_node), 1);
     tree->decoded = nn_tree_decode(*tree, heavyBelow);
     if (!tree->decoded && !tests_end_marked(*tree)) {
         fail(error, 151);
         return nullptr;
     }
-    try {
-        tree->memo = std::make_shared<nn_search_memo>();
-        tree->flags_id = tree->memo->flags_id(tree->enabled);
-    } catch (const std::bad_alloc&) {
-        tree->memo.reset(); // searches are not kept
-    }
+    nn_tree_ready_to_search(*tree);
     return tree;
 }
 

@@ -210,6 +210,9 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
 // the first `leaves` nodes (and the root of an empty tree) are childless and every test sequence
 // starts inside the bytes: what the search needs to end and stay inside the tree.
 bool nn_tree_consistent(const stt_tree& tree, size_t leaves);
+// Every node enabled, no partial sums, and the memo of the tree's searches (none where memory
+// runs out: its searches are then not kept).
+void nn_tree_ready_to_search(stt_tree& tree);
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source);
 // The tree, decoded with the entries below heavyBelow first in each node.
 std::shared_ptr<stt_tree> nntrload(

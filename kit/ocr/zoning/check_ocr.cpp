@@ -95,6 +95,8 @@ private:
     int trial(const std::vector<int>& listed);
     bool printed_rows(int z) const;
     bool lettered(int z) const;
+    // The boxes of the line that hold more than specks.
+    std::vector<vek_rect> line_ink(int l) const;
     bool lettered_line(int l) const;
     bool figure_row(int l) const;
     int drop_line(int z, int l);
@@ -349,24 +351,24 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
     return 0;
 }
 
-bool CheckOcr::lettered_line(int l) const
+std::vector<vek_rect> CheckOcr::line_ink(int l) const
 {
     std::vector<vek_rect> ink;
     int guard = boxes_.slots();
     for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
         if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
             ink.push_back(boxes_[b].rect);
-    return zn_lettered_row(ink);
+    return ink;
+}
+
+bool CheckOcr::lettered_line(int l) const
+{
+    return zn_lettered_row(line_ink(l));
 }
 
 bool CheckOcr::figure_row(int l) const
 {
-    std::vector<vek_rect> ink;
-    int guard = boxes_.slots();
-    for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
-        if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
-            ink.push_back(boxes_[b].rect);
-    return zn_figure_row(ink);
+    return zn_figure_row(line_ink(l));
 }
 
 bool CheckOcr::lettered(int z) const
