@@ -101,6 +101,17 @@ std::u16string without_spaces(const std::u16string& t)
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b) { return without_spaces(a) == without_spaces(b); }
 
+// Where `longer` is `shorter` with one character put in: the first such place, else npos.
+size_t one_put_in_at(const std::u16string& longer, const std::u16string& shorter)
+{
+    if (longer.size() != shorter.size() + 1)
+        return std::u16string::npos;
+    size_t k = 0;
+    while (k < shorter.size() && longer[k] == shorter[k])
+        ++k;
+    return longer.compare(k + 1, std::u16string::npos, shorter, k, std::u16string::npos) == 0 ? k : std::u16string::npos;
+}
+
 std::mutex g_lastMutex;
 RereadingCounts g_last;
 
@@ -846,11 +857,8 @@ int marks_from(std::u16string& word, const std::u16string& classic, Next next, b
         // One marked letter more, and nothing else otherwise: the reader left the letter out
         // where the classic shapes saw its mark. Only a word the lexicon knows, of two letters at
         // least, since a speck read as an accented letter makes no known word.
-        size_t k = 0;
-        while (k < word.size() && word[k] == classic[k])
-            ++k;
-        const char16_t lost = classic[k];
-        if (lost != bare_letter(lost) && classic.compare(k + 1, std::u16string::npos, word, k) == 0 &&
+        const size_t k = one_put_in_at(classic, word);
+        if (k != std::u16string::npos && classic[k] != bare_letter(classic[k]) &&
             without_end_marks(classic).size() >= 2 && known(without_end_marks(classic))) {
             word = classic;
             return 1;
@@ -2303,10 +2311,8 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
         if (!std::all_of(theirs.begin(), theirs.end(), is_letter))
             return false;
         // The one place where the classic word has a letter more; the rest the same letters.
-        size_t at = 0;
-        while (at < word.size() && word[at] == theirs[at])
-            ++at;
-        if (word.compare(at, std::u16string::npos, theirs, at + 1, std::u16string::npos) != 0 || !known(theirs))
+        const size_t at = one_put_in_at(theirs, word);
+        if (at == std::u16string::npos || !known(theirs))
             return false;
         insert_letter(w, a + at, theirs[at]);
         return true;
@@ -3318,13 +3324,9 @@ namespace
 // again): that place in the recurrent text (no spaces), else npos.
 size_t repeated_addition(const std::u16string& c, const std::u16string& r)
 {
-    if (r.size() != c.size() + 1)
-        return std::u16string::npos;
-    size_t k = 0;
-    while (k < c.size() && r[k] == c[k])
-        ++k;
+    const size_t k = one_put_in_at(r, c);
     // r[k] is the added character; a run of it may have had any of its places.
-    if (r.compare(k + 1, std::u16string::npos, c, k, std::u16string::npos) != 0)
+    if (k == std::u16string::npos)
         return std::u16string::npos;
     const auto twin = [&](size_t at) { return r[at] == r[k] || (r[k] == u's' && r[at] == u'\u00DF'); };
     const bool repeated = (k > 0 && twin(k - 1)) || (k + 1 < r.size() && twin(k + 1));
@@ -3357,13 +3359,9 @@ bool doubles_a_letter(const std::u16string& classic, const std::u16string& recur
 
 bool drops_a_letter(const std::u16string& classic, const std::u16string& recurrent)
 {
-    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
-    if (c.size() != r.size() + 1)
-        return false;
-    size_t k = 0;
-    while (k < r.size() && c[k] == r[k])
-        ++k;
-    return is_letter(c[k]) && c.compare(k + 1, std::u16string::npos, r, k, std::u16string::npos) == 0;
+    const std::u16string c = without_spaces(classic);
+    const size_t k = one_put_in_at(c, without_spaces(recurrent));
+    return k != std::u16string::npos && is_letter(c[k]);
 }
 
 bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent)
