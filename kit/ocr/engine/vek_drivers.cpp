@@ -338,6 +338,13 @@ void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
     c.text_type1 = env->text_type;
     c.text_type2 = env->text_type2;
     c.threads_reprocessing = env->threads_reprocessing;
+    // The re-reading reads every line of a camera's picture again and keeps the classic reading
+    // only where its own is refused: the cuts of blobs the classic search tries on a capture's
+    // soft touching letters took most of its time, and the line model reads such letters whole.
+    // Not without the re-reading (nor on the best-accuracy or zone roads), nor on a scan's faint
+    // letters (setting 2).
+    c.camera_lines_reread = env->camera_picture == 1 && env->roviv && env->roviv_reprocessing &&
+                            env->work_depth > 0 && env->best_accuracy == 0;
 }
 
 namespace

@@ -16,6 +16,8 @@ namespace {
 constexpr int CODE_LINE = 0x0611;
 constexpr int LOG_PROTOTYPES = 0x20; // the logger's prototype switch
 constexpr int LARGEST_HEIGHT = 300;
+// The mode flag by which the line recogniser cuts a blob it reads badly into letters.
+constexpr int MODE_CUT_BLOBS = 0x0004;
 
 // Text types and the line kinds they read as.
 struct KindOf {
@@ -92,8 +94,11 @@ int al::vek_al_segocr(const VekError* error, vek_al_callback_t callback, void* c
     if (kind < 0)
         return -1;
     int grouping = 0;
-    const LineOptions options = line_options(kind, settings->spacing_mode, settings->fixed16, settings->pen_mode,
-                                             settings->spacing, settings->czech_or_slovak, level, &grouping);
+    LineOptions options = line_options(kind, settings->spacing_mode, settings->fixed16, settings->pen_mode,
+                                       settings->spacing, settings->czech_or_slovak, level, &grouping);
+    // The language detection's reading is not re-read.
+    if (settings->camera_lines_reread && !settings->autolang)
+        options[OPT_MODE] &= uint16_t(~MODE_CUT_BLOBS);
     // A camera's page cut from its finest soft letters learns no shapes of its own: its letters
     // are too blurred for a page's prototypes to read them better than the templates, the
     // re-reading reads its every line again, and teaching and searching the library took a fifth

@@ -57,6 +57,9 @@ struct stt_segocr {
     // the caller from the finest soft letters, their grey handed beside it (vek_set_image, then
     // vek_set_image_add_grey).
     uint8_t camera_cut_page = 0;
+    // Of a camera's picture (setting 1) whose lines the re-reading reads again, every one: the
+    // line recogniser reads the blobs as they were found and cuts none apart.
+    uint8_t camera_lines_reread = 0;
     int32_t threads_recognition = 1;
     int32_t threads_decision = 1;
     int32_t threads_reprocessing = 0;

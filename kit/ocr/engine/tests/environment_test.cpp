@@ -133,6 +133,37 @@ TEST(Settings, ValuesAndRefusals)
         ASSERT_EQ(vek_set_camera_picture(env, 1), 0);
         vek_set_image(env, nullptr, 0, 0, 0); // the test's rows go with this scope
     }
+    // The lines of a capture's picture are read with no blob cut apart only where the re-reading
+    // reads each of them again: with its engine, on, to some depth, on neither the best-accuracy
+    // nor the zone road; never a scan's faint letters.
+    {
+        struct RereadCase {
+            uint8_t camera;
+            bool engine, on;
+            int depth, accuracy;
+            uint8_t expected;
+        };
+        int fakeEngine = 0;
+        const auto on = env->roviv_reprocessing, depth = env->work_depth, accuracy = env->best_accuracy;
+        for (const RereadCase c : {RereadCase{1, true, true, 40, 0, 1}, RereadCase{1, true, true, 1000, 0, 1},
+                                   RereadCase{0, true, true, 40, 0, 0}, RereadCase{2, true, true, 40, 0, 0},
+                                   RereadCase{1, false, true, 40, 0, 0}, RereadCase{1, true, false, 40, 0, 0},
+                                   RereadCase{1, true, true, 0, 0, 0}, RereadCase{1, true, true, 40, 1, 0},
+                                   RereadCase{1, true, true, 40, 2, 0}}) {
+            SCOPED_TRACE("camera " + std::to_string(c.camera) + (c.engine ? ", engine" : "") + (c.on ? ", on" : "") +
+                         ", depth " + std::to_string(c.depth) + ", accuracy " + std::to_string(c.accuracy));
+            ASSERT_EQ(vek_set_camera_picture(env, c.camera), 0);
+            env->roviv = c.engine ? reinterpret_cast<roviv_engine*>(&fakeEngine) : nullptr;
+            env->roviv_reprocessing = c.on;
+            env->work_depth = int16_t(c.depth);
+            env->best_accuracy = int16_t(c.accuracy);
+            vek_fill_segocr(env, context, false);
+            EXPECT_EQ(context.camera_lines_reread, c.expected);
+        }
+        env->roviv = nullptr; // not the environment's to close
+        env->roviv_reprocessing = on, env->work_depth = depth, env->best_accuracy = accuracy;
+        ASSERT_EQ(vek_set_camera_picture(env, 1), 0);
+    }
     EXPECT_EQ(vek_set_camera_picture(env, 3), -3);
     EXPECT_EQ(env->camera_picture, 1);
     EXPECT_EQ(vek_set_camera_picture(nullptr, 1), -3);

@@ -150,6 +150,33 @@ TEST(LineJob, KindsAndOptionsOfTheTextTypes)
         // the templates teach.
         EXPECT_EQ(g_seen.standing_weight, c.camera ? al::STANDING_WEIGHT_SOFT : al::STANDING_WEIGHT);
     }
+    // A camera's picture whose every line is read again: its lines are read with no blob cut
+    // apart, every other mode flag as the text type sets it; the language detection's reading
+    // (never re-read) keeps its cuts.
+    struct RereadCase {
+        int textType;
+        bool reread, autolang;
+        int mode;
+    };
+    for (const RereadCase c : {RereadCase{0, true, false, 285 & ~4}, RereadCase{1, true, false, 3},
+                               RereadCase{0, false, false, 285}, RereadCase{0, true, true, 285},
+                               RereadCase{12, true, false, 137}}) {
+        SCOPED_TRACE("text type " + std::to_string(c.textType) + (c.reread ? ", lines re-read" : "") +
+                     (c.autolang ? ", language detection" : ""));
+        stt_segocr line;
+        line.text_type = c.textType;
+        line.shapes = shapes.get();
+        line.camera_picture = 1;
+        line.camera_lines_reread = c.reread;
+        line.autolang = c.autolang;
+        g_seen = Seen {};
+        uint8_t bitmap[4] = {};
+        ASSERT_EQ(al::vek_al_segocr(nullptr, nullptr, nullptr, &line, nullptr, nullptr, nullptr, bitmap, 1, 1, 0, 32, 0,
+                                    nullptr),
+                  0);
+        ASSERT_EQ(g_seen.calls, 1);
+        EXPECT_EQ(g_seen.options[al::OPT_MODE], c.mode);
+    }
     // Text types outside the table are not read.
     stt_segocr other;
     other.text_type = 2;
