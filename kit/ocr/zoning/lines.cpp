@@ -18,6 +18,28 @@ constexpr int MARK_GAP_SHARE = 4;
 constexpr int MARKS_PER_LETTERS = 4, MARK_RISE_SHARE = 3; // marks hanging from a line in large type
 // An accent reaching into the line above is at most a third of its letters' height.
 constexpr int MARK_HEIGHT_SHARE = 3;
+// A capital's accent standing alone (a ring, an acute) is between a quarter and a half of the
+// small letters' height.
+constexpr int ACCENT_LEAST_SHARE = 4, ACCENT_MOST_SHARE = 2;
+// A capital's mark set into the line above may rise over its base line by a quarter of its own
+// rows (a comma or a period stands on that base line by half of theirs or more).
+constexpr int MARK_RISE_OVER_BASE = 4;
+
+// A loop: about as wide as high, with two runs on most of its rows and a fork at its top. A
+// comma, a cedilla or a speck has one run on most of its rows.
+bool ring_like(const stt_cbox& M)
+{
+    const int h = M.y1 - M.y0, w = M.x1 - M.x0;
+    return h > 0 && w > 0 && 2 * M.nruns >= 3 * h && M.nforks >= 1 && 2 * w >= h && 2 * h >= w;
+}
+
+// A stroke wider than high with one run a row: an acute or a grave. A cedilla or an ogonek
+// curls (two runs on some rows), a comma stands higher, a speck is as high as wide.
+bool stroke_like(const stt_cbox& M)
+{
+    const int h = M.y1 - M.y0, w = M.x1 - M.x0;
+    return h > 0 && w > h && M.nruns <= h && M.nforks <= 1;
+}
 
 class BlockLines {
 public:
@@ -392,9 +414,10 @@ void BlockLines::remaining_boxes()
     }
 }
 
-// The dots wholly under a line's base line and just over a tall letter of the next line are that
-// letter's diaeresis: set with tight leading, the dots of a capital (Ä, Ö, Ü) reach into the line
-// above, where they read as a period or join a letter and the capital loses them.
+// The dots under a line's base line and just over a tall letter of the next line are that
+// letter's diaeresis, and a ring or an acute hanging there is that letter's accent: set with tight
+// leading, the marks of a capital (Ä, Ö, Ü, Å, É) reach into the line above, where they read as a
+// period, an o or a comma, or join a letter, and the capital loses them.
 void BlockLines::accents_from_line_above()
 {
     for (size_t i = 0; i + 1 < chain_.size(); ++i) {
@@ -404,41 +427,53 @@ void BlockLines::accents_from_line_above()
             continue;
         const std::vector<int> below = zn_chain_boxes(L(B).first_box, boxes_);
         const std::vector<int> above = zn_chain_boxes(L(A).first_box, boxes_);
-        // The tall letter of the next line the mark stands just over, as an accent over its top,
-        // with the mark's twin beside it on its rows over the same letter: the two dots of a
-        // diaeresis (grain between the lines seldom falls in pairs over one letter).
-        const auto over_tall_letter = [&](int m) {
+        // The tall letter of the next line the mark stands just over, as an accent over its top.
+        const auto tall_letter_under = [&](const stt_cbox& M, int c, bool alone) {
+            const stt_cbox& C = boxes_[c];
+            const int middle = (M.x0 + M.x1) / 2, w = M.x1 - M.x0;
+            return C.x0 <= middle && middle < C.x1 && (alone ? w < C.x1 - C.x0 : 2 * w <= C.x1 - C.x0)
+                && C.y0 >= M.y1 && MARK_GAP_SHARE * (C.y0 - M.y1) <= letter
+                && MARK_GAP_SHARE * (L(B).band_top - C.y0) >= letter;
+        };
+        // With the mark's twin beside it on its rows over the same letter, in either line: the
+        // two dots of a diaeresis (grain between the lines seldom falls in pairs over one letter).
+        const auto twin_over = [&](int m, const stt_cbox& C, const std::vector<int>& in) {
             const stt_cbox& M = boxes_[m];
-            const int middle = (M.x0 + M.x1) / 2;
-            return std::any_of(below.begin(), below.end(), [&](int c) {
-                const stt_cbox& C = boxes_[c];
-                if (!(C.x0 <= middle && middle < C.x1 && 2 * (M.x1 - M.x0) <= C.x1 - C.x0 && C.y0 >= M.y1
-                        && MARK_GAP_SHARE * (C.y0 - M.y1) <= letter
-                        && MARK_GAP_SHARE * (L(B).band_top - C.y0) >= letter))
-                    return false;
-                return std::any_of(above.begin(), above.end(), [&](int t) {
-                    const stt_cbox& T = boxes_[t];
-                    const int across = (T.x0 + T.x1) / 2;
-                    return t != m && C.x0 <= across && across < C.x1 && (T.x0 >= M.x1 || T.x1 <= M.x0)
-                        && T.y0 < M.y1 && M.y0 < T.y1 && T.y1 <= C.y0 && MARK_HEIGHT_SHARE * (T.y1 - T.y0) <= letter;
-                });
+            return std::any_of(in.begin(), in.end(), [&](int t) {
+                const stt_cbox& T = boxes_[t];
+                const int across = (T.x0 + T.x1) / 2;
+                return t != m && C.x0 <= across && across < C.x1 && (T.x0 >= M.x1 || T.x1 <= M.x0)
+                    && T.y0 < M.y1 && M.y0 < T.y1 && T.y1 <= C.y0 && MARK_HEIGHT_SHARE * (T.y1 - T.y0) <= letter;
             });
         };
-        // A descender of the line above that reaches down into the mark's rows: the mark may be
-        // its broken end.
+        const auto over_tall_letter = [&](int m, bool alone) {
+            const stt_cbox& M = boxes_[m];
+            return std::any_of(below.begin(), below.end(), [&](int c) {
+                return tall_letter_under(M, c, alone)
+                    && (alone || twin_over(m, boxes_[c], above) || twin_over(m, boxes_[c], below));
+            });
+        };
+        // A descender of the line above that reaches down into the mark's rows under its base
+        // line: the mark may be its broken end. (Its letters end on the base line.)
         const auto reached_from_above = [&](int m) {
             const stt_cbox& M = boxes_[m];
+            const int from = std::max<int>(M.y0, L(A).band_bottom);
             return std::any_of(above.begin(), above.end(), [&](int k) {
                 const stt_cbox& K = boxes_[k];
-                return k != m && K.x0 < M.x1 && M.x0 < K.x1 && K.y0 < M.y0 && K.y1 > M.y0;
+                return k != m && K.x0 < M.x1 && M.x0 < K.x1 && K.y0 < M.y0 && K.y1 > from;
             });
         };
         int previous = -1;
         for (int m : above) {
             const stt_cbox& M = boxes_[m];
-            // A comma hanging from the base line is taller than a third of the letters.
-            if (M.kind != zn::KIND_CARRIER && M.y0 > L(A).band_bottom && MARK_HEIGHT_SHARE * (M.y1 - M.y0) <= letter
-                && over_tall_letter(m) && !reached_from_above(m)) {
+            const int h = M.y1 - M.y0;
+            // A comma hanging from the base line is taller than a third of the letters, and a
+            // period stands on it: both rise over it by more rows than the marks do.
+            const bool under = MARK_RISE_OVER_BASE * (L(A).band_bottom - M.y0) <= h;
+            const bool dots = under && MARK_HEIGHT_SHARE * h <= letter;
+            const bool alone = under && (ring_like(M) || stroke_like(M)) && ACCENT_LEAST_SHARE * h >= letter
+                && ACCENT_MOST_SHARE * h <= letter;
+            if (M.kind != zn::KIND_CARRIER && (dots || alone) && over_tall_letter(m, alone) && !reached_from_above(m)) {
                 vek_zn_remove_box_from_line(lines_, boxes_, A, previous, m);
                 vek_zn_add_box_in_line(lines_, boxes_, B, m);
             } else {

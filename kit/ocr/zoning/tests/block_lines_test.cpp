@@ -81,9 +81,14 @@ TEST(BlockLines, MarksHangingFromTheBaseLineJoinIt)
     }
 }
 
-// The block's boxes read into lines (the boxes as x0, x1, y0, y1); for each box, the line holding
-// it (-1 none).
-std::vector<int> lines_of(const std::vector<Box>& all, int resolution)
+// How a box's ink is drawn: strokes with one run a row, a loop with two runs on its rows but the
+// first and the last, a hook with two runs on two of its rows (a cedilla).
+enum class Drawn { Strokes, Loop, Hook };
+
+// The block's boxes read into lines (the boxes as x0, x1, y0, y1; those from `first_drawn` on
+// drawn as `drawn`, the others as strokes); for each box, the line holding it (-1 none).
+std::vector<int> lines_of(const std::vector<Box>& all, int resolution, size_t first_drawn = SIZE_MAX,
+                          Drawn drawn = Drawn::Strokes)
 {
     stt_segmset settings {};
     settings.resolution = int16_t(resolution);
@@ -105,6 +110,10 @@ std::vector<int> lines_of(const std::vector<Box>& all, int resolution)
         B.x0 = int16_t(r[0]), B.x1 = int16_t(r[1]), B.y0 = int16_t(r[2]), B.y1 = int16_t(r[3]);
         B.y1_moved = B.y1;
         B.npix = (r[1] - r[0]) * (r[3] - r[2]) * 2 / 3;
+        const int h = r[3] - r[2];
+        const Drawn d = ids.size() > first_drawn ? drawn : Drawn::Strokes;
+        B.nruns = d == Drawn::Loop ? 2 * h - 2 : d == Drawn::Hook ? h + 2 : h;
+        B.nforks = 1;
         B.block = k, B.next_in_block = -1;
         (previous < 0 ? blocks[k].first_child : boxes[previous].next_in_block) = b;
         blocks[k].last_child = previous = b;
@@ -150,6 +159,7 @@ TEST(BlockLines, MarksOverCapitalsJoinTheCapitalsLine)
         Box letter;            // box 0: the letter under the marks
         std::vector<Box> marks; // the marks, with no letter of their own line under them
         bool with_letter;       // the marks join the letter's line (else the line above)
+        Drawn drawn = Drawn::Strokes; // how the marks are drawn
     };
     const Mark cases[] = {
         { "the two dots of an umlaut over a capital, clear of the line above",
@@ -166,6 +176,26 @@ TEST(BlockLines, MarksOverCapitalsJoinTheCapitalsLine)
         { "a comma hanging from the line above over a tall letter",
             { 530, 548, 37, 65 }, { { 538, 545, 28, 36 } }, false },
         { "a hyphen over a comma standing apart", { 530, 537, 36, 50 }, { { 528, 540, 29, 34 } }, false },
+        { "an umlaut's dots from the line above's base line down", { 530, 558, 37, 65 },
+            { { 539, 543, 27, 33 }, { 547, 551, 27, 33 } }, true },
+        { "one dot alone from the line above's base line down", { 530, 558, 37, 65 }, { { 539, 543, 27, 33 } },
+            false },
+        { "a ring under the line above's base line, just over a capital", { 530, 558, 37, 65 },
+            { { 540, 548, 26, 34 } }, true, Drawn::Loop },
+        { "a mark as high as wide with one run a row: a comma", { 530, 558, 37, 65 }, { { 540, 548, 26, 34 } },
+            false },
+        { "a loop standing on the line above's base line, over a capital", { 530, 558, 37, 65 },
+            { { 540, 548, 22, 30 } }, false, Drawn::Loop },
+        { "a loop as small as a speck over a capital", { 530, 558, 37, 65 }, { { 540, 544, 29, 33 } }, false,
+            Drawn::Loop },
+        { "a ring over the gap between two letters", { 500, 528, 37, 65 }, { { 526, 534, 26, 34 } }, false,
+            Drawn::Loop },
+        { "an acute under the line above's base line, just over a capital", { 530, 558, 37, 65 },
+            { { 538, 548, 27, 34 } }, true },
+        { "a cedilla of the line above, curled, over a capital", { 530, 558, 37, 65 }, { { 538, 548, 27, 34 } },
+            false, Drawn::Hook },
+        { "a stroke as wide as the capital under it: a rule's piece", { 530, 540, 37, 65 },
+            { { 530, 541, 27, 34 } }, false },
     };
     for (const Mark& c : cases) {
         std::vector<Box> all = two_lines(c.letter);
@@ -173,7 +203,7 @@ TEST(BlockLines, MarksOverCapitalsJoinTheCapitalsLine)
             all.push_back({ c.marks[0][0] - 3, c.marks.back()[1] + 2, 10, 32 }); // a descender ending over the dots
         const size_t first_mark = all.size();
         all.insert(all.end(), c.marks.begin(), c.marks.end());
-        const std::vector<int> in = lines_of(all, 300);
+        const std::vector<int> in = lines_of(all, 300, first_mark, c.drawn);
         ASSERT_EQ(in.size(), all.size()) << c.name;
         const int above = in[1], letter = in[0];
         ASSERT_NE(above, letter) << c.name << ": two lines";
