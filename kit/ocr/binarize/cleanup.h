@@ -22,8 +22,10 @@ int sp_boxes_seed(VekError* error, int value, const uint8_t* seed, stt_image* im
 // Only a grainy page loses them, one with lone specks for a quarter of its letters or more, unless
 // `grain_known` (the page was measured already, on its copy without single pixels, whose grain
 // tells better); a page with too few letters to measure is left as it is. The count erased (0 on
-// a page that is not grainy), or -1 without memory.
-int sp_lone_specks(VekError* error, stt_image* image, bool grain_known = false);
+// a page that is not grainy), or -1 without memory. With `grey` (the page the image was
+// thresholded from, of its size, one byte a pixel), a grainy page also loses the small components
+// beside letters that are much fainter than the letters' ink.
+int sp_lone_specks(VekError* error, stt_image* image, bool grain_known = false, const uint8_t* grey = nullptr);
 
 int vek_despeckl_mem(uint8_t* bitmap, int height, int width, int bpl, int limit);
 int vek_despeckl_cb_mem(uint8_t* bitmap, int height, int width, int bpl, SpeckleTest test, void* context);

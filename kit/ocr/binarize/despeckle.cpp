@@ -6,6 +6,7 @@
 #include "image/region_masks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -266,13 +267,42 @@ namespace {
 struct InkBox {
     int x0, x1, y0, y1;
     long long pixels;
+    int darkest = 0; // the darkest grey under the component (0 without a grey page)
 };
+
+// The darkest grey under a component's runs.
+int darkest_grey(const Component& c, const std::vector<Run>& runs, const uint8_t* grey, int width)
+{
+    int darkest = 255;
+    for (int r = c.first; r != -1; r = runs[r].next) {
+        const uint8_t* row = grey + size_t(runs[r].y) * width;
+        for (int x = runs[r].x0; x < runs[r].x1; ++x)
+            darkest = std::min<int>(darkest, row[x]);
+    }
+    return darkest;
+}
+
+// The paper's grey: the median of a sample of the page.
+int paper_grey(const uint8_t* grey, int width, int height)
+{
+    std::array<long long, 256> counts{};
+    long long n = 0;
+    for (int y = 0; y < height; y += 3)
+        for (int x = y % 7; x < width; x += 7, ++n)
+            ++counts[grey[size_t(y) * width + x]];
+    long long seen = 0;
+    for (int g = 0; g < 256; ++g)
+        if ((seen += counts[g]) * 2 >= n)
+            return g;
+    return 255;
+}
 
 // The page's letters: the median height and ink of the components that may be letters (0.5 to
 // 6 mm high at the page's resolution, 300 dpi when it declares none); none when fewer than
 // kMinLetters are.
 constexpr int kMinLetters = 50;
 constexpr int kGrainShare = 4; // lone specks erased from one in kGrainShare letters up
+constexpr int kMinContrast = 64; // grey levels between letters and paper below which ink is not judged by its grey
 struct Letters {
     int height = 0;
     long long pixels = 0;
@@ -298,14 +328,17 @@ Letters page_letters(const std::vector<InkBox>& boxes, int resolution)
 
 } // namespace
 
-int sp_lone_specks(VekError*, stt_image* image, bool grain_known)
+int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t* grey)
 {
     if (!image || !image->data || image->height == 0 || image->width == 0)
         return 0;
     try {
         std::vector<InkBox> boxes;
-        if (track_components(image, 0, [&](const Component& c, const std::vector<Run>&) {
-                boxes.push_back({c.x0, c.x1, c.y0, c.y1, c.pixels});
+        const auto box_of = [&](const Component& c, const std::vector<Run>& runs) {
+            return InkBox{c.x0, c.x1, c.y0, c.y1, c.pixels, grey ? darkest_grey(c, runs, grey, image->width) : 0};
+        };
+        if (track_components(image, 0, [&](const Component& c, const std::vector<Run>& runs) {
+                boxes.push_back(box_of(c, runs));
             }) < 0)
             return -1;
         const Letters letters = page_letters(boxes, image->resolution);
@@ -361,10 +394,32 @@ int sp_lone_specks(VekError*, stt_image* image, bool grain_known)
         const long long specks = std::count_if(boxes.begin(), boxes.end(), is_speck);
         if (!grain_known && specks * kGrainShare < letter_count)
             return 0;
+        // Grain falls beside letters too, where it is read as a hyphen or a quote, and there it is
+        // as large as a dot of the text; but a mark of the print is as dark as its letters, and
+        // grain is noise that only just passed the threshold. A small component whose darkest grey
+        // stays in the lighter half between the letters' cores and the paper is grain.
+        int faint = -1; // a speck's darkest grey above this is grain; -1: not judged so
+        if (grey) {
+            std::vector<int> cores;
+            for (const InkBox& b : boxes)
+                if (is_letter(b))
+                    cores.push_back(b.darkest);
+            if (!cores.empty()) {
+                std::nth_element(cores.begin(), cores.begin() + cores.size() / 2, cores.end());
+                const int core = cores[cores.size() / 2];
+                const int paper = paper_grey(grey, image->width, image->height);
+                if (paper - core >= kMinContrast)
+                    faint = core + (paper - core) / 2;
+            }
+        }
+        const auto is_faint_speck = [&](const InkBox& c) {
+            return faint >= 0 && c.x1 - c.x0 <= half && c.y1 - c.y0 <= half && c.pixels < ink && c.darkest > faint;
+        };
         // Erasing specks changes no letter: the second pass judges every component as the first.
         int erased = 0;
         if (track_components(image, 0, [&](const Component& c, const std::vector<Run>& runs) {
-                if (is_speck({c.x0, c.x1, c.y0, c.y1, c.pixels})) {
+                const InkBox b = box_of(c, runs);
+                if (is_speck(b) || is_faint_speck(b)) {
                     paint(image, c, runs, false);
                     ++erased;
                 }

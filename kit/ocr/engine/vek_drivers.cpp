@@ -206,9 +206,11 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
         std::memcpy(first->data, env->bitmap, size);
     }
     // Grain (specks far from any letter) is measured on the copy without single pixels and, on a
-    // grainy page, erased from both copies the zoning and the lines read.
+    // grainy page, erased from both copies the zoning and the lines read, with the specks beside
+    // letters that the grey page shows much fainter than their ink.
     int grain = 0;
-    if (env->isolated_pixels && (grain = sp_lone_specks(nullptr, first)) < 0)
+    const uint8_t* grey = env->grey; // the page thresholded into the bitmap, of its size
+    if (env->isolated_pixels && (grain = sp_lone_specks(nullptr, first, false, grey)) < 0)
         return failed(vek_error::NO_MEMORY, "Cannot allocate memory.");
     stt_image page;
     page.data = env->bitmap;
@@ -219,7 +221,7 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
     if (stage_missing(env, (const void*)st.vek_gr_prepro, "graphics pre-processing", "vek_gr_prepro") ||
         st.vek_gr_prepro(env->err(), param, &page, first, second) < 0)
         return failed(66, "Internal: Fail to close interrupted lines.");
-    if (grain > 0 && sp_lone_specks(nullptr, second, true) < 0)
+    if (grain > 0 && sp_lone_specks(nullptr, second, true, grey) < 0)
         return failed(vek_error::NO_MEMORY, "Cannot allocate memory.");
     env->processed = copies;
     return 0;

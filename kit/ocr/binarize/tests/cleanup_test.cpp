@@ -262,6 +262,66 @@ TEST(Despeckle, LoneSpecksGoFromGrainyPagesOnly)
     }
 }
 
+// Grain beside letters is as large as their dots; only its grey tells it from them. The page of
+// SpeckPage on a grey page (ink 20, paper 230), with specks of the size of a dot beside the letters
+// in every word's gap (at mid-height, where the classic reader takes one for a hyphen) and after
+// every word's top (where it takes one for a quote), at `faint_grey`.
+TEST(Despeckle, FaintSpecksBesideLettersGoFromGrainyPages)
+{
+    struct Case {
+        const char* what;
+        int grains;
+        int ink, paper, faint_grey;
+        bool with_grey;
+        bool erased; // the specks beside the letters
+    };
+    const Case cases[] = {
+        {"grainy page, faint specks", 150, 20, 230, 160, true, true},
+        {"grainy page, specks as dark as the letters", 150, 20, 230, 30, true, false},
+        {"grainy page without its grey", 150, 20, 230, 160, false, false},
+        {"clean page, faint specks", 5, 20, 230, 160, true, false},
+        {"grainy page of too little contrast to judge", 150, 150, 200, 190, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpeckPage page(c.grains);
+        std::vector<std::pair<int, int>> beside;
+        for (int row = 0; row < 6; ++row) {
+            const int top = 40 + row * 56;
+            for (int word = 0; word < 3; ++word) {
+                const int end = 100 + word * 150 + 80; // after the word's last letter
+                const int gap = word < 2 ? end + 58 : end + 6;
+                page.bits.rect(gap, gap + 4, top + 9, top + 13);
+                beside.push_back({gap + 1, top + 10});
+                page.bits.rect(end + 2, end + 6, top + 1, top + 5);
+                beside.push_back({end + 3, top + 2});
+            }
+        }
+        Grey grey(size_t(page.bits.h) * page.bits.w, uint8_t(c.paper));
+        for (int y = 0; y < page.bits.h; ++y)
+            for (int x = 0; x < page.bits.w; ++x)
+                if (page.bits.get(x, y))
+                    grey[size_t(y) * page.bits.w + x] = uint8_t(c.ink);
+        for (auto [x, y] : beside)
+            for (int dy = -1; dy < 3; ++dy)
+                for (int dx = -1; dx < 3; ++dx)
+                    grey[size_t(y + dy) * page.bits.w + x + dx] = uint8_t(c.faint_grey);
+        stt_image image;
+        image.data = page.bits.b.data();
+        image.height = uint16_t(page.bits.h), image.width = uint16_t(page.bits.w);
+        image.bytes_per_row = uint16_t(page.bits.bpl), image.resolution = 300;
+        const int specks = int(beside.size()) * 16;
+        ASSERT_GE(sp_lone_specks(nullptr, &image, false, c.with_grey ? grey.data() : nullptr), 0);
+        for (auto [x, y] : beside)
+            EXPECT_EQ(page.bits.get(x, y), !c.erased) << "speck beside a letter at " << x << "," << y;
+        for (auto [x, y] : page.marks)
+            EXPECT_TRUE(page.bits.get(x, y)) << "mark at " << x << "," << y;
+        if (c.grains > 100) { // the lone grain goes whatever the grey, the letters stay whole
+            EXPECT_EQ(page.bits.count(), page.letter_pixels + (c.erased ? 0 : specks));
+        }
+    }
+}
+
 TEST(Despeckle, LoneSpecksNeedLettersToMeasure)
 {
     // Grain alone, and grain beside too few letters to measure: nothing is erased.
