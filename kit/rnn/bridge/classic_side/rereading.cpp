@@ -5877,6 +5877,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         // speck, that the picture took in after its word) as it does a script face's commas.
         if (image->period_x0 < image->period_x1)
             put_back_periods(reading, *image, image->period_x0, image->period_x1);
+        put_back_sentence_periods(reading, *image, begins_with_capital, s.following);
         put_back_commas(reading, *image);
     }
     // Mended before it is judged and told, so the report says what the page keeps.
