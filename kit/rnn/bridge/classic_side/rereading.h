@@ -1168,9 +1168,10 @@ LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
 // The count put in. With `from` < `to`, only a dot within the columns [from, to).
 int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
-// In a line of a light face (strokes a ninth of the small letters' height or thinner), the dots
-// put_back_periods puts back, anywhere in the line and as small as a stroke is wide, found in the
-// grey copy where there is one, but only at a word's end where a sentence ends: before a word
+// In a line of a light face (strokes a seventh of the small letters' height or thinner), the dots
+// put_back_periods puts back, anywhere in the line and as small as a stroke is wide (each with no
+// other dot within a letter of it), found in the grey copy where there is one, but only at a
+// word's end where a sentence ends: before a word
 // `opens_sentence` takes (`following` after the reading's last word), or after its last word when
 // nothing follows. The reader passes over a light face's small period as a speck wherever it
 // stands, and the classic engine cleans it out of the bits as one. The count put in.

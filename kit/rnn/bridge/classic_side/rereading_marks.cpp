@@ -871,14 +871,15 @@ std::optional<PassedOver> passed_over_mark(const RnnReading& reading, const Blot
 namespace
 {
 
-// A light face's strokes are a ninth of its small letters' height or less (a book face's a
-// seventh to a third, a narrow sans's an eighth on a noisy scan), and its period, as wide as a
-// stroke or a little wider, is smaller than PERIOD_SIZE_IN_X_HEIGHT_MIN lets a period be: there a
-// dot a stroke wide, two pixels at least, is one.
-constexpr int LIGHT_STROKE_IN_X_HEIGHT = 9, LEAST_LIGHT_PERIOD = 2;
+// A light face's strokes are a seventh of its small letters' height or less (a book face's a
+// sixth to a third), and its period, as wide as a stroke or a little wider, is smaller than
+// PERIOD_SIZE_IN_X_HEIGHT_MIN lets a period be: there a dot a stroke wide, two pixels at least,
+// is one.
+constexpr int LIGHT_STROKE_IN_X_HEIGHT = 7, LEAST_LIGHT_PERIOD = 2;
 
 // put_back_periods, each dot put back only where `takes` (the reading, the word and the place in
-// it the period would go) says so; with `leastWidth`, a dot that wide is a period's size.
+// it the period would go) says so; with `leastWidth`, a dot that wide is a period's size, where
+// no other dot stands within the small letters' height of it.
 template <typename Takes>
 int put_back_periods_where(RnnReading& reading, const LineImage& image, int from, int to, int leastWidth, Takes takes)
 {
@@ -906,6 +907,12 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
         if (before.empty() || holds_baseline_dot(before)
             || (at < w.chars.size() && !w.chars[at].text.empty()
                 && (is_letter(w.chars[at].text.front()) || w.chars[at].text.front() == u'.')))
+            continue;
+        // A dot that small stands alone: grain on a noisy page comes in clusters.
+        const auto near = [&](const Blot& o) {
+            return &o != &dot && o.left <= dot.right + xh && o.right >= dot.left - xh;
+        };
+        if (leastWidth > 0 && std::any_of(dots.begin(), dots.end(), near))
             continue;
         if (!takes(reading, place->word, at))
             continue;
