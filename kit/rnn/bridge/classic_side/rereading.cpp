@@ -58,6 +58,9 @@ constexpr double SPLIT_LETTERS_MEAN = 0.9;
 constexpr double GARBLED_WORDS_MEAN = 0.6;
 // The classic weight a character above which a reading doubts itself.
 constexpr double DOUBT_WEIGHT = 50;
+// The reader's confidence under which the capital that opens a word may be another capital
+// (settle_opening_capitals): a swash or blackletter capital it never saw ("Xusgabe" for "Ausgabe").
+constexpr double UNSURE_CAPITAL = 0.95;
 // Ink half a line's height tall is letters (small letters are over half of it), not marks.
 constexpr int LETTER_HEIGHT_IN_LINE = 2;
 // A short reading with more known words still needs every character better than a guess.
@@ -1385,6 +1388,56 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
             set_letters(w, text);
             ++changed;
         }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // Shorter words have a twin under another capital too often ("Bash", "Cash", "Dash").
+    constexpr size_t MIN_LETTERS = 4;
+    // The capitals the Latin alphabets open a word with: A to Z and those of Latin-1 with a mark.
+    const auto latin_capital
+        = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7'); };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (w.chars.empty() || w.chars.front().text.empty())
+            continue;
+        std::u16string text = text_of(w);
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        if (runs.empty())
+            continue;
+        // The word's first run of letters, a capital and small letters after it.
+        const auto [a, b] = runs.front();
+        const std::u16string letters = text.substr(a, b - a);
+        if (letters.size() < MIN_LETTERS || !latin_capital(letters[0])
+            || std::any_of(
+                letters.begin() + 1, letters.end(), [](char16_t c) { return !is_letter(c) || is_capital(c); })
+            || known(letters))
+            continue;
+        // Only the character that holds the capital alone, read unsure.
+        size_t start = 0;
+        RnnChar* capital = nullptr;
+        for (RnnChar& c : w.chars) {
+            if (a < start + c.text.size()) {
+                capital = c.text.size() == 1 ? &c : nullptr;
+                break;
+            }
+            start += c.text.size();
+        }
+        if (!capital || capital->proba >= UNSURE_CAPITAL)
+            continue;
+        std::vector<LetterChange> tries;
+        for (char16_t c = u'A'; c <= u'\u00DE'; ++c)
+            if (latin_capital(c) && c != letters[0])
+                tries.push_back({ 0, c });
+        const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
+        if (!meant)
+            continue;
+        capital->text = std::u16string(1, meant->letter);
+        ++changed;
     }
     if (changed > 0)
         spell_from_words(reading);
@@ -6017,6 +6070,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
+            settle_opening_capitals(reading, known);
             if (image)
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
             if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)
