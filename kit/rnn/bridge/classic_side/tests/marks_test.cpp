@@ -632,26 +632,28 @@ TEST(Marks, APassedOverPeriodIsPutBack)
 // A light face's small dot on the baseline that the reader passed over is put back where a
 // sentence ends: before a capital, or after the reading's last word before a capital or nothing;
 // also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
-// letter, nor in a book face, whose period is larger than such a dot.
+// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot.
 TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
 {
     struct Case {
         const char* what;
         int stem; // the letters' stems' width: 2 a light face's, 4 a book face's
         int dot, size; // the dot's first column and its size (a square on the baseline)
+        int grain; // another dot's first column, as large (0: none)
         bool greyOnly; // the dot is in the grey copy alone
         const char16_t* next; // the second word
         const char16_t* following; // the word after the reading
         const char16_t* expected;
     };
     const std::vector<Case> cases = {
-        { "after a word, before a capital", 2, 53, 3, false, u"B", u"", u"a. B" },
-        { "after a word, before a small letter", 2, 53, 3, false, u"b", u"", u"a b" },
-        { "in a book face, a stroke wide", 4, 53, 4, false, u"B", u"", u"a B" },
-        { "in the grey copy alone", 2, 53, 3, true, u"B", u"", u"a. B" },
-        { "after the last word, nothing following", 2, 133, 3, false, u"b", u"", u"a b." },
-        { "after the last word, before a capital", 2, 133, 3, false, u"b", u"Next", u"a b." },
-        { "after the last word, before a small letter", 2, 133, 3, false, u"b", u"next", u"a b" },
+        { "after a word, before a capital", 2, 53, 3, 0, false, u"B", u"", u"a. B" },
+        { "after a word, before a small letter", 2, 53, 3, 0, false, u"b", u"", u"a b" },
+        { "in a book face, a stroke wide", 4, 53, 4, 0, false, u"B", u"", u"a B" },
+        { "in the grey copy alone", 2, 53, 3, 0, true, u"B", u"", u"a. B" },
+        { "grain: another dot beside it", 2, 53, 3, 62, false, u"B", u"", u"a B" },
+        { "after the last word, nothing following", 2, 133, 3, 0, false, u"b", u"", u"a b." },
+        { "after the last word, before a capital", 2, 133, 3, 0, false, u"b", u"Next", u"a b." },
+        { "after the last word, before a small letter", 2, 133, 3, 0, false, u"b", u"next", u"a b" },
     };
     for (const Case& c : cases) {
         Drawn d(150, 60);
@@ -673,6 +675,8 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
         } else {
             d.ink(c.dot, c.dot + c.size, 40 - c.size, 40);
         }
+        if (c.grain > 0)
+            d.ink(c.grain, c.grain + c.size, 40 - c.size, 40);
         const RnnReading first = reading_of({ { u"a", { 10, 50 } } });
         const RnnReading second = reading_of({ { c.next, { 95, 130 } } });
         RnnReading r;
