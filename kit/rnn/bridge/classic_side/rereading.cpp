@@ -59,8 +59,10 @@ constexpr double GARBLED_WORDS_MEAN = 0.6;
 // The classic weight a character above which a reading doubts itself.
 constexpr double DOUBT_WEIGHT = 50;
 // The reader's confidence under which the capital that opens a word may be another capital
-// (settle_opening_capitals): a swash or blackletter capital it never saw ("Xusgabe" for "Ausgabe").
-constexpr double UNSURE_CAPITAL = 0.95;
+// (settle_opening_capitals): a swash or blackletter capital it never saw ("Xusgabe" for "Ausgabe")
+// it reads with four chances in five at most, where a word the lexicon lacks ("Immettere", whose
+// twin "Ammettere" it holds) has its capital read surer.
+constexpr double UNSURE_CAPITAL = 0.8;
 // Ink half a line's height tall is letters (small letters are over half of it), not marks.
 constexpr int LETTER_HEIGHT_IN_LINE = 2;
 // A short reading with more known words still needs every character better than a guess.
@@ -1398,6 +1400,7 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
 {
     // Shorter words have a twin under another capital too often ("Bash", "Cash", "Dash").
     constexpr size_t MIN_LETTERS = 4;
+    constexpr char16_t LATIN_END = u'\u0250'; // past Latin Extended-B
     // The capitals the Latin alphabets open a word with: A to Z and those of Latin-1 with a mark.
     const auto latin_capital
         = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7'); };
@@ -1409,13 +1412,13 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
         const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
         if (runs.empty())
             continue;
-        // The word's first run of letters, a capital and small letters after it.
+        // The word's first run of letters, a capital and small Latin letters after it; the capital
+        // may be a Greek or Cyrillic one, which no Latin word opens with.
         const auto [a, b] = runs.front();
         const std::u16string letters = text.substr(a, b - a);
-        if (letters.size() < MIN_LETTERS || !latin_capital(letters[0])
-            || std::any_of(
-                letters.begin() + 1, letters.end(), [](char16_t c) { return !is_letter(c) || is_capital(c); })
-            || known(letters))
+        const auto small_latin = [](char16_t c) { return is_letter(c) && !is_capital(c) && c < LATIN_END; };
+        if (letters.size() < MIN_LETTERS || !(latin_capital(letters[0]) || is_greek_or_cyrillic_capital(letters[0]))
+            || !std::all_of(letters.begin() + 1, letters.end(), small_latin) || known(letters))
             continue;
         // Only the character that holds the capital alone, read unsure.
         size_t start = 0;

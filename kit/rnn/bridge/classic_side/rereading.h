@@ -803,11 +803,11 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
 // pair as the letter it then looks like. `known` judges a run of letters. Returns how many words
 // changed.
 int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
-// The capital that opens a word of a capital and small letters, four letters or more, that `known`
-// does not know, made the one other Latin capital (A to Z, Latin-1's with a mark) that makes it a
-// word `known` knows, where only one does and the reader was unsure of the capital: the swash
-// and blackletter capitals of faces it never saw read as others ("Xusgabe" for "Ausgabe", "Gxit"
-// for "Exit"). Returns how many words changed.
+// The capital that opens a word of a capital and small Latin letters, four letters or more, that
+// `known` does not know, made the one other Latin capital (A to Z, Latin-1's with a mark) that
+// makes it a word `known` knows, where only one does and the reader was unsure of the capital:
+// the swash and blackletter capitals of faces it never saw read as others ("Xusgabe" for
+// "Ausgabe", "Gxit" for "Exit", a Greek "Άrgument" for "Argument"). Returns how many words changed.
 int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // An ampersand the reader read against a word's first letter, where the letters after it are a
 // word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an

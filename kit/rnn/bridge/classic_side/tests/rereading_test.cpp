@@ -2619,19 +2619,24 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
         { u"Q|ed", u"Q|ed", 0 }, // too short to tell
         { u"X|USGABE", u"X|USGABE", 0 }, // a word in capitals
         { u"x|usgabe", u"x|usgabe", 0 }, // no capital
+        { u"\u0386|usgabe", u"Ausgabe", 1 }, // a Greek capital opening a Latin word
+        { u"\u0386|\u03BB\u03BB\u03B1", u"\u0386|\u03BB\u03BB\u03B1", 0 }, // a Greek word
         { u"Xu|sgabe", u"Xu|sgabe", 0 }, // the capital shares its character
         { u"Haskell", u"Haskell", 0 }, // no twin known
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                ch.proba = 0.5;
         EXPECT_EQ(settle_opening_capitals(r, known), c.changed) << utf8_of(c.read);
         std::u16string expected(c.expected);
         expected.erase(std::remove(expected.begin(), expected.end(), u'|'), expected.end());
         EXPECT_EQ(utf8_of(r.text), utf8_of(expected)) << utf8_of(c.read);
     }
-    // A capital the reader was sure of is its own.
+    // A capital the reader was fairly sure of is its own: the lexicon lacks many a word.
     RnnReading sure = spelled_reading(u"X|usgabe");
-    sure.words[0].chars[0].proba = 0.999;
+    sure.words[0].chars[0].proba = 0.85;
     EXPECT_EQ(settle_opening_capitals(sure, known), 0);
     EXPECT_EQ(utf8_of(sure.text), "Xusgabe");
 }
