@@ -58,6 +58,11 @@ constexpr double SPLIT_LETTERS_MEAN = 0.9;
 constexpr double GARBLED_WORDS_MEAN = 0.6;
 // The classic weight a character above which a reading doubts itself.
 constexpr double DOUBT_WEIGHT = 50;
+// The reader's confidence under which the capital that opens a word may be another capital
+// (settle_opening_capitals): a swash or blackletter capital it never saw ("Xusgabe" for "Ausgabe")
+// it reads with four chances in five at most, where a word the lexicon lacks ("Immettere", whose
+// twin "Ammettere" it holds) has its capital read surer.
+constexpr double UNSURE_CAPITAL = 0.8;
 // Ink half a line's height tall is letters (small letters are over half of it), not marks.
 constexpr int LETTER_HEIGHT_IN_LINE = 2;
 // A short reading with more known words still needs every character better than a guess.
@@ -1385,6 +1390,57 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
             set_letters(w, text);
             ++changed;
         }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // Shorter words have a twin under another capital too often ("Bash", "Cash", "Dash").
+    constexpr size_t MIN_LETTERS = 4;
+    constexpr char16_t LATIN_END = u'\u0250'; // past Latin Extended-B
+    // The capitals the Latin alphabets open a word with: A to Z and those of Latin-1 with a mark.
+    const auto latin_capital
+        = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7'); };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (w.chars.empty() || w.chars.front().text.empty())
+            continue;
+        std::u16string text = text_of(w);
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        if (runs.empty())
+            continue;
+        // The word's first run of letters, a capital and small Latin letters after it; the capital
+        // may be a Greek or Cyrillic one, which no Latin word opens with.
+        const auto [a, b] = runs.front();
+        const std::u16string letters = text.substr(a, b - a);
+        const auto small_latin = [](char16_t c) { return is_letter(c) && !is_capital(c) && c < LATIN_END; };
+        if (letters.size() < MIN_LETTERS || !(latin_capital(letters[0]) || is_greek_or_cyrillic_capital(letters[0]))
+            || !std::all_of(letters.begin() + 1, letters.end(), small_latin) || known(letters))
+            continue;
+        // Only the character that holds the capital alone, read unsure.
+        size_t start = 0;
+        RnnChar* capital = nullptr;
+        for (RnnChar& c : w.chars) {
+            if (a < start + c.text.size()) {
+                capital = c.text.size() == 1 ? &c : nullptr;
+                break;
+            }
+            start += c.text.size();
+        }
+        if (!capital || capital->proba >= UNSURE_CAPITAL)
+            continue;
+        std::vector<LetterChange> tries;
+        for (char16_t c = u'A'; c <= u'\u00DE'; ++c)
+            if (latin_capital(c) && c != letters[0])
+                tries.push_back({ 0, c });
+        const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
+        if (!meant)
+            continue;
+        capital->text = std::u16string(1, meant->letter);
+        ++changed;
     }
     if (changed > 0)
         spell_from_words(reading);
@@ -5877,6 +5933,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
         // speck, that the picture took in after its word) as it does a script face's commas.
         if (image->period_x0 < image->period_x1)
             put_back_periods(reading, *image, image->period_x0, image->period_x1);
+        put_back_sentence_periods(reading, *image, begins_with_capital, s.following);
         put_back_commas(reading, *image);
     }
     // Mended before it is judged and told, so the report says what the page keeps.
@@ -6016,6 +6073,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
+            settle_opening_capitals(reading, known);
             if (image)
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
             if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)

@@ -803,6 +803,12 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
 // pair as the letter it then looks like. `known` judges a run of letters. Returns how many words
 // changed.
 int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// The capital that opens a word of a capital and small Latin letters, four letters or more, that
+// `known` does not know, made the one other Latin capital (A to Z, Latin-1's with a mark) that
+// makes it a word `known` knows, where only one does and the reader was unsure of the capital:
+// the swash and blackletter capitals of faces it never saw read as others ("Xusgabe" for
+// "Ausgabe", "Gxit" for "Exit", a Greek "Άrgument" for "Argument"). Returns how many words changed.
+int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // An ampersand the reader read against a word's first letter, where the letters after it are a
 // word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an
 // accent into its letter, and the reader reads the blot as "&" before the letter ("&être",
@@ -1168,6 +1174,15 @@ LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
 // The count put in. With `from` < `to`, only a dot within the columns [from, to).
 int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
+// In a line of a light face (strokes a seventh of the small letters' height or thinner), the dots
+// put_back_periods puts back, anywhere in the line and as small as a stroke is wide (each with no
+// other dot within a letter of it), found in the grey copy where there is one, but only at a
+// word's end where a sentence ends: before a word
+// `opens_sentence` takes (`following` after the reading's last word), or after its last word when
+// nothing follows. The reader passes over a light face's small period as a speck wherever it
+// stands, and the classic engine cleans it out of the bits as one. The count put in.
+int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
 // Each comma of the image read (a blot from the lower half of the small letters' rows, a head on
 // the baseline with a tail under it as settle_periods tells one, nothing over it) that no
 // character of the reading stands on, put into the reading after the word whose last letter (figure,

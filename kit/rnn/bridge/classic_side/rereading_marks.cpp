@@ -780,15 +780,56 @@ template <typename Keep> std::vector<Blot> low_blots(const LineImage& image, con
     return kept;
 }
 
-// The round dots of a period's size on the baseline, each standing alone with nothing above it.
-std::vector<Blot> period_dots(const LineImage& image, const Core& line)
+// A stroke's width: the median run of ink along the small letters' rows (0 where they hold none).
+int stroke_width(const LineImage& img, const Core& core)
+{
+    std::vector<int> runs;
+    for (int y = core.top; y <= core.baseline; ++y) {
+        if (y < 0 || y >= img.height)
+            continue;
+        // The row's runs of ink left to right, bytes of paper or of ink taken whole.
+        const uint8_t* row = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
+        int run = 0;
+        for (int x = 0; x < img.width;) {
+            const uint8_t byte = row[x / 8];
+            if (x % 8 == 0 && x + 8 <= img.width && (byte == 0 || byte == 0xFF)) {
+                if (byte == 0xFF) {
+                    run += 8;
+                } else if (run > 0) {
+                    runs.push_back(run);
+                    run = 0;
+                }
+                x += 8;
+                continue;
+            }
+            if ((byte >> (7 - x % 8)) & 1) {
+                ++run;
+            } else if (run > 0) {
+                runs.push_back(run);
+                run = 0;
+            }
+            ++x;
+        }
+        if (run > 0)
+            runs.push_back(run);
+    }
+    if (runs.empty())
+        return 0;
+    std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2];
+}
+
+// The round dots of a period's size on the baseline, each standing alone with nothing above it;
+// with `leastWidth`, one that wide is a period's size too, however small against the letters.
+std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leastWidth = 0)
 {
     const SkewedCore skew = skewed_core(image, line);
     return low_blots(image, line, [&](const Blot& b) {
         const Core core = core_beside(skew, { b.left, b.right, b.top, b.bottom });
         const int xh = core.height();
         const bool low = 2 * (b.top - core.top) >= xh && PERIOD_DROP_IN_X_HEIGHT * (core.baseline - b.bottom) <= xh;
-        const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh
+        const bool sized
+            = (PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh || (leastWidth > 0 && b.width() >= leastWidth))
             && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
             && PERIOD_HEIGHT_PER_WIDTH_DEN * b.width() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.height();
         return low && sized && is_period(image, b, core) && clear_above(image, b, core);
@@ -827,7 +868,20 @@ std::optional<PassedOver> passed_over_mark(const RnnReading& reading, const Blot
 
 } // namespace
 
-int put_back_periods(RnnReading& reading, const LineImage& image, int from, int to)
+namespace
+{
+
+// A light face's strokes are a seventh of its small letters' height or less (a book face's a
+// sixth to a third), and its period, as wide as a stroke or a little wider, is smaller than
+// PERIOD_SIZE_IN_X_HEIGHT_MIN lets a period be: there a dot a stroke wide, two pixels at least,
+// is one.
+constexpr int LIGHT_STROKE_IN_X_HEIGHT = 7, LEAST_LIGHT_PERIOD = 2;
+
+// put_back_periods, each dot put back only where `takes` (the reading, the word and the place in
+// it the period would go) says so; with `leastWidth`, a dot that wide is a period's size, where
+// no other dot stands within the small letters' height of it.
+template <typename Takes>
+int put_back_periods_where(RnnReading& reading, const LineImage& image, int from, int to, int leastWidth, Takes takes)
 {
     if (reading.words.empty())
         return 0;
@@ -835,7 +889,7 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from, int 
     if (core.baseline < 0)
         return 0;
     const int xh = core.height();
-    const std::vector<Blot> dots = period_dots(image, core);
+    const std::vector<Blot> dots = period_dots(image, core, leastWidth);
     int added = 0;
     for (const Blot& dot : dots) {
         if (from < to && (dot.left < from || dot.right >= to))
@@ -854,6 +908,14 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from, int 
             || (at < w.chars.size() && !w.chars[at].text.empty()
                 && (is_letter(w.chars[at].text.front()) || w.chars[at].text.front() == u'.')))
             continue;
+        // A dot that small stands alone: grain on a noisy page comes in clusters.
+        const auto near = [&](const Blot& o) {
+            return &o != &dot && o.left <= dot.right + xh && o.right >= dot.left - xh;
+        };
+        if (leastWidth > 0 && std::any_of(dots.begin(), dots.end(), near))
+            continue;
+        if (!takes(reading, place->word, at))
+            continue;
         RnnChar period;
         period.text = u".";
         period.box = { dot.left, dot.right, dot.top, dot.bottom };
@@ -865,6 +927,49 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from, int 
     if (added > 0)
         spell_from_words(reading);
     return added;
+}
+
+} // namespace
+
+int put_back_periods(RnnReading& reading, const LineImage& image, int from, int to)
+{
+    return put_back_periods_where(reading, image, from, to, 0, [](const RnnReading&, size_t, size_t) { return true; });
+}
+
+int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following)
+{
+    if (reading.words.empty())
+        return 0;
+    const Core core = measured_core(image);
+    const int stroke = core.baseline < 0 ? 0 : stroke_width(image, core);
+    if (stroke == 0 || LIGHT_STROKE_IN_X_HEIGHT * stroke > core.height())
+        return 0;
+    // The classic engine takes a light face's small period for a speck and cleans it out of the
+    // bits; the grey copy still holds it, darker than this where the letters' edges are.
+    constexpr uint8_t FAINT_INK = 192;
+    LineImage faint;
+    const LineImage* judged = &image;
+    if (image.grey.size() == size_t(image.width) * size_t(image.height)) {
+        faint = image;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (image.grey[size_t(y) * size_t(image.width) + size_t(x)] < FAINT_INK)
+                    faint.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        judged = &faint;
+    }
+    return put_back_periods_where(
+        reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke), [&](const RnnReading& r, size_t word, size_t at) {
+            if (at != r.words[word].chars.size())
+                return false;
+            if (word + 1 < r.words.size()) {
+                std::u16string next;
+                for (const RnnChar& c : r.words[word + 1].chars)
+                    next += c.text;
+                return opens_sentence(next);
+            }
+            return following.empty() || opens_sentence(following);
+        });
 }
 
 namespace
@@ -901,40 +1006,7 @@ namespace
 bool heavy_ink(const LineImage& img, const Core& core)
 {
     constexpr int STROKE_IN_X_HEIGHT = 4;
-    std::vector<int> runs;
-    for (int y = core.top; y <= core.baseline; ++y) {
-        if (y < 0 || y >= img.height)
-            continue;
-        // The row's runs of ink left to right, bytes of paper or of ink taken whole.
-        const uint8_t* row = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
-        int run = 0;
-        for (int x = 0; x < img.width;) {
-            const uint8_t byte = row[x / 8];
-            if (x % 8 == 0 && x + 8 <= img.width && (byte == 0 || byte == 0xFF)) {
-                if (byte == 0xFF) {
-                    run += 8;
-                } else if (run > 0) {
-                    runs.push_back(run);
-                    run = 0;
-                }
-                x += 8;
-                continue;
-            }
-            if ((byte >> (7 - x % 8)) & 1) {
-                ++run;
-            } else if (run > 0) {
-                runs.push_back(run);
-                run = 0;
-            }
-            ++x;
-        }
-        if (run > 0)
-            runs.push_back(run);
-    }
-    if (runs.empty())
-        return false;
-    std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
-    return STROKE_IN_X_HEIGHT * runs[runs.size() / 2] > core.height();
+    return STROKE_IN_X_HEIGHT * stroke_width(img, core) > core.height();
 }
 
 } // namespace

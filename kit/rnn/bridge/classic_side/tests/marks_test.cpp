@@ -629,6 +629,75 @@ TEST(Marks, APassedOverPeriodIsPutBack)
     }
 }
 
+// A light face's small dot on the baseline that the reader passed over is put back where a
+// sentence ends: before a capital, or after the reading's last word before a capital or nothing;
+// also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
+// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot.
+TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
+{
+    struct Case {
+        const char* what;
+        int stem; // the letters' stems' width: 2 a light face's, 4 a book face's
+        int dot, size; // the dot's first column and its size (a square on the baseline)
+        int grain; // another dot's first column, as large (0: none)
+        bool greyOnly; // the dot is in the grey copy alone
+        const char16_t* next; // the second word
+        const char16_t* following; // the word after the reading
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "after a word, before a capital", 2, 53, 3, 0, false, u"B", u"", u"a. B" },
+        { "after a word, before a small letter", 2, 53, 3, 0, false, u"b", u"", u"a b" },
+        { "in a book face, a stroke wide", 4, 53, 4, 0, false, u"B", u"", u"a B" },
+        { "in the grey copy alone", 2, 53, 3, 0, true, u"B", u"", u"a. B" },
+        { "grain: another dot beside it", 2, 53, 3, 62, false, u"B", u"", u"a B" },
+        { "after the last word, nothing following", 2, 133, 3, 0, false, u"b", u"", u"a b." },
+        { "after the last word, before a capital", 2, 133, 3, 0, false, u"b", u"Next", u"a b." },
+        { "after the last word, before a small letter", 2, 133, 3, 0, false, u"b", u"next", u"a b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(150, 60);
+        const auto letters = [&](int x0, int x1) {
+            for (int x = x0; x + c.stem <= x1; x += 2 * c.stem)
+                d.ink(x, x + c.stem, 20, 40); // the small letters' rows 20..39
+        };
+        letters(10, 50);
+        letters(95, 130);
+        d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 255);
+        for (int y = 0; y < d.img.height; ++y)
+            for (int x = 0; x < d.img.width; ++x)
+                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 0;
+        if (c.greyOnly) {
+            for (int y = 40 - c.size; y < 40; ++y)
+                for (int x = c.dot; x < c.dot + c.size; ++x)
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 100;
+        } else {
+            d.ink(c.dot, c.dot + c.size, 40 - c.size, 40);
+        }
+        if (c.grain > 0)
+            d.ink(c.grain, c.grain + c.size, 40 - c.size, 40);
+        const RnnReading first = reading_of({ { u"a", { 10, 50 } } });
+        const RnnReading second = reading_of({ { c.next, { 95, 130 } } });
+        RnnReading r;
+        r.has_line = true;
+        r.words = { first.words[0], second.words[0] };
+        r.text = first.text + u" " + second.text;
+        const auto capital = [](const std::u16string& w) { return !w.empty() && w[0] >= u'A' && w[0] <= u'Z'; };
+        const bool put = std::u16string(c.expected).find(u'.') != std::u16string::npos;
+        EXPECT_EQ(put_back_sentence_periods(r, d.img, capital, c.following), put ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        // The whole-line search of a book face's periods finds none so small.
+        if (c.stem > 2)
+            continue;
+        RnnReading plain;
+        plain.has_line = true;
+        plain.words = { first.words[0], second.words[0] };
+        plain.text = first.text + u" " + second.text;
+        EXPECT_EQ(put_back_periods(plain, d.img), 0) << c.what;
+    }
+}
+
 // An s inside a word whose ink is one stem in its middle columns, rising over the small letters
 // and reaching down into their lowest quarter, is a long s, whether it descends under the baseline
 // (Fraktur) or stands on it (a Schwabacher, a roman); a round s (neither), a stem that stops in

@@ -2596,6 +2596,51 @@ TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
     }
 }
 
+// A swash or blackletter capital the reader read as another opens a word the lexicon does not
+// know: the one other capital that makes it a known word takes its place, where the reader was
+// unsure of it, the word has four letters at least and only one capital does.
+TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon
+        = { u"Ausgabe", u"Exit", u"Cash", u"Dash", u"Red", u"Anfang", u"\u00C9crire" };
+    const auto known
+        = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"die X|usgabe", u"die Ausgabe", 1 },
+        { u"\u00C4|usgabe", u"Ausgabe", 1 }, // a marked capital for the bare one
+        { u"E|crire", u"\u00C9crire", 1 }, // and the bare one for a marked one
+        { u"\u201E|X|usgabe\u201C G|xit.", u"\u201EAusgabe\u201C Exit.", 2 }, // marks around the word
+        { u"Ausgabe", u"Ausgabe", 0 }, // known
+        { u"B|ash", u"B|ash", 0 }, // two capitals make known words
+        { u"Q|ed", u"Q|ed", 0 }, // too short to tell
+        { u"X|USGABE", u"X|USGABE", 0 }, // a word in capitals
+        { u"x|usgabe", u"x|usgabe", 0 }, // no capital
+        { u"\u0386|usgabe", u"Ausgabe", 1 }, // a Greek capital opening a Latin word
+        { u"\u0386|\u03BB\u03BB\u03B1", u"\u0386|\u03BB\u03BB\u03B1", 0 }, // a Greek word
+        { u"Xu|sgabe", u"Xu|sgabe", 0 }, // the capital shares its character
+        { u"Haskell", u"Haskell", 0 }, // no twin known
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        for (RnnWord& w : r.words)
+            for (RnnChar& ch : w.chars)
+                ch.proba = 0.5;
+        EXPECT_EQ(settle_opening_capitals(r, known), c.changed) << utf8_of(c.read);
+        std::u16string expected(c.expected);
+        expected.erase(std::remove(expected.begin(), expected.end(), u'|'), expected.end());
+        EXPECT_EQ(utf8_of(r.text), utf8_of(expected)) << utf8_of(c.read);
+    }
+    // A capital the reader was fairly sure of is its own: the lexicon lacks many a word.
+    RnnReading sure = spelled_reading(u"X|usgabe");
+    sure.words[0].chars[0].proba = 0.85;
+    EXPECT_EQ(settle_opening_capitals(sure, known), 0);
+    EXPECT_EQ(utf8_of(sure.text), "Xusgabe");
+}
+
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
 // letter goes back where the word is then one the lexicon knows, and only then.
 TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
