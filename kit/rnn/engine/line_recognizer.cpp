@@ -286,6 +286,19 @@ void RnnLineRecognizer::check_settings() const
             + std::to_string(network_stride) + ") is not usable");
 }
 
+namespace
+{
+
+// A network of the description reading on the weights of `weights`, forward only.
+std::shared_ptr<caffe::Net<float>> reading_net(const caffe::NetParameter& description, const caffe::Net<float>& weights)
+{
+    auto net = std::make_shared<caffe::Net<float>>(description, weights);
+    net->SetForwardOnly();
+    return net;
+}
+
+} // namespace
+
 void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::filesystem::path* last,
     boost::shared_ptr<common::RessourcesManager>& manager)
 {
@@ -333,8 +346,9 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
     }
 
     // Reading never changes the weights: the layers pack them once, and the pool's networks
-    // made below share them fixed.
+    // made below share them fixed. Nor does it go backward: the layers keep only what reading needs.
     net->FixWeights();
+    net->SetForwardOnly();
 
     // One trial line: a network whose output is not one label per character plus the blank
     // would read out of bounds in the decoders.
@@ -361,7 +375,7 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
     if (nb_threads != 1) {
         workers = std::make_shared<WorkerPool>(nb_threads);
         for (int j = 1; j < nb_threads; ++j) {
-            pool.push_back(std::make_shared<Net>(*param, *net));
+            pool.push_back(reading_net(*param, *net));
         }
     }
     if (!languages.empty()) {
@@ -623,7 +637,7 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
         // since the load.
         std::lock_guard<std::mutex> lock(net_pool_mutex_);
         for (size_t k = 0; k < pool_size_ && weights_net_; ++k) {
-            copy->net_pool_.push_back(std::make_shared<Net>(*net_parameter_, *weights_net_));
+            copy->net_pool_.push_back(reading_net(*net_parameter_, *weights_net_));
         }
         copy->pool_size_ = copy->net_pool_.size();
         copy->weights_net_ = copy->net_pool_.empty() ? nullptr : copy->net_pool_.front();

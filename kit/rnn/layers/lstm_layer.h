@@ -76,6 +76,13 @@ private:
     const Dtype* begin_forward(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
     const Dtype* check_cont(const std::vector<Blob<Dtype>*>& bottom) const;
     int step_at(int k) const { return direction_ == 1 ? k : T_ - 1 - k; }
+    // The rows of the gates and of the cell of step t, processed k-th. Forward only, a step's
+    // gates serve its cell and output alone, and its cell the next step alone: one row of gates
+    // and two of cells, taken in turn, instead of every step's.
+    int gate_row(int t) const { return this->forward_only() ? 0 : t; }
+    int cell_row(int k, int t) const { return this->forward_only() ? (k & 1) : t; }
+    // Gates and cells kept for every step, whatever the layer keeps forward only.
+    void keep_every_step();
 
     int I_ = 0, H_ = 0, T_ = 0, N_ = 1, direction_ = 1;
     Dtype clipping_threshold_ = 0;
