@@ -5,6 +5,7 @@
 #include "math/Kernels.h"
 #include "math/SimdDetect.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace caffe
@@ -51,8 +52,8 @@ void LstmLayer<Dtype>::Reshape(const std::vector<Blob<Dtype>*>& bottom, const st
     NN_CHECK_EQ(bottom[0]->num() % N_, 0, "Input size should be multiple of batch size");
     NN_CHECK_EQ(bottom[0]->count() / T_ / N_, I_, "Input size incompatible with inner product parameters.");
     top[0]->Reshape(std::vector<int> { T_ * N_, H_ });
-    pre_gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
     const bool forward_only = this->forward_only();
+    pre_gate_.Reshape(std::vector<int> { forward_only ? std::min(T_, kChunkSteps + 1) : T_, N_, 4, H_ });
     gate_.Reshape(std::vector<int> { forward_only ? 1 : T_, N_, 4, H_ });
     cell_.Reshape(std::vector<int> { forward_only ? 2 : T_, N_, H_ });
     top_.Reshape(std::vector<int> { T_, N_, H_ });
@@ -66,6 +67,7 @@ void LstmLayer<Dtype>::Reshape(const std::vector<Blob<Dtype>*>& bottom, const st
 
 template <typename Dtype> void LstmLayer<Dtype>::keep_every_step()
 {
+    pre_gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
     gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
     cell_.Reshape(std::vector<int> { T_, N_, H_ });
 }
@@ -94,11 +96,33 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
         caffe_set(nh, Dtype(0), c_0_.mutable_cpu_data());
         caffe_set(nh, Dtype(0), h_0_.mutable_cpu_data());
     }
+    chunk_begin_ = chunk_end_ = 0;
+    if (!this->forward_only())
+        gate_inputs(bottom[0]->cpu_data(), 0);
+    return cont;
+}
+
+template <typename Dtype> Dtype* LstmLayer<Dtype>::gate_inputs(const Dtype* bottom, int t)
+{
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
-    caffe_biased_product<Dtype>(T_ * N_, 4 * H_, I_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
+    const int G = 4 * H_;
+    if (t >= chunk_begin_ && t < chunk_end_)
+        return pre_gate + (t - chunk_begin_) * N_ * G;
+    int begin = 0, end = T_;
+    if (this->forward_only()) {
+        begin = t / kChunkSteps * kChunkSteps;
+        if ((T_ - begin) * N_ < 2 && begin > 0)
+            begin -= kChunkSteps;
+        end = std::min(T_, begin + kChunkSteps);
+        if ((T_ - end) * N_ < 2)
+            end = T_;
+    }
+    caffe_biased_product<Dtype>((end - begin) * N_, G, I_, bottom + begin * N_ * I_, this->blobs_[0]->cpu_data(),
         bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), weight_x_packed_, this->blobs_[0]->data_fixed(),
         pre_gate);
-    return cont;
+    chunk_begin_ = begin;
+    chunk_end_ = end;
+    return pre_gate + (t - begin) * N_ * G;
 }
 
 template <typename Dtype>
@@ -146,7 +170,7 @@ void LstmLayer<Dtype>::Forward_cpu_regular(
     const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
 {
     const Dtype* cont = begin_forward(bottom, top);
-    Dtype* pre_gate = pre_gate_.mutable_cpu_data();
+    const Dtype* input = bottom[0]->cpu_data();
     Dtype* gate = gate_.mutable_cpu_data();
     Dtype* cell = cell_.mutable_cpu_data();
     Dtype* out = top_.mutable_cpu_data();
@@ -166,11 +190,12 @@ void LstmLayer<Dtype>::Forward_cpu_regular(
         const Dtype* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * N_ * H_;
         const Dtype* c_prev = first ? c_0_.cpu_data() : cell + cell_row(k - 1, t - direction_) * N_ * H_;
         Dtype* c_now = cell + cell_row(k, t) * N_ * H_;
+        Dtype* step_inputs = gate_inputs(input, t);
         if (!packed_h)
             caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, N_, G, H_, Dtype(1), h_prev, weight_h, Dtype(0), h_to_gate);
         for (int n = 0; n < N_; ++n) {
             const Dtype c = cont_at(cont, t, n, first);
-            Dtype* x = pre_gate + (t * N_ + n) * G;
+            Dtype* x = step_inputs + n * G;
             Dtype* gt = gate + (gate_row(t) * N_ + n) * G;
             if (c != Dtype(0))
                 add_recurrent(G, H_, packed_h, h_prev, h_to_gate + n * G, x);
@@ -209,7 +234,7 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(
     const std::vector<Blob<float>*>& bottom, const std::vector<Blob<float>*>& top)
 {
     const float* cont = begin_forward(bottom, top);
-    float* pre_gate = pre_gate_.mutable_cpu_data();
+    const float* input = bottom[0]->cpu_data();
     float* gate = gate_.mutable_cpu_data();
     float* cell = cell_.mutable_cpu_data();
     float* out = top_.mutable_cpu_data();
@@ -223,13 +248,14 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(
         const float* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * N_ * H_;
         const float* c_prev = first ? c_0_.cpu_data() : cell + cell_row(k - 1, t - direction_) * N_ * H_;
         float* c_now = cell + cell_row(k, t) * N_ * H_;
+        float* step_inputs = gate_inputs(input, t);
         // One sample (a line) adds its recurrent product straight to its gate inputs, and skips
         // it where the sequence restarts; a batch takes one product for all its samples.
         if (N_ > 1)
             caffe_cpu_gemm<float>(CaffeNoTrans, CaffeTrans, N_, G, H_, 1.f, h_prev, weight_h, 0.f, h_to_gate);
         for (int n = 0; n < N_; ++n) {
             const bool keep = cont_at(cont, t, n, first) != 0.f;
-            float* x = pre_gate + (t * N_ + n) * G;
+            float* x = step_inputs + n * G;
             if (keep && N_ == 1)
                 common::gemv_add_packed_by_eigen_sse_or_avx(G, H_, packed_h, h_prev, x);
             else if (keep)

@@ -459,22 +459,25 @@ namespace
 {
 
 // The lines of several widths, narrower and wider than those before, that a network reads in turn.
-constexpr int kForwardOnlyWidths[] = { 30, 2, 64, 18, 64, 41 * 2 };
+// The gate inputs go by chunks of 64 steps: widths of one chunk, several, one row past them.
+constexpr int kForwardOnlyWidths[] = { 30, 2, 64, 18, 129, 64, 65, 1, 200, 82, 193 };
 
-template <typename Dtype> std::vector<std::vector<Dtype>> read_widths(caffe::Net<Dtype>& net)
+// `batch` columns a step.
+template <typename Dtype> std::vector<std::vector<Dtype>> read_widths(caffe::Net<Dtype>& net, int batch)
 {
     std::vector<std::vector<Dtype>> readings;
     for (int width : kForwardOnlyWidths)
-        readings.push_back(run_line(net, width, unsigned(width) + 5));
+        readings.push_back(run_line(net, batch * width, unsigned(width) + 5));
     return readings;
 }
 
-template <typename Dtype> void expect_forward_only_reads_as_full(const std::string& description, const char* what)
+template <typename Dtype>
+void expect_forward_only_reads_as_full(const std::string& description, const char* what, int batch = 1)
 {
     caffe::Net<Dtype> full(parse_net(description));
     caffe::Net<Dtype> reading(parse_net(description), full);
     reading.SetForwardOnly();
-    EXPECT_EQ(read_widths(reading), read_widths(full)) << what;
+    EXPECT_EQ(read_widths(reading, batch), read_widths(full, batch)) << what;
     // Every Lstm refuses to go back, or to trace a backward pass, rather than read what it never kept.
     int lstms = 0;
     for (size_t i = 0; i < reading.layers().size(); ++i) {
@@ -514,11 +517,11 @@ TEST(Net, ForwardOnlyNetworksReadAsThoseKeepingEveryStep)
         const std::string mode = exact ? " exact" : " fast";
         expect_forward_only_reads_as_full<float>(kLineNet, ("units left over" + mode).c_str());
         expect_forward_only_reads_as_full<float>(kPackedLineNet, ("whole groups of units" + mode).c_str());
-        expect_forward_only_reads_as_full<float>(batched, ("two sequences" + mode).c_str());
+        expect_forward_only_reads_as_full<float>(batched, ("two sequences" + mode).c_str(), 2);
     }
     caffe::Caffe::set_exact_activations(was_exact);
     expect_forward_only_reads_as_full<double>(kLineNet, "doubles");
-    expect_forward_only_reads_as_full<double>(batched, "doubles, two sequences");
+    expect_forward_only_reads_as_full<double>(batched, "doubles, two sequences", 2);
 }
 
 // The forward trace of a network that only reads runs the pass keeping every step, with the
