@@ -53,6 +53,7 @@ void LstmLayer<Dtype>::Reshape(const std::vector<Blob<Dtype>*>& bottom, const st
     NN_CHECK_EQ(bottom[0]->count() / T_ / N_, I_, "Input size incompatible with inner product parameters.");
     top[0]->Reshape(std::vector<int> { T_ * N_, H_ });
     const bool forward_only = this->forward_only();
+    every_step_ = !forward_only;
     pre_gate_.Reshape(std::vector<int> { forward_only ? std::min(T_, kChunkSteps + 1) : T_, N_, 4, H_ });
     gate_.Reshape(std::vector<int> { forward_only ? 1 : T_, N_, 4, H_ });
     cell_.Reshape(std::vector<int> { forward_only ? 2 : T_, N_, H_ });
@@ -70,6 +71,7 @@ template <typename Dtype> void LstmLayer<Dtype>::keep_every_step()
     pre_gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
     gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
     cell_.Reshape(std::vector<int> { T_, N_, H_ });
+    every_step_ = true;
 }
 
 template <typename Dtype> const Dtype* LstmLayer<Dtype>::check_cont(const std::vector<Blob<Dtype>*>& bottom) const
@@ -97,7 +99,7 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
         caffe_set(nh, Dtype(0), h_0_.mutable_cpu_data());
     }
     chunk_begin_ = chunk_end_ = 0;
-    if (!this->forward_only())
+    if (every_step_)
         gate_inputs(bottom[0]->cpu_data(), 0);
     return cont;
 }
@@ -109,7 +111,7 @@ template <typename Dtype> Dtype* LstmLayer<Dtype>::gate_inputs(const Dtype* bott
     if (t >= chunk_begin_ && t < chunk_end_)
         return pre_gate + (t - chunk_begin_) * N_ * G;
     int begin = 0, end = T_;
-    if (this->forward_only()) {
+    if (!every_step_) {
         begin = t / kChunkSteps * kChunkSteps;
         if ((T_ - begin) * N_ < 2 && begin > 0)
             begin -= kChunkSteps;
@@ -289,6 +291,7 @@ void LstmLayer<Dtype>::Backward_cpu(const std::vector<Blob<Dtype>*>& top, const 
     const std::vector<Blob<Dtype>*>& bottom)
 {
     (void)top;
+    NN_CHECK(every_step_, "layer " << this->layer_param_.name() << " was shaped to read forward only: reshape it first");
     const Dtype* cont = check_cont(bottom);
     const int G = 4 * H_;
     const int NH = N_ * H_;

@@ -490,6 +490,13 @@ void expect_forward_only_reads_as_full(const std::string& description, const cha
                       .find("only reads forward"),
             std::string::npos)
             << what;
+        // A flag turned back without reshaping leaves the buffers shaped for reading alone.
+        lstm->set_forward_only(false);
+        EXPECT_NE(failure_of([&] { lstm->Backward(reading.top_vecs()[i], down, reading.bottom_vecs()[i]); })
+                      .find("reshape it first"),
+            std::string::npos)
+            << what;
+        lstm->set_forward_only(true);
         std::ostringstream trace;
         EXPECT_NE(failure_of([&] { lstm->Explain_backward_cpu(reading.top_vecs()[i], down, reading.bottom_vecs()[i], trace); })
                       .find("only reads forward"),
