@@ -804,13 +804,6 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     const int T = int(features.size() / size_t(F));
     if (T <= 0)
         return -1;
-    caffe::Blob<float> input(std::vector<int> { 1, 1, F, T });
-    float* in = input.mutable_cpu_data();
-    for (int t = 0; t < T; ++t)
-        for (int f = 0; f < F; ++f)
-            in[int64_t(f) * T + t] = float(features[size_t(t) * size_t(F) + size_t(f)]);
-    clock.lap(&LinePhaseTimes::features_us);
-
     score = 0;
     NetPtr net = get_net();
     struct Return {
@@ -818,8 +811,15 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         NetPtr& net;
         ~Return() { engine.release_net(std::move(net)); }
     } give_back { *this, net };
-    net->Reshape({ &input });
-    std::copy_n(input.cpu_data(), input.count(), net->input_blobs()[0]->mutable_cpu_data());
+    // The features go straight into the network's input, which keeps its room from line to line.
+    caffe::Blob<float>& input = *net->input_blobs()[0];
+    input.Reshape(std::vector<int> { 1, 1, F, T });
+    net->Reshape();
+    float* in = input.mutable_cpu_data();
+    for (int t = 0; t < T; ++t)
+        for (int f = 0; f < F; ++f)
+            in[int64_t(f) * T + t] = float(features[size_t(t) * size_t(F) + size_t(f)]);
+    clock.lap(&LinePhaseTimes::features_us);
     net->Forward(&score);
     clock.lap(&LinePhaseTimes::forward_us);
     struct Decoded {
