@@ -108,6 +108,7 @@ template <typename Dtype>
 void Layer<Dtype>::Backward(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
     const std::vector<Blob<Dtype>*>& bottom)
 {
+    NN_CHECK(!forward_only_, "layer " << layer_param_.name() << " only reads forward: it kept nothing for a backward pass");
     Backward_cpu(top, propagate_down, bottom);
 }
 

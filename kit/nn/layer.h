@@ -68,6 +68,10 @@ public:
         const std::vector<Blob<Dtype>*>& bottom);
 
     std::vector<std::shared_ptr<Blob<Dtype>>>& blobs() { return blobs_; }
+    // A layer that no backward pass follows (a network that only reads) may keep less between
+    // the steps of its forward pass; its Backward then refuses. Takes effect at the next Reshape.
+    void set_forward_only(bool on) { forward_only_ = on; }
+    bool forward_only() const { return forward_only_; }
     // Weights made at set-up are left unfilled (and unallocated): the network shares them from
     // another right after.
     void leave_weights_unfilled() { weights_unfilled_ = true; }
@@ -104,6 +108,7 @@ protected:
     std::vector<std::shared_ptr<Blob<Dtype>>> blobs_;
     std::vector<bool> param_propagate_down_;
     std::vector<Dtype> loss_;
+    bool forward_only_ = false;
 };
 
 // The loss base: two bottoms (predictions, labels), one automatic scalar top, weight 1 unless

@@ -513,6 +513,13 @@ template <typename Dtype> void Net<Dtype>::FixWeights()
         param->FixData();
 }
 
+template <typename Dtype> void Net<Dtype>::SetForwardOnly()
+{
+    for (const auto& layer : layers_)
+        layer->set_forward_only(true);
+    Reshape();
+}
+
 template <typename Dtype> bool Net<Dtype>::weights_fixed() const
 {
     return !params_.empty()

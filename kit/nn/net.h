@@ -45,6 +45,9 @@ public:
     // them while it runs, never write).
     void FixWeights();
     bool weights_fixed() const;
+    // Every layer forward only (Layer::set_forward_only), reshaped for it: the network reads,
+    // Backward refuses.
+    void SetForwardOnly();
     void ToProto(NetParameter* param, bool write_diff = false) const;
 
     const std::string& name() const { return name_; }

@@ -286,6 +286,19 @@ void RnnLineRecognizer::check_settings() const
             + std::to_string(network_stride) + ") is not usable");
 }
 
+namespace
+{
+
+// A network of the description reading on the weights of `weights`, forward only.
+std::shared_ptr<caffe::Net<float>> reading_net(const caffe::NetParameter& description, const caffe::Net<float>& weights)
+{
+    auto net = std::make_shared<caffe::Net<float>>(description, weights);
+    net->SetForwardOnly();
+    return net;
+}
+
+} // namespace
+
 void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::filesystem::path* last,
     boost::shared_ptr<common::RessourcesManager>& manager)
 {
@@ -333,8 +346,9 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
     }
 
     // Reading never changes the weights: the layers pack them once, and the pool's networks
-    // made below share them fixed.
+    // made below share them fixed. Nor does it go backward: the layers keep only what reading needs.
     net->FixWeights();
+    net->SetForwardOnly();
 
     // One trial line: a network whose output is not one label per character plus the blank
     // would read out of bounds in the decoders.
@@ -361,7 +375,7 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
     if (nb_threads != 1) {
         workers = std::make_shared<WorkerPool>(nb_threads);
         for (int j = 1; j < nb_threads; ++j) {
-            pool.push_back(std::make_shared<Net>(*param, *net));
+            pool.push_back(reading_net(*param, *net));
         }
     }
     if (!languages.empty()) {
@@ -623,7 +637,7 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
         // since the load.
         std::lock_guard<std::mutex> lock(net_pool_mutex_);
         for (size_t k = 0; k < pool_size_ && weights_net_; ++k) {
-            copy->net_pool_.push_back(std::make_shared<Net>(*net_parameter_, *weights_net_));
+            copy->net_pool_.push_back(reading_net(*net_parameter_, *weights_net_));
         }
         copy->pool_size_ = copy->net_pool_.size();
         copy->weights_net_ = copy->net_pool_.empty() ? nullptr : copy->net_pool_.front();
@@ -790,13 +804,6 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     const int T = int(features.size() / size_t(F));
     if (T <= 0)
         return -1;
-    caffe::Blob<float> input(std::vector<int> { 1, 1, F, T });
-    float* in = input.mutable_cpu_data();
-    for (int t = 0; t < T; ++t)
-        for (int f = 0; f < F; ++f)
-            in[int64_t(f) * T + t] = float(features[size_t(t) * size_t(F) + size_t(f)]);
-    clock.lap(&LinePhaseTimes::features_us);
-
     score = 0;
     NetPtr net = get_net();
     struct Return {
@@ -804,8 +811,15 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         NetPtr& net;
         ~Return() { engine.release_net(std::move(net)); }
     } give_back { *this, net };
-    net->Reshape({ &input });
-    std::copy_n(input.cpu_data(), input.count(), net->input_blobs()[0]->mutable_cpu_data());
+    // The features go straight into the network's input, which keeps its room from line to line.
+    caffe::Blob<float>& input = *net->input_blobs()[0];
+    input.Reshape(std::vector<int> { 1, 1, F, T });
+    net->Reshape();
+    float* in = input.mutable_cpu_data();
+    for (int t = 0; t < T; ++t)
+        for (int f = 0; f < F; ++f)
+            in[int64_t(f) * T + t] = float(features[size_t(t) * size_t(F) + size_t(f)]);
+    clock.lap(&LinePhaseTimes::features_us);
     net->Forward(&score);
     clock.lap(&LinePhaseTimes::forward_us);
     struct Decoded {

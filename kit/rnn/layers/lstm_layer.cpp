@@ -5,6 +5,7 @@
 #include "math/Kernels.h"
 #include "math/SimdDetect.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace caffe
@@ -51,14 +52,26 @@ void LstmLayer<Dtype>::Reshape(const std::vector<Blob<Dtype>*>& bottom, const st
     NN_CHECK_EQ(bottom[0]->num() % N_, 0, "Input size should be multiple of batch size");
     NN_CHECK_EQ(bottom[0]->count() / T_ / N_, I_, "Input size incompatible with inner product parameters.");
     top[0]->Reshape(std::vector<int> { T_ * N_, H_ });
+    const bool forward_only = this->forward_only();
+    every_step_ = !forward_only;
+    pre_gate_.Reshape(std::vector<int> { forward_only ? std::min(T_, kChunkSteps + 1) : T_, N_, 4, H_ });
+    gate_.Reshape(std::vector<int> { forward_only ? 1 : T_, N_, 4, H_ });
+    cell_.Reshape(std::vector<int> { forward_only ? 2 : T_, N_, H_ });
+    top_.Reshape(std::vector<int> { T_, N_, H_ });
+    top_.ShareData(*top[0]);
+    // The output's gradient only exists for a backward pass.
+    if (!forward_only)
+        top_.ShareDiff(*top[0]);
+    bias_multiplier_.Reshape(std::vector<int> { T_ * N_ });
+    caffe_set(bias_multiplier_.count(), Dtype(1), bias_multiplier_.mutable_cpu_data());
+}
+
+template <typename Dtype> void LstmLayer<Dtype>::keep_every_step()
+{
     pre_gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
     gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
     cell_.Reshape(std::vector<int> { T_, N_, H_ });
-    top_.Reshape(std::vector<int> { T_, N_, H_ });
-    top_.ShareData(*top[0]);
-    top_.ShareDiff(*top[0]);
-    bias_multiplier_.Reshape(std::vector<int> { T_ * N_ });
-    caffe_set(bias_multiplier_.count(), Dtype(1), bias_multiplier_.mutable_cpu_data());
+    every_step_ = true;
 }
 
 template <typename Dtype> const Dtype* LstmLayer<Dtype>::check_cont(const std::vector<Blob<Dtype>*>& bottom) const
@@ -85,11 +98,33 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
         caffe_set(nh, Dtype(0), c_0_.mutable_cpu_data());
         caffe_set(nh, Dtype(0), h_0_.mutable_cpu_data());
     }
+    chunk_begin_ = chunk_end_ = 0;
+    if (every_step_)
+        gate_inputs(bottom[0]->cpu_data(), 0);
+    return cont;
+}
+
+template <typename Dtype> Dtype* LstmLayer<Dtype>::gate_inputs(const Dtype* bottom, int t)
+{
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
-    caffe_biased_product<Dtype>(T_ * N_, 4 * H_, I_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
+    const int G = 4 * H_;
+    if (t >= chunk_begin_ && t < chunk_end_)
+        return pre_gate + (t - chunk_begin_) * N_ * G;
+    int begin = 0, end = T_;
+    if (!every_step_) {
+        begin = t / kChunkSteps * kChunkSteps;
+        if ((T_ - begin) * N_ < 2 && begin > 0)
+            begin -= kChunkSteps;
+        end = std::min(T_, begin + kChunkSteps);
+        if ((T_ - end) * N_ < 2)
+            end = T_;
+    }
+    caffe_biased_product<Dtype>((end - begin) * N_, G, I_, bottom + begin * N_ * I_, this->blobs_[0]->cpu_data(),
         bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), weight_x_packed_, this->blobs_[0]->data_fixed(),
         pre_gate);
-    return cont;
+    chunk_begin_ = begin;
+    chunk_end_ = end;
+    return pre_gate + (t - begin) * N_ * G;
 }
 
 template <typename Dtype>
@@ -137,7 +172,7 @@ void LstmLayer<Dtype>::Forward_cpu_regular(
     const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
 {
     const Dtype* cont = begin_forward(bottom, top);
-    Dtype* pre_gate = pre_gate_.mutable_cpu_data();
+    const Dtype* input = bottom[0]->cpu_data();
     Dtype* gate = gate_.mutable_cpu_data();
     Dtype* cell = cell_.mutable_cpu_data();
     Dtype* out = top_.mutable_cpu_data();
@@ -155,19 +190,20 @@ void LstmLayer<Dtype>::Forward_cpu_regular(
         const int t = step_at(k);
         const bool first = k == 0;
         const Dtype* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * N_ * H_;
-        const Dtype* c_prev = first ? c_0_.cpu_data() : cell + (t - direction_) * N_ * H_;
+        const Dtype* c_prev = first ? c_0_.cpu_data() : cell + cell_row(k - 1, t - direction_) * N_ * H_;
+        Dtype* c_now = cell + cell_row(k, t) * N_ * H_;
+        Dtype* step_inputs = gate_inputs(input, t);
         if (!packed_h)
             caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, N_, G, H_, Dtype(1), h_prev, weight_h, Dtype(0), h_to_gate);
         for (int n = 0; n < N_; ++n) {
             const Dtype c = cont_at(cont, t, n, first);
-            Dtype* x = pre_gate + (t * N_ + n) * G;
-            Dtype* gt = gate + (t * N_ + n) * G;
+            Dtype* x = step_inputs + n * G;
+            Dtype* gt = gate + (gate_row(t) * N_ + n) * G;
             if (c != Dtype(0))
                 add_recurrent(G, H_, packed_h, h_prev, h_to_gate + n * G, x);
             // Floats go four units at a time through accurate vector functions (within a few
             // ulp of libm's, several times faster); the units left, and doubles, one by one.
-            int d = exact_gates(x, H_, c != Dtype(0), c_prev + n * H_, gt, cell + (t * N_ + n) * H_,
-                                    out + (t * N_ + n) * H_);
+            int d = exact_gates(x, H_, c != Dtype(0), c_prev + n * H_, gt, c_now + n * H_, out + (t * N_ + n) * H_);
             for (; d < H_; ++d) {
                 const Dtype i = exact_sigmoid(x[d]);
                 const Dtype f = c != Dtype(0) ? exact_sigmoid(x[H_ + d]) : Dtype(0);
@@ -178,13 +214,13 @@ void LstmLayer<Dtype>::Forward_cpu_regular(
                 gt[2 * H_ + d] = o;
                 gt[3 * H_ + d] = g;
                 const Dtype cv = i * g + f * c_prev[n * H_ + d];
-                cell[(t * N_ + n) * H_ + d] = cv;
+                c_now[n * H_ + d] = cv;
                 out[(t * N_ + n) * H_ + d] = o * std::tanh(cv);
             }
         }
     }
     const int last = step_at(T_ - 1);
-    caffe_copy(N_ * H_, cell + last * N_ * H_, c_T_.mutable_cpu_data());
+    caffe_copy(N_ * H_, cell + cell_row(T_ - 1, last) * N_ * H_, c_T_.mutable_cpu_data());
     caffe_copy(N_ * H_, out + last * N_ * H_, h_T_.mutable_cpu_data());
 }
 
@@ -200,7 +236,7 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(
     const std::vector<Blob<float>*>& bottom, const std::vector<Blob<float>*>& top)
 {
     const float* cont = begin_forward(bottom, top);
-    float* pre_gate = pre_gate_.mutable_cpu_data();
+    const float* input = bottom[0]->cpu_data();
     float* gate = gate_.mutable_cpu_data();
     float* cell = cell_.mutable_cpu_data();
     float* out = top_.mutable_cpu_data();
@@ -212,20 +248,22 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(
         const int t = step_at(k);
         const bool first = k == 0;
         const float* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * N_ * H_;
-        const float* c_prev = first ? c_0_.cpu_data() : cell + (t - direction_) * N_ * H_;
+        const float* c_prev = first ? c_0_.cpu_data() : cell + cell_row(k - 1, t - direction_) * N_ * H_;
+        float* c_now = cell + cell_row(k, t) * N_ * H_;
+        float* step_inputs = gate_inputs(input, t);
         // One sample (a line) adds its recurrent product straight to its gate inputs, and skips
         // it where the sequence restarts; a batch takes one product for all its samples.
         if (N_ > 1)
             caffe_cpu_gemm<float>(CaffeNoTrans, CaffeTrans, N_, G, H_, 1.f, h_prev, weight_h, 0.f, h_to_gate);
         for (int n = 0; n < N_; ++n) {
             const bool keep = cont_at(cont, t, n, first) != 0.f;
-            float* x = pre_gate + (t * N_ + n) * G;
+            float* x = step_inputs + n * G;
             if (keep && N_ == 1)
                 common::gemv_add_packed_by_eigen_sse_or_avx(G, H_, packed_h, h_prev, x);
             else if (keep)
                 caffe_add(G, x, h_to_gate + n * G, x);
-            float* gt = gate + (t * N_ + n) * G;
-            float* cv = cell + (t * N_ + n) * H_;
+            float* gt = gate + (gate_row(t) * N_ + n) * G;
+            float* cv = c_now + n * H_;
             float* hv = out + (t * N_ + n) * H_;
             const float* cp = c_prev + n * H_;
             // The units left over from whole groups of four take the exact logistic function.
@@ -244,7 +282,7 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(
         }
     }
     const int last = step_at(T_ - 1);
-    caffe_copy(N_ * H_, cell + last * N_ * H_, c_T_.mutable_cpu_data());
+    caffe_copy(N_ * H_, cell + cell_row(T_ - 1, last) * N_ * H_, c_T_.mutable_cpu_data());
     caffe_copy(N_ * H_, out + last * N_ * H_, h_T_.mutable_cpu_data());
 }
 
@@ -253,6 +291,7 @@ void LstmLayer<Dtype>::Backward_cpu(const std::vector<Blob<Dtype>*>& top, const 
     const std::vector<Blob<Dtype>*>& bottom)
 {
     (void)top;
+    NN_CHECK(every_step_, "layer " << this->layer_param_.name() << " was shaped to read forward only: reshape it first");
     const Dtype* cont = check_cont(bottom);
     const int G = 4 * H_;
     const int NH = N_ * H_;

@@ -76,6 +76,25 @@ private:
     const Dtype* begin_forward(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
     const Dtype* check_cont(const std::vector<Blob<Dtype>*>& bottom) const;
     int step_at(int k) const { return direction_ == 1 ? k : T_ - 1 - k; }
+    // The rows of the gates and of the cell of step t, processed k-th. Forward only, a step's
+    // gates serve its cell and output alone, and its cell the next step alone: one row of gates
+    // and two of cells, taken in turn, instead of every step's (and the gate inputs of a chunk
+    // of steps, gate_inputs).
+    int gate_row(int t) const { return every_step_ ? t : 0; }
+    int cell_row(int k, int t) const { return every_step_ ? t : (k & 1); }
+    // Gate inputs, gates and cells kept for every step, whatever the layer keeps forward only.
+    void keep_every_step();
+    // The gate inputs of step t (sample 0), the input product with the bias: every step's are
+    // made as the pass begins, or forward only, those of the chunk of steps holding t when the
+    // pass reaches it. Chunks start at multiples of kChunkSteps steps, whatever the direction,
+    // and a last chunk of one row joins the one before: each row goes through the product's
+    // kernel by the same route as in the product over every step.
+    static constexpr int kChunkSteps = 64;
+    Dtype* gate_inputs(const Dtype* bottom, int t);
+    int chunk_begin_ = 0, chunk_end_ = 0; // the steps whose gate inputs pre_gate_ holds
+    // Whether the buffers are shaped for every step, as the last Reshape (or trace) made them;
+    // a flag changed since does not change the layout of buffers shaped before it.
+    bool every_step_ = true;
 
     int I_ = 0, H_ = 0, T_ = 0, N_ = 1, direction_ = 1;
     Dtype clipping_threshold_ = 0;

@@ -9,6 +9,7 @@ void LstmLayer<Dtype>::Explain_forward_cpu(
     const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top, std::ostream& os)
 {
     NN_CHECK_EQ(top[0]->cpu_data(), top_.cpu_data(), "");
+    keep_every_step(); // the trace indexes every step's gates and cells
     ActivationPrint::print_activations_static(pre_gate_, "pre_gate_", os);
     ActivationPrint::print_activations_static(gate_, "gate_", os);
     ActivationPrint::print_activations_static(h_to_gate_, "h_to_gate_", os);
@@ -103,6 +104,7 @@ template <typename Dtype>
 void LstmLayer<Dtype>::Explain_backward_cpu(const std::vector<Blob<Dtype>*>&, const std::vector<bool>&,
     const std::vector<Blob<Dtype>*>& bottom, std::ostream& os)
 {
+    NN_CHECK(!this->forward_only(), "layer " << this->layer_param_.name() << " only reads forward: it has no gradients to trace");
     const Dtype* cont = check_cont(bottom);
     ErrorPrint::print_errors_static(pre_gate_, "pre_gate_diff", os);
     ErrorPrint::print_errors_static(gate_, "gate_diff", os);

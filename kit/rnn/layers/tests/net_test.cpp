@@ -1,11 +1,13 @@
 #include "io.h"
 #include "layer_factory.h"
+#include "lstm_layer.h"
 #include "test_util.h"
 
 #include <chrono>
 #include <future>
 #include <memory>
 #include <random>
+#include <sstream>
 
 using nn_test::failure_of;
 using nn_test::parse_net;
@@ -451,4 +453,110 @@ TEST(Net, NetworksSharingFixedWeightsRunOnSeveralThreads)
         ASSERT_EQ(r.wait_for(std::chrono::seconds(120)), std::future_status::ready);
         EXPECT_TRUE(r.get());
     }
+}
+
+namespace
+{
+
+// The lines of several widths, narrower and wider than those before, that a network reads in turn.
+// The gate inputs go by chunks of 64 steps: widths of one chunk, several, one row past them.
+constexpr int kForwardOnlyWidths[] = { 30, 2, 64, 18, 129, 64, 65, 1, 200, 82, 193 };
+
+// `batch` columns a step.
+template <typename Dtype> std::vector<std::vector<Dtype>> read_widths(caffe::Net<Dtype>& net, int batch)
+{
+    std::vector<std::vector<Dtype>> readings;
+    for (int width : kForwardOnlyWidths)
+        readings.push_back(run_line(net, batch * width, unsigned(width) + 5));
+    return readings;
+}
+
+template <typename Dtype>
+void expect_forward_only_reads_as_full(const std::string& description, const char* what, int batch = 1)
+{
+    caffe::Net<Dtype> full(parse_net(description));
+    caffe::Net<Dtype> reading(parse_net(description), full);
+    reading.SetForwardOnly();
+    EXPECT_EQ(read_widths(reading, batch), read_widths(full, batch)) << what;
+    // Every Lstm refuses to go back, or to trace a backward pass, rather than read what it never kept.
+    int lstms = 0;
+    for (size_t i = 0; i < reading.layers().size(); ++i) {
+        auto* lstm = dynamic_cast<caffe::LstmLayer<Dtype>*>(reading.layers()[i].get());
+        if (!lstm)
+            continue;
+        ++lstms;
+        const std::vector<bool> down(reading.bottom_vecs()[i].size(), true);
+        EXPECT_NE(failure_of([&] { lstm->Backward(reading.top_vecs()[i], down, reading.bottom_vecs()[i]); })
+                      .find("only reads forward"),
+            std::string::npos)
+            << what;
+        // A flag turned back without reshaping leaves the buffers shaped for reading alone.
+        lstm->set_forward_only(false);
+        EXPECT_NE(failure_of([&] { lstm->Backward(reading.top_vecs()[i], down, reading.bottom_vecs()[i]); })
+                      .find("reshape it first"),
+            std::string::npos)
+            << what;
+        lstm->set_forward_only(true);
+        std::ostringstream trace;
+        EXPECT_NE(failure_of([&] { lstm->Explain_backward_cpu(reading.top_vecs()[i], down, reading.bottom_vecs()[i], trace); })
+                      .find("only reads forward"),
+            std::string::npos)
+            << what;
+    }
+    EXPECT_EQ(lstms, 2) << what;
+}
+
+} // namespace
+
+// A network that only reads keeps one step of gates and two of cells in each Lstm: it reads bit
+// for bit as one that keeps them all, for lines narrower and wider than the one before, in both
+// directions, in the fast and the exact pass, for a batch of two sequences, in both precisions.
+TEST(Net, ForwardOnlyNetworksReadAsThoseKeepingEveryStep)
+{
+    std::string batched(kPackedLineNet);
+    for (const char* layer : { "name: \"fw\"", "name: \"bw\"" }) {
+        const size_t at = batched.find("num_output: 8", batched.find(layer));
+        batched.replace(at, 13, "num_output: 8 batch_size: 2");
+    }
+    const bool was_exact = caffe::Caffe::exact_activations();
+    for (bool exact : { false, true }) {
+        caffe::Caffe::set_exact_activations(exact);
+        const std::string mode = exact ? " exact" : " fast";
+        expect_forward_only_reads_as_full<float>(kLineNet, ("units left over" + mode).c_str());
+        expect_forward_only_reads_as_full<float>(kPackedLineNet, ("whole groups of units" + mode).c_str());
+        expect_forward_only_reads_as_full<float>(batched, ("two sequences" + mode).c_str(), 2);
+    }
+    caffe::Caffe::set_exact_activations(was_exact);
+    expect_forward_only_reads_as_full<double>(kLineNet, "doubles");
+    expect_forward_only_reads_as_full<double>(batched, "doubles, two sequences", 2);
+}
+
+// The forward trace of a network that only reads runs the pass keeping every step, with the
+// full network's outputs, and the network reads as before after it.
+TEST(Net, ForwardOnlyLstmTracesEveryStep)
+{
+    caffe::Net<float> full(parse_net(kPackedLineNet));
+    caffe::Net<float> reading(parse_net(kPackedLineNet), full);
+    reading.SetForwardOnly();
+    const auto before = run_line(reading, 64, 9);
+    run_line(full, 64, 9);
+    auto traced = [](caffe::Net<float>& net) {
+        for (size_t i = 0; i < net.layers().size(); ++i)
+            if (net.layer_names()[i] == "fw") {
+                auto* lstm = dynamic_cast<caffe::LstmLayer<float>*>(net.layers()[i].get());
+                std::ostringstream trace;
+                lstm->Explain_forward_cpu(net.bottom_vecs()[i], net.top_vecs()[i], trace);
+                return trace.str();
+            }
+        return std::string();
+    };
+    EXPECT_NE(traced(reading).find("c_t[d]"), std::string::npos);
+    traced(full);
+    const auto top_of = [](caffe::Net<float>& net) {
+        const auto h = net.blob_by_name("hf");
+        return std::vector<float>(h->cpu_data(), h->cpu_data() + h->count());
+    };
+    EXPECT_EQ(top_of(reading), top_of(full));
+    EXPECT_EQ(run_line(reading, 30, 4), run_line(full, 30, 4));
+    EXPECT_EQ(run_line(reading, 64, 9), before);
 }
