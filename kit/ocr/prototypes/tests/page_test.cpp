@@ -79,6 +79,17 @@ int fakeLine(const VekError*, vek_al_callback_t, void*, const PrototypeLibrary* 
     return 0;
 }
 
+// Reads a 1×1 line through the page's line job and checks the fake recogniser ran once.
+void read_line_once(stt_segocr& line, int level)
+{
+    g_seen = Seen {};
+    uint8_t bitmap[4] = {};
+    ASSERT_EQ(al::vek_al_segocr(nullptr, nullptr, nullptr, &line, nullptr, nullptr, nullptr, bitmap, 1, 1, 0, 32, level,
+                                nullptr),
+              0);
+    ASSERT_EQ(g_seen.calls, 1);
+}
+
 } // namespace
 
 TEST(LineJob, KindsAndOptionsOfTheTextTypes)
@@ -110,12 +121,7 @@ TEST(LineJob, KindsAndOptionsOfTheTextTypes)
         line.pen_mode = 3;
         line.czech_or_slovak = 1;
         line.shapes = shapes.get();
-        g_seen = Seen {};
-        uint8_t bitmap[4] = {};
-        ASSERT_EQ(al::vek_al_segocr(nullptr, nullptr, nullptr, &line, nullptr, nullptr, nullptr, bitmap, 1, 1, 0, 32,
-                                    c.level, nullptr),
-                  0);
-        ASSERT_EQ(g_seen.calls, 1);
+        ASSERT_NO_FATAL_FAILURE(read_line_once(line, c.level));
         EXPECT_EQ(g_seen.options[al::OPT_MODE], c.mode);
         EXPECT_EQ(g_seen.options[al::OPT_VALUE], 1);
         EXPECT_EQ(g_seen.options[al::OPT_BOUND], c.bound);
@@ -139,12 +145,7 @@ TEST(LineJob, KindsAndOptionsOfTheTextTypes)
         line.shapes = shapes.get();
         line.camera_picture = c.camera;
         line.camera_cut_page = c.cut;
-        g_seen = Seen {};
-        uint8_t bitmap[4] = {};
-        ASSERT_EQ(al::vek_al_segocr(nullptr, nullptr, nullptr, &line, nullptr, nullptr, nullptr, bitmap, 1, 1, 0, 32, 0,
-                                    nullptr),
-                  0);
-        ASSERT_EQ(g_seen.calls, 1);
+        ASSERT_NO_FATAL_FAILURE(read_line_once(line, 0));
         EXPECT_EQ(g_seen.library->library, c.cut ? nullptr : shapes.get());
         // Soft enlarged letters: the library's answers stand alone only as sure as the readings
         // the templates teach.
@@ -169,12 +170,7 @@ TEST(LineJob, KindsAndOptionsOfTheTextTypes)
         line.camera_picture = 1;
         line.camera_lines_reread = c.reread;
         line.autolang = c.autolang;
-        g_seen = Seen {};
-        uint8_t bitmap[4] = {};
-        ASSERT_EQ(al::vek_al_segocr(nullptr, nullptr, nullptr, &line, nullptr, nullptr, nullptr, bitmap, 1, 1, 0, 32, 0,
-                                    nullptr),
-                  0);
-        ASSERT_EQ(g_seen.calls, 1);
+        ASSERT_NO_FATAL_FAILURE(read_line_once(line, 0));
         EXPECT_EQ(g_seen.options[al::OPT_MODE], c.mode);
     }
     // Text types outside the table are not read.
