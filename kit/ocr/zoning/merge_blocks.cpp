@@ -193,7 +193,9 @@ int vek_zn_mergh(const VekError* e, stt_param* param, int h, BlockList& blocks, 
             });
         }) < 0)
         return -1;
-    // 3. A line of B between two small lines of A.
+    // 3. A line of B between two small lines of A: under the one and over the other, so on the
+    // columns of both. A label beside the shorter line (a figure's, where the text runs around
+    // it) stands between neither.
     if (pass([&](int a, int b) {
             if (!zn::intersect(blocks[a], blocks[b]))
                 return false;
@@ -209,7 +211,7 @@ int vek_zn_mergh(const VekError* e, stt_param* param, int h, BlockList& blocks, 
                     if (LB.rect.y0 > band.y1)
                         break;
                     if (3 * band.y0 < LB.rect.y1 + 2 * LB.rect.y0 && LB.rect.y0 + 2 * LB.rect.y1 < 3 * band.y1 &&
-                        zn::gx(band, LB.rect) < 1)
+                        zn::gx(L1.rect, LB.rect) < 1 && zn::gx(L2.rect, LB.rect) < 1)
                         return true;
                 }
             }
