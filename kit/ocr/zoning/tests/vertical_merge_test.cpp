@@ -102,15 +102,21 @@ TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
 {
     struct Case {
         std::string name;
+        Text second; // the text's second line, in its block
         Text piece; // a block of its own, first on the rows of the text's second line
         size_t after; // text blocks after the merge
     };
-    // The text runs around a figure on its left: its first line across the page, its second
-    // beside the figure only, from column 700.
+    // The text's first line runs across the page. Where the text runs around a figure on its
+    // left, its second line stands beside the figure only, from column 700; a justified line's
+    // wide space cuts off its last word at the margin.
     const Text across { 100, 1240, 100, 1, CHAR_HEIGHT, 30 }, beside { 700, 1240, 130, 1, CHAR_HEIGHT, 30 };
+    const Text head { 100, 600, 130, 1, CHAR_HEIGHT, 30 };
     const std::vector<Case> cases = {
-        { "a figure's label beside the second line, under the first", { 150, 200, 135, 1, CHAR_HEIGHT, 30 }, 2 },
-        { "marks between the lines, under the one and over the other", { 800, 840, 122, 1, 8, 30 }, 1 },
+        { "a figure's label beside the second line, under the first", beside, { 150, 200, 135, 1, CHAR_HEIGHT, 30 },
+            2 },
+        { "marks between the lines, under the one and over the other", beside, { 800, 840, 122, 1, 8, 30 }, 1 },
+        { "a justified line's last word out at the margin", head, { 1000, 1240, 130, 1, CHAR_HEIGHT, 30 }, 1 },
+        { "a justified line's first word out at the margin", beside, { 100, 400, 130, 1, CHAR_HEIGHT, 30 }, 1 },
     };
     for (const Case& c : cases) {
         stt_segmset settings {};
@@ -121,7 +127,7 @@ TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
         LineList lines;
         CBoxList boxes;
         add_block(blocks, boxes, across);
-        add_block(blocks, boxes, beside, blocks.first);
+        add_block(blocks, boxes, c.second, blocks.first);
         add_block(blocks, boxes, c.piece);
         ASSERT_EQ(vek_zn_lines(nullptr, &param, blocks, lines, boxes, nullptr, nullptr), 0) << c.name;
         ASSERT_EQ(vek_zn_mergh(nullptr, &param, CHAR_HEIGHT, blocks, lines, boxes, nullptr, nullptr), 0) << c.name;
