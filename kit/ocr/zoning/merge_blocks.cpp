@@ -194,9 +194,10 @@ int vek_zn_mergh(const VekError* e, stt_param* param, int h, BlockList& blocks, 
         }) < 0)
         return -1;
     // 3. A line of B between two small lines of A: under the one and over the other, so on the
-    // columns of both, or beside the shorter one out to the margin of the two (the words a
-    // justified line's wide spaces cut off). A label beside the shorter line, short of the
-    // margin (a figure's, where the text runs around it), stands between neither.
+    // columns of both, or beside the shorter one within two letter heights of it (a word a river
+    // of spaces cut off) or out to the margin of the two (the words a justified line's wide
+    // spaces cut off). A label beside the shorter line, far from it and short of the margin (a
+    // figure's, where the text runs around it), stands between neither.
     if (pass([&](int a, int b) {
             if (!zn::intersect(blocks[a], blocks[b]))
                 return false;
@@ -212,10 +213,11 @@ int vek_zn_mergh(const VekError* e, stt_param* param, int h, BlockList& blocks, 
                     if (LB.rect.y0 > band.y1)
                         break;
                     const bool between = zn::gx(L1.rect, LB.rect) < 1 && zn::gx(L2.rect, LB.rect) < 1;
+                    const bool beside = zn::clamped(zn::gx(L2.rect, LB.rect)) < 2 * h;
                     const bool toMargin
                         = 2 * std::abs(LB.rect.x0 - band.x0) <= h || 2 * std::abs(LB.rect.x1 - band.x1) <= h;
                     if (3 * band.y0 < LB.rect.y1 + 2 * LB.rect.y0 && LB.rect.y0 + 2 * LB.rect.y1 < 3 * band.y1 &&
-                        zn::gx(band, LB.rect) < 1 && (between || toMargin))
+                        zn::gx(band, LB.rect) < 1 && (between || beside || toMargin))
                         return true;
                 }
             }

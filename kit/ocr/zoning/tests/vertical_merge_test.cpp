@@ -108,7 +108,7 @@ TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
     };
     // The text's first line runs across the page. Where the text runs around a figure on its
     // left, its second line stands beside the figure only, from column 700; a justified line's
-    // wide space cuts off its last word at the margin.
+    // wide space cuts off its last word at the margin, a river of spaces the words after it.
     const Text across { 100, 1240, 100, 1, CHAR_HEIGHT, 30 }, beside { 700, 1240, 130, 1, CHAR_HEIGHT, 30 };
     const Text head { 100, 600, 130, 1, CHAR_HEIGHT, 30 };
     const std::vector<Case> cases = {
@@ -116,6 +116,8 @@ TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
             2 },
         { "marks between the lines, under the one and over the other", beside, { 800, 840, 122, 1, 8, 30 }, 1 },
         { "a justified line's last word out at the margin", head, { 1000, 1240, 130, 1, CHAR_HEIGHT, 30 }, 1 },
+        { "a ragged paragraph's words a river of spaces cut off", { 100, 600, 130, 4, CHAR_HEIGHT, 30 },
+            { 625, 900, 130, 4, CHAR_HEIGHT, 30 }, 1 },
         { "a justified line's first word out at the margin", beside, { 100, 400, 130, 1, CHAR_HEIGHT, 30 }, 1 },
     };
     for (const Case& c : cases) {
