@@ -109,7 +109,7 @@ TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
     // The text's first line runs across the page. Where the text runs around a figure on its
     // left, its second line stands beside the figure only, from column 700; a justified line's
     // wide space cuts off its last word at the margin, a river of spaces the words after it.
-    const Text across { 100, 1240, 100, 1, CHAR_HEIGHT, 30 }, beside { 700, 1240, 130, 1, CHAR_HEIGHT, 30 };
+    const Text across { 100, 1240, 100, 1, CHAR_HEIGHT, 30 }, beside { 700, 1240, 130, 2, CHAR_HEIGHT, 30 };
     const Text head { 100, 600, 130, 1, CHAR_HEIGHT, 30 };
     const std::vector<Case> cases = {
         { "a figure's label beside the second line, under the first", beside, { 150, 200, 135, 1, CHAR_HEIGHT, 30 },
