@@ -29,6 +29,11 @@ constexpr int BAR_ELONGATION = 2, BAR_FILL_SHARE = 2, BAR_MIN_WIDTH = 6, BAR_REA
 // tall within a half) the size of a small letter's bowl (8 pixels at 300 dpi and more); specks of
 // grain that round and solid are smaller. It lies as a dash does beside its item's first letter.
 constexpr int BULLET_FILL_NUM = 3, BULLET_FILL_DEN = 5, BULLET_MIN_SIZE = 8, BULLET_ROUND_NUM = 3, BULLET_ROUND_DEN = 2;
+// A blot: one round solid piece (its ink seven tenths of its box and more, as wide as tall within
+// a half) three times as tall as the page's letters and more, standing as a text block of its
+// own: a disc or a square of a picture whose light ground fell away. No letter is that solid,
+// and a bullet or period of a headline's size lies in the headline's block.
+constexpr int BLOT_FILL_NUM = 7, BLOT_FILL_DEN = 10, BLOT_LETTERS = 3;
 
 // Both gaps at most 0: the rectangles overlap or touch.
 bool meets(const stt_block& a, const stt_block& b)
@@ -353,6 +358,28 @@ private:
         return nearest;
     }
 
+    // The median height of the pieces of text blocks of several pieces, 0 when there are none.
+    int letter_height() const
+    {
+        std::vector<int> heights;
+        for (int j : text_blocks(blocks_))
+            if (blocks_[j].child_count >= 2)
+                for (int k : chain(blocks_, boxes_, j))
+                    heights.push_back(boxes_[k].y1 - boxes_[k].y0);
+        if (heights.empty())
+            return 0;
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+        return heights[heights.size() / 2];
+    }
+
+    bool blot(const stt_block& b, int letters) const
+    {
+        const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+        return letters > 0 && b.child_count == 1 && std::min(w, h) >= BLOT_LETTERS * letters
+            && BULLET_ROUND_DEN * std::max(w, h) <= BULLET_ROUND_NUM * std::min(w, h)
+            && BLOT_FILL_DEN * long(b.npix) >= BLOT_FILL_NUM * long(w) * h;
+    }
+
     // Text blocks too small, or made of specks. A small one of several pieces inside a larger
     // text block's rectangle is a mark set apart on that block's lines (the dots of a widely set
     // colon) and joins it instead, and so does a dash or a bullet beside a letter; a lone speck is
@@ -379,6 +406,14 @@ private:
                     vek_gr_free_block(i, blocks_, boxes_);
                 }
             }
+        if (N >= 2) {
+            const int letters = letter_height();
+            for (int i : text_blocks(blocks_))
+                if (blot(blocks_[i], letters)) {
+                    log_.line("removing block ", i, " a solid blot, no letter");
+                    vek_gr_free_block(i, blocks_, boxes_);
+                }
+        }
         for (int i : text_blocks(blocks_)) {
             log_.line("considering text block ", i);
             const std::vector<int> members = chain(blocks_, boxes_, i);

@@ -73,6 +73,48 @@ std::pair<size_t, size_t> widest_cluster(const std::vector<int>& values, int sla
     return best;
 }
 
+// Leaders: a run of this many like dots at least, each under half the row's tallest box each
+// way, at one pitch and on one bottom (within an eighth of that height): the dots that lead a
+// table of contents' entry to its page number, which are no letters and no marks of the words.
+constexpr size_t LEADER_DOTS = 6;
+
+// The boxes without the leaders among them.
+std::vector<vek_rect> without_leaders(const std::vector<vek_rect>& boxes)
+{
+    if (boxes.size() < LEADER_DOTS)
+        return boxes;
+    std::vector<vek_rect> row = boxes;
+    std::sort(row.begin(), row.end(), [](const vek_rect& a, const vek_rect& b) { return a.x0 < b.x0; });
+    int tallest = 0;
+    for (const vek_rect& r : row)
+        tallest = std::max(tallest, r.y1 - r.y0);
+    const int slack = std::max(1, tallest / BASELINE_SLACK);
+    const auto dot = [&](const vek_rect& r) { return 2 * (r.y1 - r.y0) <= tallest && 2 * (r.x1 - r.x0) <= tallest; };
+    const auto like = [&](const vek_rect& a, const vek_rect& b) {
+        return std::abs((a.x1 - a.x0) - (b.x1 - b.x0)) <= slack && std::abs((a.y1 - a.y0) - (b.y1 - b.y0)) <= slack
+            && std::abs(a.y1 - b.y1) <= slack;
+    };
+    std::vector<bool> leader(row.size(), false);
+    for (size_t i = 0; i < row.size();) {
+        size_t j = i + 1;
+        if (dot(row[i]) && j < row.size() && dot(row[j]) && like(row[i], row[j])) {
+            const int pitch = row[j].x0 - row[i].x0;
+            while (j + 1 < row.size() && dot(row[j + 1]) && like(row[i], row[j + 1])
+                   && std::abs(row[j + 1].x0 - row[j].x0 - pitch) <= slack)
+                ++j;
+            ++j;
+        }
+        if (j - i >= LEADER_DOTS)
+            std::fill(leader.begin() + ptrdiff_t(i), leader.begin() + ptrdiff_t(j), true);
+        i = j;
+    }
+    std::vector<vek_rect> kept;
+    for (size_t k = 0; k < row.size(); ++k)
+        if (!leader[k])
+            kept.push_back(row[k]);
+    return kept;
+}
+
 class CheckOcr {
 public:
     CheckOcr(const VekError* e, stt_param* param, int inverted, ZoneList& zones, SideList& sides, CellList& cells,
@@ -604,8 +646,9 @@ int CheckOcr::run()
 
 } // namespace
 
-bool zn_printed_row(const std::vector<vek_rect>& boxes)
+bool zn_printed_row(const std::vector<vek_rect>& all)
 {
+    const std::vector<vek_rect> boxes = without_leaders(all);
     auto height = [](const vek_rect& r) { return r.y1 - r.y0; };
     auto median = [](std::vector<int> v) {
         std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());

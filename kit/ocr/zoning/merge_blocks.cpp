@@ -193,7 +193,11 @@ int vek_zn_mergh(const VekError* e, stt_param* param, int h, BlockList& blocks, 
             });
         }) < 0)
         return -1;
-    // 3. A line of B between two small lines of A.
+    // 3. A line of B between two small lines of A. One beside the lower line, far from it and
+    // short of A's margins, over no line of A below (a figure's label, where the text runs around
+    // the figure and its lines grow short) is not: words a justified line's wide spaces or a
+    // river of spaces cut off stand over the next line, within two letter heights of their line
+    // or out at a margin, within a letter height of it.
     if (pass([&](int a, int b) {
             if (!zn::intersect(blocks[a], blocks[b]))
                 return false;
@@ -204,12 +208,18 @@ int vek_zn_mergh(const VekError* e, stt_param* param, int h, BlockList& blocks, 
                     continue;
                 const zn::Rect band{std::min(L1.rect.x0, L2.rect.x0), std::max(L1.rect.x1, L2.rect.x1),
                                     std::min(L1.rect.y0, L2.rect.y0), std::max(L1.rect.y1, L2.rect.y1)};
+                const line* L3 = i + 2 < la.size() ? &lines[la[i + 2]] : nullptr;
                 for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
                     const line& LB = lines[lb];
                     if (LB.rect.y0 > band.y1)
                         break;
+                    const bool between = zn::gx(L1.rect, LB.rect) < 1 && zn::gx(L2.rect, LB.rect) < 1;
+                    const bool beside = zn::clamped(zn::gx(L2.rect, LB.rect)) < 2 * h;
+                    const bool toMargin
+                        = std::abs(LB.rect.x0 - blocks[a].x0) <= h || std::abs(LB.rect.x1 - blocks[a].x1) <= h;
+                    const bool overNext = !L3 || zn::gx(L3->rect, LB.rect) < 1;
                     if (3 * band.y0 < LB.rect.y1 + 2 * LB.rect.y0 && LB.rect.y0 + 2 * LB.rect.y1 < 3 * band.y1 &&
-                        zn::gx(band, LB.rect) < 1)
+                        zn::gx(band, LB.rect) < 1 && (between || beside || toMargin || overNext))
                         return true;
                 }
             }

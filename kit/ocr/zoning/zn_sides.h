@@ -26,7 +26,8 @@ int vek_zn_check_ocr(const VekError* e, stt_param* param, int inverted, int orie
 int vek_zn_check_ocr_lines(const VekError* e, stt_param* param, int orientation, const uint8_t* bitmap, int first,
                            int second, int bytes_per_row, LineList& lines, BoxList& boxes, stt_score* score);
 // Whether a line's ink boxes are a printed row: enough boxes, most of them letter-sized, most
-// letters standing on one baseline. Such a line is text whatever a trial reading of it scores.
+// letters standing on one baseline, leaders between them aside (a table of contents' dots). Such a
+// line is text whatever a trial reading of it scores.
 bool zn_printed_row(const std::vector<vek_rect>& boxes);
 // Whether a line's ink boxes come in two letter heights (small letters and tall ones), as words
 // do and a row of figures, capitals or marks does not.

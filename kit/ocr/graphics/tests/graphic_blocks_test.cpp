@@ -635,6 +635,40 @@ TEST_F(Filter, DashOrBulletBesideALinesBlockJoinsIt)
     }
 }
 
+// A picture's disc or square whose light ground fell away stands as a text block of one solid
+// piece, many times the letters' height: it is dropped, not read as an "O" or a period. A ring
+// of that size (a large letter's bowl), a solid piece the letters' size, a bar and a disc inside
+// a block of several pieces stay. The page's letters: two words of 30-pixel pieces.
+TEST_F(Filter, ASolidBlotOfAPictureIsNoText)
+{
+    using Piece = std::array<int, 5>; // x0, x1, y0, y1, ink pixels
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        bool stays;
+    };
+    const Case cases[] = {
+        { "a solid disc three letters tall", { { 800, 900, 300, 400, 7850 } }, false },
+        { "a solid square", { { 800, 900, 300, 400, 10000 } }, false },
+        { "a ring as large", { { 800, 900, 300, 400, 1100 } }, true },
+        { "a solid disc under three letters tall", { { 800, 880, 300, 380, 5000 } }, true },
+        { "a solid bar three letters tall", { { 800, 1000, 300, 400, 20000 } }, true },
+        { "a disc with a caption's letters", { { 800, 900, 300, 400, 7850 }, { 910, 930, 370, 400, 300 } }, true },
+    };
+    settings.graphics_filter = 1;
+    for (const Case& c : cases) {
+        blocks.clear(), boxes.clear(), graphics.clear();
+        std::vector<Piece> words;
+        for (int x = 0; x < 600; x += 40)
+            words.push_back({ 100 + x, 130 + x, 100, 130, 400 });
+        const int text = add_block(BLOCK_TEXT, words);
+        const int blot = add_block(BLOCK_TEXT, c.pieces);
+        ASSERT_EQ(filter(), 0) << c.name;
+        EXPECT_TRUE(blocks.live(text)) << c.name;
+        EXPECT_EQ(blocks.live(blot), c.stays) << c.name;
+    }
+}
+
 TEST_F(Filter, OneBlockIsOnlyConsidered)
 {
     settings.graphics_filter = 1;

@@ -1,7 +1,8 @@
 // The printed-row test of the zone check: rows of letters on a baseline (a bold heading, a line of
 // capitals, accented small letters, a short title in small and tall letters, a heavy heading
-// whose letters run together, a heavy italic title) are text; halftone specks, bars of a chart on
-// an axis, a scatter of letter-sized blots, specks among a few blots and too short a row (a few
+// whose letters run together, a heavy italic title, a table of contents' entry with more leader
+// dots than letters) are text; halftone specks, bars of a chart on an axis, a scatter of
+// letter-sized blots, specks among a few blots, letters among specks and too short a row (a few
 // like marks) are not.
 #include "zn_sides.h"
 
@@ -140,6 +141,30 @@ std::vector<vek_rect> blots()
     return row;
 }
 
+// A table of contents' entry ("3.1 Write each FILE to ........ 52", 300 dpi): a few words, dots
+// at one pitch on their baseline, more of them than the letters, and the page number.
+std::vector<vek_rect> contents_entry(int dots, int pitch = 34, bool likeDots = true)
+{
+    std::vector<vek_rect> row = { letter(10, 28, 48), letter(49, 9, 11), letter(66, 27, 47), letter(116, 63, 49),
+        letter(183, 28, 36), letter(214, 17, 36), letter(233, 24, 49), letter(262, 30, 37), letter(315, 29, 37),
+        letter(350, 32, 37), letter(386, 28, 38), letter(419, 39, 58, 10), letter(478, 32, 48), letter(516, 17, 48),
+        letter(539, 34, 48), letter(576, 34, 48), letter(632, 24, 49), letter(661, 32, 37) };
+    int x = 723;
+    for (int i = 0; i < dots; ++i, x += pitch + (likeDots ? 0 : (i * 13) % 40))
+        row.push_back(letter(x, 9, likeDots ? 11 : 8 + (i * 7) % 14));
+    row.push_back(letter(x + 40, 28, 47)), row.push_back(letter(x + 78, 28, 47));
+    return row;
+}
+
+// Dots on a baseline at no one pitch or of many sizes are specks, not leaders.
+std::vector<vek_rect> scattered_dots()
+{
+    std::vector<vek_rect> row = first_of(contents_entry(0), 6);
+    for (int i = 0; i < 40; ++i)
+        row.push_back(letter(300 + 17 * i + (i * 29) % 15, 7 + (i * 5) % 9, 6 + (i * 3) % 11));
+    return row;
+}
+
 TEST(PrintedRow, TellsRowsOfLettersFromPictures)
 {
     const struct {
@@ -159,6 +184,9 @@ TEST(PrintedRow, TellsRowsOfLettersFromPictures)
         { "bars of a chart on an axis", bar_chart(), false },
         { "letter-sized blots at scattered heights", blots(), false },
         { "no boxes", {}, false },
+        { "a table of contents' entry, more leader dots than letters", contents_entry(46), true },
+        { "the same entry, its dots at no one pitch and of many sizes", contents_entry(46, 34, false), false },
+        { "letters among specks on the baseline", scattered_dots(), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(zn_printed_row(c.boxes), c.text) << c.name;

@@ -1,5 +1,6 @@
 // The vertical merge: a block takes in the block just below it when they read on as one text,
-// never when the block below runs on under the column beside it.
+// never when the block below runs on under the column beside it. The horizontal merge: a block
+// between two lines of another joins it, a figure's label beside the text around it does not.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -20,15 +21,18 @@ struct Text {
 
 constexpr int CHAR_HEIGHT = 20;
 
-void add_block(BlockList& blocks, CBoxList& boxes, const Text& t)
+// The text's letters as a new block, or appended to block `into`.
+void add_block(BlockList& blocks, CBoxList& boxes, const Text& t, int into = -1)
 {
-    const int k = blocks.insert(-2);
+    const int k = into >= 0 ? into : blocks.insert(-2);
     ASSERT_GE(k, 0);
-    blocks[k] = stt_block {};
-    blocks[k].x0 = blocks[k].y0 = INT16_MAX, blocks[k].x1 = blocks[k].y1 = INT16_MIN;
-    blocks[k].flags = zn::BK_TEXT;
+    if (into < 0) {
+        blocks[k] = stt_block {};
+        blocks[k].x0 = blocks[k].y0 = INT16_MAX, blocks[k].x1 = blocks[k].y1 = INT16_MIN;
+        blocks[k].flags = zn::BK_TEXT;
+    }
     const int width = t.letter * 3 / 5, advance = t.letter * 4 / 5;
-    int previous = -1;
+    int previous = into >= 0 ? blocks[k].last_child : -1;
     for (int r = 0; r < t.rows; ++r)
         for (int n = 0, x = t.x0; x + width <= t.x1; ++n, x += advance + (n % 5 == 0 ? advance : 0)) {
             const int b = boxes.insert(-2);
@@ -91,6 +95,48 @@ TEST(VerticalMerge, ABlockBelowRunningUnderTheNextColumnStaysApart)
             }
         EXPECT_EQ(count, c.after) << c.name;
         EXPECT_TRUE(found) << c.name << ": the block at row " << c.apart << " is its own";
+    }
+}
+
+TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
+{
+    struct Case {
+        std::string name;
+        Text second; // the text's second line, in its block
+        Text piece; // a block of its own, first on the rows of the text's second line
+        size_t after; // text blocks after the merge
+    };
+    // The text's first line runs across the page. Where the text runs around a figure on its
+    // left, its second line stands beside the figure only, from column 700; a justified line's
+    // wide space cuts off its last word at the margin, a river of spaces the words after it.
+    const Text across { 100, 1240, 100, 1, CHAR_HEIGHT, 30 }, beside { 700, 1240, 130, 2, CHAR_HEIGHT, 30 };
+    const Text head { 100, 600, 130, 1, CHAR_HEIGHT, 30 };
+    const std::vector<Case> cases = {
+        { "a figure's label beside the second line, under the first", beside, { 150, 200, 135, 1, CHAR_HEIGHT, 30 },
+            2 },
+        { "marks between the lines, under the one and over the other", beside, { 800, 840, 122, 1, 8, 30 }, 1 },
+        { "a justified line's last word out at the margin", head, { 1000, 1240, 130, 1, CHAR_HEIGHT, 30 }, 1 },
+        { "a ragged paragraph's words a river of spaces cut off", { 100, 600, 130, 4, CHAR_HEIGHT, 30 },
+            { 625, 900, 130, 4, CHAR_HEIGHT, 30 }, 1 },
+        { "a justified line's first word out at the margin", beside, { 100, 400, 130, 1, CHAR_HEIGHT, 30 }, 1 },
+    };
+    for (const Case& c : cases) {
+        stt_segmset settings {};
+        settings.resolution = 300;
+        stt_param param {};
+        param.settings = &settings;
+        BlockList blocks;
+        LineList lines;
+        CBoxList boxes;
+        add_block(blocks, boxes, across);
+        add_block(blocks, boxes, c.second, blocks.first);
+        add_block(blocks, boxes, c.piece);
+        ASSERT_EQ(vek_zn_lines(nullptr, &param, blocks, lines, boxes, nullptr, nullptr), 0) << c.name;
+        ASSERT_EQ(vek_zn_mergh(nullptr, &param, CHAR_HEIGHT, blocks, lines, boxes, nullptr, nullptr), 0) << c.name;
+        size_t count = 0;
+        for (int k = blocks.first; blocks.live(k); k = blocks.next(k))
+            count += blocks[k].flags == zn::BK_TEXT && blocks[k].child_count > 0;
+        EXPECT_EQ(count, c.after) << c.name;
     }
 }
 

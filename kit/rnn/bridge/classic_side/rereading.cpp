@@ -3990,6 +3990,45 @@ bool mends_garbled_words(const std::u16string& classic, const std::u16string& re
     return mended;
 }
 
+std::u16string classic_pieces_joined(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    const auto wordly = [](char16_t c) { return is_letter(c) || is_ascii_digit(c); };
+    const auto letters = [&](const std::u16string& w) {
+        std::u16string out;
+        std::copy_if(w.begin(), w.end(), std::back_inserter(out), wordly);
+        return out;
+    };
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    // The words side by side, a pair of classic words taken for one reader's word where they
+    // join into it; a word read otherwise is passed over on both sides.
+    std::vector<bool> joinNext(c.size(), false);
+    bool any = false;
+    for (size_t i = 0, j = 0; i < c.size() && j < r.size(); ++i, ++j) {
+        if (c[i] == r[j] || i + 1 >= c.size())
+            continue;
+        const std::u16string& a = c[i];
+        const std::u16string& b = c[i + 1];
+        const bool markAtCut = !wordly(a.back()) || !wordly(b.front());
+        if (!markAtCut || !std::any_of(a.begin(), a.end(), is_letter) || !std::any_of(b.begin(), b.end(), is_letter))
+            continue;
+        const std::u16string whole = letters(r[j]);
+        if (whole.size() < 2 || letters(a + b) != whole || !known(inner_word(r[j])))
+            continue;
+        joinNext[i] = any = true;
+        ++i;
+    }
+    if (!any)
+        return classic;
+    std::u16string out;
+    for (size_t i = 0; i < c.size(); ++i) {
+        out += c[i];
+        if (i + 1 < c.size() && !joinNext[i])
+            out += u' ';
+    }
+    return out;
+}
+
 bool mends_capital_pieces(const std::u16string& classic, const std::u16string& recurrent)
 {
     return each_changed_word(
@@ -5967,7 +6006,9 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
-        in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(s.classic, s.classic));
+        const std::u16string classicJoined = classic_pieces_joined(s.classic, reading.text,
+            [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
+        in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(classicJoined, s.classic));
         in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
         in.languages = lexicon_languages(lexicon);
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,

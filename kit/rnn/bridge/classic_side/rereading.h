@@ -582,6 +582,14 @@ std::vector<int> lexicon_languages(const void* lexicon);
 // no fewer words.
 bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known);
+// The classic text with the space taken out between two of its words wherever the classic
+// engine cut one word in two at a mark ("thin' gs:" where the reader reads "things:"): the mark
+// stands at the cut, the pieces' letters and digits are those of the reader's word there, and
+// `known` knows that word. Counted as read, each piece may be a word the lexicon knows
+// ("thin", "gs"), so that the classic reading seemed to know more words than one that read the
+// word whole; joined, the pieces are the one word they stand for, unknown with the mark inside.
+std::u16string classic_pieces_joined(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known);
 // A reading that differs from the classic one only in words where the classic shapes read a small
 // letter between capitals (small_between_capitals), spelling each without one and with no mark
 // among its letters ("PRA'iFIXaa" read "PRÄFIXaa"): a word in capitals no lexicon holds leaves the

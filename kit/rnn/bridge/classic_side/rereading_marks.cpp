@@ -127,18 +127,13 @@ bool ink_in(const LineImage& img, int x0, int x1, int y0, int y1)
     return false;
 }
 
-// The small letters' rows of the whole line, or of its columns x0..x1 when x0 <= x1.
-Core core_rows(const LineImage& img, int x0 = 0, int x1 = -1)
+// The small letters' rows from the ink of each row.
+Core core_of_counts(const std::vector<int>& counts)
 {
-    std::vector<int> counts(size_t(img.height), 0);
     int inkiest = 0;
-    const bool whole = x1 < x0;
-    x0 = std::max(0, x0), x1 = std::min(img.width - 1, x1);
-    for (int y = 0; y < img.height; ++y) {
-        counts[size_t(y)] = whole ? row_ink(img, y) : ink_between(img, y, x0, x1);
-        if (counts[size_t(y)] > counts[size_t(inkiest)])
-            inkiest = y;
-    }
+    for (size_t y = 0; y < counts.size(); ++y)
+        if (counts[y] > counts[size_t(inkiest)])
+            inkiest = int(y);
     Core c;
     if (counts.empty() || counts[size_t(inkiest)] == 0)
         return c;
@@ -146,9 +141,20 @@ Core core_rows(const LineImage& img, int x0 = 0, int x1 = -1)
     c.top = c.baseline = inkiest;
     while (c.top > 0 && CORE_ROW_SHARE * counts[size_t(c.top - 1)] >= most)
         --c.top;
-    while (c.baseline + 1 < img.height && CORE_ROW_SHARE * counts[size_t(c.baseline + 1)] >= most)
+    while (c.baseline + 1 < int(counts.size()) && CORE_ROW_SHARE * counts[size_t(c.baseline + 1)] >= most)
         ++c.baseline;
     return c;
+}
+
+// The small letters' rows of the whole line, or of its columns x0..x1 when x0 <= x1.
+Core core_rows(const LineImage& img, int x0 = 0, int x1 = -1)
+{
+    std::vector<int> counts(size_t(std::max(0, img.height)), 0);
+    const bool whole = x1 < x0;
+    x0 = std::max(0, x0), x1 = std::min(img.width - 1, x1);
+    for (int y = 0; y < img.height; ++y)
+        counts[size_t(y)] = whole ? row_ink(img, y) : ink_between(img, y, x0, x1);
+    return core_of_counts(counts);
 }
 
 struct Blot {
@@ -1268,12 +1274,38 @@ int put_back_commas(RnnReading& reading, const LineImage& image)
     return added;
 }
 
+// The small letters' rows of the reading's words that hold a letter. A table of contents' leader
+// dots, more ink on their rows than the letters', made the whole line's small letters as low as
+// a dot: every round s then reached over them as a long s does.
+Core letters_core(const RnnReading& reading, const LineImage& image)
+{
+    std::vector<int> counts(size_t(std::max(0, image.height)), 0);
+    bool any = false;
+    for (const RnnWord& w : reading.words) {
+        if (!std::any_of(w.chars.begin(), w.chars.end(),
+                [](const RnnChar& c) { return std::any_of(c.text.begin(), c.text.end(), is_letter); }))
+            continue;
+        any = true;
+        int x0 = image.width, x1 = -1;
+        for (const RnnChar& c : w.chars)
+            x0 = std::min(x0, c.box.left), x1 = std::max(x1, c.box.right);
+        x0 = std::max(0, x0), x1 = std::min(image.width - 1, x1);
+        for (int y = 0; y < image.height && x0 <= x1; ++y)
+            counts[size_t(y)] += ink_between(image, y, x0, x1);
+    }
+    return any ? core_of_counts(counts) : Core {};
+}
+
 int settle_long_s(RnnReading& reading, const LineImage& image)
 {
     constexpr int MAX_JOINED_LETTERS = 2;
-    const Core core = measured_core(image);
+    constexpr int SHALLOW_NUM = 2, SHALLOW_DEN = 3; // a line's core under two thirds of its letters'
+    Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
+    const Core letters = letters_core(reading, image);
+    if (letters.baseline >= 0 && SHALLOW_DEN * core.height() < SHALLOW_NUM * letters.height())
+        core = letters;
     const int xh = core.height();
     // One stem: ink on every row from well over the small letters (a third of their height: a
     // round s's top, blurred or measured a row low, is not an ascender) down into their lowest

@@ -1,7 +1,8 @@
 // Commas of a reading looked at again in the image read: a round dot on the baseline is a period,
 // a mark with a tail (joined or come apart) stays a comma, and so does a mark that cannot be told;
 // a period passed over is put back; straight quotes whose ink has a curly one's shape become
-// curly; an s rising over the small letters is a long s.
+// curly; an s rising over the small letters is a long s, the small letters measured on the words'
+// letters (leader dots are none).
 #include "rereading.h"
 
 #include <gtest/gtest.h>
@@ -735,6 +736,31 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A table of contents' leader dots after the words put more ink on their rows than the letters
+// do: the small letters are measured on the words' letters, so a round s stays one and a long s
+// is still found.
+TEST(Marks, LeaderDotsAreNoSmallLetters)
+{
+    for (bool stem : { false, true }) {
+        Drawn d(620, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        d.ink(59, 62, stem ? 8 : 20, 40);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"s", { 55, 66 } }, { u"b", { 75, 110 } } });
+        RnnWord dots;
+        for (int x = 130; x + 6 <= 610; x += 12) {
+            d.ink(x, x + 6, 31, 40);
+            RnnChar c;
+            c.text = u".", c.box = { x, x + 5, 0, 60 };
+            dots.chars.push_back(c);
+        }
+        r.words.push_back(dots);
+        r.text += u" " + std::u16string(dots.chars.size(), u'.');
+        EXPECT_EQ(settle_long_s(r, d.img), stem ? 1 : 0) << stem;
+        EXPECT_EQ(r.text.substr(0, 3), stem ? std::u16string(u"a\u017Fb") : std::u16string(u"asb")) << stem;
     }
 }
 

@@ -359,6 +359,30 @@ TEST(RereadingRules, ACompoundTheLexiconKnowsByItsPartsIsNotTradedOnATie)
     EXPECT_TRUE(accept_rereading(in));
 }
 
+TEST(RereadingRules, AWordTheClassicEngineCutAtAMarkIsCountedAsOneWord)
+{
+    const std::vector<std::u16string> lexicon = {u"things", u"thin", u"gs", u"into", u"in", u"to", u"it", u"is"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *classic, *recurrent, *joined;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"Vah'datable thin' gs: pkgnarne,", u"Validatable things: pkgname,", u"Vah'datable thin'gs: pkgnarne,",
+            "cut at an apostrophe"},
+        {u"a thin ,gs b", u"a things b", u"a thin,gs b", "the mark before the second piece"},
+        {u"went in to it", u"went into it", u"went in to it", "no mark at the cut: two words"},
+        {u"is, it", u"isit", u"is, it", "the reader's word unknown"},
+        {u"thin' gs: x", u"thinqs: x", u"thin' gs: x", "other letters than the reader's"},
+        {u"a , b", u"a, b", u"a , b", "a lone mark is no piece of a word"},
+        {u"things: thin' gs:", u"things: things:", u"things: thin'gs:", "found after a word read alike"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(classic_pieces_joined(c.classic, c.recurrent, known), std::u16string(c.joined)) << c.why;
+}
+
 TEST(RereadingRules, ReadingsThatOnlyChangeTheContextWordsMarksGiveNothing)
 {
     struct Case {
