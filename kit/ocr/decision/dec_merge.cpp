@@ -7,6 +7,7 @@
 #include "dec_post.h"
 #include "dec_decide.h"
 #include "vek_stages.h"
+#include "figure_gaps.h"
 
 #include "text/Languages.h"
 
@@ -725,6 +726,8 @@ private:
             bool tested = false;
             if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
                 return 0;
+            if (i == 1 && endsDigit && stroke_apart(w, n))
+                return 0;
             // A French colon the segmentation set apart stands where its text had the space.
             // Not between a time's hours and minutes (01 : 15), which no language spaces.
             if (i == 1 && single && french_ && all_in(t, SPACED_IN_FRENCH) && !colon_of_time(first, t, n))
@@ -846,6 +849,34 @@ private:
             return false;
         texts.push_back(vek_dec_blob_text(blobs_[b])), rects.push_back(blobs_[b].rect);
         return vek_dec_raised_ordinal(texts, rects, nullptr).first == int(texts.size()) - 1;
+    }
+
+    // Whether n is one stroke (l, 1, I) a word space after w's number, as the segmentation sets a
+    // unit apart ("16,8 l"): the number's figures and marks at w's end, with their gaps' middle.
+    bool stroke_apart(int w, int n) const
+    {
+        const int s = words_[n].leftmost_blob;
+        if (words_[n].nb_blobs != 1 || !blobs_.live(s))
+            return false;
+        const uint16_t c = blobs_[s].alternatives[0];
+        if ((c != u'1' && c != u'l' && c != u'I' && c != DEC_STROKE) || blobs_[s].alternatives[1] != 0)
+            return false;
+        std::vector<const sblob*> run;
+        int guard = blobs_.slots();
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word) {
+            const uint16_t a = blobs_[b].alternatives[0];
+            if (blobs_[b].alternatives[1] == 0 && (dec_is_digit(a) || a == u'.' || a == u','))
+                run.push_back(&blobs_[b]);
+            else
+                run.clear();
+        }
+        std::vector<int> gaps;
+        for (size_t k = 1; k < run.size(); ++k)
+            gaps.push_back(run[k]->rect.x0 - run[k - 1]->rect.x1);
+        if (gaps.empty())
+            return false;
+        std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+        return vek_stroke_apart_from_figures(run, blobs_[s], gaps[gaps.size() / 2]);
     }
 
     // Whether the word after n is a twelve-hour clock's am or pm (pm, PM, p.m., a.m.).

@@ -1337,8 +1337,13 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 
 int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset)
 {
+    std::u16string before;
     return rewrite_words(reading, [&](std::u16string& text) {
+        const std::u16string read = text;
+        vek_dec_litre_sign(before, text, charset);
+        before = read;
         vek_dec_code_parts(text, charset);
+        vek_dec_country_code(text, charset);
         vek_dec_ordinal_digits(text, charset);
         vek_dec_version_v(text, charset);
         return true;

@@ -780,7 +780,9 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 // text: a code's tilde or en dash between its parts is the hyphen and a part of capitals takes I
 // for the one at its start (vek_dec_code_parts); a number before an ordinal suffix or a time's h
 // takes 1 and 0 for l, I and O (vek_dec_ordinal_digits); a version's v read as the Greek nu is
-// the v (vek_dec_version_v). Returns how many words changed.
+// the v (vek_dec_version_v); a stroke alone after a decimal quantity is the litre's l
+// (vek_dec_litre_sign); an account number's country code takes I for a one (vek_dec_country_code).
+// Returns how many words changed.
 int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset);
 // The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
 // the letter after each f put back where that makes the word (each run of its letters apart,

@@ -1,0 +1,44 @@
+#include "figure_gaps.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+// A centre over this share of a figure's advance on: 23/20.
+constexpr long APART_NUM = 23, APART_DEN = 20;
+constexpr size_t MIN_FIGURES = 2;
+
+bool lone_figure(const sblob& b) { return b.alternatives[0] >= '0' && b.alternatives[0] <= '9' && b.alternatives[1] == 0; }
+int centre2(const sblob& b) { return b.rect.x0 + b.rect.x1; }
+
+int median(std::vector<int>& v)
+{
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+bool vek_stroke_apart_from_figures(const std::vector<const sblob*>& run, const sblob& stroke, int letterGap)
+{
+    if (run.empty() || !lone_figure(*run.back()) || run.back()->alternatives[0] == '1')
+        return false;
+    std::vector<int> steps, widths;
+    size_t figures = 0;
+    for (size_t k = 0; k < run.size(); ++k) {
+        if (!lone_figure(*run[k]))
+            continue;
+        ++figures;
+        if (run[k]->alternatives[0] != '1')
+            widths.push_back(run[k]->rect.x1 - run[k]->rect.x0);
+        if (k > 0 && lone_figure(*run[k - 1]))
+            steps.push_back(centre2(*run[k]) - centre2(*run[k - 1]));
+    }
+    if (figures < MIN_FIGURES || widths.empty())
+        return false;
+    const int advance2 = !steps.empty() ? median(steps) : 2 * (median(widths) + std::max(0, letterGap));
+    const sblob& last = *run.back();
+    const int gap = stroke.rect.x0 - last.rect.x1;
+    return APART_DEN * (centre2(stroke) - centre2(last)) >= APART_NUM * advance2 && gap >= 2 * std::max(1, letterGap);
+}

@@ -1,0 +1,58 @@
+// A stroke after a number's figures: a one of the number at its tabular advance, or a unit's l a
+// word space on. Boxes as a proportional face sets them: figures of one advance, a one's ink
+// narrow in the middle of its own.
+#include "figure_gaps.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+sblob box(char16_t c, int x0, int x1)
+{
+    sblob b;
+    b.rect.x0 = int16_t(x0), b.rect.x1 = int16_t(x1), b.rect.y0 = 0, b.rect.y1 = 30;
+    b.alternatives[0] = c;
+    return b;
+}
+
+struct Case {
+    const char* what;
+    std::vector<sblob> number;
+    sblob stroke;
+    int letterGap;
+    bool apart;
+};
+
+TEST(FigureGaps, AStrokeIsSetApartOnlyWhereItsCentreStandsBeyondTheFiguresAdvance)
+{
+    // Figures of advance 20, ink 18 (x0 = 20 k + 1); a one's ink of 6 at its advance's middle.
+    const auto figure = [](char16_t c, int k) { return box(c, 20 * k + 1, 20 * k + 19); };
+    const auto one = [](int k, int shift) { return box(u'1', 20 * k + 7 + shift, 20 * k + 13 + shift); };
+    const std::vector<sblob> twoFigures = {figure(u'1', 0), figure(u'6', 1)};
+    const std::vector<sblob> decimal = {figure(u'1', 0), figure(u'6', 1), box(u',', 41, 47), box(u'8', 49, 67)};
+    const Case cases[] = {
+        // A one at its advance: its gap is its side bearings, wide, but its centre one advance on.
+        {"one of the number", twoFigures, one(2, 0), 2, false},
+        {"one after a comma", decimal, one(3, 8), 2, false},
+        // The litre's l a word space (a quarter advance and more) on.
+        {"l a space on", twoFigures, one(2, 6), 2, true},
+        {"l after a decimal", decimal, box(u'1', 79, 86), 2, true},
+        // A word space's step, but a gap no wider than the number's own gaps: no space.
+        {"gap as the letters'", twoFigures, one(2, 6), 8, false},
+        // One figure alone measures no advance; a last figure that is a one neither.
+        {"one figure", {figure(u'8', 0)}, one(1, 8), 2, false},
+        {"after a one", {figure(u'6', 0), figure(u'1', 1)}, one(2, 8), 2, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const sblob*> run;
+        for (const sblob& b : c.number)
+            run.push_back(&b);
+        EXPECT_EQ(vek_stroke_apart_from_figures(run, c.stroke, c.letterGap), c.apart) << c.what;
+    }
+    EXPECT_FALSE(vek_stroke_apart_from_figures({}, one(2, 8), 2));
+}
+
+} // namespace
