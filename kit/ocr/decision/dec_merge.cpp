@@ -264,6 +264,7 @@ public:
         , gaps_(line_word_gaps(words, L))
         , french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
         , compounds_(writes_compounds(env))
+        , figure_step2_(line_figure_step2(words, blobs, L))
     {
     }
 
@@ -726,7 +727,7 @@ private:
             bool tested = false;
             if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
                 return 0;
-            if (i == 1 && endsDigit && stroke_apart(w, n))
+            if (i == 1 && endsDigit && (stroke_apart(w, n) || figures_apart(last, n)))
                 return 0;
             // A French colon the segmentation set apart stands where its text had the space.
             // Not between a time's hours and minutes (01 : 15), which no language spaces.
@@ -851,6 +852,27 @@ private:
         return vek_dec_raised_ordinal(texts, rects, nullptr).first == int(texts.size()) - 1;
     }
 
+    // Whether the figure that ends `last` and the one that begins n stand a word space apart
+    // against the line's figure advance (4881 1255).
+    bool figures_apart(int last, int n) const
+    {
+        const int a = words_[last].rightmost_blob, b = words_[n].leftmost_blob;
+        return blobs_.live(a) && blobs_.live(b) && vek_figures_apart(blobs_[a], blobs_[b], figure_step2_);
+    }
+
+    // Twice the figure advance of the line's words (vek_figure_step2), 0 where too few figures.
+    static int line_figure_step2(const WordList& words, const BlobList& blobs, const line& L)
+    {
+        std::vector<const sblob*> chain;
+        int guard = words.slots();
+        for (int w = L.leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+            int inWord = blobs.slots();
+            for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word)
+                chain.push_back(&blobs[b]);
+        }
+        return vek_figure_step2(chain);
+    }
+
     // Whether n is one stroke (l, 1, I) a word space after w's number, as the segmentation sets a
     // unit apart ("16,8 l"): the number's figures and marks at w's end, with their gaps' middle.
     bool stroke_apart(int w, int n) const
@@ -957,6 +979,7 @@ private:
     int word_gap_ = -1; // middle_word_gap(), once a run of lone characters asks for it
     bool french_ = false; // the master language sets a space before : ; ! ?
     bool compounds_ = false; // the master language writes compounds as one word
+    int figure_step2_ = 0;     // twice the line's figure advance, 0 where too few figures
 };
 
 } // namespace

@@ -541,6 +541,10 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
                                 : vek_sg_mark_row_gaps(chain, blobs, int(letters.W / letters.N));
     const std::vector<bool> unit =
         fixed || !is_short_line(L) ? std::vector<bool>(chain.size(), false) : unit_spaces(chain, blobs);
+    std::vector<const sblob*> figures;
+    for (int b : chain)
+        figures.push_back(&blobs[b]);
+    const int figureStep2 = fixed ? 0 : vek_figure_step2(figures);
     int previous = -1;
     for (int b : chain)
         blobs[b].left_in_word = previous, previous = b;
@@ -560,7 +564,7 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
         } else {
             const int Y = pair_correction(param, blobs, i >= 2 ? chain[i - 2] : -1, P, N);
             B.spacing[1] = sg::s16(std::max(0, gap - Y));
-            split = (B.spacing[1] > threshold || unit[i]) && !row[i];
+            split = (B.spacing[1] > threshold || unit[i] || vek_figures_apart(blobs[P], B, figureStep2)) && !row[i];
         }
         if (split) {
             const int v = new_word(e, words, l, N, B);

@@ -1,6 +1,7 @@
 #include "figure_gaps.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace {
@@ -10,6 +11,12 @@ constexpr long APART_NUM = 23, APART_DEN = 20;
 constexpr size_t MIN_FIGURES = 2;
 
 bool lone_figure(const sblob& b) { return b.alternatives[0] >= '0' && b.alternatives[0] <= '9' && b.alternatives[1] == 0; }
+// Signs of money set as wide as a figure and beside it, or a space apart (12,50 €, $958.64).
+constexpr std::array<uint16_t, 4> CURRENCY = {u'$', 0x00A3 /* £ */, 0x00A5 /* ¥ */, 0x20AC /* € */};
+bool lone_currency(const sblob& b)
+{
+    return b.alternatives[1] == 0 && std::find(CURRENCY.begin(), CURRENCY.end(), b.alternatives[0]) != CURRENCY.end();
+}
 int centre2(const sblob& b) { return b.rect.x0 + b.rect.x1; }
 
 int median(std::vector<int>& v)
@@ -41,4 +48,22 @@ bool vek_stroke_apart_from_figures(const std::vector<const sblob*>& run, const s
     const sblob& last = *run.back();
     const int gap = stroke.rect.x0 - last.rect.x1;
     return APART_DEN * (centre2(stroke) - centre2(last)) >= APART_NUM * advance2 && gap >= 2 * std::max(1, letterGap);
+}
+
+int vek_figure_step2(const std::vector<const sblob*>& line)
+{
+    std::vector<int> steps;
+    for (size_t k = 1; k < line.size(); ++k)
+        if (lone_figure(*line[k - 1]) && lone_figure(*line[k]))
+            steps.push_back(centre2(*line[k]) - centre2(*line[k - 1]));
+    return steps.size() < MIN_FIGURE_STEPS ? 0 : median(steps);
+}
+
+bool vek_figures_apart(const sblob& a, const sblob& b, int step2)
+{
+    // A word space over a quarter of a figure's advance: 5/4 of the step.
+    constexpr long SPACED_NUM = 5, SPACED_DEN = 4;
+    const bool figures = (lone_figure(a) && (lone_figure(b) || lone_currency(b))) || (lone_currency(a) && lone_figure(b));
+    return step2 > 0 && figures && b.rect.x0 > a.rect.x1
+        && SPACED_DEN * (centre2(b) - centre2(a)) >= SPACED_NUM * step2;
 }

@@ -14,3 +14,15 @@
 // middle of the number's other gaps; the stroke's gap must also be twice that. Two figures at
 // least in the run.
 bool vek_stroke_apart_from_figures(const std::vector<const sblob*>& run, const sblob& stroke, int letterGap);
+
+// Figures share one advance in most faces (tabular figures), and a word space between two
+// groups of them ("1 234 567", "4881 1255", "+31 12") stands out as a step between their centres,
+// whatever the narrow one's side bearings make of the ink gap. Twice the middle step between the
+// centres of neighbouring lone figures of a line, given in order; 0 below MIN_FIGURE_STEPS pairs.
+constexpr size_t MIN_FIGURE_STEPS = 3;
+int vek_figure_step2(const std::vector<const sblob*>& line);
+// Whether two neighbouring lone figures, or a figure and a sign of money beside it (as wide as a
+// figure: $ £ ¥ €), stand a word space apart against `step2` (from vek_figure_step2): their
+// centres five quarters of the middle step apart or more, and their ink apart. False without a
+// step.
+bool vek_figures_apart(const sblob& a, const sblob& b, int step2);

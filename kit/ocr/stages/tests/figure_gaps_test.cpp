@@ -55,4 +55,31 @@ TEST(FigureGaps, AStrokeIsSetApartOnlyWhereItsCentreStandsBeyondTheFiguresAdvanc
     EXPECT_FALSE(vek_stroke_apart_from_figures({}, one(2, 8), 2));
 }
 
+TEST(FigureGaps, GroupsOfFiguresStandApartByTheStepBetweenTheirCentres)
+{
+    // "4881 1255" in figures of advance 20 with a word space of 6: a one's ink is 6 wide in the
+    // middle of its advance, so the gap between the two ones is 20 though the groups' space is 6.
+    std::vector<sblob> line;
+    const char16_t* text = u"4881_1255";
+    for (int k = 0, x = 0; text[k]; ++k, x += 20) {
+        if (text[k] == u'_') {
+            x -= 14; // the space
+            continue;
+        }
+        line.push_back(text[k] == u'1' ? box(u'1', x + 7, x + 13) : box(text[k], x + 1, x + 19));
+    }
+    std::vector<const sblob*> chain;
+    for (const sblob& b : line)
+        chain.push_back(&b);
+    const int step2 = vek_figure_step2(chain);
+    EXPECT_EQ(step2, 40);
+    for (size_t k = 1; k < line.size(); ++k)
+        EXPECT_EQ(vek_figures_apart(line[k - 1], line[k], step2), k == 4) << k;
+    // Too few figures give no step; a mark between figures is no pair of them.
+    EXPECT_EQ(vek_figure_step2({chain[0], chain[1], chain[2]}), 0);
+    const sblob comma = box(u',', 80, 84);
+    EXPECT_FALSE(vek_figures_apart(line[3], comma, step2));
+    EXPECT_FALSE(vek_figures_apart(line[3], line[4], 0));
+}
+
 } // namespace
