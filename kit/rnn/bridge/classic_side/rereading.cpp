@@ -2488,6 +2488,14 @@ bool holds_unread_letter(const std::u16string& text)
     return false;
 }
 
+bool holds_currency_pieces(const std::u16string& text)
+{
+    for (const std::u16string& w : split_words(text))
+        if (w.size() >= 3 && !is_letter(w[0]) && !is_ascii_digit(w[0]) && is_capital(w[1]) && is_ascii_digit(w[2]))
+            return true;
+    return false;
+}
+
 std::u16string reader_fill_for_reject(const std::u16string& classic, const std::u16string& reader,
                                       const std::function<bool(const std::u16string&)>& known)
 {
@@ -6132,6 +6140,11 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         // A mark the decision could not read among a word's letters or digits ("\x1Fou", "41.9\x1F"):
         // the word is missing a letter however sure the weights are of the rest of the line.
         if (holds_unread_letter(text)) {
+            unknownLines.insert(l);
+            candidate = true;
+        }
+        // A currency sign cut into a mark and a letter ("V :E77"), as sure as the line's letters.
+        if (holds_currency_pieces(text)) {
             unknownLines.insert(l);
             candidate = true;
         }

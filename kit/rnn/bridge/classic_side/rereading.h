@@ -278,6 +278,10 @@ int garbled_words(const std::u16string& text);
 // A word of the text holding a mark the decision could not read (DEC_REJECT) beside a letter or
 // a digit: a letter of it is missing. Words of such marks alone (a leader's unread dots) are not.
 bool holds_unread_letter(const std::u16string& text);
+// A word of the text that opens with a mark and a capital before a figure (":E77", "(E5"): the
+// pieces the classic shapes cut a currency sign they do not hold into, each read as sure as a
+// letter. The reader reads the sign whole (reads_currency_whole takes it).
+bool holds_currency_pieces(const std::u16string& text);
 // What the reader read for the classic word's one mark the decision could not read (DEC_REJECT):
 // the one or two characters between the letters the classic read before and after it
 // ("\x1Fcaped" read "escaped": "es"), a mark the reader set before the word aside. Digits fill a
