@@ -719,7 +719,8 @@ private:
             const int i = appended + 1;
             const bool single = words_[n].nb_blobs == 1;
             const std::u16string t = text(n);
-            if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)))
+            if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space))
+                && !(i == 1 && figure_set_close(last, n)))
                 return 0;
             widest = std::max(widest, space);
             if (single)
@@ -768,6 +769,15 @@ private:
             // mark's and a narrow one's side bearings open the gap.
             if (!forced && i == 1 && digits_across_mark(first, t) && 3 * gap < 2 * gaps_.median)
                 forced = true;
+            // A figure set close after the word, measured to its advance (FILE1, X194, 4431 with
+            // its one read as an l): its ink in the middle of the advance opens a gap the break
+            // value takes for a space. A stroke after a figure is that figure's one.
+            if (!forced && i == 1 && figure_set_close(last, n)) {
+                forced = true;
+                const sblob& b = blobs_[words_[n].leftmost_blob];
+                if (!dec_is_digit(b.alternatives[0]))
+                    digit = u'1';
+            }
             // A name in capitals numbered by digits (FILE1, FICHERO1,): a digit's advance is wider
             // than its ink, so the gap before it can pass the break value; a gap well under the
             // line's word spaces joins it, as it joins a number's digits.
@@ -858,6 +868,13 @@ private:
     {
         const int a = words_[last].rightmost_blob, b = words_[n].leftmost_blob;
         return blobs_.live(a) && blobs_.live(b) && vek_figures_apart(blobs_[a], blobs_[b], figure_step2_);
+    }
+
+    // Whether n's first blob is a figure set close after last's last one (vek_figure_set_close).
+    bool figure_set_close(int last, int n) const
+    {
+        const int a = words_[last].rightmost_blob, b = words_[n].leftmost_blob;
+        return blobs_.live(a) && blobs_.live(b) && vek_figure_set_close(blobs_[a], blobs_[b], figure_step2_);
     }
 
     // Twice the figure advance of the line's words (vek_figure_step2), 0 where too few figures.

@@ -82,4 +82,29 @@ TEST(FigureGaps, GroupsOfFiguresStandApartByTheStepBetweenTheirCentres)
     EXPECT_FALSE(vek_figures_apart(line[3], line[4], 0));
 }
 
+TEST(FigureGaps, AFigureIsSetCloseWhereTheGapToItsAdvanceIsAQuarterAdvanceAtMost)
+{
+    // Figures of advance 20 (a step of 40 doubled); a one's ink 6 wide in the middle of its
+    // advance, which starts `space` after the ink before it ends at 18.
+    const sblob capital = box(u'E', 0, 18), figure = box(u'3', 1, 18);
+    const auto one = [](char16_t c, int space) { return box(c, 19 + space + 7, 19 + space + 13); };
+    const struct {
+        const char* what;
+        sblob before, after;
+        bool close;
+    } cases[] = {
+        {"FILE1", capital, one(u'1', 0), true},
+        {"a bearing's width more", capital, one(u'1', 3), true},
+        {"FILE 1, a word space", capital, one(u'1', 8), false},
+        {"4431 with its one read as an l", figure, one(u'l', 0), true},
+        {"443 l, a word space", figure, one(u'l', 8), false},
+        {"an l after a letter is a letter", capital, one(u'l', 0), false},
+        {"a letter is no figure", capital, box(u'a', 20, 36), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vek_figure_set_close(c.before, c.after, 40), c.close) << c.what;
+    EXPECT_FALSE(vek_figure_set_close(capital, one(u'1', 0), 0));
+    EXPECT_FALSE(vek_figure_set_close(capital, box(u'1', 10, 16), 40)); // overlapping ink
+}
+
 } // namespace
