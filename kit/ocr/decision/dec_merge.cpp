@@ -775,7 +775,8 @@ private:
             if (!forced && i == 1 && figure_set_close(last, n)) {
                 forced = true;
                 const sblob& b = blobs_[words_[n].leftmost_blob];
-                if (!dec_is_digit(b.alternatives[0]))
+                const uint16_t c = b.alternatives[0];
+                if (b.alternatives[1] == 0 && (c == u'l' || c == u'I' || c == DEC_STROKE) && ends_with_digit(first))
                     digit = u'1';
             }
             // A name in capitals numbered by digits (FILE1, FICHERO1,): a digit's advance is wider
@@ -870,11 +871,19 @@ private:
         return blobs_.live(a) && blobs_.live(b) && vek_figures_apart(blobs_[a], blobs_[b], figure_step2_);
     }
 
-    // Whether n's first blob is a figure set close after last's last one (vek_figure_set_close).
+    // Whether n's first blob is set close after last's last one, one of them a figure
+    // (vek_figure_set_close). A stroke after a figure is its one only before figures or marks: an
+    // l's advance is narrower than a figure's, so a word after the number ("424 lê") looks close.
     bool figure_set_close(int last, int n) const
     {
         const int a = words_[last].rightmost_blob, b = words_[n].leftmost_blob;
-        return blobs_.live(a) && blobs_.live(b) && vek_figure_set_close(blobs_[a], blobs_[b], figure_step2_);
+        if (!blobs_.live(a) || !blobs_.live(b) || !vek_figure_set_close(blobs_[a], blobs_[b], figure_step2_))
+            return false;
+        const uint16_t c = blobs_[b].alternatives[0];
+        if (dec_is_digit(c) || (c != u'l' && c != u'I' && c != DEC_STROKE))
+            return true;
+        const std::u16string t = text(n);
+        return std::none_of(t.begin() + 1, t.end(), [](char16_t x) { return dec_is_letter(x) && x != DEC_STROKE; });
     }
 
     // Twice the figure advance of the line's words (vek_figure_step2), 0 where too few figures.

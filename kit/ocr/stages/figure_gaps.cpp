@@ -68,13 +68,17 @@ bool vek_figures_apart(const sblob& a, const sblob& b, int step2)
         && SPACED_DEN * (centre2(b) - centre2(a)) >= SPACED_NUM * step2;
 }
 
-bool vek_figure_set_close(const sblob& before, const sblob& figure, int step2)
+bool vek_figure_set_close(const sblob& before, const sblob& after, int step2)
 {
     constexpr uint16_t STROKE = 1; // the decision's stroke, neither l nor 1
-    const uint16_t c = figure.alternatives[0];
-    const bool stroke = figure.alternatives[1] == 0 && (c == u'l' || c == u'I' || c == STROKE);
-    if (step2 <= 0 || !(lone_figure(figure) || (stroke && lone_figure(before))) || figure.rect.x0 < before.rect.x1)
+    const uint16_t c = after.alternatives[0];
+    const bool stroke = after.alternatives[1] == 0 && (c == u'l' || c == u'I' || c == STROKE);
+    if (step2 <= 0 || after.rect.x0 < before.rect.x1)
         return false;
     // Twice the gap to the figure's advance, against half an advance (a quarter, doubled).
-    return 4L * (centre2(figure) - step2 / 2 - 2L * before.rect.x1) <= long(step2);
+    if (lone_figure(after) || (stroke && lone_figure(before)))
+        return 4L * (centre2(after) - step2 / 2 - 2L * before.rect.x1) <= long(step2);
+    if (lone_figure(before))
+        return 4L * (2L * after.rect.x0 - centre2(before) - step2 / 2) <= long(step2);
+    return false;
 }

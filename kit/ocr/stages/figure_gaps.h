@@ -26,9 +26,10 @@ int vek_figure_step2(const std::vector<const sblob*>& line);
 // centres five quarters of the middle step apart or more, and their ink apart. False without a
 // step.
 bool vek_figures_apart(const sblob& a, const sblob& b, int step2);
-// Whether `figure`, a lone figure, stands close after `before` (FILE1, X194, 4431 with its one
-// read as an l) against `step2` (from vek_figure_step2): a figure's ink stands in the middle of its
-// advance, so the gap that tells a word space is the one between `before`'s ink and the figure's
-// advance, a quarter advance at most. A stroke (l, I, the stroke) counts as the figure one after a
-// figure only. False without a step.
-bool vek_figure_set_close(const sblob& before, const sblob& figure, int step2);
+// Whether `after` stands close after `before` where one of them is a lone figure (FILE1, X194,
+// 4431 with its one read as an l, "1." and "10e" with the one's side bearing before the period or
+// the zero read O) against `step2` (from vek_figure_step2): a figure's ink stands in the middle of
+// its advance, so the gap that tells a word space is the one between the figure's advance and the
+// other's ink, a quarter advance at most. A stroke (l, I, the stroke) after a figure counts as the
+// figure one. False without a step.
+bool vek_figure_set_close(const sblob& before, const sblob& after, int step2);

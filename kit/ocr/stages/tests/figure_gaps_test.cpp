@@ -99,7 +99,11 @@ TEST(FigureGaps, AFigureIsSetCloseWhereTheGapToItsAdvanceIsAQuarterAdvanceAtMost
         {"4431 with its one read as an l", figure, one(u'l', 0), true},
         {"443 l, a word space", figure, one(u'l', 8), false},
         {"an l after a letter is a letter", capital, one(u'l', 0), false},
-        {"a letter is no figure", capital, box(u'a', 20, 36), false},
+        {"two letters", capital, box(u'a', 20, 36), false},
+        // After a figure, the other's ink measured from the figure's advance, which ends at 39.
+        {"1. with the one's side bearing", one(u'1', 0), box(u'.', 40, 44), true},
+        {"1 ., a word space", one(u'1', 0), box(u'.', 48, 52), false},
+        {"1Oe", one(u'1', 0), box(u'O', 41, 58), true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(vek_figure_set_close(c.before, c.after, 40), c.close) << c.what;
