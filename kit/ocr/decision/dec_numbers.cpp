@@ -287,6 +287,27 @@ int vek_dec_litre_sign(const std::u16string& before, std::u16string& text, const
     return 1;
 }
 
+int vek_dec_degree_sign(const std::u16string& before, std::u16string& text, const uint8_t* charset)
+{
+    // Marks the shapes give for a raised ring: quotation marks and primes.
+    constexpr std::u16string_view RINGS = u"\"'`\u00B4\u2018\u2019\u201C\u201D\u2032\u2033";
+    constexpr char16_t DEGREE = 0x00B0;
+    constexpr std::u16string_view CLOSING = u").,;:";
+    if (text.size() < 2 || RINGS.find(text[0]) == RINGS.npos || (text[1] != u'C' && text[1] != u'F')
+        || !std::all_of(text.begin() + 2, text.end(), [&](char16_t c) { return CLOSING.find(c) != CLOSING.npos; })
+        || before.empty() || !permitted(charset, DEGREE))
+        return 0;
+    // The number's figures, a decimal part after them, and a sign or a bracket before them at
+    // most (85, 36,6, -5, (37).
+    const size_t a = std::u16string_view(u"(-+\u2212").find(before[0]) != std::u16string_view::npos ? 1 : 0;
+    const std::u16string number = before.substr(a);
+    if (number.empty() || (!std::all_of(number.begin(), number.end(), [](char16_t c) { return dec_is_digit(c); })
+                           && !vek_dec_decimal_quantity(number)))
+        return 0;
+    text[0] = DEGREE;
+    return 1;
+}
+
 std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
                                                 const std::vector<vek_rect>& rects, const uint8_t* charset)
 {
@@ -353,7 +374,7 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                     continue;
                 }
                 std::u16string settled = text;
-                const int litre = vek_dec_litre_sign(before, settled, charset);
+                const int litre = vek_dec_litre_sign(before, settled, charset) | vek_dec_degree_sign(before, settled, charset);
                 const int code = vek_dec_code_parts(settled, charset) | vek_dec_country_code(settled, charset);
                 const int ordinal = vek_dec_ordinal_digits(settled, charset);
                 const int version = vek_dec_version_v(settled, charset);

@@ -56,6 +56,11 @@ bool vek_dec_decimal_quantity(const std::u16string& text);
 // is seldom followed by a lone one, which a list of numbers parts with commas. 1 when the text
 // changed, else 0.
 int vek_dec_litre_sign(const std::u16string& before, std::u16string& text, const uint8_t* charset);
+// A temperature's degree sign set apart after its number ("85 \u201CC") that the shapes read as a
+// quotation mark or a prime: a word of such a mark and C or F, closing marks after them, after a
+// number (figures, a decimal part, a sign or a bracket before them at most) takes the degree
+// sign, where the page permits it. 1 when the text changed, else 0.
+int vek_dec_degree_sign(const std::u16string& before, std::u16string& text, const uint8_t* charset);
 // The rules above on every word of the page as the merges left it (a code cut at its hyphens
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.

@@ -143,6 +143,31 @@ TEST(LitreSign, AStrokeAloneAfterADecimalQuantityIsTheLitresL)
     EXPECT_EQ(vek_dec_litre_sign(u"16,8", text, noL.data()), 0);
 }
 
+TEST(DegreeSign, AMarkBeforeCOrFAfterANumberIsTheDegreeSign)
+{
+    struct Degree {
+        std::u16string before, read, settled;
+    };
+    const Degree cases[] = {
+        {u"85", u"\u201CC", u"\u00B0C"},
+        {u"36,6", u"\"C.", u"\u00B0C."},
+        {u"-5", u"'F", u"\u00B0F"},
+        {u"(37", u"\u2033C)", u"\u00B0C)"},
+        // Not after a number, not a temperature's letter, more letters after it.
+        {u"said", u"\u201CC", u"\u201CC"},
+        {u"a5", u"\u201CC", u"\u201CC"},
+        {u"85", u"\u201CK", u"\u201CK"},
+        {u"85", u"\u201CCats", u"\u201CCats"},
+        {u"", u"\u201CC", u"\u201CC"},
+    };
+    for (const Degree& c : cases) {
+        std::u16string text = c.read;
+        const int changed = vek_dec_degree_sign(c.before, text, nullptr);
+        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.before) << " " << utf8(c.read);
+        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.before) << " " << utf8(c.read);
+    }
+}
+
 TEST(OrdinalDigits, ANumberBeforeAnOrdinalSuffixOrATimesHTakesTheOneAndTheZeroForItsLookAlikes)
 {
     const std::u16string stroke(1, char16_t(DEC_STROKE));

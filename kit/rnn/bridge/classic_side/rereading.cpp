@@ -1341,6 +1341,7 @@ int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset)
     return rewrite_words(reading, [&](std::u16string& text) {
         const std::u16string read = text;
         vek_dec_litre_sign(before, text, charset);
+        vek_dec_degree_sign(before, text, charset);
         before = read;
         vek_dec_code_parts(text, charset);
         vek_dec_country_code(text, charset);

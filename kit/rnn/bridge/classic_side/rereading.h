@@ -785,7 +785,8 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 // for the one at its start (vek_dec_code_parts); a number before an ordinal suffix or a time's h
 // takes 1 and 0 for l, I and O (vek_dec_ordinal_digits); a version's v read as the Greek nu is
 // the v (vek_dec_version_v); a stroke alone after a decimal quantity is the litre's l
-// (vek_dec_litre_sign); an account number's country code takes I for a one (vek_dec_country_code).
+// (vek_dec_litre_sign) and a mark before C or F after a number the degree sign
+// (vek_dec_degree_sign); an account number's country code takes I for a one (vek_dec_country_code).
 // Returns how many words changed.
 int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset);
 // The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
