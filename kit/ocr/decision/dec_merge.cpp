@@ -1005,7 +1005,7 @@ private:
     int word_gap_ = -1; // middle_word_gap(), once a run of lone characters asks for it
     bool french_ = false; // the master language sets a space before : ; ! ?
     bool compounds_ = false; // the master language writes compounds as one word
-    int figure_step2_ = 0;     // twice the line's figure advance, 0 where too few figures
+    int figure_step2_ = 0; // twice the line's figure advance, 0 where too few figures
 };
 
 } // namespace

@@ -374,7 +374,8 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                     continue;
                 }
                 std::u16string settled = text;
-                const int litre = vek_dec_litre_sign(before, settled, charset) | vek_dec_degree_sign(before, settled, charset);
+                const int litre
+                    = vek_dec_litre_sign(before, settled, charset) | vek_dec_degree_sign(before, settled, charset);
                 const int code = vek_dec_code_parts(settled, charset) | vek_dec_country_code(settled, charset);
                 const int ordinal = vek_dec_ordinal_digits(settled, charset);
                 const int version = vek_dec_version_v(settled, charset);

@@ -421,9 +421,9 @@ int long_lines_proportional(const VekError* e, stt_param* param, const stt_zone&
 // gaps, is the space a number keeps before its unit: digits share one advance, and a unit set
 // close (400V) stands at their gaps. A 1's ink is narrow in its advance: the gap after it is its
 // side bearing. A stroke after a figure (16,8 l, read as a one) may be a one whatever its gap, as
-// its ink is narrow in its advance: it is the litre's l only where its centre stands over a
-// figure's advance and a seventh from the figure's (a one's stands one advance on, a word space
-// puts a quarter advance more) and its gap is twice the line's other gaps.
+// its ink is narrow in its advance: it is the litre's l only where its centre stands over 23/20
+// of a figure's advance from the figure's (a one's stands one advance on, a word space puts a
+// quarter advance more) and its gap is twice the line's other gaps (vek_stroke_apart_from_figures).
 constexpr std::array<uint16_t, 5> UNIT_SIGNS = {0x00A3 /* £ */, 0x00A5 /* ¥ */, 0x00B0 /* ° */, 0x00B5 /* µ */,
                                                 0x20AC /* € */};
 static_assert(std::is_sorted(UNIT_SIGNS.begin(), UNIT_SIGNS.end()));
@@ -435,7 +435,10 @@ bool unit_sign(uint16_t c)
 }
 bool is_figure(uint16_t c) { return c >= '0' && c <= '9'; }
 // A number's decimal point or comma.
-bool number_mark(const sblob& b) { return (b.alternatives[0] == '.' || b.alternatives[0] == ',') && b.alternatives[1] == 0; }
+bool number_mark(const sblob& b)
+{
+    return (b.alternatives[0] == '.' || b.alternatives[0] == ',') && b.alternatives[1] == 0;
+}
 // A round letter after a figure is as likely its zero (1 ООО read for 1000): O o, Greek Ο ο,
 // Cyrillic О о.
 constexpr std::array<uint16_t, 6> ZERO_LIKE = {'O', 'o', 0x039F, 0x03BF, 0x041E, 0x043E};
@@ -469,9 +472,13 @@ std::vector<bool> unit_spaces(const std::vector<int>& chain, const BlobList& blo
         if (stroke) {
             if (others.empty())
                 continue;
-            std::vector<const sblob*> run;
-            for (size_t k = i; k > 0 && (is_figure(blobs[chain[k - 1]].alternatives[0]) || number_mark(blobs[chain[k - 1]])); --k)
-                run.insert(run.begin(), &blobs[chain[k - 1]]);
+            std::vector<const sblob*> run; // the number's figures and marks before the stroke
+            for (size_t k = i; k > 0; --k) {
+                const sblob& b = blobs[chain[k - 1]];
+                if (!is_figure(b.alternatives[0]) && !number_mark(b))
+                    break;
+                run.insert(run.begin(), &b);
+            }
             std::nth_element(others.begin(), others.begin() + ptrdiff_t(others.size() / 2), others.end());
             space[i] = vek_stroke_apart_from_figures(run, N, others[others.size() / 2]);
             continue;

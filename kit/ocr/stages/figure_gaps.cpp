@@ -4,15 +4,19 @@
 #include <array>
 #include <cstddef>
 
-namespace {
+namespace
+{
 
 // A centre over this share of a figure's advance on: 23/20.
 constexpr long APART_NUM = 23, APART_DEN = 20;
 constexpr size_t MIN_FIGURES = 2;
 
-bool lone_figure(const sblob& b) { return b.alternatives[0] >= '0' && b.alternatives[0] <= '9' && b.alternatives[1] == 0; }
+bool lone_figure(const sblob& b)
+{
+    return b.alternatives[0] >= '0' && b.alternatives[0] <= '9' && b.alternatives[1] == 0;
+}
 // Signs of money set as wide as a figure and beside it, or a space apart (12,50 €, $958.64).
-constexpr std::array<uint16_t, 4> CURRENCY = {u'$', 0x00A3 /* £ */, 0x00A5 /* ¥ */, 0x20AC /* € */};
+constexpr std::array<uint16_t, 4> CURRENCY = { u'$', 0x00A3 /* £ */, 0x00A5 /* ¥ */, 0x20AC /* € */ };
 bool lone_currency(const sblob& b)
 {
     return b.alternatives[1] == 0 && std::find(CURRENCY.begin(), CURRENCY.end(), b.alternatives[0]) != CURRENCY.end();
@@ -63,7 +67,8 @@ bool vek_figures_apart(const sblob& a, const sblob& b, int step2)
 {
     // A word space over a quarter of a figure's advance: 5/4 of the step.
     constexpr long SPACED_NUM = 5, SPACED_DEN = 4;
-    const bool figures = (lone_figure(a) && (lone_figure(b) || lone_currency(b))) || (lone_currency(a) && lone_figure(b));
+    const bool figures
+        = (lone_figure(a) && (lone_figure(b) || lone_currency(b))) || (lone_currency(a) && lone_figure(b));
     return step2 > 0 && figures && b.rect.x0 > a.rect.x1
         && SPACED_DEN * (centre2(b) - centre2(a)) >= SPACED_NUM * step2;
 }

@@ -8,7 +8,8 @@
 #include <deque>
 #include <vector>
 
-namespace {
+namespace
+{
 
 sblob box(char16_t c, int x0, int x1)
 {
@@ -31,20 +32,20 @@ TEST(FigureGaps, AStrokeIsSetApartOnlyWhereItsCentreStandsBeyondTheFiguresAdvanc
     // Figures of advance 20, ink 18 (x0 = 20 k + 1); a one's ink of 6 at its advance's middle.
     const auto figure = [](char16_t c, int k) { return box(c, 20 * k + 1, 20 * k + 19); };
     const auto one = [](int k, int shift) { return box(u'1', 20 * k + 7 + shift, 20 * k + 13 + shift); };
-    const std::vector<sblob> twoFigures = {figure(u'1', 0), figure(u'6', 1)};
-    const std::vector<sblob> decimal = {figure(u'1', 0), figure(u'6', 1), box(u',', 41, 47), box(u'8', 49, 67)};
+    const std::vector<sblob> twoFigures = { figure(u'1', 0), figure(u'6', 1) };
+    const std::vector<sblob> decimal = { figure(u'1', 0), figure(u'6', 1), box(u',', 41, 47), box(u'8', 49, 67) };
     const Case cases[] = {
         // A one at its advance: its gap is its side bearings, wide, but its centre one advance on.
-        {"one of the number", twoFigures, one(2, 0), 2, false},
-        {"one after a comma", decimal, one(3, 8), 2, false},
+        { "one of the number", twoFigures, one(2, 0), 2, false },
+        { "one after a comma", decimal, one(3, 8), 2, false },
         // The litre's l a word space (a quarter advance and more) on.
-        {"l a space on", twoFigures, one(2, 6), 2, true},
-        {"l after a decimal", decimal, box(u'1', 79, 86), 2, true},
+        { "l a space on", twoFigures, one(2, 6), 2, true },
+        { "l after a decimal", decimal, box(u'1', 79, 86), 2, true },
         // A word space's step, but a gap no wider than the number's own gaps: no space.
-        {"gap as the letters'", twoFigures, one(2, 6), 8, false},
+        { "gap as the letters'", twoFigures, one(2, 6), 8, false },
         // One figure alone measures no advance; a last figure that is a one neither.
-        {"one figure", {figure(u'8', 0)}, one(1, 8), 2, false},
-        {"after a one", {figure(u'6', 0), figure(u'1', 1)}, one(2, 8), 2, false},
+        { "one figure", { figure(u'8', 0) }, one(1, 8), 2, false },
+        { "after a one", { figure(u'6', 0), figure(u'1', 1) }, one(2, 8), 2, false },
     };
     for (const Case& c : cases) {
         std::vector<const sblob*> run;
@@ -76,7 +77,7 @@ TEST(FigureGaps, GroupsOfFiguresStandApartByTheStepBetweenTheirCentres)
     for (size_t k = 1; k < line.size(); ++k)
         EXPECT_EQ(vek_figures_apart(line[k - 1], line[k], step2), k == 4) << k;
     // Too few figures give no step; a mark between figures is no pair of them.
-    EXPECT_EQ(vek_figure_step2({chain[0], chain[1], chain[2]}), 0);
+    EXPECT_EQ(vek_figure_step2({ chain[0], chain[1], chain[2] }), 0);
     const sblob comma = box(u',', 80, 84);
     EXPECT_FALSE(vek_figures_apart(line[3], comma, step2));
     EXPECT_FALSE(vek_figures_apart(line[3], line[4], 0));
@@ -93,17 +94,17 @@ TEST(FigureGaps, AFigureIsSetCloseWhereTheGapToItsAdvanceIsAQuarterAdvanceAtMost
         sblob before, after;
         bool close;
     } cases[] = {
-        {"FILE1", capital, one(u'1', 0), true},
-        {"a bearing's width more", capital, one(u'1', 3), true},
-        {"FILE 1, a word space", capital, one(u'1', 8), false},
-        {"4431 with its one read as an l", figure, one(u'l', 0), true},
-        {"443 l, a word space", figure, one(u'l', 8), false},
-        {"an l after a letter is a letter", capital, one(u'l', 0), false},
-        {"two letters", capital, box(u'a', 20, 36), false},
+        { "FILE1", capital, one(u'1', 0), true },
+        { "a bearing's width more", capital, one(u'1', 3), true },
+        { "FILE 1, a word space", capital, one(u'1', 8), false },
+        { "4431 with its one read as an l", figure, one(u'l', 0), true },
+        { "443 l, a word space", figure, one(u'l', 8), false },
+        { "an l after a letter is a letter", capital, one(u'l', 0), false },
+        { "two letters", capital, box(u'a', 20, 36), false },
         // After a figure, the other's ink measured from the figure's advance, which ends at 39.
-        {"1. with the one's side bearing", one(u'1', 0), box(u'.', 40, 44), true},
-        {"1 ., a word space", one(u'1', 0), box(u'.', 48, 52), false},
-        {"1Oe", one(u'1', 0), box(u'O', 41, 58), true},
+        { "1. with the one's side bearing", one(u'1', 0), box(u'.', 40, 44), true },
+        { "1 ., a word space", one(u'1', 0), box(u'.', 48, 52), false },
+        { "1Oe", one(u'1', 0), box(u'O', 41, 58), true },
     };
     for (const auto& c : cases)
         EXPECT_EQ(vek_figure_set_close(c.before, c.after, 40), c.close) << c.what;
