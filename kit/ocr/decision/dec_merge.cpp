@@ -728,7 +728,7 @@ private:
             bool tested = false;
             if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
                 return 0;
-            if (i == 1 && endsDigit && (stroke_apart(w, n) || figures_apart(last, n)))
+            if (i == 1 && endsDigit && (stroke_apart(w, n) || figures_apart(last, n, space >= u)))
                 return 0;
             // A French colon the segmentation set apart stands where its text had the space.
             // Not between a time's hours and minutes (01 : 15), which no language spaces.
@@ -864,11 +864,16 @@ private:
     }
 
     // Whether the figure that ends `last` and the one that begins n stand a word space apart
-    // against the line's figure advance (4881 1255).
-    bool figures_apart(int last, int n) const
+    // against the line's figure advance (4881 1255), or a figure and a sign of money (760,57 €).
+    // Two figures only where their ink gap passes the break value (`passes`), which the
+    // corrections for a one's side bearings closed.
+    bool figures_apart(int last, int n, bool passes) const
     {
         const int a = words_[last].rightmost_blob, b = words_[n].leftmost_blob;
-        return blobs_.live(a) && blobs_.live(b) && vek_figures_apart(blobs_[a], blobs_[b], figure_step2_);
+        if (!blobs_.live(a) || !blobs_.live(b))
+            return false;
+        const bool money = vek_currency_blob(blobs_[a]) || vek_currency_blob(blobs_[b]);
+        return (passes || money) && vek_figures_apart(blobs_[a], blobs_[b], figure_step2_);
     }
 
     // Whether n's first blob is set close after last's last one, one of them a figure

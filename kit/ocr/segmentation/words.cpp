@@ -571,7 +571,11 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
         } else {
             const int Y = pair_correction(param, blobs, i >= 2 ? chain[i - 2] : -1, P, N);
             B.spacing[1] = sg::s16(std::max(0, gap - Y));
-            split = (B.spacing[1] > threshold || unit[i] || vek_figures_apart(blobs[P], B, figureStep2)) && !row[i];
+            // Figures whose ink gap passes the break value that the corrections for a one's side
+            // bearings closed, and a figure and a sign of money, stand apart by their advance.
+            const bool money = vek_currency_blob(blobs[P]) || vek_currency_blob(B);
+            const bool figuresApart = (gap > threshold || money) && vek_figures_apart(blobs[P], B, figureStep2);
+            split = (B.spacing[1] > threshold || unit[i] || figuresApart) && !row[i];
         }
         if (split) {
             const int v = new_word(e, words, l, N, B);

@@ -87,3 +87,5 @@ bool vek_figure_set_close(const sblob& before, const sblob& after, int step2)
         return 4L * (2L * after.rect.x0 - centre2(before) - step2 / 2) <= long(step2);
     return false;
 }
+
+bool vek_currency_blob(const sblob& b) { return lone_currency(b); }

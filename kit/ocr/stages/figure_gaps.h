@@ -26,6 +26,8 @@ int vek_figure_step2(const std::vector<const sblob*>& line);
 // centres five quarters of the middle step apart or more, and their ink apart. False without a
 // step.
 bool vek_figures_apart(const sblob& a, const sblob& b, int step2);
+// Whether the blob reads a sign of money alone ($ £ ¥ €).
+bool vek_currency_blob(const sblob& b);
 // Whether `after` stands close after `before` where one of them is a lone figure (FILE1, X194,
 // 4431 with its one read as an l, "1." and "10e" with the one's side bearing before the period or
 // the zero read O) against `step2` (from vek_figure_step2): a figure's ink stands in the middle of
