@@ -7,6 +7,7 @@
 #include "dec_post.h"
 #include "dec_decide.h"
 #include "vek_stages.h"
+#include "figure_gaps.h"
 
 #include "text/Languages.h"
 
@@ -263,6 +264,7 @@ public:
         , gaps_(line_word_gaps(words, L))
         , french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
         , compounds_(writes_compounds(env))
+        , figure_step2_(line_figure_step2(words, blobs, L))
     {
     }
 
@@ -717,13 +719,16 @@ private:
             const int i = appended + 1;
             const bool single = words_[n].nb_blobs == 1;
             const std::u16string t = text(n);
-            if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)))
+            if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space))
+                && !(i == 1 && figure_set_close(last, n)))
                 return 0;
             widest = std::max(widest, space);
             if (single)
                 limit = std::min(limit + 1, DEC_MERGE_MAX_GROUP);
             bool tested = false;
             if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
+                return 0;
+            if (i == 1 && endsDigit && (stroke_apart(w, n) || figures_apart(last, n, space >= u)))
                 return 0;
             // A French colon the segmentation set apart stands where its text had the space.
             // Not between a time's hours and minutes (01 : 15), which no language spaces.
@@ -764,6 +769,16 @@ private:
             // mark's and a narrow one's side bearings open the gap.
             if (!forced && i == 1 && digits_across_mark(first, t) && 3 * gap < 2 * gaps_.median)
                 forced = true;
+            // A figure set close after the word, measured to its advance (FILE1, X194, 4431 with
+            // its one read as an l): its ink in the middle of the advance opens a gap the break
+            // value takes for a space. A stroke after a figure is that figure's one.
+            if (!forced && i == 1 && figure_set_close(last, n)) {
+                forced = true;
+                const sblob& b = blobs_[words_[n].leftmost_blob];
+                const uint16_t c = b.alternatives[0];
+                if (b.alternatives[1] == 0 && (c == u'l' || c == u'I' || c == DEC_STROKE) && ends_with_digit(first))
+                    digit = u'1';
+            }
             // A name in capitals numbered by digits (FILE1, FICHERO1,): a digit's advance is wider
             // than its ink, so the gap before it can pass the break value; a gap well under the
             // line's word spaces joins it, as it joins a number's digits.
@@ -848,6 +863,75 @@ private:
         return vek_dec_raised_ordinal(texts, rects, nullptr).first == int(texts.size()) - 1;
     }
 
+    // Whether the figure that ends `last` and the one that begins n stand a word space apart
+    // against the line's figure advance (4881 1255), or a figure and a sign of money (760,57 €).
+    // Two figures only where their ink gap passes the break value (`passes`), which the
+    // corrections for a one's side bearings closed.
+    bool figures_apart(int last, int n, bool passes) const
+    {
+        const int a = words_[last].rightmost_blob, b = words_[n].leftmost_blob;
+        if (!blobs_.live(a) || !blobs_.live(b))
+            return false;
+        const bool money = vek_currency_blob(blobs_[a]) || vek_currency_blob(blobs_[b]);
+        return (passes || money) && vek_figures_apart(blobs_[a], blobs_[b], figure_step2_);
+    }
+
+    // Whether n's first blob is set close after last's last one, one of them a figure
+    // (vek_figure_set_close). A stroke after a figure is its one only before figures or marks: an
+    // l's advance is narrower than a figure's, so a word after the number ("424 lê") looks close.
+    bool figure_set_close(int last, int n) const
+    {
+        const int a = words_[last].rightmost_blob, b = words_[n].leftmost_blob;
+        if (!blobs_.live(a) || !blobs_.live(b) || !vek_figure_set_close(blobs_[a], blobs_[b], figure_step2_))
+            return false;
+        const uint16_t c = blobs_[b].alternatives[0];
+        if (dec_is_digit(c) || (c != u'l' && c != u'I' && c != DEC_STROKE))
+            return true;
+        const std::u16string t = text(n);
+        return std::none_of(t.begin() + 1, t.end(), [](char16_t x) { return dec_is_letter(x) && x != DEC_STROKE; });
+    }
+
+    // Twice the figure advance of the line's words (vek_figure_step2), 0 where too few figures.
+    static int line_figure_step2(const WordList& words, const BlobList& blobs, const line& L)
+    {
+        std::vector<const sblob*> chain;
+        int guard = words.slots();
+        for (int w = L.leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+            int inWord = blobs.slots();
+            for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word)
+                chain.push_back(&blobs[b]);
+        }
+        return vek_figure_step2(chain);
+    }
+
+    // Whether n is one stroke (l, 1, I) a word space after w's number, as the segmentation sets a
+    // unit apart ("16,8 l"): the number's figures and marks at w's end, with their gaps' middle.
+    bool stroke_apart(int w, int n) const
+    {
+        const int s = words_[n].leftmost_blob;
+        if (words_[n].nb_blobs != 1 || !blobs_.live(s))
+            return false;
+        const uint16_t c = blobs_[s].alternatives[0];
+        if ((c != u'1' && c != u'l' && c != u'I' && c != DEC_STROKE) || blobs_[s].alternatives[1] != 0)
+            return false;
+        std::vector<const sblob*> run;
+        int guard = blobs_.slots();
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word) {
+            const uint16_t a = blobs_[b].alternatives[0];
+            if (blobs_[b].alternatives[1] == 0 && (dec_is_digit(a) || a == u'.' || a == u','))
+                run.push_back(&blobs_[b]);
+            else
+                run.clear();
+        }
+        std::vector<int> gaps;
+        for (size_t k = 1; k < run.size(); ++k)
+            gaps.push_back(run[k]->rect.x0 - run[k - 1]->rect.x1);
+        if (gaps.empty())
+            return false;
+        std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+        return vek_stroke_apart_from_figures(run, blobs_[s], gaps[gaps.size() / 2]);
+    }
+
     // Whether the word after n is a twelve-hour clock's am or pm (pm, PM, p.m., a.m.).
     bool meridiem_after(int n) const
     {
@@ -926,6 +1010,7 @@ private:
     int word_gap_ = -1; // middle_word_gap(), once a run of lone characters asks for it
     bool french_ = false; // the master language sets a space before : ; ! ?
     bool compounds_ = false; // the master language writes compounds as one word
+    int figure_step2_ = 0; // twice the line's figure advance, 0 where too few figures
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "dec_post.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <new>
 #include <cstddef>
@@ -92,6 +93,26 @@ bool ordinal_suffix(std::u16string_view s)
             return false;
         return std::all_of(s.begin() + std::ptrdiff_t(o.size()), s.end(), [](char16_t c) { return !alphanumeric(c); });
     });
+}
+
+std::u16string word_text(const BlobList& blobs, const word& w)
+{
+    std::u16string text;
+    int guard = blobs.slots();
+    for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+        text += vek_dec_blob_text(blobs[b]);
+    return text;
+}
+
+// Whether a line stands just right of another on its row, as a table's cells do: their middles
+// within each other's height, and its left edge within a few heights of the other's right edge.
+bool beside_on_row(const vek_rect& left, const vek_rect& right)
+{
+    constexpr int MAX_GAP_HEIGHTS = 4;
+    const int h = std::max(left.y1 - left.y0, right.y1 - right.y0);
+    const int middles = std::abs((left.y0 + left.y1) - (right.y0 + right.y1)) / 2;
+    return middles < std::min(left.y1 - left.y0, right.y1 - right.y0) && right.x0 >= left.x1
+        && right.x0 - left.x1 <= MAX_GAP_HEIGHTS * h;
 }
 
 } // namespace
@@ -217,6 +238,76 @@ int vek_dec_lone_dash(std::u16string& text, const uint8_t* charset)
     return 1;
 }
 
+int vek_dec_country_code(std::u16string& text, const uint8_t* charset)
+{
+    constexpr std::u16string_view AFTER_I = u"ELQST"; // IE, IL, IQ, IS, IT
+    constexpr size_t CHECK_DIGITS = 2;
+    int changed = 0;
+    for_each_piece(text, [&](size_t a, size_t b) {
+        const char16_t first = text[a];
+        if (b - a < 2 + CHECK_DIGITS || (first != u'1' && first != u'l' && first != DEC_STROKE)
+            || AFTER_I.find(text[a + 1]) == AFTER_I.npos || !permitted(charset, u'I'))
+            return;
+        for (size_t k = a + 2; k < b; ++k)
+            if (!(dec_is_digit(text[k]) || (k >= a + 2 + CHECK_DIGITS && dec_is_capital(text[k]))))
+                return;
+        text[a] = u'I', changed = 1;
+    });
+    return changed;
+}
+
+bool vek_dec_decimal_quantity(const std::u16string& text)
+{
+    // A quantity's fraction: tenths to thousandths (16,8 l, 0,75 l); more digits make a code.
+    constexpr size_t MAX_FRACTION = 3;
+    size_t a = text.size() > 0 && text[0] == u'(' ? 1 : 0;
+    size_t n = a;
+    while (n < text.size() && dec_is_digit(text[n]))
+        ++n;
+    if (n == a || n >= text.size() || (text[n] != u',' && text[n] != u'.'))
+        return false;
+    const size_t f = n + 1;
+    size_t e = f;
+    while (e < text.size() && dec_is_digit(text[e]))
+        ++e;
+    return e == text.size() && e > f && e - f <= MAX_FRACTION;
+}
+
+int vek_dec_litre_sign(const std::u16string& before, std::u16string& text, const uint8_t* charset)
+{
+    // Strokes the shapes give for an l alone: the one, the capital I, a bar, a bracket, and the
+    // Greek and Cyrillic capitals I.
+    constexpr std::u16string_view STROKES = u"1I|[]\x01\u0399\u0406\u04C0";
+    constexpr std::u16string_view CLOSING = u").,;";
+    if (text.empty() || text[0] == u'l' || STROKES.find(text[0]) == STROKES.npos || !permitted(charset, u'l')
+        || !std::all_of(text.begin() + 1, text.end(), [&](char16_t c) { return CLOSING.find(c) != CLOSING.npos; })
+        || !vek_dec_decimal_quantity(before))
+        return 0;
+    text[0] = u'l';
+    return 1;
+}
+
+int vek_dec_degree_sign(const std::u16string& before, std::u16string& text, const uint8_t* charset)
+{
+    // Marks the shapes give for a raised ring: quotation marks and primes.
+    constexpr std::u16string_view RINGS = u"\"'`\u00B4\u2018\u2019\u201C\u201D\u2032\u2033";
+    constexpr char16_t DEGREE = 0x00B0;
+    constexpr std::u16string_view CLOSING = u").,;:";
+    if (text.size() < 2 || RINGS.find(text[0]) == RINGS.npos || (text[1] != u'C' && text[1] != u'F')
+        || !std::all_of(text.begin() + 2, text.end(), [&](char16_t c) { return CLOSING.find(c) != CLOSING.npos; })
+        || before.empty() || !permitted(charset, DEGREE))
+        return 0;
+    // The number's figures, a decimal part after them, and a sign or a bracket before them at
+    // most (85, 36,6, -5, (37).
+    const size_t a = std::u16string_view(u"(-+\u2212").find(before[0]) != std::u16string_view::npos ? 1 : 0;
+    const std::u16string number = before.substr(a);
+    if (number.empty() || (!std::all_of(number.begin(), number.end(), [](char16_t c) { return dec_is_digit(c); })
+                           && !vek_dec_decimal_quantity(number)))
+        return 0;
+    text[0] = DEGREE;
+    return 1;
+}
+
 std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
                                                 const std::vector<vek_rect>& rects, const uint8_t* charset)
 {
@@ -254,9 +345,15 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                                const CellList& cells, const ZoneList& zones, const uint8_t* charset)
 {
     try {
+        std::u16string before; // the word before, in the line or in a cell just left of it on its row
+        int previousLine = -1;
         for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            if (previousLine < 0 || !beside_on_row(lines[previousLine].rect, lines[l].rect))
+                before.clear();
+            previousLine = l;
             int guard = words.slots();
-            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0;
+                 before = word_text(blobs, words[w]), w = words[w].right_in_line) {
                 std::vector<int> members;
                 std::vector<size_t> starts;
                 std::u16string text;
@@ -277,11 +374,13 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                     continue;
                 }
                 std::u16string settled = text;
-                const int code = vek_dec_code_parts(settled, charset);
+                const int litre
+                    = vek_dec_litre_sign(before, settled, charset) | vek_dec_degree_sign(before, settled, charset);
+                const int code = vek_dec_code_parts(settled, charset) | vek_dec_country_code(settled, charset);
                 const int ordinal = vek_dec_ordinal_digits(settled, charset);
                 const int version = vek_dec_version_v(settled, charset);
                 const int dash = vek_dec_lone_dash(settled, charset);
-                if (code == 0 && ordinal == 0 && version == 0 && dash == 0)
+                if (litre == 0 && code == 0 && ordinal == 0 && version == 0 && dash == 0)
                     continue;
                 starts.push_back(text.size());
                 for (size_t k = 0; k < members.size(); ++k) {

@@ -42,7 +42,26 @@ int vek_dec_lone_dash(std::u16string& text, const uint8_t* charset);
 // where the page permits the indicator. Its position in `texts` and the indicator, or -1.
 std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
                                                 const std::vector<vek_rect>& rects, const uint8_t* charset);
-// The five above on every word of the page as the merges left it (a code cut at its hyphens
+// An account number's country code whose I the shapes read as a one (1T60 for IT60, as an IBAN
+// opens): a piece of a one, l or stroke, a capital that follows I in a country code (E, L, Q, S,
+// T), two check digits and then digits and capitals only takes the I, where the page permits it.
+// 1 when the text changed, else 0.
+int vek_dec_country_code(std::u16string& text, const uint8_t* charset);
+// Whether the word is a decimal quantity: digits, a decimal comma or point and one to three
+// digits, an opening bracket before them at most (16,8, (4,7, 0.75).
+bool vek_dec_decimal_quantity(const std::u16string& text);
+// A litre's l set apart after its quantity ("16,8 l") that the shapes read as another stroke (a
+// one, a capital I, a bar, a bracket, the Greek or Cyrillic capital I): a word of one stroke and
+// closing marks after a decimal quantity is the l, where the page permits it. A decimal number
+// is seldom followed by a lone one, which a list of numbers parts with commas. 1 when the text
+// changed, else 0.
+int vek_dec_litre_sign(const std::u16string& before, std::u16string& text, const uint8_t* charset);
+// A temperature's degree sign set apart after its number ("85 \u201CC") that the shapes read as a
+// quotation mark or a prime: a word of such a mark and C or F, closing marks after them, after a
+// number (figures, a decimal part, a sign or a bracket before them at most) takes the degree
+// sign, where the page permits it. 1 when the text changed, else 0.
+int vek_dec_degree_sign(const std::u16string& before, std::u16string& text, const uint8_t* charset);
+// The rules above on every word of the page as the merges left it (a code cut at its hyphens
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,

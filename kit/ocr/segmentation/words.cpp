@@ -1,6 +1,7 @@
 // Words and pitch: each line is judged fixed-pitch or proportional, gets its word-break threshold
 // from the histogram of its gaps, and its blobs are grouped into words wherever a gap, corrected
 // for character pairs that leave space inside a word, exceeds the threshold.
+#include "figure_gaps.h"
 #include "sg_segment.h"
 
 #include "sg_base.h"
@@ -419,7 +420,10 @@ int long_lines_proportional(const VekError* e, stt_param* param, const stt_zone&
 // money or degrees, an ink gap of half a digit's width, half as wide again as the line's other
 // gaps, is the space a number keeps before its unit: digits share one advance, and a unit set
 // close (400V) stands at their gaps. A 1's ink is narrow in its advance: the gap after it is its
-// side bearing.
+// side bearing. A stroke after a figure (16,8 l, read as a one) may be a one whatever its gap, as
+// its ink is narrow in its advance: it is the litre's l only where its centre stands over 23/20
+// of a figure's advance from the figure's (a one's stands one advance on, a word space puts a
+// quarter advance more) and its gap is twice the line's other gaps (vek_stroke_apart_from_figures).
 constexpr std::array<uint16_t, 5> UNIT_SIGNS = {0x00A3 /* £ */, 0x00A5 /* ¥ */, 0x00B0 /* ° */, 0x00B5 /* µ */,
                                                 0x20AC /* € */};
 static_assert(std::is_sorted(UNIT_SIGNS.begin(), UNIT_SIGNS.end()));
@@ -430,6 +434,11 @@ bool unit_sign(uint16_t c)
         || std::binary_search(UNIT_SIGNS.begin(), UNIT_SIGNS.end(), c);
 }
 bool is_figure(uint16_t c) { return c >= '0' && c <= '9'; }
+// A number's decimal point or comma.
+bool number_mark(const sblob& b)
+{
+    return (b.alternatives[0] == '.' || b.alternatives[0] == ',') && b.alternatives[1] == 0;
+}
 // A round letter after a figure is as likely its zero (1 ООО read for 1000): O o, Greek Ο ο,
 // Cyrillic О о.
 constexpr std::array<uint16_t, 6> ZERO_LIKE = {'O', 'o', 0x039F, 0x03BF, 0x041E, 0x043E};
@@ -450,13 +459,30 @@ std::vector<bool> unit_spaces(const std::vector<int>& chain, const BlobList& blo
     for (size_t i = 1; i < chain.size(); ++i) {
         const sblob &P = blobs[chain[i - 1]], &N = blobs[chain[i]];
         if (!is_figure(P.alternatives[0]) || P.alternatives[1] != 0 || P.alternatives[0] == '1'
-            || !unit_sign(N.alternatives[0]) || zero_like(N.alternatives[0]))
+            || zero_like(N.alternatives[0]))
+            continue;
+        const bool stroke = one_like(N.alternatives[0]) && N.alternatives[0] != 'l';
+        if (!stroke && !unit_sign(N.alternatives[0]))
             continue;
         const int gap = N.spacing[0];
         std::vector<int> others;
         for (size_t k = 1; k < chain.size(); ++k)
             if (k != i)
                 others.push_back(blobs[chain[k]].spacing[0]);
+        if (stroke) {
+            if (others.empty())
+                continue;
+            std::vector<const sblob*> run; // the number's figures and marks before the stroke
+            for (size_t k = i; k > 0; --k) {
+                const sblob& b = blobs[chain[k - 1]];
+                if (!is_figure(b.alternatives[0]) && !number_mark(b))
+                    break;
+                run.insert(run.begin(), &b);
+            }
+            std::nth_element(others.begin(), others.begin() + ptrdiff_t(others.size() / 2), others.end());
+            space[i] = vek_stroke_apart_from_figures(run, N, others[others.size() / 2]);
+            continue;
+        }
         if (others.size() < MIN_OTHER_GAPS ? 3L * gap * digits < 2L * digitWidth : 2L * gap * digits < digitWidth)
             continue;
         if (others.empty()) {
@@ -522,6 +548,10 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
                                 : vek_sg_mark_row_gaps(chain, blobs, int(letters.W / letters.N));
     const std::vector<bool> unit =
         fixed || !is_short_line(L) ? std::vector<bool>(chain.size(), false) : unit_spaces(chain, blobs);
+    std::vector<const sblob*> figures;
+    for (int b : chain)
+        figures.push_back(&blobs[b]);
+    const int figureStep2 = fixed ? 0 : vek_figure_step2(figures);
     int previous = -1;
     for (int b : chain)
         blobs[b].left_in_word = previous, previous = b;
@@ -541,7 +571,11 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
         } else {
             const int Y = pair_correction(param, blobs, i >= 2 ? chain[i - 2] : -1, P, N);
             B.spacing[1] = sg::s16(std::max(0, gap - Y));
-            split = (B.spacing[1] > threshold || unit[i]) && !row[i];
+            // Figures whose ink gap passes the break value that the corrections for a one's side
+            // bearings closed, and a figure and a sign of money, stand apart by their advance.
+            const bool money = vek_currency_blob(blobs[P]) || vek_currency_blob(B);
+            const bool figuresApart = (gap > threshold || money) && vek_figures_apart(blobs[P], B, figureStep2);
+            split = (B.spacing[1] > threshold || unit[i] || figuresApart) && !row[i];
         }
         if (split) {
             const int v = new_word(e, words, l, N, B);

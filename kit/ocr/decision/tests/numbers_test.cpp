@@ -77,6 +77,97 @@ TEST(CodeParts, ATildeOrEnDashJoiningACodesPartsIsTheHyphenAndACapitalWordsIRead
     EXPECT_EQ(utf8(text), "BZ05~218Z");
 }
 
+TEST(CountryCode, AnAccountNumbersCountryCodeTakesTheIForAOne)
+{
+    const std::u16string stroke(1, char16_t(DEC_STROKE));
+    const Case cases[] = {
+        {u"1T8820", u"IT8820"},
+        {u"lE29", u"IE29"},
+        {stroke + u"S14", u"IS14"},
+        {u"(1T60X0542", u"(IT60X0542"},
+        {u"1T8820 6441", u"IT8820 6441"},
+        // No country code: a letter no code puts after I, a single check digit, letters in place
+        // of the check digits, a hyphenated code's part.
+        {u"1A8820", u"1A8820"},
+        {u"1T8", u"1T8"},
+        {u"1TB", u"1TB"},
+        {u"1TX20", u"1TX20"},
+        {u"1T-6481", u"1T-6481"},
+        {u"IT8820", u"IT8820"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        const int changed = vek_dec_country_code(text, nullptr);
+        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.read);
+        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.read);
+    }
+    std::vector<uint8_t> noI(DEC_CHARSET_EXTENT, 1);
+    noI[u'I'] = 0;
+    std::u16string text = u"1T8820";
+    EXPECT_EQ(vek_dec_country_code(text, noI.data()), 0);
+}
+
+TEST(LitreSign, AStrokeAloneAfterADecimalQuantityIsTheLitresL)
+{
+    const std::u16string stroke(1, char16_t(DEC_STROKE));
+    struct Litre {
+        std::u16string before, read, settled;
+    };
+    const Litre cases[] = {
+        {u"16,8", u"1", u"l"},
+        {u"13.9", u"I", u"l"},
+        {u"2,5", u"[", u"l"},
+        {u"0,75", u"|", u"l"},
+        {u"(4,7", u"\u0399)", u"l)"}, // the Greek capital iota
+        {u"6,1", u"\u0406", u"l"},    // the Cyrillic capital I
+        {u"11,6", stroke + u",", u"l,"},
+        // Not after a decimal quantity: an integer, a list's comma, a code's long fraction,
+        // a word; nor a stroke with more after it.
+        {u"16", u"1", u"1"},
+        {u"16,8,", u"1", u"1"},
+        {u"3.14159", u"1", u"1"},
+        {u"Para", u"1", u"1"},
+        {u"16,8", u"12", u"12"},
+        {u"16,8", u"1a", u"1a"},
+        {u"", u"1", u"1"},
+    };
+    for (const Litre& c : cases) {
+        std::u16string text = c.read;
+        const int changed = vek_dec_litre_sign(c.before, text, nullptr);
+        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.before) << " " << utf8(c.read);
+        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.before) << " " << utf8(c.read);
+    }
+    std::vector<uint8_t> noL(DEC_CHARSET_EXTENT, 1);
+    noL[u'l'] = 0;
+    std::u16string text = u"1";
+    EXPECT_EQ(vek_dec_litre_sign(u"16,8", text, noL.data()), 0);
+}
+
+TEST(DegreeSign, AMarkBeforeCOrFAfterANumberIsTheDegreeSign)
+{
+    struct Degree {
+        std::u16string before, read, settled;
+    };
+    const Degree cases[] = {
+        {u"85", u"\u201CC", u"\u00B0C"},
+        {u"36,6", u"\"C.", u"\u00B0C."},
+        {u"-5", u"'F", u"\u00B0F"},
+        {u"(37", u"\u2033C)", u"\u00B0C)"},
+        // Not after a number, not a temperature's letter, more letters after it.
+        {u"said", u"\u201CC", u"\u201CC"},
+        {u"a5", u"\u201CC", u"\u201CC"},
+        {u"85", u"\u201CK", u"\u201CK"},
+        {u"85", u"\u201CCats", u"\u201CCats"},
+        {u"", u"\u201CC", u"\u201CC"},
+    };
+    for (const Degree& c : cases) {
+        std::u16string text = c.read;
+        const int changed = vek_dec_degree_sign(c.before, text, nullptr);
+        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.before) << " " << utf8(c.read);
+        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.before) << " " << utf8(c.read);
+    }
+}
+
 TEST(OrdinalDigits, ANumberBeforeAnOrdinalSuffixOrATimesHTakesTheOneAndTheZeroForItsLookAlikes)
 {
     const std::u16string stroke(1, char16_t(DEC_STROKE));

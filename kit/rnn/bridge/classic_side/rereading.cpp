@@ -1342,8 +1342,14 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 
 int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset)
 {
+    std::u16string before;
     return rewrite_words(reading, [&](std::u16string& text) {
+        const std::u16string read = text;
+        vek_dec_litre_sign(before, text, charset);
+        vek_dec_degree_sign(before, text, charset);
+        before = read;
         vek_dec_code_parts(text, charset);
+        vek_dec_country_code(text, charset);
         vek_dec_ordinal_digits(text, charset);
         vek_dec_version_v(text, charset);
         return true;
@@ -2535,6 +2541,14 @@ bool holds_unread_letter(const std::u16string& text)
     for (const std::u16string& w : split_words(text))
         if (w.find(char16_t(DEC_REJECT)) != std::u16string::npos
             && std::any_of(w.begin(), w.end(), [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); }))
+            return true;
+    return false;
+}
+
+bool holds_currency_pieces(const std::u16string& text)
+{
+    for (const std::u16string& w : split_words(text))
+        if (w.size() >= 3 && !is_letter(w[0]) && !is_ascii_digit(w[0]) && is_capital(w[1]) && is_ascii_digit(w[2]))
             return true;
     return false;
 }
@@ -6226,6 +6240,11 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         // A mark the decision could not read among a word's letters or digits ("\x1Fou", "41.9\x1F"):
         // the word is missing a letter however sure the weights are of the rest of the line.
         if (holds_unread_letter(text)) {
+            unknownLines.insert(l);
+            candidate = true;
+        }
+        // A currency sign cut into a mark and a letter ("V :E77"), as sure as the line's letters.
+        if (holds_currency_pieces(text)) {
             unknownLines.insert(l);
             candidate = true;
         }

@@ -278,6 +278,10 @@ int garbled_words(const std::u16string& text);
 // A word of the text holding a mark the decision could not read (DEC_REJECT) beside a letter or
 // a digit: a letter of it is missing. Words of such marks alone (a leader's unread dots) are not.
 bool holds_unread_letter(const std::u16string& text);
+// A word of the text that opens with a mark and a capital before a figure (":E77", "(E5"): the
+// pieces the classic shapes cut a currency sign they do not hold into, each read as sure as a
+// letter. The reader reads the sign whole (reads_currency_whole takes it).
+bool holds_currency_pieces(const std::u16string& text);
 // What the reader read for the classic word's one mark the decision could not read (DEC_REJECT):
 // the one or two characters between the letters the classic read before and after it
 // ("\x1Fcaped" read "escaped": "es"), a mark the reader set before the word aside. Digits fill a
@@ -788,7 +792,10 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 // text: a code's tilde or en dash between its parts is the hyphen and a part of capitals takes I
 // for the one at its start (vek_dec_code_parts); a number before an ordinal suffix or a time's h
 // takes 1 and 0 for l, I and O (vek_dec_ordinal_digits); a version's v read as the Greek nu is
-// the v (vek_dec_version_v). Returns how many words changed.
+// the v (vek_dec_version_v); a stroke alone after a decimal quantity is the litre's l
+// (vek_dec_litre_sign) and a mark before C or F after a number the degree sign
+// (vek_dec_degree_sign); an account number's country code takes I for a one (vek_dec_country_code).
+// Returns how many words changed.
 int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset);
 // The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
 // the letter after each f put back where that makes the word (each run of its letters apart,

@@ -453,6 +453,25 @@ TEST(RereadingRules, MarksTakenFromInsideWordsAreTold)
 
 // A line whose word holds a mark the decision could not read beside a letter or a digit is read
 // again; a leader's unread dots alone do not ask for it.
+// A line whose word opens with a mark and a capital before figures, the pieces of a currency
+// sign, is read again.
+TEST(RereadingRules, ACurrencySignsPiecesPutTheLineInDoubt)
+{
+    const struct {
+        const char16_t* text;
+        bool holds;
+    } cases[] = {
+        {u"Directory 12 V :E77", true},
+        {u"costs (E5 a month", true},
+        {u"NEWROOT \u00A366", false}, // the sign read whole
+        {u"(E) and B2", false},         // a mark before a capital and no figure, none before one
+        {u"ISO E77", false},            // no mark before the capital
+        {u":E", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(holds_currency_pieces(c.text), c.holds) << utf8_of(c.text);
+}
+
 TEST(RereadingRules, UnreadLettersPutTheLineInDoubt)
 {
     const struct {
