@@ -30,6 +30,32 @@ struct Case {
     std::u16string read, settled;
 };
 
+// A word read after the word before it.
+struct AfterCase {
+    std::u16string before, read, settled;
+};
+
+std::string describe(const Case& c)
+{
+    return utf8(c.read);
+}
+std::string describe(const AfterCase& c)
+{
+    return utf8(c.before) + " " + utf8(c.read);
+}
+
+// Runs a word rule on each case: the text it settles to, and whether it says it changed it.
+template <typename Cases, typename Rule>
+void expect_settled(const Cases& cases, Rule rule)
+{
+    for (const auto& c : cases) {
+        std::u16string text = c.read;
+        const int changed = rule(c, text);
+        EXPECT_EQ(utf8(text), utf8(c.settled)) << describe(c);
+        EXPECT_EQ(changed, text != c.read ? 1 : 0) << describe(c);
+    }
+}
+
 TEST(CodeParts, ATildeOrEnDashJoiningACodesPartsIsTheHyphenAndACapitalWordsIReadAsOneIsTheI)
 {
     const std::u16string stroke(1, char16_t(DEC_STROKE));
@@ -63,12 +89,7 @@ TEST(CodeParts, ATildeOrEnDashJoiningACodesPartsIsTheHyphenAndACapitalWordsIRead
         // Each piece alone.
         {u"1NV-2027 und ORD~2019", u"INV-2027 und ORD-2019"},
     };
-    for (const Case& c : cases) {
-        std::u16string text = c.read;
-        const int changed = vek_dec_code_parts(text, nullptr);
-        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.read);
-        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.read);
-    }
+    expect_settled(cases, [](const Case&, std::u16string& text) { return vek_dec_code_parts(text, nullptr); });
     // A page without the hyphen or the capital I keeps what it read.
     std::vector<uint8_t> noHyphen(DEC_CHARSET_EXTENT, 1);
     noHyphen[u'-'] = 0;
@@ -95,12 +116,7 @@ TEST(CountryCode, AnAccountNumbersCountryCodeTakesTheIForAOne)
         {u"1T-6481", u"1T-6481"},
         {u"IT8820", u"IT8820"},
     };
-    for (const Case& c : cases) {
-        std::u16string text = c.read;
-        const int changed = vek_dec_country_code(text, nullptr);
-        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.read);
-        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.read);
-    }
+    expect_settled(cases, [](const Case&, std::u16string& text) { return vek_dec_country_code(text, nullptr); });
     std::vector<uint8_t> noI(DEC_CHARSET_EXTENT, 1);
     noI[u'I'] = 0;
     std::u16string text = u"1T8820";
@@ -110,10 +126,7 @@ TEST(CountryCode, AnAccountNumbersCountryCodeTakesTheIForAOne)
 TEST(LitreSign, AStrokeAloneAfterADecimalQuantityIsTheLitresL)
 {
     const std::u16string stroke(1, char16_t(DEC_STROKE));
-    struct Litre {
-        std::u16string before, read, settled;
-    };
-    const Litre cases[] = {
+    const AfterCase cases[] = {
         {u"16,8", u"1", u"l"},
         {u"13.9", u"I", u"l"},
         {u"2,5", u"[", u"l"},
@@ -131,12 +144,8 @@ TEST(LitreSign, AStrokeAloneAfterADecimalQuantityIsTheLitresL)
         {u"16,8", u"1a", u"1a"},
         {u"", u"1", u"1"},
     };
-    for (const Litre& c : cases) {
-        std::u16string text = c.read;
-        const int changed = vek_dec_litre_sign(c.before, text, nullptr);
-        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.before) << " " << utf8(c.read);
-        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.before) << " " << utf8(c.read);
-    }
+    expect_settled(cases,
+                   [](const AfterCase& c, std::u16string& text) { return vek_dec_litre_sign(c.before, text, nullptr); });
     std::vector<uint8_t> noL(DEC_CHARSET_EXTENT, 1);
     noL[u'l'] = 0;
     std::u16string text = u"1";
@@ -145,10 +154,7 @@ TEST(LitreSign, AStrokeAloneAfterADecimalQuantityIsTheLitresL)
 
 TEST(DegreeSign, AMarkBeforeCOrFAfterANumberIsTheDegreeSign)
 {
-    struct Degree {
-        std::u16string before, read, settled;
-    };
-    const Degree cases[] = {
+    const AfterCase cases[] = {
         {u"85", u"\u201CC", u"\u00B0C"},
         {u"36,6", u"\"C.", u"\u00B0C."},
         {u"-5", u"'F", u"\u00B0F"},
@@ -160,12 +166,8 @@ TEST(DegreeSign, AMarkBeforeCOrFAfterANumberIsTheDegreeSign)
         {u"85", u"\u201CCats", u"\u201CCats"},
         {u"", u"\u201CC", u"\u201CC"},
     };
-    for (const Degree& c : cases) {
-        std::u16string text = c.read;
-        const int changed = vek_dec_degree_sign(c.before, text, nullptr);
-        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.before) << " " << utf8(c.read);
-        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.before) << " " << utf8(c.read);
-    }
+    expect_settled(cases,
+                   [](const AfterCase& c, std::u16string& text) { return vek_dec_degree_sign(c.before, text, nullptr); });
 }
 
 TEST(OrdinalDigits, ANumberBeforeAnOrdinalSuffixOrATimesHTakesTheOneAndTheZeroForItsLookAlikes)
@@ -201,22 +203,13 @@ TEST(OrdinalDigits, ANumberBeforeAnOrdinalSuffixOrATimesHTakesTheOneAndTheZeroFo
         // Each piece alone.
         {u"la 3le sortie", u"la 31e sortie"},
     };
-    for (const Case& c : cases) {
-        std::u16string text = c.read;
-        const int changed = vek_dec_ordinal_digits(text, nullptr);
-        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.read);
-        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.read);
-    }
+    expect_settled(cases, [](const Case&, std::u16string& text) { return vek_dec_ordinal_digits(text, nullptr); });
 }
 
 // A version's v read as the Greek nu before its digits is the v; a nu in a Greek word, before
 // letters or a word, or after a letter stays.
 TEST(VersionV, AGreekNuBeforeAVersionsDigitsIsTheV)
 {
-    struct Case {
-        const char16_t* read;
-        const char16_t* settled;
-    };
     const Case cases[] = {
         {u"\u03BD2.7.15", u"v2.7.15"},
         {u"(\u03BD12.12.12)", u"(v12.12.12)"},
@@ -227,12 +220,7 @@ TEST(VersionV, AGreekNuBeforeAVersionsDigitsIsTheV)
         {u"\u03BD. 2190", u"\u03BD. 2190"},                     // an abbreviation before a number
         {u"\u03BD", u"\u03BD"},
     };
-    for (const Case& c : cases) {
-        std::u16string text = c.read;
-        const int changed = vek_dec_version_v(text, nullptr);
-        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.read);
-        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.read);
-    }
+    expect_settled(cases, [](const Case&, std::u16string& text) { return vek_dec_version_v(text, nullptr); });
 }
 
 // A tilde alone before a clause's closing marks is the dash that stands for a file; a tilde
@@ -250,12 +238,7 @@ TEST(LoneDash, ATildeAloneBeforeAClausesEndIsTheDash)
         {u"~user.", u"~user."},
         {u"-,", u"-,"},
     };
-    for (const Case& c : cases) {
-        std::u16string text = c.read;
-        const int changed = vek_dec_lone_dash(text, nullptr);
-        EXPECT_EQ(utf8(text), utf8(c.settled)) << utf8(c.read);
-        EXPECT_EQ(changed, text != c.read ? 1 : 0) << utf8(c.read);
-    }
+    expect_settled(cases, [](const Case&, std::u16string& text) { return vek_dec_lone_dash(text, nullptr); });
 }
 
 TEST(OrdinalDigits, AnOrdinalIsANumberOfEnoughDigitsAndASuffixOfTheKitsLanguages)
