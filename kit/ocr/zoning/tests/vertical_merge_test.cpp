@@ -52,6 +52,29 @@ void add_block(BlockList& blocks, CBoxList& boxes, const Text& t, int into = -1)
         }
 }
 
+// A page at 300 dpi and its zoning lists.
+struct Page {
+    stt_segmset settings {};
+    stt_param param {};
+    BlockList blocks;
+    LineList lines;
+    CBoxList boxes;
+
+    Page()
+    {
+        settings.resolution = 300;
+        param.settings = &settings;
+    }
+    int find_lines() { return vek_zn_lines(nullptr, &param, blocks, lines, boxes, nullptr, nullptr); }
+    size_t text_blocks() const
+    {
+        size_t count = 0;
+        for (int k = blocks.first; blocks.live(k); k = blocks.next(k))
+            count += blocks[k].flags == zn::BK_TEXT && blocks[k].child_count > 0;
+        return count;
+    }
+};
+
 TEST(VerticalMerge, ABlockBelowRunningUnderTheNextColumnStaysApart)
 {
     struct Case {
@@ -75,25 +98,18 @@ TEST(VerticalMerge, ABlockBelowRunningUnderTheNextColumnStaysApart)
         { "a paragraph under its column", { left, right, { 700, 1240, 480, 3, 18, 26 } }, 2, -1 },
     };
     for (const Case& c : cases) {
-        stt_segmset settings {};
-        settings.resolution = 300;
-        stt_param param {};
-        param.settings = &settings;
-        BlockList blocks;
-        LineList lines;
-        CBoxList boxes;
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
         for (const Text& t : c.blocks)
             add_block(blocks, boxes, t);
-        ASSERT_EQ(vek_zn_lines(nullptr, &param, blocks, lines, boxes, nullptr, nullptr), 0) << c.name;
-        ASSERT_EQ(vek_zn_mergv(nullptr, &param, CHAR_HEIGHT, blocks, lines, boxes, nullptr, nullptr), 0) << c.name;
-        size_t count = 0;
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(vek_zn_mergv(nullptr, &page.param, CHAR_HEIGHT, blocks, page.lines, boxes, nullptr, nullptr), 0)
+            << c.name;
         bool found = c.apart < 0;
         for (int k = blocks.first; blocks.live(k); k = blocks.next(k))
-            if (blocks[k].flags == zn::BK_TEXT && blocks[k].child_count > 0) {
-                ++count;
-                found |= blocks[k].y0 == c.apart;
-            }
-        EXPECT_EQ(count, c.after) << c.name;
+            found |= blocks[k].flags == zn::BK_TEXT && blocks[k].child_count > 0 && blocks[k].y0 == c.apart;
+        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
         EXPECT_TRUE(found) << c.name << ": the block at row " << c.apart << " is its own";
     }
 }
@@ -121,22 +137,16 @@ TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
         { "a justified line's first word out at the margin", beside, { 100, 400, 130, 1, CHAR_HEIGHT, 30 }, 1 },
     };
     for (const Case& c : cases) {
-        stt_segmset settings {};
-        settings.resolution = 300;
-        stt_param param {};
-        param.settings = &settings;
-        BlockList blocks;
-        LineList lines;
-        CBoxList boxes;
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
         add_block(blocks, boxes, across);
         add_block(blocks, boxes, c.second, blocks.first);
         add_block(blocks, boxes, c.piece);
-        ASSERT_EQ(vek_zn_lines(nullptr, &param, blocks, lines, boxes, nullptr, nullptr), 0) << c.name;
-        ASSERT_EQ(vek_zn_mergh(nullptr, &param, CHAR_HEIGHT, blocks, lines, boxes, nullptr, nullptr), 0) << c.name;
-        size_t count = 0;
-        for (int k = blocks.first; blocks.live(k); k = blocks.next(k))
-            count += blocks[k].flags == zn::BK_TEXT && blocks[k].child_count > 0;
-        EXPECT_EQ(count, c.after) << c.name;
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(vek_zn_mergh(nullptr, &page.param, CHAR_HEIGHT, blocks, page.lines, boxes, nullptr, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
     }
 }
 
