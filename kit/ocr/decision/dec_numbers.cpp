@@ -1,6 +1,7 @@
 #include "dec_numbers.h"
 
 #include "dec_chars.h"
+#include "dec_merge.h"
 #include "dec_page.h"
 #include "dec_post.h"
 
@@ -93,15 +94,6 @@ bool ordinal_suffix(std::u16string_view s)
             return false;
         return std::all_of(s.begin() + std::ptrdiff_t(o.size()), s.end(), [](char16_t c) { return !alphanumeric(c); });
     });
-}
-
-std::u16string word_text(const BlobList& blobs, const word& w)
-{
-    std::u16string text;
-    int guard = blobs.slots();
-    for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
-        text += vek_dec_blob_text(blobs[b]);
-    return text;
 }
 
 // Whether a line stands just right of another on its row, as a table's cells do: their middles
@@ -353,7 +345,7 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
             previousLine = l;
             int guard = words.slots();
             for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0;
-                 before = word_text(blobs, words[w]), w = words[w].right_in_line) {
+                 before = vek_dec_mergew_sol(blobs, words[w]), w = words[w].right_in_line) {
                 std::vector<int> members;
                 std::vector<size_t> starts;
                 std::u16string text;

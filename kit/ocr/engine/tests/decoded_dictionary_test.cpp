@@ -76,6 +76,22 @@ struct Form {
     }
 };
 
+// A container decoded, its form written, and the form read back as the engine maps it.
+struct Mapped {
+    Nn decoded;
+    nn_source_identity source;
+    Form form;
+    std::string problem;
+    Nn mapped {nullptr, nn_exit};
+    explicit Mapped(const std::string& container)
+        : decoded(decode(container)), source(identity_of(read_all(container))),
+          form(decoded ? nn_decoded_write(*decoded, source) : std::vector<uint8_t>())
+    {
+        if (decoded)
+            mapped = form.read(source, problem);
+    }
+};
+
 // The checksum of a form put right after its bytes were changed, to reach the checks past it.
 void mend_checksum(std::vector<uint8_t>& form)
 {
@@ -359,14 +375,11 @@ TEST(DecodedDictionary, RefusesFormsThatWouldLeadTheClassifierAstray)
 // at a time, and finds what the walk over the container's bytes finds.
 TEST(DecodedDictionary, AMappedTreeWalksWideCostsAsTheBytesAre)
 {
-    const std::vector<uint8_t> container = read_all(CORPUS + "/kinds_and_topology");
-    Nn decoded = decode(CORPUS + "/kinds_and_topology");
-    ASSERT_TRUE(decoded);
-    const auto source = identity_of(container);
-    const Form form(nn_decoded_write(*decoded, source));
-    std::string problem;
-    Nn mapped = form.read(source, problem);
-    ASSERT_TRUE(mapped) << problem;
+    Mapped corpus(CORPUS + "/kinds_and_topology");
+    ASSERT_TRUE(corpus.decoded);
+    ASSERT_TRUE(corpus.mapped) << corpus.problem;
+    Nn& decoded = corpus.decoded;
+    Nn& mapped = corpus.mapped;
     std::mt19937 rng(7);
     int found = 0, passed = 0; // leaves found, and walks that passed a leaf over
     for (int d = 0; d < decoded->nb_dico; ++d) {
@@ -397,14 +410,10 @@ TEST(DecodedDictionary, AMappedTreeWalksWideCostsAsTheBytesAre)
 // A mapped store is only read: a prototype added to it first makes the records its own.
 TEST(DecodedDictionary, AMappedStoreCopiesItsRecordsBeforeItTakesANewOne)
 {
-    const std::vector<uint8_t> container = read_all(CORPUS + "/kinds_and_topology");
-    Nn decoded = decode(CORPUS + "/kinds_and_topology");
-    ASSERT_TRUE(decoded);
-    const auto source = identity_of(container);
-    const Form form(nn_decoded_write(*decoded, source));
-    std::string problem;
-    Nn mapped = form.read(source, problem);
-    ASSERT_TRUE(mapped) << problem;
+    Mapped corpus(CORPUS + "/kinds_and_topology");
+    ASSERT_TRUE(corpus.decoded);
+    ASSERT_TRUE(corpus.mapped) << corpus.problem;
+    Nn& mapped = corpus.mapped;
     ASSERT_GT(mapped->nb_dico, 0);
     stt_ocrdata* store = mapped->dico[0].ocrdata.get();
     const int count = store->us->count;
@@ -416,7 +425,8 @@ TEST(DecodedDictionary, AMappedStoreCopiesItsRecordsBeforeItTakesANewOne)
     EXPECT_TRUE(std::equal(before.begin(), before.end(), store->us->records()));
     EXPECT_EQ(std::memcmp(nngetpro(nullptr, store, count, nullptr, nullptr), planes.data(), planes.size() * 4), 0);
     // The form itself is as it was.
-    Nn again = form.read(source, problem);
+    std::string problem;
+    Nn again = corpus.form.read(corpus.source, problem);
     ASSERT_TRUE(again) << problem;
     EXPECT_EQ(again->dico[0].ocrdata->us->count, count);
 }
