@@ -719,8 +719,8 @@ private:
             const int i = appended + 1;
             const bool single = words_[n].nb_blobs == 1;
             const std::u16string t = text(n);
-            if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space))
-                && !(i == 1 && figure_set_close(last, n)))
+            const bool setClose = i == 1 && figure_set_close(last, n);
+            if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)) && !setClose)
                 return 0;
             widest = std::max(widest, space);
             if (single)
@@ -772,11 +772,11 @@ private:
             // A figure set close after the word, measured to its advance (FILE1, X194, 4431 with
             // its one read as an l): its ink in the middle of the advance opens a gap the break
             // value takes for a space. A stroke after a figure is that figure's one.
-            if (!forced && i == 1 && figure_set_close(last, n)) {
+            if (!forced && setClose) {
                 forced = true;
                 const sblob& b = blobs_[words_[n].leftmost_blob];
                 const uint16_t c = b.alternatives[0];
-                if (b.alternatives[1] == 0 && (c == u'l' || c == u'I' || c == DEC_STROKE) && ends_with_digit(first))
+                if (b.alternatives[1] == 0 && (c == u'l' || c == u'I' || c == DEC_STROKE) && endsDigit)
                     digit = u'1';
             }
             // A name in capitals numbered by digits (FILE1, FICHERO1,): a digit's advance is wider
