@@ -515,22 +515,11 @@ void spell_from_words(RnnReading& reading)
     for (const RnnWord& w : reading.words) {
         if (!reading.text.empty())
             reading.text += u' ';
-        for (const RnnChar& c : w.chars)
-            reading.text += c.text;
+        reading.text += w.text();
     }
 }
 
 namespace {
-
-// The word's letters in a row: a character of the reader holds one letter or, where it read
-// several on one connected blob ("AO", "fi"), all of them.
-std::u16string text_of(const RnnWord& w)
-{
-    std::u16string text;
-    for (const RnnChar& c : w.chars)
-        text += c.text;
-    return text;
-}
 
 // `text`, as long as the word's letters, written back into its characters letter by letter:
 // each character keeps its number of letters.
@@ -678,7 +667,7 @@ void fold_look_alikes(RnnReading& reading)
     const common::AlphabetE line = common::major_letter_alphabet(reading.text, true);
     reading.text.clear();
     for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
+        const std::u16string text = w.text();
         // A letter alone as a word has no letters around it to tell its alphabet: the line's.
         // A token joined of runs of two alphabets ("slocate-формате") is folded run by run, and
         // one set as only Latin text is (an address, a unit after a degree sign) is Latin.
@@ -693,8 +682,7 @@ void fold_look_alikes(RnnReading& reading)
             set_letters(w, folded);
         if (!reading.text.empty())
             reading.text += u' ';
-        for (const RnnChar& c : w.chars)
-            reading.text += c.text;
+        reading.text += w.text();
     }
 }
 
@@ -938,8 +926,8 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
     int changed = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
         RnnWord& w = reading.words[k];
-        const std::u16string text = text_of(w);
-        const std::u16string next = k + 1 < reading.words.size() ? text_of(reading.words[k + 1]) : following;
+        const std::u16string text = w.text();
+        const std::u16string next = k + 1 < reading.words.size() ? reading.words[k + 1].text() : following;
         const bool beforeCapital = begins_with_capital(next);
         const Next nextKind = beforeCapital ? Next::Capital : begins_with_small(next) ? Next::Small : Next::Unknown;
         // Readings of as many words are read word for word; otherwise a word is looked for a
@@ -1047,7 +1035,7 @@ int walk_classic_words(RnnReading& reading, const std::u16string& classic,
     size_t cursor = 0;
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
+        const std::u16string text = w.text();
         for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
             if (classicWords[j] == text) {
                 cursor = j + 1;
@@ -1182,7 +1170,7 @@ int respell_words(RnnReading& reading, Respell respell)
 {
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
+        const std::u16string text = w.text();
         const std::u16string spelled = respell(text);
         if (spelled != text)
             set_letters(w, spelled), ++changed;
@@ -1276,7 +1264,7 @@ int settle_foreign_letters_by_lexicon(
     const std::u16string letters = common::characters_of_languages(languages);
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        std::u16string text = text_of(w);
+        std::u16string text = w.text();
         if (misread_foreign_letters(text, languages) != 1)
             continue;
         // The word without the marks at its ends, as the lexicon holds words.
@@ -1313,7 +1301,7 @@ int rewrite_words(RnnReading& reading, Rewrite&& rewrite)
 {
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        std::u16string text = text_of(w);
+        std::u16string text = w.text();
         const std::u16string read = text;
         if (!rewrite(text) || text == read || text.size() != read.size())
             continue;
@@ -1373,7 +1361,7 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     constexpr size_t MIN_LETTERS = 3;
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        std::u16string text = text_of(w);
+        std::u16string text = w.text();
         bool mended = false;
         for (const auto& [a, b] : letter_runs(text)) {
             const std::u16string letters = text.substr(a, b - a);
@@ -1414,7 +1402,7 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
     for (RnnWord& w : reading.words) {
         if (w.chars.empty() || w.chars.front().text.empty())
             continue;
-        std::u16string text = text_of(w);
+        std::u16string text = w.text();
         const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
         if (runs.empty())
             continue;
@@ -1480,7 +1468,7 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
     };
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
+        const std::u16string text = w.text();
         // From the word's end, so that the letters put in leave the places before them as they were.
         const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
         bool mended = false;
@@ -1543,7 +1531,7 @@ int keep_passed_over_capitals(
         if (w.chars.empty())
             continue;
         RnnChar& first = w.chars.front();
-        const std::u16string text = text_of(w);
+        const std::u16string text = w.text();
         const auto [a, b] = span_between_marks(text);
         const std::u16string letters = text.substr(a, b - a);
         if (a != 0 || first.text.empty() || !is_letter(first.text[0]) || is_capital(first.text[0])
@@ -1591,7 +1579,7 @@ int drop_ampersands_before_words(
         return 0;
     int dropped = 0;
     for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
+        const std::u16string text = w.text();
         if (w.chars.empty() || text.size() <= MIN_LETTERS || text[0] != AMPERSAND)
             continue;
         const std::u16string rest = text.substr(1);
@@ -1621,7 +1609,7 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
     constexpr size_t MIN_LETTERS = 3;
     int mended = 0;
     for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
+        const std::u16string text = w.text();
         // From the word's end, so that a letter put in leaves the places before it as they were.
         const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
@@ -1893,7 +1881,7 @@ int keep_classic_periods(
         if (w.chars.empty() || w.box.right <= w.box.left || w.chars.back().text.empty()
             || !word_char(w.chars.back().text.back()))
             continue;
-        const std::u16string next = k + 1 < reading.words.size() ? text_of(reading.words[k + 1]) : following;
+        const std::u16string next = k + 1 < reading.words.size() ? reading.words[k + 1].text() : following;
         if (!begins_with_capital(next))
             continue;
         const char16_t last = w.chars.back().text.back();
@@ -1980,7 +1968,7 @@ int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWord
     int changed = 0;
     const auto straight = [](char16_t c) { return c == u'"' || c == u'\''; };
     for (RnnWord& w : reading.words) {
-        std::u16string t = text_of(w);
+        std::u16string t = w.text();
         if (w.box.right <= w.box.left || t.empty())
             continue;
         bool any = false;
@@ -2057,7 +2045,7 @@ int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>&
     constexpr char16_t EN_DASH = u'\u2013';
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        std::u16string t = text_of(w);
+        std::u16string t = w.text();
         if (w.box.right <= w.box.left || t.find(EN_DASH) == std::u16string::npos)
             continue;
         for (const ClassicWordBox& c : classic) {
@@ -2116,7 +2104,7 @@ int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicW
     const auto closing = [](char16_t c) { return std::u16string_view(u".,;:!?)]").find(c) != std::u16string_view::npos; };
     const auto opening = [](char16_t c) { return c == u'(' || c == u'['; };
     return join_reader_words_one_classic_word_spans(reading, classic, [&](const RnnWord& a, const RnnWord& b) {
-        const std::u16string ta = text_of(a), tb = text_of(b);
+        const std::u16string ta = a.text(), tb = b.text();
         const bool mark = !ta.empty() && !tb.empty() && (closing(tb.front()) || opening(ta.back()));
         return mark && a.box.right > a.box.left && b.box.right > b.box.left;
     });
@@ -2172,7 +2160,7 @@ int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicW
         return c != 0 && is_curly_double_quote(c);
     };
     for (RnnWord& w : reading.words) {
-        std::u16string t = text_of(w);
+        std::u16string t = w.text();
         for (char16_t& c : t)
             if (c == LEFT_DOUBLE_QUOTE)
                 c = RIGHT_DOUBLE_QUOTE, ++changed;
@@ -2195,7 +2183,7 @@ int settle_low_quotation_marks(RnnReading& reading)
     int changed = 0;
     bool open = false;
     for (RnnWord& w : reading.words) {
-        std::u16string t = text_of(w);
+        std::u16string t = w.text();
         bool any = false;
         for (size_t k = 0; k < t.size(); ++k) {
             if (t[k] == LOW_DOUBLE_QUOTE) {
@@ -2220,7 +2208,7 @@ int drop_doubled_periods(RnnReading& reading, const std::u16string& classic)
         return 0;
     int dropped = 0;
     for (RnnWord& w : reading.words) {
-        const std::u16string t = text_of(w);
+        const std::u16string t = w.text();
         const size_t n = t.size();
         if (n < 3 || t[n - 1] != u'.' || t[n - 2] != u'.' || t[n - 3] == u'.'
             || std::none_of(t.begin(), t.end(), [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); }))
@@ -2275,7 +2263,7 @@ LettersInRow letters_in_row(const RnnReading& reading)
 {
     LettersInRow out;
     for (size_t k = 0; k < reading.words.size(); ++k) {
-        const std::u16string t = text_of(reading.words[k]);
+        const std::u16string t = reading.words[k].text();
         for (size_t i = 0; i < t.size(); ++i)
             out.at.emplace_back(k, i);
         out.text += t;
@@ -2306,7 +2294,7 @@ int keep_from_paired_words(RnnReading& reading, const std::u16string& classic, b
     int kept = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
         PairedWord p;
-        p.text = text_of(reading.words[k]);
+        p.text = reading.words[k].text();
         p.classic = classicWords[k];
         std::tie(p.a, p.b) = span_between_marks(p.text);
         std::tie(p.ca, p.cb) = span_between_marks(p.classic);
@@ -3028,9 +3016,9 @@ bool ends_in_bar_for_hyphen(const std::u16string& lastWord)
 
 int hyphen_at_reading_end(RnnReading& reading)
 {
-    if (reading.words.empty() || !ends_in_bar_for_hyphen(text_of(reading.words.back())))
+    if (reading.words.empty() || !ends_in_bar_for_hyphen(reading.words.back().text()))
         return 0;
-    std::u16string text = text_of(reading.words.back());
+    std::u16string text = reading.words.back().text();
     text.back() = u'-';
     set_letters(reading.words.back(), text);
     spell_from_words(reading);
@@ -4098,7 +4086,7 @@ std::vector<WordStretch> latin_stretches_alone(
     const auto noWord = [&](const std::u16string& w) { return !spelled_in(w, line) || !known(w); };
     std::vector<std::u16string> r;
     for (const RnnWord& w : reading.words)
-        r.push_back(text_of(w));
+        r.push_back(w.text());
     const std::vector<std::u16string> c = split_words(classic);
     std::vector<WordStretch> out;
     for (const WordStretch& s : stretches_read_otherwise(c, r)) {
@@ -4340,7 +4328,7 @@ std::vector<WordStretch> mended_stretches_alone(
     constexpr size_t PIECES_MAX = 3;
     std::vector<std::u16string> r;
     for (const RnnWord& w : reading.words)
-        r.push_back(text_of(w));
+        r.push_back(w.text());
     const std::vector<std::u16string> c = split_words(classic);
     std::vector<WordStretch> out;
     // As many words on both sides: word for word, each judged apart; one classic word more, with a
@@ -4446,7 +4434,7 @@ std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& 
     for (const ClassicWordBox& w : classic)
         c.push_back(w.text);
     for (const RnnWord& w : reading.words)
-        r.push_back(text_of(w));
+        r.push_back(w.text());
     // The reader's word's columns, from its characters' boxes (its own box where they have none).
     const auto columns = [](const RnnWord& w) {
         int left = INT_MAX, right = INT_MIN;
@@ -4562,7 +4550,7 @@ namespace
 // The word's letters made `text`, letter by letter where the two differ in length.
 void respell_word(RnnWord& w, const std::u16string& text)
 {
-    for (std::u16string now = text_of(w); now != text && !now.empty(); now = text_of(w)) {
+    for (std::u16string now = w.text(); now != text && !now.empty(); now = w.text()) {
         size_t k = 0;
         while (k < now.size() && k < text.size() && now[k] == text[k])
             ++k;
@@ -4574,7 +4562,7 @@ void respell_word(RnnWord& w, const std::u16string& text)
             set_letters(w, text);
             break;
         }
-        if (text_of(w) == now)
+        if (w.text() == now)
             break; // no room to put the letter in
     }
 }
@@ -4719,7 +4707,7 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
     size_t cursor = 0;
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
+        const std::u16string text = w.text();
         for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
             const std::u16string& word = classicWords[j];
             const Place p = figure_place(word);
@@ -4738,7 +4726,7 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
                 const std::u16string meant
                     = with_raised_figure(word.substr(0, p.at), word[p.at], p.kind, word.substr(p.at + 1));
                 respell_word(w, meant);
-                changed += text_of(w) == meant;
+                changed += w.text() == meant;
             }
             cursor = j + 1;
             break;
@@ -4768,7 +4756,7 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
     };
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of(w);
+        const std::u16string text = w.text();
         const size_t marks = sentence_marks_at_end(text), end = text.size() - marks;
         // The figure read as marks (one or two) before the sentence's marks, or passed over
         // before them.
@@ -4787,12 +4775,12 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
             continue;
         const std::u16string meant = with_raised_figure(text.substr(0, at), read, kind, text.substr(end));
         respell_word(w, meant);
-        changed += text_of(w) == meant;
+        changed += w.text() == meant;
     }
     // A formula's lowered figures (H₂O, CO₂), which the reader passes over between its capitals
     // or after the last: each read alone as the raised ones are, written as subscript figures.
     for (RnnWord& w : reading.words) {
-        std::u16string text = text_of(w);
+        std::u16string text = w.text();
         if (text.size() < 2 || text.size() > MAX_FORMULA || !std::all_of(text.begin(), text.end(), is_capital))
             continue;
         bool mended = false;
@@ -4808,7 +4796,7 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
         }
         if (mended) {
             respell_word(w, text);
-            changed += text_of(w) == text;
+            changed += w.text() == text;
         }
     }
     if (changed > 0)
@@ -4828,7 +4816,7 @@ int take_classic_letters_beside_reader_spaces(
     };
     int changed = 0;
     for (size_t i = 0; i + 1 < reading.words.size(); ++i) {
-        const std::u16string first = text_of(reading.words[i]), second = text_of(reading.words[i + 1]);
+        const std::u16string first = reading.words[i].text(), second = reading.words[i + 1].text();
         if (first.empty() || second.empty())
             continue;
         for (const std::u16string& c : classicWords) {
@@ -4844,7 +4832,7 @@ int take_classic_letters_beside_reader_spaces(
                 target = i, letters = c.substr(0, c.size() - second.size());
             else
                 continue;
-            const std::u16string read = text_of(reading.words[target]);
+            const std::u16string read = reading.words[target].text();
             const std::u16string classicCore = core(letters), readCore = core(read);
             const size_t changes = letter_changes(read, letters);
             if (classicCore.size() < MIN_LETTERS || changes == 0 || changes > MAX_CHANGES
@@ -4852,7 +4840,7 @@ int take_classic_letters_beside_reader_spaces(
                 || !known(classicCore))
                 continue;
             respell_word(reading.words[target], letters);
-            if (text_of(reading.words[target]) == letters)
+            if (reading.words[target].text() == letters)
                 ++changed;
             break;
         }

@@ -62,6 +62,16 @@ struct RnnWord {
     std::vector<RnnChar> chars;
     RnnBox box;
     bool in_dictionary = false;
+
+    // The word's letters in a row: a character of the reader holds one letter or, where it read
+    // several on one connected blob ("AO", "fi"), all of them.
+    std::u16string text() const
+    {
+        std::u16string t;
+        for (const RnnChar& c : chars)
+            t += c.text;
+        return t;
+    }
 };
 
 // The first line of the first text zone of the first page (only that line is written back), and

@@ -968,12 +968,8 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
         reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke), [&](const RnnReading& r, size_t word, size_t at) {
             if (at != r.words[word].chars.size())
                 return false;
-            if (word + 1 < r.words.size()) {
-                std::u16string next;
-                for (const RnnChar& c : r.words[word + 1].chars)
-                    next += c.text;
-                return opens_sentence(next);
-            }
+            if (word + 1 < r.words.size())
+                return opens_sentence(r.words[word + 1].text());
             return following.empty() || opens_sentence(following);
         });
 }
@@ -1746,14 +1742,6 @@ Blot whole_mark_above(const LineImage& img, const RnnBox& box, const Core& core,
     return whole.width() <= xh ? whole : mark;
 }
 
-std::u16string text_of_word(const RnnWord& w)
-{
-    std::u16string t;
-    for (const RnnChar& c : w.chars)
-        t += c.text;
-    return t;
-}
-
 } // namespace
 
 int put_back_lost_marks(RnnReading& reading, const LineImage& image,
@@ -1775,7 +1763,7 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image,
     };
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        const std::u16string text = text_of_word(w);
+        const std::u16string text = w.text();
         // A lone vowel ("a", "E") is a word with or without its mark, and the lexicon holds no
         // words of one letter: the ink alone tells, and the marked letter is one of the languages'.
         const auto letters = std::count_if(text.begin(), text.end(), is_letter);
@@ -1863,7 +1851,7 @@ int settle_descender_v(
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     // The word's letters as the lexicon holds them, the marks at its ends aside.
     const auto letters = [](const RnnWord& w) {
-        std::u16string t = text_of_word(w);
+        std::u16string t = w.text();
         size_t a = 0, b = t.size();
         while (a < b && !is_letter(t[a]))
             ++a;

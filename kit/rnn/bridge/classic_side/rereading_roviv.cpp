@@ -30,8 +30,7 @@ void append_word(RnnReading& line, RnnWord&& word)
 {
     if (!line.text.empty())
         line.text += u' ';
-    for (const RnnChar& c : word.chars)
-        line.text += c.text;
+    line.text += word.text();
     line.words.push_back(std::move(word));
 }
 

@@ -37,14 +37,6 @@ std::u16string word_text(const WordList& words, const BlobList& blobs, int w)
     return t;
 }
 
-std::u16string reading_word_text(const RnnWord& w)
-{
-    std::u16string t;
-    for (const RnnChar& c : w.chars)
-        t += c.text;
-    return t;
-}
-
 const std::vector<VEKBlobProperties>& entry(const BlobPropertyMap& map, int line)
 {
     auto it = map.find(line);
@@ -68,7 +60,7 @@ int seek_same_word(const std::vector<int>& candidates, const WordList& words, co
         if (o.x0 > r.x0)
             return -1;
         if (o.x0 == r.x0 && o.x1 == r.x1 && o.y0 == r.y0 && o.y1 == r.y1) {
-            if (words[c].line != -1 || word_text(words, blobs, c) != reading_word_text(w))
+            if (words[c].line != -1 || word_text(words, blobs, c) != w.text())
                 return -1;
             return c;
         }
