@@ -483,10 +483,17 @@ int CheckOcr::figure_labels()
         }
         return false;
     };
+    const auto label_rows = [&](int z) {
+        std::vector<vek_rect> rows;
+        for (int l : zn_chain_lines(zones_[z].first_child, lines_))
+            rows.push_back(lines_[l].rect);
+        return zn_label_rows(rows, framed);
+    };
     std::vector<int> labels;
     for (int z : texts) {
         const stt_zone& Z = zones_[z];
-        if (Z.nb_lines < 1 || Z.nb_lines > LABEL_LINES)
+        // One mark of the scale may stand with the rows; a zone of more is a list.
+        if (Z.nb_lines < 1 || Z.nb_lines > LABEL_LINES + 1 || (Z.nb_lines > LABEL_LINES && label_rows(z) > LABEL_LINES))
             continue;
         if (!near(Z.rect, Z.nb_lines) || toned(Z.rect) || lettered(z))
             continue;
@@ -724,6 +731,18 @@ bool zn_figure_row(const std::vector<vek_rect>& boxes)
     const auto most = widest_cluster(sizes, slack);
     const long n = long(sizes.size()), held = long(most.second - most.first);
     return held * FIGURE_ROW_DEN >= n * FIGURE_ROW_NUM && !zn_lettered_row(boxes);
+}
+
+int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>& figures)
+{
+    const auto level_with_frame = [&](const vek_rect& r) {
+        const int reach = LABEL_REACH * (r.y1 - r.y0);
+        for (const vek_rect& f : figures)
+            if (r.y0 < f.y1 && f.y0 < r.y1 && zn::gx(r, f) <= reach)
+                return true;
+        return false;
+    };
+    return int(std::count_if(rows.begin(), rows.end(), [&](const vek_rect& r) { return !level_with_frame(r); }));
 }
 
 vek_rect zn_with_axes(const uint8_t* bitmap, int width, int height, int bytes_per_row, const vek_rect& f, int gap)

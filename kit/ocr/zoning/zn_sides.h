@@ -35,6 +35,10 @@ bool zn_lettered_row(const std::vector<vek_rect>& boxes);
 // Whether a line's ink boxes are a row of figures or capitals, not words: five at least, nine in
 // ten of them of one height (within an eighth), and not lettered.
 bool zn_figure_row(const std::vector<vek_rect>& boxes);
+// How many of a zone's rows count as its own rows of labels beside the framed `figures`: a row
+// level with a figure's frame and within three of its heights of it (the zero of a scale at the
+// axis's foot, zoned with the years under it) is the figure's scale and is not counted.
+int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>& figures);
 // The painted regions of a page: solid areas toned in the grey picture (`width` pixels a row), as
 // a chart's bars or a photograph's tones are, each at least `part_side` pixels both ways; inside
 // the `text` rectangles only tone the black-and-white page left white counts. Areas within `join`

@@ -233,4 +233,28 @@ TEST(FigureRow, TellsRowsOfFiguresFromWords)
         EXPECT_EQ(zn_figure_row(row(c.shape)), c.figures) << c.name;
 }
 
+// A chart framed at [300, 600) x [200, 400) with rows 20 high around it.
+TEST(LabelRows, CountsTheRowsThatAreNotTheScalesFoot)
+{
+    const std::vector<vek_rect> chart = {rect(300, 600, 200, 400)};
+    struct Case {
+        const char* name;
+        std::vector<vek_rect> rows;
+        int counted;
+    };
+    const std::vector<Case> cases = {
+        {"years under the axis and the axis's title", {rect(310, 590, 404, 424), rect(420, 480, 430, 450)}, 2},
+        {"the scale's zero at the axis's foot, then the years and the title",
+         {rect(282, 296, 388, 412), rect(310, 590, 404, 424), rect(420, 480, 430, 450)},
+         2},
+        {"a zero level with the frame but far to its left", {rect(100, 114, 388, 412), rect(310, 590, 404, 424)}, 2},
+        {"a row wholly under the frame", {rect(282, 296, 402, 422)}, 1},
+        {"a row beside the frame's middle", {rect(610, 680, 290, 310)}, 0},
+        {"no rows", {}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zn_label_rows(c.rows, chart), c.counted) << c.name;
+    EXPECT_EQ(zn_label_rows({rect(282, 296, 388, 412)}, {}), 1) << "no figure: every row counts";
+}
+
 } // namespace
