@@ -10,6 +10,8 @@
 #include "zone_builders.h"
 #include "zones.h"
 
+#include "gr_internal.h"
+
 #include <filesystem>
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 constexpr int MIX_OF_TEXT_AND_GRAPHICS = 3;
 constexpr int FEW_CHARACTERS = 31;
 constexpr int COST_FAVOUR_IMAGES = 128, COST = 200, SYMBOL_COST = 50;
+constexpr int SPECKS_OF_PAPER = 5; // a zone of specks: under one pixel in five is light
 
 int turn_to_bitmap(const VekError* e, int orientation, ZoneList& zones, int z, SideList& sides, int H, int W)
 {
@@ -80,6 +83,7 @@ public:
 
 private:
     int examine(int z);
+    int only_specks(const stt_image& bitmap, const Inner& in, int iz);
     int replace(int z, Inner& in);
     int copy_zone(Inner& in, int iz);
 
@@ -217,6 +221,19 @@ int Reversed::replace(int z, Inner& in)
     return 0;
 }
 
+// Whether an inner graphic zone is nothing but specks of paper showing through the dark (a worn
+// or copied bar): then it is no picture beside the reversed text.
+int Reversed::only_specks(const stt_image& bitmap, const Inner& in, int iz)
+{
+    if (*orientation_ != 0)
+        return 0; // the inner zones stand upright, the bitmap does not
+    int area = 0, black = 0, outline = 0;
+    if (vek_gr_area_black(zn::mut(e_), bitmap.data, bitmap.bytes_per_row, bitmap.height, &in.zones[iz], in.sides,
+                          &area, &black, &outline) < 0)
+        return -1;
+    return area > 0 && long(SPECKS_OF_PAPER) * (area - black) < area ? 1 : 0;
+}
+
 int Reversed::examine(int z)
 {
     const int t = zn::max_char_height(param_);
@@ -260,10 +277,30 @@ int Reversed::examine(int z)
         own.debug_directory = folder.c_str();
     }
     stt_param inner_param{param_ ? param_->context : nullptr, &own, nullptr, param_ ? param_->tuning : 0};
+    // White letters that reach past their bar's edge run into the light page around it and would
+    // go with it as the ground of the reversed pass; the page above and below the bar is made dark
+    // for that pass, so the letters end at the bar's edge.
+    stt_image banded;
+    stt_image* inside = page_;
+    if (*orientation_ == 0) {
+        const vek_rect z0 = zones_[z].rect;
+        const vek_rect r{zn::s16(std::max<int>(0, z0.x0)), zn::s16(std::min<int>(8 * page_->bytes_per_row, z0.x1)),
+                         zn::s16(std::max<int>(0, z0.y0)), zn::s16(std::min<int>(page_->height, z0.y1))};
+        const auto [b0, b1] = zn_dark_band(page_->data, page_->bytes_per_row, r);
+        if (b0 < b1 && (b0 > r.y0 || b1 < r.y1)) {
+            log_.line("the bar fills rows ", b0, "..", b1, " of ", r.y0, "..", r.y1);
+            banded.storage.assign(page_->data, page_->data + size_t(page_->height) * page_->bytes_per_row);
+            banded.data = banded.storage.data();
+            banded.height = page_->height, banded.width = page_->width;
+            banded.bytes_per_row = page_->bytes_per_row, banded.resolution = page_->resolution;
+            zn_darken_around_band(banded.data, banded.bytes_per_row, r, b0, b1);
+            inside = &banded;
+        }
+    }
     Inner in;
     int skew = 0, found = 0, alphabet = 0;
-    if (vek_zn_texts_zone(e_, &inner_param, 1, page_, page_, nullptr, z, zones_, sides_, in.zones, in.sides, in.cells,
-                          in.squares, in.lines, in.boxes, &skew, &found, &alphabet) < 0)
+    if (vek_zn_texts_zone(e_, &inner_param, 1, inside, inside, nullptr, z, zones_, sides_, in.zones, in.sides,
+                          in.cells, in.squares, in.lines, in.boxes, &skew, &found, &alphabet) < 0)
         return zn::fail(e_, zn::CODE_TEXTS_ZONE);
     if (turn_back(e_, *orientation_, zones_, z, sides_, H, W) < 0)
         return zn::fail(e_, zn::CODE_ROTATE);
@@ -271,6 +308,13 @@ int Reversed::examine(int z)
     bool refused = false, graphic_inside = false;
     for (int iz : zn::members(in.zones))
         if (in.zones[iz].type == ZONE_GRAPHIC) {
+            const int specks = only_specks(*inside, in, iz);
+            if (specks < 0)
+                return zn::fail(e_, zn::CODE_AREA_BLACK);
+            if (specks) {
+                log_.line("graphic zone ", iz, " inside holds only specks of paper");
+                continue;
+            }
             log_.line("found graphic inside the zone ");
             refused = !mix_;
             graphic_inside = true;
@@ -308,7 +352,7 @@ int Reversed::examine(int z)
     } else if (U >= 1 && !page_settings.arabic && !refused) {
         const int read_in = own.auto_orientation ? found : *orientation_;
         stt_score score{};
-        if (vek_zn_check_ocr_lines(e_, param_, read_in, page_->data, page_->height, page_->width, page_->bytes_per_row,
+        if (vek_zn_check_ocr_lines(e_, param_, read_in, inside->data, page_->height, page_->width, page_->bytes_per_row,
                                    in.lines, in.boxes, &score) < 0)
             return -1;
         log_.line("number of  chars = ", score.nb_chars, "iif_weight = ", score.weight);
@@ -344,6 +388,65 @@ int Reversed::run()
 }
 
 } // namespace
+
+std::pair<int, int> zn_dark_band(const uint8_t* bitmap, int bpl, const vek_rect& r)
+{
+    const int w = r.x1 - r.x0;
+    if (!bitmap || w <= 0 || r.y1 <= r.y0)
+        return {r.y0, r.y0};
+    const auto dark = [&](int y) { return 2 * gr::count_black(bitmap + size_t(y) * bpl, r.x0, r.x1) >= w; };
+    int y0 = r.y0, y1 = r.y1;
+    while (y0 < y1 && !dark(y0))
+        ++y0;
+    while (y1 > y0 && !dark(y1 - 1))
+        --y1;
+    return {y0, y1};
+}
+
+void zn_darken_around_band(uint8_t* bitmap, int bpl, const vek_rect& r, int b0, int b1)
+{
+    const auto row = [&](int y) { return bitmap + size_t(y) * bpl; };
+    for (int y = r.y0; y < r.y1; ++y)
+        if (y < b0 || y >= b1)
+            for (int x = r.x0; x < r.x1; ++x)
+                gr::set_pixel(row(y), x);
+    // The light that crossed the band's edge: a letter reaching past the bar is kept; the page
+    // seen between the bar and the shapes beside it (as high as the band) and a notch of page
+    // at the edge (under a third of the band high) are made dark too.
+    const int w = r.x1 - r.x0, band = b1 - b0;
+    if (w <= 0 || band <= 0)
+        return;
+    std::vector<uint8_t> seen(size_t(w) * band, 0);
+    const auto light = [&](int x, int y) { return !gr::pixel(row(y), x); };
+    std::vector<std::pair<int, int>> stack, region;
+    for (int edge : {b0, b1 - 1})
+        for (int sx = r.x0; sx < r.x1; ++sx) {
+            if (!light(sx, edge) || seen[size_t(edge - b0) * w + (sx - r.x0)])
+                continue;
+            region.clear();
+            stack.assign(1, {sx, edge});
+            seen[size_t(edge - b0) * w + (sx - r.x0)] = 1;
+            int top = edge, foot = edge;
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                region.emplace_back(x, y);
+                top = std::min(top, y), foot = std::max(foot, y);
+                const std::pair<int, int> next[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+                for (const auto& [nx, ny] : next) {
+                    if (nx < r.x0 || nx >= r.x1 || ny < b0 || ny >= b1)
+                        continue;
+                    uint8_t& s = seen[size_t(ny - b0) * w + (nx - r.x0)];
+                    if (!s && light(nx, ny))
+                        s = 1, stack.emplace_back(nx, ny);
+                }
+            }
+            const int high = foot - top + 1;
+            if (high >= band || 3 * high < band)
+                for (const auto& [x, y] : region)
+                    gr::set_pixel(row(y), x);
+        }
+}
 
 int vek_zn_lines_boxes_copy(const VekError* e, int first, LineList& source_lines, BoxList& source_boxes, int owner,
                             int* out_first, LineList& lines, BoxList& boxes)

@@ -59,6 +59,14 @@ std::ostream& operator<<(std::ostream& out, const stt_score& score);
 int vek_zn_reversed(const VekError* e, stt_param* param, int* orientation, int* coordinate_orientation,
                     stt_image* page, ZoneList& zones, SideList& sides, CellList& cells, SquareList& squares,
                     LineList& lines, BoxList& boxes);
+// The rows [y0, y1) of `zone` that a dark bar fills: the rows at its top and at its foot that are
+// mostly light (under half their pixels black) are the page around the bar, not its ground. A
+// zone dark throughout is all band; a zone with no dark row gives an empty band.
+std::pair<int, int> zn_dark_band(const uint8_t* bitmap, int bytes_per_row, const vek_rect& zone);
+// Makes dark the rows of `zone` outside the band [b0, b1) and, inside it, the light that runs
+// from the band's edge as high as the band or under a third of it: what is left light at the
+// edge are the letters that reach past it.
+void zn_darken_around_band(uint8_t* bitmap, int bytes_per_row, const vek_rect& zone, int b0, int b1);
 int vek_zn_lines_boxes_copy(const VekError* e, int first, LineList& source_lines, BoxList& source_boxes, int owner,
                             int* out_first, LineList& lines, BoxList& boxes);
 
