@@ -56,6 +56,9 @@ constexpr long FIGURE_ROW_NUM = 9, FIGURE_ROW_DEN = 10;
 // by up to half the figure's height.
 constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 2, SCALE_ABOVE = 2;
 constexpr int DRAWING_SIDE = 128;
+// A legend's swatch: a filled box (nine in ten of its pixels ink), at least half its row's height
+// both ways and at most twice as long one way as the other, before the words it names.
+constexpr long SWATCH_FILL_NUM = 9, SWATCH_FILL_DEN = 10, SWATCH_ASPECT = 2;
 constexpr int AXIS_GAP = 3; // a copied page's specks break a rule by a pixel or two
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
@@ -139,6 +142,7 @@ private:
     bool lettered(int z) const;
     // The boxes of the line that hold more than specks.
     std::vector<vek_rect> line_ink(int l) const;
+    bool legend_line(int l) const;
     bool lettered_line(int l) const;
     bool figure_row(int l) const;
     int drop_line(int z, int l);
@@ -393,6 +397,19 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
     return 0;
 }
 
+bool CheckOcr::legend_line(int l) const
+{
+    std::vector<vek_rect> ink;
+    std::vector<int> pixels;
+    int guard = boxes_.slots();
+    for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
+        if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS) {
+            ink.push_back(boxes_[b].rect);
+            pixels.push_back(page_box_pixels(boxes_, b));
+        }
+    return zn_legend_row(ink, pixels);
+}
+
 std::vector<vek_rect> CheckOcr::line_ink(int l) const
 {
     std::vector<vek_rect> ink;
@@ -424,7 +441,7 @@ bool CheckOcr::lettered(int z) const
 // A chart's bars and a photograph's tones are grey that the black-and-white page leaves white, so
 // the numbers and marks around them (an axis's scale, the years under the bars) come out as small
 // zones of their own. Those zones are the figure's, not the page's text; words (two letter
-// heights) are kept, as a caption or a legend is read.
+// heights) are kept, as a caption is read, but for a legend's: each after its swatch.
 int CheckOcr::figure_labels()
 {
     // On a reversed pass the page's dark ground is the text's, not a figure's.
@@ -495,8 +512,13 @@ int CheckOcr::figure_labels()
         // One mark of the scale may stand with the rows; a zone of more is a list.
         if (Z.nb_lines < 1 || Z.nb_lines > LABEL_LINES + 1 || (Z.nb_lines > LABEL_LINES && label_rows(z) > LABEL_LINES))
             continue;
-        if (!near(Z.rect, Z.nb_lines) || toned(Z.rect) || lettered(z))
+        if (!near(Z.rect, Z.nb_lines) || toned(Z.rect))
             continue;
+        if (lettered(z)) {
+            const std::vector<int> rows = zn_chain_lines(Z.first_child, lines_);
+            if (rows.empty() || !std::all_of(rows.begin(), rows.end(), [&](int l) { return legend_line(l); }))
+                continue;
+        }
         labels.push_back(z);
     }
     for (int z : labels) {
@@ -731,6 +753,23 @@ bool zn_figure_row(const std::vector<vek_rect>& boxes)
     const auto most = widest_cluster(sizes, slack);
     const long n = long(sizes.size()), held = long(most.second - most.first);
     return held * FIGURE_ROW_DEN >= n * FIGURE_ROW_NUM && !zn_lettered_row(boxes);
+}
+
+bool zn_legend_row(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels)
+{
+    if (boxes.size() < 2 || pixels.size() != boxes.size())
+        return false;
+    int top = boxes[0].y0, foot = boxes[0].y1;
+    size_t first = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        top = std::min<int>(top, boxes[i].y0), foot = std::max<int>(foot, boxes[i].y1);
+        if (boxes[i].x0 < boxes[first].x0)
+            first = i;
+    }
+    const vek_rect& s = boxes[first];
+    const long w = s.x1 - s.x0, h = s.y1 - s.y0, row = foot - top;
+    const bool filled = long(pixels[first]) * SWATCH_FILL_DEN >= w * h * SWATCH_FILL_NUM;
+    return filled && 2 * w >= row && 2 * h >= row && w <= SWATCH_ASPECT * h && h <= SWATCH_ASPECT * w;
 }
 
 int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>& figures)

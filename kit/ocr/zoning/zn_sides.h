@@ -35,6 +35,9 @@ bool zn_lettered_row(const std::vector<vek_rect>& boxes);
 // Whether a line's ink boxes are a row of figures or capitals, not words: five at least, nine in
 // ten of them of one height (within an eighth), and not lettered.
 bool zn_figure_row(const std::vector<vek_rect>& boxes);
+// Whether a line's ink boxes (with the ink `pixels` of each) are a legend's row: its first box a
+// filled swatch about as high as the row, words after it.
+bool zn_legend_row(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels);
 // How many of a zone's rows count as its own rows of labels beside the framed `figures`: a row
 // level with a figure's frame and within three of its heights of it (the zero of a scale at the
 // axis's foot, zoned with the years under it) is the figure's scale and is not counted.

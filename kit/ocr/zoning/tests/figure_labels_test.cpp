@@ -233,6 +233,38 @@ TEST(FigureRow, TellsRowsOfFiguresFromWords)
         EXPECT_EQ(zn_figure_row(row(c.shape)), c.figures) << c.name;
 }
 
+// A legend's row: a swatch, then a word ("TxxTxTg" on a baseline at 100, 28 high from 72 with
+// its descender).
+TEST(LegendRow, IsASwatchBeforeWords)
+{
+    struct Case {
+        const char* name;
+        vek_rect first;
+        int fill_percent;
+        bool legend;
+    };
+    const std::vector<Case> cases = {
+        {"a filled swatch as high as the letters", rect(-10, 12, 76, 100), 100, true},
+        {"a swatch a little specked", rect(-10, 12, 76, 100), 92, true},
+        {"a hollow box, a frame", rect(-10, 12, 76, 100), 40, false},
+        {"a capital I: filled but thin", rect(4, 10, 72, 100), 100, false},
+        {"a bullet or a dot: filled but small", rect(4, 12, 92, 100), 100, false},
+        {"a rule before the word: too long", rect(-80, 12, 90, 100), 100, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<vek_rect> boxes = row("TxxTxTg");
+        std::vector<int> pixels;
+        for (const vek_rect& b : boxes)
+            pixels.push_back((b.x1 - b.x0) * (b.y1 - b.y0) / 2); // letters fill about half their box
+        boxes.push_back(c.first);
+        pixels.push_back((c.first.x1 - c.first.x0) * (c.first.y1 - c.first.y0) * c.fill_percent / 100);
+        EXPECT_EQ(zn_legend_row(boxes, pixels), c.legend) << c.name;
+    }
+    EXPECT_FALSE(zn_legend_row({rect(0, 24, 76, 100)}, {576})) << "a swatch alone names nothing";
+    EXPECT_FALSE(zn_legend_row(row("TxxTxTg"), {})) << "no pixel counts";
+    EXPECT_FALSE(zn_legend_row(row("TxxTxTg"), std::vector<int>(7, 1000))) << "a filled letter is no swatch";
+}
+
 // A chart framed at [300, 600) x [200, 400) with rows 20 high around it.
 TEST(LabelRows, CountsTheRowsThatAreNotTheScalesFoot)
 {
