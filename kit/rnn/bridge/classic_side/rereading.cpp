@@ -5542,6 +5542,124 @@ void paper_over_blanks(LineImage& img, const std::vector<std::pair<int, int>>& b
             }
 }
 
+namespace
+{
+
+int median_of(std::vector<int> v)
+{
+    const auto middle = v.begin() + long(v.size() / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    return *middle;
+}
+
+} // namespace
+
+std::vector<vek_rect> plain_letters(const std::vector<vek_rect>& line, const vek_rect& band)
+{
+    std::vector<vek_rect> out;
+    if (line.size() < PLAIN_LETTERS_LEAST)
+        return out;
+    std::vector<int> tops, bottoms;
+    for (const vek_rect& r : line)
+        tops.push_back(r.y0), bottoms.push_back(r.y1);
+    const int small_top = median_of(tops), base = median_of(bottoms);
+    const int letter = base - small_top;
+    if (letter <= 0)
+        return out;
+    // The descenders' and ascenders' reach, of letters (a comma's is shorter) and the shallower
+    // quarter of them: the joined ones, reaching farther, may be as many as the others.
+    std::vector<int> deep, high;
+    for (const vek_rect& r : line) {
+        if (r.y1 - r.y0 < letter)
+            continue;
+        if (PLAIN_REACH_SHARE * (r.y1 - base) > letter)
+            deep.push_back(r.y1);
+        if (PLAIN_REACH_SHARE * (small_top - r.y0) > letter)
+            high.push_back(r.y0);
+    }
+    std::sort(deep.begin(), deep.end());
+    std::sort(high.begin(), high.end());
+    const int slack = std::max(PLAIN_SLACK_ROWS, letter / PLAIN_SLACK_SHARE);
+    const int lowest = deep.empty() ? base + slack : deep[deep.size() / 4] + slack;
+    const int highest = high.empty() ? small_top - slack : high[high.size() - 1 - high.size() / 4] - slack;
+    for (const vek_rect& r : line)
+        if (r.x1 > band.x0 && r.x0 < band.x1 && r.y1 > band.y0 && r.y0 < band.y1 && r.y1 <= lowest && r.y0 >= highest)
+            out.push_back(r);
+    return out;
+}
+
+void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign, const PageInk& page, int originX,
+                            int originY, int bandTop, int bandBottom)
+{
+    const int W = img.width, H = img.height;
+    if (img.grey.size() != size_t(W) * size_t(H) || foreign.empty())
+        return;
+    const auto own = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < W && y < H
+            && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)));
+    };
+    std::vector<uint8_t> theirs(size_t(W) * size_t(H), 0);
+    bool any = false;
+    for (const vek_rect& r : foreign)
+        for (int y = std::max(0, r.y0 - originY); y < std::min(H, r.y1 - originY); ++y)
+            for (int x = std::max(0, r.x0 - originX); x < std::min(W, r.x1 - originX); ++x)
+                if (!own(x, y) && page(originX + x, originY + y))
+                    theirs[size_t(y) * size_t(W) + size_t(x)] = 1, any = true;
+    if (!any)
+        return;
+    // Only their ink that comes down past the band's first row: a mark standing apart inside the
+    // band (one the classic lines set in no blob of this line) may be this line's. (The tops of
+    // the line below stay: in heavy print they take much of the rows under the base line, and the
+    // reader, reading the line whole, reads it worse with them half gone.)
+    enum : uint8_t { CANDIDATE = 1, ERASED = 2 };
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y <= std::min(bandTop, H - 1); ++y)
+        for (int x = 0; x < W; ++x)
+            if (theirs[size_t(y) * size_t(W) + size_t(x)] == CANDIDATE)
+                theirs[size_t(y) * size_t(W) + size_t(x)] = ERASED, stack.push_back({ x, y });
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < W && ny < H && theirs[size_t(ny) * size_t(W) + size_t(nx)] == CANDIDATE)
+                    theirs[size_t(ny) * size_t(W) + size_t(nx)] = ERASED, stack.push_back({ nx, ny });
+            }
+    }
+    const auto near = [&](int x, int y, int reach, bool ownInk) {
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= W || ny >= H)
+                    continue;
+                if (ownInk ? own(nx, ny) : theirs[size_t(ny) * size_t(W) + size_t(nx)] == ERASED)
+                    return true;
+            }
+        return false;
+    };
+    // Made the paper's own tone (the middle grey of the band's paper): white on a grey page is a
+    // patch the reader reads as ink's edge.
+    std::vector<long> tones(256, 0);
+    long paper = 0;
+    for (int y = std::max(0, bandTop); y < std::min(H, bandBottom); ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t g = img.grey[size_t(y) * size_t(W) + size_t(x)];
+            if (!own(x, y) && theirs[size_t(y) * size_t(W) + size_t(x)] == 0 && g > FOREIGN_PAPER_LEAST)
+                ++tones[g], ++paper;
+        }
+    uint8_t tone = 255;
+    for (long seen = 0, g = 0; paper > 0 && g < 256; ++g)
+        if ((seen += tones[size_t(g)]) * 2 >= paper) {
+            tone = uint8_t(g);
+            break;
+        }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (!own(x, y) && near(x, y, FOREIGN_BLUR_REACH, false) && !near(x, y, 1, true))
+                img.grey[size_t(y) * size_t(W) + size_t(x)] = tone;
+}
+
 bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
@@ -5663,6 +5781,22 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
                 }
             }
         paper_over_blanks(img, blanks);
+        // The letters of the line above reaching into the line's rows (descenders, set tight):
+        // the bits hold none of their ink, the grey copy all of it, and the reader reads a
+        // descender's tip over a letter as its accent or as a quote.
+        std::vector<vek_rect> foreign;
+        if (map_)
+            for (const auto& [l, props] : *map_) {
+                if (l == s.line)
+                    continue;
+                std::vector<vek_rect> theirs;
+                for (const VEKBlobProperties& b : props)
+                    theirs.push_back({ int16_t(b.left), int16_t(b.right), int16_t(b.top), int16_t(b.bottom) });
+                for (const vek_rect& r : plain_letters(theirs, { int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) }))
+                    if (r.y0 < y0 && 2 * (r.y1 - r.y0) >= letterHeight)
+                        foreign.push_back(r);
+            }
+        paper_over_foreign_ink(img, foreign, page_bit, x0, top, y0 - top, y1 - top);
     }
     return true;
 }

@@ -118,6 +118,25 @@ std::vector<std::pair<int, int>> wide_blanks(std::vector<std::pair<int, int>> wo
 // the whole line, reads the specks and grain of a copied page's blank as dashes and letters, where
 // the blobs (and the unclaimed ink the bits keep) hold none. Nothing without a grey copy.
 void paper_over_blanks(LineImage& img, const std::vector<std::pair<int, int>>& blanks);
+// The letters (boxes) of a line that meet `band` and reach no lower than its descenders and no
+// higher than its ascenders do, by a sixteenth of its letters' height (a row at least): set
+// tight, a letter that reaches farther holds ink of the next line joined to it (a mark, a
+// letter's top). None for a line of fewer than three boxes.
+constexpr size_t PLAIN_LETTERS_LEAST = 3;
+constexpr int PLAIN_REACH_SHARE = 8, PLAIN_SLACK_SHARE = 16, PLAIN_SLACK_ROWS = 1;
+std::vector<vek_rect> plain_letters(const std::vector<vek_rect>& line, const vek_rect& band);
+// A blurred edge reaches this many pixels past the ink of the bits.
+constexpr int FOREIGN_BLUR_REACH = 2;
+// Paper is lighter than this grey (the reader's models take 128 and darker for ink).
+constexpr int FOREIGN_PAPER_LEAST = 128;
+// The grey copy made paper over the ink of `foreign` (the boxes of the line above's letters, in
+// page pixels; the image's pixel (0, 0) is the page's (originX, originY)) that its bits do not
+// hold and that comes down into the band (rows bandTop to bandBottom - 1) past its first row, and
+// over that ink's blurred edge, save within a pixel of the bits' own ink: made the middle tone of
+// the band's paper. Nothing without a grey copy; the bits are never touched.
+struct PageInk;
+void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign, const PageInk& page, int originX,
+                            int originY, int bandTop, int bandBottom);
 
 // A letter of the Latin, Greek or Cyrillic alphabets and their kin, as words are spelled with.
 bool is_letter(char16_t c);

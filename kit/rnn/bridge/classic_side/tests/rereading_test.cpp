@@ -5671,6 +5671,86 @@ TEST(RereadingRules, TheGreyOfAWideBlankBetweenWordsIsMadePaper)
     EXPECT_EQ(bitsOnly.bits, img.bits) << "the bits are never touched";
 }
 
+// Two lines set tight on one page: the upper line's q reaches with its tail (columns 20..23) down
+// into the band of the lower line (rows 30..50), over the lower line's o (columns 18..28, rows
+// 38..50). A mark of the lower line stands inside the band apart from all ink (columns 40..44,
+// rows 32..35), and the upper line's g holds a ring joined under its loop (columns 60..66, rows
+// 28..36). The line picture is cut at the page's origin, its band rows 30..50.
+TEST(RereadingRules, TheLettersOfTheLineAboveAreLeftOutOfALinesGreyPicture)
+{
+    constexpr int W = 80, H = 60, BPL = (W + 7) / 8, BAND_TOP = 30, BAND_BOTTOM = 50;
+    std::vector<uint8_t> page(size_t(BPL) * size_t(H), 0);
+    const auto ink = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                page[size_t(y) * BPL + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    };
+    ink(16, 26, 10, 22), ink(20, 24, 22, 34);  // the q: its bowl, its tail into the band
+    ink(18, 28, 38, 50);                        // the o under it
+    ink(40, 45, 32, 36);                        // a mark of the lower line inside the band
+    ink(58, 68, 10, 28), ink(60, 67, 28, 37);   // the g's loop and the ring joined under it
+    ink(60, 67, 38, 50);                        // the a under the ring
+    const PageInk pageInk { page.data(), W, H, size_t(BPL), false };
+
+    LineImage img;
+    img.width = W, img.height = H, img.bytes_per_row = BPL;
+    img.bits.assign(size_t(BPL) * size_t(H), 0);
+    for (int y = 38; y < 50; ++y)
+        for (int x = 0; x < W; ++x)
+            if (pageInk(x, y))
+                img.bits[size_t(y) * BPL + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    img.grey.assign(size_t(W) * size_t(H), 255);
+    for (int y = BAND_TOP; y < BAND_BOTTOM; ++y)
+        for (int x = 0; x < W; ++x)
+            img.grey[size_t(y) * W + size_t(x)] = pageInk(x, y) ? 0 : 255;
+    const std::vector<uint8_t> bits = img.bits;
+    const auto grey = [&](int x, int y) { return int(img.grey[size_t(y) * size_t(W) + size_t(x)]); };
+
+    // The upper line: the q and the g among letters ending on its base line (row 22) and a p as
+    // deep as the q; the g with its ring reaches farther down than its fellows.
+    const std::vector<vek_rect> upper = { { 16, 26, 10, 34 }, { 30, 38, 14, 22 }, { 46, 54, 14, 22 },
+                                          { 58, 68, 10, 37 }, { 70, 78, 14, 34 }, { 2, 10, 14, 22 },
+                                          { 2, 10, 14, 22 }, { 30, 38, 14, 22 }, { 46, 54, 14, 22 } };
+    const std::vector<vek_rect> plain = plain_letters(upper, { 0, W, BAND_TOP, BAND_BOTTOM });
+    EXPECT_EQ(plain.size(), size_t(2)) << "the q and the p reach into the band, the joined g is left out";
+    EXPECT_TRUE(std::none_of(plain.begin(), plain.end(), [](const vek_rect& r) { return r.x0 == 58; }));
+    EXPECT_TRUE(plain_letters({ { 16, 26, 10, 34 }, { 30, 38, 14, 22 } }, { 0, W, BAND_TOP, BAND_BOTTOM }).empty())
+        << "too few letters to tell their reach";
+
+    paper_over_foreign_ink(img, plain, pageInk, 0, 0, BAND_TOP, BAND_BOTTOM);
+    EXPECT_EQ(grey(21, 31), 255) << "the q's tail in the band";
+    EXPECT_EQ(grey(22, 33), 255) << "the q's tail's last row";
+    EXPECT_EQ(grey(22, 40), 0) << "the o";
+    EXPECT_EQ(grey(42, 33), 0) << "the mark apart inside the band";
+    EXPECT_EQ(grey(62, 32), 0) << "the ring joined to a letter reaching too far";
+    EXPECT_EQ(img.bits, bits) << "the bits are never touched";
+
+    // With the q's box around the mark as well, the mark is still no ink of the q's.
+    img.grey.assign(size_t(W) * size_t(H), 255);
+    for (int y = BAND_TOP; y < BAND_BOTTOM; ++y)
+        for (int x = 0; x < W; ++x)
+            img.grey[size_t(y) * W + size_t(x)] = pageInk(x, y) ? 0 : 255;
+    paper_over_foreign_ink(img, { { 16, 46, 10, 36 } }, pageInk, 0, 0, BAND_TOP, BAND_BOTTOM);
+    EXPECT_EQ(grey(42, 33), 0) << "a mark inside the band is kept, boxes overlapping or not";
+    EXPECT_EQ(grey(21, 31), 255);
+
+    // On grey paper (200) the q's tail becomes that paper; a letter of the line below rising into
+    // the band (columns 49..51, rows 44..60) stays.
+    ink(49, 52, 44, 60);
+    img.grey.assign(size_t(W) * size_t(H), 200);
+    for (int y = BAND_TOP; y < BAND_BOTTOM; ++y)
+        for (int x = 0; x < W; ++x)
+            img.grey[size_t(y) * W + size_t(x)] = pageInk(x, y) ? 0 : 200;
+    paper_over_foreign_ink(img, { { 16, 26, 10, 34 }, { 49, 52, 44, 60 } }, pageInk, 0, 0, BAND_TOP, BAND_BOTTOM);
+    EXPECT_EQ(grey(21, 31), 200) << "the q's tail, the paper's tone";
+    EXPECT_EQ(grey(50, 46), 0) << "the line below's letter";
+
+    LineImage bitsOnly = img;
+    bitsOnly.grey.clear();
+    paper_over_foreign_ink(bitsOnly, plain, pageInk, 0, 0, BAND_TOP, BAND_BOTTOM);
+    EXPECT_TRUE(bitsOnly.grey.empty()) << "no grey copy, nothing made";
+}
+
 TEST(RereadingRules, ALetterReadAsNothingIsTheOneLetterTheLexiconFits)
 {
     ASSERT_NE(english(), nullptr);
