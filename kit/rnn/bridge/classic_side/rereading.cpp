@@ -1390,7 +1390,8 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     return changed;
 }
 
-int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+int settle_opening_capitals(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
 {
     // Shorter words have a twin under another capital too often ("Bash", "Cash", "Dash").
     constexpr size_t MIN_LETTERS = 4;
@@ -1398,8 +1399,11 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
     // The capitals the Latin alphabets open a word with: A to Z and those of Latin-1 with a mark.
     const auto latin_capital
         = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7'); };
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    const bool paired = !classic.empty() && classicWords.size() == reading.words.size();
     int changed = 0;
-    for (RnnWord& w : reading.words) {
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
         if (w.chars.empty() || w.chars.front().text.empty())
             continue;
         std::u16string text = w.text();
@@ -1424,8 +1428,15 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
             }
             start += c.text.size();
         }
-        if (!capital || capital->proba >= UNSURE_CAPITAL)
+        if (!capital)
             continue;
+        if (capital->proba >= UNSURE_CAPITAL) {
+            if (!paired)
+                continue;
+            const std::vector<std::pair<size_t, size_t>> theirs = letter_runs(classicWords[k]);
+            if (!theirs.empty() && classicWords[k][theirs.front().first] == letters[0])
+                continue;
+        }
         std::vector<LetterChange> tries;
         for (char16_t c = u'A'; c <= u'\u00DE'; ++c)
             if (latin_capital(c) && c != letters[0])
@@ -2366,6 +2377,51 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
             return false;
         insert_letter(w, a + at, theirs[at]);
         return true;
+    });
+}
+
+namespace
+{
+
+// The letters' edits (put in, taken out, read otherwise) from `a` to `b`, counted up to `most` + 1.
+size_t edits_between(const std::u16string& a, const std::u16string& b, size_t most)
+{
+    const size_t n = a.size(), m = b.size();
+    if ((n > m ? n - m : m - n) > most)
+        return most + 1;
+    std::vector<size_t> row(m + 1), next(m + 1);
+    for (size_t j = 0; j <= m; ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= n; ++i) {
+        next[0] = i;
+        for (size_t j = 1; j <= m; ++j)
+            next[j] = std::min({ row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1) });
+        std::swap(row, next);
+    }
+    return std::min(row[m], most + 1);
+}
+
+void respell_word(RnnWord& w, const std::u16string& text);
+
+} // namespace
+
+int keep_classic_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    constexpr size_t MIN_LETTERS = 5; // shorter words are two edits from too many others
+    constexpr size_t MOST_EDITS = 2;
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (cb - ca < MIN_LETTERS || b <= a)
+            return false;
+        const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
+        if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter)
+            || !std::all_of(theirs.begin(), theirs.end(), is_letter) || known(word) || !known(theirs)
+            || edits_between(word, theirs, MOST_EDITS) > MOST_EDITS)
+            return false;
+        const std::u16string meant = text.substr(0, a) + theirs + text.substr(b);
+        respell_word(w, meant);
+        return w.text() == meant;
     });
 }
 
@@ -4921,6 +4977,23 @@ bool reads_known_compound_apart(const std::u16string& classic, const std::u16str
     });
 }
 
+double least_proba_read_otherwise(const RnnReading& reading, const std::u16string& classic)
+{
+    std::u16string read;
+    std::vector<double> proba;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            for (char16_t u : c.text)
+                if (u != u' ')
+                    read += u, proba.push_back(c.proba);
+    const std::vector<size_t> place = common_sequence_places(read, without_spaces(classic));
+    double least = 1;
+    for (size_t i = 0; i < read.size(); ++i)
+        if (place[i] == std::u16string::npos)
+            least = std::min(least, proba[i]);
+    return least;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty() || brings_foreign_letters(in))
@@ -4972,7 +5045,10 @@ bool accept_rereading(const AcceptanceInput& in)
     const bool lexiconSettlesLine = doubted && moreProbableByLexicon && classicKnowsLittle
         && !mostly_unknown(in.recurrentLex) && in.mean_proba >= LEXICON_SETTLES_MEAN;
     const double least = in.classicWords > 3 || lexiconSettlesLine ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
-    if (in.min_proba < least) // a minimum that is not a number passes
+    // A letter the classic shapes read the same needs no confidence of the reader's ("y" of "yoll"
+    // read "you"): only the characters it reads otherwise are asked.
+    const double leastAsked = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+    if (leastAsked < least) // a minimum that is not a number passes
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
         return false;
@@ -6003,6 +6079,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     in.needsKnown = s.needsKnown;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
+    in.leastReadOtherwise = least_proba_read_otherwise(reading, s.classic);
     in.classicWords = s.classicWords;
     in.cameraPicture = param_ && param_->context && param_->context->camera_picture;
     {
@@ -6085,6 +6162,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             keep_letter_the_reader_dropped(
                 reading, s.classic,
                 [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
+        if (lexicon)
+            keep_classic_known_word(
+                reading, s.classic,
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
     }
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -6116,7 +6197,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
-            settle_opening_capitals(reading, known);
+            settle_opening_capitals(reading, known, s.classic);
             if (image)
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
             if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)

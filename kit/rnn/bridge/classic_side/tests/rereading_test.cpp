@@ -2682,6 +2682,24 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
     sure.words[0].chars[0].proba = 0.85;
     EXPECT_EQ(settle_opening_capitals(sure, known), 0);
     EXPECT_EQ(utf8_of(sure.text), "Xusgabe");
+    // Unless the classic text, in as many words, opens the word in its place otherwise: the two
+    // readings do not confirm the capital.
+    struct Sure {
+        const char16_t *classic, *expected;
+    };
+    const Sure sureCases[] = {
+        { u"l)usgabe", u"Ausgabe" }, // the classic shapes read no capital there
+        { u"]]", u"Ausgabe" }, // nor any letter
+        { u"Ausgabe", u"Ausgabe" }, // the classic shapes read the lexicon's capital
+        { u"Xusgabe", u"Xusgabe" }, // both read the capital alike
+        { u"die l)usgabe", u"Xusgabe" }, // the readings part the words otherwise
+    };
+    for (const Sure& c : sureCases) {
+        RnnReading r = spelled_reading(u"X|usgabe");
+        r.words[0].chars[0].proba = 0.99;
+        settle_opening_capitals(r, known, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+    }
 }
 
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
@@ -5785,6 +5803,71 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
     RnnReading tail = spelled_reading(u"aproach in");
     keep_letter_the_reader_dropped(tail, u"approach in", known, true);
     EXPECT_EQ(utf8_of(tail.text), "aproach in");
+}
+
+// The least character a short reading must have likely is asked only of the characters the
+// classic text reads otherwise: where both read a letter alike, the reader's doubt of it is settled.
+TEST(RereadingRules, TheLeastCharacterAskedIsOneTheClassicTextReadsOtherwise)
+{
+    struct Case {
+        const char16_t *recurrent, *classic;
+        double least; // the reader's confidence of its first character, the others 0.9
+        double expected;
+    };
+    const Case cases[] = {
+        { u"y|o|u", u"yoll", 0.18, 0.9 }, // y read alike: the least is the u's
+        { u"v|o|u", u"yoll", 0.18, 0.18 }, // v read otherwise
+        { u"th|a|t y|o|u", u"that yoll", 0.18, 0.9 }, // spaces aside, a character of two letters
+        { u"c|a|t", u"cat", 0.1, 1.0 }, // every character shared
+        { u"y|o|u", u"", 0.18, 0.18 }, // no classic text shares any
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        r.words.front().chars.front().proba = c.least;
+        EXPECT_DOUBLE_EQ(least_proba_read_otherwise(r, c.classic), c.expected) << utf8_of(c.recurrent);
+    }
+    // "that yoll" read "that you", the reader unsure of the y alone: taken by the lexicon's say
+    // only when the y is not asked.
+    AcceptanceInput in;
+    in.classic = u"that yoll", in.recurrent = u"that you", in.averageWeight = 25;
+    in.mean_proba = 0.84, in.min_proba = 0.18, in.classicWords = 1;
+    in.classicLex = { 1, 2 }, in.recurrentLex = { 2, 2 };
+    EXPECT_FALSE(accept_rereading(in));
+    in.leastReadOtherwise = 0.85;
+    EXPECT_TRUE(accept_rereading(in));
+    in.leastReadOtherwise = 0.18;
+    EXPECT_FALSE(accept_rereading(in));
+}
+
+// A reader's word the lexicon does not know, two edits at most from the known classic word in its
+// place, takes the classic word: the reader split or joined a wide letter of a face it never saw.
+TEST(RereadingRules, AKnownClassicWordNearTheReadersUnknownOneIsKept)
+{
+    const std::set<std::u16string> words = { u"Hinweis", u"Anfrage", u"approach", u"Eingabe", u"Hingabe", u"then", u"than" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"Flinweis: Anfrage", u"Hinweis: Anfrage", u"Hinweis: Anfrage" }, // H read as Fl
+        { u"(Flinweis).", u"Hinweis", u"(Hinweis)." }, // the reader's marks around it stay
+        { u"apprcach", u"approach", u"approach" }, // a letter read otherwise
+        { u"Hingabe", u"Eingabe", u"Hingabe" }, // the reader's word a word too
+        { u"Flinwes", u"Hinweis", u"Flinwes" }, // three edits
+        { u"thcn", u"then", u"thcn" }, // too short to tell
+        { u"Flinweis", u"Hinwels", u"Flinweis" }, // the classic word no word
+        { u"Flinweis", u"H1nweis", u"Flinweis" }, // nor one of letters
+        { u"Flinweis Anfrage", u"Hinweis", u"Flinweis Anfrage" }, // the readings part the words otherwise
+        { u"Flinweis-", u"Hinweis-", u"Flinweis-" }, // a word's head broken at the line's end
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_known_word(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+    RnnReading tail = spelled_reading(u"Flinweis Anfrage");
+    keep_classic_known_word(tail, u"Hinweis Anfrage", known, true);
+    EXPECT_EQ(utf8_of(tail.text), "Flinweis Anfrage");
 }
 
 TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept)
