@@ -1416,8 +1416,9 @@ int settle_opening_capitals(
         const std::u16string letters = text.substr(a, b - a);
         const auto small_latin = [](char16_t c) { return is_letter(c) && !is_capital(c) && c < LATIN_END; };
         if (letters.size() < MIN_LETTERS || !(latin_capital(letters[0]) || is_greek_or_cyrillic_capital(letters[0]))
-            || !std::all_of(letters.begin() + 1, letters.end(), small_latin) || known(letters))
+            || !std::all_of(letters.begin() + 1, letters.end(), small_latin))
             continue;
+        const bool readerKnown = known(letters);
         // Only the character that holds the capital alone, read unsure.
         size_t start = 0;
         RnnChar* capital = nullptr;
@@ -1430,6 +1431,24 @@ int settle_opening_capitals(
         }
         if (!capital)
             continue;
+        // A known word both readings spell alike but for the capital, which the reader was unsure
+        // of: the lexicon cannot tell them apart, and the classic shapes' capital is the surer.
+        if (readerKnown) {
+            if (!paired || capital->proba >= UNSURE_CAPITAL)
+                continue;
+            const std::vector<std::pair<size_t, size_t>> theirs = letter_runs(classicWords[k]);
+            if (theirs.empty())
+                continue;
+            const std::u16string classicLetters
+                = classicWords[k].substr(theirs.front().first, theirs.front().second - theirs.front().first);
+            if (classicLetters.size() != letters.size() || !latin_capital(classicLetters[0])
+                || classicLetters[0] == letters[0] || classicLetters.compare(1, std::u16string::npos, letters, 1) != 0
+                || !known(classicLetters))
+                continue;
+            capital->text = std::u16string(1, classicLetters[0]);
+            ++changed;
+            continue;
+        }
         if (capital->proba >= UNSURE_CAPITAL) {
             if (!paired)
                 continue;
@@ -2415,13 +2434,44 @@ int keep_classic_known_word(RnnReading& reading, const std::u16string& classic,
         if (cb - ca < MIN_LETTERS || b <= a)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
+        // The classic shapes lose a mark more often than the reader invents one: a word that differs
+        // by marks alone ("Problemlöser", "Problemloser") is the reader's, a compound the lexicon lacks.
+        const auto bare = [](std::u16string t) {
+            std::transform(t.begin(), t.end(), t.begin(), bare_letter);
+            return t;
+        };
         if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter)
-            || !std::all_of(theirs.begin(), theirs.end(), is_letter) || known(word) || !known(theirs)
-            || edits_between(word, theirs, MOST_EDITS) > MOST_EDITS)
+            || !std::all_of(theirs.begin(), theirs.end(), is_letter) || bare(word) == bare(theirs) || known(word)
+            || !known(theirs) || edits_between(word, theirs, MOST_EDITS) > MOST_EDITS)
             return false;
         const std::u16string meant = text.substr(0, a) + theirs + text.substr(b);
         respell_word(w, meant);
         return w.text() == meant;
+    });
+}
+
+int drop_strokes_joined_to_letters(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    const auto stroke = [](char16_t c) { return c == u'/' || c == u'\\' || c == u'|'; };
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (b <= a || w.chars.empty() || text.substr(a, b - a) != classicWord.substr(ca, cb - ca)
+            || !known(text.substr(a, b - a)))
+            return false;
+        // The stroke and the letter beside it are the two ends of one character of the reader's.
+        const std::u16string& first = w.chars.front().text;
+        const std::u16string& last = w.chars.back().text;
+        if (a == 1 && first.size() >= 2 && stroke(text[0]) && (ca == 0 || classicWord[ca - 1] != text[0])) {
+            remove_letter(w, 0);
+            return true;
+        }
+        if (b + 1 == text.size() && last.size() >= 2 && stroke(text[b])
+            && (cb == classicWord.size() || classicWord[cb] != text[b])) {
+            remove_letter(w, b);
+            return true;
+        }
+        return false;
     });
 }
 
@@ -6160,6 +6210,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
                 [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
         if (lexicon)
             keep_letter_the_reader_dropped(
+                reading, s.classic,
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
+        if (lexicon)
+            drop_strokes_joined_to_letters(
                 reading, s.classic,
                 [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
         if (lexicon)

@@ -842,7 +842,9 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // of is settled too where the classic text, read in as many words, opens the word in its place
 // with another letter or none ("Dlease" beside the classic "l)tas" for "Please"): the reader reads
 // a face it never saw as confidently wrong as right, and only the two readings agreeing confirm
-// it. Returns how many words changed.
+// it. A known word the classic text, in as many words, spells alike but for another capital, a
+// known word too, takes the classic capital where the reader was unsure of its own ("Hingabe"
+// beside the classic "Eingabe"): the lexicon cannot tell them apart. Returns how many words changed.
 int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
     const std::u16string& classic = {});
 // An ampersand the reader read against a word's first letter, where the letters after it are a
@@ -1031,6 +1033,12 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
 // Words broken at a line's end are left as keep_classic_letter_of_known_word leaves them.
 // Returns how many words were kept.
 int keep_classic_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// A stroke (/, \, |) the reader read in one character with the letter at a word's end ("/A" of
+// "/Anfrage"), where the classic word in its place spells the same letters, a word `known` knows,
+// without it: the entry or exit stroke of a swash letter, not a mark of the text. Words broken at
+// a line's end are left as keep_classic_letter_of_known_word leaves them. Returns how many went.
+int drop_strokes_joined_to_letters(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);

@@ -2700,6 +2700,27 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
         settle_opening_capitals(r, known, c.classic);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
     }
+    // A known word the classic text spells alike but for another capital, a known word too: the
+    // lexicon cannot tell them apart, and the classic capital is taken where the reader was unsure.
+    struct Twin {
+        const char16_t* classic;
+        double proba;
+        const char16_t* expected;
+    };
+    const Twin twins[] = {
+        { u"Dash", 0.5, u"Dash" },
+        { u"Dash", 0.85, u"Cash" }, // the reader sure of its capital
+        { u"Dask", 0.5, u"Cash" }, // the classic word no word
+        { u"Dash,", 0.5, u"Dash" }, // the classic marks do not matter
+        { u"dash", 0.5, u"Cash" }, // nor a small letter
+        { u"die Dash", 0.5, u"Cash" }, // the readings part the words otherwise
+    };
+    for (const Twin& c : twins) {
+        RnnReading r = spelled_reading(u"C|ash");
+        r.words[0].chars[0].proba = c.proba;
+        settle_opening_capitals(r, known, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic) << " " << c.proba;
+    }
 }
 
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
@@ -5839,11 +5860,37 @@ TEST(RereadingRules, TheLeastCharacterAskedIsOneTheClassicTextReadsOtherwise)
     EXPECT_FALSE(accept_rereading(in));
 }
 
+// A stroke the reader read in one character with a swash letter at a word's end goes where the
+// classic word in its place spells the same known letters without it.
+TEST(RereadingRules, AStrokeJoinedToALetterTheClassicWordLacksGoes)
+{
+    const std::set<std::u16string> words = { u"Anfrage", u"usr", u"and" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"/A|nfrage von", u"Anfrage '\\)0n", u"Anfrage von" }, // the swash's entry stroke
+        { u"Anfrag|e/", u"Anfrage", u"Anfrage" }, // and an exit stroke
+        { u"/|A|nfrage", u"Anfrage", u"/Anfrage" }, // a character of its own: a mark of the text
+        { u"/u|sr", u"/usr", u"/usr" }, // the classic word has it too
+        { u"/A|nfrag", u"Anfrag", u"/Anfrag" }, // no known word
+        { u"/A|nfrage", u"Antrage", u"/Anfrage" }, // the classic letters differ
+        { u"(A|nfrage", u"Anfrage", u"(Anfrage" }, // a bracket is no stroke
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        drop_strokes_joined_to_letters(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
 // A reader's word the lexicon does not know, two edits at most from the known classic word in its
 // place, takes the classic word: the reader split or joined a wide letter of a face it never saw.
 TEST(RereadingRules, AKnownClassicWordNearTheReadersUnknownOneIsKept)
 {
-    const std::set<std::u16string> words = { u"Hinweis", u"Anfrage", u"approach", u"Eingabe", u"Hingabe", u"then", u"than" };
+    const std::set<std::u16string> words
+        = { u"Hinweis", u"Anfrage", u"approach", u"Eingabe", u"Hingabe", u"then", u"than", u"Problemloser" };
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
     struct Case {
         const char16_t *recurrent, *classic, *expected;
@@ -5853,6 +5900,7 @@ TEST(RereadingRules, AKnownClassicWordNearTheReadersUnknownOneIsKept)
         { u"(Flinweis).", u"Hinweis", u"(Hinweis)." }, // the reader's marks around it stay
         { u"apprcach", u"approach", u"approach" }, // a letter read otherwise
         { u"Hingabe", u"Eingabe", u"Hingabe" }, // the reader's word a word too
+        { u"Problemlöser", u"Problemloser", u"Problemlöser" }, // a mark the classic shapes lost
         { u"Flinwes", u"Hinweis", u"Flinwes" }, // three edits
         { u"thcn", u"then", u"thcn" }, // too short to tell
         { u"Flinweis", u"Hinwels", u"Flinweis" }, // the classic word no word
