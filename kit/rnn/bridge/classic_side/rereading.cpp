@@ -1390,6 +1390,12 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     return changed;
 }
 
+namespace
+{
+// What opens a word before its first letter: quotation marks and brackets.
+constexpr std::u16string_view OPENING_MARKS = u"\"'([{\u00AB\u00BB\u2018\u2019\u201A\u201C\u201D\u201E\u2039\u203A";
+} // namespace
+
 int settle_opening_capitals(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
 {
@@ -1449,11 +1455,14 @@ int settle_opening_capitals(
             ++changed;
             continue;
         }
+        // A sure capital only where the classic shapes read another letter in its place: pieces
+        // there ("/\/\eep" for "Meep") are no reading of it.
         if (capital->proba >= UNSURE_CAPITAL) {
             if (!paired)
                 continue;
-            const std::vector<std::pair<size_t, size_t>> theirs = letter_runs(classicWords[k]);
-            if (!theirs.empty() && classicWords[k][theirs.front().first] == letters[0])
+            const std::u16string& theirs = classicWords[k];
+            const size_t at = theirs.find_first_not_of(OPENING_MARKS);
+            if (at == std::u16string::npos || !is_letter(theirs[at]) || theirs[at] == letters[0])
                 continue;
         }
         std::vector<LetterChange> tries;

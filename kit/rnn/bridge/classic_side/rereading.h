@@ -840,7 +840,8 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // the swash and blackletter capitals of faces it never saw read as others ("Xusgabe" for
 // "Ausgabe", "Gxit" for "Exit", a Greek "Άrgument" for "Argument"). A capital the reader was sure
 // of is settled too where the classic text, read in as many words, opens the word in its place
-// with another letter or none ("Dlease" beside the classic "l)tas" for "Please"): the reader reads
+// (quotes and brackets aside) with another letter ("Dlease" beside the classic "l)tas" for
+// "Please"; not pieces, "/\/\eep" for "Meep"): the reader reads
 // a face it never saw as confidently wrong as right, and only the two readings agreeing confirm
 // it. A known word the classic text, in as many words, spells alike but for another capital, a
 // known word too, takes the classic capital where the reader was unsure of its own ("Hingabe"

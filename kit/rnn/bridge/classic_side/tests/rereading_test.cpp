@@ -2689,7 +2689,9 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
     };
     const Sure sureCases[] = {
         { u"l)usgabe", u"Ausgabe" }, // the classic shapes read no capital there
-        { u"]]", u"Ausgabe" }, // nor any letter
+        { u"\u201El)usgabe", u"Ausgabe" }, // quotes aside
+        { u"]]", u"Xusgabe" }, // pieces are no reading of the capital
+        { u"/\\/\\usgabe", u"Xusgabe" },
         { u"Ausgabe", u"Ausgabe" }, // the classic shapes read the lexicon's capital
         { u"Xusgabe", u"Xusgabe" }, // both read the capital alike
         { u"die l)usgabe", u"Xusgabe" }, // the readings part the words otherwise
