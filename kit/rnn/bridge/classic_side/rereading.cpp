@@ -1390,6 +1390,36 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     return changed;
 }
 
+int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        bool mended = false;
+        for (const auto& [a, b] : letter_runs(text)) {
+            std::u16string letters = text.substr(a, b - a);
+            std::vector<LetterChange> tries;
+            for (size_t i = 0; i < letters.size(); ++i)
+                if (letters[i] == LONG_S) {
+                    letters[i] = u's';
+                    tries.push_back({ i, u'h' }), tries.push_back({ i, u'f' });
+                }
+            if (tries.empty() || known(letters))
+                continue;
+            const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
+            if (!meant)
+                continue;
+            text[a + meant->at] = meant->letter;
+            mended = true;
+        }
+        if (mended)
+            set_letters(w, text), ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 namespace
 {
 // What opens a word before its first letter: quotation marks and brackets.
@@ -5107,7 +5137,15 @@ bool accept_rereading(const AcceptanceInput& in)
     // A letter the classic shapes read the same needs no confidence of the reader's ("y" of "yoll"
     // read "you"): only the characters it reads otherwise are asked.
     const double leastAsked = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
-    if (leastAsked < least) // a minimum that is not a number passes
+    // Letters of a heavy print blotted together, or of a script face the classic shapes never saw,
+    // read as the colons, quotes and strokes their pieces look like: a classic reading mostly of
+    // marks holds no text to keep, and a likely one mostly of letters replaces it unless the
+    // lexicon knows fewer of its words or more unknown. In doubt, its least character need only
+    // be better than a guess, as where the lexicon settles it.
+    const bool lettersForFragments = reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent)
+        && lexiconKnowsNoLess && in.mean_proba >= FRAGMENTS_MEAN;
+    const double floor = doubted && lettersForFragments ? std::min(least, LEXICON_LEAST) : least;
+    if (leastAsked < floor) // a minimum that is not a number passes
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
         return false;
@@ -5127,11 +5165,7 @@ bool accept_rereading(const AcceptanceInput& in)
     // known words decide.
     if (in.cameraPicture && in.recurrentLex.known > in.classicLex.known)
         return true;
-    // Letters of a heavy print blotted together read as the colons, quotes and strokes their
-    // pieces look like: a classic reading mostly of marks holds no text to keep, and a likely one
-    // mostly of letters replaces it unless the lexicon knows fewer of its words or more unknown.
-    if (reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent) && lexiconKnowsNoLess
-        && in.mean_proba >= FRAGMENTS_MEAN)
+    if (lettersForFragments)
         return true;
     const int classicUnknown = in.classicLex.words - in.classicLex.known;
     const int recurrentUnknown = in.recurrentLex.words - in.recurrentLex.known;
@@ -6277,6 +6311,12 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // round s, and a book's long s is the reader's s.
     if (image)
         settle_long_s(reading, *image);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        if (lexicon)
+            settle_long_s_lookalikes(reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
+    }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);

@@ -846,6 +846,12 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // it. A known word the classic text, in as many words, spells alike but for another capital, a
 // known word too, takes the classic capital where the reader was unsure of its own ("Hingabe"
 // beside the classic "Eingabe"): the lexicon cannot tell them apart. Returns how many words changed.
+// A long s (U+017F) in a run of letters that `known` does not know spelled with the round s, where
+// one other letter its stem looks like in its place, h or f and only one of them, makes a word
+// `known` knows ("ſär" for "här", "ſor" for "for"): a script face's h and a light face's f are a
+// stem from well above the small letters, which the reader and settle_long_s take for a book's
+// long s. Returns how many words changed.
+int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
     const std::u16string& classic = {});
 // An ampersand the reader read against a word's first letter, where the letters after it are a

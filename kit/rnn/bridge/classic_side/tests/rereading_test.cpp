@@ -246,6 +246,18 @@ TEST(RereadingRules, Acceptance)
          0.96, 0.4, 5, {2, 4}, {5, 8}, false, "in doubt, but with a doubtful character"},
         {u"Köl' det i '° IIlecl cle . P", u"Kr det inbyda programmet PROGRAMNAMN med de angivna P", 160,
          0.96, 0.8, 5, {2, 4}, {4, 8}, false, "in doubt, but no larger a share of known words"},
+        // A doubtful line of a script face the classic shapes broke into marks: letters against
+        // fragments need only a least character better than a guess.
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
+         300, 0.96, 0.5, 3, {1, 3}, {1, 3}, true, "letters for fragments"},
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
+         300, 0.75, 0.5, 3, {1, 3}, {1, 3}, false, "letters for fragments, but unlikely on the mean"},
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen fxr filssut.",
+         300, 0.96, 0.5, 3, {1, 3}, {0, 3}, false, "letters for fragments, but fewer known words"},
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
+         300, 0.96, 0.1, 3, {1, 3}, {1, 3}, false, "letters for fragments, but a guessed character"},
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
+         40, 0.96, 0.5, 3, {1, 3}, {1, 3}, false, "letters for fragments, but the line not in doubt"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.6, 1, {0, 1}, {0, 1}, true, "a tie read confidently"},
         {u"Zigl4r", u"Ziglar", 60, 0.94, 0.6, 1, {0, 1}, {0, 1}, false, "a tie read without confidence"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.4, 1, {0, 1}, {0, 1}, false, "a tie with a doubtful character"},
@@ -5884,6 +5896,30 @@ TEST(RereadingRules, AStrokeJoinedToALetterTheClassicWordLacksGoes)
         RnnReading r = spelled_reading(c.recurrent);
         drop_strokes_joined_to_letters(r, c.classic, known);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
+// A long s where the lexicon knows the word with neither s but with an h or an f in its place, one
+// of them alone: the stem of a script face's h or a light face's f.
+TEST(RereadingRules, ALongSTheLexiconKnowsAsAnHOrAnFIsThatLetter)
+{
+    const std::set<std::u16string> words = { u"h\u00E4r", u"for", u"Wasser", u"hat", u"fat", u"das" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        { u"\u017F\u00E4r", u"h\u00E4r" },
+        { u"(\u017For,", u"(for," }, // marks around the word stay
+        { u"Wa\u017F\u017Fer", u"Wa\u017F\u017Fer" }, // known with the round s: a book's long s
+        { u"\u017Fat", u"\u017Fat" }, // both h and f make words: the lexicon cannot tell
+        { u"\u017Fxy", u"\u017Fxy" }, // none does
+        { u"da\u017F \u017For", u"da\u017F for" }, // each word judged alone
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        settle_long_s_lookalikes(r, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
