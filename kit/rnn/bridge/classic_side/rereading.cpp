@@ -5140,11 +5140,12 @@ bool accept_rereading(const AcceptanceInput& in)
     // Letters of a heavy print blotted together, or of a script face the classic shapes never saw,
     // read as the colons, quotes and strokes their pieces look like: a classic reading mostly of
     // marks holds no text to keep, and a likely one mostly of letters replaces it unless the
-    // lexicon knows fewer of its words or more unknown. In doubt, its least character need only
-    // be better than a guess, as where the lexicon settles it.
+    // lexicon knows fewer of its words or more unknown. In doubt, read again with paper around it
+    // (the first reading, cut to its words, refused), its least character need only be better
+    // than a guess, as where the lexicon settles it: before, the second reading may be the better.
     const bool lettersForFragments = reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent)
         && lexiconKnowsNoLess && in.mean_proba >= FRAGMENTS_MEAN;
-    const double floor = doubted && lettersForFragments ? std::min(least, LEXICON_LEAST) : least;
+    const double floor = doubted && in.readAgain && lettersForFragments ? std::min(least, LEXICON_LEAST) : least;
     if (leastAsked < floor) // a minimum that is not a number passes
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
@@ -5955,7 +5956,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         img = LineImage();
         reading = RnnReading();
         readAgain = read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy) == 0;
-        taken = readAgain && take_reading(s, reading, ox, oy, &img);
+        taken = readAgain && take_reading(s, reading, ox, oy, &img, true);
     }
     // Refused whole, a reading may still hold Latin words the page's templates could not read, or
     // words whose letters they broke into pieces; they are taken alone, from the first reading,
@@ -6130,7 +6131,8 @@ std::vector<int> reader_spaces(const RnnReading& reading, int originX)
     return out;
 }
 
-bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image)
+bool PosprocessWithROVIV::take_reading(
+    const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image, bool readAgain)
 {
     fold_look_alikes(reading);
     if (image) {
@@ -6170,6 +6172,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     in.averageWeight = s.averageWeight;
     in.marksOfLetters = s.marksOfLetters;
     in.needsKnown = s.needsKnown;
+    in.readAgain = readAgain;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
     in.leastReadOtherwise = least_proba_read_otherwise(reading, s.classic);

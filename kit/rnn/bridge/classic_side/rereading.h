@@ -569,6 +569,9 @@ struct AcceptanceInput {
     // (a face the reader never saw is read as confidently wrong as the classic weights read it).
     bool needsKnown = false;
     bool readsCompoundApart = false; // see reads_known_compound_apart
+    // The doubtful span's second reading, with paper around its words, the first refused: no
+    // other reading of it follows.
+    bool readAgain = false;
 };
 bool accept_rereading(const AcceptanceInput& in);
 // The least likely of the reading's characters that the classic text does not share, matched by
@@ -1484,7 +1487,8 @@ private:
     // A reading of span `s` (its boxes from `originX/Y`) written into the lists in the classic
     // reading's place when the acceptance test finds it more probable; whether it was. With the
     // debug output on, the picture read (null: none) and the decision are written.
-    bool take_reading(const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image);
+    bool take_reading(
+        const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image, bool readAgain = false);
     // The columns [x0, x1) of the span's classic blobs, word by word (reader_spacing_fits_ink).
     std::vector<std::vector<std::pair<int, int>>> span_blob_columns(const Span& s);
     // The stretches of a refused reading of span `s` that are taken alone (latin_stretches_alone)

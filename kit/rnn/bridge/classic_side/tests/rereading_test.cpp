@@ -192,6 +192,7 @@ TEST(RereadingRules, Acceptance)
         bool accepted;
         const char* why;
         bool camera = false; // the page is a camera's picture of small soft letters
+        bool readAgain = true; // the span's second reading: no other follows
     };
     // A line a 720p capture's classic reading broke into fragments, and its recurrent reading.
     const char16_t* fragments = u"l]'r''''I' f''' I' o l'' of I' t It It l I";
@@ -246,10 +247,12 @@ TEST(RereadingRules, Acceptance)
          0.96, 0.4, 5, {2, 4}, {5, 8}, false, "in doubt, but with a doubtful character"},
         {u"Köl' det i '° IIlecl cle . P", u"Kr det inbyda programmet PROGRAMNAMN med de angivna P", 160,
          0.96, 0.8, 5, {2, 4}, {4, 8}, false, "in doubt, but no larger a share of known words"},
-        // A doubtful line of a script face the classic shapes broke into marks: letters against
-        // fragments need only a least character better than a guess.
+        // A doubtful line of a script face the classic shapes broke into marks, read again with
+        // paper around it: letters against fragments need only a least character better than a guess.
         {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
          300, 0.96, 0.5, 3, {1, 3}, {1, 3}, true, "letters for fragments"},
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
+         300, 0.96, 0.5, 3, {1, 3}, {1, 3}, false, "letters for fragments, but a second reading follows", false, false},
         {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
          300, 0.75, 0.5, 3, {1, 3}, {1, 3}, false, "letters for fragments, but unlikely on the mean"},
         {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen fxr filssut.",
@@ -331,6 +334,7 @@ TEST(RereadingRules, Acceptance)
         in.classic = c.classic, in.recurrent = c.recurrent, in.averageWeight = c.average;
         in.mean_proba = c.mean, in.min_proba = c.least, in.classicWords = c.words;
         in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex, in.cameraPicture = c.camera;
+        in.readAgain = c.readAgain;
         EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
     }
 }
