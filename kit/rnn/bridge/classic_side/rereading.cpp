@@ -1390,7 +1390,44 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     return changed;
 }
 
-int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        bool mended = false;
+        for (const auto& [a, b] : letter_runs(text)) {
+            std::u16string letters = text.substr(a, b - a);
+            std::vector<LetterChange> tries;
+            for (size_t i = 0; i < letters.size(); ++i)
+                if (letters[i] == LONG_S) {
+                    letters[i] = u's';
+                    tries.push_back({ i, u'h' }), tries.push_back({ i, u'f' });
+                }
+            if (tries.empty() || known(letters))
+                continue;
+            const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
+            if (!meant)
+                continue;
+            text[a + meant->at] = meant->letter;
+            mended = true;
+        }
+        if (mended)
+            set_letters(w, text), ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+// What opens a word before its first letter: quotation marks and brackets.
+constexpr std::u16string_view OPENING_MARKS = u"\"'([{\u00AB\u00BB\u2018\u2019\u201A\u201C\u201D\u201E\u2039\u203A";
+} // namespace
+
+int settle_opening_capitals(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
 {
     // Shorter words have a twin under another capital too often ("Bash", "Cash", "Dash").
     constexpr size_t MIN_LETTERS = 4;
@@ -1398,8 +1435,11 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
     // The capitals the Latin alphabets open a word with: A to Z and those of Latin-1 with a mark.
     const auto latin_capital
         = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7'); };
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    const bool paired = !classic.empty() && classicWords.size() == reading.words.size();
     int changed = 0;
-    for (RnnWord& w : reading.words) {
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
         if (w.chars.empty() || w.chars.front().text.empty())
             continue;
         std::u16string text = w.text();
@@ -1412,8 +1452,9 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
         const std::u16string letters = text.substr(a, b - a);
         const auto small_latin = [](char16_t c) { return is_letter(c) && !is_capital(c) && c < LATIN_END; };
         if (letters.size() < MIN_LETTERS || !(latin_capital(letters[0]) || is_greek_or_cyrillic_capital(letters[0]))
-            || !std::all_of(letters.begin() + 1, letters.end(), small_latin) || known(letters))
+            || !std::all_of(letters.begin() + 1, letters.end(), small_latin))
             continue;
+        const bool readerKnown = known(letters);
         // Only the character that holds the capital alone, read unsure.
         size_t start = 0;
         RnnChar* capital = nullptr;
@@ -1424,8 +1465,36 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
             }
             start += c.text.size();
         }
-        if (!capital || capital->proba >= UNSURE_CAPITAL)
+        if (!capital)
             continue;
+        // A known word both readings spell alike but for the capital, which the reader was unsure
+        // of: the lexicon cannot tell them apart, and the classic shapes' capital is the surer.
+        if (readerKnown) {
+            if (!paired || capital->proba >= UNSURE_CAPITAL)
+                continue;
+            const std::vector<std::pair<size_t, size_t>> theirs = letter_runs(classicWords[k]);
+            if (theirs.empty())
+                continue;
+            const std::u16string classicLetters
+                = classicWords[k].substr(theirs.front().first, theirs.front().second - theirs.front().first);
+            if (classicLetters.size() != letters.size() || !latin_capital(classicLetters[0])
+                || classicLetters[0] == letters[0] || classicLetters.compare(1, std::u16string::npos, letters, 1) != 0
+                || !known(classicLetters))
+                continue;
+            capital->text = std::u16string(1, classicLetters[0]);
+            ++changed;
+            continue;
+        }
+        // A sure capital only where the classic shapes read another letter in its place: pieces
+        // there ("/\/\eep" for "Meep") are no reading of it.
+        if (capital->proba >= UNSURE_CAPITAL) {
+            if (!paired)
+                continue;
+            const std::u16string& theirs = classicWords[k];
+            const size_t at = theirs.find_first_not_of(OPENING_MARKS);
+            if (at == std::u16string::npos || !is_letter(theirs[at]) || theirs[at] == letters[0])
+                continue;
+        }
         std::vector<LetterChange> tries;
         for (char16_t c = u'A'; c <= u'\u00DE'; ++c)
             if (latin_capital(c) && c != letters[0])
@@ -2366,6 +2435,82 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
             return false;
         insert_letter(w, a + at, theirs[at]);
         return true;
+    });
+}
+
+namespace
+{
+
+// The letters' edits (put in, taken out, read otherwise) from `a` to `b`, counted up to `most` + 1.
+size_t edits_between(const std::u16string& a, const std::u16string& b, size_t most)
+{
+    const size_t n = a.size(), m = b.size();
+    if ((n > m ? n - m : m - n) > most)
+        return most + 1;
+    std::vector<size_t> row(m + 1), next(m + 1);
+    for (size_t j = 0; j <= m; ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= n; ++i) {
+        next[0] = i;
+        for (size_t j = 1; j <= m; ++j)
+            next[j] = std::min({ row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1) });
+        std::swap(row, next);
+    }
+    return std::min(row[m], most + 1);
+}
+
+void respell_word(RnnWord& w, const std::u16string& text);
+
+} // namespace
+
+int keep_classic_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    constexpr size_t MIN_LETTERS = 5; // shorter words are two edits from too many others
+    constexpr size_t MOST_EDITS = 2;
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (cb - ca < MIN_LETTERS || b <= a)
+            return false;
+        const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
+        // The classic shapes lose a mark more often than the reader invents one: a word that differs
+        // by marks alone ("Problemlöser", "Problemloser") is the reader's, a compound the lexicon lacks.
+        const auto bare = [](std::u16string t) {
+            std::transform(t.begin(), t.end(), t.begin(), bare_letter);
+            return t;
+        };
+        if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter)
+            || !std::all_of(theirs.begin(), theirs.end(), is_letter) || bare(word) == bare(theirs) || known(word)
+            || !known(theirs) || edits_between(word, theirs, MOST_EDITS) > MOST_EDITS)
+            return false;
+        const std::u16string meant = text.substr(0, a) + theirs + text.substr(b);
+        respell_word(w, meant);
+        return w.text() == meant;
+    });
+}
+
+int drop_strokes_joined_to_letters(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    const auto stroke = [](char16_t c) { return c == u'/' || c == u'\\' || c == u'|'; };
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (b <= a || w.chars.empty() || text.substr(a, b - a) != classicWord.substr(ca, cb - ca)
+            || !known(text.substr(a, b - a)))
+            return false;
+        // The stroke and the letter beside it are the two ends of one character of the reader's.
+        const std::u16string& first = w.chars.front().text;
+        const std::u16string& last = w.chars.back().text;
+        if (a == 1 && first.size() >= 2 && stroke(text[0]) && (ca == 0 || classicWord[ca - 1] != text[0])) {
+            remove_letter(w, 0);
+            return true;
+        }
+        if (b + 1 == text.size() && last.size() >= 2 && stroke(text[b])
+            && (cb == classicWord.size() || classicWord[cb] != text[b])) {
+            remove_letter(w, b);
+            return true;
+        }
+        return false;
     });
 }
 
@@ -4921,6 +5066,23 @@ bool reads_known_compound_apart(const std::u16string& classic, const std::u16str
     });
 }
 
+double least_proba_read_otherwise(const RnnReading& reading, const std::u16string& classic)
+{
+    std::u16string read;
+    std::vector<double> proba;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            for (char16_t u : c.text)
+                if (u != u' ')
+                    read += u, proba.push_back(c.proba);
+    const std::vector<size_t> place = common_sequence_places(read, without_spaces(classic));
+    double least = 1;
+    for (size_t i = 0; i < read.size(); ++i)
+        if (place[i] == std::u16string::npos)
+            least = std::min(least, proba[i]);
+    return least;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty() || brings_foreign_letters(in))
@@ -4972,7 +5134,19 @@ bool accept_rereading(const AcceptanceInput& in)
     const bool lexiconSettlesLine = doubted && moreProbableByLexicon && classicKnowsLittle
         && !mostly_unknown(in.recurrentLex) && in.mean_proba >= LEXICON_SETTLES_MEAN;
     const double least = in.classicWords > 3 || lexiconSettlesLine ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
-    if (in.min_proba < least) // a minimum that is not a number passes
+    // A letter the classic shapes read the same needs no confidence of the reader's ("y" of "yoll"
+    // read "you"): only the characters it reads otherwise are asked.
+    const double leastAsked = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+    // Letters of a heavy print blotted together, or of a script face the classic shapes never saw,
+    // read as the colons, quotes and strokes their pieces look like: a classic reading mostly of
+    // marks holds no text to keep, and a likely one mostly of letters replaces it unless the
+    // lexicon knows fewer of its words or more unknown. In doubt, read again with paper around it
+    // (the first reading, cut to its words, refused), its least character need only be better
+    // than a guess, as where the lexicon settles it: before, the second reading may be the better.
+    const bool lettersForFragments = reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent)
+        && lexiconKnowsNoLess && in.mean_proba >= FRAGMENTS_MEAN;
+    const double floor = doubted && in.readAgain && lettersForFragments ? std::min(least, LEXICON_LEAST) : least;
+    if (leastAsked < floor) // a minimum that is not a number passes
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
         return false;
@@ -4992,11 +5166,7 @@ bool accept_rereading(const AcceptanceInput& in)
     // known words decide.
     if (in.cameraPicture && in.recurrentLex.known > in.classicLex.known)
         return true;
-    // Letters of a heavy print blotted together read as the colons, quotes and strokes their
-    // pieces look like: a classic reading mostly of marks holds no text to keep, and a likely one
-    // mostly of letters replaces it unless the lexicon knows fewer of its words or more unknown.
-    if (reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent) && lexiconKnowsNoLess
-        && in.mean_proba >= FRAGMENTS_MEAN)
+    if (lettersForFragments)
         return true;
     const int classicUnknown = in.classicLex.words - in.classicLex.known;
     const int recurrentUnknown = in.recurrentLex.words - in.recurrentLex.known;
@@ -5920,7 +6090,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         img = LineImage();
         reading = RnnReading();
         readAgain = read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy) == 0;
-        taken = readAgain && take_reading(s, reading, ox, oy, &img);
+        taken = readAgain && take_reading(s, reading, ox, oy, &img, true);
     }
     // Refused whole, a reading may still hold Latin words the page's templates could not read, or
     // words whose letters they broke into pieces; they are taken alone, from the first reading,
@@ -6095,7 +6265,8 @@ std::vector<int> reader_spaces(const RnnReading& reading, int originX)
     return out;
 }
 
-bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image)
+bool PosprocessWithROVIV::take_reading(
+    const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image, bool readAgain)
 {
     fold_look_alikes(reading);
     if (image) {
@@ -6135,8 +6306,10 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     in.averageWeight = s.averageWeight;
     in.marksOfLetters = s.marksOfLetters;
     in.needsKnown = s.needsKnown;
+    in.readAgain = readAgain;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
+    in.leastReadOtherwise = least_proba_read_otherwise(reading, s.classic);
     in.classicWords = s.classicWords;
     in.cameraPicture = param_ && param_->context && param_->context->camera_picture;
     {
@@ -6219,6 +6392,14 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             keep_letter_the_reader_dropped(
                 reading, s.classic,
                 [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
+        if (lexicon)
+            drop_strokes_joined_to_letters(
+                reading, s.classic,
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
+        if (lexicon)
+            keep_classic_known_word(
+                reading, s.classic,
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
     }
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -6250,7 +6431,7 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
-            settle_opening_capitals(reading, known);
+            settle_opening_capitals(reading, known, s.classic);
             if (image)
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
             if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)
@@ -6267,6 +6448,12 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
     // round s, and a book's long s is the reader's s.
     if (image)
         settle_long_s(reading, *image);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        if (lexicon)
+            settle_long_s_lookalikes(reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
+    }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);

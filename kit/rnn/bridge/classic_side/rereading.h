@@ -572,6 +572,9 @@ struct AcceptanceInput {
     double averageWeight = 0; // the classic weight per character
     bool marksOfLetters = false; // read as marks of letters' height: in doubt whatever its weight
     double mean_proba = 0, min_proba = 1;
+    // The least likely of the reader's characters the classic text does not share (its longest
+    // common sequence with the reading, spaces aside); above 1 when not measured, min_proba then.
+    double leastReadOtherwise = 2;
     int classicWords = 1; // words of the classic span
     LexiconCount classicLex, recurrentLex;
     bool cameraPicture = false; // the page is a camera's picture of small soft letters
@@ -585,8 +588,14 @@ struct AcceptanceInput {
     // (a face the reader never saw is read as confidently wrong as the classic weights read it).
     bool needsKnown = false;
     bool readsCompoundApart = false; // see reads_known_compound_apart
+    // The doubtful span's second reading, with paper around its words, the first refused: no
+    // other reading of it follows.
+    bool readAgain = false;
 };
 bool accept_rereading(const AcceptanceInput& in);
+// The least likely of the reading's characters that the classic text does not share, matched by
+// their longest common sequence with spaces aside: 1 when it shares them all.
+double least_proba_read_otherwise(const RnnReading& reading, const std::u16string& classic);
 // The recurrent text has the classic one's words but for words where the classic one is a
 // compound of two words `known` knows, four letters each at least ("standaard|uitvoer."), and
 // the recurrent one, unknown, is no such compound ("standaardubvoer."): the lexicon holds few
@@ -851,8 +860,22 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // `known` does not know, made the one other Latin capital (A to Z, Latin-1's with a mark) that
 // makes it a word `known` knows, where only one does and the reader was unsure of the capital:
 // the swash and blackletter capitals of faces it never saw read as others ("Xusgabe" for
-// "Ausgabe", "Gxit" for "Exit", a Greek "Άrgument" for "Argument"). Returns how many words changed.
-int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// "Ausgabe", "Gxit" for "Exit", a Greek "Άrgument" for "Argument"). A capital the reader was sure
+// of is settled too where the classic text, read in as many words, opens the word in its place
+// (quotes and brackets aside) with another letter ("Dlease" beside the classic "l)tas" for
+// "Please"; not pieces, "/\/\eep" for "Meep"): the reader reads
+// a face it never saw as confidently wrong as right, and only the two readings agreeing confirm
+// it. A known word the classic text, in as many words, spells alike but for another capital, a
+// known word too, takes the classic capital where the reader was unsure of its own ("Hingabe"
+// beside the classic "Eingabe"): the lexicon cannot tell them apart. Returns how many words changed.
+// A long s (U+017F) in a run of letters that `known` does not know spelled with the round s, where
+// one other letter its stem looks like in its place, h or f and only one of them, makes a word
+// `known` knows ("ſär" for "här", "ſor" for "for"): a script face's h and a light face's f are a
+// stem from well above the small letters, which the reader and settle_long_s take for a book's
+// long s. Returns how many words changed.
+int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::u16string& classic = {});
 // An ampersand the reader read against a word's first letter, where the letters after it are a
 // word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an
 // accent into its letter, and the reader reads the blot as "&" before the letter ("&être",
@@ -1031,6 +1054,21 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
 // fewer than five letters are left as read (one letter makes another word of too many), and so
 // are a word's halves broken at a line's end, as keep_classic_letter_of_known_word leaves them.
 // Returns how many letters were kept.
+// A reader's word `known` does not know where the classic word in its place (the two readings of
+// as many words) is one it knows, five letters at least and two letters' edits away at most
+// ("Flinweis" beside the classic "Hinweis"): the reader splits a wide letter of a face it never
+// saw into two, or joins two, confidently, where the classic shapes read the word whole. The
+// classic word's letters are taken, the marks at the word's ends kept as the reader read them.
+// Words broken at a line's end are left as keep_classic_letter_of_known_word leaves them.
+// Returns how many words were kept.
+int keep_classic_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// A stroke (/, \, |) the reader read in one character with the letter at a word's end ("/A" of
+// "/Anfrage"), where the classic word in its place spells the same letters, a word `known` knows,
+// without it: the entry or exit stroke of a swash letter, not a mark of the text. Words broken at
+// a line's end are left as keep_classic_letter_of_known_word leaves them. Returns how many went.
+int drop_strokes_joined_to_letters(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
@@ -1468,7 +1506,8 @@ private:
     // A reading of span `s` (its boxes from `originX/Y`) written into the lists in the classic
     // reading's place when the acceptance test finds it more probable; whether it was. With the
     // debug output on, the picture read (null: none) and the decision are written.
-    bool take_reading(const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image);
+    bool take_reading(
+        const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image, bool readAgain = false);
     // The columns [x0, x1) of the span's classic blobs, word by word (reader_spacing_fits_ink).
     std::vector<std::vector<std::pair<int, int>>> span_blob_columns(const Span& s);
     // The stretches of a refused reading of span `s` that are taken alone (latin_stretches_alone)

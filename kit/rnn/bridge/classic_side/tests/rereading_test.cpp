@@ -192,6 +192,7 @@ TEST(RereadingRules, Acceptance)
         bool accepted;
         const char* why;
         bool camera = false; // the page is a camera's picture of small soft letters
+        bool readAgain = true; // the span's second reading: no other follows
     };
     // A line a 720p capture's classic reading broke into fragments, and its recurrent reading.
     const char16_t* fragments = u"l]'r''''I' f''' I' o l'' of I' t It It l I";
@@ -246,6 +247,20 @@ TEST(RereadingRules, Acceptance)
          0.96, 0.4, 5, {2, 4}, {5, 8}, false, "in doubt, but with a doubtful character"},
         {u"Köl' det i '° IIlecl cle . P", u"Kr det inbyda programmet PROGRAMNAMN med de angivna P", 160,
          0.96, 0.8, 5, {2, 4}, {4, 8}, false, "in doubt, but no larger a share of known words"},
+        // A doubtful line of a script face the classic shapes broke into marks, read again with
+        // paper around it: letters against fragments need only a least character better than a guess.
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
+         300, 0.96, 0.5, 3, {1, 3}, {1, 3}, true, "letters for fragments"},
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
+         300, 0.96, 0.5, 3, {1, 3}, {1, 3}, false, "letters for fragments, but a second reading follows", false, false},
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
+         300, 0.75, 0.5, 3, {1, 3}, {1, 3}, false, "letters for fragments, but unlikely on the mean"},
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen fxr filssut.",
+         300, 0.96, 0.5, 3, {1, 3}, {0, 3}, false, "letters for fragments, but fewer known words"},
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
+         300, 0.96, 0.1, 3, {1, 3}, {1, 3}, false, "letters for fragments, but a guessed character"},
+        {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
+         40, 0.96, 0.5, 3, {1, 3}, {1, 3}, false, "letters for fragments, but the line not in doubt"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.6, 1, {0, 1}, {0, 1}, true, "a tie read confidently"},
         {u"Zigl4r", u"Ziglar", 60, 0.94, 0.6, 1, {0, 1}, {0, 1}, false, "a tie read without confidence"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.4, 1, {0, 1}, {0, 1}, false, "a tie with a doubtful character"},
@@ -319,6 +334,7 @@ TEST(RereadingRules, Acceptance)
         in.classic = c.classic, in.recurrent = c.recurrent, in.averageWeight = c.average;
         in.mean_proba = c.mean, in.min_proba = c.least, in.classicWords = c.words;
         in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex, in.cameraPicture = c.camera;
+        in.readAgain = c.readAgain;
         EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
     }
 }
@@ -2682,6 +2698,47 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
     sure.words[0].chars[0].proba = 0.85;
     EXPECT_EQ(settle_opening_capitals(sure, known), 0);
     EXPECT_EQ(utf8_of(sure.text), "Xusgabe");
+    // Unless the classic text, in as many words, opens the word in its place otherwise: the two
+    // readings do not confirm the capital.
+    struct Sure {
+        const char16_t *classic, *expected;
+    };
+    const Sure sureCases[] = {
+        { u"l)usgabe", u"Ausgabe" }, // the classic shapes read no capital there
+        { u"\u201El)usgabe", u"Ausgabe" }, // quotes aside
+        { u"]]", u"Xusgabe" }, // pieces are no reading of the capital
+        { u"/\\/\\usgabe", u"Xusgabe" },
+        { u"Ausgabe", u"Ausgabe" }, // the classic shapes read the lexicon's capital
+        { u"Xusgabe", u"Xusgabe" }, // both read the capital alike
+        { u"die l)usgabe", u"Xusgabe" }, // the readings part the words otherwise
+    };
+    for (const Sure& c : sureCases) {
+        RnnReading r = spelled_reading(u"X|usgabe");
+        r.words[0].chars[0].proba = 0.99;
+        settle_opening_capitals(r, known, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+    }
+    // A known word the classic text spells alike but for another capital, a known word too: the
+    // lexicon cannot tell them apart, and the classic capital is taken where the reader was unsure.
+    struct Twin {
+        const char16_t* classic;
+        double proba;
+        const char16_t* expected;
+    };
+    const Twin twins[] = {
+        { u"Dash", 0.5, u"Dash" },
+        { u"Dash", 0.85, u"Cash" }, // the reader sure of its capital
+        { u"Dask", 0.5, u"Cash" }, // the classic word no word
+        { u"Dash,", 0.5, u"Dash" }, // the classic marks do not matter
+        { u"dash", 0.5, u"Cash" }, // nor a small letter
+        { u"die Dash", 0.5, u"Cash" }, // the readings part the words otherwise
+    };
+    for (const Twin& c : twins) {
+        RnnReading r = spelled_reading(u"C|ash");
+        r.words[0].chars[0].proba = c.proba;
+        settle_opening_capitals(r, known, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic) << " " << c.proba;
+    }
 }
 
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
@@ -5865,6 +5922,122 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
     RnnReading tail = spelled_reading(u"aproach in");
     keep_letter_the_reader_dropped(tail, u"approach in", known, true);
     EXPECT_EQ(utf8_of(tail.text), "aproach in");
+}
+
+// The least character a short reading must have likely is asked only of the characters the
+// classic text reads otherwise: where both read a letter alike, the reader's doubt of it is settled.
+TEST(RereadingRules, TheLeastCharacterAskedIsOneTheClassicTextReadsOtherwise)
+{
+    struct Case {
+        const char16_t *recurrent, *classic;
+        double least; // the reader's confidence of its first character, the others 0.9
+        double expected;
+    };
+    const Case cases[] = {
+        { u"y|o|u", u"yoll", 0.18, 0.9 }, // y read alike: the least is the u's
+        { u"v|o|u", u"yoll", 0.18, 0.18 }, // v read otherwise
+        { u"th|a|t y|o|u", u"that yoll", 0.18, 0.9 }, // spaces aside, a character of two letters
+        { u"c|a|t", u"cat", 0.1, 1.0 }, // every character shared
+        { u"y|o|u", u"", 0.18, 0.18 }, // no classic text shares any
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        r.words.front().chars.front().proba = c.least;
+        EXPECT_DOUBLE_EQ(least_proba_read_otherwise(r, c.classic), c.expected) << utf8_of(c.recurrent);
+    }
+    // "that yoll" read "that you", the reader unsure of the y alone: taken by the lexicon's say
+    // only when the y is not asked.
+    AcceptanceInput in;
+    in.classic = u"that yoll", in.recurrent = u"that you", in.averageWeight = 25;
+    in.mean_proba = 0.84, in.min_proba = 0.18, in.classicWords = 1;
+    in.classicLex = { 1, 2 }, in.recurrentLex = { 2, 2 };
+    EXPECT_FALSE(accept_rereading(in));
+    in.leastReadOtherwise = 0.85;
+    EXPECT_TRUE(accept_rereading(in));
+    in.leastReadOtherwise = 0.18;
+    EXPECT_FALSE(accept_rereading(in));
+}
+
+// A stroke the reader read in one character with a swash letter at a word's end goes where the
+// classic word in its place spells the same known letters without it.
+TEST(RereadingRules, AStrokeJoinedToALetterTheClassicWordLacksGoes)
+{
+    const std::set<std::u16string> words = { u"Anfrage", u"usr", u"and" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"/A|nfrage von", u"Anfrage '\\)0n", u"Anfrage von" }, // the swash's entry stroke
+        { u"Anfrag|e/", u"Anfrage", u"Anfrage" }, // and an exit stroke
+        { u"/|A|nfrage", u"Anfrage", u"/Anfrage" }, // a character of its own: a mark of the text
+        { u"/u|sr", u"/usr", u"/usr" }, // the classic word has it too
+        { u"/A|nfrag", u"Anfrag", u"/Anfrag" }, // no known word
+        { u"/A|nfrage", u"Antrage", u"/Anfrage" }, // the classic letters differ
+        { u"(A|nfrage", u"Anfrage", u"(Anfrage" }, // a bracket is no stroke
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        drop_strokes_joined_to_letters(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
+// A long s where the lexicon knows the word with neither s but with an h or an f in its place, one
+// of them alone: the stem of a script face's h or a light face's f.
+TEST(RereadingRules, ALongSTheLexiconKnowsAsAnHOrAnFIsThatLetter)
+{
+    const std::set<std::u16string> words = { u"h\u00E4r", u"for", u"Wasser", u"hat", u"fat", u"das" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        { u"\u017F\u00E4r", u"h\u00E4r" },
+        { u"(\u017For,", u"(for," }, // marks around the word stay
+        { u"Wa\u017F\u017Fer", u"Wa\u017F\u017Fer" }, // known with the round s: a book's long s
+        { u"\u017Fat", u"\u017Fat" }, // both h and f make words: the lexicon cannot tell
+        { u"\u017Fxy", u"\u017Fxy" }, // none does
+        { u"da\u017F \u017For", u"da\u017F for" }, // each word judged alone
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        settle_long_s_lookalikes(r, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
+// A reader's word the lexicon does not know, two edits at most from the known classic word in its
+// place, takes the classic word: the reader split or joined a wide letter of a face it never saw.
+TEST(RereadingRules, AKnownClassicWordNearTheReadersUnknownOneIsKept)
+{
+    const std::set<std::u16string> words
+        = { u"Hinweis", u"Anfrage", u"approach", u"Eingabe", u"Hingabe", u"then", u"than", u"Problemloser" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        { u"Flinweis: Anfrage", u"Hinweis: Anfrage", u"Hinweis: Anfrage" }, // H read as Fl
+        { u"(Flinweis).", u"Hinweis", u"(Hinweis)." }, // the reader's marks around it stay
+        { u"apprcach", u"approach", u"approach" }, // a letter read otherwise
+        { u"Hingabe", u"Eingabe", u"Hingabe" }, // the reader's word a word too
+        { u"Problemlöser", u"Problemloser", u"Problemlöser" }, // a mark the classic shapes lost
+        { u"Flinwes", u"Hinweis", u"Flinwes" }, // three edits
+        { u"thcn", u"then", u"thcn" }, // too short to tell
+        { u"Flinweis", u"Hinwels", u"Flinweis" }, // the classic word no word
+        { u"Flinweis", u"H1nweis", u"Flinweis" }, // nor one of letters
+        { u"Flinweis Anfrage", u"Hinweis", u"Flinweis Anfrage" }, // the readings part the words otherwise
+        { u"Flinweis-", u"Hinweis-", u"Flinweis-" }, // a word's head broken at the line's end
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_known_word(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+    RnnReading tail = spelled_reading(u"Flinweis Anfrage");
+    keep_classic_known_word(tail, u"Hinweis Anfrage", known, true);
+    EXPECT_EQ(utf8_of(tail.text), "Flinweis Anfrage");
 }
 
 TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept)
