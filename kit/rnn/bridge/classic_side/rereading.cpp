@@ -1294,6 +1294,57 @@ int settle_foreign_letters_by_lexicon(
 
 namespace
 {
+// A Latin-1 letter whose mark is one stroke over it: an acute, a grave, a circumflex or a tilde.
+bool has_stroke_mark(char16_t c)
+{
+    static constexpr std::u16string_view STROKES = u"ÀÁÂÃÈÉÊÌÍÎÑÒÓÔÕÙÚÛÝàáâãèéêìíîñòóôõùúûý";
+    return STROKES.find(c) != std::u16string_view::npos;
+}
+} // namespace
+
+std::u16string foreign_stroke_mark_settled(
+    const std::u16string& word, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known)
+{
+    if (misread_foreign_letters(word, languages) != 1)
+        return {};
+    const auto at = std::find_if(word.begin(), word.end(), [&](char16_t c) { return foreign_letter(c, languages); });
+    if (at == word.end() || !has_stroke_mark(*at))
+        return {};
+    const char16_t read = *at;
+    const std::u16string letters = common::characters_of_languages(languages);
+    std::vector<char16_t> kin;
+    for (char16_t x : letters)
+        if (x != read && has_stroke_mark(x) && bare_letter(x) == bare_letter(read)
+            && std::find(kin.begin(), kin.end(), x) == kin.end())
+            kin.push_back(x);
+    if (kin.empty())
+        return {};
+    // The run of letters the mark stands in, as the lexicon holds words ("NÚMERO" of "NÚMERO(s)").
+    const size_t place = size_t(at - word.begin());
+    size_t a = place, b = place + 1;
+    while (a > 0 && is_letter(word[a - 1]))
+        --a;
+    while (b < word.size() && is_letter(word[b]))
+        ++b;
+    std::u16string settled = word;
+    std::optional<char16_t> found;
+    for (char16_t x : kin) {
+        std::u16string run = word.substr(a, b - a);
+        run[place - a] = x;
+        if (known(run)) {
+            if (found)
+                return {};
+            found = x;
+        }
+    }
+    if (!found)
+        return {};
+    settled[place] = *found;
+    return settled;
+}
+
+namespace
+{
 // Rewrites each word's text where `rewrite` changes it and keeps its length, then respells the
 // line from its words; returns how many words changed.
 template <class Rewrite>
@@ -5824,6 +5875,7 @@ void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& rea
         }
     }
     const void* lexicon = lexicon_set();
+    settle_foreign_stroke_marks(words, texts, lexicon);
     const std::vector<std::u16string> fitted = reader_words_for(texts, reading.text);
     if (fitted.size() != words.size())
         return;
@@ -5854,6 +5906,49 @@ void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& rea
                 break;
             }
         }
+    }
+}
+
+void PosprocessWithROVIV::settle_foreign_stroke_marks(
+    const std::vector<int>& words, std::vector<std::u16string>& texts, const void* lexicon)
+{
+    const std::vector<int> languages = lexicon_languages(lexicon);
+    for (size_t k = 0; k < words.size(); ++k) {
+        std::u16string settled;
+        {
+            std::lock_guard<std::mutex> lx(lexiconMutex_);
+            settled = foreign_stroke_mark_settled(texts[k], languages, [&](const std::u16string& t) {
+                return lexicon && lexicon_knows(error_, lexicon, t);
+            });
+        }
+        if (settled.empty())
+            continue;
+        std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+        if (!words_.live(words[k]))
+            continue;
+        // The blob whose first reading holds the changed letter takes the language's letter there;
+        // the word's blobs must spell its text.
+        size_t at = 0;
+        while (at < settled.size() && settled[at] == texts[k][at])
+            ++at;
+        std::u16string spelled;
+        sblob* holder = nullptr;
+        size_t inHolder = 0;
+        int guard = blobs_.slots() + 1;
+        for (int b = words_[words[k]].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word) {
+            sblob& B = blobs_[b];
+            if (B.nb_alternatives < 1)
+                continue;
+            for (size_t i = 0; i < std::size(B.alternatives) && B.alternatives[i] != 0; ++i) {
+                if (spelled.size() == at)
+                    holder = &B, inHolder = i;
+                spelled += char16_t(B.alternatives[i]);
+            }
+        }
+        if (!holder || spelled != texts[k])
+            continue;
+        holder->alternatives[inHolder] = uint16_t(settled[at]);
+        texts[k] = settled;
     }
 }
 

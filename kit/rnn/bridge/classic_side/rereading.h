@@ -789,7 +789,16 @@ int settle_foreign_letters_by_lexicon(
     RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
 // The letter without its diacritic (é: e, Ç: C; a Greek small vowel without its tonos, ё: е); any
 // other character is itself.
-char16_t bare_letter(char16_t c);
+char16_t bare_letter(char16_t c);// A classic word with one letter foreign to `languages` whose mark is one stroke over it (Û, Ù, î
+// on a Portuguese page) as the one letter of theirs of the same bare letter and case under a mark
+// of one stroke (acute, grave, circumflex, tilde: Ú, í): the classic shapes take one such
+// mark over a capital or an i for another, while the ink of a mark is there, so neither the bare
+// letter nor one of two dots or a ring is meant. The letter must make the run of letters it
+// stands in a word `known` knows, and only one may (a name keeps its foreign mark). Empty when
+// nothing changes.
+std::u16string foreign_stroke_mark_settled(
+    const std::u16string& word, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
+
 
 // The look-alikes the recurrent reader writes as the classic shapes do, settled by the classic
 // decision's own rules in the reading's words (letter by letter) and its text: brackets for
@@ -1459,6 +1468,10 @@ private:
     // A reading refused whole still tells what a blob the decision could not read held, where its
     // word reads as the classic one around it (reader_fill_for_reject).
     void fill_rejects_from(const Span& s, const RnnReading& reading);
+    // The words of a refused reading's span (`words`, their texts `texts`) with a letter foreign
+    // to the page's languages under a mark of one stroke take the languages' letter
+    // (foreign_stroke_mark_settled), in their blob and in `texts`.
+    void settle_foreign_stroke_marks(const std::vector<int>& words, std::vector<std::u16string>& texts, const void* lexicon);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.
