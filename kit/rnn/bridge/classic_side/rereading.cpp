@@ -6212,8 +6212,12 @@ bool PosprocessWithROVIV::take_reading(const Span& s, RnnReading& reading, int o
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
             settle_opening_capitals(reading, known);
-            if (image)
+            if (image) {
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
+                settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
+                    return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
+                });
+            }
             if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)
                 respacedWithClassicLetters
                     = respaces_into_known_words(s.classic, reading.text, in.classicLex,

@@ -1145,6 +1145,14 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
 // "tſie"), a joining stroke ("withi"). Its text follows. The count of words changed.
 int settle_dotless_i(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each i of a reading's word whose own mark in the image read (ink alone wholly over the small
+// letters' top, over its share of the box) leans as an acute's stroke does, its top right of its
+// foot (í), or as a grave's, left (ì), where the languages write that letter (`writes`) and the
+// word's letters with it make a word `known` knows: the reader at its line's scale takes a small
+// accent for the i's dot, and the lexicon knows both spellings as often as not ("linea" and
+// "línea"), which the mark's slant tells apart. Its text follows. The count of words changed.
+int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
 // Each v of a reading (a character of that one letter) whose box holds a y's tail (ink a third
 // of the small letters' height under the baseline that runs up into a body over their middle,
 // centred within the box) read as y: the reader at its line's scale loses a y's tail in a face
