@@ -1480,6 +1480,10 @@ private:
     // to the page's languages under a mark of one stroke take the languages' letter
     // (foreign_stroke_mark_settled), in their blob and in `texts`.
     void settle_foreign_stroke_marks(const std::vector<int>& words, std::vector<std::u16string>& texts, const void* lexicon);
+    // The classic words of a span whose reading was refused, each i whose mark in the line's
+    // picture (`img`, its origin at ox, oy on the page) leans as an accent's stroke taking that
+    // accent where the word with it is known (settle_leaning_i_marks), in their blobs.
+    void settle_classic_leaning_i(const Span& s, const LineImage& img, int ox, int oy);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.
