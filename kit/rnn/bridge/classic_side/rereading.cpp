@@ -1294,6 +1294,57 @@ int settle_foreign_letters_by_lexicon(
 
 namespace
 {
+// A Latin-1 letter whose mark is one stroke over it: an acute, a grave, a circumflex or a tilde.
+bool has_stroke_mark(char16_t c)
+{
+    static constexpr std::u16string_view STROKES = u"ÀÁÂÃÈÉÊÌÍÎÑÒÓÔÕÙÚÛÝàáâãèéêìíîñòóôõùúûý";
+    return STROKES.find(c) != std::u16string_view::npos;
+}
+} // namespace
+
+std::u16string foreign_stroke_mark_settled(
+    const std::u16string& word, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known)
+{
+    if (misread_foreign_letters(word, languages) != 1)
+        return {};
+    const auto at = std::find_if(word.begin(), word.end(), [&](char16_t c) { return foreign_letter(c, languages); });
+    if (at == word.end() || !has_stroke_mark(*at))
+        return {};
+    const char16_t read = *at;
+    const std::u16string letters = common::characters_of_languages(languages);
+    std::vector<char16_t> kin;
+    for (char16_t x : letters)
+        if (x != read && has_stroke_mark(x) && bare_letter(x) == bare_letter(read)
+            && std::find(kin.begin(), kin.end(), x) == kin.end())
+            kin.push_back(x);
+    if (kin.empty())
+        return {};
+    // The run of letters the mark stands in, as the lexicon holds words ("NÚMERO" of "NÚMERO(s)").
+    const size_t place = size_t(at - word.begin());
+    size_t a = place, b = place + 1;
+    while (a > 0 && is_letter(word[a - 1]))
+        --a;
+    while (b < word.size() && is_letter(word[b]))
+        ++b;
+    std::u16string settled = word;
+    std::optional<char16_t> found;
+    for (char16_t x : kin) {
+        std::u16string run = word.substr(a, b - a);
+        run[place - a] = x;
+        if (known(run)) {
+            if (found)
+                return {};
+            found = x;
+        }
+    }
+    if (!found)
+        return {};
+    settled[place] = *found;
+    return settled;
+}
+
+namespace
+{
 // Rewrites each word's text where `rewrite` changes it and keeps its length, then respells the
 // line from its words; returns how many words changed.
 template <class Rewrite>
@@ -6101,6 +6152,8 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     if (!taken && stretchWords == 0) {
         if (read)
             fill_rejects_from(s, refused);
+        if (read || readAgain)
+            settle_classic_leaning_i(s, img, ox, oy);
         return;
     }
     std::lock_guard<std::mutex> lock(countsMutex_);
@@ -6128,6 +6181,7 @@ void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& rea
         }
     }
     const void* lexicon = lexicon_set();
+    settle_foreign_stroke_marks(words, texts, lexicon);
     const std::vector<std::u16string> fitted = reader_words_for(texts, reading.text);
     if (fitted.size() != words.size())
         return;
@@ -6159,6 +6213,110 @@ void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& rea
             }
         }
     }
+}
+
+void PosprocessWithROVIV::settle_foreign_stroke_marks(
+    const std::vector<int>& words, std::vector<std::u16string>& texts, const void* lexicon)
+{
+    const std::vector<int> languages = lexicon_languages(lexicon);
+    for (size_t k = 0; k < words.size(); ++k) {
+        std::u16string settled;
+        {
+            std::lock_guard<std::mutex> lx(lexiconMutex_);
+            settled = foreign_stroke_mark_settled(texts[k], languages, [&](const std::u16string& t) {
+                return lexicon && lexicon_knows(error_, lexicon, t);
+            });
+        }
+        if (settled.empty())
+            continue;
+        std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+        if (!words_.live(words[k]))
+            continue;
+        // The blob whose first reading holds the changed letter takes the language's letter there;
+        // the word's blobs must spell its text.
+        size_t at = 0;
+        while (at < settled.size() && settled[at] == texts[k][at])
+            ++at;
+        std::u16string spelled;
+        sblob* holder = nullptr;
+        size_t inHolder = 0;
+        int guard = blobs_.slots() + 1;
+        for (int b = words_[words[k]].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word) {
+            sblob& B = blobs_[b];
+            if (B.nb_alternatives < 1)
+                continue;
+            for (size_t i = 0; i < std::size(B.alternatives) && B.alternatives[i] != 0; ++i) {
+                if (spelled.size() == at)
+                    holder = &B, inHolder = i;
+                spelled += char16_t(B.alternatives[i]);
+            }
+        }
+        if (!holder || spelled != texts[k])
+            continue;
+        holder->alternatives[inHolder] = uint16_t(settled[at]);
+        texts[k] = settled;
+    }
+}
+
+void PosprocessWithROVIV::settle_classic_leaning_i(const Span& s, const LineImage& img, int ox, int oy)
+{
+    const void* lexicon = lexicon_set();
+    if (!lexicon)
+        return;
+    // The span's classic words as a reading, one character a blob, in the picture's pixels.
+    RnnReading classic;
+    std::vector<std::vector<int>> blobsOf;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        int guard = words_.slots() + 1;
+        for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+            RnnWord word;
+            std::vector<int> ids;
+            int inWord = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && inWord-- > 0; b = blobs_[b].right_in_word) {
+                const sblob& B = blobs_[b];
+                RnnChar c;
+                for (size_t i = 0; i < std::size(B.alternatives) && B.alternatives[i] != 0; ++i)
+                    c.text += char16_t(B.alternatives[i]);
+                if (B.nb_alternatives < 1 || c.text.empty())
+                    continue;
+                c.box = RnnBox { B.rect.x0 - ox, B.rect.x1 - 1 - ox, B.rect.y0 - oy, B.rect.y1 - 1 - oy };
+                word.chars.push_back(c), ids.push_back(b);
+            }
+            if (word.chars.empty())
+                continue;
+            word.box = { word.chars.front().box.left, word.chars.back().box.right, 0, img.height - 1 };
+            classic.words.push_back(word), blobsOf.push_back(ids);
+        }
+    }
+    const RnnReading before = classic;
+    {
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        const std::vector<int> languages = lexicon_languages(lexicon);
+        const auto known = [&](const std::u16string& t) { return in_lexicon(error_, lexicon, t); };
+        if (settle_leaning_i_marks(classic, img, known, [&](char16_t letter) {
+                return common::count_letters_foreign_to(std::u16string(1, letter), languages) == 0;
+            }) == 0)
+            return;
+    }
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    for (size_t k = 0; k < classic.words.size(); ++k)
+        for (size_t i = 0; i < classic.words[k].chars.size(); ++i) {
+            const std::u16string& was = before.words[k].chars[i].text;
+            const std::u16string& now = classic.words[k].chars[i].text;
+            const int b = blobsOf[k][i];
+            if (now == was || now.size() != was.size() || !blobs_.live(b))
+                continue;
+            sblob& B = blobs_[b];
+            // The blob keeps the reading it had when it was looked at, or is left alone.
+            bool same = true;
+            for (size_t j = 0; j < was.size() && same; ++j)
+                same = B.alternatives[j] == uint16_t(was[j]);
+            if (!same)
+                continue;
+            for (size_t j = 0; j < now.size(); ++j)
+                B.alternatives[j] = uint16_t(now[j]);
+        }
 }
 
 int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& reading, int ox, int oy)
@@ -6432,8 +6590,12 @@ bool PosprocessWithROVIV::take_reading(
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
             settle_opening_capitals(reading, known, s.classic);
-            if (image)
+            if (image) {
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
+                settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
+                    return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
+                });
+            }
             if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)
                 respacedWithClassicLetters
                     = respaces_into_known_words(s.classic, reading.text, in.classicLex,

@@ -817,7 +817,16 @@ int settle_foreign_letters_by_lexicon(
     RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
 // The letter without its diacritic (é: e, Ç: C; a Greek small vowel without its tonos, ё: е); any
 // other character is itself.
-char16_t bare_letter(char16_t c);
+char16_t bare_letter(char16_t c);// A classic word with one letter foreign to `languages` whose mark is one stroke over it (Û, Ù, î
+// on a Portuguese page) as the one letter of theirs of the same bare letter and case under a mark
+// of one stroke (acute, grave, circumflex, tilde: Ú, í): the classic shapes take one such
+// mark over a capital or an i for another, while the ink of a mark is there, so neither the bare
+// letter nor one of two dots or a ring is meant. The letter must make the run of letters it
+// stands in a word `known` knows, and only one may (a name keeps its foreign mark). Empty when
+// nothing changes.
+std::u16string foreign_stroke_mark_settled(
+    const std::u16string& word, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
+
 
 // The look-alikes the recurrent reader writes as the classic shapes do, settled by the classic
 // decision's own rules in the reading's words (letter by letter) and its text: brackets for
@@ -1193,6 +1202,14 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
 // "tſie"), a joining stroke ("withi"). Its text follows. The count of words changed.
 int settle_dotless_i(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each i of a reading's word whose own mark in the image read (ink alone wholly over the small
+// letters' top, over its share of the box) leans as an acute's stroke does, its top right of its
+// foot (í), or as a grave's, left (ì), where the languages write that letter (`writes`) and the
+// word's letters with it make a word `known` knows: the reader at its line's scale takes a small
+// accent for the i's dot, and the lexicon knows both spellings as often as not ("linea" and
+// "línea"), which the mark's slant tells apart. Its text follows. The count of words changed.
+int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
 // Each v of a reading (a character of that one letter) whose box holds a y's tail (ink a third
 // of the small letters' height under the baseline that runs up into a body over their middle,
 // centred within the box) read as y: the reader at its line's scale loses a y's tail in a face
@@ -1517,6 +1534,14 @@ private:
     // A reading refused whole still tells what a blob the decision could not read held, where its
     // word reads as the classic one around it (reader_fill_for_reject).
     void fill_rejects_from(const Span& s, const RnnReading& reading);
+    // The words of a refused reading's span (`words`, their texts `texts`) with a letter foreign
+    // to the page's languages under a mark of one stroke take the languages' letter
+    // (foreign_stroke_mark_settled), in their blob and in `texts`.
+    void settle_foreign_stroke_marks(const std::vector<int>& words, std::vector<std::u16string>& texts, const void* lexicon);
+    // The classic words of a span whose reading was refused, each i whose mark in the line's
+    // picture (`img`, its origin at ox, oy on the page) leans as an accent's stroke taking that
+    // accent where the word with it is known (settle_leaning_i_marks), in their blobs.
+    void settle_classic_leaning_i(const Span& s, const LineImage& img, int ox, int oy);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.

@@ -1219,6 +1219,63 @@ int settle_dotless_i(
     return changed;
 }
 
+int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes)
+{
+    constexpr size_t MIN_LETTERS = 3;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || heavy_ink(image, core))
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string row;
+        std::vector<std::pair<size_t, size_t>> at;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            for (size_t k = 0; k < w.chars[i].text.size(); ++k)
+                row += w.chars[i].text[k], at.push_back({ i, k });
+        // The word's run of letters, marks at its ends aside (as the lexicon holds words).
+        size_t a = 0, b = row.size();
+        while (a < b && !is_letter(row[a]))
+            ++a;
+        while (b > a && !is_letter(row[b - 1]))
+            --b;
+        std::u16string letters = row.substr(a, b - a);
+        if (letters.size() < MIN_LETTERS || letters.find(u'i') == std::u16string::npos
+            || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return is_letter(c); }))
+            continue;
+        bool wordChanged = false;
+        for (size_t j = 0; j < letters.size(); ++j) {
+            if (letters[j] != u'i')
+                continue;
+            const auto [i, k] = at[a + j];
+            const RnnBox& box = w.chars[i].box;
+            const int n = int(w.chars[i].text.size()), width = box.right - box.left + 1;
+            const RnnBox share { box.left + width * int(k) / n, box.left + width * (int(k) + 1) / n - 1, box.top, box.bottom };
+            // The i's own mark, wholly over the small letters: a dot stands upright, an acute's
+            // stroke leans right, a grave's left.
+            const Blot mark = mark_above(image, share, core, seen);
+            if (mark.right < mark.left || mark.bottom >= core.top)
+                continue;
+            const int lean = lean_of(tick_shape(image, mark), mark);
+            const char16_t marked = lean > 0 ? u'\u00ED' : lean < 0 ? u'\u00EC' : 0;
+            if (!marked || !writes(marked))
+                continue;
+            std::u16string spelled = letters;
+            spelled[j] = marked;
+            if (!known(spelled))
+                continue;
+            letters = spelled;
+            w.chars[i].text[k] = marked;
+            wordChanged = true;
+        }
+        changed += wordChanged ? 1 : 0;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int put_back_commas(RnnReading& reading, const LineImage& image)
 {
     constexpr std::u16string_view LOW_MARKS = u".,:;!?\u2026\u201E\u201A";

@@ -523,6 +523,55 @@ TEST(Marks, AnUndottedIIsAStrokeOfItsNeighbour)
     }
 }
 
+// An i whose mark leans as an acute's stroke (its top right) or a grave's (its top left) takes
+// that accent where the word with it is known and the page's languages write it; an upright dot,
+// an unknown word or a letter of another language keeps the i.
+TEST(Marks, AnIsLeaningMarkIsItsAccent)
+{
+    const std::vector<std::u16string> words = { u"línea", u"linea", u"così", u"cosi", u"vírgula" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    enum Mark { DOT, ACUTE, GRAVE };
+    struct Case {
+        const char* what;
+        const char16_t* read;
+        Mark mark;
+        bool writes; // the page's languages write the accented i
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "an acute over the i", u"linea", ACUTE, true, u"línea" },
+        { "a dot over the i", u"linea", DOT, true, u"linea" },
+        { "an acute, the language writes no í", u"linea", ACUTE, false, u"linea" },
+        { "a grave over the i", u"cosi", GRAVE, true, u"così" },
+        { "an acute where only the grave makes a word", u"cosi", ACUTE, true, u"cosi" },
+        { "an acute, the word unknown with it", u"lineb", ACUTE, true, u"lineb" },
+        { "the word read with its acute", u"vírgula", ACUTE, true, u"vírgula" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        const std::u16string read = c.read;
+        for (size_t k = 0; k < read.size(); ++k) {
+            const int x0 = 10 + 12 * int(k), x1 = x0 + 11;
+            chars.push_back({ read.substr(k, 1), { x0, x1 } });
+            d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
+            if (read[k] != u'i' && read[k] != u'\u00ED')
+                continue;
+            if (c.mark == DOT)
+                d.ink(x0 + 4, x0 + 8, 12, 16);
+            for (int y = 10; y < 16 && c.mark != DOT; ++y) { // a stroke two pixels wide, six rows tall
+                const int x = c.mark == ACUTE ? x0 + 3 + (15 - y) : x0 + 3 + (y - 10);
+                d.ink(x, x + 2, y, y + 1);
+            }
+        }
+        d.letter(200 - 50, 200 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
+        RnnReading r = reading_of(chars);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_leaning_i_marks(r, d.img, known, [&](char16_t) { return c.writes; }), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // Letters a few rows tall leave a pixel too large a share of a mark: their commas are kept.
 TEST(Marks, SmallLettersKeepTheirCommas)
 {

@@ -5155,6 +5155,35 @@ TEST(RereadingRules, AForeignLetterTakesTheLanguagesTwinThatMakesALexiconWord)
     }
 }
 
+TEST(RereadingRules, AForeignStrokeMarkIsTheLanguagesLetterUnderAStrokeThatMakesAWord)
+{
+    const std::set<std::u16string> words{u"NÚMERO", u"NUMERO", u"NÜMERO", u"características", u"però", u"peró", u"Ángel"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    const std::vector<int> portuguese{common::PORTUGUESE}, spanish{common::SPANISH}, italian{common::ITALIAN},
+        swedish{common::SWEDISH};
+    const struct Case {
+        const char16_t *read, *settled;
+        std::vector<int> languages;
+    } cases[] = {
+        {u"NÛMERO(s)", u"NÚMERO(s)", portuguese}, // the acute, not the bare U nor the diaeresis
+        {u"NÙMERO(S)", u"NÚMERO(S)", spanish},
+        {u"caracterîsticas", u"características", portuguese},
+        {u"perô", u"però", italian},
+        {u"NÛMI", u"", portuguese}, // no word with it
+        {u"Ãngel", u"", italian}, // Àngel is no word: a name keeps its mark
+        {u"perû", u"", {common::FRENCH, common::ITALIAN}}, // û is French
+        {u"perõ", u"", {common::SPANISH, common::ITALIAN}}, // peró and però: the lexicon cannot choose
+        {u"tangentkombinatîonen", u"", swedish}, // Swedish sets no mark over an i
+        {u"NÖMERO", u"", portuguese}, // two dots are not one stroke
+        {u"NÛMERÔ", u"", spanish}, // two foreign letters
+        {u"NÚMERO", u"", portuguese}, // nothing foreign
+        {u"NÛMERO", u"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_of(foreign_stroke_mark_settled(c.read, c.languages, known)), utf8_of(c.settled))
+            << utf8_of(c.read);
+}
+
 TEST(RereadingRules, AcceptedWordsTakeTheClassicLettersOfThePagesLanguages)
 {
     const std::vector<int> german{common::GERMAN};
