@@ -73,6 +73,88 @@ void whiten_paper(const unsigned char* bits, int n, unsigned char* out)
             out[x] = 255;
 }
 
+// The median length of the ink's runs along the rows: the width of a line's stems, which most of
+// its runs cross.
+int median_row_run(const BasicImage& ink)
+{
+    std::vector<int> runs;
+    for (int y = 0; y < ink.height(); ++y) {
+        const unsigned char* row = ink.get_nth_line(y);
+        int run = 0;
+        for (int x = 0; x <= ink.width(); ++x) {
+            if (x < ink.width() && bit(row, x)) {
+                ++run;
+                continue;
+            }
+            if (run > 0)
+                runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (runs.empty())
+        return 0;
+    auto mid = runs.begin() + std::ptrdiff_t(runs.size() / 2);
+    std::nth_element(runs.begin(), mid, runs.end());
+    return *mid;
+}
+
+// Stems wider than this part of the line's measured height are heavy ink (a worn type's spread, a
+// dark copy, which closes the gap of an i's dot and its stem and the eyes of a and e) or a bold
+// face; a regular face's stay under it.
+constexpr double kHeavyStem = 0.11;
+// A heavy line is thinned down to stems of this part of its height, a regular face's.
+constexpr double kRegularStem = 0.09;
+
+// How many pixels of ink to take off either side of a heavy line's strokes; 0 for any other.
+int heavy_ink_excess(const BasicImage& ink, int measured_height)
+{
+    if (measured_height <= 0)
+        return 0;
+    const int stem = median_row_run(ink);
+    if (stem <= kHeavyStem * measured_height)
+        return 0;
+    return int(std::lround((stem - kRegularStem * measured_height) / 2));
+}
+
+// Grey ink thinned by n pixels: each pixel takes the lightest grey of the (2n+1)-square around it.
+void thin_grey_ink(BasicImage& grey, int n)
+{
+    const int W = grey.width(), H = grey.height();
+    std::vector<unsigned char> line;
+    for (int y = 0; y < H; ++y) {
+        unsigned char* row = grey.get_nth_line(y);
+        line.assign(row, row + W);
+        for (int x = 0; x < W; ++x)
+            row[x] = *std::max_element(line.begin() + std::max(0, x - n), line.begin() + std::min(W, x + n + 1));
+    }
+    std::vector<unsigned char> column(size_t(std::max(0, H)));
+    for (int x = 0; x < W; ++x) {
+        for (int y = 0; y < H; ++y)
+            column[size_t(y)] = grey.get_nth_line(y)[x];
+        for (int y = 0; y < H; ++y)
+            grey.get_nth_line(y)[x]
+                = *std::max_element(column.begin() + std::max(0, y - n), column.begin() + std::min(H, y + n + 1));
+    }
+}
+
+// Binary ink thinned the same way: a pixel stays ink when the whole square around it is ink.
+void thin_binary_ink(BasicImage& ink, int n)
+{
+    const BasicImage before = ink.copy();
+    const int W = ink.width(), H = ink.height();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (!bit(before.get_nth_line(y), x))
+                continue;
+            bool whole = true;
+            for (int v = std::max(0, y - n); whole && v <= std::min(H - 1, y + n); ++v)
+                for (int u = std::max(0, x - n); whole && u <= std::min(W - 1, x + n); ++u)
+                    whole = bit(before.get_nth_line(v), u);
+            if (!whole)
+                ink.set_pixel(x, y, 0);
+        }
+}
+
 // The grey sums and pixel counts of each column under ink and on paper. Every row adds its
 // grey under ink (masked by the row's ink bytes) and its whole grey; the paper's sums are the
 // differences, the same whole numbers as adding each pixel to one side.
@@ -469,6 +551,7 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
     if (normalized_height < 1)
         throw common::KitError("line normalization needs a target height of at least one row");
     enlargement = 1;
+    thinned_ = false;
     ImagePtr G;
     if (!grey) {
         if (binary.height() <= 0 || binary.width() <= 0)
@@ -517,6 +600,15 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& b
             : common::ImageNormalization::resize_bicubic(ink, grey.width(), grey.height())->copy();
         enlargement = enlarge;
         measure(ink);
+    } else if (const int n = heavy_ink_thinning ? heavy_ink_excess(ink, height_before_rescale) : 0; n > 0) {
+        BasicImage thin = ink.copy();
+        thin_binary_ink(thin, n);
+        if (thin.nb_black_pixels() > 0) {
+            thin_grey_ink(grey, n);
+            ink = std::move(thin);
+            thinned_ = true;
+            measure(ink);
+        }
     }
     auto N = normalize_contrast(ink, grey);
     if (!N)
