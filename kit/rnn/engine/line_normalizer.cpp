@@ -73,25 +73,48 @@ void whiten_paper(const unsigned char* bits, int n, unsigned char* out)
             out[x] = 255;
 }
 
-// The median length of the ink's runs along the rows: the width of a line's stems, which most of
-// its runs cross.
-int median_row_run(const BasicImage& ink)
+// The median width of a line's strokes that run one way: with `upright`, its stems', the runs of
+// ink along the rows of pixels whose column of ink is at least `tall` long, so that dots (an i's,
+// a leader's) and bars do not count; else its bars' (an e's, a t's, the tops and feet of bowls),
+// the runs down the columns of pixels whose row of ink is that long. 0 when fewer than `fewest`
+// such runs tell.
+int median_stroke_width(const BasicImage& ink, bool upright, int tall, size_t fewest)
 {
-    std::vector<int> runs;
-    for (int y = 0; y < ink.height(); ++y) {
-        const unsigned char* row = ink.get_nth_line(y);
-        int run = 0;
-        for (int x = 0; x <= ink.width(); ++x) {
-            if (x < ink.width() && bit(row, x)) {
-                ++run;
+    // Along and across the strokes measured: a stem runs down the columns and is crossed along
+    // the rows, a bar the other way.
+    const int along = upright ? ink.height() : ink.width(), across = upright ? ink.width() : ink.height();
+    const auto at = [&](int a, int c) { return upright ? bit(ink.get_nth_line(a), c) : bit(ink.get_nth_line(c), a); };
+    std::vector<unsigned char> stroke(size_t(std::max(0, along)) * size_t(std::max(0, across)), 0);
+    for (int c = 0; c < across; ++c)
+        for (int a = 0; a < along;) {
+            if (!at(a, c)) {
+                ++a;
                 continue;
             }
-            if (run > 0)
-                runs.push_back(run);
-            run = 0;
+            int end = a;
+            while (end < along && at(end, c))
+                ++end;
+            if (end - a >= tall)
+                for (int v = a; v < end; ++v)
+                    stroke[size_t(v) * size_t(across) + size_t(c)] = 1;
+            a = end;
+        }
+    std::vector<int> runs;
+    for (int a = 0; a < along; ++a) {
+        const unsigned char* line = stroke.data() + size_t(a) * size_t(across);
+        for (int c = 0; c < across;) {
+            if (!line[c]) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < across && line[end])
+                ++end;
+            runs.push_back(end - c);
+            c = end;
         }
     }
-    if (runs.empty())
+    if (runs.size() < fewest)
         return 0;
     auto mid = runs.begin() + std::ptrdiff_t(runs.size() / 2);
     std::nth_element(runs.begin(), mid, runs.end());
@@ -100,18 +123,29 @@ int median_row_run(const BasicImage& ink)
 
 // Stems wider than this part of the line's measured height are heavy ink (a worn type's spread, a
 // dark copy, which closes the gap of an i's dot and its stem and the eyes of a and e) or a bold
-// face; a regular face's stay under it.
-constexpr double kHeavyStem = 0.11;
+// face's; a regular face's stay under it.
+constexpr double kHeavyStem = 0.095;
+// Stems this many times as wide as the bars or more are a bold face's, which the network learnt.
+constexpr double kBoldContrast = 2.5;
 // A heavy line is thinned down to stems of this part of its height, a regular face's.
-constexpr double kRegularStem = 0.09;
+constexpr double kRegularStem = 0.075;
 
 // How many pixels of ink to take off either side of a heavy line's strokes; 0 for any other.
 int heavy_ink_excess(const BasicImage& ink, int measured_height)
 {
     if (measured_height <= 0)
         return 0;
-    const int stem = median_row_run(ink);
-    if (stem <= kHeavyStem * measured_height)
+    // A stroke is at least a quarter of the measured height long (about half the x-height); a few
+    // letters' rows tell.
+    const int tall = std::max(2, measured_height / 4);
+    constexpr size_t FEWEST_RUNS = 50;
+    const int stem = median_stroke_width(ink, true, tall, FEWEST_RUNS);
+    if (stem == 0 || stem <= kHeavyStem * measured_height)
+        return 0;
+    // Spread ink thickens a face's bars as much as its stems; a bold face keeps its bars thin. A
+    // bar runs longer than twice a stem's width, so that rows across the stems do not count.
+    const int bar = median_stroke_width(ink, false, std::max(tall, 2 * stem + 1), FEWEST_RUNS);
+    if (bar == 0 || stem >= kBoldContrast * bar)
         return 0;
     return int(std::lround((stem - kRegularStem * measured_height) / 2));
 }
