@@ -125,8 +125,9 @@ int median_stroke_width(const BasicImage& ink, bool upright, int tall, size_t fe
 // dark copy, which closes the gap of an i's dot and its stem and the eyes of a and e) or a bold
 // face's; a regular face's stay under it.
 constexpr double kHeavyStem = 0.095;
-// Stems this many times as wide as the bars or more are a bold face's, which the network learnt.
-constexpr double kBoldContrast = 2.5;
+// Spread ink adds as much to a bar as to a stem, and brings a face's stems under twice its bars;
+// a bold face's (and a blackletter's) stay at twice or more, as the network learnt them.
+constexpr double kBoldContrast = 2.0;
 // A heavy line is thinned down to stems of this part of its height, a regular face's.
 constexpr double kRegularStem = 0.075;
 
