@@ -73,6 +73,123 @@ void whiten_paper(const unsigned char* bits, int n, unsigned char* out)
             out[x] = 255;
 }
 
+// The median width of a line's strokes that run one way: with `upright`, its stems', the runs of
+// ink along the rows of pixels whose column of ink is at least `tall` long, so that dots (an i's,
+// a leader's) and bars do not count; else its bars' (an e's, a t's, the tops and feet of bowls),
+// the runs down the columns of pixels whose row of ink is that long. 0 when fewer than `fewest`
+// such runs tell.
+int median_stroke_width(const BasicImage& ink, bool upright, int tall, size_t fewest)
+{
+    // Along and across the strokes measured: a stem runs down the columns and is crossed along
+    // the rows, a bar the other way.
+    const int along = upright ? ink.height() : ink.width(), across = upright ? ink.width() : ink.height();
+    const auto at = [&](int a, int c) { return upright ? bit(ink.get_nth_line(a), c) : bit(ink.get_nth_line(c), a); };
+    std::vector<unsigned char> stroke(size_t(std::max(0, along)) * size_t(std::max(0, across)), 0);
+    for (int c = 0; c < across; ++c)
+        for (int a = 0; a < along;) {
+            if (!at(a, c)) {
+                ++a;
+                continue;
+            }
+            int end = a;
+            while (end < along && at(end, c))
+                ++end;
+            if (end - a >= tall)
+                for (int v = a; v < end; ++v)
+                    stroke[size_t(v) * size_t(across) + size_t(c)] = 1;
+            a = end;
+        }
+    std::vector<int> runs;
+    for (int a = 0; a < along; ++a) {
+        const unsigned char* line = stroke.data() + size_t(a) * size_t(across);
+        for (int c = 0; c < across;) {
+            if (!line[c]) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < across && line[end])
+                ++end;
+            runs.push_back(end - c);
+            c = end;
+        }
+    }
+    if (runs.size() < fewest)
+        return 0;
+    auto mid = runs.begin() + std::ptrdiff_t(runs.size() / 2);
+    std::nth_element(runs.begin(), mid, runs.end());
+    return *mid;
+}
+
+// Stems wider than this part of the line's measured height are heavy ink (a worn type's spread, a
+// dark copy, which closes the gap of an i's dot and its stem and the eyes of a and e) or a bold
+// face's; a regular face's stay under it.
+constexpr double kHeavyStem = 0.095;
+// Spread ink adds as much to a bar as to a stem, and brings a face's stems under twice its bars;
+// a bold face's (and a blackletter's) stay at twice or more, as the network learnt them.
+constexpr double kBoldContrast = 2.0;
+// A heavy line is thinned down to stems of this part of its height, a regular face's.
+constexpr double kRegularStem = 0.075;
+
+// How many pixels of ink to take off either side of a heavy line's strokes; 0 for any other.
+int heavy_ink_excess(const BasicImage& ink, int measured_height)
+{
+    if (measured_height <= 0)
+        return 0;
+    // A stroke is at least a quarter of the measured height long (about half the x-height); a few
+    // letters' rows tell.
+    const int tall = std::max(2, measured_height / 4);
+    constexpr size_t FEWEST_RUNS = 50;
+    const int stem = median_stroke_width(ink, true, tall, FEWEST_RUNS);
+    if (stem == 0 || stem <= kHeavyStem * measured_height)
+        return 0;
+    // Spread ink thickens a face's bars as much as its stems; a bold face keeps its bars thin. A
+    // bar runs longer than twice a stem's width, so that rows across the stems do not count.
+    const int bar = median_stroke_width(ink, false, std::max(tall, 2 * stem + 1), FEWEST_RUNS);
+    if (bar == 0 || stem >= kBoldContrast * bar)
+        return 0;
+    return int(std::lround((stem - kRegularStem * measured_height) / 2));
+}
+
+// Grey ink thinned by n pixels: each pixel takes the lightest grey of the (2n+1)-square around it.
+void thin_grey_ink(BasicImage& grey, int n)
+{
+    const int W = grey.width(), H = grey.height();
+    std::vector<unsigned char> line;
+    for (int y = 0; y < H; ++y) {
+        unsigned char* row = grey.get_nth_line(y);
+        line.assign(row, row + W);
+        for (int x = 0; x < W; ++x)
+            row[x] = *std::max_element(line.begin() + std::max(0, x - n), line.begin() + std::min(W, x + n + 1));
+    }
+    std::vector<unsigned char> column(size_t(std::max(0, H)));
+    for (int x = 0; x < W; ++x) {
+        for (int y = 0; y < H; ++y)
+            column[size_t(y)] = grey.get_nth_line(y)[x];
+        for (int y = 0; y < H; ++y)
+            grey.get_nth_line(y)[x]
+                = *std::max_element(column.begin() + std::max(0, y - n), column.begin() + std::min(H, y + n + 1));
+    }
+}
+
+// Binary ink thinned the same way: a pixel stays ink when the whole square around it is ink.
+void thin_binary_ink(BasicImage& ink, int n)
+{
+    const BasicImage before = ink.copy();
+    const int W = ink.width(), H = ink.height();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (!bit(before.get_nth_line(y), x))
+                continue;
+            bool whole = true;
+            for (int v = std::max(0, y - n); whole && v <= std::min(H - 1, y + n); ++v)
+                for (int u = std::max(0, x - n); whole && u <= std::min(W - 1, x + n); ++u)
+                    whole = bit(before.get_nth_line(v), u);
+            if (!whole)
+                ink.set_pixel(x, y, 0);
+        }
+}
+
 // The grey sums and pixel counts of each column under ink and on paper. Every row adds its
 // grey under ink (masked by the row's ink bytes) and its whole grey; the paper's sums are the
 // differences, the same whole numbers as adding each pixel to one side.
@@ -469,6 +586,7 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
     if (normalized_height < 1)
         throw common::KitError("line normalization needs a target height of at least one row");
     enlargement = 1;
+    thinned_ = false;
     ImagePtr G;
     if (!grey) {
         if (binary.height() <= 0 || binary.width() <= 0)
@@ -517,6 +635,15 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& b
             : common::ImageNormalization::resize_bicubic(ink, grey.width(), grey.height())->copy();
         enlargement = enlarge;
         measure(ink);
+    } else if (const int n = heavy_ink_thinning ? heavy_ink_excess(ink, height_before_rescale) : 0; n > 0) {
+        BasicImage thin = ink.copy();
+        thin_binary_ink(thin, n);
+        if (thin.nb_black_pixels() > 0) {
+            thin_grey_ink(grey, n);
+            ink = std::move(thin);
+            thinned_ = true;
+            measure(ink);
+        }
     }
     auto N = normalize_contrast(ink, grey);
     if (!N)

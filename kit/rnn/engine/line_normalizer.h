@@ -25,6 +25,13 @@ public:
     // segmentor's boxes and the orientation model's lines are normalized as they were measured.
     void set_paper_after_cut_end(bool on) { paper_after_cut_end = on; }
 
+    // A grey line whose stems are heavy for its height (ink spread in print or copy, which closes an
+    // i's dot on its stem and the eyes of a and e, or a bold face) is thinned to a regular face's
+    // stems; off by default (the training lines' features stay as they were measured).
+    // thinned() tells whether the last line normalized was.
+    void set_heavy_ink_thinning(bool on) { heavy_ink_thinning = on; }
+    bool thinned() const { return thinned_; }
+
     // The line scaled this many times wider than its height asks (1 by default), so that a
     // condensed face's letters reach the network as wide as those it learnt from.
     void set_widening(double factor) { widening = factor; }
@@ -72,6 +79,8 @@ private:
     int height_before_rescale = 0;
     int enlargement = 1; // of a small grey line before it is measured
     bool paper_after_cut_end = false;
+    bool heavy_ink_thinning = false;
+    bool thinned_ = false;
     double widening = 1.0;
     boost::shared_ptr<std::vector<int>> center_line;
     bool debug = false;

@@ -35,6 +35,7 @@
 #include <google/protobuf/text_format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -768,6 +769,21 @@ double widening_of(const common::Image& line)
     return std::min(2.0, double(y) / x);
 }
 
+// How sure the network is of its reading of a line: the sum over its frames of the log of the
+// likeliest label's probability (0 when every frame is certain).
+double output_sureness(const caffe::Blob<float>& out)
+{
+    const int L = out.shape(out.num_axes() - 1);
+    const float* p = out.cpu_data();
+    const int64_t frames = L > 0 ? out.count() / L : 0;
+    double sum = 0;
+    for (int64_t t = 0; t < frames; ++t) {
+        const float best = *std::max_element(p + t * L, p + (t + 1) * L);
+        sum += std::log(std::max(best, 1e-6f));
+    }
+    return sum;
+}
+
 } // namespace
 
 common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
@@ -780,7 +796,9 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     LineNormalizer normalizer(32, 10000);
     normalizer.set_paper_after_cut_end(read_alone);
     normalizer.set_widening(widening_of(binary));
-    const auto normalized = normalizer.normalize_line(binary, force_OCR_on_binary_image ? nullptr : grey);
+    normalizer.set_heavy_ink_thinning(true);
+    const common::Image* line_grey = force_OCR_on_binary_image ? nullptr : grey;
+    auto normalized = normalizer.normalize_line(binary, line_grey);
     clock.lap(&LinePhaseTimes::normalize_us);
     if (!normalized)
         return -1;
@@ -793,17 +811,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
             common::write_image(common::BasicImage(*grey), dir / ("original_line." + n + ".png"));
         common::write_image(binary, dir / ("binarized_line." + n + ".png"));
     }
-    std::vector<double> features;
-    common::NormalizationWarnings warnings;
     clock.lap(&LinePhaseTimes::normalize_us); // the debug pictures count with the normalization
-    extractor->extract(*normalized, features, &warnings);
-    clock.lap(&LinePhaseTimes::features_us);
-    if (warnings.line_too_narrow)
-        return -1;
-    const int F = extractor->nb_features();
-    const int T = int(features.size() / size_t(F));
-    if (T <= 0)
-        return -1;
     score = 0;
     NetPtr net = get_net();
     struct Return {
@@ -811,17 +819,53 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         NetPtr& net;
         ~Return() { engine.release_net(std::move(net)); }
     } give_back { *this, net };
-    // The features go straight into the network's input, which keeps its room from line to line.
-    caffe::Blob<float>& input = *net->input_blobs()[0];
-    input.Reshape(std::vector<int> { 1, 1, F, T });
-    net->Reshape();
-    float* in = input.mutable_cpu_data();
-    for (int t = 0; t < T; ++t)
-        for (int f = 0; f < F; ++f)
-            in[int64_t(f) * T + t] = float(features[size_t(t) * size_t(F) + size_t(f)]);
-    clock.lap(&LinePhaseTimes::features_us);
-    net->Forward(&score);
-    clock.lap(&LinePhaseTimes::forward_us);
+    // The network's output for a normalized picture; false when the line is too narrow to read.
+    const auto forward = [&](const common::BasicImage& picture) {
+        std::vector<double> features;
+        common::NormalizationWarnings warnings;
+        extractor->extract(picture, features, &warnings);
+        clock.lap(&LinePhaseTimes::features_us);
+        if (warnings.line_too_narrow)
+            return false;
+        const int F = extractor->nb_features();
+        const int T = int(features.size() / size_t(F));
+        if (T <= 0)
+            return false;
+        // The features go straight into the network's input, which keeps its room from line to line.
+        caffe::Blob<float>& input = *net->input_blobs()[0];
+        input.Reshape(std::vector<int> { 1, 1, F, T });
+        net->Reshape();
+        float* in = input.mutable_cpu_data();
+        for (int t = 0; t < T; ++t)
+            for (int f = 0; f < F; ++f)
+                in[int64_t(f) * T + t] = float(features[size_t(t) * size_t(F) + size_t(f)]);
+        clock.lap(&LinePhaseTimes::features_us);
+        net->Forward(&score);
+        clock.lap(&LinePhaseTimes::forward_us);
+        return true;
+    };
+    const bool thinned = normalizer.thinned();
+    bool read = forward(*normalized);
+    if (thinned) {
+        // A bold face's stems measure as heavy ink's do: the line as it is stays when the network
+        // is as sure of it as of the thinned line.
+        const double thinned_sureness = read ? output_sureness(*net->output_blobs()[0]) : -HUGE_VAL;
+        LineNormalizer as_is = normalizer;
+        as_is.set_heavy_ink_thinning(false);
+        const auto plain = as_is.normalize_line(binary, line_grey);
+        // A line too narrow to read leaves the network's output as it was.
+        if (plain && forward(*plain)) {
+            if (output_sureness(*net->output_blobs()[0]) >= thinned_sureness) {
+                normalizer = as_is;
+                normalized = plain;
+                read = true;
+            } else {
+                forward(*normalized);
+            }
+        }
+    }
+    if (!read)
+        return -1;
     struct Decoded {
         PhaseClock& clock;
         ~Decoded() { clock.lap(&LinePhaseTimes::decode_us); }

@@ -414,6 +414,88 @@ TEST(LineNormalizer, InkIsFoundOnTheGreyWhateverTheLight)
     }
 }
 
+// A row of n's (two stems joined at the top by a bar, every 24 columns) of the given stem and bar
+// widths, whose ink spread by `spread` pixels on every side, as in heavy print and dark copies.
+BasicImage arches(int stem, int bar, int spread)
+{
+    constexpr int W = 480, H = 48, kPitch = 24, kWidth = 16, kTop = 17, kBottom = 40;
+    BasicImage b = blank_binary(W, H);
+    for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y) {
+            const int u = x % kPitch - (kPitch - kWidth) / 2; // 0 .. kWidth - 1 on the letter
+            const bool left = u >= -spread && u < stem + spread;
+            const bool right = u >= kWidth - stem - spread && u < kWidth + spread;
+            const bool over = u >= -spread && u < kWidth + spread;
+            const bool down = y >= kTop - spread && y < kBottom + spread;
+            const bool top = y >= kTop - spread && y < kTop + bar + spread;
+            if ((down && (left || right)) || (top && over))
+                b.set_pixel(x, y, 1);
+        }
+    return b;
+}
+
+// The width of the left stem of a letter of a normalized line at its row `y`, the letter's
+// middle at column x of the line image: its ink's darkness summed across, in the normalized
+// line's columns.
+double stem_width(const LineNormalizer& n, const common::Image& out, int x, int y)
+{
+    const int from = int(n.get_x_normalized_from_x_original_image(x - 12));
+    const int to = int(n.get_x_normalized_from_x_original_image(x));
+    double ink = 0;
+    for (int c = std::max(0, from); c < std::min(out.width(), to); ++c)
+        ink += (255.0 - out.get_pixel(c, y)) / 255.0;
+    return ink;
+}
+
+// A heavy line's strokes are thinned, when asked, to about a regular face's: its letters reach the
+// network at the weights it learnt. A regular line comes out as it would without, and so does a
+// bold face, whose bars stay thin; a heavy line asked nothing is left as it is.
+TEST(LineNormalizer, HeavyInkIsThinnedWhereAskedAndRegularAndBoldInkIsNot)
+{
+    struct Case {
+        const char* name;
+        int stem, bar, spread;
+        bool asked, thinned;
+    };
+    constexpr int kStem = 4, kBar = 2; // a regular face's
+    const Case cases[] = {
+        { "regular ink", kStem, kBar, 0, true, false },
+        { "heavy ink", kStem, kBar, 2, true, true },
+        { "heavier ink", kStem, kBar, 3, true, true },
+        { "a bold face", 9, kBar, 0, true, false },
+        { "heavy ink, not asked", kStem, kBar, 2, false, false },
+    };
+    constexpr int kLetterMiddle = 24 * 8 + 12; // the middle of the ninth letter
+    constexpr int kStemRow = 22; // a row through the stems, below the bars, in the normalized line
+    const BasicImage regular = arches(kStem, kBar, 0);
+    const BasicImage regular_grey = grey_of(regular, 30, 220);
+    LineNormalizer r(32, 10000);
+    const auto regular_out = r.normalize_line(regular, &regular_grey);
+    ASSERT_TRUE(regular_out);
+    const double regular_width = stem_width(r, *regular_out, kLetterMiddle, kStemRow);
+    ASSERT_GT(regular_width, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BasicImage line = arches(c.stem, c.bar, c.spread);
+        const BasicImage grey = grey_of(line, 30, 220);
+        LineNormalizer n(32, 10000), plain(32, 10000);
+        n.set_heavy_ink_thinning(c.asked);
+        const auto out = n.normalize_line(line, &grey);
+        const auto as_is = plain.normalize_line(line, &grey);
+        ASSERT_TRUE(out && as_is);
+        EXPECT_EQ(n.thinned(), c.thinned);
+        EXPECT_FALSE(plain.thinned());
+        if (!c.thinned) {
+            EXPECT_TRUE(*out == *as_is);
+            continue;
+        }
+        const double heavy = stem_width(plain, *as_is, kLetterMiddle, kStemRow);
+        const double thinned = stem_width(n, *out, kLetterMiddle, kStemRow);
+        EXPECT_GT(heavy, regular_width * 1.4) << "the heavy line as drawn";
+        EXPECT_NEAR(thinned, regular_width, regular_width * 0.25);
+    }
+}
+
 // A grey line measured lower than the rows it is normalized to is enlarged by a whole factor
 // first: it comes out as the same line enlarged beforehand, its columns mapped to its own.
 TEST(LineNormalizer, SmallGreyLineIsNormalizedAsItsEnlargement)
