@@ -4,6 +4,7 @@
 #include "dec_merge.h"
 #include "dec_page.h"
 #include "dec_post.h"
+#include "vek_stages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -331,6 +332,106 @@ std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string
     if (RAISED_DEN * (foot - rects[last - 1].y1) < RAISED_NUM * height)
         return none;
     return {int(last - 1), indicator};
+}
+
+bool vek_dec_is_code(const std::u16string& text)
+{
+    bool code = false;
+    for_each_piece(text, [&](size_t a, size_t b) {
+        size_t parts = 1;
+        bool digit = false;
+        for (size_t k = a; k < b; ++k) {
+            if (joint(text[k])) {
+                if (k + 1 < b && joint(text[k + 1]))
+                    return; // two joints together: no code
+                ++parts;
+            } else if (!alphanumeric(text[k])) {
+                return;
+            }
+            digit |= dec_is_digit(text[k]);
+        }
+        code |= parts >= 2 && digit;
+    });
+    return code;
+}
+
+char16_t vek_dec_code_shape_choice(char16_t read, const std::vector<DecShapeText>& shape, const uint8_t* charset)
+{
+    // Digits and the capitals drawn like them.
+    constexpr std::array<std::pair<char16_t, char16_t>, 6> TWINS = {{
+        {u'0', u'O'}, {u'1', u'I'}, {u'2', u'Z'}, {u'5', u'S'}, {u'6', u'G'}, {u'8', u'B'},
+    }};
+    // How much better the other text must match for the shape to tell: a template matches its
+    // own class at 0, its twin a few points off in faces that draw the two almost alike.
+    constexpr int CLEAR_MARGIN = 10;
+    const auto twin = std::find_if(TWINS.begin(), TWINS.end(), [&](const auto& p) {
+        return p.first == read || p.second == read;
+    });
+    if (twin == TWINS.end())
+        return 0;
+    const char16_t other = twin->first == read ? twin->second : twin->first;
+    const auto weight_of = [&](char16_t c) {
+        const auto it = std::find_if(shape.begin(), shape.end(),
+                                     [&](const DecShapeText& t) { return t.text.size() == 1 && t.text[0] == c; });
+        return it == shape.end() ? -1 : it->weight;
+    };
+    const int own = weight_of(read), theirs = weight_of(other);
+    if (own < 0 || theirs < 0 || theirs + CLEAR_MARGIN > own || !permitted(charset, other))
+        return 0;
+    return other;
+}
+
+int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                        const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
+{
+    constexpr int TEXT_UNITS = 64; // room for one text of a shape's alternative
+    const VekStages& st = vek_stages();
+    if (!shapes || !st.alproaltn || !st.alproalt)
+        return 0;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                std::vector<int> members;
+                std::u16string text;
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word) {
+                    members.push_back(b);
+                    text += vek_dec_blob_text(blobs[b]);
+                }
+                if (!vek_dec_is_code(text))
+                    continue;
+                for (int b : members) {
+                    const std::u16string read = vek_dec_blob_text(blobs[b]);
+                    const int key = blobs[b].shape;
+                    int n = 0;
+                    if (read.size() != 1 || !alphanumeric(read[0]) || key < 0)
+                        continue;
+                    // A shape the library cannot give keeps the decision's text.
+                    if (st.alproaltn(error, shapes, key, &n) < 0)
+                        continue;
+                    std::vector<DecShapeText> shape;
+                    for (int k = 0; k < n; ++k) {
+                        uint16_t units[TEXT_UNITS + BLOB_ALTERNATIVE_UNITS] = {};
+                        uint8_t weight = 0;
+                        if (st.alproalt(error, shapes, key, k, units, &weight) < 0)
+                            break;
+                        DecShapeText t;
+                        for (int i = 0; i < TEXT_UNITS && units[i]; ++i)
+                            t.text += char16_t(units[i]);
+                        t.weight = weight;
+                        shape.push_back(std::move(t));
+                    }
+                    if (const char16_t c = vek_dec_code_shape_choice(read[0], shape, charset);
+                        c && vek_dec_pproc_update_blob(std::u16string(1, c), "CodeShape", blobs[b], error) < 0)
+                        return -1;
+                }
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,

@@ -305,4 +305,49 @@ TEST(RaisedOrdinal, ALetterSetRaisedAfterANumbersDigitsIsItsOrdinalIndicator)
     EXPECT_EQ(vek_dec_raised_ordinal({u"3", u"Q"}, rects, noIndicators.data()).first, -1);
 }
 
+TEST(CodeShape, ACodesDigitTakesTheCapitalItsShapeMatchesClearlyBetterAndTheReverse)
+{
+    struct Code {
+        std::u16string text;
+        bool code;
+    };
+    const Code codes[] = {
+        {u"9582-6533-B", true},   {u"BZ05~218Z", true}, {u"978-0-29-124516-8", true},
+        {u"(P0-2021-6337),", true}, {u"x 1990\u20132000", true},
+        {u"INV-ABC", false},      {u"6533", false},     {u"B-", false}, {u"12--15", false}, {u"1/2-3", false},
+    };
+    for (const Code& c : codes)
+        EXPECT_EQ(vek_dec_is_code(c.text), c.code) << utf8(c.text);
+
+    struct Choice {
+        char16_t read;
+        std::vector<DecShapeText> shape;
+        char16_t chosen;
+    };
+    const Choice cases[] = {
+        // The templates match the capital clearly better: the capital.
+        {u'8', {{u"B", 0}, {u"8", 27}, {u"6", 67}}, u'B'},
+        {u'8', {{u"B", 0}, {u"?", 7}, {u"8", 13}}, u'B'},
+        {u'5', {{u"S", 2}, {u"5", 40}}, u'S'},
+        // And the reverse: the digit for a capital.
+        {u'B', {{u"8", 0}, {u"s", 36}, {u"B", 54}}, u'8'},
+        {u'O', {{u"0", 0}, {u"O", 30}}, u'0'},
+        // Matched alike, or a few points apart: the decision's choice stands.
+        {u'5', {{u"s", 0}, {u"S", 0}, {u"5", 0}}, 0},
+        {u'0', {{u"o", 0}, {u"0", 0}, {u"O", 0}}, 0},
+        {u'8', {{u"B", 0}, {u"8", 9}}, 0},
+        {u'5', {{u"5", 0}, {u"s", 1}, {u"S", 10}}, 0},
+        // The twin not among the shape's texts, no twin at all, a small letter.
+        {u'8', {{u"8", 20}, {u"s", 0}}, 0},
+        {u'7', {{u"T", 0}, {u"7", 50}}, 0},
+        {u'0', {{u"o", 0}, {u"0", 40}}, 0},
+    };
+    for (const Choice& c : cases)
+        EXPECT_EQ(vek_dec_code_shape_choice(c.read, c.shape, nullptr), c.chosen) << char(c.read);
+    // A page without the capital keeps the digit.
+    std::vector<uint8_t> noB(DEC_CHARSET_EXTENT, 1);
+    noB[u'B'] = 0;
+    EXPECT_EQ(vek_dec_code_shape_choice(u'8', {{u"B", 0}, {u"8", 27}}, noB.data()), 0);
+}
+
 } // namespace
