@@ -767,7 +767,8 @@ private:
             }
             // The same inside a number across its point, comma or colon (06: 15, 1 .619): the
             // mark's and a narrow one's side bearings open the gap.
-            if (!forced && i == 1 && digits_across_mark(first, t) && 3 * gap < 2 * gaps_.median)
+            if (!forced && i == 1 && digits_across_mark(first, t)
+                && (3 * gap < 2 * gaps_.median || mark_set_between(last, n)))
                 forced = true;
             // A figure set close after the word, measured to its advance (FILE1, X194, 4431 with
             // its one read as an l): its ink in the middle of the advance opens a gap the break
@@ -889,6 +890,24 @@ private:
             return true;
         const std::u16string t = text(n);
         return std::none_of(t.begin() + 1, t.end(), [](char16_t x) { return dec_is_letter(x) && x != DEC_STROKE; });
+    }
+
+    // Whether the point, comma or colon between last's digits and n's stands as close to the
+    // digits on one side as on the other ("4. 65" in a fixed pitch face, where the mark's cell
+    // centres its ink; "3. 08" on a line whose leader dots make its word spaces no measure): a
+    // word space after the mark ("in 2019. 15 people") opens far more than the side before it.
+    bool mark_set_between(int last, int n) const
+    {
+        constexpr int SLACK = 1; // a pixel either way, of the grid
+        const int a = words_[last].rightmost_blob, b = words_[n].leftmost_blob;
+        if (!blobs_.live(a) || !blobs_.live(b))
+            return false;
+        const bool markEnds = is_number_mark(char16_t(blobs_[a].alternatives[0])) && blobs_[a].alternatives[1] == 0;
+        const int outer = markEnds ? blobs_[a].left_in_word : blobs_[b].right_in_word;
+        if (!blobs_.live(outer))
+            return false;
+        const int inner = markEnds ? pair_gap(blobs_[outer], blobs_[a]) : pair_gap(blobs_[b], blobs_[outer]);
+        return pair_gap(blobs_[a], blobs_[b]) <= 2 * inner + SLACK;
     }
 
     // Twice the figure advance of the line's words (vek_figure_step2), 0 where too few figures.

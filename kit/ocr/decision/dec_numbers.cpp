@@ -4,6 +4,7 @@
 #include "dec_merge.h"
 #include "dec_page.h"
 #include "dec_post.h"
+#include "vek_stages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -331,6 +332,151 @@ std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string
     if (RAISED_DEN * (foot - rects[last - 1].y1) < RAISED_NUM * height)
         return none;
     return {int(last - 1), indicator};
+}
+
+bool vek_dec_is_code(const std::u16string& text)
+{
+    bool code = false;
+    for_each_piece(text, [&](size_t a, size_t b) {
+        size_t parts = 1;
+        bool digit = false;
+        for (size_t k = a; k < b; ++k) {
+            if (joint(text[k])) {
+                if (k + 1 < b && joint(text[k + 1]))
+                    return; // two joints together: no code
+                ++parts;
+            } else if (!alphanumeric(text[k])) {
+                return;
+            }
+            digit |= dec_is_digit(text[k]);
+        }
+        code |= parts >= 2 && digit;
+    });
+    return code;
+}
+
+char16_t vek_dec_code_shape_choice(char16_t read, const std::vector<DecShapeText>& shape, bool round,
+                                   const uint8_t* charset)
+{
+    // Digits and the capitals drawn like them; then the zero and the O, which many faces draw
+    // alike but for their width. The one and the I or l are left to the decision: faces draw
+    // them so alike that the templates' order says little.
+    constexpr std::array<std::pair<char16_t, char16_t>, 6> TWINS = {{
+        {u'2', u'Z'}, {u'5', u'S'}, {u'6', u'G'}, {u'8', u'B'}, {u'8', u'S'}, {u'0', u'O'},
+    }};
+    constexpr size_t ROUND_TWINS = 1; // the last of them
+    const auto rank_of = [&](char16_t c) {
+        const auto it = std::find_if(shape.begin(), shape.end(),
+                                     [&](const DecShapeText& t) { return t.text.size() == 1 && t.text[0] == c; });
+        return it == shape.end() ? shape.size() : size_t(it - shape.begin());
+    };
+    size_t best = rank_of(read);
+    char16_t chosen = 0;
+    for (size_t k = 0; k < TWINS.size() - (round ? 0 : ROUND_TWINS); ++k) {
+        const auto [digit, letter] = TWINS[k];
+        const char16_t other = read == digit ? letter : read == letter ? digit : 0;
+        if (!other || !permitted(charset, other))
+            continue;
+        if (const size_t r = rank_of(other); r < best)
+            best = r, chosen = other;
+    }
+    return chosen;
+}
+
+std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>& texts,
+                                               const std::vector<std::vector<DecShapeText>>& shapes,
+                                               const uint8_t* charset)
+{
+    std::vector<char16_t> chosen(texts.size(), 0);
+    std::u16string text;
+    for (const std::u16string& t : texts)
+        text += t;
+    if (texts.size() != shapes.size() || !vek_dec_is_code(text))
+        return chosen;
+    // The parts with a figure: a part of letters alone (INV, COVID) is a word.
+    std::vector<bool> figured(text.size(), false);
+    for (size_t a = 0; a < text.size();) {
+        size_t e = a;
+        while (e < text.size() && alphanumeric(text[e]))
+            ++e;
+        const bool digit = std::any_of(text.begin() + std::ptrdiff_t(a), text.begin() + std::ptrdiff_t(e),
+                                       [](char16_t c) { return dec_is_digit(c); });
+        std::fill(figured.begin() + std::ptrdiff_t(a), figured.begin() + std::ptrdiff_t(e), digit);
+        a = e + 1;
+    }
+    // The capitals drawn unlike their digits first; the zero and the O only in a code that holds
+    // a letter then (52BO-0250), not in a number's parts (978-0-45).
+    const auto pass = [&](bool round) {
+        size_t at = 0;
+        for (size_t k = 0; k < texts.size(); ++k) {
+            at += texts[k].size();
+            if (texts[k].size() == 1 && figured[at - 1] && !chosen[k])
+                chosen[k] = vek_dec_code_shape_choice(texts[k][0], shapes[k], round, charset);
+        }
+    };
+    pass(false);
+    bool letter = false;
+    for (size_t k = 0; k < texts.size(); ++k)
+        for (char16_t c : chosen[k] ? std::u16string(1, chosen[k]) : texts[k])
+            letter |= alphanumeric(c) && !dec_is_digit(c);
+    if (letter)
+        pass(true);
+    return chosen;
+}
+
+int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                        const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
+{
+    constexpr int TEXT_UNITS = 64; // room for one text of a shape's alternative
+    const VekStages& st = vek_stages();
+    if (!shapes || !st.alproaltn || !st.alproalt)
+        return 0;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                std::vector<int> members;
+                std::vector<std::u16string> texts;
+                std::u16string text;
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word) {
+                    members.push_back(b);
+                    texts.push_back(vek_dec_blob_text(blobs[b]));
+                    text += texts.back();
+                }
+                if (!vek_dec_is_code(text))
+                    continue;
+                // The texts of each blob's shape; a shape the library cannot give has none.
+                std::vector<std::vector<DecShapeText>> listed(members.size());
+                for (size_t k = 0; k < members.size(); ++k) {
+                    const int key = blobs[members[k]].shape;
+                    int n = 0;
+                    if (texts[k].size() != 1 || key < 0 || st.alproaltn(error, shapes, key, &n) < 0)
+                        continue;
+                    for (int i = 0; i < n; ++i) {
+                        uint16_t units[TEXT_UNITS + BLOB_ALTERNATIVE_UNITS] = {};
+                        uint8_t weight = 0;
+                        if (st.alproalt(error, shapes, key, i, units, &weight) < 0)
+                            break;
+                        DecShapeText t;
+                        for (int u = 0; u < TEXT_UNITS && units[u]; ++u)
+                            t.text += char16_t(units[u]);
+                        t.weight = weight;
+                        listed[k].push_back(std::move(t));
+                    }
+                }
+                const std::vector<char16_t> chosen = vek_dec_code_shape_texts(texts, listed, charset);
+                for (size_t k = 0; k < members.size(); ++k)
+                    if (chosen[k]
+                        && vek_dec_pproc_update_blob(std::u16string(1, chosen[k]), "CodeShape", blobs[members[k]], error)
+                               < 0)
+                        return -1;
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,

@@ -11,6 +11,13 @@
 #include <vector>
 
 class VekError;
+struct stt_al;
+
+// One text a blob's shape may stand for, with its weight against the shape (0 best).
+struct DecShapeText {
+    std::u16string text;
+    int weight = 0;
+};
 
 extern "C++" {
 // In a piece of alphanumeric parts joined by hyphens, tildes or en dashes, one part with a digit
@@ -61,6 +68,27 @@ int vek_dec_litre_sign(const std::u16string& before, std::u16string& text, const
 // number (figures, a decimal part, a sign or a bracket before them at most) takes the degree
 // sign, where the page permits it. 1 when the text changed, else 0.
 int vek_dec_degree_sign(const std::u16string& before, std::u16string& text, const uint8_t* charset);
+// Whether the text holds a code: alphanumeric parts joined by hyphens, tildes or en dashes, two
+// at least, one with a digit (9582-6533-B, BZ05-218Z, 978-0-29-124516-8).
+bool vek_dec_is_code(const std::u16string& text);
+// A character of a code's part with a figure (5002, 6533-B), read as a digit whose shape the
+// page's templates list after a capital drawn like it (S for 5 or 8, B for 8, Z for 2, G for 6,
+// and with `round` O for 0), or read as such a capital listed after its digit: the text the
+// shape lists first, where the page permits it, else 0. The figures around a code's letter made
+// the word's decision take the digit; the templates of one shape list the texts it matched best
+// first, though their weights tie where a face draws the two almost alike.
+char16_t vek_dec_code_shape_choice(char16_t read, const std::vector<DecShapeText>& shape, bool round,
+                                   const uint8_t* charset);
+// The rule above on each blob of a word (its text, the texts of its shape) in a code's part with
+// a figure, the zero and the O only where the code then holds a letter (not in 978-0-45): what
+// each blob takes, or 0 where it keeps its text.
+std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>& texts,
+                                               const std::vector<std::vector<DecShapeText>>& shapes,
+                                               const uint8_t* charset);
+// The rules above on every blob of a code on the page, with the texts of its shape in `shapes`.
+// 0, or -1 when out of memory.
+int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                        const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
 // The rules above on every word of the page as the merges left it (a code cut at its hyphens
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.

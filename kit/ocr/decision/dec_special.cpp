@@ -1014,7 +1014,7 @@ int vek_dec_special_O0(std::u16string& text, const uint8_t* charset)
                 digit = true;
             } else if (c == u'O' && digit && permitted(charset, u'0')) {
                 c = u'0';
-            } else if (dec_is_letter(c)) {
+            } else if (dec_is_letter(c) || c == u'-' || c == u'~' || c == u'\u2013') {
                 digit = false;
             }
         }

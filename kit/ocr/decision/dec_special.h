@@ -94,7 +94,8 @@ int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset);
 // A small letter of the same shape as its capital (c o s u v w x z), which the capitals rule may
 // write as the capital.
 bool vek_dec_has_case_twin(char16_t c);
-// A capital O next to digits becomes 0.
+// A capital O next to digits becomes 0, marks between them aside (1O.5, 2O%); a code's part of
+// letters stays beside its figures past the hyphen (PO-2021, REF~2O26).
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset);
 // The strokes of a lexicon word of `language` (-1 any): the two- and three-letter cores Is, Il,
 // Ils of the languages that have them, then every stroke l, I or i, the first that keeps the word

@@ -770,4 +770,29 @@ TEST(WordMerge, NumberCutAtItsPointCommaOrColonIsJoined)
         ASSERT_EQ(merge_line(env, p), 0) << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
+    // A mark whose ink stands as far from the digit before it as from the one after it (a fixed
+    // pitch face's point in the middle of its cell) joins them at a gap the line's word spaces
+    // would not; a mark set close before a word space stays apart.
+    struct Balance {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        int inner; // the gap between the first word's digit and its mark
+        std::vector<std::string> expected;
+    };
+    const Balance balances[] = {
+        {"a point in the middle of its cell", {{u"4.", 0}, {u"65", 16}, {u"or", 22}, {u"is", 22}}, 8, {"4.65", "or", "is"}},
+        {"a point against its digit", {{u"4.", 0}, {u"65", 16}, {u"or", 22}, {u"is", 22}}, 2, {"4.", "65", "or", "is"}},
+        {"a comma in the middle of its cell", {{u"114,", 0}, {u"18", 16}, {u"la", 22}, {u"is", 22}}, 8, {"114,18", "la", "is"}},
+        {"a word after the point", {{u"4.", 0}, {u"la", 16}, {u"or", 22}, {u"is", 22}}, 8, {"4.", "la", "or", "is"}},
+    };
+    for (const Balance& c : balances) {
+        Page p(c.line);
+        p.lines[p.line_index].break_value = 9;
+        int mark = p.words[p.lines[p.line_index].leftmost_word()].leftmost_blob;
+        while (p.blobs[mark].right_in_word >= 0)
+            mark = p.blobs[mark].right_in_word;
+        p.blobs[mark].spacing[0] = int16_t(c.inner);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
 }

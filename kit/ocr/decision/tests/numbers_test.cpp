@@ -305,4 +305,71 @@ TEST(RaisedOrdinal, ALetterSetRaisedAfterANumbersDigitsIsItsOrdinalIndicator)
     EXPECT_EQ(vek_dec_raised_ordinal({u"3", u"Q"}, rects, noIndicators.data()).first, -1);
 }
 
+TEST(CodeShape, ACodesDigitTakesTheLetterItsShapeListsFirstAndTheReverse)
+{
+    struct Code {
+        std::u16string text;
+        bool code;
+    };
+    const Code codes[] = {
+        {u"9582-6533-B", true},   {u"BZ05~218Z", true}, {u"978-0-29-124516-8", true},
+        {u"(P0-2021-6337),", true}, {u"x 1990\u20132000", true},
+        {u"INV-ABC", false},      {u"6533", false},     {u"B-", false}, {u"12--15", false}, {u"1/2-3", false},
+    };
+    for (const Code& c : codes)
+        EXPECT_EQ(vek_dec_is_code(c.text), c.code) << utf8(c.text);
+
+    struct Choice {
+        char16_t read;
+        std::vector<DecShapeText> shape;
+        bool round;
+        char16_t chosen;
+    };
+    const Choice cases[] = {
+        // The templates list a capital drawn like the digit read before it: the capital.
+        {u'8', {{u"B", 0}, {u"8", 27}, {u"6", 67}}, false, u'B'},
+        {u'5', {{u"s", 0}, {u"S", 0}, {u"5", 0}}, false, u'S'}, // weights that tie keep their order
+        {u'8', {{u"s", 0}, {u"S", 0}, {u"8", 9}, {u"B", 144}}, false, u'S'},
+        {u'5', {{u"S", 0}, {u"s", 0}}, false, u'S'}, // the digit not among them at all
+        {u'0', {{u"O", 0}, {u"o", 0}, {u"?", 0}, {u"0", 0}}, true, u'O'},
+        // And the reverse: the digit listed before the capital read.
+        {u'B', {{u"8", 0}, {u"B", 0}, {u"s", 180}}, false, u'8'},
+        {u'O', {{u"0", 0}, {u"O", 30}}, true, u'0'},
+        // The zero and the O only when asked.
+        {u'0', {{u"O", 0}, {u"0", 0}}, false, 0},
+        {u'O', {{u"0", 0}, {u"O", 30}}, false, 0},
+        // The text read listed first among its twins: it stands.
+        {u'0', {{u"o", 0}, {u"0", 0}, {u"O", 0}}, true, 0},
+        {u'5', {{u"5", 0}, {u"s", 1}, {u"S", 10}}, false, 0},
+        {u'S', {{u"s", 0}, {u"S", 0}, {u"5", 0}}, false, 0},
+        // No twin among the texts, or none at all: the one and its strokes are the decision's.
+        {u'8', {{u"8", 20}, {u"s", 0}}, false, 0},
+        {u'1', {{u"l", 0}, {u"1", 0}, {u"I", 80}}, true, 0},
+        {u'I', {{u"1", 0}, {u"I", 22}}, true, 0},
+        {u'7', {{u"T", 0}, {u"7", 50}}, true, 0},
+        {u'0', {{u"o", 0}, {u"0", 40}}, true, 0},
+    };
+    for (const Choice& c : cases)
+        EXPECT_EQ(vek_dec_code_shape_choice(c.read, c.shape, c.round, nullptr), c.chosen) << char(c.read);
+    // In a word: the blobs of a code's parts with a figure; a part of letters alone is a word
+    // (COVID's O stays though its shape lists the zero first), and a word that is no code stays.
+    // The zero and the O only where the code then holds a letter (5002 became S002 first).
+    const std::vector<DecShapeText> oFirst = {{u"O", 0}, {u"0", 0}}, sFirst = {{u"S", 0}, {u"5", 0}};
+    const std::vector<std::vector<DecShapeText>> shapes = {sFirst, oFirst, {}, oFirst, {}};
+    const auto chosen = [&](std::vector<std::u16string> texts) {
+        return vek_dec_code_shape_texts(texts, shapes, nullptr);
+    };
+    EXPECT_EQ(chosen({u"5", u"0", u"-", u"0", u"4"}), (std::vector<char16_t>{u'S', u'O', 0, u'O', 0}));
+    EXPECT_EQ(chosen({u"4", u"0", u"-", u"0", u"X"}), (std::vector<char16_t>{0, u'O', 0, u'O', 0}));
+    EXPECT_EQ(chosen({u"4", u"0", u"-", u"0", u"4"}), (std::vector<char16_t>{0, 0, 0, 0, 0})); // a number's parts
+    EXPECT_EQ(chosen({u"5", u"O", u"-", u"1", u"2"}), (std::vector<char16_t>{u'S', 0, 0, 0, 0}));
+    EXPECT_EQ(chosen({u"S", u"O", u"-", u"0", u"2"}), (std::vector<char16_t>{0, 0, 0, u'O', 0})); // INV's letters stay
+    EXPECT_EQ(chosen({u"5", u"0", u"/", u"0", u"4"}), (std::vector<char16_t>{0, 0, 0, 0, 0}));     // no code
+    EXPECT_EQ(chosen({u"5", u"0", u"-", u"4"}), (std::vector<char16_t>{0, 0, 0, 0})); // shapes not one a blob
+    // A page without the capital keeps the digit.
+    std::vector<uint8_t> noB(DEC_CHARSET_EXTENT, 1);
+    noB[u'B'] = 0;
+    EXPECT_EQ(vek_dec_code_shape_choice(u'8', {{u"B", 0}, {u"8", 27}}, false, noB.data()), 0);
+}
+
 } // namespace

@@ -190,6 +190,30 @@ TEST(SpecialShapes, ACapitalWordNumberedByOneReadAsASmallLTakesTheDigit)
     }
 }
 
+TEST(SpecialShapes, ACapitalOBesideDigitsIsTheZeroButACodesLettersStayPastTheHyphen)
+{
+    struct Case {
+        std::u16string read, expected;
+    };
+    const Case cases[] = {
+        {u"1O5", u"105"},
+        {u"1O.5", u"10.5"},   // marks between them aside
+        {u"O.5", u"0.5"},
+        {u"2O%", u"20%"},
+        {u"2O-3O", u"20-30"}, // each O beside its own figure
+        {u"1O-O5", u"10-05"},
+        {u"PO-2021-6337", u"PO-2021-6337"}, // a code's letters past its hyphen
+        {u"REF~2O26", u"REF~2026"},
+        {u"ORD\u20132019", u"ORD\u20132019"},
+        {u"FOO", u"FOO"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        vek_dec_special_O0(text, nullptr);
+        EXPECT_EQ(narrow(text), narrow(c.expected)) << narrow(c.read);
+    }
+}
+
 TEST(SpecialShapes, ARomanNumeralsLastIReadAsAClosingBracketIsTheI)
 {
     Lexicon words({"all"}, 1);

@@ -1921,6 +1921,46 @@ size_t leader_end(const std::vector<ClassicWordBox>& classic, size_t i, int& dot
 }
 } // namespace
 
+namespace
+{
+// Figures, a decimal or group mark between two of them here and there (61, 3.08, 1,250.00): a
+// page's number or an amount.
+bool is_plain_number(const std::u16string& text)
+{
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    if (text.empty() || !digit(text.front()) || !digit(text.back()))
+        return false;
+    for (size_t k = 1; k + 1 < text.size(); ++k)
+        if (!digit(text[k]) && !((text[k] == u'.' || text[k] == u',') && digit(text[k - 1]) && digit(text[k + 1])))
+            return false;
+    return true;
+}
+
+// The classic number after a leader in place of the reader's words over it, from the reading's
+// word `from` on: the reader's steps over the leader's last dots read the figure beside them with
+// a dot ("]" for 7, "6]" for 61, 8 for 9), where the classic shapes read each figure alone.
+void keep_classic_number(RnnReading& reading, size_t from, const ClassicWordBox& number)
+{
+    if (!is_plain_number(number.text) || number.box.right <= number.box.left)
+        return;
+    const auto over = [&](const RnnWord& w) {
+        const int middle = (w.box.left + w.box.right) / 2;
+        return w.box.right > w.box.left && middle >= number.box.left && middle <= number.box.right;
+    };
+    size_t first = from;
+    while (first < reading.words.size() && !over(reading.words[first]))
+        ++first;
+    size_t end = first;
+    std::u16string read;
+    while (end < reading.words.size() && over(reading.words[end]))
+        read += reading.words[end++].text();
+    if (first == end || read == number.text)
+        return;
+    reading.words.erase(reading.words.begin() + ptrdiff_t(first), reading.words.begin() + ptrdiff_t(end));
+    insert_classic_word(reading, first, number);
+}
+} // namespace
+
 int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     int kept = 0;
@@ -1977,6 +2017,8 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
             const ClassicWordBox periods { std::u16string(size_t(std::max(unread, 0)), u'.'), classic[c].box };
             insert_classic_word(reading, at++, unread > 0 ? periods : classic[c]);
         }
+        if (j < classic.size())
+            keep_classic_number(reading, at, classic[j]);
         ++kept;
         i = j;
     }

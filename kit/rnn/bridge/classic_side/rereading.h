@@ -1005,7 +1005,9 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
 // ("...--\u00AB\u00ABe..."). The reader's characters whose middle is over the leader give way to the
 // classic dot words. Words of marks the classic decision could not read, no taller than twice the
 // leader's dots and on their line, are dots of the leader, kept as periods; it ends in a dot read
-// as one. Returns how many leaders were kept.
+// as one. A number right after a leader (figures, a decimal or group mark between two of them:
+// a page's number, an amount) is the classic one too: the reader reads the figure beside the
+// leader's last dot with it. Returns how many leaders were kept.
 int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a

@@ -584,7 +584,9 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image)
     const Core core = measured_core(image);
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
         return 0;
-    const auto digit = [](const std::u16string& t) { return t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'; };
+    // A figure's step, or a step ending or opening with one (".6" of ".6.89").
+    const auto ends_in_digit = [](const std::u16string& t) { return !t.empty() && t.back() >= u'0' && t.back() <= u'9'; };
+    const auto opens_with_digit = [](const std::u16string& t) { return !t.empty() && t[0] >= u'0' && t[0] <= u'9'; };
     const auto digit_or_letter = [](const std::u16string& t) {
         return !t.empty() && (is_letter(t.back()) || (t.back() >= u'0' && t.back() <= u'9'));
     };
@@ -592,22 +594,34 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image)
     struct Dot {
         size_t word, at;
         Blot ink;
-        bool edge;
+        bool edge, glued;
     };
     std::vector<Dot> dots;
     std::vector<int> widths, heights; // of the periods between figures (5.58): grain seldom falls there
     for (size_t k = 0; k < reading.words.size(); ++k) {
         const RnnWord& w = reading.words[k];
         for (size_t i = 0; i < w.chars.size(); ++i) {
-            if (w.chars[i].text != u".")
+            const std::u16string& t = w.chars[i].text;
+            // A speck just before a word's first figure or letter may be read in the same step as
+            // it (".6" of ".6.89"): the mark under that step's box is the speck, low where the
+            // figure stands tall.
+            const bool glued = i == 0 && t.size() == 2 && t[0] == u'.' && digit_or_letter(t.substr(1));
+            if (t != u"." && !glued)
                 continue;
-            const Blot mark = mark_under(image, w.chars[i].box, core, seen);
-            if (mark.right < mark.left)
+            // The step's box is the figure's: the speck is looked for in the letter's height before it.
+            RnnBox box = w.chars[i].box;
+            if (glued)
+                box.right = box.left, box.left -= core.height();
+            const Blot mark = mark_under(image, box, core, seen);
+            // A step that read a period with its figure where no ink stands before the figure
+            // read the grain of the paper.
+            if (mark.right < mark.left && !glued)
                 continue;
-            const bool first = i == 0 && w.chars.size() > 1 && digit_or_letter(w.chars[1].text);
-            const bool last = i + 1 == w.chars.size() && i > 0 && digit_or_letter(w.chars[i - 1].text);
-            dots.push_back({ k, i, mark, first || last });
-            if (i > 0 && i + 1 < w.chars.size() && digit(w.chars[i - 1].text) && digit(w.chars[i + 1].text))
+            const bool first = i == 0 && (glued || (w.chars.size() > 1 && digit_or_letter(w.chars[1].text)));
+            const bool last = !glued && i + 1 == w.chars.size() && i > 0 && digit_or_letter(w.chars[i - 1].text);
+            dots.push_back({ k, i, mark, first || last, glued });
+            if (!glued && i > 0 && i + 1 < w.chars.size() && ends_in_digit(w.chars[i - 1].text)
+                && opens_with_digit(w.chars[i + 1].text))
                 widths.push_back(mark.width()), heights.push_back(mark.height());
         }
     }
@@ -620,9 +634,13 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image)
     const int wide = median(widths), tall = median(heights);
     int dropped = 0;
     for (auto d = dots.rbegin(); d != dots.rend(); ++d)
-        if (d->edge && SPECK_IN_PERIOD * d->ink.width() <= wide && SPECK_IN_PERIOD * d->ink.height() <= tall) {
+        if (d->edge && SPECK_IN_PERIOD * std::max(d->ink.width(), 0) <= wide
+            && SPECK_IN_PERIOD * std::max(d->ink.height(), 0) <= tall) {
             RnnWord& w = reading.words[d->word];
-            w.chars.erase(w.chars.begin() + ptrdiff_t(d->at));
+            if (d->glued)
+                w.chars[d->at].text.erase(0, 1);
+            else
+                w.chars.erase(w.chars.begin() + ptrdiff_t(d->at));
             ++dropped;
         }
     if (dropped > 0)

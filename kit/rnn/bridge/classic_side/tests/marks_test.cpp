@@ -192,6 +192,54 @@ TEST(Marks, SpecksReadAsPeriodsBesideAWordAreDropped)
     }
 }
 
+// The reader may read a speck before an amount in one step with its first figure (".6" of
+// ".6.89"): the ink before the figure, within a letter's height, is the dot's. A speck there, or no
+// ink at all, leaves the step its figure; a dot as large as the line's period stays, and so does
+// any on a line with no period between figures to measure it by.
+TEST(Marks, ASpeckReadWithAWordsFirstFigureIsDropped)
+{
+    struct Case {
+        const char* what;
+        int side;    // the dot's ink before the figure, side x side on the baseline; 0: none
+        bool period; // the amount holds its period of 6 x 6 between the figures
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a speck before the figure", 2, true, u"6.89" },
+        { "no ink before the figure", 0, true, u"6.89" },
+        { "a dot as large as the line's period", 6, true, u".6.89" },
+        { "no period between figures to measure by", 2, false, u".689" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.letter(40, 60, 20, 40);
+        d.letter(74, 94, 20, 40);
+        d.letter(98, 118, 20, 40);
+        if (c.period)
+            d.ink(64, 70, 34, 40);
+        if (c.side > 0)
+            d.ink(30, 30 + c.side, 40 - c.side, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        const auto add = [&w](const std::u16string& t, int x0, int x1) {
+            RnnChar ch;
+            ch.text = t;
+            ch.box = { x0, x1, 0, 60 };
+            w.chars.push_back(ch);
+        };
+        add(u".6", 40, 60);
+        if (c.period)
+            add(u".", 62, 72);
+        add(u"8", 74, 94);
+        add(u"9", 98, 118);
+        r.words = { w };
+        spell_from_words(r);
+        drop_speck_periods(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A small face's comma is a period's size and hangs only two rows lower: its head above narrowing
 // to a tail on the left tells it from a round dot as tall and as low. The reader's step that holds
 // a word's last letters with the mark ("en.") has the mark judged in its last columns.

@@ -5614,6 +5614,16 @@ TEST(RereadingRules, AClassicLeaderIsKeptOverWhatTheReaderReadOnIt)
           { u"6", { 230, 240 } } }, unread(dots(7, ends), { 4 }, 30), u"writes ...-\u00AB\u00ABe. 6" },
         { "an unread mark off its line parts it", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } },
           { u"6", { 230, 240 } } }, raised(unread(dots(7, ends), { 4 }, 6), 4, 12), u"writes ...-\u00AB\u00ABe. 6" },
+        // The number after it: the classic figures, the reader having read one with the last dot.
+        { "its number read as a bracket", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } },
+          { u"]", { 230, 240 } } }, dots(5, ends), u"writes . . . . . 6" },
+        { "its number read apart", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } },
+          { u"6", { 230, 238 } }, { u"]", { 241, 250 } } }, dots(5, { ends[0], { u"6.1", { 230, 250, 0, 30 } } }),
+          u"writes . . . . . 6.1" },
+        { "a classic number that is none", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } },
+          { u"6]", { 230, 250 } } }, dots(5, { ends[0], { u"6'", { 230, 250, 0, 30 } } }), u"writes . . . . . 6]" },
+        { "a word after it", { { u"writes", { 0, 100 } }, { u"...-\u00AB\u00ABe.", { 115, 210 } },
+          { u"ok", { 230, 250 } } }, dots(5, { ends[0], { u"ol", { 230, 250, 0, 30 } } }), u"writes . . . . . ok" },
     };
     for (const Case& c : cases) {
         RnnReading r = spread(c.read);
