@@ -2112,6 +2112,64 @@ int vek_dec_dot_beside_joined_stem(const VekError* error, LineList& lines, WordL
     return 0;
 }
 
+int vek_dec_dot_of_joined_i(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
+                            const CellList& cells, const ZoneList& zones)
+{
+    // The marks an i's dot is read as; the dotted letters that lose it.
+    static constexpr std::u16string_view DOT_READINGS = u"'\u2019\u2018`\u00B4.\u00B7";
+    static constexpr std::u16string_view DOTTED = u"ij";
+    // A dot's sides: no side over half as long again as the other, three of them at most as tall
+    // as the blob under it.
+    constexpr int SQUARE_NUM = 3, SQUARE_DEN = 2, DOT_PARTS = 3;
+    struct Drop {
+        int line, word, dot;
+    };
+    std::vector<Drop> drops;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        int smallTop = -2; // measured when first needed
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const std::u16string text = vek_dec_blob_text(B);
+            if (!B.rect.valid() || text.size() < 2 || text.find_first_of(DOTTED) == std::u16string::npos)
+                continue;
+            const int n = int(text.size()), width = B.rect.x1 - B.rect.x0, height = B.rect.y1 - B.rect.y0;
+            for (const int d : {B.left_in_word, B.right_in_word}) {
+                if (!blobs.live(d) || !blobs[d].rect.valid())
+                    continue;
+                const vek_rect& D = blobs[d].rect;
+                const std::u16string mark = vek_dec_blob_text(blobs[d]);
+                const int dw = D.x1 - D.x0, dh = D.y1 - D.y0;
+                if (mark.size() != 1 || DOT_READINGS.find(mark[0]) == std::u16string_view::npos || dw <= 0 || dh <= 0
+                    || SQUARE_DEN * std::max(dw, dh) > SQUARE_NUM * std::min(dw, dh)
+                    || DOT_PARTS * std::max(dw, dh) > height)
+                    continue;
+                // Over the share of a dotted letter, each letter of the blob given an equal one.
+                const int middle = (D.x0 + D.x1) / 2;
+                const int k = n * (middle - B.rect.x0) / std::max(width, 1);
+                if (middle < B.rect.x0 || k >= n || DOTTED.find(text[size_t(k)]) == std::u16string_view::npos)
+                    continue;
+                if (smallTop == -2)
+                    smallTop = small_letters_top(words, blobs, lines, l);
+                if (smallTop < 0 || D.y1 > smallTop)
+                    continue;
+                drops.push_back({l, w, d});
+            }
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const Drop& d : drops) {
+        if (!blobs.live(d.dot))
+            continue;
+        log_forced(error, "DotOfJoinedI", blobs[d.dot], vek_dec_blob_text(blobs[d.dot]), u"");
+        drop_blob(lines, words, blobs, d.line, d.word, d.dot);
+        words[d.word].lexicon = 0;
+    }
+    return 0;
+}
+
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones)
 {
