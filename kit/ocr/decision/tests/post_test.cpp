@@ -1426,6 +1426,7 @@ TEST_F(PostProcess, TheDotOfAnIJoinedToItsNeighbourIsNoMarkOfItsOwn)
         {"an apostrophe over the i ending a blob", u"so cos#' se", u"ti", {15, 19, 2, 6}, "so costi se/"},
         {"an apostrophe over the i opening a blob", u"so #' no", u"if", {2, 6, 2, 6}, "so if no/"},
         {"a period over the i", u"so cos#. se", u"ti", {15, 19, 2, 6}, "so costi se/"},
+        {"a blob no shape read", u"so cos#\x1f se", u"ti", {15, 19, 2, 6}, "so costi se/"},
         {"the dot before the blob", u"so cos'# se", u"ti", {15, 19, 2, 6}, "so costi se/"},
         {"an apostrophe's shape: twice as tall as wide", u"so cos#' se", u"ti", {15, 19, 0, 8}, "so costi' se/"},
         {"over the letter before the i", u"so cos#' se", u"ti", {3, 7, 2, 6}, "so costi' se/"},
@@ -1433,7 +1434,11 @@ TEST_F(PostProcess, TheDotOfAnIJoinedToItsNeighbourIsNoMarkOfItsOwn)
         {"reaching down into the small letters", u"so cos#' se", u"ti", {15, 19, 8, 12}, "so costi' se/"},
         {"a blob with no dotted letter", u"so cos#' se", u"tt", {15, 19, 2, 6}, "so costt' se/"},
         {"a mark no dot is read as", u"so cos#* se", u"ti", {15, 19, 2, 6}, "so costi* se/"},
+        {"a sentence's first word", u"so Cos#' se", u"ti", {15, 19, 2, 6}, "so Costi se/"},
+        {"a word the lexicon does not know", u"so ces#' se", u"ti", {15, 19, 2, 6}, "so cesti' se/"},
     };
+    Lexicon italian({"costi", "if"}, 5);
+    const Env env(vek_lex_set_env(italian.get()));
     for (const Case& c : cases) {
         Page p = page_of({c.line});
         const int l = p.zones[p.zone].first_child;
@@ -1443,7 +1448,7 @@ TEST_F(PostProcess, TheDotOfAnIJoinedToItsNeighbourIsNoMarkOfItsOwn)
                 sblob& B = p.blobs[b];
                 if (B.alternatives[0] == u'#')
                     glued = b;
-                else if (std::u16string_view(u"'.*").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
+                else if (std::u16string_view(u"'.*\x1f").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
                     dot = b;
                 else
                     B.rect.y0 = 10;
@@ -1454,8 +1459,12 @@ TEST_F(PostProcess, TheDotOfAnIJoinedToItsNeighbourIsNoMarkOfItsOwn)
         const int x0 = p.blobs[glued].rect.x0;
         p.blobs[glued].rect = {int16_t(x0), int16_t(x0 + 22), 4, 30};
         p.blobs[dot].rect = {int16_t(x0 + c.dot.x0), int16_t(x0 + c.dot.x1), c.dot.y0, c.dot.y1};
-        ASSERT_EQ(vek_dec_dot_of_joined_i(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        ASSERT_EQ(vek_dec_dot_of_joined_i(nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
         EXPECT_EQ(joined(p), c.expected) << c.name;
+        // A dropped dot's rows go to the blob: the picture of its box holds the whole letter.
+        if (!p.blobs.live(dot))
+            EXPECT_EQ(p.blobs[glued].rect.y0, c.dot.y0) << c.name;
     }
 }
 
