@@ -2112,6 +2112,102 @@ int vek_dec_dot_beside_joined_stem(const VekError* error, LineList& lines, WordL
     return 0;
 }
 
+namespace
+{
+
+// Whether the lexicon knows word w's letters, blob `without` left out and the marks at the word's
+// ends aside: a word it does not know stays in doubt with the mark, for the re-reading to judge.
+bool known_without(const stt_lexenv* env, const word& W, const BlobList& blobs, int without)
+{
+    std::u16string text;
+    int guard = blobs.slots();
+    for (int b = W.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+        if (b != without)
+            text += vek_dec_blob_text(blobs[b]);
+    const auto letter = [](char16_t c) { return dec_is_letter(c); };
+    const auto a = std::find_if(text.begin(), text.end(), letter);
+    const auto z = std::find_if(text.rbegin(), text.rend(), letter).base();
+    if (a >= z || !std::all_of(a, z, letter))
+        return false;
+    std::u16string letters(a, z);
+    int weight = 0, kind = 0, language = -1;
+    if (vek_dec_lex_find(env, letters, &weight, &kind, &language) > 0)
+        return true;
+    // A sentence's first word, which the lexicon holds in small letters.
+    const char16_t first = letters[0];
+    if (!((first >= u'A' && first <= u'Z') || (first >= 0xC0 && first <= 0xDE && first != 0xD7)))
+        return false;
+    letters[0] = char16_t(first + 0x20);
+    return vek_dec_lex_find(env, letters, &weight, &kind, &language) > 0;
+}
+
+} // namespace
+
+int vek_dec_dot_of_joined_i(const VekError* error, const stt_lexenv* env, LineList& lines, WordList& words,
+                            BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    if (!env)
+        return 0;
+    // The marks an i's dot is read as, a rejected blob among them; the dotted letters that lose it.
+    static constexpr char16_t DOT_READINGS[] = {u'\'', u'\u2019', u'\u2018', u'`', u'\u00B4', u'.', u'\u00B7', DEC_REJECT, 0};
+    static constexpr std::u16string_view DOTTED = u"ij";
+    // A dot's sides: no side over half as long again as the other, three of them at most as tall
+    // as the blob under it.
+    constexpr int SQUARE_NUM = 3, SQUARE_DEN = 2, DOT_PARTS = 3;
+    struct Drop {
+        int line, word, blob, dot;
+    };
+    std::vector<Drop> drops;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        int smallTop = -2; // measured when first needed
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const std::u16string text = vek_dec_blob_text(B);
+            if (!B.rect.valid() || text.size() < 2 || text.find_first_of(DOTTED) == std::u16string::npos)
+                continue;
+            const int n = int(text.size()), width = B.rect.x1 - B.rect.x0, height = B.rect.y1 - B.rect.y0;
+            for (const int d : {B.left_in_word, B.right_in_word}) {
+                if (!blobs.live(d) || !blobs[d].rect.valid())
+                    continue;
+                const vek_rect& D = blobs[d].rect;
+                const std::u16string mark = vek_dec_blob_text(blobs[d]);
+                const int dw = D.x1 - D.x0, dh = D.y1 - D.y0;
+                if (mark.size() != 1 || std::u16string_view(DOT_READINGS).find(mark[0]) == std::u16string_view::npos
+                    || dw <= 0 || dh <= 0
+                    || SQUARE_DEN * std::max(dw, dh) > SQUARE_NUM * std::min(dw, dh)
+                    || DOT_PARTS * std::max(dw, dh) > height)
+                    continue;
+                // Over the share of a dotted letter, each letter of the blob given an equal one.
+                const int middle = (D.x0 + D.x1) / 2;
+                const int k = n * (middle - B.rect.x0) / std::max(width, 1);
+                if (middle < B.rect.x0 || k >= n || DOTTED.find(text[size_t(k)]) == std::u16string_view::npos)
+                    continue;
+                if (smallTop == -2)
+                    smallTop = small_letters_top(words, blobs, lines, l);
+                if (smallTop < 0 || D.y1 > smallTop || !known_without(env, words[w], blobs, d))
+                    continue;
+                drops.push_back({l, w, b, d});
+            }
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const Drop& d : drops) {
+        if (!blobs.live(d.dot) || !blobs.live(d.blob))
+            continue;
+        log_forced(error, "DotOfJoinedI", blobs[d.dot], vek_dec_blob_text(blobs[d.dot]), u"");
+        // The blob takes in its dot's box: what reads the blob's box again sees the whole letter.
+        vek_rect& r = blobs[d.blob].rect;
+        const vek_rect& q = blobs[d.dot].rect;
+        r = {std::min(r.x0, q.x0), std::max(r.x1, q.x1), std::min(r.y0, q.y0), std::max(r.y1, q.y1)};
+        drop_blob(lines, words, blobs, d.line, d.word, d.dot);
+        words[d.word].lexicon = 0;
+    }
+    return 0;
+}
+
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones)
 {

@@ -105,6 +105,15 @@ int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, Word
 // its first stem, is the i's dot; the blob reads in or it and the dot is dropped.
 int vek_dec_dot_beside_joined_stem(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// An i whose stem joins the letter beside it (a t's bar, an f's hook) is read right on one blob
+// ("ti", "if"), but where its dot stands apart the dot is a blob of its own read as a mark, most
+// often an apostrophe after the word ("punti'", "if'"). A small square blob of the word wholly
+// above the line's small letters, its middle over the i's share of the joined blob, is the i's
+// dot: the blob takes in its box and the dot is dropped, where the lexicon knows the word so read.
+// An apostrophe is twice as tall as it is wide and stands past its letter; a word the lexicon does
+// not know keeps its mark, and the doubt the re-reading reads it again for.
+int vek_dec_dot_of_joined_i(const VekError* error, const stt_lexenv* env, LineList& lines, WordList& words,
+                            BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A hyphen is about a third of an em long, an en dash half an em: a bar read as a hyphen with no
 // letter beside it in its word ("10-40", "- 3 -") that is half again as long as the page's
 // hyphens (the bars beside letters: compounds, options, broken words) is an en dash; where a

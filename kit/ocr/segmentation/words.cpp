@@ -87,6 +87,19 @@ bool reaching_capital_after_small(uint16_t a, uint16_t b)
 {
     return a >= 'a' && a <= 'z' && a != 'l' && (b == 'A' || b == 'T' || b == 'J');
 }
+// A small j's hook reaches under the letter before it, a quarter of a small letter or more left of
+// its stem, and the word space before it passes for a letter gap as well ("Daten jenseits", "of
+// jobs"); inside a word the letter before a j stands as near its stem as any. Widened alike.
+constexpr int J_HOOK_REACH = 32;
+
+// How many 256ths of the previous letter's height a next character reaching out left of its
+// stems after a small letter widens the gap by; 0 for any other pair.
+int reach_after_small(uint16_t a, uint16_t b)
+{
+    if (reaching_capital_after_small(a, b))
+        return CAPITAL_REACH;
+    return a >= 'a' && a <= 'z' && b == 'j' ? J_HOOK_REACH : 0;
+}
 
 } // namespace
 
@@ -147,8 +160,8 @@ int vek_sg_correction_3(uint16_t first, uint16_t second, int py0, int py1, int* 
             }
     } else if (first == 'f') {
         k = second == 'W' ? -18 : second == 'P' ? -40 : -16;
-    } else if (reaching_capital_after_small(a, b)) {
-        k = -CAPITAL_REACH;
+    } else {
+        k = -reach_after_small(a, b);
     }
     *out = hP * k / 256;
     return 0;
@@ -225,8 +238,8 @@ int pair_correction(const stt_param* param, const BlobList& blobs, int before, i
     if (vek_sg_correction_2(p, q, A.rect.y0, A.rect.y1, B.rect.y0, B.rect.y1, &v))
         return v;
     // Read whatever the blobs hold: the small letter often touches the one before it.
-    if (reaching_capital_after_small(root(p), root(q)))
-        return -(hP * CAPITAL_REACH / 256);
+    if (const int reach = reach_after_small(root(p), root(q)))
+        return -(hP * reach / 256);
     const stt_segocr* c = param ? param->context : nullptr;
     const auto topolo = vek_stages().vek_nn_topolo;
     const bool page_script = sg::settings(param).asian == PAGE_SCRIPT_NO_TOPOLOGY;

@@ -1411,6 +1411,63 @@ TEST_F(PostProcess, AnIsDotBesideTheBlobItsStemJoinedMakesTheBlobReadTheI)
     EXPECT_EQ(joined(p), "so m*/");
 }
 
+TEST_F(PostProcess, TheDotOfAnIJoinedToItsNeighbourIsNoMarkOfItsOwn)
+{
+    // The word's '#' is one blob read `joined`, 22 wide from where the fixture draws it, its top 4
+    // (a t's or an f's); its mark (the second blob after the '#') drawn at `dot` (columns from the
+    // joined blob's left, rows from the line's top). The line's small letters stand from row 10.
+    struct Case {
+        const char* name;
+        std::u16string line, joined;
+        vek_rect dot;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"an apostrophe over the i ending a blob", u"so cos#' se", u"ti", {15, 19, 2, 6}, "so costi se/"},
+        {"an apostrophe over the i opening a blob", u"so #' no", u"if", {2, 6, 2, 6}, "so if no/"},
+        {"a period over the i", u"so cos#. se", u"ti", {15, 19, 2, 6}, "so costi se/"},
+        {"a blob no shape read", u"so cos#\x1f se", u"ti", {15, 19, 2, 6}, "so costi se/"},
+        {"the dot before the blob", u"so cos'# se", u"ti", {15, 19, 2, 6}, "so costi se/"},
+        {"an apostrophe's shape: twice as tall as wide", u"so cos#' se", u"ti", {15, 19, 0, 8}, "so costi' se/"},
+        {"over the letter before the i", u"so cos#' se", u"ti", {3, 7, 2, 6}, "so costi' se/"},
+        {"past the blob: a mark after it", u"so cos#' se", u"ti", {21, 25, 2, 6}, "so costi' se/"},
+        {"reaching down into the small letters", u"so cos#' se", u"ti", {15, 19, 8, 12}, "so costi' se/"},
+        {"a blob with no dotted letter", u"so cos#' se", u"tt", {15, 19, 2, 6}, "so costt' se/"},
+        {"a mark no dot is read as", u"so cos#* se", u"ti", {15, 19, 2, 6}, "so costi* se/"},
+        {"a sentence's first word", u"so Cos#' se", u"ti", {15, 19, 2, 6}, "so Costi se/"},
+        {"a word the lexicon does not know", u"so ces#' se", u"ti", {15, 19, 2, 6}, "so cesti' se/"},
+    };
+    Lexicon italian({"costi", "if"}, 5);
+    const Env env(vek_lex_set_env(italian.get()));
+    for (const Case& c : cases) {
+        Page p = page_of({c.line});
+        const int l = p.zones[p.zone].first_child;
+        int glued = -1, dot = -1;
+        for (int w : p.words_of(l))
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                if (B.alternatives[0] == u'#')
+                    glued = b;
+                else if (std::u16string_view(u"'.*\x1f").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
+                    dot = b;
+                else
+                    B.rect.y0 = 10;
+            }
+        ASSERT_GE(glued, 0) << c.name;
+        ASSERT_GE(dot, 0) << c.name;
+        std::copy_n(c.joined.data(), c.joined.size(), p.blobs[glued].alternatives);
+        const int x0 = p.blobs[glued].rect.x0;
+        p.blobs[glued].rect = {int16_t(x0), int16_t(x0 + 22), 4, 30};
+        p.blobs[dot].rect = {int16_t(x0 + c.dot.x0), int16_t(x0 + c.dot.x1), c.dot.y0, c.dot.y1};
+        ASSERT_EQ(vek_dec_dot_of_joined_i(nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+        // A dropped dot's rows go to the blob: the picture of its box holds the whole letter.
+        if (!p.blobs.live(dot))
+            EXPECT_EQ(p.blobs[glued].rect.y0, c.dot.y0) << c.name;
+    }
+}
+
 // Numbers set in lining figures beside a lone 0 of the small letters' height leave it the letter
 // o: their 0, 1 and 2 stand well above the small letters, where an old-style figure's stand.
 TEST_F(PostProcess, ALoneSmallOAmongLiningFiguresIsTheLetterO)

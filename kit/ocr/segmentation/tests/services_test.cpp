@@ -486,7 +486,8 @@ TEST(Words, LettersSpreadOverALineAreOneWord)
 // The correction a pair of characters makes to the ink gap between them (subtracted before the
 // gap is held against the break value; the previous character 32 rows high): a capital whose
 // foot, bar or hook reaches to its advance's left edge, after a small letter, stands nearer than
-// its stems, so the gap counts wider; capitals among themselves keep the kerning pairs' rules.
+// its stems, so the gap counts wider, as does a small j, whose hook reaches under the letter before;
+// capitals among themselves keep the kerning pairs' rules.
 TEST(Words, ACapitalReachingLeftAfterASmallLetterCountsAWiderGap)
 {
     struct Case {
@@ -501,6 +502,10 @@ TEST(Words, ACapitalReachingLeftAfterASmallLetterCountsAWiderGap)
         { u'f', u'A', -2 }, // an f's own overhang rule
         { u'1', u'A', 0 },  // a digit
         { u'l', u'T', 0 },  // a stroke read l: as well a capital I (IT6481)
+        { u'n', u'j', -4 }, { u't', u'j', -4 }, // a small j's hook reaches under the letter before
+        { u'N', u'j', 0 },  // after a capital
+        { u'1', u'j', 0 },  // after a digit
+        { u'n', u'i', 0 },  // a letter of no hook
     };
     for (const Case& c : cases)
         EXPECT_EQ(vek_sg_dec_corr_dx(c.previous, c.next, 0, 32, 0, 44), c.correction)

@@ -2364,6 +2364,24 @@ int settle_low_quotation_marks(RnnReading& reading)
     return changed;
 }
 
+int keep_classic_end_mark(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr std::u16string_view END_MARKS = u".,;:";
+    const auto end_mark = [&](char16_t c) { return END_MARKS.find(c) != std::u16string_view::npos; };
+    const int kept = walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& read, const std::u16string& word) {
+        const size_t n = read.size();
+        if (n < 3 || word.size() + 1 != n || !end_mark(read[n - 1]) || !end_mark(read[n - 2]) || read[n - 1] == read[n - 2]
+            || !(is_letter(read[n - 3]) || (read[n - 3] >= u'0' && read[n - 3] <= u'9'))
+            || read.compare(0, n - 2, word, 0, n - 2) != 0 || !end_mark(word.back()))
+            return false;
+        remove_letter(w, word.back() == read[n - 1] ? n - 2 : n - 1);
+        return true;
+    });
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
 int drop_doubled_periods(RnnReading& reading, const std::u16string& classic)
 {
     if (classic.find(u"..") != std::u16string::npos)
@@ -3583,6 +3601,9 @@ bool unpairs_brackets(const std::u16string& classic, const std::u16string& recur
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent)
 {
     const auto word_char = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
+    // Marks that close or part what stands before them, which no word opens with: before a word's
+    // first letter they are a speck read as a mark (":Er" for "Er").
+    constexpr std::u16string_view NO_OPENING = u":;,!?)]}";
     // The classic text without spaces, each character marked when losing it loses text: a
     // letter, a digit, or a mark in a word that has a letter or digit.
     std::u16string c;
@@ -3593,8 +3614,10 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
             j = classic.size();
         const bool wordly = std::any_of(classic.begin() + ptrdiff_t(i), classic.begin() + ptrdiff_t(j), word_char);
         for (size_t k = i; k < j; ++k) {
+            const bool speck = k == i && k + 1 < j && NO_OPENING.find(classic[k]) != std::u16string_view::npos
+                && word_char(classic[k + 1]);
             c += classic[k];
-            text.push_back(wordly);
+            text.push_back(wordly && !speck);
         }
         i = j + 1;
     }
@@ -6660,6 +6683,7 @@ bool PosprocessWithROVIV::take_reading(
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
+    keep_classic_end_mark(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
     keep_classic_quote_pairs(reading, s.classic);

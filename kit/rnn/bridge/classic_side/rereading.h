@@ -498,7 +498,8 @@ bool mostly_unknown(const LexiconCount& n);
 // The recurrent text, spaces aside, is the classic one with only letters, digits or a word's own
 // punctuation (the period of "end.") cut from its start or end: the reader missed ink at the
 // image's edges ("Sicherheitsstufe" read "icherheitsstufe", "avisos." read "avisos"). Marks
-// standing alone ("' word", ". . This") may go: those are specks the classic engine read.
+// standing alone ("' word", ". . This") may go: those are specks the classic engine read; so may a
+// mark no word opens with before a word's first letter (":Er").
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent);
 // The recurrent text breaks a pair of brackets the classic one closed, and holds more closing
 // brackets that end a word's letters or digits with no opening bracket before them: the reader
@@ -986,6 +987,11 @@ int settle_low_quotation_marks(RnnReading& reading);
 // has three). Nothing changes where the classic text has two periods in a row. Returns how many
 // were dropped.
 int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
+// A word the reader ends with two unlike end marks (".,", ",.", ";.") where the classic word in
+// its place is the same word with one of them: the classic one taken ("successful.," for
+// "successful,"). Print sets such a pair only after an abbreviation, which the classic engine
+// reads with its period as well. Returns how many were taken.
+int keep_classic_end_mark(RnnReading& reading, const std::u16string& classic);
 // Each mark of a run of like marks the classic text holds ("::", "//", "--") that the reading has
 // fewer of at that place, put back beside the reader's ("Acquire:ftp:" for "Acquire::ftp::"): a
 // reader that spells a line by steps needs a blank step between two like characters, which two

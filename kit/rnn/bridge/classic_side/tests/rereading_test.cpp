@@ -565,6 +565,9 @@ TEST(RereadingRules, ReadingsThatOnlyLoseTheClassicTextsEdgesAreRefused)
         {u"Standardausgabe", u"t a n d a r d a u s g a b e", true}, // spelled apart and cut
         {u"bases de datos en formato slocate '", u"bases de datos en formato slocate", false}, // a speck
         {u".  . This", u"This", false},
+        {u":Er moeten", u"Er moeten", false},                   // a mark no word opens with
+        {u"(Er moeten", u"Er moeten", true},                    // a bracket opens a word
+        {u"Er moeten:", u"Er moeten", true},                    // a colon ends one
         {u"los signih'cados", u"os significados", false},       // more than a cut: letters restored
         {u"cambie' la", u"cambie la", false},                   // a mark inside, not at an edge
         {u"avisos", u"avisos", false},                          // nothing lost
@@ -2913,6 +2916,27 @@ TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         drop_doubled_periods(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
+TEST(RereadingRules, TwoUnlikeEndMarksTakeTheClassicWordsOne)
+{
+    struct Case {
+        const char16_t *recurrent, *classic, *expected;
+    };
+    const Case cases[] = {
+        {u"0 if successful., 1 if", u"0 if successful, 1 if", u"0 if successful, 1 if"},
+        {u"see above,. Then", u"see above. Then", u"see above. Then"},
+        {u"see 2.,", u"see 2,", u"see 2,"},
+        {u"etc., and", u"etc., and", u"etc., and"},              // as the classic text has it
+        {u"etc., and", u"etc and", u"etc., and"},                // no end mark in the classic word
+        {u"successful.,", u"successfol,", u"successful.,"},        // another word
+        {u"done.. Then", u"done. Then", u"done.. Then"},         // like marks: not this rule's
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_end_mark(r, c.classic);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
 }
