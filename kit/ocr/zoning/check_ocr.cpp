@@ -59,6 +59,11 @@ constexpr int DRAWING_SIDE = 128;
 // A legend's swatch: a filled box (nine in ten of its pixels ink), at least half its row's height
 // both ways and at most twice as long one way as the other, before the words it names.
 constexpr long SWATCH_FILL_NUM = 9, SWATCH_FILL_DEN = 10, SWATCH_ASPECT = 2;
+// Line art among a zone's letters: both ways this many letter heights, ink in at most one in
+// LINE_ART_FILL_DEN of its pixels (a curve, not a letter or a bar), holding fewer than a word's
+// letters. A zone of up to LINE_ART_LINES lines round it is the drawing with its scale and labels.
+constexpr int LINE_ART_SIDE = 4, LINE_ART_WORD = 3, LINE_ART_LINES = 6;
+constexpr long LINE_ART_FILL_DEN = 5;
 constexpr int AXIS_GAP = 3; // a copied page's specks break a rule by a pixel or two
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
@@ -147,6 +152,7 @@ private:
     bool figure_row(int l) const;
     int drop_line(int z, int l);
     int figure_labels();
+    int line_art(std::vector<vek_rect>& drawn);
     int tidy_mask();
     int hgap(const vek_rect& a, const stt_block& b) const
     {
@@ -438,6 +444,37 @@ bool CheckOcr::lettered(int z) const
     return false;
 }
 
+// A line chart's curves are thin strokes the graphics filter may leave among the letters when the
+// page is read at a low resolution; a short zone round such a stroke is the drawing, its scale and
+// its labels, and the stroke is a figure whose labels zoned apart are the figure's.
+int CheckOcr::line_art(std::vector<vek_rect>& drawn)
+{
+    for (int z : text_zones()) {
+        const stt_zone& Z = zones_[z];
+        if (Z.nb_lines < 1 || Z.nb_lines > LINE_ART_LINES)
+            continue;
+        std::vector<vek_rect> ink;
+        std::vector<int> pixels;
+        for (int l : zn_chain_lines(Z.first_child, lines_)) {
+            int guard = boxes_.slots();
+            for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
+                if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS) {
+                    ink.push_back(boxes_[b].rect);
+                    pixels.push_back(page_box_pixels(boxes_, b));
+                }
+        }
+        const std::vector<size_t> art = zn_line_art(ink, pixels);
+        if (art.empty())
+            continue;
+        for (size_t i : art)
+            drawn.push_back(ink[i]);
+        log_.line("changing zone ", z, " to graphic because line art stands among its letters");
+        if (to_graphic(z) < 0)
+            return -1;
+    }
+    return 0;
+}
+
 // A chart's bars and a photograph's tones are grey that the black-and-white page leaves white, so
 // the numbers and marks around them (an axis's scale, the years under the bars) come out as small
 // zones of their own. Those zones are the figure's, not the page's text; words (two letter
@@ -448,6 +485,9 @@ int CheckOcr::figure_labels()
     if (inverted_)
         return 0;
     const int W = std::min<int>(page_->width, 8 * page_->bytes_per_row), H = page_->height;
+    std::vector<vek_rect> drawn;
+    if (line_art(drawn) < 0)
+        return -1;
     const std::vector<int> texts = text_zones();
     std::vector<vek_rect> text_rects;
     for (int z : texts)
@@ -462,6 +502,7 @@ int CheckOcr::figure_labels()
         if (b.x1 - b.x0 >= drawing && b.y1 - b.y0 >= drawing)
             figures.push_back({b.x0, b.x1, b.y0, b.y1});
     }
+    figures.insert(figures.end(), drawn.begin(), drawn.end());
     // A tint with words printed on it is a box of text (a sidebar's, a form's shaded field): what
     // stands beside it is the page's, not a figure's.
     const auto area = [](const vek_rect& r) { return long(r.x1 - r.x0) * (r.y1 - r.y0); };
@@ -753,6 +794,32 @@ bool zn_figure_row(const std::vector<vek_rect>& boxes)
     const auto most = widest_cluster(sizes, slack);
     const long n = long(sizes.size()), held = long(most.second - most.first);
     return held * FIGURE_ROW_DEN >= n * FIGURE_ROW_NUM && !zn_lettered_row(boxes);
+}
+
+std::vector<size_t> zn_line_art(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels)
+{
+    std::vector<size_t> out;
+    if (pixels.size() != boxes.size() || boxes.size() < 2)
+        return out;
+    std::vector<int> heights;
+    for (const vek_rect& r : boxes)
+        heights.push_back(r.y1 - r.y0);
+    std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+    const long letter = std::max(1, heights[heights.size() / 2]);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const vek_rect& a = boxes[i];
+        const long w = a.x1 - a.x0, h = a.y1 - a.y0;
+        if (w < LINE_ART_SIDE * letter || h < LINE_ART_SIDE * letter || long(pixels[i]) * LINE_ART_FILL_DEN > w * h)
+            continue;
+        int held = 0;
+        for (size_t j = 0; j < boxes.size(); ++j) {
+            const int cx = (boxes[j].x0 + boxes[j].x1) / 2, cy = (boxes[j].y0 + boxes[j].y1) / 2;
+            held += j != i && cx > a.x0 && cx < a.x1 && cy > a.y0 && cy < a.y1;
+        }
+        if (held < LINE_ART_WORD)
+            out.push_back(i);
+    }
+    return out;
 }
 
 bool zn_legend_row(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels)

@@ -38,6 +38,10 @@ bool zn_figure_row(const std::vector<vek_rect>& boxes);
 // Whether a line's ink boxes (with the ink `pixels` of each) are a legend's row: its first box a
 // filled swatch about as high as the row, words after it.
 bool zn_legend_row(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels);
+// Which of a zone's ink boxes (with the ink `pixels` of each) are line art: a stroke drawn across
+// the lines (a line chart's curve), at least four of the zone's letter heights both ways, at most
+// one in five of its pixels ink, and holding no word inside it as a frame does.
+std::vector<size_t> zn_line_art(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels);
 // How many of a zone's rows count as its own rows of labels beside the framed `figures`: a row
 // level with a figure's frame and within three of its heights of it (the zero of a scale at the
 // axis's foot, zoned with the years under it) is the figure's scale and is not counted.

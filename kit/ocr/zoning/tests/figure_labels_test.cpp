@@ -265,6 +265,38 @@ TEST(LegendRow, IsASwatchBeforeWords)
     EXPECT_FALSE(zn_legend_row(row("TxxTxTg"), std::vector<int>(7, 1000))) << "a filled letter is no swatch";
 }
 
+// Line art among a zone's letters: a word ("TxxTxTg" on a baseline at 100) and one more box.
+TEST(LineArt, IsAThinStrokeBeyondTheLetters)
+{
+    struct Case {
+        const char* name;
+        vek_rect box;
+        int fill_percent;
+        bool art;
+    };
+    const std::vector<Case> cases = {
+        {"a chart's curve, a tenth of its box inked", rect(200, 450, 120, 240), 10, true},
+        {"two curves crossing", rect(200, 450, 120, 240), 18, true},
+        {"a bar, filled", rect(200, 450, 120, 240), 90, false},
+        {"a big letter, its strokes heavy", rect(200, 320, 120, 240), 35, false},
+        {"a curve only three letters high", rect(200, 450, 120, 180), 10, false},
+        {"a rule under the word", rect(0, 160, 110, 114), 100, false},
+        {"a frame round the word", rect(0, 160, 60, 200), 8, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<vek_rect> boxes = row("TxxTxTg");
+        std::vector<int> pixels;
+        for (const vek_rect& b : boxes)
+            pixels.push_back((b.x1 - b.x0) * (b.y1 - b.y0) / 2); // letters fill about half their box
+        boxes.push_back(c.box);
+        pixels.push_back((c.box.x1 - c.box.x0) * (c.box.y1 - c.box.y0) * c.fill_percent / 100);
+        const std::vector<size_t> art = zn_line_art(boxes, pixels);
+        EXPECT_EQ(art, c.art ? std::vector<size_t>{boxes.size() - 1} : std::vector<size_t>{}) << c.name;
+    }
+    EXPECT_TRUE(zn_line_art(row("TxxTxTg"), {}).empty()) << "no pixel counts";
+    EXPECT_TRUE(zn_line_art({rect(200, 450, 120, 240)}, {3000}).empty()) << "a stroke with no letters to measure";
+}
+
 // A chart framed at [300, 600) x [200, 400) with rows 20 high around it.
 TEST(LabelRows, CountsTheRowsThatAreNotTheScalesFoot)
 {
