@@ -59,6 +59,16 @@ constexpr int DRAWING_SIDE = 128;
 // A legend's swatch: a filled box (nine in ten of its pixels ink), at least half its row's height
 // both ways and at most twice as long one way as the other, before the words it names.
 constexpr long SWATCH_FILL_NUM = 9, SWATCH_FILL_DEN = 10, SWATCH_ASPECT = 2;
+// Line art among a zone's letters: both ways this many letter heights, ink in at most one in
+// LINE_ART_FILL_DEN of its pixels (a curve, not a letter or a bar), holding fewer than a word's
+// letters. A zone of up to LINE_ART_LINES lines round it is the drawing with its scale and labels.
+constexpr int LINE_ART_SIDE = 4, LINE_ART_WORD = 3, LINE_ART_LINES = 6;
+constexpr long LINE_ART_FILL_DEN = 5;
+// An axis's title is one word: no gap between its letters this share of its line's height.
+constexpr int AXIS_TITLE_GAP = 3;
+// A tint's edge: a run at least EDGE_ASPECT times as long as it is thick, its grey within
+// EDGE_INK_MARGIN of the tone's (or lighter), the paper side no darker than TONED_GREY.
+constexpr int EDGE_ASPECT = 8, EDGE_INK_MARGIN = 24;
 constexpr int AXIS_GAP = 3; // a copied page's specks break a rule by a pixel or two
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
@@ -147,6 +157,7 @@ private:
     bool figure_row(int l) const;
     int drop_line(int z, int l);
     int figure_labels();
+    int line_art(std::vector<vek_rect>& drawn);
     int tidy_mask();
     int hgap(const vek_rect& a, const stt_block& b) const
     {
@@ -438,6 +449,37 @@ bool CheckOcr::lettered(int z) const
     return false;
 }
 
+// A line chart's curves are thin strokes the graphics filter may leave among the letters when the
+// page is read at a low resolution; a short zone round such a stroke is the drawing, its scale and
+// its labels, and the stroke is a figure whose labels zoned apart are the figure's.
+int CheckOcr::line_art(std::vector<vek_rect>& drawn)
+{
+    for (int z : text_zones()) {
+        const stt_zone& Z = zones_[z];
+        if (Z.nb_lines < 1 || Z.nb_lines > LINE_ART_LINES)
+            continue;
+        std::vector<vek_rect> ink;
+        std::vector<int> pixels;
+        for (int l : zn_chain_lines(Z.first_child, lines_)) {
+            int guard = boxes_.slots();
+            for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
+                if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS) {
+                    ink.push_back(boxes_[b].rect);
+                    pixels.push_back(page_box_pixels(boxes_, b));
+                }
+        }
+        const std::vector<size_t> art = zn_line_art(ink, pixels);
+        if (art.empty())
+            continue;
+        for (size_t i : art)
+            drawn.push_back(ink[i]);
+        log_.line("changing zone ", z, " to graphic because line art stands among its letters");
+        if (to_graphic(z) < 0)
+            return -1;
+    }
+    return 0;
+}
+
 // A chart's bars and a photograph's tones are grey that the black-and-white page leaves white, so
 // the numbers and marks around them (an axis's scale, the years under the bars) come out as small
 // zones of their own. Those zones are the figure's, not the page's text; words (two letter
@@ -448,6 +490,9 @@ int CheckOcr::figure_labels()
     if (inverted_)
         return 0;
     const int W = std::min<int>(page_->width, 8 * page_->bytes_per_row), H = page_->height;
+    std::vector<vek_rect> drawn;
+    if (line_art(drawn) < 0)
+        return -1;
     const std::vector<int> texts = text_zones();
     std::vector<vek_rect> text_rects;
     for (int z : texts)
@@ -462,6 +507,7 @@ int CheckOcr::figure_labels()
         if (b.x1 - b.x0 >= drawing && b.y1 - b.y0 >= drawing)
             figures.push_back({b.x0, b.x1, b.y0, b.y1});
     }
+    figures.insert(figures.end(), drawn.begin(), drawn.end());
     // A tint with words printed on it is a box of text (a sidebar's, a form's shaded field): what
     // stands beside it is the page's, not a figure's.
     const auto area = [](const vek_rect& r) { return long(r.x1 - r.x0) * (r.y1 - r.y0); };
@@ -512,6 +558,14 @@ int CheckOcr::figure_labels()
         // One mark of the scale may stand with the rows; a zone of more is a list.
         if (Z.nb_lines < 1 || Z.nb_lines > LABEL_LINES + 1 || (Z.nb_lines > LABEL_LINES && label_rows(z) > LABEL_LINES))
             continue;
+        if (Z.nb_lines == 1 && grey_) {
+            const std::vector<int> rows = zn_chain_lines(Z.first_child, lines_);
+            const std::vector<vek_rect> ink = rows.size() == 1 ? line_ink(rows[0]) : std::vector<vek_rect>{};
+            if (ink.size() == 1 && zn_tint_edge(grey_, W, H, ink[0])) {
+                labels.push_back(z);
+                continue;
+            }
+        }
         if (!near(Z.rect, Z.nb_lines) || toned(Z.rect))
             continue;
         if (lettered(z)) {
@@ -521,7 +575,9 @@ int CheckOcr::figure_labels()
         }
         labels.push_back(z);
     }
+    std::vector<vek_rect> label_rects;
     for (int z : labels) {
+        label_rects.push_back(zones_[z].rect);
         log_.line("changing zone ", z, " to graphic because it labels a painted figure");
         if (to_graphic(z) < 0)
             return -1;
@@ -547,10 +603,22 @@ int CheckOcr::figure_labels()
             run.clear();
         }
         for (int l : out) {
+            label_rects.push_back(lines_[l].rect);
             log_.line("taking line ", l, " out of zone ", z, ": it labels a painted figure");
             if (drop_line(z, l) < 0)
                 return -1;
         }
+    }
+    // The word under the labels that names what they count is the axis's title, not the page's.
+    if (label_rects.empty())
+        return 0;
+    for (int z : text_zones()) {
+        const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
+        if (chain.size() != 1 || !zn_axis_title(lines_[chain[0]].rect, line_ink(chain[0]), label_rects, framed))
+            continue;
+        log_.line("changing zone ", z, " to graphic because it titles a figure's axis");
+        if (to_graphic(z) < 0)
+            return -1;
     }
     return 0;
 }
@@ -753,6 +821,84 @@ bool zn_figure_row(const std::vector<vek_rect>& boxes)
     const auto most = widest_cluster(sizes, slack);
     const long n = long(sizes.size()), held = long(most.second - most.first);
     return held * FIGURE_ROW_DEN >= n * FIGURE_ROW_NUM && !zn_lettered_row(boxes);
+}
+
+std::vector<size_t> zn_line_art(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels)
+{
+    std::vector<size_t> out;
+    if (pixels.size() != boxes.size() || boxes.size() < 2)
+        return out;
+    std::vector<int> heights;
+    for (const vek_rect& r : boxes)
+        heights.push_back(r.y1 - r.y0);
+    std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+    const long letter = std::max(1, heights[heights.size() / 2]);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const vek_rect& a = boxes[i];
+        const long w = a.x1 - a.x0, h = a.y1 - a.y0;
+        if (w < LINE_ART_SIDE * letter || h < LINE_ART_SIDE * letter || long(pixels[i]) * LINE_ART_FILL_DEN > w * h)
+            continue;
+        int held = 0;
+        for (size_t j = 0; j < boxes.size(); ++j) {
+            const int cx = (boxes[j].x0 + boxes[j].x1) / 2, cy = (boxes[j].y0 + boxes[j].y1) / 2;
+            held += j != i && cx > a.x0 && cx < a.x1 && cy > a.y0 && cy < a.y1;
+        }
+        if (held < LINE_ART_WORD)
+            out.push_back(i);
+    }
+    return out;
+}
+
+bool zn_axis_title(const vek_rect& line, std::vector<vek_rect> ink, const std::vector<vek_rect>& labels,
+                   const std::vector<vek_rect>& frames)
+{
+    const int h = line.y1 - line.y0;
+    if (ink.empty() || h <= 0)
+        return false;
+    std::sort(ink.begin(), ink.end(), [](const vek_rect& a, const vek_rect& b) { return a.x0 < b.x0; });
+    int reach = ink[0].x1;
+    for (const vek_rect& r : ink) {
+        if (AXIS_TITLE_GAP * (r.x0 - reach) >= h)
+            return false;
+        reach = std::max<int>(reach, r.x1);
+    }
+    const bool under_labels = std::any_of(labels.begin(), labels.end(), [&](const vek_rect& l) {
+        return l.y1 <= line.y0 + h / 2 && line.y0 - l.y1 <= h && l.x0 < line.x1 && line.x0 < l.x1;
+    });
+    const bool centred = std::any_of(frames.begin(), frames.end(), [&](const vek_rect& f) {
+        const long mid = long(line.x0) + line.x1 - f.x0 - f.x1; // twice the offset from the frame's middle
+        return line.y0 >= f.y1 && line.x0 >= f.x0 && line.x1 <= f.x1 && 2 * std::labs(mid) <= f.x1 - f.x0;
+    });
+    return under_labels && centred;
+}
+
+bool zn_tint_edge(const uint8_t* grey, int width, int height, const vek_rect& box)
+{
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    if (!grey || w <= 0 || h <= 0 || box.x0 < 0 || box.y0 < 0 || box.x1 > width || box.y1 > height)
+        return false;
+    const bool across = w >= EDGE_ASPECT * h, down = h >= EDGE_ASPECT * w;
+    if (!across && !down)
+        return false;
+    // Mean grey of a rectangle clipped to the picture; -1 when nothing of it is inside.
+    const auto mean = [&](int x0, int x1, int y0, int y1) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width), y1 = std::min(y1, height);
+        if (x0 >= x1 || y0 >= y1)
+            return -1L;
+        long sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                sum += grey[size_t(y) * width + x];
+        return sum / (long(x1 - x0) * (y1 - y0));
+    };
+    const int t = std::max(2, across ? h : w); // the bands beside the run are as thick as it
+    const long run = mean(box.x0, box.x1, box.y0, box.y1);
+    const long a = across ? mean(box.x0, box.x1, box.y0 - t, box.y0) : mean(box.x0 - t, box.x0, box.y0, box.y1);
+    const long b = across ? mean(box.x0, box.x1, box.y1, box.y1 + t) : mean(box.x1, box.x1 + t, box.y0, box.y1);
+    if (a < 0 || b < 0)
+        return false;
+    const long paper = std::max(a, b), tone = std::min(a, b);
+    return paper >= TONED_GREY && tone < TONED_GREY && run + EDGE_INK_MARGIN >= tone;
 }
 
 bool zn_legend_row(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels)

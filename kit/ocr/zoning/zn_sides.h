@@ -38,6 +38,21 @@ bool zn_figure_row(const std::vector<vek_rect>& boxes);
 // Whether a line's ink boxes (with the ink `pixels` of each) are a legend's row: its first box a
 // filled swatch about as high as the row, words after it.
 bool zn_legend_row(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels);
+// Which of a zone's ink boxes (with the ink `pixels` of each) are line art: a stroke drawn across
+// the lines (a line chart's curve), at least four of the zone's letter heights both ways, at most
+// one in five of its pixels ink, and holding no word inside it as a frame does.
+std::vector<size_t> zn_line_art(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels);
+// Whether a line (its rectangle and ink boxes) is a chart's axis title: one word (no gap between
+// its boxes a third of the line's height), set directly under a row of the figure's `labels`
+// (within a line's height) and centred under a framed figure (its middle in the frame's middle
+// half), inside the frame's width.
+bool zn_axis_title(const vek_rect& line, std::vector<vek_rect> ink, const std::vector<vek_rect>& labels,
+                   const std::vector<vek_rect>& frames);
+// Whether an ink box of the black-and-white page is only the edge of a tint (the top of a chart's
+// bar, which a threshold by local contrast blackens): a thin run along the box's length, paper on
+// one side of it and tone on the other in the `grey` picture (`width` pixels a row), and the run
+// itself no darker than the tone beside it, as a rule drawn there would be.
+bool zn_tint_edge(const uint8_t* grey, int width, int height, const vek_rect& box);
 // How many of a zone's rows count as its own rows of labels beside the framed `figures`: a row
 // level with a figure's frame and within three of its heights of it (the zero of a scale at the
 // axis's foot, zoned with the years under it) is the figure's scale and is not counted.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,101 @@ TEST(LegendRow, IsASwatchBeforeWords)
     EXPECT_FALSE(zn_legend_row({rect(0, 24, 76, 100)}, {576})) << "a swatch alone names nothing";
     EXPECT_FALSE(zn_legend_row(row("TxxTxTg"), {})) << "no pixel counts";
     EXPECT_FALSE(zn_legend_row(row("TxxTxTg"), std::vector<int>(7, 1000))) << "a filled letter is no swatch";
+}
+
+// Line art among a zone's letters: a word ("TxxTxTg" on a baseline at 100) and one more box.
+TEST(LineArt, IsAThinStrokeBeyondTheLetters)
+{
+    struct Case {
+        const char* name;
+        vek_rect box;
+        int fill_percent;
+        bool art;
+    };
+    const std::vector<Case> cases = {
+        {"a chart's curve, a tenth of its box inked", rect(200, 450, 120, 240), 10, true},
+        {"two curves crossing", rect(200, 450, 120, 240), 18, true},
+        {"a bar, filled", rect(200, 450, 120, 240), 90, false},
+        {"a big letter, its strokes heavy", rect(200, 320, 120, 240), 35, false},
+        {"a curve only three letters high", rect(200, 450, 120, 180), 10, false},
+        {"a rule under the word", rect(0, 160, 110, 114), 100, false},
+        {"a frame round the word", rect(0, 160, 60, 200), 8, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<vek_rect> boxes = row("TxxTxTg");
+        std::vector<int> pixels;
+        for (const vek_rect& b : boxes)
+            pixels.push_back((b.x1 - b.x0) * (b.y1 - b.y0) / 2); // letters fill about half their box
+        boxes.push_back(c.box);
+        pixels.push_back((c.box.x1 - c.box.x0) * (c.box.y1 - c.box.y0) * c.fill_percent / 100);
+        const std::vector<size_t> art = zn_line_art(boxes, pixels);
+        EXPECT_EQ(art, c.art ? std::vector<size_t>{boxes.size() - 1} : std::vector<size_t>{}) << c.name;
+    }
+    EXPECT_TRUE(zn_line_art(row("TxxTxTg"), {}).empty()) << "no pixel counts";
+    EXPECT_TRUE(zn_line_art({rect(200, 450, 120, 240)}, {3000}).empty()) << "a stroke with no letters to measure";
+}
+
+// A chart framed at [300, 600) x [200, 400), its years in a row at [300, 600) x [410, 430), and a
+// line under them: `shape` as in row(), moved by (dx, dy) from its baseline at 100.
+TEST(AxisTitle, IsOneWordCentredUnderTheLabels)
+{
+    const vek_rect frame = rect(300, 600, 200, 400), years = rect(300, 600, 410, 430);
+    struct Case {
+        const char* name;
+        std::string shape;
+        int dx, dy;
+        bool title;
+    };
+    const std::vector<Case> cases = {
+        {"a word centred under the years", "xTxTTx", 400, 364, true},
+        {"a word a little off the middle", "xTxTTx", 340, 364, true},
+        {"two words: a caption", "TxxTxx xx", 380, 364, false},
+        {"a word under the frame's left edge", "xTxTTx", 290, 364, false},
+        {"a word two lines under the years", "xTxTTx", 400, 420, false},
+        {"a word over the years, on the chart", "xTxTTx", 400, 260, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<vek_rect> ink = row(c.shape);
+        for (vek_rect& b : ink)
+            b = rect(b.x0 + c.dx, b.x1 + c.dx, b.y0 + c.dy, b.y1 + c.dy);
+        vek_rect line = ink[0];
+        for (const vek_rect& b : ink)
+            line = rect(std::min(line.x0, b.x0), std::max(line.x1, b.x1), std::min(line.y0, b.y0), std::max(line.y1, b.y1));
+        EXPECT_EQ(zn_axis_title(line, ink, {years}, {frame}), c.title) << c.name;
+        EXPECT_FALSE(zn_axis_title(line, ink, {}, {frame})) << c.name << ": no labels over it";
+    }
+    EXPECT_FALSE(zn_axis_title(rect(400, 460, 440, 468), {}, {years}, {frame})) << "no ink";
+}
+
+// A bar toned 114 at [200, 400) x [300, 500) on paper; what is painted over it, and the ink box
+// the black-and-white page shows there.
+TEST(TintEdge, IsTheBlurredEdgeOfATintNotARuleDrawnThere)
+{
+    constexpr int BAR = 114, BLUR = 142;
+    struct Case {
+        const char* name;
+        vek_rect paint;
+        int level;
+        vek_rect box;
+        bool edge;
+    };
+    const std::vector<Case> cases = {
+        {"the bar's blurred top", rect(200, 400, 300, 301), BLUR, rect(200, 400, 300, 303), true},
+        {"the bar's top, no blur", rect(200, 400, 300, 301), BAR, rect(200, 400, 300, 303), true},
+        {"the bar's blurred left side", rect(200, 201, 300, 500), BLUR, rect(200, 203, 300, 500), true},
+        {"a black rule on the bar's top", rect(200, 400, 300, 303), 0, rect(200, 400, 300, 303), false},
+        {"a black rule on the paper", rect(200, 400, 100, 103), 0, rect(200, 400, 100, 103), false},
+        {"a rule inside the bar", rect(200, 400, 400, 403), BLUR, rect(200, 400, 400, 403), false},
+        {"a short dash at the bar's top", rect(200, 212, 300, 303), BLUR, rect(200, 212, 300, 303), false},
+        {"a box past the picture", rect(200, 400, 300, 301), BLUR, rect(700, 900, 300, 303), false},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        p.paint(200, 400, 300, 500, BAR);
+        p.paint(c.paint.x0, c.paint.x1, c.paint.y0, c.paint.y1, c.level);
+        EXPECT_EQ(zn_tint_edge(p.grey.data(), W, H, c.box), c.edge) << c.name;
+    }
+    EXPECT_FALSE(zn_tint_edge(nullptr, W, H, rect(200, 400, 300, 303))) << "no grey picture";
 }
 
 // A chart framed at [300, 600) x [200, 400) with rows 20 high around it.
