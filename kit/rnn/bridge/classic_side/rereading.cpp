@@ -2982,6 +2982,16 @@ bool is_bracket_run(const std::u16string& word)
         && std::all_of(word.begin(), word.end(), [](char16_t c) { return c == u'[' || c == u']'; });
 }
 
+bool holds_square_bracket_by_letters(const std::u16string& word)
+{
+    const auto square = [](char16_t c) { return c == u'[' || c == u']' || c == u'{' || c == u'}'; };
+    // Letters wholly in one pair ("[x]") are a box's or a key's label, set square on purpose.
+    const bool enclosed = word.size() >= 3 && word.front() == u'[' && word.back() == u']'
+        && std::all_of(word.begin() + 1, word.end() - 1, is_letter);
+    return !enclosed && std::any_of(word.begin(), word.end(), square)
+        && std::any_of(word.begin(), word.end(), is_letter);
+}
+
 bool is_stem_run(const std::u16string& word)
 {
     constexpr long STEMS = 3;
@@ -6630,7 +6640,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     else
         next = first_word_after_line(l);
     twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_bracket_run(text)
-        || is_stem_run(text)
+        || holds_square_bracket_by_letters(text) || is_stem_run(text)
         || opens_with_stray_mark(text)
         || is_option_name(text)
         || has_plural_s_twin(text) || has_tilde_for_hyphen(text)

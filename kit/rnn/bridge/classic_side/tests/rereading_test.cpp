@@ -1425,6 +1425,13 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
     };
     for (const MarkCase& c : stems)
         EXPECT_EQ(is_stem_run(c.word), c.doubtful) << utf8_of(c.word);
+    // A round bracket's arc read as a square one beside letters.
+    const MarkCase squares[] = {
+        {u"exec[].", true}, {u"double].", true}, {u"{\u043f\u043e", true}, {u"a[i]", true}, {u"[C],", true},
+        {u"[x]", false}, {u"exec().", false}, {u"[1]", false}, {u"[[", false}, {u"]", false}, {u"word", false},
+    };
+    for (const MarkCase& c : squares)
+        EXPECT_EQ(holds_square_bracket_by_letters(c.word), c.doubtful) << utf8_of(c.word);
 }
 
 TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtful)
