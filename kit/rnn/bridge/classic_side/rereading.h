@@ -282,6 +282,10 @@ struct TextElemConfidenceInfos {
     // In doubt only as a plain word the lexicon does not know (is_plain_small_word): read again
     // alone, and its reading taken only where the lexicon knows more of it.
     bool unknownOnly = false;
+    // In doubt for a look-alike mark the classic shapes are sure of (a square bracket by letters):
+    // read whatever the depth, as few words hold one, and left out of the depth's count so that
+    // it takes no other doubtful word's place.
+    bool anyDepth = false;
     std::u16string vekString;
     std::shared_ptr<TextElemConfidenceInfos> nextElement;
 
