@@ -3728,6 +3728,36 @@ TEST(RereadingStep, ALoneLetterAmongSpecksIsReadAgain)
     }
 }
 
+TEST(RereadingStep, ASquareBracketByLettersIsReadWhateverTheDepth)
+{
+    // Ten words at a depth of 10: one doubtful word is all the depth reads. A word doubted for its
+    // square bracket is read beside it and takes not its place.
+    ASSERT_NE(english(), nullptr);
+    struct Case {
+        const char16_t* last;
+        int wordsRead;
+    };
+    const Case cases[] = {{u"exec().", 1}, {u"exec[].", 2}, {u"[x]", 1}};
+    for (const Case& c : cases) {
+        Page p;
+        p.context.lexicon_set = english();
+        const int l = p.add_line();
+        int x = 10;
+        for (const char16_t* w : {u"c4t", u"the", u"good", u"text", u"was", u"here", u"and", u"then", u"for", c.last}) {
+            const std::u16string t(w);
+            p.add_word(l, x, 10, t, 2);
+            x += 12 * int(t.size()) + 20;
+        }
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 10, nullptr, 1);
+        EXPECT_EQ(n.linesRead, 0) << utf8_of(c.last);
+        EXPECT_EQ(n.wordsRead, c.wordsRead) << utf8_of(c.last);
+        p.check_links();
+    }
+}
+
 TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
 {
     struct Case {
