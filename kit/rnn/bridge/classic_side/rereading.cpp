@@ -3238,6 +3238,16 @@ bool is_bracket_run(const std::u16string& word)
         && std::all_of(word.begin(), word.end(), [](char16_t c) { return c == u'[' || c == u']'; });
 }
 
+bool holds_square_bracket_by_letters(const std::u16string& word)
+{
+    const auto square = [](char16_t c) { return c == u'[' || c == u']' || c == u'{' || c == u'}'; };
+    // Letters wholly in one pair ("[x]") are a box's or a key's label, set square on purpose.
+    const bool enclosed = word.size() >= 3 && word.front() == u'[' && word.back() == u']'
+        && std::all_of(word.begin() + 1, word.end() - 1, is_letter);
+    return !enclosed && std::any_of(word.begin(), word.end(), square)
+        && std::any_of(word.begin(), word.end(), is_letter);
+}
+
 bool is_stem_run(const std::u16string& word)
 {
     constexpr long STEMS = 3;
@@ -6963,6 +6973,15 @@ void keep_most_doubtful(std::vector<WordRecord>& records, int wordCount, double 
             return a->reprocessWholeElement;
         return a->greater_than(*b);
     });
+    std::vector<WordRecord> anyDepth;
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [&](const WordRecord& r) {
+                                     if (!r->reprocessWholeElement || !r->anyDepth)
+                                         return false;
+                                     anyDepth.push_back(r);
+                                     return true;
+                                 }),
+                  records.end());
     size_t keep = size_t(double(wordCount) * depthRatio);
     if (keep == 0)
         keep = 1;
@@ -6970,6 +6989,7 @@ void keep_most_doubtful(std::vector<WordRecord>& records, int wordCount, double 
         records[i]->reprocessWholeElement = false;
     if (records.size() > keep)
         records.resize(keep);
+    records.insert(records.end(), anyDepth.begin(), anyDepth.end());
     common::quick_sort(records.begin(), records.end(), [](const WordRecord& a, const WordRecord& b) {
         return std::pair(a->parentId, a->order) < std::pair(b->parentId, b->order);
     });
@@ -7061,6 +7081,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         twin = is_stroke_after_capitals(previous, text) || is_split_capitals_word(previous, text, next);
     }
+    const bool lookalike = holds_square_bracket_by_letters(text);
+    twin = twin || lookalike;
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
     int sum = 0, worst = 0;
@@ -7077,8 +7099,11 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     // it does not know; its weights are confident about the pieces.
     if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text)
         || marks_between_letters(text) || quotes_between_letters(text)
-        || (lexicon && weight == 255 && (has_latin_diacritic(text) || capital_between_small(text))) || twin)
-        return std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
+        || (lexicon && weight == 255 && (has_latin_diacritic(text) || capital_between_small(text))) || twin) {
+        auto doubtful = std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
+        doubtful->anyDepth = lookalike;
+        return doubtful;
+    }
     auto record = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
     // The first word after a line that ends in a hyphen is a word's tail ("tions"), which no
     // lexicon holds: the lexicon would take any word the reader makes of it ("fions").

@@ -282,6 +282,10 @@ struct TextElemConfidenceInfos {
     // In doubt only as a plain word the lexicon does not know (is_plain_small_word): read again
     // alone, and its reading taken only where the lexicon knows more of it.
     bool unknownOnly = false;
+    // In doubt for a look-alike mark the classic shapes are sure of (a square bracket by letters):
+    // read whatever the depth, as few words hold one, and left out of the depth's count so that
+    // it takes no other doubtful word's place.
+    bool anyDepth = false;
     std::u16string vekString;
     std::shared_ptr<TextElemConfidenceInfos> nextElement;
 
@@ -436,6 +440,11 @@ bool has_guillemet_lookalike(const std::u16string& word);
 // A word of two brackets or more and nothing else ("[[", "]]"): no text sets them so, but the
 // classic shapes read so the l of a face whose l ends in a curled foot, cut from its word.
 bool is_bracket_run(const std::u16string& word);
+// A square or curly bracket in a word of letters ("exec[].", "double].", "{по"): the classic shapes
+// take a round bracket's arc, blurred or small, for a square one and are sure of it; prose sets
+// round ones there far more often. Doubtful; the reader sees the arc. Not letters wholly in one
+// square pair ("[x]"), a box's or a key's label.
+bool holds_square_bracket_by_letters(const std::u16string& word);
 // A word of three 1s or more and nothing else but quotes or bars among them ("111111", "'11'11"):
 // the classic shapes' reading of the stems of m, n or u ("mm") of a face they never saw, sure of
 // each, so the word is doubted however confident; a number of ones the reader reads as it is.

@@ -1444,6 +1444,13 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
     };
     for (const MarkCase& c : stems)
         EXPECT_EQ(is_stem_run(c.word), c.doubtful) << utf8_of(c.word);
+    // A round bracket's arc read as a square one beside letters.
+    const MarkCase squares[] = {
+        {u"exec[].", true}, {u"double].", true}, {u"{\u043f\u043e", true}, {u"a[i]", true}, {u"[C],", true},
+        {u"[x]", false}, {u"exec().", false}, {u"[1]", false}, {u"[[", false}, {u"]", false}, {u"word", false},
+    };
+    for (const MarkCase& c : squares)
+        EXPECT_EQ(holds_square_bracket_by_letters(c.word), c.doubtful) << utf8_of(c.word);
 }
 
 TEST(RereadingRules, WordsWithAnAcuteAOrEThatTheLexiconKnowsTheOtherWayAreDoubtful)
@@ -3798,6 +3805,36 @@ TEST(RereadingStep, ALoneLetterAmongSpecksIsReadAgain)
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
             nullptr, 1);
         EXPECT_EQ(s->reads > 0, c.read) << c.name;
+        p.check_links();
+    }
+}
+
+TEST(RereadingStep, ASquareBracketByLettersIsReadWhateverTheDepth)
+{
+    // Ten words at a depth of 10: one doubtful word is all the depth reads. A word doubted for its
+    // square bracket is read beside it and takes not its place.
+    ASSERT_NE(english(), nullptr);
+    struct Case {
+        const char16_t* last;
+        int wordsRead;
+    };
+    const Case cases[] = {{u"exec().", 1}, {u"exec[].", 2}, {u"[x]", 1}};
+    for (const Case& c : cases) {
+        Page p;
+        p.context.lexicon_set = english();
+        const int l = p.add_line();
+        int x = 10;
+        for (const char16_t* w : {u"c4t", u"the", u"good", u"text", u"was", u"here", u"and", u"then", u"for", c.last}) {
+            const std::u16string t(w);
+            p.add_word(l, x, 10, t, 2);
+            x += 12 * int(t.size()) + 20;
+        }
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 10, nullptr, 1);
+        EXPECT_EQ(n.linesRead, 0) << utf8_of(c.last);
+        EXPECT_EQ(n.wordsRead, c.wordsRead) << utf8_of(c.last);
         p.check_links();
     }
 }
