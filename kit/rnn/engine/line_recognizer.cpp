@@ -796,7 +796,9 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     LineNormalizer normalizer(32, 10000);
     normalizer.set_paper_after_cut_end(read_alone);
     normalizer.set_widening(widening_of(binary));
-    normalizer.set_heavy_ink_thinning(true);
+    // A camera's soft letters measure wide by their blur, not their ink: thinning them costs two
+    // more passes a line and reads no better.
+    normalizer.set_heavy_ink_thinning(!camera_lines_);
     const common::Image* line_grey = force_OCR_on_binary_image ? nullptr : grey;
     auto normalized = normalizer.normalize_line(binary, line_grey);
     clock.lap(&LinePhaseTimes::normalize_us);
