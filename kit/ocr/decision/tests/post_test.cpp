@@ -1057,6 +1057,26 @@ std::string joined(const Page& p)
     return out;
 }
 
+// The blob read '#' on the page's first line and its mark, the blob read one of `marks` (-1 where
+// there is none); the others read one of `small` (any, where it is empty) made small letters, their
+// top at row 10.
+std::pair<int, int> glued_and_mark(Page& p, std::u16string_view marks, std::u16string_view small = {})
+{
+    int glued = -1, mark = -1;
+    for (int w : p.words_of(p.zones[p.zone].first_child))
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+            sblob& B = p.blobs[b];
+            const char16_t c = char16_t(B.alternatives[0]);
+            if (c == u'#')
+                glued = b;
+            else if (marks.find(c) != std::u16string_view::npos)
+                mark = b;
+            else if (small.empty() || small.find(c) != std::u16string_view::npos)
+                B.rect.y0 = 10;
+        }
+    return {glued, mark};
+}
+
 // A page of lines and its text after a rule (as joined gives it).
 struct LinesCase {
     const char* name;
@@ -1377,18 +1397,7 @@ TEST_F(PostProcess, AnIsDotBesideTheBlobItsStemJoinedMakesTheBlobReadTheI)
     };
     for (const Case& c : cases) {
         Page p = page_of({c.line});
-        const int l = p.zones[p.zone].first_child;
-        int glued = -1, dot = -1;
-        for (int w : p.words_of(l))
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
-                sblob& B = p.blobs[b];
-                if (B.alternatives[0] == u'#')
-                    glued = b;
-                else if (B.alternatives[0] == u'*')
-                    dot = b;
-                else if (std::u16string_view(u"aceos").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
-                    B.rect.y0 = 10;
-            }
+        const auto [glued, dot] = glued_and_mark(p, u"*", u"aceos");
         ASSERT_GE(glued, 0) << c.name;
         ASSERT_GE(dot, 0) << c.name;
         std::copy_n(c.joined.data(), c.joined.size(), p.blobs[glued].alternatives);
@@ -1441,18 +1450,7 @@ TEST_F(PostProcess, TheDotOfAnIJoinedToItsNeighbourIsNoMarkOfItsOwn)
     const Env env(vek_lex_set_env(italian.get()));
     for (const Case& c : cases) {
         Page p = page_of({c.line});
-        const int l = p.zones[p.zone].first_child;
-        int glued = -1, dot = -1;
-        for (int w : p.words_of(l))
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
-                sblob& B = p.blobs[b];
-                if (B.alternatives[0] == u'#')
-                    glued = b;
-                else if (std::u16string_view(u"'.*\x1f").find(char16_t(B.alternatives[0])) != std::u16string_view::npos)
-                    dot = b;
-                else
-                    B.rect.y0 = 10;
-            }
+        const auto [glued, dot] = glued_and_mark(p, u"'.*\x1f");
         ASSERT_GE(glued, 0) << c.name;
         ASSERT_GE(dot, 0) << c.name;
         std::copy_n(c.joined.data(), c.joined.size(), p.blobs[glued].alternatives);

@@ -193,6 +193,23 @@ std::vector<vek_rect> row(const std::string& shape)
     return out;
 }
 
+// A zone's boxes and their pixel counts: the word "TxxTxTg" on a baseline at 100, its letters
+// filling about half their boxes, and after it `box`, `fill_percent` of it inked.
+struct InkedBoxes {
+    std::vector<vek_rect> boxes;
+    std::vector<int> pixels;
+};
+
+InkedBoxes word_and_box(const vek_rect& box, int fill_percent)
+{
+    InkedBoxes out{row("TxxTxTg"), {}};
+    for (const vek_rect& b : out.boxes)
+        out.pixels.push_back((b.x1 - b.x0) * (b.y1 - b.y0) / 2);
+    out.boxes.push_back(box);
+    out.pixels.push_back((box.x1 - box.x0) * (box.y1 - box.y0) * fill_percent / 100);
+    return out;
+}
+
 TEST(LetteredRow, TellsWordsFromFiguresAndCapitals)
 {
     struct Case {
@@ -253,13 +270,8 @@ TEST(LegendRow, IsASwatchBeforeWords)
         {"a rule before the word: too long", rect(-80, 12, 90, 100), 100, false},
     };
     for (const Case& c : cases) {
-        std::vector<vek_rect> boxes = row("TxxTxTg");
-        std::vector<int> pixels;
-        for (const vek_rect& b : boxes)
-            pixels.push_back((b.x1 - b.x0) * (b.y1 - b.y0) / 2); // letters fill about half their box
-        boxes.push_back(c.first);
-        pixels.push_back((c.first.x1 - c.first.x0) * (c.first.y1 - c.first.y0) * c.fill_percent / 100);
-        EXPECT_EQ(zn_legend_row(boxes, pixels), c.legend) << c.name;
+        const InkedBoxes z = word_and_box(c.first, c.fill_percent);
+        EXPECT_EQ(zn_legend_row(z.boxes, z.pixels), c.legend) << c.name;
     }
     EXPECT_FALSE(zn_legend_row({rect(0, 24, 76, 100)}, {576})) << "a swatch alone names nothing";
     EXPECT_FALSE(zn_legend_row(row("TxxTxTg"), {})) << "no pixel counts";
@@ -285,14 +297,9 @@ TEST(LineArt, IsAThinStrokeBeyondTheLetters)
         {"a frame round the word", rect(0, 160, 60, 200), 8, false},
     };
     for (const Case& c : cases) {
-        std::vector<vek_rect> boxes = row("TxxTxTg");
-        std::vector<int> pixels;
-        for (const vek_rect& b : boxes)
-            pixels.push_back((b.x1 - b.x0) * (b.y1 - b.y0) / 2); // letters fill about half their box
-        boxes.push_back(c.box);
-        pixels.push_back((c.box.x1 - c.box.x0) * (c.box.y1 - c.box.y0) * c.fill_percent / 100);
-        const std::vector<size_t> art = zn_line_art(boxes, pixels);
-        EXPECT_EQ(art, c.art ? std::vector<size_t>{boxes.size() - 1} : std::vector<size_t>{}) << c.name;
+        const InkedBoxes z = word_and_box(c.box, c.fill_percent);
+        const std::vector<size_t> art = zn_line_art(z.boxes, z.pixels);
+        EXPECT_EQ(art, c.art ? std::vector<size_t>{z.boxes.size() - 1} : std::vector<size_t>{}) << c.name;
     }
     EXPECT_TRUE(zn_line_art(row("TxxTxTg"), {}).empty()) << "no pixel counts";
     EXPECT_TRUE(zn_line_art({rect(200, 450, 120, 240)}, {3000}).empty()) << "a stroke with no letters to measure";

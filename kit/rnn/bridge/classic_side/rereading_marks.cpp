@@ -1029,6 +1029,29 @@ bool heavy_ink(const LineImage& img, const Core& core)
     return STROKE_IN_X_HEIGHT * stroke_width(img, core) > core.height();
 }
 
+// The word's characters in a row, each with its place in the reading (character, place in it), and
+// the run of letters in it [from, to), marks at its ends aside (as the lexicon holds words).
+struct WordRow {
+    std::u16string text;
+    std::vector<std::pair<size_t, size_t>> at;
+    size_t from = 0, to = 0;
+    std::u16string letters() const { return text.substr(from, to - from); }
+};
+
+WordRow word_row(const RnnWord& w)
+{
+    WordRow r;
+    for (size_t i = 0; i < w.chars.size(); ++i)
+        for (size_t k = 0; k < w.chars[i].text.size(); ++k)
+            r.text += w.chars[i].text[k], r.at.push_back({ i, k });
+    r.from = 0, r.to = r.text.size();
+    while (r.from < r.to && !is_letter(r.text[r.from]))
+        ++r.from;
+    while (r.to > r.from && !is_letter(r.text[r.to - 1]))
+        --r.to;
+    return r;
+}
+
 } // namespace
 
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
@@ -1041,12 +1064,9 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int dropped = 0;
     for (RnnWord& w : reading.words) {
-        // The word's characters in a row, each with the character of the reading it is in.
-        std::u16string row;
-        std::vector<std::pair<size_t, size_t>> at;
-        for (size_t i = 0; i < w.chars.size(); ++i)
-            for (size_t k = 0; k < w.chars[i].text.size(); ++k)
-                row += w.chars[i].text[k], at.push_back({ i, k });
+        const WordRow wr = word_row(w);
+        const std::u16string& row = wr.text;
+        const auto& at = wr.at;
         std::vector<bool> drop(row.size(), false);
         for (size_t j = 0; j < row.size(); ++j) {
             const bool letterAfter = j + 1 < row.size() && is_letter(row[j + 1]);
@@ -1154,18 +1174,10 @@ int settle_dotless_i(
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        std::u16string row;
-        std::vector<std::pair<size_t, size_t>> at;
-        for (size_t i = 0; i < w.chars.size(); ++i)
-            for (size_t k = 0; k < w.chars[i].text.size(); ++k)
-                row += w.chars[i].text[k], at.push_back({ i, k });
-        // The word's run of letters, marks at its ends aside (as the lexicon holds words).
-        size_t a = 0, b = row.size();
-        while (a < b && !is_letter(row[a]))
-            ++a;
-        while (b > a && !is_letter(row[b - 1]))
-            --b;
-        const std::u16string letters = row.substr(a, b - a);
+        const WordRow wr = word_row(w);
+        const auto& at = wr.at;
+        const size_t a = wr.from;
+        const std::u16string letters = wr.letters();
         if (letters.size() < MIN_LETTERS || letters.find(u'i') == std::u16string::npos
             || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return is_letter(c); }) || known(letters))
             continue;
@@ -1247,18 +1259,10 @@ int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        std::u16string row;
-        std::vector<std::pair<size_t, size_t>> at;
-        for (size_t i = 0; i < w.chars.size(); ++i)
-            for (size_t k = 0; k < w.chars[i].text.size(); ++k)
-                row += w.chars[i].text[k], at.push_back({ i, k });
-        // The word's run of letters, marks at its ends aside (as the lexicon holds words).
-        size_t a = 0, b = row.size();
-        while (a < b && !is_letter(row[a]))
-            ++a;
-        while (b > a && !is_letter(row[b - 1]))
-            --b;
-        std::u16string letters = row.substr(a, b - a);
+        const WordRow wr = word_row(w);
+        const auto& at = wr.at;
+        const size_t a = wr.from;
+        std::u16string letters = wr.letters();
         if (letters.size() < MIN_LETTERS || letters.find(u'i') == std::u16string::npos
             || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return is_letter(c); }))
             continue;

@@ -49,16 +49,22 @@ struct Drawn {
     }
 };
 
+// A character of the reader's read in the columns x0..x1, its box the line's height.
+void add_char(RnnWord& w, const std::u16string& text, int x0, int x1)
+{
+    RnnChar c;
+    c.text = text;
+    c.box = { x0, x1, 0, 60 };
+    w.chars.push_back(c);
+}
+
 RnnReading reading_of(const std::vector<std::pair<std::u16string, std::array<int, 2>>>& chars)
 {
     RnnReading r;
     r.has_line = true;
     RnnWord w;
     for (const auto& [text, columns] : chars) {
-        RnnChar c;
-        c.text = text;
-        c.box = { columns[0], columns[1], 0, 60 };
-        w.chars.push_back(c);
+        add_char(w, text, columns[0], columns[1]);
         r.text += text;
     }
     r.words.push_back(w);
@@ -171,20 +177,14 @@ TEST(Marks, SpecksReadAsPeriodsBesideAWordAreDropped)
         d.ink(166, 166 + c.side, 40 - c.side, 40);
         RnnReading r;
         r.has_line = true;
-        const auto add = [](RnnWord& w, const std::u16string& t, int x0, int x1) {
-            RnnChar ch;
-            ch.text = t;
-            ch.box = { x0, x1, 0, 60 };
-            w.chars.push_back(ch);
-        };
         RnnWord first, second;
-        add(first, std::u16string(1, c.sides[0]), 10, 50);
+        add_char(first, std::u16string(1, c.sides[0]), 10, 50);
         if (c.period)
-            add(first, u".", 56, 66);
-        add(first, std::u16string(1, c.sides[1]), 75, 110);
-        add(second, u".", 117, 126);
-        add(second, c.before, 130, 160);
-        add(second, u".", 163, 172);
+            add_char(first, u".", 56, 66);
+        add_char(first, std::u16string(1, c.sides[1]), 75, 110);
+        add_char(second, u".", 117, 126);
+        add_char(second, c.before, 130, 160);
+        add_char(second, u".", 163, 172);
         r.words = { first, second };
         spell_from_words(r);
         drop_speck_periods(r, d.img);
@@ -222,17 +222,11 @@ TEST(Marks, ASpeckReadWithAWordsFirstFigureIsDropped)
         RnnReading r;
         r.has_line = true;
         RnnWord w;
-        const auto add = [&w](const std::u16string& t, int x0, int x1) {
-            RnnChar ch;
-            ch.text = t;
-            ch.box = { x0, x1, 0, 60 };
-            w.chars.push_back(ch);
-        };
-        add(u".6", 40, 60);
+        add_char(w, u".6", 40, 60);
         if (c.period)
-            add(u".", 62, 72);
-        add(u"8", 74, 94);
-        add(u"9", 98, 118);
+            add_char(w, u".", 62, 72);
+        add_char(w, u"8", 74, 94);
+        add_char(w, u"9", 98, 118);
         r.words = { w };
         spell_from_words(r);
         drop_speck_periods(r, d.img);
@@ -850,9 +844,7 @@ TEST(Marks, LeaderDotsAreNoSmallLetters)
         RnnWord dots;
         for (int x = 130; x + 6 <= 610; x += 12) {
             d.ink(x, x + 6, 31, 40);
-            RnnChar c;
-            c.text = u".", c.box = { x, x + 5, 0, 60 };
-            dots.chars.push_back(c);
+            add_char(dots, u".", x, x + 5);
         }
         r.words.push_back(dots);
         r.text += u" " + std::u16string(dots.chars.size(), u'.');
@@ -1465,11 +1457,8 @@ TEST(Marks, ALoneVowelTakesTheMarkItsInkShows)
             d.ink(m[0], m[1], m[2], m[3]);
         RnnReading r = reading_of({ { u"E", { 18, 34 } } });
         RnnWord after;
-        for (const auto& [text, columns] : std::vector<std::pair<std::u16string, std::array<int, 2>>> { { u"n", { 50, 70 } }, { u"e", { 75, 95 } } }) {
-            RnnChar ch;
-            ch.text = text, ch.box = { columns[0], columns[1], 0, 60 };
-            after.chars.push_back(ch);
-        }
+        add_char(after, u"n", 50, 70);
+        add_char(after, u"e", 75, 95);
         r.words.push_back(after);
         r.text = u"E ne";
         put_back_lost_marks(r, d.img, [](const std::u16string&) { return false; }, [&](char16_t) { return c.ofLanguages; });

@@ -1243,6 +1243,35 @@ std::u16string spelling_of(const RnnReading& r)
     return out;
 }
 
+// A rule's case against the classic reading: what the reader read (spelled as spelled_reading
+// takes it), the classic engine's text, and what the rule leaves.
+struct ClassicCase {
+    const char16_t *recurrent, *classic, *expected;
+};
+
+// Each case's reading, after `rule` took it and the classic text, reads as expected.
+template <size_t N, typename Rule> void expect_readings(const ClassicCase (&cases)[N], Rule rule)
+{
+    for (const ClassicCase& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        rule(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+}
+
+// As expect_readings, the expected reading spelled with its characters apart: the characters too.
+template <size_t N, typename Rule> void expect_spellings(const ClassicCase (&cases)[N], Rule rule)
+{
+    for (const ClassicCase& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        rule(r, c.classic);
+        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        std::u16string text(c.expected);
+        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
+        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.recurrent);
+    }
+}
+
 } // namespace
 
 TEST(RereadingRules, ALoneLetterTakesTheLinesAlphabet)
@@ -2908,10 +2937,7 @@ TEST(RereadingRules, AnAmpersandReadAgainstAKnownWordsFirstLetterIsDropped)
 
 TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
 {
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         {u"standard output.. Convert", u"standard output. Convert", u"standard output. Convert"},
         {u"angiven FIL..", u"8tt 1 bort 8 :FIL.", u"angiven FIL."},
         {u"see 2..", u"see 2.", u"see 2."},
@@ -2920,19 +2946,12 @@ TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
         {u"cd ..", u"cd ..", u"cd .."},                     // no letter: a path
         {u"x.. y..", u"x. y.", u"x. y."},
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        drop_doubled_periods(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { drop_doubled_periods(r, classic); });
 }
 
 TEST(RereadingRules, TwoUnlikeEndMarksTakeTheClassicWordsOne)
 {
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         {u"0 if successful., 1 if", u"0 if successful, 1 if", u"0 if successful, 1 if"},
         {u"see above,. Then", u"see above. Then", u"see above. Then"},
         {u"see 2.,", u"see 2,", u"see 2,"},
@@ -2941,20 +2960,13 @@ TEST(RereadingRules, TwoUnlikeEndMarksTakeTheClassicWordsOne)
         {u"successful.,", u"successfol,", u"successful.,"},        // another word
         {u"done.. Then", u"done. Then", u"done.. Then"},         // like marks: not this rule's
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_end_mark(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_end_mark(r, classic); });
 }
 
 TEST(RereadingRules, LikeMarksTheClassicTextHoldsInARowAreKeptWhereTheReaderReadOne)
 {
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
     // Readings spelled as spelled_reading takes them (characters between bars).
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         // The reader's other readings stay its own (the n it read where the classic text lost it).
         { u"Acquire|:|ftp|:|ProxyLogin", u"Acquire::ftp::ProxyLogi", u"Acquire|:|:|ftp|:|:|ProxyLogin" },
         { u"git -|help", u"git --help", u"git -|-|help" },
@@ -2971,14 +2983,7 @@ TEST(RereadingRules, LikeMarksTheClassicTextHoldsInARowAreKeptWhereTheReaderRead
         { u"Acquire|:|:|ftp|:|:|Pro", u"\u03af \u0393::\u00b71=\u03b9:\u03c1::\u03a1\u0393\u03bf",
             u"Acquire|:|:|ftp|:|:|Pro" }, // a garbled classic text
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_doubled_marks(r, c.classic);
-        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
-        std::u16string text(c.expected);
-        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
-        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.recurrent);
-    }
+    expect_spellings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_doubled_marks(r, classic); });
     // The mark put back takes the right half of the reader's mark.
     RnnReading r = spelled_reading(u"a|:|b");
     ASSERT_EQ(keep_classic_doubled_marks(r, u"a::b"), 1);
@@ -2991,11 +2996,8 @@ TEST(RereadingRules, LikeMarksTheClassicTextHoldsInARowAreKeptWhereTheReaderRead
 
 TEST(RereadingRules, AMarkTheClassicTextHoldsBetweenDigitsIsKeptWhereTheReaderLeftItOut)
 {
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
     // Readings spelled as spelled_reading takes them (characters between bars).
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         { u"4|7", u"4,7", u"4|,|7" }, { u"till 2|5|9 4|7", u"till 259 4,7", u"till 2|5|9 4|,|7" },
         { u"v|e|r|s|i|o|n 2|x", u"version 2.x", u"v|e|r|s|i|o|n 2|x" }, // a letter after the mark
         { u"1|2|3|4", u"1,2.3,4", u"1|,|2|.|3|,|4" },
@@ -3005,22 +3007,13 @@ TEST(RereadingRules, AMarkTheClassicTextHoldsBetweenDigitsIsKeptWhereTheReaderLe
         { u"1|2|3", u"1.2.", u"1|.|2|3" }, // the classic text's last mark has no digit after it
         { u"4|7", u"4:7", u"4|7" }, // a colon is no decimal mark
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_marks_between_digits(r, c.classic);
-        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
-        std::u16string text(c.expected);
-        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
-        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.recurrent);
-    }
+    expect_spellings(
+        cases, [](RnnReading& r, const char16_t* classic) { keep_classic_marks_between_digits(r, classic); });
 }
 
 TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuote)
 {
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         { u"du fichier.' Les", u"du fichier.l Les", u"du fichier.1 Les" },
         { u"the process.\u2019 Reformat", u"the process.l Reformat", u"the process.1 Reformat" },
         { u"di revoca.' Per", u"di revoca.1 Per", u"di revoca.1 Per" },
@@ -3031,19 +3024,12 @@ TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuo
         { u"the mail' Les", u"the mail Les", u"the mail' Les" }, // no period before it
         { u"the fichier' Les", u"the fichierl Les", u"the fichier' Les" },
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_note_numbers(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_note_numbers(r, classic); });
 }
 
 TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheReaderReadAMark)
 {
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         { u"etwas besch\u00E4digt'. Es", u"etwas besch\u00E4digt1. Es", u"etwas besch\u00E4digt1. Es" },
         { u"werden sollen?. Es", u"werden sollen2. Es", u"werden sollen2. Es" },
         { u"verlassen haben\u00B0. Vom", u"verlassen haben6. Vom", u"verlassen haben6. Vom" },
@@ -3059,19 +3045,12 @@ TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheRe
         { u"item 10\u00B0 here", u"item 103 here", u"item 10\u00B0 here" }, // a number's exponent
         { u"werden&. Das", u"werden0. Das", u"werden&. Das" }, // no note is numbered 0
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_raised_figures(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_raised_figures(r, classic); });
 }
 
 TEST(RereadingRules, ALetterTheReaderReadAsALoneBracketInsideAWordIsTheClassicLetter)
 {
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         { u"opmaak]etters mag", u"opmaakletters mag", u"opmaakletters mag" },
         { u"a fi[e here", u"a file here", u"a file here" },
         { u"ca)l it", u"call it", u"call it" },
@@ -3081,21 +3060,15 @@ TEST(RereadingRules, ALetterTheReaderReadAsALoneBracketInsideAWordIsTheClassicLe
         { u"opmaak]ettars", u"opmaakletters", u"opmaak]ettars" },      // another change besides
         { u"opmaak:etters", u"opmaakletters", u"opmaak:etters" },      // a colon is no bracket
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_letters_read_as_brackets(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(
+        cases, [](RnnReading& r, const char16_t* classic) { keep_classic_letters_read_as_brackets(r, classic); });
 }
 
 TEST(RereadingRules, TheClassicLettersOfAWordTheReaderSetApartAreTakenWhereTheLexiconKnowsThem)
 {
     const std::set<std::u16string> words = {u"of", u"verplaatst", u"verplaatsen", u"dat", u"naar"};
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         { u"of vepiaatst naar", u"ofverplaatst naar", u"of verplaatst naar" },  // a letter put in, one changed
         { u"vepiaatst, of", u"verplaatst,of", u"verplaatst, of" },              // the space's other side
         { u"of verplaatsen naar", u"ofverplaatst naar", u"of verplaatsen naar" }, // the reader's word known
@@ -3104,19 +3077,14 @@ TEST(RereadingRules, TheClassicLettersOfAWordTheReaderSetApartAreTakenWhereTheLe
         { u"x dxt", u"xdat", u"x dxt" },                                         // too few letters
         { u"of vepiaatst naar", u"of vepiaatst naar", u"of vepiaatst naar" },   // the classic space too
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        take_classic_letters_beside_reader_spaces(r, c.classic, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) {
+        take_classic_letters_beside_reader_spaces(r, classic, known);
+    });
 }
 
 TEST(RereadingRules, AnOrdinalsNumberTheReaderReadAsLettersIsKeptFromTheClassicReading)
 {
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         { u"net Ioth to", u"net 10th to", u"net 10th to" },
         { u"photo \u0399\u03BF\u03C2 ID", u"photo 1\u03BF\u03C2 ID", u"photo 1\u03BF\u03C2 ID" }, // Greek capital iota
         { u"zijn lOe ingel", u"zijn 10e ingel", u"zijn 10e ingel" },
@@ -3128,11 +3096,8 @@ TEST(RereadingRules, AnOrdinalsNumberTheReaderReadAsLettersIsKeptFromTheClassicR
         { u"net 10h to", u"net 10th to", u"net 10h to" },                 // the suffix read otherwise
     };
     const auto known = [](const std::u16string& w) { return w == u"le" || w == u"to" || w == u"net"; };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_ordinal_numbers(r, c.classic, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(
+        cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_numbers(r, classic, known); });
 }
 
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
@@ -5966,10 +5931,7 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
 {
     const std::set<std::u16string> words = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc"};
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         {u"in vour set.", u"in youl, set.", u"in your set."},
         {u"vet the", u"yet the", u"vet the"},       // the reader's word is a word: nothing to tell
         {u"cqt the", u"cat ihe", u"cat the"},
@@ -5982,11 +5944,8 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
         {u"cet", u"cat", u"cat"},
         {u"cbe", u"cbc", u"cbe"},                   // nor do they tell c from e
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_letter_of_known_word(r, c.classic, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(
+        cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_letter_of_known_word(r, classic, known); });
     // A word's halves at a line's break: its head before the hyphen, its tail opening the next line.
     RnnReading head = spelled_reading(u"in caz-");
     keep_classic_letter_of_known_word(head, u"in car-", known);
@@ -6000,10 +5959,7 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
 {
     const std::set<std::u16string> words = { u"approach", u"forms", u"form", u"then", u"the", u"in", u"it" };
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         { u"in aproach it", u"in approach it", u"in approach it" }, // one of a doubled pair
         { u"(aproach).", u"(approach).", u"(approach)." }, // the marks around it stay the reader's
         { u"the form", u"the forms", u"the forms" }, // the reader's word a word too
@@ -6014,11 +5970,8 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
         { u"in aproach-", u"in approach-", u"in aproach-" }, // a word's head broken at the line's end
         { u"aproach it", u"in approach it", u"aproach it" }, // the readings part the words otherwise
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_letter_the_reader_dropped(r, c.classic, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(
+        cases, [&](RnnReading& r, const char16_t* classic) { keep_letter_the_reader_dropped(r, classic, known); });
     RnnReading tail = spelled_reading(u"aproach in");
     keep_letter_the_reader_dropped(tail, u"approach in", known, true);
     EXPECT_EQ(utf8_of(tail.text), "aproach in");
@@ -6064,10 +6017,7 @@ TEST(RereadingRules, AStrokeJoinedToALetterTheClassicWordLacksGoes)
 {
     const std::set<std::u16string> words = { u"Anfrage", u"usr", u"and" };
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         { u"/A|nfrage von", u"Anfrage '\\)0n", u"Anfrage von" }, // the swash's entry stroke
         { u"Anfrag|e/", u"Anfrage", u"Anfrage" }, // and an exit stroke
         { u"/|A|nfrage", u"Anfrage", u"/Anfrage" }, // a character of its own: a mark of the text
@@ -6076,11 +6026,8 @@ TEST(RereadingRules, AStrokeJoinedToALetterTheClassicWordLacksGoes)
         { u"/A|nfrage", u"Antrage", u"/Anfrage" }, // the classic letters differ
         { u"(A|nfrage", u"Anfrage", u"(Anfrage" }, // a bracket is no stroke
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        drop_strokes_joined_to_letters(r, c.classic, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(
+        cases, [&](RnnReading& r, const char16_t* classic) { drop_strokes_joined_to_letters(r, classic, known); });
 }
 
 // A long s where the lexicon knows the word with neither s but with an h or an f in its place, one
@@ -6114,10 +6061,7 @@ TEST(RereadingRules, AKnownClassicWordNearTheReadersUnknownOneIsKept)
     const std::set<std::u16string> words
         = { u"Hinweis", u"Anfrage", u"approach", u"Eingabe", u"Hingabe", u"then", u"than", u"Problemloser" };
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         { u"Flinweis: Anfrage", u"Hinweis: Anfrage", u"Hinweis: Anfrage" }, // H read as Fl
         { u"(Flinweis).", u"Hinweis", u"(Hinweis)." }, // the reader's marks around it stay
         { u"apprcach", u"approach", u"approach" }, // a letter read otherwise
@@ -6130,11 +6074,7 @@ TEST(RereadingRules, AKnownClassicWordNearTheReadersUnknownOneIsKept)
         { u"Flinweis Anfrage", u"Hinweis", u"Flinweis Anfrage" }, // the readings part the words otherwise
         { u"Flinweis-", u"Hinweis-", u"Flinweis-" }, // a word's head broken at the line's end
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_known_word(r, c.classic, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_known_word(r, classic, known); });
     RnnReading tail = spelled_reading(u"Flinweis Anfrage");
     keep_classic_known_word(tail, u"Hinweis Anfrage", known, true);
     EXPECT_EQ(utf8_of(tail.text), "Flinweis Anfrage");
@@ -6142,10 +6082,7 @@ TEST(RereadingRules, AKnownClassicWordNearTheReadersUnknownOneIsKept)
 
 TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept)
 {
-    struct Case {
-        const char16_t *recurrent, *classic, *expected;
-    };
-    const Case cases[] = {
+    const ClassicCase cases[] = {
         { u"für exec« nicht", u"für »exec« nicht", u"für »exec« nicht" },
         { u"für »exec nicht", u"für »exec« nicht", u"für »exec« nicht" },
         { u"sagte „ja.", u"sagte „ja“.", u"sagte „ja“." }, // the closing mark before a period
@@ -6156,9 +6093,5 @@ TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept
         { u"it's", u"'it's", u"it's" }, // an apostrophe is no quotation
         { u"für exec“ nicht", u"für »exec“ nicht", u"für exec“ nicht" }, // marks of no one pair
     };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_quote_pairs(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_quote_pairs(r, classic); });
 }
