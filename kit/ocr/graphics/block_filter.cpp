@@ -32,8 +32,10 @@ constexpr int BULLET_FILL_NUM = 3, BULLET_FILL_DEN = 5, BULLET_MIN_SIZE = 8, BUL
 // A blot: one round solid piece (its ink seven tenths of its box and more, as wide as tall within
 // a half) three times as tall as the page's letters and more, standing as a text block of its
 // own: a disc or a square of a picture whose light ground fell away. No letter is that solid,
-// and a bullet or period of a headline's size lies in the headline's block.
-constexpr int BLOT_FILL_NUM = 7, BLOT_FILL_DEN = 10, BLOT_LETTERS = 3;
+// and a bullet or period of a headline's size lies in the headline's block. The disc's outline
+// alone (its ink under a tenth of its box, a stroke under a thirtieth of its width) is no letter
+// either: the thinnest type's bowl that large has strokes several times heavier.
+constexpr int BLOT_FILL_NUM = 7, BLOT_FILL_DEN = 10, BLOT_LETTERS = 3, OUTLINE_FILL_DEN = 10;
 
 // Both gaps at most 0: the rectangles overlap or touch.
 bool meets(const stt_block& a, const stt_block& b)
@@ -375,9 +377,10 @@ private:
     bool blot(const stt_block& b, int letters) const
     {
         const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+        const long box = long(w) * h;
         return letters > 0 && b.child_count == 1 && std::min(w, h) >= BLOT_LETTERS * letters
             && BULLET_ROUND_DEN * std::max(w, h) <= BULLET_ROUND_NUM * std::min(w, h)
-            && BLOT_FILL_DEN * long(b.npix) >= BLOT_FILL_NUM * long(w) * h;
+            && (BLOT_FILL_DEN * long(b.npix) >= BLOT_FILL_NUM * box || OUTLINE_FILL_DEN * long(b.npix) < box);
     }
 
     // Text blocks too small, or made of specks. A small one of several pieces inside a larger
@@ -410,7 +413,7 @@ private:
             const int letters = letter_height();
             for (int i : text_blocks(blocks_))
                 if (blot(blocks_[i], letters)) {
-                    log_.line("removing block ", i, " a solid blot, no letter");
+                    log_.line("removing block ", i, " a solid blot or its outline, no letter");
                     vek_gr_free_block(i, blocks_, boxes_);
                 }
         }

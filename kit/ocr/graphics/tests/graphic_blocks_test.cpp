@@ -636,9 +636,10 @@ TEST_F(Filter, DashOrBulletBesideALinesBlockJoinsIt)
 }
 
 // A picture's disc or square whose light ground fell away stands as a text block of one solid
-// piece, many times the letters' height: it is dropped, not read as an "O" or a period. A ring
-// of that size (a large letter's bowl), a solid piece the letters' size, a bar and a disc inside
-// a block of several pieces stay. The page's letters: two words of 30-pixel pieces.
+// piece, many times the letters' height: it is dropped, not read as an "O" or a period, and so is
+// its outline alone, a hairline ring. A ring of that size with a letter's stroke (a large
+// letter's bowl), a solid piece the letters' size, a bar and a disc inside a block of several
+// pieces stay. The page's letters: two words of 30-pixel pieces.
 TEST_F(Filter, ASolidBlotOfAPictureIsNoText)
 {
     using Piece = std::array<int, 5>; // x0, x1, y0, y1, ink pixels
@@ -651,6 +652,9 @@ TEST_F(Filter, ASolidBlotOfAPictureIsNoText)
         { "a solid disc three letters tall", { { 800, 900, 300, 400, 7850 } }, false },
         { "a solid square", { { 800, 900, 300, 400, 10000 } }, false },
         { "a ring as large", { { 800, 900, 300, 400, 1100 } }, true },
+        { "a disc's hairline outline", { { 800, 900, 300, 400, 900 } }, false },
+        { "a hairline outline under three letters tall", { { 800, 880, 300, 380, 500 } }, true },
+        { "a hairline frame too long for a disc", { { 800, 1000, 300, 400, 1200 } }, true },
         { "a solid disc under three letters tall", { { 800, 880, 300, 380, 5000 } }, true },
         { "a solid bar three letters tall", { { 800, 1000, 300, 400, 20000 } }, true },
         { "a disc with a caption's letters", { { 800, 900, 300, 400, 7850 }, { 910, 930, 370, 400, 300 } }, true },
