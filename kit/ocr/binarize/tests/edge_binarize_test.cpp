@@ -1,5 +1,8 @@
 #include "binarize.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -145,6 +148,73 @@ TEST(EdgeGuided, SolidDarkBlockStaysBlack)
     for (int y = 61; y < 159; ++y)
         for (int x = 61; x < 159; ++x)
             ASSERT_TRUE(bitmap[size_t(y) * bpl + x / 8] & (0x80 >> (x % 8))) << x << "," << y;
+}
+
+// Text with soft edges (FreeType's grey rendering) on white paper: 0 black .. 255 white.
+Grey soft_text(const char* text, const char* font, double points, int dpi, int h, int w)
+{
+    Grey g(size_t(h) * w, 255);
+    FT_Library lib;
+    FT_Face face;
+    if (FT_Init_FreeType(&lib))
+        return {};
+    if (FT_New_Face(lib, font, 0, &face)) {
+        FT_Done_FreeType(lib);
+        return {};
+    }
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(points * 64), FT_UInt(dpi), FT_UInt(dpi));
+    const int line = int(face->size->metrics.height >> 6);
+    int pen = 8, baseline = 4 + line;
+    for (const char* c = text; *c; ++c) {
+        if (FT_Load_Char(face, FT_ULong(uint8_t(*c)), FT_LOAD_RENDER))
+            continue;
+        const FT_GlyphSlot s = face->glyph;
+        if (pen + int(s->advance.x >> 6) > w - 8)
+            pen = 8, baseline += line;
+        for (unsigned r = 0; r < s->bitmap.rows; ++r)
+            for (unsigned k = 0; k < s->bitmap.width; ++k) {
+                const int x = pen + s->bitmap_left + int(k), y = baseline - s->bitmap_top + int(r);
+                if (x >= 0 && y >= 0 && x < w && y < h) {
+                    uint8_t& v = g[size_t(y) * w + x];
+                    v = uint8_t(std::min<int>(v, 255 - s->bitmap.buffer[r * unsigned(s->bitmap.pitch) + k]));
+                }
+            }
+        pen += int(s->advance.x >> 6);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return g;
+}
+
+// The same text twice side by side, on the page's white and on a light tint set behind the
+// right half, as a sidebar's box is. The thresholds follow the tint's paper, so the text on the
+// tint is cut as on the white: a period grown by its grey rim reads as a comma.
+TEST(EdgeGuided, TextOnALightTintIsCutAsOnWhite)
+{
+    const int h = 200, half = 320, w = 2 * half, bpl = bi_bytes_per_line(w);
+    const Grey text = soft_text("squeezing repeats. Output a. input files. Output platform. i.j.k. a, b. c; d: e.",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 9, 290, h, half);
+    ASSERT_FALSE(text.empty());
+    for (const int tint : {228, 236, 244}) {
+        Grey g(size_t(h) * w);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < half; ++x) {
+                const int v = text[size_t(y) * half + x];
+                g[size_t(y) * w + x] = uint8_t(v);
+                g[size_t(y) * w + half + x] = uint8_t(v * tint / 255);
+            }
+        std::vector<uint8_t> bitmap(size_t(h) * bpl);
+        ASSERT_EQ(bi_grey_with_canny(CannyParams(false, 40, 32, 128, 96), g.data(), h, w, bitmap.data(), 1, {}), 0);
+        const auto black = [&](int x, int y) { return bool(bitmap[size_t(y) * bpl + x / 8] & (0x80 >> (x % 8))); };
+        int ink = 0, differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < half; ++x) {
+                ink += black(x, y);
+                differ += black(x, y) != black(half + x, y);
+            }
+        ASSERT_GT(ink, 0) << tint;
+        EXPECT_LE(differ, ink / 100) << tint;
+    }
 }
 
 } // namespace

@@ -100,19 +100,23 @@ int binarize_threads(CannyParams params, const uint8_t* grey, int height, int wi
     // would pass the local paper level and blacken it. Where the paper is darker than the page's
     // own white, the two levels shrink in proportion, and no threshold goes above two thirds of
     // the paper unless the edges there learnt it. Solid dark areas (paper level under half the
-    // floor) keep the page's levels and stay black.
+    // floor) keep the page's levels and stay black. The dark level follows paper a sixteenth
+    // darker than the white already, a light tint behind a sidebar's text: held at the white's
+    // level, it blackens the grey rim of the letters on the tint and a period grows into a comma.
+    // Paper nearer the white (a copy's slightly grey ground) keeps it.
     uint64_t hist[256] = {};
     for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
         ++hist[grey[i]];
     int lo, white;
     dark_and_white(hist, uint64_t(width) * height, lo, white);
-    const int ref = white * 7 / 8;
+    const int ref = white * 7 / 8, tint = white * 15 / 16;
     for (size_t j = 0; j < cells; ++j) {
         int floor = params.black2, cap = 255;
         const int p = paper[j];
+        if (p < tint && 2 * p >= params.black2)
+            dark[j] = uint8_t(params.black1 * p / tint);
         if (p < ref && 2 * p >= params.black2) {
             floor = params.black2 * p / ref;
-            dark[j] = uint8_t(params.black1 * p / ref);
             cap = std::max(2 * p / 3, int(known[j]));
         }
         map[j] = uint8_t(std::max(std::min(int(map[j]), cap), floor));
