@@ -5,6 +5,7 @@
 #include "dec_page.h"
 #include "dec_post.h"
 #include "vek_stages.h"
+#include "text/LanguageLetters.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr char16_t TILDE = u'~', EN_DASH = u'\u2013', HYPHEN = u'-';
+constexpr char16_t MASCULINE_ORDINAL = 0x00BA, FEMININE_ORDINAL = 0x00AA, DEGREE_SIGN = 0x00B0;
 
 bool permitted(const uint8_t* charset, char16_t c) { return dec_permitted(charset, c); }
 // Letters by the case tables; the marks above them (dashes, arrows) are no letters here.
@@ -301,16 +303,26 @@ int vek_dec_degree_sign(const std::u16string& before, std::u16string& text, cons
     return 1;
 }
 
-std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
-                                                const std::vector<vek_rect>& rects, const uint8_t* charset)
+bool vek_dec_writes_ordinal_indicators(const std::vector<int>& languages)
 {
-    constexpr char16_t MASCULINE = 0x00BA, FEMININE = 0x00AA;
+    if (languages.empty())
+        return false;
+    const std::u16string set = common::characters_of_languages(languages);
+    return set.find(MASCULINE_ORDINAL) != std::u16string::npos && set.find(FEMININE_ORDINAL) != std::u16string::npos;
+}
+
+std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
+                                                const std::vector<vek_rect>& rects, const uint8_t* charset, bool rings)
+{
+    constexpr char16_t MASCULINE = MASCULINE_ORDINAL, FEMININE = FEMININE_ORDINAL;
     constexpr int RAISED_NUM = 1, RAISED_DEN = 3; // of the digits' height
     const std::pair<int, char16_t> none{-1, 0};
     if (texts.size() != rects.size())
         return none;
+    const auto ring = [&](const std::u16string& t) { return rings && t.size() == 1 && t[0] == DEGREE_SIGN; };
     size_t last = texts.size();
-    while (last > 0 && std::none_of(texts[last - 1].begin(), texts[last - 1].end(), alphanumeric))
+    while (last > 0 && !ring(texts[last - 1])
+           && std::none_of(texts[last - 1].begin(), texts[last - 1].end(), alphanumeric))
         --last;
     if (last < 2 || texts[last - 1].size() != 1)
         return none;
@@ -321,9 +333,10 @@ std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string
         feet.push_back(rects[k].y1), heights.push_back(rects[k].y1 - rects[k].y0);
     }
     const char16_t c = texts[last - 1][0];
-    const char16_t indicator = std::u16string_view(u"oO0Q").find(c) != std::u16string_view::npos ? MASCULINE
-                             : c == u'a'                                                         ? FEMININE
-                                                                                                 : 0;
+    const char16_t indicator = std::u16string_view(u"oO0Q").find(c) != std::u16string_view::npos || ring(texts[last - 1])
+                             ? MASCULINE
+                             : c == u'a' ? FEMININE
+                                         : 0;
     if (!indicator || !permitted(charset, indicator))
         return none;
     std::nth_element(feet.begin(), feet.begin() + std::ptrdiff_t(feet.size() / 2), feet.end());
@@ -480,8 +493,20 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
 }
 
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
-                               const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+                               const CellList& cells, const ZoneList& zones, const uint8_t* charset,
+                               const std::vector<int>& languages)
 {
+    const bool indicators = vek_dec_writes_ordinal_indicators(languages);
+    // A unit of temperature after the number: a word of its letter alone (18° C, 18° F.).
+    const auto unit_follows = [&](int w) {
+        const int n = words[w].right_in_line;
+        if (!words.live(n))
+            return false;
+        std::u16string t = vek_dec_mergew_sol(blobs, words[n]);
+        while (!t.empty() && !alphanumeric(t.back()))
+            t.pop_back();
+        return t == u"C" || t == u"F" || t == u"K";
+    };
     try {
         std::u16string before; // the word before, in the line or in a cell just left of it on its row
         int previousLine = -1;
@@ -505,7 +530,9 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                 std::vector<vek_rect> rects;
                 for (int b : members)
                     texts.push_back(vek_dec_blob_text(blobs[b])), rects.push_back(blobs[b].rect);
-                if (const auto [at, indicator] = vek_dec_raised_ordinal(texts, rects, charset); at >= 0) {
+                if (const auto [at, indicator]
+                    = vek_dec_raised_ordinal(texts, rects, charset, indicators && !unit_follows(w));
+                    at >= 0) {
                     if (vek_dec_pproc_update_blob(std::u16string(1, indicator), "RaisedOrdinal",
                                                   blobs[members[size_t(at)]], error) < 0)
                         return -1;
