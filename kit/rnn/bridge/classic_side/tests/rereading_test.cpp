@@ -3100,6 +3100,23 @@ TEST(RereadingRules, AnOrdinalsNumberTheReaderReadAsLettersIsKeptFromTheClassicR
         cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_numbers(r, classic, known); });
 }
 
+// The classic ordinal indicator after a number's digits over the reader's quotation mark, prime
+// or degree sign there, or over nothing; a word read otherwise besides stays the reader's.
+TEST(RereadingRules, AnOrdinalsIndicatorIsKeptFromTheClassicReading)
+{
+    const ClassicCase cases[] = {
+        { u"o 1\u201C, delimitado", u"o 1\u00BA, delimitado", u"o 1\u00BA, delimitado" },
+        { u"o 1\u00B0 campo", u"o 1\u00BA campo", u"o 1\u00BA campo" },
+        { u"886 20 chiave", u"886 20\u00AA chiave", u"886 20\u00AA chiave" },  // passed over
+        { u"a (18\") b", u"a (18\u00BA) b", u"a (18\u00BA) b" },              // in brackets
+        { u"o 7\u201C, de", u"o 1\u00BA, de", u"o 7\u201C, de" },             // a digit read otherwise
+        { u"o 1x, de", u"o 1\u00BA, de", u"o 1x, de" },                         // a letter there
+        { u"o 1\u201C, de", u"o 1\u00B0, de", u"o 1\u201C, de" },             // no indicator
+    };
+    expect_readings(
+        cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_indicators(r, classic); });
+}
+
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
 {
     ASSERT_NE(english(), nullptr);
@@ -4968,6 +4985,48 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicMarksOfKnownCapitals)
         EXPECT_EQ(keep_classic_capital_marks(r, c.classic, known), c.changed) << utf8_of(c.recurrent);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
+}
+
+// A capital the classic shapes read under a mark of one stroke foreign to the page's languages
+// is their letter of it under such a mark; none is taken where they write none or several.
+TEST(RereadingRules, AcceptedWordsTakeTheClassicCapitalMarksAsThePagesLanguagesWriteThem)
+{
+    struct Case {
+        const char16_t *classic, *recurrent, *expected;
+        std::vector<int> languages;
+    };
+    const std::vector<int> portuguese{common::PORTUGUESE}, swedish{common::SWEDISH};
+    const Case cases[] = {
+        { u"o NÛMERO de", u"o NUMERO de", u"o NÚMERO de", portuguese }, // Ú alone is Portuguese
+        { u"o NÚMERO de", u"o NUMERO de", u"o NÚMERO de", portuguese }, // the language's own mark
+        { u"o NÛMERO de", u"o NUMERO de", u"o NUMERO de", swedish },    // Swedish writes no marked U
+        { u"o NÛMERO de", u"o NUMERO de", u"o NÛMERO de", {} },         // no languages: as read
+    };
+    const auto known = [](const std::u16string& w) { return w == u"NÚMERO" || w == u"NÛMERO"; };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_capital_marks(r, c.classic, known, c.languages);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+    }
+}
+
+// A numbered name of capitals, which no lexicon judges, takes the classic marks over its capitals
+// up to the first letter read otherwise; a word of letters alone or a small letter's mark does not.
+TEST(RereadingRules, NumberedCapitalsTakeTheClassicMarksOverThem)
+{
+    const std::vector<int> portuguese{common::PORTUGUESE};
+    const ClassicCase cases[] = {
+        { u"Os NUM1 e", u"Os NÚM1 e", u"Os NÚM1 e" },
+        { u"Os NUM1 e", u"Os NÛlv\\1 e", u"Os NÚM1 e" },   // the classic M in pieces, Û settled
+        { u"(NUM2),", u"(NÛM2),", u"(NÚM2)," },              // marks around it
+        { u"Os NUM1 e", u"Os NlvÛ1 e", u"Os NUM1 e" },       // the mark after a letter read otherwise
+        { u"Os NUM e", u"Os NÚM e", u"Os NUM e" },           // letters alone: the lexicon's to judge
+        { u"Os Num1 e", u"Os Núm1 e", u"Os Num1 e" },        // a small letter
+        { u"Os NAM1 e", u"Os NÅM1 e", u"Os NAM1 e" },        // a ring Portuguese does not write
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) {
+        keep_classic_marks_of_numbered_capitals(r, classic, portuguese);
+    });
 }
 
 TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape)
