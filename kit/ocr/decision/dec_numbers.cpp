@@ -493,20 +493,8 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
 }
 
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
-                               const CellList& cells, const ZoneList& zones, const uint8_t* charset,
-                               const std::vector<int>& languages)
+                               const CellList& cells, const ZoneList& zones, const uint8_t* charset)
 {
-    const bool indicators = vek_dec_writes_ordinal_indicators(languages);
-    // A unit of temperature after the number: a word of its letter alone (18° C, 18° F.).
-    const auto unit_follows = [&](int w) {
-        const int n = words[w].right_in_line;
-        if (!words.live(n))
-            return false;
-        std::u16string t = vek_dec_mergew_sol(blobs, words[n]);
-        while (!t.empty() && !alphanumeric(t.back()))
-            t.pop_back();
-        return t == u"C" || t == u"F" || t == u"K";
-    };
     try {
         std::u16string before; // the word before, in the line or in a cell just left of it on its row
         int previousLine = -1;
@@ -530,9 +518,7 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                 std::vector<vek_rect> rects;
                 for (int b : members)
                     texts.push_back(vek_dec_blob_text(blobs[b])), rects.push_back(blobs[b].rect);
-                if (const auto [at, indicator]
-                    = vek_dec_raised_ordinal(texts, rects, charset, indicators && !unit_follows(w));
-                    at >= 0) {
+                if (const auto [at, indicator] = vek_dec_raised_ordinal(texts, rects, charset); at >= 0) {
                     if (vek_dec_pproc_update_blob(std::u16string(1, indicator), "RaisedOrdinal",
                                                   blobs[members[size_t(at)]], error) < 0)
                         return -1;
@@ -557,6 +543,50 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
             }
         }
         return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int vek_dec_ordinal_rings(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset,
+                          const std::vector<int>& languages)
+{
+    if (!vek_dec_writes_ordinal_indicators(languages))
+        return 0;
+    // A unit of temperature after the number: a word of its letter alone (18° C, 18° F.).
+    const auto unit_follows = [&](const word& W) {
+        if (!words.live(W.right_in_line))
+            return false;
+        std::u16string t = vek_dec_mergew_sol(blobs, words[W.right_in_line]);
+        while (!t.empty() && !alphanumeric(t.back()))
+            t.pop_back();
+        return t == u"C" || t == u"F" || t == u"K";
+    };
+    try {
+        int changed = 0;
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                std::vector<int> members;
+                std::vector<std::u16string> texts;
+                std::vector<vek_rect> rects;
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word)
+                    members.push_back(b), texts.push_back(vek_dec_blob_text(blobs[b])), rects.push_back(blobs[b].rect);
+                if (std::find(texts.begin(), texts.end(), std::u16string(1, DEGREE_SIGN)) == texts.end()
+                    || unit_follows(words[w]))
+                    continue;
+                const auto [at, indicator] = vek_dec_raised_ordinal(texts, rects, charset, true);
+                if (at < 0 || texts[size_t(at)] != std::u16string(1, DEGREE_SIGN))
+                    continue;
+                if (vek_dec_pproc_update_blob(std::u16string(1, indicator), "OrdinalRing", blobs[members[size_t(at)]],
+                                              error) < 0)
+                    return -1;
+                ++changed;
+            }
+        }
+        return changed;
     } catch (const std::bad_alloc&) {
         return -1;
     }

@@ -100,6 +100,13 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
-                               const CellList& cells, const ZoneList& zones, const uint8_t* charset,
-                               const std::vector<int>& languages = {});
+                               const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// The degree signs of the page read set raised after a number's digits, with no unit of
+// temperature after them, become the masculine ordinal indicator where the page's `languages`
+// write the indicators (vek_dec_raised_ordinal with rings). Run once the page's words are
+// final: the indicator weighs more against the shapes than the ring they matched, and a word
+// changed earlier would be doubted for it. How many changed, or -1 when out of memory.
+int vek_dec_ordinal_rings(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset,
+                          const std::vector<int>& languages);
 }

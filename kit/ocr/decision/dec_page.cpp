@@ -4,7 +4,6 @@
 #include "dec_break.h"
 #include "dec_heights.h"
 #include "dec_inter.h"
-#include "dec_lexenv.h"
 #include "dec_merge.h"
 #include "dec_numbers.h"
 #include "dec_post.h"
@@ -21,20 +20,9 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <vector>
 #include <thread>
 
 namespace {
-
-// The languages of the page's lexicons; none without them.
-std::vector<int> lexicon_languages(const stt_lexenv* env)
-{
-    constexpr int MOST = 16;
-    std::vector<int> ids(MOST, 0);
-    const int n = vek_lex_get_all_languages(env, ids.data(), MOST);
-    ids.resize(size_t(std::clamp(n, 0, MOST)));
-    return ids;
-}
 
 constexpr int HAND_PRINT_TEXT_TYPES[] = {8, 9}; // light typography weights
 constexpr int LIGHT_TYPO = 8;
@@ -776,7 +764,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
     if (vek_dec_bracket_ending_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;
     if (vek_dec_code_shapes(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
-        || vek_dec_codes_and_ordinals(error, *words, *blobs, *lines, *cells, *zones, charset, lexicon_languages(env)) < 0)
+        || vek_dec_codes_and_ordinals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;
     if (vek_dec_look_alikes_of_word_alphabet(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;

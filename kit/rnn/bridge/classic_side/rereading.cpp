@@ -5235,26 +5235,39 @@ int keep_classic_ordinal_numbers(
     });
 }
 
-int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& classic)
+int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& classic, bool rings)
 {
     // What the reader makes of a raised ring or a small raised a after digits: a quotation mark,
     // a prime or the degree sign; or nothing.
     constexpr std::u16string_view READ_FOR = u"\"'`\u00B0\u00B4\u2018\u2019\u201C\u201D\u2032\u2033";
-    constexpr std::u16string_view INDICATORS = u"\u00BA\u00AA";
+    constexpr char16_t MASCULINE = 0x00BA, DEGREE = 0x00B0;
+    const std::vector<std::u16string> classicWords = split_words(classic);
     return walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& read, const std::u16string& word) {
-        const size_t at = word.find_first_of(INDICATORS.data(), 0, INDICATORS.size());
-        if (at == std::u16string::npos || at == 0 || !(word[at - 1] >= u'0' && word[at - 1] <= u'9')
-            || !vek_dec_is_ordinal(word))
+        size_t at = word.find_first_of(u"\u00BA\u00AA");
+        char16_t indicator = at == std::u16string::npos ? 0 : word[at];
+        if (at == std::u16string::npos && rings) {
+            // The classic ring after the digits, with no unit after its word (18° C).
+            at = word.find(DEGREE);
+            const auto next = std::find(classicWords.begin(), classicWords.end(), word);
+            const bool unit = next != classicWords.end() && next + 1 != classicWords.end()
+                && (next[1] == u"C" || next[1] == u"F" || next[1] == u"K");
+            indicator = at != std::u16string::npos && !unit ? MASCULINE : 0;
+        }
+        if (!indicator || at == 0 || !(word[at - 1] >= u'0' && word[at - 1] <= u'9'))
+            return false;
+        std::u16string kept = word;
+        kept[at] = indicator;
+        if (!vek_dec_is_ordinal(kept))
             return false;
         const std::u16string head = word.substr(0, at), tail = word.substr(at + 1);
         if (read == head + tail) {
-            insert_letter(w, at, word[at]);
+            insert_letter(w, at, indicator);
             return true;
         }
         if (read.size() == word.size() && read.compare(0, at, head) == 0
             && read.compare(at + 1, std::u16string::npos, tail) == 0
             && READ_FOR.find(read[at]) != std::u16string_view::npos) {
-            set_letters(w, word);
+            set_letters(w, kept);
             return true;
         }
         return false;
@@ -5810,6 +5823,16 @@ void PosprocessWithROVIV::mend_bracket_pairs()
         }
     });
     mend();
+}
+
+void PosprocessWithROVIV::settle_ordinal_rings()
+{
+    const std::vector<int> languages = lexicon_languages(lexicon_set());
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    if (vek_dec_ordinal_rings(error_, words_, blobs_, lines_, cells_, zones_,
+            param_ && param_->context ? param_->context->allowed : nullptr, languages)
+        < 0)
+        throw std::bad_alloc();
 }
 
 void PosprocessWithROVIV::note_first_words()
@@ -6719,7 +6742,7 @@ bool PosprocessWithROVIV::take_reading(
         keep_classic_ordinal_numbers(
             reading, s.classic, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
-    keep_classic_ordinal_indicators(reading, s.classic);
+    keep_classic_ordinal_indicators(reading, s.classic, vek_dec_writes_ordinal_indicators(in.languages));
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {
@@ -7530,6 +7553,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
         std::rethrow_exception(failure);
     fill_unread_letters();
     mend_bracket_pairs();
+    settle_ordinal_rings();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'
     // order, whatever order the threads linked them in.

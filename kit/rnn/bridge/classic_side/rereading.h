@@ -1123,8 +1123,10 @@ int keep_classic_ordinal_numbers(
 // An ordinal the classic engine read with its indicator after the number's digits (1º, 20ª),
 // which the reader read as a quotation mark, a prime or the degree sign there, or passed over,
 // the word otherwise the same: the classic word. The reader, trained on few ordinals, takes the
-// raised ring or a for the marks it knows of that shape. Returns how many were kept.
-int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& classic);
+// raised ring or a for the marks it knows of that shape. With `rings` (the page's languages
+// write the indicators), a classic degree sign there with no unit of temperature as the next
+// classic word is the masculine indicator (vek_dec_ordinal_rings). Returns how many were kept.
+int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& classic, bool rings = false);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 
@@ -1636,6 +1638,9 @@ private:
     // The brackets of each text zone that mismatched_bracket_mends finds, once every task has
     // ended (a pair may open on one line and close on the next).
     void mend_bracket_pairs();
+    // The page's rings after numbers that are ordinal indicators, once its words are final
+    // (vek_dec_ordinal_rings).
+    void settle_ordinal_rings();
     std::u16string first_word_after_line(int l) const;
     // The page's lexicons (null when the engine has none); read under lexiconMutex_.
     const void* lexicon_set() const { return param_ && param_->context ? param_->context->lexicon_set : nullptr; }

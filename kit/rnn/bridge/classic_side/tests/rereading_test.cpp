@@ -10,6 +10,7 @@
 #include "base/basic_exception.h"
 #include "al_words.h"
 #include "dec_lexenv.h"
+#include "dec_numbers.h"
 #include "dtw.h"
 #include "lexicon.h"
 #include "text/Languages.h"
@@ -3115,6 +3116,52 @@ TEST(RereadingRules, AnOrdinalsIndicatorIsKeptFromTheClassicReading)
     };
     expect_readings(
         cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_indicators(r, classic); });
+    // Where the languages write the indicators, the classic ring after the digits is one, but
+    // before a unit of temperature.
+    const ClassicCase rings[] = {
+        { u"o 1\u201C, de", u"o 1\u00B0, de", u"o 1\u00BA, de" },
+        { u"o 18 de", u"o 18\u00B0 de", u"o 18\u00BA de" },
+        { u"a 18\u201C C", u"a 18\u00B0 C", u"a 18\u201C C" },
+        { u"o 18\u00B0 de", u"o 18\u00B0 de", u"o 18\u00B0 de" },  // read alike: the page's pass judges it
+    };
+    expect_readings(
+        rings, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_indicators(r, classic, true); });
+}
+
+// Once the page's words are final, a ring set raised after a number's digits is the masculine
+// indicator where the languages write it; with a unit of temperature after it, on the base line,
+// or where the languages write no indicator it stays the degree sign.
+TEST(RereadingRules, ARaisedRingAfterANumberBecomesTheOrdinalIndicatorOnceThePageIsRead)
+{
+    struct Case {
+        std::vector<std::u16string> words;
+        int ringBottom; // the ring's foot; the digits stand on row 120
+        std::vector<int> languages;
+        const char16_t* expected;
+    };
+    const std::vector<int> portuguese{common::PORTUGUESE}, english{common::ENGLISH};
+    const Case cases[] = {
+        {{u"o", u"1\u00B0,", u"de"}, 110, portuguese, u"o 1\u00BA, de"},
+        {{u"o", u"18\u00B0"}, 110, portuguese, u"o 18\u00BA"},
+        {{u"a", u"18\u00B0", u"C"}, 110, portuguese, u"a 18\u00B0 C"},    // a temperature
+        {{u"o", u"1\u00B0,", u"de"}, 120, portuguese, u"o 1\u00B0, de"}, // on the base line
+        {{u"o", u"1\u00B0,", u"de"}, 110, english, u"o 1\u00B0, de"},    // no indicators written
+        {{u"o", u"x\u00B0,", u"de"}, 110, portuguese, u"o x\u00B0, de"}, // after a letter
+    };
+    for (const Case& c : cases) {
+        Page p;
+        const int l = p.add_line();
+        int x = 10;
+        for (const std::u16string& w : c.words) {
+            const int id = p.add_word(l, x, 100, w, 0);
+            x += 12 * int(w.size()) + 20;
+            for (int b = p.words[id].leftmost_blob; b != -1; b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == 0x00B0)
+                    p.blobs[b].rect.y1 = int16_t(c.ringBottom), p.blobs[b].rect.y0 = int16_t(c.ringBottom - 8);
+        }
+        ASSERT_GE(vek_dec_ordinal_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr, c.languages), 0);
+        EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.expected));
+    }
 }
 
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
