@@ -1166,11 +1166,6 @@ bool numbered_capitals(const std::u16string& word)
     return digit && letter;
 }
 
-} // namespace
-
-namespace
-{
-
 // The classic word with each marked capital as the page's languages write it
 // (capital_of_languages); empty where they write none.
 std::u16string capitals_of_languages(const std::u16string& word, const std::vector<int>& languages)
@@ -6808,6 +6803,9 @@ bool PosprocessWithROVIV::take_reading(
             if (image) {
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
+                    return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
+                });
+                settle_ring_marks(reading, *image, known, [&](char16_t letter) {
                     return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
                 });
             }

@@ -1245,6 +1245,15 @@ int settle_dotless_i(
 // "línea"), which the mark's slant tells apart. Its text follows. The count of words changed.
 int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
+// Each a or u of a reading's word under a ring or two dots (å ä, ů ü and their capitals) whose
+// mark in the image read is the other (one blot alone across the letter's middle column is a
+// ring; two, one each side of it, two dots), where the languages write that letter (`writes`) and
+// the word's letters with it make a word `known` knows: the reader at its line's scale takes a
+// small ring for two dots and the reverse, and the lexicon knows both spellings as often as not
+// ("frän" and "från"), which the mark's ink tells apart. Its text follows. The count of words
+// changed.
+int settle_ring_marks(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
 // Each v of a reading (a character of that one letter) whose box holds a y's tail (ink a third
 // of the small letters' height under the baseline that runs up into a body over their middle,
 // centred within the box) read as y: the reader at its line's scale loses a y's tail in a face
