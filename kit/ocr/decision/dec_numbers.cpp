@@ -5,6 +5,7 @@
 #include "dec_page.h"
 #include "dec_post.h"
 #include "vek_stages.h"
+#include "text/LanguageLetters.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr char16_t TILDE = u'~', EN_DASH = u'\u2013', HYPHEN = u'-';
+constexpr char16_t MASCULINE_ORDINAL = 0x00BA, FEMININE_ORDINAL = 0x00AA, DEGREE_SIGN = 0x00B0;
 
 bool permitted(const uint8_t* charset, char16_t c) { return dec_permitted(charset, c); }
 // Letters by the case tables; the marks above them (dashes, arrows) are no letters here.
@@ -301,16 +303,26 @@ int vek_dec_degree_sign(const std::u16string& before, std::u16string& text, cons
     return 1;
 }
 
-std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
-                                                const std::vector<vek_rect>& rects, const uint8_t* charset)
+bool vek_dec_writes_ordinal_indicators(const std::vector<int>& languages)
 {
-    constexpr char16_t MASCULINE = 0x00BA, FEMININE = 0x00AA;
+    if (languages.empty())
+        return false;
+    const std::u16string set = common::characters_of_languages(languages);
+    return set.find(MASCULINE_ORDINAL) != std::u16string::npos && set.find(FEMININE_ORDINAL) != std::u16string::npos;
+}
+
+std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
+                                                const std::vector<vek_rect>& rects, const uint8_t* charset, bool rings)
+{
+    constexpr char16_t MASCULINE = MASCULINE_ORDINAL, FEMININE = FEMININE_ORDINAL;
     constexpr int RAISED_NUM = 1, RAISED_DEN = 3; // of the digits' height
     const std::pair<int, char16_t> none{-1, 0};
     if (texts.size() != rects.size())
         return none;
+    const auto ring = [&](const std::u16string& t) { return rings && t.size() == 1 && t[0] == DEGREE_SIGN; };
     size_t last = texts.size();
-    while (last > 0 && std::none_of(texts[last - 1].begin(), texts[last - 1].end(), alphanumeric))
+    while (last > 0 && !ring(texts[last - 1])
+           && std::none_of(texts[last - 1].begin(), texts[last - 1].end(), alphanumeric))
         --last;
     if (last < 2 || texts[last - 1].size() != 1)
         return none;
@@ -321,9 +333,10 @@ std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string
         feet.push_back(rects[k].y1), heights.push_back(rects[k].y1 - rects[k].y0);
     }
     const char16_t c = texts[last - 1][0];
-    const char16_t indicator = std::u16string_view(u"oO0Q").find(c) != std::u16string_view::npos ? MASCULINE
-                             : c == u'a'                                                         ? FEMININE
-                                                                                                 : 0;
+    const char16_t indicator = std::u16string_view(u"oO0Q").find(c) != std::u16string_view::npos || ring(texts[last - 1])
+                             ? MASCULINE
+                             : c == u'a' ? FEMININE
+                                         : 0;
     if (!indicator || !permitted(charset, indicator))
         return none;
     std::nth_element(feet.begin(), feet.begin() + std::ptrdiff_t(feet.size() / 2), feet.end());
@@ -530,6 +543,50 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
             }
         }
         return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int vek_dec_ordinal_rings(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset,
+                          const std::vector<int>& languages)
+{
+    if (!vek_dec_writes_ordinal_indicators(languages))
+        return 0;
+    // A unit of temperature after the number: a word of its letter alone (18° C, 18° F.).
+    const auto unit_follows = [&](const word& W) {
+        if (!words.live(W.right_in_line))
+            return false;
+        std::u16string t = vek_dec_mergew_sol(blobs, words[W.right_in_line]);
+        while (!t.empty() && !alphanumeric(t.back()))
+            t.pop_back();
+        return t == u"C" || t == u"F" || t == u"K";
+    };
+    try {
+        int changed = 0;
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                std::vector<int> members;
+                std::vector<std::u16string> texts;
+                std::vector<vek_rect> rects;
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word)
+                    members.push_back(b), texts.push_back(vek_dec_blob_text(blobs[b])), rects.push_back(blobs[b].rect);
+                if (std::find(texts.begin(), texts.end(), std::u16string(1, DEGREE_SIGN)) == texts.end()
+                    || unit_follows(words[w]))
+                    continue;
+                const auto [at, indicator] = vek_dec_raised_ordinal(texts, rects, charset, true);
+                if (at < 0 || texts[size_t(at)] != std::u16string(1, DEGREE_SIGN))
+                    continue;
+                if (vek_dec_pproc_update_blob(std::u16string(1, indicator), "OrdinalRing", blobs[members[size_t(at)]],
+                                              error) < 0)
+                    return -1;
+                ++changed;
+            }
+        }
+        return changed;
     } catch (const std::bad_alloc&) {
         return -1;
     }

@@ -46,9 +46,16 @@ int vek_dec_lone_dash(std::u16string& text, const uint8_t* charset);
 // The ordinal indicator of a number (3º, 20ª) the shapes read as a letter: after the word's
 // digits, its last character but closing marks, set raised (its foot above the digits' feet by a
 // third of their height or more) and read as a round letter or digit (o, O, 0, Q: º) or an a (ª),
-// where the page permits the indicator. Its position in `texts` and the indicator, or -1.
+// where the page permits the indicator. With `rings`, where the page's languages write the
+// indicators and no unit of temperature follows, the degree sign read there is the masculine
+// indicator as well: their shapes are both a raised ring, and set close after a number without
+// a unit these languages mean the ordinal (1º, 18º). Its position in `texts` and the indicator,
+// or -1.
 std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
-                                                const std::vector<vek_rect>& rects, const uint8_t* charset);
+                                                const std::vector<vek_rect>& rects, const uint8_t* charset,
+                                                bool rings = false);
+// Whether one of the languages of the lexicons writes the ordinal indicators (º, ª).
+bool vek_dec_writes_ordinal_indicators(const std::vector<int>& languages);
 // An account number's country code whose I the shapes read as a one (1T60 for IT60, as an IBAN
 // opens): a piece of a one, l or stroke, a capital that follows I in a country code (E, L, Q, S,
 // T), two check digits and then digits and capitals only takes the I, where the page permits it.
@@ -94,4 +101,12 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
 // of memory.
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// The degree signs of the page read set raised after a number's digits, with no unit of
+// temperature after them, become the masculine ordinal indicator where the page's `languages`
+// write the indicators (vek_dec_raised_ordinal with rings). Run once the page's words are
+// final: the indicator weighs more against the shapes than the ring they matched, and a word
+// changed earlier would be doubted for it. How many changed, or -1 when out of memory.
+int vek_dec_ordinal_rings(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset,
+                          const std::vector<int>& languages);
 }

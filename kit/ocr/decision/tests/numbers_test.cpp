@@ -2,9 +2,11 @@
 // hyphens, the digits of an ordinal and of a time written with an h.
 #include "dec_chars.h"
 #include "dec_numbers.h"
+#include "text/Languages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,46 @@ TEST(RaisedOrdinal, ALetterSetRaisedAfterANumbersDigitsIsItsOrdinalIndicator)
     noIndicators[0x00BA] = 0;
     const std::vector<vek_rect> rects = {{0, 8, 70, 100}, {10, 18, 70, 85}};
     EXPECT_EQ(vek_dec_raised_ordinal({u"3", u"Q"}, rects, noIndicators.data()).first, -1);
+}
+
+// The degree sign read for a raised ring after a number's digits is the masculine indicator only
+// where the languages write the indicators (the caller asks, with no unit after it); on the base
+// line, after a letter or with more after it, it is not.
+TEST(RaisedOrdinal, ARingAfterANumberIsTheMasculineIndicatorWhereTheLanguagesWriteIt)
+{
+    struct Ring {
+        std::vector<std::u16string> texts;
+        int top, bottom;
+        bool rings;
+        int at;
+    };
+    const Ring cases[] = {
+        {{u"1", u"\u00B0"}, 70, 82, true, 1},
+        {{u"1", u"8", u"\u00B0", u","}, 70, 82, true, 2},
+        {{u"1", u"\u00B0"}, 70, 82, false, -1},         // a language without the indicators: a degree
+        {{u"1", u"\u00B0"}, 88, 100, true, -1},         // on the base line
+        {{u"x", u"\u00B0"}, 70, 82, true, -1},          // after a letter
+        {{u"1", u"\u00B0", u"C"}, 70, 82, true, -1},    // a unit set close
+    };
+    for (const Ring& c : cases) {
+        std::vector<vek_rect> rects;
+        for (size_t k = 0; k < c.texts.size(); ++k)
+            rects.push_back(vek_rect{int16_t(10 * k), int16_t(10 * k + 8), 70, 100});
+        const size_t ring = std::find(c.texts.begin(), c.texts.end(), u"\u00B0") - c.texts.begin();
+        rects[ring].y0 = int16_t(c.top), rects[ring].y1 = int16_t(c.bottom);
+        const auto [at, indicator] = vek_dec_raised_ordinal(c.texts, rects, nullptr, c.rings);
+        EXPECT_EQ(at, c.at) << c.texts.size() << " " << c.bottom << " " << c.rings;
+        EXPECT_EQ(indicator, at >= 0 ? char16_t(0x00BA) : char16_t(0));
+    }
+}
+
+TEST(RaisedOrdinal, TheLanguagesOfSpainAndPortugalWriteTheIndicators)
+{
+    EXPECT_TRUE(vek_dec_writes_ordinal_indicators({common::PORTUGUESE}));
+    EXPECT_TRUE(vek_dec_writes_ordinal_indicators({common::ENGLISH, common::SPANISH}));
+    EXPECT_FALSE(vek_dec_writes_ordinal_indicators({common::ENGLISH}));
+    EXPECT_FALSE(vek_dec_writes_ordinal_indicators({common::GERMAN, common::FRENCH}));
+    EXPECT_FALSE(vek_dec_writes_ordinal_indicators({}));
 }
 
 TEST(CodeShape, ACodesDigitTakesTheLetterItsShapeListsFirstAndTheReverse)

@@ -1119,13 +1119,96 @@ int keep_classic_rings(RnnReading& reading, const std::u16string& classic)
     });
 }
 
-int keep_classic_capital_marks(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+namespace
+{
+
+bool has_stroke_mark(char16_t c);
+bool foreign_letter(char16_t c, const std::vector<int>& languages);
+
+// The letter the page's languages write for a capital the classic shapes read under a mark of one
+// stroke foreign to them (Û on a Portuguese page: Ú), when they write one only; the letter itself
+// when they write it; 0 otherwise.
+char16_t capital_of_languages(char16_t c, const std::vector<int>& languages)
+{
+    if (languages.empty() || !foreign_letter(c, languages))
+        return c;
+    if (!has_stroke_mark(c))
+        return 0;
+    char16_t kin = 0;
+    for (char16_t x : common::characters_of_languages(languages))
+        if (x != c && x != kin && has_stroke_mark(x) && bare_letter(x) == bare_letter(c)) {
+            if (kin)
+                return 0;
+            kin = x;
+        }
+    return kin;
+}
+
+// A numbered name of capitals (NÚM1, ÅR2): its letters capitals and a digit among them, which no
+// lexicon judges.
+bool numbered_capitals(const std::u16string& word)
+{
+    const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t a = 0, b = word.size();
+    while (a < b && !is_letter(word[a]) && !figure(word[a]))
+        ++a;
+    while (b > a && !is_letter(word[b - 1]) && !figure(word[b - 1]))
+        --b;
+    bool digit = false, letter = false;
+    for (size_t k = a; k < b; ++k) {
+        if (figure(word[k]))
+            digit = true;
+        else if (is_capital(word[k]))
+            letter = true;
+        else
+            return false;
+    }
+    return digit && letter;
+}
+
+// The classic word with each marked capital as the page's languages write it
+// (capital_of_languages); empty where they write none.
+std::u16string capitals_of_languages(const std::u16string& word, const std::vector<int>& languages)
+{
+    std::u16string marked = word;
+    for (char16_t& c : marked)
+        if (is_capital(c) && c != bare_letter(c) && (c = capital_of_languages(c, languages)) == 0)
+            return {};
+    return marked;
+}
+
+bool bare_capital(char16_t read, char16_t word) { return is_capital(word) && bare_letter(word) == read; }
+
+} // namespace
+
+int keep_classic_capital_marks(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, const std::vector<int>& languages)
 {
     return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
-        const auto bare_capital = [](char16_t r, char16_t w) { return is_capital(w) && bare_letter(w) == r; };
-        return differ_only_where(read, word, bare_capital) && known(letters_between_marks(word)) ? std::optional(word)
-                                                                                                  : std::nullopt;
+        const std::u16string marked = capitals_of_languages(word, languages);
+        return !marked.empty() && differ_only_where(read, marked, bare_capital) && known(letters_between_marks(marked))
+            ? std::optional(marked)
+            : std::nullopt;
+    });
+}
+
+int keep_classic_marks_of_numbered_capitals(
+    RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages)
+{
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        const std::u16string marked = capitals_of_languages(word, languages);
+        if (marked.empty() || !numbered_capitals(read))
+            return std::optional<std::u16string>();
+        std::u16string taken = read;
+        bool any = false;
+        for (size_t k = 0; k < read.size() && k < marked.size(); ++k) {
+            if (read[k] == marked[k])
+                continue;
+            if (!bare_capital(read[k], marked[k]))
+                break;
+            taken[k] = marked[k], any = true;
+        }
+        return any ? std::optional(taken) : std::optional<std::u16string>();
     });
 }
 
@@ -5147,6 +5230,45 @@ int keep_classic_ordinal_numbers(
     });
 }
 
+int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& classic, bool rings)
+{
+    // What the reader makes of a raised ring or a small raised a after digits: a quotation mark,
+    // a prime or the degree sign; or nothing.
+    constexpr std::u16string_view READ_FOR = u"\"'`\u00B0\u00B4\u2018\u2019\u201C\u201D\u2032\u2033";
+    constexpr char16_t MASCULINE = 0x00BA, DEGREE = 0x00B0;
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    return walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& read, const std::u16string& word) {
+        size_t at = word.find_first_of(u"\u00BA\u00AA");
+        char16_t indicator = at == std::u16string::npos ? 0 : word[at];
+        if (at == std::u16string::npos && rings) {
+            // The classic ring after the digits, with no unit after its word (18° C).
+            at = word.find(DEGREE);
+            const auto next = std::find(classicWords.begin(), classicWords.end(), word);
+            const bool unit = next != classicWords.end() && next + 1 != classicWords.end()
+                && (next[1] == u"C" || next[1] == u"F" || next[1] == u"K");
+            indicator = at != std::u16string::npos && !unit ? MASCULINE : 0;
+        }
+        if (!indicator || at == 0 || !(word[at - 1] >= u'0' && word[at - 1] <= u'9'))
+            return false;
+        std::u16string kept = word;
+        kept[at] = indicator;
+        if (!vek_dec_is_ordinal(kept))
+            return false;
+        const std::u16string head = word.substr(0, at), tail = word.substr(at + 1);
+        if (read == head + tail) {
+            insert_letter(w, at, indicator);
+            return true;
+        }
+        if (read.size() == word.size() && read.compare(0, at, head) == 0
+            && read.compare(at + 1, std::u16string::npos, tail) == 0
+            && READ_FOR.find(read[at]) != std::u16string_view::npos) {
+            set_letters(w, kept);
+            return true;
+        }
+        return false;
+    });
+}
+
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
 {
     return common::holds_letters_of_other_alphabets(text, languages)
@@ -5696,6 +5818,16 @@ void PosprocessWithROVIV::mend_bracket_pairs()
         }
     });
     mend();
+}
+
+void PosprocessWithROVIV::settle_ordinal_rings()
+{
+    const std::vector<int> languages = lexicon_languages(lexicon_set());
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    if (vek_dec_ordinal_rings(error_, words_, blobs_, lines_, cells_, zones_,
+            param_ && param_->context ? param_->context->allowed : nullptr, languages)
+        < 0)
+        throw std::bad_alloc();
 }
 
 void PosprocessWithROVIV::note_first_words()
@@ -6529,7 +6661,8 @@ bool PosprocessWithROVIV::take_reading(
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
         keep_classic_capital_marks(reading, s.classic,
-            [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
+            [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); },
+            lexicon_languages(lexicon));
     }
     lower_twin_capitals(reading);
     raise_strokes_between_capitals(reading);
@@ -6580,6 +6713,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_leaders(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
+    keep_classic_marks_of_numbered_capitals(reading, s.classic, in.languages);
     keep_classic_note_numbers(reading, s.classic);
     // A reading that differs from the classic text only by the raised figures it is given back
     // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
@@ -6603,6 +6737,7 @@ bool PosprocessWithROVIV::take_reading(
         keep_classic_ordinal_numbers(
             reading, s.classic, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
+    keep_classic_ordinal_indicators(reading, s.classic, vek_dec_writes_ordinal_indicators(in.languages));
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     {
@@ -6668,6 +6803,9 @@ bool PosprocessWithROVIV::take_reading(
             if (image) {
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
+                    return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
+                });
+                settle_ring_marks(reading, *image, known, [&](char16_t letter) {
                     return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
                 });
             }
@@ -7413,6 +7551,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
         std::rethrow_exception(failure);
     fill_unread_letters();
     mend_bracket_pairs();
+    settle_ordinal_rings();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'
     // order, whatever order the threads linked them in.

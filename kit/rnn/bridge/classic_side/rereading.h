@@ -791,10 +791,21 @@ int keep_classic_rings(RnnReading& reading, const std::u16string& classic);
 // Each word of the reading that is a classic word known to the lexicon (`known`, its letters
 // between the marks at its ends) but for capitals the classic word reads under a mark and the
 // reader bare ("LAGE" under "LÄGE") takes the classic word: a capital's mark stands at the top
-// of the line's picture, where the reader passes over it. Classic words matched in order, each
-// once, a few on at most. Its text follows. Returns how many words changed.
-int keep_classic_capital_marks(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
+// of the line's picture, where the reader passes over it. A capital under a mark of one stroke
+// foreign to `languages` (Û in Portuguese) is their one letter of that capital under such a mark
+// (Ú): the classic shapes take one such mark for another. None is taken where they write none or
+// several. Classic words matched in order, each once, a few on at most. Its text follows.
+// Returns how many words changed.
+int keep_classic_capital_marks(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, const std::vector<int>& languages = {});
+// Each word of the reading that is a numbered name of capitals (NUM2, ÅR3: capitals and digits,
+// which no lexicon judges) takes the marks the classic word reads over its capitals where the
+// reader reads them bare, up to the first letter the two read otherwise (the classic shapes break
+// a capital the reader reads whole: "NÛlvl2" for NÚM2), foreign marks as keep_classic_capital_marks
+// settles them. Classic words matched in order, each once, a few on at most. Its text follows.
+// Returns how many words changed.
+int keep_classic_marks_of_numbered_capitals(
+    RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages);
 // The word with its capitals after the first letter made small where each is a letter whose two
 // cases are one shape (o O, s S, с С, и И) and the word holds small letters there too: the reader,
 // scaling a line to its rows, reads such a letter's size wrong ("xargS", "ИЛи"), where a word
@@ -1109,6 +1120,13 @@ int take_classic_letters_beside_reader_spaces(
 // trained on words, takes the suffix for a word's end. Returns how many were kept.
 int keep_classic_ordinal_numbers(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
+// An ordinal the classic engine read with its indicator after the number's digits (1º, 20ª),
+// which the reader read as a quotation mark, a prime or the degree sign there, or passed over,
+// the word otherwise the same: the classic word. The reader, trained on few ordinals, takes the
+// raised ring or a for the marks it knows of that shape. With `rings` (the page's languages
+// write the indicators), a classic degree sign there with no unit of temperature as the next
+// classic word is the masculine indicator (vek_dec_ordinal_rings). Returns how many were kept.
+int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& classic, bool rings = false);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 
@@ -1226,6 +1244,15 @@ int settle_dotless_i(
 // accent for the i's dot, and the lexicon knows both spellings as often as not ("linea" and
 // "línea"), which the mark's slant tells apart. Its text follows. The count of words changed.
 int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
+// Each a or u of a reading's word under a ring or two dots (å ä, ů ü and their capitals) whose
+// mark in the image read is the other (one blot alone across the letter's middle column is a
+// ring; two, one each side of it, two dots), where the languages write that letter (`writes`) and
+// the word's letters with it make a word `known` knows: the reader at its line's scale takes a
+// small ring for two dots and the reverse, and the lexicon knows both spellings as often as not
+// ("frän" and "från"), which the mark's ink tells apart. Its text follows. The count of words
+// changed.
+int settle_ring_marks(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
 // Each v of a reading (a character of that one letter) whose box holds a y's tail (ink a third
 // of the small letters' height under the baseline that runs up into a body over their middle,
@@ -1620,6 +1647,9 @@ private:
     // The brackets of each text zone that mismatched_bracket_mends finds, once every task has
     // ended (a pair may open on one line and close on the next).
     void mend_bracket_pairs();
+    // The page's rings after numbers that are ordinal indicators, once its words are final
+    // (vek_dec_ordinal_rings).
+    void settle_ordinal_rings();
     std::u16string first_word_after_line(int l) const;
     // The page's lexicons (null when the engine has none); read under lexiconMutex_.
     const void* lexicon_set() const { return param_ && param_->context ? param_->context->lexicon_set : nullptr; }

@@ -1298,6 +1298,128 @@ int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
+namespace
+{
+
+// The letters under a ring and their twins under two dots (å ä, Å Ä, ů ü, Ů Ü).
+constexpr std::array<std::pair<char16_t, char16_t>, 4> RING_TWINS = { {
+    { u'\u00E5', u'\u00E4' }, { u'\u00C5', u'\u00C4' }, { u'\u016F', u'\u00FC' }, { u'\u016E', u'\u00DC' },
+} };
+
+// The twin of a letter under a ring or two dots; 0 for any other.
+char16_t ring_twin(char16_t c)
+{
+    for (const auto& [ring, dots] : RING_TWINS) {
+        if (c == ring)
+            return dots;
+        if (c == dots)
+            return ring;
+    }
+    return 0;
+}
+
+// What the ink over a character's share of its box is: 1 a ring (one blot alone over the
+// share's middle column), 2 two dots (two blots alone, one each side of that column, none across
+// it), 0 neither or unclear. Blots wholly over the small letters' top, as mark_above finds them
+// (its window, no wider than a letter); the letter's body and a mark joined to it tell nothing.
+int ring_or_dots(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+{
+    const int xh = core.height();
+    const int lowest = core.top + xh / 2;
+    const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), 0, lowest, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    const int middle = (box.left + box.right) / 2;
+    int across = 0, left = 0, right = 0;
+    for (int y = 0; y < lowest; ++y)
+        for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (b.bottom >= core.top)
+                continue; // the letter's own body, or a mark joined to it
+            if (!(b.left > window.left && b.right < window.right && b.width() <= xh))
+                return 0; // ink reaching on beside the letter: nothing to judge
+            if (b.left <= middle && middle <= b.right)
+                ++across;
+            else
+                ++(b.right < middle ? left : right);
+        }
+    if (across == 1 && left == 0 && right == 0)
+        return 1;
+    return across == 0 && left == 1 && right == 1 ? 2 : 0;
+}
+
+// The picture's ink as its grey copy holds it, where it has one: set tight, a small letter's
+// ring stands in the line above's blob, which the bits leave out and the grey keeps.
+constexpr int GREY_INK = 128;
+
+LineImage ink_of_grey(const LineImage& image)
+{
+    if (image.grey.size() != size_t(image.width) * size_t(image.height))
+        return image;
+    LineImage g = image;
+    std::fill(g.bits.begin(), g.bits.end(), uint8_t(0));
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.grey[size_t(y) * size_t(image.width) + size_t(x)] < GREY_INK)
+                g.bits[size_t(y) * size_t(g.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    return g;
+}
+
+} // namespace
+
+int settle_ring_marks(RnnReading& reading, const LineImage& picture,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes)
+{
+    constexpr size_t MIN_LETTERS = 2;
+    if (std::none_of(reading.words.begin(), reading.words.end(), [](const RnnWord& w) {
+            const std::u16string t = w.text();
+            return std::any_of(t.begin(), t.end(), [](char16_t c) { return ring_twin(c) != 0; });
+        }))
+        return 0;
+    const LineImage image = ink_of_grey(picture);
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || heavy_ink(image, core))
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const WordRow wr = word_row(w);
+        const auto& at = wr.at;
+        const size_t a = wr.from;
+        std::u16string letters = wr.letters();
+        if (letters.size() < MIN_LETTERS
+            || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return is_letter(c); }))
+            continue;
+        bool wordChanged = false;
+        for (size_t j = 0; j < letters.size(); ++j) {
+            const char16_t twin = ring_twin(letters[j]);
+            if (!twin || !writes(twin))
+                continue;
+            const auto [i, k] = at[a + j];
+            const RnnBox& box = w.chars[i].box;
+            const int n = int(w.chars[i].text.size()), width = box.right - box.left + 1;
+            const RnnBox share { box.left + width * int(k) / n, box.left + width * (int(k) + 1) / n - 1, box.top, box.bottom };
+            const int seenMark = ring_or_dots(image, share, core, seen);
+            const bool twinIsRing = std::any_of(
+                RING_TWINS.begin(), RING_TWINS.end(), [&](const auto& t) { return t.first == twin; });
+            if (seenMark != (twinIsRing ? 1 : 2))
+                continue;
+            std::u16string spelled = letters;
+            spelled[j] = twin;
+            if (!known(spelled))
+                continue;
+            letters = spelled;
+            w.chars[i].text[k] = twin;
+            wordChanged = true;
+        }
+        changed += wordChanged ? 1 : 0;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int put_back_commas(RnnReading& reading, const LineImage& image)
 {
     constexpr std::u16string_view LOW_MARKS = u".,:;!?\u2026\u201E\u201A";

@@ -614,6 +614,79 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
     }
 }
 
+// An a read under two dots whose mark is one ring takes the ring, and the reverse, where the word
+// with it is known and the languages write it; a mark that is neither, a word unknown with it or a
+// letter the languages do not write keeps the reading. A ring only the grey copy holds (the line
+// above's blob, set tight) counts.
+TEST(Marks, ARingOrTwoDotsOverAnATellItsMark)
+{
+    const std::vector<std::u16string> words = { u"från", u"frän", u"läsa", u"låsa", u"åt" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    enum Mark { RING, DOTS, BAR, GREY_RING };
+    struct Case {
+        const char* what;
+        const char16_t* read;
+        Mark mark;
+        bool writes;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a ring read as two dots", u"frän", RING, true, u"från" },
+        { "two dots read as a ring", u"låsa", DOTS, true, u"läsa" },
+        { "two dots read so", u"frän", DOTS, true, u"frän" },
+        { "a ring read so", u"från", RING, true, u"från" },
+        { "a bar across the letter and beside it", u"frän", BAR, true, u"frän" },
+        { "the languages write no ring", u"frän", RING, false, u"frän" },
+        { "the word unknown with the ring", u"främ", RING, true, u"främ" },
+        { "a ring in the grey copy alone", u"frän", GREY_RING, true, u"från" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        std::vector<std::array<int, 4>> greyOnly; // ink the bits leave out
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        const std::u16string read = c.read;
+        for (size_t k = 0; k < read.size(); ++k) {
+            const int x0 = 10 + 12 * int(k), x1 = x0 + 11;
+            chars.push_back({ read.substr(k, 1), { x0, x1 } });
+            d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
+            if (read[k] != u'\u00E4' && read[k] != u'\u00E5')
+                continue;
+            // A ring six pixels across, rows 10..15.
+            const std::vector<std::array<int, 4>> ring = { { x0 + 3, x0 + 9, 10, 11 }, { x0 + 3, x0 + 9, 15, 16 },
+                { x0 + 3, x0 + 4, 10, 16 }, { x0 + 8, x0 + 9, 10, 16 } };
+            switch (c.mark) {
+            case RING:
+                for (const auto& r : ring)
+                    d.ink(r[0], r[1], r[2], r[3]);
+                break;
+            case GREY_RING:
+                greyOnly = ring;
+                break;
+            case DOTS: // two dots either side of the middle
+                d.ink(x0 + 2, x0 + 4, 12, 14), d.ink(x0 + 8, x0 + 10, 12, 14);
+                break;
+            case BAR: // a bar from over the letter on past its neighbours
+                d.ink(x0 - 12, x0 + 20, 12, 14);
+                break;
+            }
+        }
+        d.letter(200 - 50, 200 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
+        d.img.grey.assign(size_t(200) * 60, 255);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    d.img.grey[size_t(y) * 200 + size_t(x)] = 0;
+        for (const auto& r : greyOnly)
+            for (int y = r[2]; y < r[3]; ++y)
+                for (int x = r[0]; x < r[1]; ++x)
+                    d.img.grey[size_t(y) * 200 + size_t(x)] = 0;
+        RnnReading r = reading_of(chars);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_ring_marks(r, d.img, known, [&](char16_t) { return c.writes; }), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // Letters a few rows tall leave a pixel too large a share of a mark: their commas are kept.
 TEST(Marks, SmallLettersKeepTheirCommas)
 {

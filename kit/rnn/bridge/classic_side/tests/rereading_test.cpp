@@ -10,6 +10,7 @@
 #include "base/basic_exception.h"
 #include "al_words.h"
 #include "dec_lexenv.h"
+#include "dec_numbers.h"
 #include "dtw.h"
 #include "lexicon.h"
 #include "text/Languages.h"
@@ -3100,6 +3101,69 @@ TEST(RereadingRules, AnOrdinalsNumberTheReaderReadAsLettersIsKeptFromTheClassicR
         cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_numbers(r, classic, known); });
 }
 
+// The classic ordinal indicator after a number's digits over the reader's quotation mark, prime
+// or degree sign there, or over nothing; a word read otherwise besides stays the reader's.
+TEST(RereadingRules, AnOrdinalsIndicatorIsKeptFromTheClassicReading)
+{
+    const ClassicCase cases[] = {
+        { u"o 1\u201C, delimitado", u"o 1\u00BA, delimitado", u"o 1\u00BA, delimitado" },
+        { u"o 1\u00B0 campo", u"o 1\u00BA campo", u"o 1\u00BA campo" },
+        { u"886 20 chiave", u"886 20\u00AA chiave", u"886 20\u00AA chiave" },  // passed over
+        { u"a (18\") b", u"a (18\u00BA) b", u"a (18\u00BA) b" },              // in brackets
+        { u"o 7\u201C, de", u"o 1\u00BA, de", u"o 7\u201C, de" },             // a digit read otherwise
+        { u"o 1x, de", u"o 1\u00BA, de", u"o 1x, de" },                         // a letter there
+        { u"o 1\u201C, de", u"o 1\u00B0, de", u"o 1\u201C, de" },             // no indicator
+    };
+    expect_readings(
+        cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_indicators(r, classic); });
+    // Where the languages write the indicators, the classic ring after the digits is one, but
+    // before a unit of temperature.
+    const ClassicCase rings[] = {
+        { u"o 1\u201C, de", u"o 1\u00B0, de", u"o 1\u00BA, de" },
+        { u"o 18 de", u"o 18\u00B0 de", u"o 18\u00BA de" },
+        { u"a 18\u201C C", u"a 18\u00B0 C", u"a 18\u201C C" },
+        { u"o 18\u00B0 de", u"o 18\u00B0 de", u"o 18\u00B0 de" },  // read alike: the page's pass judges it
+    };
+    expect_readings(
+        rings, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_indicators(r, classic, true); });
+}
+
+// Once the page's words are final, a ring set raised after a number's digits is the masculine
+// indicator where the languages write it; with a unit of temperature after it, on the base line,
+// or where the languages write no indicator it stays the degree sign.
+TEST(RereadingRules, ARaisedRingAfterANumberBecomesTheOrdinalIndicatorOnceThePageIsRead)
+{
+    struct Case {
+        std::vector<std::u16string> words;
+        int ringBottom; // the ring's foot; the digits stand on row 120
+        std::vector<int> languages;
+        const char16_t* expected;
+    };
+    const std::vector<int> portuguese{common::PORTUGUESE}, english{common::ENGLISH};
+    const Case cases[] = {
+        {{u"o", u"1\u00B0,", u"de"}, 110, portuguese, u"o 1\u00BA, de"},
+        {{u"o", u"18\u00B0"}, 110, portuguese, u"o 18\u00BA"},
+        {{u"a", u"18\u00B0", u"C"}, 110, portuguese, u"a 18\u00B0 C"},    // a temperature
+        {{u"o", u"1\u00B0,", u"de"}, 120, portuguese, u"o 1\u00B0, de"}, // on the base line
+        {{u"o", u"1\u00B0,", u"de"}, 110, english, u"o 1\u00B0, de"},    // no indicators written
+        {{u"o", u"x\u00B0,", u"de"}, 110, portuguese, u"o x\u00B0, de"}, // after a letter
+    };
+    for (const Case& c : cases) {
+        Page p;
+        const int l = p.add_line();
+        int x = 10;
+        for (const std::u16string& w : c.words) {
+            const int id = p.add_word(l, x, 100, w, 0);
+            x += 12 * int(w.size()) + 20;
+            for (int b = p.words[id].leftmost_blob; b != -1; b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == 0x00B0)
+                    p.blobs[b].rect.y1 = int16_t(c.ringBottom), p.blobs[b].rect.y0 = int16_t(c.ringBottom - 8);
+        }
+        ASSERT_GE(vek_dec_ordinal_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr, c.languages), 0);
+        EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.expected));
+    }
+}
+
 TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
 {
     ASSERT_NE(english(), nullptr);
@@ -4968,6 +5032,48 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicMarksOfKnownCapitals)
         EXPECT_EQ(keep_classic_capital_marks(r, c.classic, known), c.changed) << utf8_of(c.recurrent);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
+}
+
+// A capital the classic shapes read under a mark of one stroke foreign to the page's languages
+// is their letter of it under such a mark; none is taken where they write none or several.
+TEST(RereadingRules, AcceptedWordsTakeTheClassicCapitalMarksAsThePagesLanguagesWriteThem)
+{
+    struct Case {
+        const char16_t *classic, *recurrent, *expected;
+        std::vector<int> languages;
+    };
+    const std::vector<int> portuguese{common::PORTUGUESE}, swedish{common::SWEDISH};
+    const Case cases[] = {
+        { u"o NÛMERO de", u"o NUMERO de", u"o NÚMERO de", portuguese }, // Ú alone is Portuguese
+        { u"o NÚMERO de", u"o NUMERO de", u"o NÚMERO de", portuguese }, // the language's own mark
+        { u"o NÛMERO de", u"o NUMERO de", u"o NUMERO de", swedish },    // Swedish writes no marked U
+        { u"o NÛMERO de", u"o NUMERO de", u"o NÛMERO de", {} },         // no languages: as read
+    };
+    const auto known = [](const std::u16string& w) { return w == u"NÚMERO" || w == u"NÛMERO"; };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        keep_classic_capital_marks(r, c.classic, known, c.languages);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+    }
+}
+
+// A numbered name of capitals, which no lexicon judges, takes the classic marks over its capitals
+// up to the first letter read otherwise; a word of letters alone or a small letter's mark does not.
+TEST(RereadingRules, NumberedCapitalsTakeTheClassicMarksOverThem)
+{
+    const std::vector<int> portuguese{common::PORTUGUESE};
+    const ClassicCase cases[] = {
+        { u"Os NUM1 e", u"Os NÚM1 e", u"Os NÚM1 e" },
+        { u"Os NUM1 e", u"Os NÛlv\\1 e", u"Os NÚM1 e" },   // the classic M in pieces, Û settled
+        { u"(NUM2),", u"(NÛM2),", u"(NÚM2)," },              // marks around it
+        { u"Os NUM1 e", u"Os NlvÛ1 e", u"Os NUM1 e" },       // the mark after a letter read otherwise
+        { u"Os NUM e", u"Os NÚM e", u"Os NUM e" },           // letters alone: the lexicon's to judge
+        { u"Os Num1 e", u"Os Núm1 e", u"Os Num1 e" },        // a small letter
+        { u"Os NAM1 e", u"Os NÅM1 e", u"Os NAM1 e" },        // a ring Portuguese does not write
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) {
+        keep_classic_marks_of_numbered_capitals(r, classic, portuguese);
+    });
 }
 
 TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape)
