@@ -854,6 +854,14 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 // (vek_dec_degree_sign); an account number's country code takes I for a one (vek_dec_country_code).
 // Returns how many words changed.
 int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset);
+// Each zero of a code's part of figures and look-alike capitals (9582-6533-B, ZIB2-O00O) whose
+// ink in the image read is a fifth wider than the code's other figures (2 to 9, two at least)
+// or more, and of their height, made the capital O where the page permits it; and, in a code that
+// then holds such an O, each O no wider than those figures made the zero. Faces set their
+// figures to one width and draw the O as wide as a circle, where the reader, seeing figures
+// around it, reads the round letter as the zero; a fixed pitch face draws the two alike, and its
+// code keeps what was read. Its text follows. The count of characters changed.
+int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
 // The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
 // the letter after each f put back where that makes the word (each run of its letters apart,
 // "backup-faggorna") one the lexicon knows, and only one letter does ("fera" for "flera",

@@ -1503,3 +1503,47 @@ TEST(Marks, AVWithAYsTailIsAY)
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
+
+// A round character of a code's part of figures is the O where its ink is a fifth wider than the
+// line's figures, and the zero where it is no wider beside such an O; a fixed pitch face's O, two
+// rounds run together, a word's part and a word that is no code keep what was read.
+TEST(Marks, AWideRoundInACodesFiguresIsTheO)
+{
+    constexpr int FIGURE = 8, ROUND = 11, PAIR = 17;
+    struct Case {
+        const char* what;
+        const char16_t* read; // one character each, a hyphen drawn as a short bar
+        std::vector<int> widths; // each character's ink width but the hyphen's
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a wide zero", u"8028-5", { FIGURE, ROUND, FIGURE, FIGURE, FIGURE }, u"8O28-5" },
+        { "a fixed pitch face", u"8028-5", { FIGURE, FIGURE, FIGURE, FIGURE, FIGURE }, u"8028-5" },
+        { "a narrow O beside a wide one", u"8OO8-5", { FIGURE, ROUND, FIGURE, FIGURE, FIGURE }, u"8O08-5" },
+        { "a narrow O alone", u"8O28-5", { FIGURE, FIGURE, FIGURE, FIGURE, FIGURE }, u"8O28-5" },
+        { "no figures: the narrowest round measures", u"Z0Z-0Z", { FIGURE, ROUND, FIGURE, FIGURE, FIGURE }, u"ZOZ-0Z" },
+        { "two rounds run together", u"808-5", { FIGURE, PAIR, FIGURE, FIGURE }, u"808-5" },
+        { "a part of a word's letters", u"P0-28", { FIGURE, ROUND, FIGURE, FIGURE }, u"P0-28" },
+        { "no code", u"80285", { FIGURE, ROUND, FIGURE, FIGURE, FIGURE }, u"80285" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        int x = 10;
+        size_t inked = 0;
+        for (const char16_t* p = c.read; *p; ++p) {
+            const bool hyphen = *p == u'-';
+            const int width = hyphen ? 5 : c.widths[inked++];
+            if (hyphen)
+                d.ink(x, x + width, 28, 31);
+            else
+                d.letter(x, x + width, 20, 40);
+            chars.push_back({ std::u16string(1, *p), { x, x + width - 1 } });
+            x += width + 3;
+        }
+        RnnReading r = reading_of(chars);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_round_letters_in_codes(r, d.img, nullptr) > 0, changes) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
