@@ -220,10 +220,45 @@ bool is_capitals_with_v(const std::u16string& t, size_t from, size_t to)
     return nus > 0 && capitals >= 2;
 }
 
+// A code of capitals and figures: parts joined by hyphens or slashes, two at least, one with a
+// figure, no more than three letters in a row (more make a word: "ΑΡΧΕΙΟ-2"), every letter a
+// capital with a Latin twin and one at least a Greek or Cyrillic one ("ΡΟ-2020-1739", "А706/59").
+bool is_code_of_twin_capitals(const std::u16string& t)
+{
+    constexpr size_t MAX_LETTERS_IN_A_ROW = 3;
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto joint = [](char16_t c) { return c == u'-' || c == u'/'; };
+    size_t a = 0, b = t.size();
+    while (a < b && !is_alphabet_letter(t[a]) && !digit(t[a]))
+        ++a;
+    while (b > a && !is_alphabet_letter(t[b - 1]) && !digit(t[b - 1]))
+        --b;
+    size_t parts = 1, row = 0;
+    bool figure = false, twin = false;
+    for (size_t k = a; k < b; ++k) {
+        const char16_t c = t[k];
+        if (joint(c)) {
+            if (joint(t[k - 1]))
+                return false;
+            ++parts, row = 0;
+        } else if (digit(c)) {
+            figure = true, row = 0;
+        } else {
+            const LookAlike* l = look_alike(c);
+            if (!l || l->latin < u'A' || l->latin > u'Z' || ++row > MAX_LETTERS_IN_A_ROW)
+                return false;
+            twin |= c != l->latin;
+        }
+    }
+    return parts >= 2 && figure && twin;
+}
+
 } // namespace
 
 std::u16string fold_latin_patterns(const std::u16string& token)
 {
+    if (is_code_of_twin_capitals(token))
+        return fold_to(token, LATIN_ALPHABET);
     if (is_mail_address(token) || has_scheme(token)) {
         // Small Cyrillic letters whose italic or small-capital forms are Latin ones (т m, п n,
         // и u, к k, м m): a reader that learned Cyrillic italics reads an address's m as т.
