@@ -98,6 +98,14 @@ TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
         // Capitals with a small nu among them: a Roman number, a code.
         { u"\u039C\u039C\u03BD\u0399", u"MMVI" },
         { u"(\u03A7\u03A7\u03BD\u0399)", u"(XXVI)" },
+        // A Roman number's letters read as Greek small letters of their shape, a nu among them.
+        { u"\u03C7\u03C7\u03C7\u03BD", u"XXXV" },
+        { u"\u03BD\u03B9,", u"VI," },
+        { u"(\u03C7\u03B9\u03BD)", u"(XIV)" },
+        { u"\u03BD\u03BD", u"\u03BD\u03BD" }, // no Roman number
+        { u"\u03C7\u03C7\u03C7\u03C7\u03BD", u"\u03C7\u03C7\u03C7\u03C7\u03BD" }, // four tens: none either
+        { u"\u03C7\u03B9", u"\u03C7\u03B9" }, // no nu: the letter's name
+        { u"\u03BD", u"\u03BD" }, // one letter
         // A code of capitals with Latin twins and figures, its parts joined by hyphens or slashes.
         { u"\u03A1\u039F-2020-1739", u"PO-2020-1739" },
         { u"0335-4397-\u0397)", u"0335-4397-H)" },
