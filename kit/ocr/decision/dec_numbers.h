@@ -85,6 +85,19 @@ char16_t vek_dec_code_shape_choice(char16_t read, const std::vector<DecShapeText
 std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>& texts,
                                                const std::vector<std::vector<DecShapeText>>& shapes,
                                                const uint8_t* charset);
+// How the top of a stroke's ink (a bitmap of rows of 32-pixel words, the first pixel in the high
+// bit) reaches beside its stem, measured in its middle rows: not a pixel (a bar: a sans I or l),
+// both ways alike (the serifs of an I), or to the left alone (the flag of a 1, the serif of a
+// serif l). Unknown for anything else: no single upright stem, too few rows.
+enum class DecStrokeTop { Unknown, Bar, Serifs, Flag };
+DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
+// What a stroke of a code's part with a figure read `read` (1, I, l or the stroke glyph) is by its
+// top: serifs both ways are the I's; a bar read as the one is the I, as every face draws its one
+// with a flag; a flag is no I, and is the l's where the stroke stands taller than the code's
+// figures (an ascender over their height), else the one's. The text, where the page permits it
+// and it differs from what was read, else 0. The shapes and the decision read the three alike in
+// codes, where no word tells them.
+char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset);
 // The rules above on every blob of a code on the page, with the texts of its shape in `shapes`.
 // 0, or -1 when out of memory.
 int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,

@@ -373,3 +373,81 @@ TEST(CodeShape, ACodesDigitTakesTheLetterItsShapeListsFirstAndTheReverse)
 }
 
 } // namespace
+
+namespace {
+
+// A stroke's bitmap, 24 rows, 16 columns (rows of 32-pixel words, the first pixel in the high
+// bit): a stem of columns [6, 9), and in its top rows ink from `left` to `right` (inclusive).
+std::vector<uint32_t> stroke_bits(int left, int right, int topRows = 3, int lean = 0)
+{
+    constexpr int HEIGHT = 24;
+    std::vector<uint32_t> bits(HEIGHT, 0);
+    const auto ink = [&](int x, int y) { bits[size_t(y)] |= 0x80000000u >> x; };
+    for (int y = 0; y < HEIGHT; ++y) {
+        const int shift = lean * (HEIGHT - y) / HEIGHT;
+        for (int x = 6; x < 9; ++x)
+            ink(x + shift, y);
+        if (y < topRows)
+            for (int x = left; x <= right; ++x)
+                ink(x + shift, y);
+    }
+    return bits;
+}
+
+} // namespace
+
+// The top of a stroke tells a bar, serifs both ways and a flag to the left; a stroke that leans,
+// or a bitmap of no one stem, tells nothing.
+TEST(StrokeTop, ATopReachingBothWaysIsSerifsAndOneReachingLeftAFlag)
+{
+    struct StrokeCase {
+        const char* what;
+        std::vector<uint32_t> bits;
+        DecStrokeTop top;
+    };
+    std::vector<uint32_t> round(24, 0);
+    for (int y = 0; y < 24; ++y)
+        round[size_t(y)] = y == 0 || y == 23 ? 0x3FF00000u : 0x30300000u; // two sides of a ring
+    const std::vector<StrokeCase> cases = {
+        { "a bare stem", stroke_bits(6, 8), DecStrokeTop::Bar },
+        { "a pixel's flag: no bar", stroke_bits(5, 8), DecStrokeTop::Unknown },
+        { "serifs both ways", stroke_bits(2, 12), DecStrokeTop::Serifs },
+        { "a flag to the left", stroke_bits(2, 8), DecStrokeTop::Flag },
+        { "serifs of unlike reach", stroke_bits(0, 10), DecStrokeTop::Unknown },
+        { "a leaning stem", stroke_bits(6, 8, 3, 6), DecStrokeTop::Unknown },
+        { "a ring", round, DecStrokeTop::Unknown },
+    };
+    for (const StrokeCase& c : cases)
+        EXPECT_EQ(int(vek_dec_stroke_top(c.bits.data(), 24, 16)), int(c.top)) << c.what;
+    EXPECT_EQ(int(vek_dec_stroke_top(nullptr, 24, 16)), int(DecStrokeTop::Unknown));
+    EXPECT_EQ(int(vek_dec_stroke_top(stroke_bits(6, 8).data(), 8, 16)), int(DecStrokeTop::Unknown)) << "too few rows";
+}
+
+// Serifs are the I's, a bar read as the one the I, a flag read as the I the one or, taller than
+// the figures, the l; what the top does not tell stays as read.
+TEST(StrokeTop, ACodesStrokeTakesTheLetterOrFigureItsTopTells)
+{
+    struct ChoiceCase {
+        char16_t read;
+        DecStrokeTop top;
+        bool taller;
+        char16_t meant; // 0: as read
+    };
+    const std::vector<ChoiceCase> cases = {
+        { u'1', DecStrokeTop::Serifs, false, u'I' },
+        { u'l', DecStrokeTop::Serifs, true, u'I' },
+        { u'I', DecStrokeTop::Serifs, false, 0 },
+        { u'1', DecStrokeTop::Bar, false, u'I' },
+        { u'l', DecStrokeTop::Bar, true, 0 },
+        { u'I', DecStrokeTop::Flag, false, u'1' },
+        { u'I', DecStrokeTop::Flag, true, u'l' },
+        { DEC_STROKE, DecStrokeTop::Flag, false, u'1' },
+        { u'l', DecStrokeTop::Flag, false, 0 },
+        { u'1', DecStrokeTop::Flag, true, 0 },
+        { u'1', DecStrokeTop::Unknown, false, 0 },
+        { u'7', DecStrokeTop::Serifs, false, 0 },
+    };
+    for (const ChoiceCase& c : cases)
+        EXPECT_EQ(int(vek_dec_stroke_choice(c.read, c.top, c.taller, nullptr)), int(c.meant))
+            << utf8(std::u16string(1, c.read)) << " top " << int(c.top) << " taller " << c.taller;
+}
