@@ -102,6 +102,17 @@ char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanF
 // 0, or -1 when out of memory.
 int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                         const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+// Whether a word's zero is the small letter o by its height: a word of one blob read 0 (marks of
+// a clause after it at most) standing on the baseline no taller than a tenth over its line's
+// small letters (x-height), on a page that sets three zeros or more a fifth taller than its small
+// letters (lining figures: old-style ones set every zero at the small letters' height). All
+// heights in 64ths of the small letters'; `zeros` those of the page's blobs read 0. The shapes of
+// an o and a zero differ by their height alone, which the classifier normalises away ("null 0 0"
+// for "null o 0").
+bool vek_dec_zero_is_small_o(int height64, int foot64, const std::vector<int>& zeros);
+// The rule above on every word of the page. 0, or -1 when out of memory.
+int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                              const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // The rules above on every word of the page as the merges left it (a code cut at its hyphens
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.

@@ -451,3 +451,26 @@ TEST(StrokeTop, ACodesStrokeTakesTheLetterOrFigureItsTopTells)
         EXPECT_EQ(int(vek_dec_stroke_choice(c.read, c.top, c.taller, nullptr)), int(c.meant))
             << utf8(std::u16string(1, c.read)) << " top " << int(c.top) << " taller " << c.taller;
 }
+
+// A zero alone no taller than the small letters, on their baseline, is the o where the page sets
+// three zeros a fifth taller than the small letters or more; old-style zeros, a raised zero and a
+// zero of the figures' height stay.
+TEST(SmallZero, AZeroOfTheSmallLettersHeightIsTheOWhereThePagesZerosAreTaller)
+{
+    struct ZeroCase {
+        const char* what;
+        int height, foot; // in 64ths of the small letters' height
+        std::vector<int> zeros;
+        bool small;
+    };
+    const std::vector<ZeroCase> cases = {
+        { "lining zeros", 64, 0, { 84, 84, 86, 64 }, true },
+        { "blurred a little", 70, 2, { 84, 84, 86 }, true },
+        { "two lining zeros", 64, 0, { 84, 84, 64, 64 }, false },
+        { "old-style zeros", 64, 0, { 64, 66, 62, 64, 65 }, false },
+        { "a zero of the figures' height", 84, 0, { 84, 84, 86 }, false },
+        { "a raised zero", 64, -30, { 84, 84, 86 }, false },
+    };
+    for (const ZeroCase& c : cases)
+        EXPECT_EQ(vek_dec_zero_is_small_o(c.height, c.foot, c.zeros), c.small) << c.what;
+}
