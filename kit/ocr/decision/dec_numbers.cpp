@@ -123,17 +123,17 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
     for (size_t k = 0; k < now.size(); ++k)
         if (chosen[k])
             now[k] = std::u16string(1, chosen[k]);
-    // Whether each blob's part holds a figure or is made of figures' look-alikes alone (IZIZ for
-    // 1Z1Z); a part with other letters (INV) is a word.
+    // Whether each blob's part is made of figures and their look-alikes alone (1I22, IZIZ for
+    // 1Z1Z); a part with other letters (INV, a word run into the code) is a word's.
     constexpr std::u16string_view LOOKALIKES = u"OISZBGl\x01";
     std::vector<bool> figured(members.size(), false);
     for (size_t k = 0; k < members.size();) {
         size_t e = k;
-        bool digit = false, word = false;
+        bool word = false;
         for (; e < members.size() && !(now[e].size() == 1 && joint(now[e][0])); ++e)
             for (char16_t c : now[e])
-                digit |= dec_is_digit(c), word |= alphanumeric(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos;
-        std::fill(figured.begin() + std::ptrdiff_t(k), figured.begin() + std::ptrdiff_t(e), digit || !word);
+                word |= alphanumeric(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos;
+        std::fill(figured.begin() + std::ptrdiff_t(k), figured.begin() + std::ptrdiff_t(e), !word);
         k = e + 1;
     }
     // A code of figures and strokes alone (an ISBN) holds ones: its strokes are no letters.
@@ -454,7 +454,7 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width)
     const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
     // A row's one run of ink (first, last), or none (-1) where it holds none or several.
     const auto run = [&](int y) {
-        int first = -1, last = -1, runs = 0;
+        int first = -1, last = -2, runs = 0;
         for (int x = 0; x < width; ++x)
             if (ink(x, y)) {
                 if (last != x - 1)

@@ -91,7 +91,7 @@ std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>
 // serif l). Unknown for anything else: no single upright stem, too few rows.
 enum class DecStrokeTop { Unknown, Bar, Serifs, Flag };
 DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
-// What a stroke of a code's part with a figure read `read` (1, I, l or the stroke glyph) is by its
+// What a stroke of a code's part of figures and look-alikes read `read` (1, I, l or the stroke glyph) is by its
 // top: serifs both ways are the I's; a bar read as the one is the I, as every face draws its one
 // with a flag; a flag is no I, and is the l's where the stroke stands taller than the code's
 // figures (an ascender over their height), else the one's. The text, where the page permits it

@@ -419,6 +419,8 @@ TEST(StrokeTop, ATopReachingBothWaysIsSerifsAndOneReachingLeftAFlag)
     };
     for (const StrokeCase& c : cases)
         EXPECT_EQ(int(vek_dec_stroke_top(c.bits.data(), 24, 16)), int(c.top)) << c.what;
+    const std::vector<uint32_t> edge(24, 0xE0000000u); // a stem in the bitmap's first columns
+    EXPECT_EQ(int(vek_dec_stroke_top(edge.data(), 24, 3)), int(DecStrokeTop::Bar)) << "a stem at the edge";
     EXPECT_EQ(int(vek_dec_stroke_top(nullptr, 24, 16)), int(DecStrokeTop::Unknown));
     EXPECT_EQ(int(vek_dec_stroke_top(stroke_bits(6, 8).data(), 8, 16)), int(DecStrokeTop::Unknown)) << "too few rows";
 }

@@ -862,6 +862,12 @@ int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset);
 // around it, reads the round letter as the zero; a fixed pitch face draws the two alike, and its
 // code keeps what was read. Its text follows. The count of characters changed.
 int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
+// Each stroke (1, I, l) of a code's part of figures and look-alike capitals, in a code with a
+// letter of its own, settled by the top of its ink in the image read as the decision settles a
+// code's strokes (vek_dec_stroke_choice: an I's serifs, a one's flag, a bar that is no one), its
+// height told against the code's figures: the reader, seeing figures around it, reads the I as
+// the one. Its text follows. The count of characters changed.
+int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
 // The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
 // the letter after each f put back where that makes the word (each run of its letters apart,
 // "backup-faggorna") one the lexicon knows, and only one letter does ("fera" for "flera",

@@ -2123,4 +2123,70 @@ int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, c
     return changed;
 }
 
+int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset)
+{
+    // Fewer figures give no common height.
+    constexpr size_t MIN_FIGURES = 2;
+    constexpr std::u16string_view STROKES = u"1Il", LOOKALIKES = u"OISZBGl", JOINTS = u"-~\u2013";
+    if (image.width <= 0 || image.height <= 0)
+        return 0;
+    std::vector<Blot> blots;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        // A code with a letter of its own (not an ISBN's figures and strokes alone).
+        if (!vek_dec_is_code(text) || std::none_of(text.begin(), text.end(), [&](char16_t c) {
+                return dec_is_letter(c) && !dec_is_digit(c) && STROKES.find(c) == STROKES.npos;
+            }))
+            continue;
+        // The strokes of its parts of figures and look-alikes.
+        std::vector<size_t> strokes, inPart;
+        bool figured = true;
+        for (size_t i = 0; i <= w.chars.size(); ++i) {
+            const std::u16string* t = i < w.chars.size() ? &w.chars[i].text : nullptr;
+            if (!t || (t->size() == 1 && JOINTS.find((*t)[0]) != JOINTS.npos)) {
+                if (figured)
+                    strokes.insert(strokes.end(), inPart.begin(), inPart.end());
+                inPart.clear(), figured = true;
+                continue;
+            }
+            if (t->size() == 1 && STROKES.find((*t)[0]) != STROKES.npos)
+                inPart.push_back(i);
+            for (char16_t c : *t)
+                if (dec_is_letter(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos)
+                    figured = false;
+        }
+        if (strokes.empty())
+            continue;
+        if (blots.empty())
+            blots = blots_of(image);
+        std::vector<int> heights;
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && dec_is_digit(c.text[0]) && c.text[0] != u'1')
+                if (const Blot b = largest_blot_in(blots, c.box); b.right >= b.left)
+                    heights.push_back(b.height());
+        const int figureHeight = heights.size() >= MIN_FIGURES ? median_of(heights) : 0;
+        for (size_t i : strokes) {
+            const Blot b = largest_blot_in(blots, w.chars[i].box);
+            if (b.right < b.left)
+                continue;
+            // The blot's own ink, as the decision measures a shape's.
+            const int words = (b.width() + 31) / 32;
+            std::vector<uint32_t> bits(size_t(words) * size_t(b.height()), 0);
+            for (int y = b.top; y <= b.bottom; ++y)
+                for (int x = b.left; x <= b.right; ++x)
+                    if (ink(image, x, y))
+                        bits[size_t(y - b.top) * size_t(words) + size_t((x - b.left) / 32)] |= 0x80000000u >> ((x - b.left) % 32);
+            const DecStrokeTop top = vek_dec_stroke_top(bits.data(), b.height(), b.width());
+            if (top == DecStrokeTop::Flag && figureHeight == 0)
+                continue;
+            if (const char16_t meant = vek_dec_stroke_choice(w.chars[i].text[0], top, b.height() > figureHeight, charset))
+                w.chars[i].text[0] = meant, ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading

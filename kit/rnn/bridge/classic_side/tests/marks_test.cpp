@@ -1547,3 +1547,52 @@ TEST(Marks, AWideRoundInACodesFiguresIsTheO)
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
+
+// A stroke of a code's part of figures takes the I or the one its top tells: a bar or serifs
+// both ways are the I's, a flag to the left the one's at the figures' height; a code of figures
+// and strokes alone keeps its ones.
+TEST(Marks, ACodesStrokeIsTheIOrTheOneItsTopTells)
+{
+    enum Top { BAR, FLAG, SERIFS };
+    struct Case {
+        const char* what;
+        const char16_t* read; // a letter, the stroke, a hyphen, two figures
+        Top top;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a bar read as the one", u"Z1-85", BAR, u"ZI-85" },
+        { "serifs read as the one", u"Z1-85", SERIFS, u"ZI-85" },
+        { "a flag read as the I", u"ZI-85", FLAG, u"Z1-85" },
+        { "a flag read as the one", u"Z1-85", FLAG, u"Z1-85" },
+        { "a bar read as the I", u"ZI-85", BAR, u"ZI-85" },
+        { "no letter of its own", u"81-85", BAR, u"81-85" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        int x = 10;
+        for (const char16_t* p = c.read; *p; ++p) {
+            int left = x, right = x + 8;
+            if (*p == u'-') {
+                d.ink(x, x + 5, 28, 31), right = x + 5;
+            } else if (p == c.read + 1) {
+                left = x + 4, right = x + 7; // the stem, columns [x + 4, x + 7)
+                d.ink(left, right, 20, 40);
+                if (c.top == FLAG)
+                    d.ink(x, left, 20, 23);
+                else if (c.top == SERIFS)
+                    d.ink(x, right + 4, 20, 23);
+                left = x, right = x + 11;
+            } else {
+                d.letter(x, x + 8, 20, 40);
+            }
+            chars.push_back({ std::u16string(1, *p), { left, right - 1 } });
+            x = right + 3;
+        }
+        RnnReading r = reading_of(chars);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_strokes_in_codes(r, d.img, nullptr) > 0, changes) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
