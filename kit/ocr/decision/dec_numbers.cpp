@@ -549,6 +549,95 @@ std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>
     return chosen;
 }
 
+bool vek_dec_zero_is_small_o(int height64, int foot64, const std::vector<int>& zeros)
+{
+    constexpr int X = 64; // the small letters' height
+    constexpr size_t MIN_ZEROS = 3;
+    // Lining zeros a fifth over the small letters or more; a small o a tenth at most; its foot
+    // within a quarter of the small letters' height of theirs (no raised zero: 10⁰).
+    constexpr int LINING = X * 6 / 5, SMALL = X * 11 / 10, FOOT = X / 4;
+    return height64 <= SMALL && std::abs(foot64) <= FOOT
+        && size_t(std::count_if(zeros.begin(), zeros.end(), [](int z) { return z >= LINING; })) >= MIN_ZEROS;
+}
+
+int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                              const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    // The small letters that neither rise nor hang, three of them at least, measure a line.
+    constexpr std::u16string_view SHORT = u"acemnorsuvwxz";
+    constexpr size_t MIN_SHORT = 3;
+    if (!permitted(charset, u'o'))
+        return 0;
+    try {
+        struct Small {
+            int height = 0, foot = 0; // median height and foot row of the short letters
+        };
+        const std::vector<int> order = vek_dec_page_lines(zones, cells, lines);
+        std::vector<Small> small(order.size());
+        const auto median = [](std::vector<int> v) {
+            std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        // Each word's blobs.
+        const auto members_of = [&](int w) {
+            std::vector<int> m;
+            int guard = blobs.slots();
+            for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+                m.push_back(b);
+            return m;
+        };
+        std::vector<int> zeros;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const int l = order[i];
+            std::vector<int> heights, feet;
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+                for (int b : members_of(w)) {
+                    const std::u16string t = vek_dec_blob_text(blobs[b]);
+                    if (t.size() == 1 && SHORT.find(t[0]) != SHORT.npos)
+                        heights.push_back(blobs[b].rect.y1 - blobs[b].rect.y0), feet.push_back(blobs[b].rect.y1);
+                }
+            if (heights.size() < MIN_SHORT)
+                continue;
+            small[i] = {median(heights), median(feet)};
+            if (small[i].height <= 0)
+                continue;
+            guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+                for (int b : members_of(w))
+                    if (vek_dec_blob_text(blobs[b]) == u"0")
+                        zeros.push_back(64 * (blobs[b].rect.y1 - blobs[b].rect.y0) / small[i].height);
+        }
+        constexpr std::u16string_view CLOSING = u",.;:)";
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (small[i].height <= 0)
+                continue;
+            const int l = order[i];
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                const std::vector<int> m = members_of(w);
+                if (m.empty() || vek_dec_blob_text(blobs[m[0]]) != u"0")
+                    continue;
+                bool marks = true;
+                for (size_t k = 1; k < m.size(); ++k) {
+                    const std::u16string t = vek_dec_blob_text(blobs[m[k]]);
+                    marks &= t.size() == 1 && CLOSING.find(t[0]) != CLOSING.npos;
+                }
+                const vek_rect& r = blobs[m[0]].rect;
+                if (!marks
+                    || !vek_dec_zero_is_small_o(64 * (r.y1 - r.y0) / small[i].height,
+                                                64 * (r.y1 - small[i].foot) / small[i].height, zeros))
+                    continue;
+                if (vek_dec_pproc_update_blob(u"o", "SmallZero", blobs[m[0]], error) < 0)
+                    return -1;
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
 int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                         const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
 {
@@ -653,95 +742,6 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                         vek_dec_pproc_update_blob(settled.substr(a, n), "CodeOrOrdinal", blobs[members[k]], error) < 0)
                         return -1;
                 }
-            }
-        }
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-}
-
-bool vek_dec_zero_is_small_o(int height64, int foot64, const std::vector<int>& zeros)
-{
-    constexpr int X = 64; // the small letters' height
-    constexpr size_t MIN_ZEROS = 3;
-    // Lining zeros a fifth over the small letters or more; a small o a tenth at most; its foot
-    // within a quarter of the small letters' height of theirs (no raised zero: 10⁰).
-    constexpr int LINING = X * 6 / 5, SMALL = X * 11 / 10, FOOT = X / 4;
-    return height64 <= SMALL && std::abs(foot64) <= FOOT
-        && size_t(std::count_if(zeros.begin(), zeros.end(), [](int z) { return z >= LINING; })) >= MIN_ZEROS;
-}
-
-int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
-                              const CellList& cells, const ZoneList& zones, const uint8_t* charset)
-{
-    // The small letters that neither rise nor hang, three of them at least, measure a line.
-    constexpr std::u16string_view SHORT = u"acemnorsuvwxz";
-    constexpr size_t MIN_SHORT = 3;
-    if (!permitted(charset, u'o'))
-        return 0;
-    try {
-        struct Small {
-            int height = 0, foot = 0; // median height and foot row of the short letters
-        };
-        const std::vector<int> order = vek_dec_page_lines(zones, cells, lines);
-        std::vector<Small> small(order.size());
-        const auto median = [](std::vector<int> v) {
-            std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-            return v[v.size() / 2];
-        };
-        // Each word's blobs.
-        const auto members_of = [&](int w) {
-            std::vector<int> m;
-            int guard = blobs.slots();
-            for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
-                m.push_back(b);
-            return m;
-        };
-        std::vector<int> zeros;
-        for (size_t i = 0; i < order.size(); ++i) {
-            const int l = order[i];
-            std::vector<int> heights, feet;
-            int guard = words.slots();
-            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
-                for (int b : members_of(w)) {
-                    const std::u16string t = vek_dec_blob_text(blobs[b]);
-                    if (t.size() == 1 && SHORT.find(t[0]) != SHORT.npos)
-                        heights.push_back(blobs[b].rect.y1 - blobs[b].rect.y0), feet.push_back(blobs[b].rect.y1);
-                }
-            if (heights.size() < MIN_SHORT)
-                continue;
-            small[i] = {median(heights), median(feet)};
-            if (small[i].height <= 0)
-                continue;
-            guard = words.slots();
-            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
-                for (int b : members_of(w))
-                    if (vek_dec_blob_text(blobs[b]) == u"0")
-                        zeros.push_back(64 * (blobs[b].rect.y1 - blobs[b].rect.y0) / small[i].height);
-        }
-        constexpr std::u16string_view CLOSING = u",.;:)";
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (small[i].height <= 0)
-                continue;
-            const int l = order[i];
-            int guard = words.slots();
-            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
-                const std::vector<int> m = members_of(w);
-                if (m.empty() || vek_dec_blob_text(blobs[m[0]]) != u"0")
-                    continue;
-                bool marks = true;
-                for (size_t k = 1; k < m.size(); ++k) {
-                    const std::u16string t = vek_dec_blob_text(blobs[m[k]]);
-                    marks &= t.size() == 1 && CLOSING.find(t[0]) != CLOSING.npos;
-                }
-                const vek_rect& r = blobs[m[0]].rect;
-                if (!marks
-                    || !vek_dec_zero_is_small_o(64 * (r.y1 - r.y0) / small[i].height,
-                                                64 * (r.y1 - small[i].foot) / small[i].height, zeros))
-                    continue;
-                if (vek_dec_pproc_update_blob(u"o", "SmallZero", blobs[m[0]], error) < 0)
-                    return -1;
             }
         }
         return 0;
