@@ -1,6 +1,8 @@
 #include "text/LookAlikes.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace common
 {
@@ -220,10 +222,85 @@ bool is_capitals_with_v(const std::u16string& t, size_t from, size_t to)
     return nus > 0 && capitals >= 2;
 }
 
+// The Roman number a run [from, to) of `t` reads as, its letters the Greek small letters drawn
+// like the Latin I, V and X (ι, ν, χ), two at least, or empty where it is none or holds no nu:
+// the reader takes a Roman number's letters on a Greek line for the small letters of their shape
+// ("χχχν" for XXXV), and no Greek word is such a Roman number with a nu. A run with capitals is
+// judged as capitals (is_capitals_with_v).
+std::u16string roman_number_of_twins(const std::u16string& t, size_t from, size_t to)
+{
+    constexpr size_t MIN_LETTERS = 2;
+    static constexpr std::u16string_view FORMS = u"\u03B9\u03BD\u03C7", ROMAN = u"IVX";
+    static_assert(FORMS.size() == ROMAN.size());
+    std::u16string roman;
+    bool nu = false;
+    for (size_t k = from; k < to; ++k) {
+        const size_t f = FORMS.find(t[k]);
+        if (f == std::u16string_view::npos)
+            return {};
+        nu |= t[k] == u'\u03BD';
+        roman += ROMAN[f];
+    }
+    if (!nu || roman.size() < MIN_LETTERS)
+        return {};
+    // A Roman number is the one its value is written as: its value, written again, is the run.
+    const auto value_of = [](char16_t c) { return c == u'I' ? 1 : c == u'V' ? 5 : 10; };
+    int value = 0;
+    for (size_t k = 0; k < roman.size(); ++k) {
+        const int v = value_of(roman[k]);
+        value += k + 1 < roman.size() && v < value_of(roman[k + 1]) ? -v : v;
+    }
+    // (Forty and more are written with an L these letters do not hold.)
+    static constexpr std::array<std::pair<int, std::u16string_view>, 7> WRITTEN = { {
+        { 50, u"L" }, { 40, u"XL" }, { 10, u"X" }, { 9, u"IX" }, { 5, u"V" }, { 4, u"IV" }, { 1, u"I" },
+    } };
+    std::u16string written;
+    int left = value;
+    for (const auto& [v, letters] : WRITTEN)
+        for (; left >= v && written.size() <= roman.size(); left -= v)
+            written += letters;
+    return written == roman ? roman : std::u16string();
+}
+
+// A code of capitals and figures: parts joined by hyphens or slashes, two at least, one with a
+// figure, no more than three letters in a row (more make a word: "ΑΡΧΕΙΟ-2"), every letter a
+// capital with a Latin twin and one at least a Greek or Cyrillic one ("ΡΟ-2020-1739", "А706/59").
+bool is_code_of_twin_capitals(const std::u16string& t)
+{
+    constexpr size_t MAX_LETTERS_IN_A_ROW = 3;
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto joint = [](char16_t c) { return c == u'-' || c == u'/'; };
+    size_t a = 0, b = t.size();
+    while (a < b && !is_alphabet_letter(t[a]) && !digit(t[a]))
+        ++a;
+    while (b > a && !is_alphabet_letter(t[b - 1]) && !digit(t[b - 1]))
+        --b;
+    size_t parts = 1, row = 0;
+    bool figure = false, twin = false;
+    for (size_t k = a; k < b; ++k) {
+        const char16_t c = t[k];
+        if (joint(c)) {
+            if (joint(t[k - 1]))
+                return false;
+            ++parts, row = 0;
+        } else if (digit(c)) {
+            figure = true, row = 0;
+        } else {
+            const LookAlike* l = look_alike(c);
+            if (!l || l->latin < u'A' || l->latin > u'Z' || ++row > MAX_LETTERS_IN_A_ROW)
+                return false;
+            twin |= c != l->latin;
+        }
+    }
+    return parts >= 2 && figure && twin;
+}
+
 } // namespace
 
 std::u16string fold_latin_patterns(const std::u16string& token)
 {
+    if (is_code_of_twin_capitals(token))
+        return fold_to(token, LATIN_ALPHABET);
     if (is_mail_address(token) || has_scheme(token)) {
         // Small Cyrillic letters whose italic or small-capital forms are Latin ones (т m, п n,
         // и u, к k, м m): a reader that learned Cyrillic italics reads an address's m as т.
@@ -243,6 +320,9 @@ std::u16string fold_latin_patterns(const std::u16string& token)
         if (end > i && is_capitals_with_v(out, i, end)) {
             for (size_t k = i; k < end; ++k)
                 out[k] = out[k] == u'\u03BD' ? u'V' : fold_to(out.substr(k, 1), LATIN_ALPHABET)[0];
+        } else if (const std::u16string roman = end > i ? roman_number_of_twins(out, i, end) : std::u16string();
+                   !roman.empty()) {
+            out.replace(i, end - i, roman);
         }
         i = end > i ? end : i + 1;
     }

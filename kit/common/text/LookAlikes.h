@@ -46,7 +46,9 @@ std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE l
 // The token with its look-alikes made Latin where it is set as only Latin text is: a web or mail
 // address (a scheme's "://", or letters, an @ and a dotted name after it) and a unit's letter
 // right after a degree sign (°C); and a run of capitals with Latin twins holding a small nu
-// ("ΜΜνΙ" for MMVI: Greek has no capital drawn as a v). A Greek or Cyrillic page's templates read
+// ("ΜΜνΙ" for MMVI: Greek has no capital drawn as a v); and a code of capitals with Latin twins and
+// figures, its parts joined by hyphens or slashes ("ΡΟ-2020-1739", "А706/59": part numbers and
+// references are written in Latin letters). A Greek or Cyrillic page's templates read
 // such a token in the page's letters ("оrdеr@ехаmрlе.соm", "°С"); no Greek or Cyrillic word is
 // written so. An address's small Cyrillic letters drawn in italics or small capitals as Latin
 // ones are those (т m, п n, и u, к k, м m: "example.coт"). Other tokens are returned as they are.

@@ -110,6 +110,65 @@ bool beside_on_row(const vek_rect& left, const vek_rect& right)
         && right.x0 - left.x1 <= MAX_GAP_HEIGHTS * h;
 }
 
+// The strokes of a code's parts with a figure (members, their texts) settled by their tops
+// (vek_dec_stroke_choice) where `chosen` has nothing for them yet; a flag told against the
+// figures' height, two of them at least.
+void settle_code_strokes(const std::vector<int>& members, const std::vector<std::u16string>& texts,
+                         const BlobList& blobs, stt_al* shapes, const uint8_t* charset, std::vector<char16_t>& chosen)
+{
+    constexpr size_t MIN_FIGURES = 2;
+    const auto bitmap = vek_stages().alprobmp;
+    if (!bitmap || !shapes)
+        return;
+    // The text of each blob as the shapes settled it.
+    std::vector<std::u16string> now = texts;
+    for (size_t k = 0; k < now.size(); ++k)
+        if (chosen[k])
+            now[k] = std::u16string(1, chosen[k]);
+    // Whether each blob's part is made of figures and their look-alikes alone (1I22, IZIZ for
+    // 1Z1Z); a part with other letters (INV, a word run into the code) is a word's.
+    constexpr std::u16string_view LOOKALIKES = u"OISZBGl\x01";
+    std::vector<bool> figured(members.size(), false);
+    for (size_t k = 0; k < members.size();) {
+        size_t e = k;
+        bool word = false;
+        for (; e < members.size() && !(now[e].size() == 1 && joint(now[e][0])); ++e)
+            for (char16_t c : now[e])
+                word |= alphanumeric(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos;
+        std::fill(figured.begin() + std::ptrdiff_t(k), figured.begin() + std::ptrdiff_t(e), !word);
+        k = e + 1;
+    }
+    // A code of figures and strokes alone (an ISBN) holds ones: its strokes are no letters.
+    const auto stroke = [](char16_t c) { return c == u'1' || c == u'I' || c == u'l' || c == DEC_STROKE; };
+    if (std::none_of(now.begin(), now.end(), [&](const std::u16string& t) {
+            return std::any_of(t.begin(), t.end(), [&](char16_t c) { return alphanumeric(c) && !dec_is_digit(c) && !stroke(c); });
+        }))
+        return;
+    std::vector<int> heights;
+    for (size_t k = 0; k < members.size(); ++k)
+        if (now[k].size() == 1 && dec_is_digit(now[k][0]) && now[k][0] != u'1')
+            heights.push_back(blobs[members[k]].rect.y1 - blobs[members[k]].rect.y0);
+    int figureHeight = 0;
+    if (heights.size() >= MIN_FIGURES) {
+        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+        figureHeight = heights[heights.size() / 2];
+    }
+    for (size_t k = 0; k < members.size(); ++k) {
+        const sblob& b = blobs[members[k]];
+        if (chosen[k] || !figured[k] || texts[k].size() != 1 || b.shape < 0)
+            continue;
+        uint16_t h = 0, w = 0;
+        int status = 0;
+        const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
+        if (!bits || status != 0)
+            continue;
+        const DecStrokeTop top = vek_dec_stroke_top(bits, h, w);
+        if (top == DecStrokeTop::Flag && figureHeight == 0)
+            continue;
+        chosen[k] = vek_dec_stroke_choice(texts[k][0], top, b.rect.y1 - b.rect.y0 > figureHeight, charset);
+    }
+}
+
 } // namespace
 
 bool vek_dec_is_ordinal(const std::u16string& text, size_t digits)
@@ -396,6 +455,72 @@ char16_t vek_dec_code_shape_choice(char16_t read, const std::vector<DecShapeText
     return chosen;
 }
 
+DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width)
+{
+    // Fewer rows show no serif apart from the stem.
+    constexpr int MIN_ROWS = 12;
+    // The stem is measured over the middle fifth of the rows, the top over the first sixth.
+    constexpr int TOP_SHARE = 6;
+    if (!bits || height < MIN_ROWS || width < 1)
+        return DecStrokeTop::Unknown;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    // A row's one run of ink (first, last), or none (-1) where it holds none or several.
+    const auto run = [&](int y) {
+        int first = -1, last = -2, runs = 0;
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y)) {
+                if (last != x - 1)
+                    ++runs;
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        return runs == 1 ? std::pair(first, last) : std::pair(-1, -1);
+    };
+    std::vector<int> lefts, rights;
+    for (int y = 2 * height / 5; y < 3 * height / 5; ++y) {
+        const auto [a, b] = run(y);
+        if (a < 0)
+            return DecStrokeTop::Unknown;
+        lefts.push_back(a), rights.push_back(b);
+    }
+    if (lefts.empty())
+        return DecStrokeTop::Unknown;
+    std::sort(lefts.begin(), lefts.end()), std::sort(rights.begin(), rights.end());
+    const int s0 = lefts[lefts.size() / 2], s1 = rights[rights.size() / 2], stem = s1 - s0 + 1;
+    // A stroke's stem is thin against its height, and upright: its middle rows keep to it.
+    if (3 * stem > height || lefts.back() - lefts.front() > std::max(1, stem / 2))
+        return DecStrokeTop::Unknown;
+    int reachLeft = 0, reachRight = 0;
+    for (int y = 0; y < std::max(1, height / TOP_SHARE); ++y)
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y))
+                reachLeft = std::max(reachLeft, s0 - x), reachRight = std::max(reachRight, x - s1);
+    // A bar reaches nowhere: at a small size a one's flag is a pixel. A pixel of blur beside the
+    // stem, or a quarter of it, is no serif.
+    if (reachLeft <= 0 && reachRight <= 0)
+        return DecStrokeTop::Bar;
+    const int slack = std::max(1, stem / 4);
+    if (reachLeft > slack && reachRight > slack && 2 * std::min(reachLeft, reachRight) >= std::max(reachLeft, reachRight))
+        return DecStrokeTop::Serifs;
+    if (reachRight <= slack && 2 * reachLeft >= stem)
+        return DecStrokeTop::Flag;
+    return DecStrokeTop::Unknown;
+}
+
+char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset)
+{
+    if (read != u'1' && read != u'I' && read != u'l' && read != DEC_STROKE)
+        return 0;
+    char16_t meant = 0;
+    if (top == DecStrokeTop::Serifs || (top == DecStrokeTop::Bar && read == u'1'))
+        meant = u'I';
+    else if (top == DecStrokeTop::Flag && read != u'1' && read != u'l')
+        meant = tallerThanFigures ? u'l' : u'1';
+    return meant && meant != read && permitted(charset, meant) ? meant : 0;
+}
+
 std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>& texts,
                                                const std::vector<std::vector<DecShapeText>>& shapes,
                                                const uint8_t* charset)
@@ -435,6 +560,95 @@ std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>
     if (letter)
         pass(true);
     return chosen;
+}
+
+bool vek_dec_zero_is_small_o(int height64, int foot64, const std::vector<int>& zeros)
+{
+    constexpr int X = 64; // the small letters' height
+    constexpr size_t MIN_ZEROS = 3;
+    // Lining zeros a fifth over the small letters or more; a small o a tenth at most; its foot
+    // within a quarter of the small letters' height of theirs (no raised zero: 10⁰).
+    constexpr int LINING = X * 6 / 5, SMALL = X * 11 / 10, FOOT = X / 4;
+    return height64 <= SMALL && std::abs(foot64) <= FOOT
+        && size_t(std::count_if(zeros.begin(), zeros.end(), [](int z) { return z >= LINING; })) >= MIN_ZEROS;
+}
+
+int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                              const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    // The small letters that neither rise nor hang, three of them at least, measure a line.
+    constexpr std::u16string_view SHORT = u"acemnorsuvwxz";
+    constexpr size_t MIN_SHORT = 3;
+    if (!permitted(charset, u'o'))
+        return 0;
+    try {
+        struct Small {
+            int height = 0, foot = 0; // median height and foot row of the short letters
+        };
+        const std::vector<int> order = vek_dec_page_lines(zones, cells, lines);
+        std::vector<Small> small(order.size());
+        const auto median = [](std::vector<int> v) {
+            std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        // Each word's blobs.
+        const auto members_of = [&](int w) {
+            std::vector<int> m;
+            int guard = blobs.slots();
+            for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+                m.push_back(b);
+            return m;
+        };
+        std::vector<int> zeros;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const int l = order[i];
+            std::vector<int> heights, feet;
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+                for (int b : members_of(w)) {
+                    const std::u16string t = vek_dec_blob_text(blobs[b]);
+                    if (t.size() == 1 && SHORT.find(t[0]) != SHORT.npos)
+                        heights.push_back(blobs[b].rect.y1 - blobs[b].rect.y0), feet.push_back(blobs[b].rect.y1);
+                }
+            if (heights.size() < MIN_SHORT)
+                continue;
+            small[i] = {median(heights), median(feet)};
+            if (small[i].height <= 0)
+                continue;
+            guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+                for (int b : members_of(w))
+                    if (vek_dec_blob_text(blobs[b]) == u"0")
+                        zeros.push_back(64 * (blobs[b].rect.y1 - blobs[b].rect.y0) / small[i].height);
+        }
+        constexpr std::u16string_view CLOSING = u",.;:)";
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (small[i].height <= 0)
+                continue;
+            const int l = order[i];
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                const std::vector<int> m = members_of(w);
+                if (m.empty() || vek_dec_blob_text(blobs[m[0]]) != u"0")
+                    continue;
+                bool marks = true;
+                for (size_t k = 1; k < m.size(); ++k) {
+                    const std::u16string t = vek_dec_blob_text(blobs[m[k]]);
+                    marks &= t.size() == 1 && CLOSING.find(t[0]) != CLOSING.npos;
+                }
+                const vek_rect& r = blobs[m[0]].rect;
+                if (!marks
+                    || !vek_dec_zero_is_small_o(64 * (r.y1 - r.y0) / small[i].height,
+                                                64 * (r.y1 - small[i].foot) / small[i].height, zeros))
+                    continue;
+                if (vek_dec_pproc_update_blob(u"o", "SmallZero", blobs[m[0]], error) < 0)
+                    return -1;
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
@@ -478,7 +692,8 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
                         listed[k].push_back(std::move(t));
                     }
                 }
-                const std::vector<char16_t> chosen = vek_dec_code_shape_texts(texts, listed, charset);
+                std::vector<char16_t> chosen = vek_dec_code_shape_texts(texts, listed, charset);
+                settle_code_strokes(members, texts, blobs, shapes, charset, chosen);
                 for (size_t k = 0; k < members.size(); ++k)
                     if (chosen[k]
                         && vek_dec_pproc_update_blob(std::u16string(1, chosen[k]), "CodeShape", blobs[members[k]], error)

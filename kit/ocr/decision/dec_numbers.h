@@ -92,10 +92,34 @@ char16_t vek_dec_code_shape_choice(char16_t read, const std::vector<DecShapeText
 std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>& texts,
                                                const std::vector<std::vector<DecShapeText>>& shapes,
                                                const uint8_t* charset);
+// How the top of a stroke's ink (a bitmap of rows of 32-pixel words, the first pixel in the high
+// bit) reaches beside its stem, measured in its middle rows: not a pixel (a bar: a sans I or l),
+// both ways alike (the serifs of an I), or to the left alone (the flag of a 1, the serif of a
+// serif l). Unknown for anything else: no single upright stem, too few rows.
+enum class DecStrokeTop { Unknown, Bar, Serifs, Flag };
+DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
+// What a stroke of a code's part of figures and look-alikes read `read` (1, I, l or the stroke glyph) is by its
+// top: serifs both ways are the I's; a bar read as the one is the I, as every face draws its one
+// with a flag; a flag is no I, and is the l's where the stroke stands taller than the code's
+// figures (an ascender over their height), else the one's. The text, where the page permits it
+// and it differs from what was read, else 0. The shapes and the decision read the three alike in
+// codes, where no word tells them.
+char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset);
 // The rules above on every blob of a code on the page, with the texts of its shape in `shapes`.
 // 0, or -1 when out of memory.
 int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                         const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+// Whether a word's zero is the small letter o by its height: a word of one blob read 0 (marks of
+// a clause after it at most) standing on the baseline no taller than a tenth over its line's
+// small letters (x-height), on a page that sets three zeros or more a fifth taller than its small
+// letters (lining figures: old-style ones set every zero at the small letters' height). All
+// heights in 64ths of the small letters'; `zeros` those of the page's blobs read 0. The shapes of
+// an o and a zero differ by their height alone, which the classifier normalises away ("null 0 0"
+// for "null o 0").
+bool vek_dec_zero_is_small_o(int height64, int foot64, const std::vector<int>& zeros);
+// The rule above on every word of the page. 0, or -1 when out of memory.
+int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                              const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // The rules above on every word of the page as the merges left it (a code cut at its hyphens
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.

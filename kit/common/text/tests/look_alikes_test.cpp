@@ -98,7 +98,26 @@ TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
         // Capitals with a small nu among them: a Roman number, a code.
         { u"\u039C\u039C\u03BD\u0399", u"MMVI" },
         { u"(\u03A7\u03A7\u03BD\u0399)", u"(XXVI)" },
+        // A Roman number's letters read as Greek small letters of their shape, a nu among them.
+        { u"\u03C7\u03C7\u03C7\u03BD", u"XXXV" },
+        { u"\u03BD\u03B9,", u"VI," },
+        { u"(\u03C7\u03B9\u03BD)", u"(XIV)" },
+        { u"\u03BD\u03BD", u"\u03BD\u03BD" }, // no Roman number
+        { u"\u03C7\u03C7\u03C7\u03C7\u03BD", u"\u03C7\u03C7\u03C7\u03C7\u03BD" }, // four tens: none either
+        { u"\u03C7\u03B9", u"\u03C7\u03B9" }, // no nu: the letter's name
+        { u"\u03BD", u"\u03BD" }, // one letter
+        // A code of capitals with Latin twins and figures, its parts joined by hyphens or slashes.
+        { u"\u03A1\u039F-2020-1739", u"PO-2020-1739" },
+        { u"0335-4397-\u0397)", u"0335-4397-H)" },
+        { u"(\u0425758/37)", u"(X758/37)" },
+        { u"\u0410706/59", u"A706/59" },
         // Not such patterns: kept as read.
+        { u"\u0391\u03A1\u03A7\u0395\u0399\u039F-2", u"\u0391\u03A1\u03A7\u0395\u0399\u039F-2" }, // a word
+        { u"\u041D1", u"\u041D1" }, // no joint
+        { u"\u03A1/\u039D", u"\u03A1/\u039D" }, // no figure
+        { u"\u0393\u0391-12", u"\u0393\u0391-12" }, // Γ has no Latin twin
+        { u"\u043E-12", u"\u043E-12" }, // a small letter
+        { u"12--\u041E", u"12--\u041E" }, // two joints together
         { u"\u03BD\u0399", u"\u03BD\u0399" }, // one capital
         { u"\u03A0\u0391\u03BD\u0399", u"\u03A0\u0391\u03BD\u0399" }, // Π has no Latin twin
         { u"\u039A\u0391\u0399", u"\u039A\u0391\u0399" }, // no nu

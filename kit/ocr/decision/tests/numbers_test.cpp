@@ -415,3 +415,106 @@ TEST(CodeShape, ACodesDigitTakesTheLetterItsShapeListsFirstAndTheReverse)
 }
 
 } // namespace
+
+namespace {
+
+// A stroke's bitmap, 24 rows, 16 columns (rows of 32-pixel words, the first pixel in the high
+// bit): a stem of columns [6, 9), and in its top rows ink from `left` to `right` (inclusive).
+std::vector<uint32_t> stroke_bits(int left, int right, int topRows = 3, int lean = 0)
+{
+    constexpr int HEIGHT = 24;
+    std::vector<uint32_t> bits(HEIGHT, 0);
+    const auto ink = [&](int x, int y) { bits[size_t(y)] |= 0x80000000u >> x; };
+    for (int y = 0; y < HEIGHT; ++y) {
+        const int shift = lean * (HEIGHT - y) / HEIGHT;
+        for (int x = 6; x < 9; ++x)
+            ink(x + shift, y);
+        if (y < topRows)
+            for (int x = left; x <= right; ++x)
+                ink(x + shift, y);
+    }
+    return bits;
+}
+
+} // namespace
+
+// The top of a stroke tells a bar, serifs both ways and a flag to the left; a stroke that leans,
+// or a bitmap of no one stem, tells nothing.
+TEST(StrokeTop, ATopReachingBothWaysIsSerifsAndOneReachingLeftAFlag)
+{
+    struct StrokeCase {
+        const char* what;
+        std::vector<uint32_t> bits;
+        DecStrokeTop top;
+    };
+    std::vector<uint32_t> round(24, 0);
+    for (int y = 0; y < 24; ++y)
+        round[size_t(y)] = y == 0 || y == 23 ? 0x3FF00000u : 0x30300000u; // two sides of a ring
+    const std::vector<StrokeCase> cases = {
+        { "a bare stem", stroke_bits(6, 8), DecStrokeTop::Bar },
+        { "a pixel's flag: no bar", stroke_bits(5, 8), DecStrokeTop::Unknown },
+        { "serifs both ways", stroke_bits(2, 12), DecStrokeTop::Serifs },
+        { "a flag to the left", stroke_bits(2, 8), DecStrokeTop::Flag },
+        { "serifs of unlike reach", stroke_bits(0, 10), DecStrokeTop::Unknown },
+        { "a leaning stem", stroke_bits(6, 8, 3, 6), DecStrokeTop::Unknown },
+        { "a ring", round, DecStrokeTop::Unknown },
+    };
+    for (const StrokeCase& c : cases)
+        EXPECT_EQ(int(vek_dec_stroke_top(c.bits.data(), 24, 16)), int(c.top)) << c.what;
+    const std::vector<uint32_t> edge(24, 0xE0000000u); // a stem in the bitmap's first columns
+    EXPECT_EQ(int(vek_dec_stroke_top(edge.data(), 24, 3)), int(DecStrokeTop::Bar)) << "a stem at the edge";
+    EXPECT_EQ(int(vek_dec_stroke_top(nullptr, 24, 16)), int(DecStrokeTop::Unknown));
+    EXPECT_EQ(int(vek_dec_stroke_top(stroke_bits(6, 8).data(), 8, 16)), int(DecStrokeTop::Unknown)) << "too few rows";
+}
+
+// Serifs are the I's, a bar read as the one the I, a flag read as the I the one or, taller than
+// the figures, the l; what the top does not tell stays as read.
+TEST(StrokeTop, ACodesStrokeTakesTheLetterOrFigureItsTopTells)
+{
+    struct ChoiceCase {
+        char16_t read;
+        DecStrokeTop top;
+        bool taller;
+        char16_t meant; // 0: as read
+    };
+    const std::vector<ChoiceCase> cases = {
+        { u'1', DecStrokeTop::Serifs, false, u'I' },
+        { u'l', DecStrokeTop::Serifs, true, u'I' },
+        { u'I', DecStrokeTop::Serifs, false, 0 },
+        { u'1', DecStrokeTop::Bar, false, u'I' },
+        { u'l', DecStrokeTop::Bar, true, 0 },
+        { u'I', DecStrokeTop::Flag, false, u'1' },
+        { u'I', DecStrokeTop::Flag, true, u'l' },
+        { DEC_STROKE, DecStrokeTop::Flag, false, u'1' },
+        { u'l', DecStrokeTop::Flag, false, 0 },
+        { u'1', DecStrokeTop::Flag, true, 0 },
+        { u'1', DecStrokeTop::Unknown, false, 0 },
+        { u'7', DecStrokeTop::Serifs, false, 0 },
+    };
+    for (const ChoiceCase& c : cases)
+        EXPECT_EQ(int(vek_dec_stroke_choice(c.read, c.top, c.taller, nullptr)), int(c.meant))
+            << utf8(std::u16string(1, c.read)) << " top " << int(c.top) << " taller " << c.taller;
+}
+
+// A zero alone no taller than the small letters, on their baseline, is the o where the page sets
+// three zeros a fifth taller than the small letters or more; old-style zeros, a raised zero and a
+// zero of the figures' height stay.
+TEST(SmallZero, AZeroOfTheSmallLettersHeightIsTheOWhereThePagesZerosAreTaller)
+{
+    struct ZeroCase {
+        const char* what;
+        int height, foot; // in 64ths of the small letters' height
+        std::vector<int> zeros;
+        bool small;
+    };
+    const std::vector<ZeroCase> cases = {
+        { "lining zeros", 64, 0, { 84, 84, 86, 64 }, true },
+        { "blurred a little", 70, 2, { 84, 84, 86 }, true },
+        { "two lining zeros", 64, 0, { 84, 84, 64, 64 }, false },
+        { "old-style zeros", 64, 0, { 64, 66, 62, 64, 65 }, false },
+        { "a zero of the figures' height", 84, 0, { 84, 84, 86 }, false },
+        { "a raised zero", 64, -30, { 84, 84, 86 }, false },
+    };
+    for (const ZeroCase& c : cases)
+        EXPECT_EQ(vek_dec_zero_is_small_o(c.height, c.foot, c.zeros), c.small) << c.what;
+}

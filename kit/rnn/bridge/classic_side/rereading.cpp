@@ -6834,6 +6834,9 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_end_mark(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
+    if (image)
+        settle_round_letters_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr),
+            settle_strokes_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr);
     keep_classic_quote_pairs(reading, s.classic);
     keep_classic_curly_quotes(reading, classicBoxes);
     int pitch = 0;

@@ -865,6 +865,20 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 // (vek_dec_degree_sign); an account number's country code takes I for a one (vek_dec_country_code).
 // Returns how many words changed.
 int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset);
+// Each zero of a code's part of figures and look-alike capitals (9582-6533-B, ZIB2-O00O) whose
+// ink in the image read is a fifth wider than the code's other figures (2 to 9, two at least)
+// or more, and of their height, made the capital O where the page permits it; and, in a code that
+// then holds such an O, each O no wider than those figures made the zero. Faces set their
+// figures to one width and draw the O as wide as a circle, where the reader, seeing figures
+// around it, reads the round letter as the zero; a fixed pitch face draws the two alike, and its
+// code keeps what was read. Its text follows. The count of characters changed.
+int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
+// Each stroke (1, I, l) of a code's part of figures and look-alike capitals, in a code with a
+// letter of its own, settled by the top of its ink in the image read as the decision settles a
+// code's strokes (vek_dec_stroke_choice: an I's serifs, a one's flag, a bar that is no one), its
+// height told against the code's figures: the reader, seeing figures around it, reads the I as
+// the one. Its text follows. The count of characters changed.
+int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
 // The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
 // the letter after each f put back where that makes the word (each run of its letters apart,
 // "backup-faggorna") one the lexicon knows, and only one letter does ("fera" for "flera",

@@ -11,6 +11,8 @@
 // of each mark read so tells them apart.
 #include "rereading.h"
 
+#include "dec_chars.h"
+#include "dec_numbers.h"
 #include "dec_post.h"
 
 #include <algorithm>
@@ -2094,6 +2096,215 @@ int settle_descender_v(
             continue;
         w = std::move(settled);
         ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+} // namespace rereading
+
+namespace rereading
+{
+
+namespace
+{
+
+// Every blot of the image, eight ways connected.
+std::vector<Blot> blots_of(const LineImage& image)
+{
+    const Blot window { 0, image.width - 1, 0, image.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<Blot> blots;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (ink(image, x, y) && !seen[size_t(y) * size_t(image.width) + size_t(x)])
+                blots.push_back(blot_at(image, x, y, window, seen));
+    return blots;
+}
+
+// The ink of a character: the largest blot whose middle stands within its box's columns (none,
+// right < left, when the box holds no ink).
+Blot largest_blot_in(const std::vector<Blot>& blots, const RnnBox& box)
+{
+    Blot best;
+    for (const Blot& b : blots) {
+        const int middle = (b.left + b.right) / 2;
+        if (middle >= box.left && middle <= box.right && b.pixels > best.pixels)
+            best = b;
+    }
+    return best;
+}
+
+int median_of(std::vector<int> v)
+{
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset)
+{
+    // A face's O is a fifth wider than its figures or more, and narrower than two of them side by
+    // side (two round letters run together); as tall as they are, within a fourth.
+    constexpr int WIDE_NUM = 6, WIDE_DEN = 5, PAIR_NUM = 17, PAIR_DEN = 10;
+    constexpr int TALL_NUM = 5, TALL_DEN = 4;
+    // A zero is as wide as the other figures, a twentieth more for its own blur.
+    constexpr int NARROW_NUM = 21, NARROW_DEN = 20;
+    // Fewer figures to measure against give no common width.
+    constexpr size_t MIN_FIGURES = 2;
+    // The figures the faces set to one width (the one is narrower), and the capitals a part of
+    // figures is made of where it is no word (a look-alike code).
+    constexpr std::u16string_view MEASURED = u"23456789";
+    constexpr std::u16string_view LOOKALIKES = u"OISZBGl";
+    constexpr std::u16string_view JOINTS = u"-~\u2013";
+    if (image.width <= 0 || image.height <= 0 || !dec_permitted(charset, u'O') || !dec_permitted(charset, u'0'))
+        return 0;
+    // The round characters of each code's parts of figures and look-alikes: (word, character).
+    std::vector<std::pair<size_t, size_t>> rounds;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const RnnWord& w = reading.words[k];
+        if (!vek_dec_is_code(w.text()))
+            continue;
+        std::vector<size_t> inPart;
+        bool figured = true;
+        for (size_t i = 0; i <= w.chars.size(); ++i) {
+            const std::u16string* t = i < w.chars.size() ? &w.chars[i].text : nullptr;
+            if (!t || (t->size() == 1 && JOINTS.find((*t)[0]) != JOINTS.npos)) {
+                if (figured)
+                    for (size_t r : inPart)
+                        rounds.emplace_back(k, r);
+                inPart.clear(), figured = true;
+                continue;
+            }
+            if (*t == u"0" || *t == u"O")
+                inPart.push_back(i);
+            for (char16_t c : *t)
+                if (dec_is_letter(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos)
+                    figured = false;
+        }
+    }
+    if (rounds.empty())
+        return 0;
+    // The figures of the whole line give their common width and height.
+    const std::vector<Blot> blots = blots_of(image);
+    std::vector<int> widths, heights;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && MEASURED.find(c.text[0]) != MEASURED.npos) {
+                const Blot b = largest_blot_in(blots, c.box);
+                if (b.right >= b.left)
+                    widths.push_back(b.width()), heights.push_back(b.height());
+            }
+    // Without them, the narrowest round character of the codes, where there are two or more: no
+    // face draws its O narrower than its zero. One a third as wide as tall or less is a broken ring.
+    if (widths.size() < MIN_FIGURES) {
+        std::vector<Blot> round;
+        for (const auto& [k, i] : rounds)
+            if (const Blot b = largest_blot_in(blots, reading.words[k].chars[i].box); 3 * b.width() > b.height())
+                round.push_back(b);
+        if (round.size() < MIN_FIGURES)
+            return 0;
+        std::vector<int> roundHeights;
+        for (const Blot& b : round)
+            roundHeights.push_back(b.height());
+        const int roundHeight = median_of(roundHeights);
+        widths.clear(), heights.clear();
+        for (const Blot& b : round)
+            if (TALL_DEN * b.height() <= TALL_NUM * roundHeight && TALL_NUM * b.height() >= TALL_DEN * roundHeight
+                && (widths.empty() || b.width() < widths[0]))
+                widths.assign(1, b.width()), heights.assign(1, roundHeight);
+        if (widths.empty())
+            return 0;
+    }
+    const int width = median_of(widths), height = median_of(heights);
+    // Each round character: 1 wide, -1 narrow, 0 neither; and the words with a wide one.
+    std::vector<int> shape(rounds.size(), 0);
+    std::vector<bool> wide(reading.words.size(), false);
+    for (size_t r = 0; r < rounds.size(); ++r) {
+        const Blot b = largest_blot_in(blots, reading.words[rounds[r].first].chars[rounds[r].second].box);
+        if (b.right < b.left || TALL_DEN * b.height() > TALL_NUM * height || TALL_NUM * b.height() < TALL_DEN * height)
+            continue;
+        if (WIDE_DEN * b.width() >= WIDE_NUM * width && PAIR_DEN * b.width() < PAIR_NUM * width)
+            shape[r] = 1, wide[rounds[r].first] = true;
+        else if (NARROW_DEN * b.width() <= NARROW_NUM * width)
+            shape[r] = -1;
+    }
+    // The zeros where the face shows its O beside them.
+    int changed = 0;
+    for (size_t r = 0; r < rounds.size(); ++r) {
+        const auto [k, i] = rounds[r];
+        const char16_t settled = shape[r] > 0 ? u'O' : shape[r] < 0 && wide[k] ? u'0' : 0;
+        char16_t& read = reading.words[k].chars[i].text[0];
+        if (settled && read != settled)
+            read = settled, ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset)
+{
+    // Fewer figures give no common height.
+    constexpr size_t MIN_FIGURES = 2;
+    constexpr std::u16string_view STROKES = u"1Il", LOOKALIKES = u"OISZBGl", JOINTS = u"-~\u2013";
+    if (image.width <= 0 || image.height <= 0)
+        return 0;
+    std::vector<Blot> blots;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        // A code with a letter of its own (not an ISBN's figures and strokes alone).
+        if (!vek_dec_is_code(text) || std::none_of(text.begin(), text.end(), [&](char16_t c) {
+                return dec_is_letter(c) && !dec_is_digit(c) && STROKES.find(c) == STROKES.npos;
+            }))
+            continue;
+        // The strokes of its parts of figures and look-alikes.
+        std::vector<size_t> strokes, inPart;
+        bool figured = true;
+        for (size_t i = 0; i <= w.chars.size(); ++i) {
+            const std::u16string* t = i < w.chars.size() ? &w.chars[i].text : nullptr;
+            if (!t || (t->size() == 1 && JOINTS.find((*t)[0]) != JOINTS.npos)) {
+                if (figured)
+                    strokes.insert(strokes.end(), inPart.begin(), inPart.end());
+                inPart.clear(), figured = true;
+                continue;
+            }
+            if (t->size() == 1 && STROKES.find((*t)[0]) != STROKES.npos)
+                inPart.push_back(i);
+            for (char16_t c : *t)
+                if (dec_is_letter(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos)
+                    figured = false;
+        }
+        if (strokes.empty())
+            continue;
+        if (blots.empty())
+            blots = blots_of(image);
+        std::vector<int> heights;
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && dec_is_digit(c.text[0]) && c.text[0] != u'1')
+                if (const Blot b = largest_blot_in(blots, c.box); b.right >= b.left)
+                    heights.push_back(b.height());
+        const int figureHeight = heights.size() >= MIN_FIGURES ? median_of(heights) : 0;
+        for (size_t i : strokes) {
+            const Blot b = largest_blot_in(blots, w.chars[i].box);
+            if (b.right < b.left)
+                continue;
+            // The blot's own ink, as the decision measures a shape's.
+            const int words = (b.width() + 31) / 32;
+            std::vector<uint32_t> bits(size_t(words) * size_t(b.height()), 0);
+            for (int y = b.top; y <= b.bottom; ++y)
+                for (int x = b.left; x <= b.right; ++x)
+                    if (ink(image, x, y))
+                        bits[size_t(y - b.top) * size_t(words) + size_t((x - b.left) / 32)] |= 0x80000000u >> ((x - b.left) % 32);
+            const DecStrokeTop top = vek_dec_stroke_top(bits.data(), b.height(), b.width());
+            if (top == DecStrokeTop::Flag && figureHeight == 0)
+                continue;
+            if (const char16_t meant = vek_dec_stroke_choice(w.chars[i].text[0], top, b.height() > figureHeight, charset))
+                w.chars[i].text[0] = meant, ++changed;
+        }
     }
     if (changed > 0)
         spell_from_words(reading);

@@ -1576,3 +1576,96 @@ TEST(Marks, AVWithAYsTailIsAY)
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
+
+// A round character of a code's part of figures is the O where its ink is a fifth wider than the
+// line's figures, and the zero where it is no wider beside such an O; a fixed pitch face's O, two
+// rounds run together, a word's part and a word that is no code keep what was read.
+TEST(Marks, AWideRoundInACodesFiguresIsTheO)
+{
+    constexpr int FIGURE = 8, ROUND = 11, PAIR = 17;
+    struct Case {
+        const char* what;
+        const char16_t* read; // one character each, a hyphen drawn as a short bar
+        std::vector<int> widths; // each character's ink width but the hyphen's
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a wide zero", u"8028-5", { FIGURE, ROUND, FIGURE, FIGURE, FIGURE }, u"8O28-5" },
+        { "a fixed pitch face", u"8028-5", { FIGURE, FIGURE, FIGURE, FIGURE, FIGURE }, u"8028-5" },
+        { "a narrow O beside a wide one", u"8OO8-5", { FIGURE, ROUND, FIGURE, FIGURE, FIGURE }, u"8O08-5" },
+        { "a narrow O alone", u"8O28-5", { FIGURE, FIGURE, FIGURE, FIGURE, FIGURE }, u"8O28-5" },
+        { "no figures: the narrowest round measures", u"Z0Z-0Z", { FIGURE, ROUND, FIGURE, FIGURE, FIGURE }, u"ZOZ-0Z" },
+        { "two rounds run together", u"808-5", { FIGURE, PAIR, FIGURE, FIGURE }, u"808-5" },
+        { "a part of a word's letters", u"P0-28", { FIGURE, ROUND, FIGURE, FIGURE }, u"P0-28" },
+        { "no code", u"80285", { FIGURE, ROUND, FIGURE, FIGURE, FIGURE }, u"80285" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        int x = 10;
+        size_t inked = 0;
+        for (const char16_t* p = c.read; *p; ++p) {
+            const bool hyphen = *p == u'-';
+            const int width = hyphen ? 5 : c.widths[inked++];
+            if (hyphen)
+                d.ink(x, x + width, 28, 31);
+            else
+                d.letter(x, x + width, 20, 40);
+            chars.push_back({ std::u16string(1, *p), { x, x + width - 1 } });
+            x += width + 3;
+        }
+        RnnReading r = reading_of(chars);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_round_letters_in_codes(r, d.img, nullptr) > 0, changes) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A stroke of a code's part of figures takes the I or the one its top tells: a bar or serifs
+// both ways are the I's, a flag to the left the one's at the figures' height; a code of figures
+// and strokes alone keeps its ones.
+TEST(Marks, ACodesStrokeIsTheIOrTheOneItsTopTells)
+{
+    enum Top { BAR, FLAG, SERIFS };
+    struct Case {
+        const char* what;
+        const char16_t* read; // a letter, the stroke, a hyphen, two figures
+        Top top;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a bar read as the one", u"Z1-85", BAR, u"ZI-85" },
+        { "serifs read as the one", u"Z1-85", SERIFS, u"ZI-85" },
+        { "a flag read as the I", u"ZI-85", FLAG, u"Z1-85" },
+        { "a flag read as the one", u"Z1-85", FLAG, u"Z1-85" },
+        { "a bar read as the I", u"ZI-85", BAR, u"ZI-85" },
+        { "no letter of its own", u"81-85", BAR, u"81-85" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        int x = 10;
+        for (const char16_t* p = c.read; *p; ++p) {
+            int left = x, right = x + 8;
+            if (*p == u'-') {
+                d.ink(x, x + 5, 28, 31), right = x + 5;
+            } else if (p == c.read + 1) {
+                left = x + 4, right = x + 7; // the stem, columns [x + 4, x + 7)
+                d.ink(left, right, 20, 40);
+                if (c.top == FLAG)
+                    d.ink(x, left, 20, 23);
+                else if (c.top == SERIFS)
+                    d.ink(x, right + 4, 20, 23);
+                left = x, right = x + 11;
+            } else {
+                d.letter(x, x + 8, 20, 40);
+            }
+            chars.push_back({ std::u16string(1, *p), { left, right - 1 } });
+            x = right + 3;
+        }
+        RnnReading r = reading_of(chars);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_strokes_in_codes(r, d.img, nullptr) > 0, changes) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
