@@ -26,6 +26,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
@@ -821,6 +822,29 @@ int sentence_marks_from(std::u16string& word, const std::u16string& classic, Nex
     return 0;
 }
 
+// The letters after which the classic engine reads a mark that the reader, in a reading of as
+// many words, reads no mark after inside the line, with that mark ('n' and ',' where a swash n's
+// tail reads "een,"): no sentence's mark, since no period before a capital is among them. The
+// same mark after the same letter at the line's end is that letter's tail again.
+std::set<std::pair<char16_t, char16_t>> marks_read_as_letter_tails(
+    const RnnReading& reading, const std::vector<std::u16string>& classicWords)
+{
+    std::set<std::pair<char16_t, char16_t>> tails;
+    if (classicWords.size() != reading.words.size())
+        return tails;
+    for (size_t k = 0; k + 1 < reading.words.size(); ++k) {
+        const std::u16string text = reading.words[k].text();
+        const std::u16string& c = classicWords[k];
+        if (text.empty() || !is_letter(text.back()) || c.size() != text.size() + 1 || !is_end_mark(c.back())
+            || c.compare(0, text.size(), text) != 0)
+            continue;
+        if (c.back() == u'.' && begins_with_capital(reading.words[k + 1].text()))
+            continue;
+        tails.insert({ text.back(), c.back() });
+    }
+    return tails;
+}
+
 // The classic word without the marks at its end, as the lexicon holds it.
 std::u16string without_end_marks(std::u16string w)
 {
@@ -922,6 +946,7 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 {
     const std::vector<std::u16string> classicWords = split_words(classic);
     constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    const std::set<std::pair<char16_t, char16_t>> tails = marks_read_as_letter_tails(reading, classicWords);
     size_t cursor = 0;
     int changed = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
@@ -943,7 +968,9 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
             int n = marks_from(candidate, classicWords[j], nextKind, aligned, known);
             if (n == 0 && aligned) {
                 candidate = text;
-                n = sentence_marks_from(candidate, classicWords[j], nextKind, k + 1 == reading.words.size());
+                const bool last = k + 1 == reading.words.size()
+                    && !(is_letter(text.back()) && tails.count({ text.back(), classicWords[j].back() }) > 0);
+                n = sentence_marks_from(candidate, classicWords[j], nextKind, last);
             }
             if (n > 0) {
                 if (candidate.size() == text.size()) {
@@ -2528,6 +2555,33 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
     });
 }
 
+size_t syllable_read_twice_at(
+    const std::u16string& classic, const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MOST_LETTERS = 3; // a longer run read twice is a word's own repeat, not a lost step
+    if (classic.size() <= word.size() || classic.size() - word.size() < 2 || classic.size() - word.size() > MOST_LETTERS)
+        return std::u16string::npos;
+    const size_t length = classic.size() - word.size();
+    size_t found = std::u16string::npos;
+    for (size_t at = 0; at + length <= word.size(); ++at) {
+        // The classic letters before, after and twice over the place: its look-alike for a letter
+        // of the syllable (s for a light face's g) may differ, the same in both copies.
+        if (classic.compare(0, at, word, 0, at) != 0 || classic.compare(at + 2 * length, std::u16string::npos, word, at + length) != 0
+            || classic.compare(at, length, classic, at + length, length) != 0)
+            continue;
+        const std::u16string syllable = word.substr(at, length);
+        if (!std::all_of(syllable.begin(), syllable.end(), is_letter))
+            continue;
+        const std::u16string twice = word.substr(0, at + length) + word.substr(at);
+        if (!known(twice))
+            continue;
+        if (found != std::u16string::npos)
+            return std::u16string::npos; // two places fit: the lexicon cannot tell which
+        found = at;
+    }
+    return found;
+}
+
 int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
@@ -2535,16 +2589,25 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
     constexpr size_t MIN_LETTERS = 5;
     return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
         const auto& [text, classicWord, a, b, ca, cb] = p;
-        if (cb - ca < MIN_LETTERS || b - a + 1 != cb - ca)
+        if (cb - ca < MIN_LETTERS || b >= a + cb - ca)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
         if (!std::all_of(theirs.begin(), theirs.end(), is_letter))
             return false;
         // The one place where the classic word has a letter more; the rest the same letters.
         const size_t at = one_put_in_at(theirs, word);
-        if (at == std::u16string::npos || !known(theirs))
+        if (at != std::u16string::npos) {
+            if (!known(theirs))
+                return false;
+            insert_letter(w, a + at, theirs[at]);
+            return true;
+        }
+        const size_t put = syllable_read_twice_at(theirs, word, known);
+        if (put == std::u16string::npos)
             return false;
-        insert_letter(w, a + at, theirs[at]);
+        const size_t length = theirs.size() - word.size();
+        for (size_t i = 0; i < length; ++i)
+            insert_letter(w, a + put + length + i, word[put + i]);
         return true;
     });
 }
