@@ -1362,6 +1362,13 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
         {u"instalar. n\u00e3o h\u00e1", u"instalar n\u00e3o h\u00e1", u"", u"instalar n\u00e3o h\u00e1"},
         // A mark the reader left out at its reading's end.
         {u"Copia ORIGEN a DESTINO,", u"Copia ORIGEN a DESTINO", u"", u"Copia ORIGEN a DESTINO,"},
+        // ... but not where the classic engine reads that mark after that letter inside the line
+        // too, where the reader read none: a swash letter's tail, read as a mark after each.
+        {u"mag een, opmaak nog een,", u"mag een opmaak nog een", u"", u"mag een opmaak nog een"},
+        {u"mag een, opmaak nog een.", u"mag een opmaak nog een", u"", u"mag een opmaak nog een."}, // another mark
+        {u"mag eet, opmaak nog een,", u"mag eet opmaak nog een", u"", u"mag eet opmaak nog een,"}, // another letter
+        // A period before a capital inside the line is a sentence's end, no letter's tail.
+        {u"mag een. Opmaak nog een.", u"mag een Opmaak nog een", u"", u"mag een. Opmaak nog een."},
         // A comma before a small letter (the next line's) that the reader read as a period.
         {u"por un rango,", u"por un rango.", u"y", u"por un rango,"},
         {u"por un rango,", u"por un rango.", u"Y", u"por un rango."},
@@ -5972,6 +5979,23 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
     };
     expect_readings(
         cases, [&](RnnReading& r, const char16_t* classic) { keep_letter_the_reader_dropped(r, classic, known); });
+    // A syllable the classic word reads twice, each copy alike, where the reader read it once.
+    const std::set<std::u16string> dutch = { u"gegeven", u"geven", u"bebeten", u"mag", u"tekenen", u"tenen" };
+    const auto knownDutch = [&](const std::u16string& w) { return dutch.count(w) > 0; };
+    const ClassicCase syllables[] = {
+        { u"mag geven", u"mag seseven", u"mag gegeven" }, // its copies read as look-alikes
+        { u"mag geven.", u"mag gegeven.", u"mag gegeven." },
+        { u"mag tenen", u"mag tekenen", u"mag tenen" }, // the classic copies differ ("teke")
+        { u"mag geven", u"mag sesevem", u"mag geven" }, // the letters after it read otherwise
+        { u"mag geven", u"mag soseven", u"mag geven" }, // the two copies read otherwise
+        { u"mag beten", u"mag bebeten", u"mag bebeten" },
+        { u"mag gaven", u"mag sasaven", u"mag gaven" }, // the word read twice is none
+    };
+    expect_readings(
+        syllables, [&](RnnReading& r, const char16_t* classic) { keep_letter_the_reader_dropped(r, classic, knownDutch); });
+    const std::set<std::u16string> two = { u"abababx", u"ababx" };
+    EXPECT_EQ(syllable_read_twice_at(u"abababx", u"ababx", [&](const std::u16string& w) { return two.count(w) > 0; }),
+        std::u16string::npos); // two places fit
     RnnReading tail = spelled_reading(u"aproach in");
     keep_letter_the_reader_dropped(tail, u"approach in", known, true);
     EXPECT_EQ(utf8_of(tail.text), "aproach in");
