@@ -25,8 +25,8 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
@@ -791,9 +791,10 @@ bool is_end_mark(char16_t c) { return c == u'.' || c == u',' || c == u';' || c =
 // left out (a sentence's end: the classic shapes see the comma's tail below the base line, the
 // reader at its line's scale often does not), a comma before a small letter that the reader read
 // as a period (no sentence ends before a small letter), and at the reading's last word a mark the
-// reader left out (its last steps lose small ink at the image's edge). Returns how many
+// reader left out (its last steps lose small ink at the image's edge), and a colon or semicolon
+// the reader left out (a light face's two small dots) where `stacked` lets it. Returns how many
 // characters changed; `word` may grow by the one mark.
-int sentence_marks_from(std::u16string& word, const std::u16string& classic, Next next, bool last)
+int sentence_marks_from(std::u16string& word, const std::u16string& classic, Next next, bool last, bool stacked)
 {
     // The mark ends a word: a letter before it in the recurrent reading (the classic one may read
     // that letter as a look-alike digit).
@@ -805,7 +806,7 @@ int sentence_marks_from(std::u16string& word, const std::u16string& classic, Nex
         // differ, the mark may be a piece of the letter it misread ("hé." for "há").
         if (classic.compare(0, word.size(), word) != 0)
             return 0;
-        if ((mark == u'.' && next == Next::Capital) || last) {
+        if ((mark == u'.' && next == Next::Capital) || last || (stacked && (mark == u':' || mark == u';'))) {
             word += mark;
             return 1;
         }
@@ -824,12 +825,12 @@ int sentence_marks_from(std::u16string& word, const std::u16string& classic, Nex
 
 // The letters after which the classic engine reads a mark that the reader, in a reading of as
 // many words, reads no mark after inside the line, with that mark ('n' and ',' where a swash n's
-// tail reads "een,"): no sentence's mark, since no period before a capital is among them. The
-// same mark after the same letter at the line's end is that letter's tail again.
-std::set<std::pair<char16_t, char16_t>> marks_read_as_letter_tails(
+// tail reads "een,") and how many times: no sentence's mark, since no period before a capital is
+// among them. The same mark after the same letter again is that letter's tail.
+std::map<std::pair<char16_t, char16_t>, int> marks_read_as_letter_tails(
     const RnnReading& reading, const std::vector<std::u16string>& classicWords)
 {
-    std::set<std::pair<char16_t, char16_t>> tails;
+    std::map<std::pair<char16_t, char16_t>, int> tails;
     if (classicWords.size() != reading.words.size())
         return tails;
     for (size_t k = 0; k + 1 < reading.words.size(); ++k) {
@@ -840,7 +841,7 @@ std::set<std::pair<char16_t, char16_t>> marks_read_as_letter_tails(
             continue;
         if (c.back() == u'.' && begins_with_capital(reading.words[k + 1].text()))
             continue;
-        tails.insert({ text.back(), c.back() });
+        ++tails[{ text.back(), c.back() }];
     }
     return tails;
 }
@@ -946,7 +947,11 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 {
     const std::vector<std::u16string> classicWords = split_words(classic);
     constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
-    const std::set<std::pair<char16_t, char16_t>> tails = marks_read_as_letter_tails(reading, classicWords);
+    const std::map<std::pair<char16_t, char16_t>, int> tails = marks_read_as_letter_tails(reading, classicWords);
+    const auto tail_count = [&](char16_t letter, char16_t mark) {
+        const auto it = tails.find({ letter, mark });
+        return it == tails.end() ? 0 : it->second;
+    };
     size_t cursor = 0;
     int changed = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
@@ -968,9 +973,11 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
             int n = marks_from(candidate, classicWords[j], nextKind, aligned, known);
             if (n == 0 && aligned) {
                 candidate = text;
-                const bool last = k + 1 == reading.words.size()
-                    && !(is_letter(text.back()) && tails.count({ text.back(), classicWords[j].back() }) > 0);
-                n = sentence_marks_from(candidate, classicWords[j], nextKind, last);
+                // A mark the line's other words show to be a letter's tail is none at its end;
+                // a colon read after a letter once in the line is the text's.
+                const int seen = is_letter(text.back()) ? tail_count(text.back(), classicWords[j].back()) : 0;
+                const bool last = k + 1 == reading.words.size();
+                n = sentence_marks_from(candidate, classicWords[j], nextKind, last && seen == 0, last ? seen == 0 : seen == 1);
             }
             if (n > 0) {
                 if (candidate.size() == text.size()) {

@@ -1367,6 +1367,12 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
         {u"mag een, opmaak nog een,", u"mag een opmaak nog een", u"", u"mag een opmaak nog een"},
         {u"mag een, opmaak nog een.", u"mag een opmaak nog een", u"", u"mag een opmaak nog een."}, // another mark
         {u"mag eet, opmaak nog een,", u"mag eet opmaak nog een", u"", u"mag eet opmaak nog een,"}, // another letter
+        // A colon the reader left out inside the line, the word's letters read alike; not where
+        // the classic engine reads one after that letter twice (a letter's tail, not the text's).
+        {u"tid. Obs: \u201duniq\u201d inte", u"tid. Obs \u201duniq\u201d inte", u"", u"tid. Obs: \u201duniq\u201d inte"},
+        {u"tid; Obs; uniq inte", u"tid Obs uniq inte", u"", u"tid; Obs; uniq inte"}, // after two letters
+        {u"een: Obs een: inte", u"een Obs een inte", u"", u"een Obs een inte"},
+        {u"tid. Obr: uniq inte", u"tid. Obs uniq inte", u"", u"tid. Obs uniq inte"}, // a letter read otherwise
         // A period before a capital inside the line is a sentence's end, no letter's tail.
         {u"mag een. Opmaak nog een.", u"mag een Opmaak nog een", u"", u"mag een. Opmaak nog een."},
         // A comma before a small letter (the next line's) that the reader read as a period.
