@@ -1475,6 +1475,75 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     return changed;
 }
 
+namespace
+{
+
+// Small letters whose width tells nothing of a round letter's: stems and hooks.
+bool is_narrow_letter(char16_t c) { return std::u16string_view(u"fijlrt").find(c) != std::u16string_view::npos; }
+
+// The middle one of the values; 0 for none.
+int median_of(std::vector<int> v)
+{
+    if (v.empty())
+        return 0;
+    const auto middle = v.begin() + ptrdiff_t(v.size() / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    return *middle;
+}
+
+} // namespace
+
+int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // A character holding one letter twice no wider than this many times that letter alone: a
+    // letter read twice; two letters side by side are near twice as wide.
+    constexpr double ONE_LETTER_WIDE = 1.4;
+    constexpr size_t FEWEST_ROUND = 3; // round letters to measure a letter by when it stands nowhere alone
+    std::map<char16_t, std::vector<int>> alone;
+    std::vector<int> round;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars) {
+            if (c.text.size() != 1 || !is_letter(c.text[0]) || c.box.right <= c.box.left)
+                continue;
+            alone[c.text[0]].push_back(c.box.right - c.box.left);
+            if (!is_capital(c.text[0]) && !is_narrow_letter(c.text[0]))
+                round.push_back(c.box.right - c.box.left);
+        }
+    const int roundWidth = round.size() >= FEWEST_ROUND ? median_of(round) : 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        size_t start = 0;
+        for (size_t k = 0; k < w.chars.size(); start += w.chars[k].text.size(), ++k) {
+            const RnnChar& c = w.chars[k];
+            if (c.text.size() != 2 || c.text[0] != c.text[1] || !is_letter(c.text[0]))
+                continue;
+            const char16_t letter = c.text[0];
+            const auto it = alone.find(letter);
+            const int width = it != alone.end() ? median_of(it->second)
+                : !is_capital(letter) && !is_narrow_letter(letter) ? roundWidth : 0;
+            if (width <= 0 || c.box.right - c.box.left >= ONE_LETTER_WIDE * width)
+                continue;
+            const std::u16string text = w.text();
+            for (const auto& [a, b] : letter_runs(text)) {
+                if (start < a || start + 2 > b)
+                    continue;
+                const std::u16string twice = text.substr(a, b - a);
+                const std::u16string once = twice.substr(0, start - a) + twice.substr(start - a + 1);
+                if (!known(twice) && known(once)) {
+                    remove_letter(w, start + 1);
+                    ++changed;
+                }
+                break;
+            }
+            if (w.text().size() != text.size())
+                break; // one a word: its characters moved
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
     int changed = 0;
@@ -5908,18 +5977,6 @@ void paper_over_blanks(LineImage& img, const std::vector<std::pair<int, int>>& b
             }
 }
 
-namespace
-{
-
-int median_of(std::vector<int> v)
-{
-    const auto middle = v.begin() + long(v.size() / 2);
-    std::nth_element(v.begin(), middle, v.end());
-    return *middle;
-}
-
-} // namespace
-
 std::vector<vek_rect> plain_letters(const std::vector<vek_rect>& line, const vek_rect& band)
 {
     std::vector<vek_rect> out;
@@ -6734,6 +6791,7 @@ bool PosprocessWithROVIV::take_reading(
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
+            drop_letters_read_twice(reading, known);
             settle_opening_capitals(reading, known, s.classic);
             if (image) {
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);

@@ -865,6 +865,12 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A character of the reader that holds one letter twice ("ss") in a box hardly wider than the
+// letter alone on the line (or, a round small letter that stands nowhere alone, than the line's
+// round letters), in a run of letters `known` does not know and knows with one of the two: the
+// reader read one wide letter of a face it never saw twice ("repeatss." for "repeats.", "alss"
+// for "als"), where two letters side by side would be near twice as wide. Returns how many went.
+int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // Two narrow letters that touch put back where the reader read them as the one letter they then
 // look like, in a run of letters the lexicon does not know, where one such letter so read, and
 // only one, makes it a word it knows: an m for r and n ("altematieve" for "alternatieve",

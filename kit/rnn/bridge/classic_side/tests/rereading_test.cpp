@@ -2839,6 +2839,39 @@ TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
     }
 }
 
+TEST(RereadingRules, OneLetterReadTwiceInOneCharacterIsOneLetter)
+{
+    const std::set<std::u16string> words = { u"repeats", u"als", u"erste", u"pass", u"pas", u"ful" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t* spelled; // the character of two letters drawn one letter wide where `narrow`
+        bool narrow;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { u"r|e|p|e|a|t|ss|.", true, u"r|e|p|e|a|t|s|." }, // measured by the line's round letters
+        { u"r|e|p|e|a|t|ss|.", false, u"r|e|p|e|a|t|ss|." }, // two letters wide: two letters
+        { u"a|l|ss e|r|s|t|e", true, u"a|l|s e|r|s|t|e" }, // measured by its own letter alone
+        { u"p|a|ss", true, u"p|a|ss" }, // the word is known as read
+        { u"r|e|p|e|a|t|ss|e|x", true, u"r|e|p|e|a|t|ss|e|x" }, // nor known with one
+        { u"f|u|ll", true, u"f|u|ll" }, // a stem's width tells nothing of its letter's
+        { u"r|e|p|e|a|t|s|s", true, u"r|e|p|e|a|t|s|s" }, // two characters: two letters
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.spelled);
+        if (c.narrow)
+            for (RnnWord& w : r.words)
+                for (RnnChar& ch : w.chars)
+                    if (ch.text.size() == 2)
+                        ch.box.right = ch.box.left + 10;
+        drop_letters_read_twice(r, known);
+        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.spelled);
+        std::u16string text(c.expected);
+        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
+        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.spelled);
+    }
+}
+
 namespace
 {
 // A reading of `first` and then "poteri", each character 20 pixels wide but the first, whose box
