@@ -975,7 +975,9 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                 candidate = text;
                 // A mark the line's other words show to be a letter's tail is none at its end;
                 // a colon read after a letter once in the line is the text's.
-                const int seen = is_letter(text.back()) ? tail_count(text.back(), classicWords[j].back()) : 0;
+                const int seen = !text.empty() && is_letter(text.back()) && !classicWords[j].empty()
+                    ? tail_count(text.back(), classicWords[j].back())
+                    : 0;
                 const bool last = k + 1 == reading.words.size();
                 n = sentence_marks_from(candidate, classicWords[j], nextKind, last && seen == 0, last ? seen == 0 : seen == 1);
             }
