@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -790,9 +791,10 @@ bool is_end_mark(char16_t c) { return c == u'.' || c == u',' || c == u';' || c =
 // left out (a sentence's end: the classic shapes see the comma's tail below the base line, the
 // reader at its line's scale often does not), a comma before a small letter that the reader read
 // as a period (no sentence ends before a small letter), and at the reading's last word a mark the
-// reader left out (its last steps lose small ink at the image's edge). Returns how many
+// reader left out (its last steps lose small ink at the image's edge), and a colon or semicolon
+// the reader left out (a light face's two small dots) where `stacked` lets it. Returns how many
 // characters changed; `word` may grow by the one mark.
-int sentence_marks_from(std::u16string& word, const std::u16string& classic, Next next, bool last)
+int sentence_marks_from(std::u16string& word, const std::u16string& classic, Next next, bool last, bool stacked)
 {
     // The mark ends a word: a letter before it in the recurrent reading (the classic one may read
     // that letter as a look-alike digit).
@@ -804,7 +806,7 @@ int sentence_marks_from(std::u16string& word, const std::u16string& classic, Nex
         // differ, the mark may be a piece of the letter it misread ("hé." for "há").
         if (classic.compare(0, word.size(), word) != 0)
             return 0;
-        if ((mark == u'.' && next == Next::Capital) || last) {
+        if ((mark == u'.' && next == Next::Capital) || last || (stacked && (mark == u':' || mark == u';'))) {
             word += mark;
             return 1;
         }
@@ -819,6 +821,29 @@ int sentence_marks_from(std::u16string& word, const std::u16string& classic, Nex
         return 1;
     }
     return 0;
+}
+
+// The letters after which the classic engine reads a mark that the reader, in a reading of as
+// many words, reads no mark after inside the line, with that mark ('n' and ',' where a swash n's
+// tail reads "een,") and how many times: no sentence's mark, since no period before a capital is
+// among them. The same mark after the same letter again is that letter's tail.
+std::map<std::pair<char16_t, char16_t>, int> marks_read_as_letter_tails(
+    const RnnReading& reading, const std::vector<std::u16string>& classicWords)
+{
+    std::map<std::pair<char16_t, char16_t>, int> tails;
+    if (classicWords.size() != reading.words.size())
+        return tails;
+    for (size_t k = 0; k + 1 < reading.words.size(); ++k) {
+        const std::u16string text = reading.words[k].text();
+        const std::u16string& c = classicWords[k];
+        if (text.empty() || !is_letter(text.back()) || c.size() != text.size() + 1 || !is_end_mark(c.back())
+            || c.compare(0, text.size(), text) != 0)
+            continue;
+        if (c.back() == u'.' && begins_with_capital(reading.words[k + 1].text()))
+            continue;
+        ++tails[{ text.back(), c.back() }];
+    }
+    return tails;
 }
 
 // The classic word without the marks at its end, as the lexicon holds it.
@@ -922,6 +947,11 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 {
     const std::vector<std::u16string> classicWords = split_words(classic);
     constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    const std::map<std::pair<char16_t, char16_t>, int> tails = marks_read_as_letter_tails(reading, classicWords);
+    const auto tail_count = [&](char16_t letter, char16_t mark) {
+        const auto it = tails.find({ letter, mark });
+        return it == tails.end() ? 0 : it->second;
+    };
     size_t cursor = 0;
     int changed = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
@@ -943,7 +973,13 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
             int n = marks_from(candidate, classicWords[j], nextKind, aligned, known);
             if (n == 0 && aligned) {
                 candidate = text;
-                n = sentence_marks_from(candidate, classicWords[j], nextKind, k + 1 == reading.words.size());
+                // A mark the line's other words show to be a letter's tail is none at its end;
+                // a colon read after a letter once in the line is the text's.
+                const int seen = !text.empty() && is_letter(text.back()) && !classicWords[j].empty()
+                    ? tail_count(text.back(), classicWords[j].back())
+                    : 0;
+                const bool last = k + 1 == reading.words.size();
+                n = sentence_marks_from(candidate, classicWords[j], nextKind, last && seen == 0, last ? seen == 0 : seen == 1);
             }
             if (n > 0) {
                 if (candidate.size() == text.size()) {
@@ -1517,6 +1553,75 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
         if (mended) {
             set_letters(w, text);
             ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// Small letters whose width tells nothing of a round letter's: stems and hooks.
+bool is_narrow_letter(char16_t c) { return std::u16string_view(u"fijlrt").find(c) != std::u16string_view::npos; }
+
+// The middle one of the values; 0 for none.
+int median_of(std::vector<int> v)
+{
+    if (v.empty())
+        return 0;
+    const auto middle = v.begin() + ptrdiff_t(v.size() / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    return *middle;
+}
+
+} // namespace
+
+int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // A character holding one letter twice no wider than this many times that letter alone: a
+    // letter read twice; two letters side by side are near twice as wide.
+    constexpr double ONE_LETTER_WIDE = 1.4;
+    constexpr size_t FEWEST_ROUND = 3; // round letters to measure a letter by when it stands nowhere alone
+    std::map<char16_t, std::vector<int>> alone;
+    std::vector<int> round;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars) {
+            if (c.text.size() != 1 || !is_letter(c.text[0]) || c.box.right <= c.box.left)
+                continue;
+            alone[c.text[0]].push_back(c.box.right - c.box.left);
+            if (!is_capital(c.text[0]) && !is_narrow_letter(c.text[0]))
+                round.push_back(c.box.right - c.box.left);
+        }
+    const int roundWidth = round.size() >= FEWEST_ROUND ? median_of(round) : 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        size_t start = 0;
+        for (size_t k = 0; k < w.chars.size(); start += w.chars[k].text.size(), ++k) {
+            const RnnChar& c = w.chars[k];
+            if (c.text.size() != 2 || c.text[0] != c.text[1] || !is_letter(c.text[0]))
+                continue;
+            const char16_t letter = c.text[0];
+            const auto it = alone.find(letter);
+            const int width = it != alone.end() ? median_of(it->second)
+                : !is_capital(letter) && !is_narrow_letter(letter) ? roundWidth : 0;
+            if (width <= 0 || c.box.right - c.box.left >= ONE_LETTER_WIDE * width)
+                continue;
+            const std::u16string text = w.text();
+            for (const auto& [a, b] : letter_runs(text)) {
+                if (start < a || start + 2 > b)
+                    continue;
+                const std::u16string twice = text.substr(a, b - a);
+                const std::u16string once = twice.substr(0, start - a) + twice.substr(start - a + 1);
+                if (!known(twice) && known(once)) {
+                    remove_letter(w, start + 1);
+                    ++changed;
+                }
+                break;
+            }
+            if (w.text().size() != text.size())
+                break; // one a word: its characters moved
         }
     }
     if (changed > 0)
@@ -2611,6 +2716,33 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
     });
 }
 
+size_t syllable_read_twice_at(
+    const std::u16string& classic, const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MOST_LETTERS = 3; // a longer run read twice is a word's own repeat, not a lost step
+    if (classic.size() <= word.size() || classic.size() - word.size() < 2 || classic.size() - word.size() > MOST_LETTERS)
+        return std::u16string::npos;
+    const size_t length = classic.size() - word.size();
+    size_t found = std::u16string::npos;
+    for (size_t at = 0; at + length <= word.size(); ++at) {
+        // The classic letters before, after and twice over the place: its look-alike for a letter
+        // of the syllable (s for a light face's g) may differ, the same in both copies.
+        if (classic.compare(0, at, word, 0, at) != 0 || classic.compare(at + 2 * length, std::u16string::npos, word, at + length) != 0
+            || classic.compare(at, length, classic, at + length, length) != 0)
+            continue;
+        const std::u16string syllable = word.substr(at, length);
+        if (!std::all_of(syllable.begin(), syllable.end(), is_letter))
+            continue;
+        const std::u16string twice = word.substr(0, at + length) + word.substr(at);
+        if (!known(twice))
+            continue;
+        if (found != std::u16string::npos)
+            return std::u16string::npos; // two places fit: the lexicon cannot tell which
+        found = at;
+    }
+    return found;
+}
+
 int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
@@ -2618,16 +2750,25 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
     constexpr size_t MIN_LETTERS = 5;
     return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
         const auto& [text, classicWord, a, b, ca, cb] = p;
-        if (cb - ca < MIN_LETTERS || b - a + 1 != cb - ca)
+        if (cb - ca < MIN_LETTERS || b >= a + cb - ca)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
         if (!std::all_of(theirs.begin(), theirs.end(), is_letter))
             return false;
         // The one place where the classic word has a letter more; the rest the same letters.
         const size_t at = one_put_in_at(theirs, word);
-        if (at == std::u16string::npos || !known(theirs))
+        if (at != std::u16string::npos) {
+            if (!known(theirs))
+                return false;
+            insert_letter(w, a + at, theirs[at]);
+            return true;
+        }
+        const size_t put = syllable_read_twice_at(theirs, word, known);
+        if (put == std::u16string::npos)
             return false;
-        insert_letter(w, a + at, theirs[at]);
+        const size_t length = theirs.size() - word.size();
+        for (size_t i = 0; i < length; ++i)
+            insert_letter(w, a + put + length + i, word[put + i]);
         return true;
     });
 }
@@ -5970,18 +6111,6 @@ void paper_over_blanks(LineImage& img, const std::vector<std::pair<int, int>>& b
             }
 }
 
-namespace
-{
-
-int median_of(std::vector<int> v)
-{
-    const auto middle = v.begin() + long(v.size() / 2);
-    std::nth_element(v.begin(), middle, v.end());
-    return *middle;
-}
-
-} // namespace
-
 std::vector<vek_rect> plain_letters(const std::vector<vek_rect>& line, const vek_rect& band)
 {
     std::vector<vek_rect> out;
@@ -6799,6 +6928,7 @@ bool PosprocessWithROVIV::take_reading(
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
+            drop_letters_read_twice(reading, known);
             settle_opening_capitals(reading, known, s.classic);
             if (image) {
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);

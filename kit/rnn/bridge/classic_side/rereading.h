@@ -890,6 +890,12 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A character of the reader that holds one letter twice ("ss") in a box hardly wider than the
+// letter alone on the line (or, a round small letter that stands nowhere alone, than the line's
+// round letters), in a run of letters `known` does not know and knows with one of the two: the
+// reader read one wide letter of a face it never saw twice ("repeatss." for "repeats.", "alss"
+// for "als"), where two letters side by side would be near twice as wide. Returns how many went.
+int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // Two narrow letters that touch put back where the reader read them as the one letter they then
 // look like, in a run of letters the lexicon does not know, where one such letter so read, and
 // only one, makes it a word it knows: an m for r and n ("altematieve" for "alternatieve",
@@ -1098,13 +1104,6 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 // (the reading opens a line after one that ends in a hyphen). Returns how many letters were kept.
 int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
-// A reader's word one letter short of the classic word in its place (the two readings of as many
-// words), the same letters but that one, where the classic word is one `known` knows ("scegliere"
-// beside the classic "sceglierne", "aproach" beside "approach"): the reader loses a letter in a light face
-// and one of a doubled pair between its steps, where the classic shapes saw its ink. Words of
-// fewer than five letters are left as read (one letter makes another word of too many), and so
-// are a word's halves broken at a line's end, as keep_classic_letter_of_known_word leaves them.
-// Returns how many letters were kept.
 // A reader's word `known` does not know where the classic word in its place (the two readings of
 // as many words) is one it knows, five letters at least and two letters' edits away at most
 // ("Flinweis" beside the classic "Hinweis"): the reader splits a wide letter of a face it never
@@ -1120,6 +1119,23 @@ int keep_classic_known_word(RnnReading& reading, const std::u16string& classic,
 // a line's end are left as keep_classic_letter_of_known_word leaves them. Returns how many went.
 int drop_strokes_joined_to_letters(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// Where the classic word reads a run of two or three letters twice over ("seseven") that the
+// reader's word at its place holds once ("geven"), the letters around it the same, the place in
+// `word` where that run begins, when the reader's word with its run read twice is a word `known`
+// knows ("gegeven") and no other place does so; npos otherwise. The reader's steps over a
+// syllable repeated in a face it never saw pass over one of the two; the classic engine reads
+// both, as look-alike letters maybe, but each copy alike.
+size_t syllable_read_twice_at(
+    const std::u16string& classic, const std::u16string& word, const std::function<bool(const std::u16string&)>& known);
+// A reader's word one letter short of the classic word in its place (the two readings of as many
+// words), the same letters but that one, where the classic word is one `known` knows ("scegliere"
+// beside the classic "sceglierne", "aproach" beside "approach"): the reader loses a letter in a light face
+// and one of a doubled pair between its steps, where the classic shapes saw its ink. Words of
+// fewer than five letters are left as read (one letter makes another word of too many), and so
+// are a word's halves broken at a line's end, as keep_classic_letter_of_known_word leaves them.
+// A syllable the classic word reads twice and the reader once is put back too
+// (syllable_read_twice_at).
+// Returns how many words changed.
 int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow

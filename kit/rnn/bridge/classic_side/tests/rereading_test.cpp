@@ -1363,6 +1363,19 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
         {u"instalar. n\u00e3o h\u00e1", u"instalar n\u00e3o h\u00e1", u"", u"instalar n\u00e3o h\u00e1"},
         // A mark the reader left out at its reading's end.
         {u"Copia ORIGEN a DESTINO,", u"Copia ORIGEN a DESTINO", u"", u"Copia ORIGEN a DESTINO,"},
+        // ... but not where the classic engine reads that mark after that letter inside the line
+        // too, where the reader read none: a swash letter's tail, read as a mark after each.
+        {u"mag een, opmaak nog een,", u"mag een opmaak nog een", u"", u"mag een opmaak nog een"},
+        {u"mag een, opmaak nog een.", u"mag een opmaak nog een", u"", u"mag een opmaak nog een."}, // another mark
+        {u"mag eet, opmaak nog een,", u"mag eet opmaak nog een", u"", u"mag eet opmaak nog een,"}, // another letter
+        // A colon the reader left out inside the line, the word's letters read alike; not where
+        // the classic engine reads one after that letter twice (a letter's tail, not the text's).
+        {u"tid. Obs: \u201duniq\u201d inte", u"tid. Obs \u201duniq\u201d inte", u"", u"tid. Obs: \u201duniq\u201d inte"},
+        {u"tid; Obs; uniq inte", u"tid Obs uniq inte", u"", u"tid; Obs; uniq inte"}, // after two letters
+        {u"een: Obs een: inte", u"een Obs een inte", u"", u"een Obs een inte"},
+        {u"tid. Obr: uniq inte", u"tid. Obs uniq inte", u"", u"tid. Obs uniq inte"}, // a letter read otherwise
+        // A period before a capital inside the line is a sentence's end, no letter's tail.
+        {u"mag een. Opmaak nog een.", u"mag een Opmaak nog een", u"", u"mag een. Opmaak nog een."},
         // A comma before a small letter (the next line's) that the reader read as a period.
         {u"por un rango,", u"por un rango.", u"y", u"por un rango,"},
         {u"por un rango,", u"por un rango.", u"Y", u"por un rango."},
@@ -2824,6 +2837,39 @@ TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
                 fromChars += ch.text;
         }
         EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
+TEST(RereadingRules, OneLetterReadTwiceInOneCharacterIsOneLetter)
+{
+    const std::set<std::u16string> words = { u"repeats", u"als", u"erste", u"pass", u"pas", u"ful" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t* spelled; // the character of two letters drawn one letter wide where `narrow`
+        bool narrow;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { u"r|e|p|e|a|t|ss|.", true, u"r|e|p|e|a|t|s|." }, // measured by the line's round letters
+        { u"r|e|p|e|a|t|ss|.", false, u"r|e|p|e|a|t|ss|." }, // two letters wide: two letters
+        { u"a|l|ss e|r|s|t|e", true, u"a|l|s e|r|s|t|e" }, // measured by its own letter alone
+        { u"p|a|ss", true, u"p|a|ss" }, // the word is known as read
+        { u"r|e|p|e|a|t|ss|e|x", true, u"r|e|p|e|a|t|ss|e|x" }, // nor known with one
+        { u"f|u|ll", true, u"f|u|ll" }, // a stem's width tells nothing of its letter's
+        { u"r|e|p|e|a|t|s|s", true, u"r|e|p|e|a|t|s|s" }, // two characters: two letters
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.spelled);
+        if (c.narrow)
+            for (RnnWord& w : r.words)
+                for (RnnChar& ch : w.chars)
+                    if (ch.text.size() == 2)
+                        ch.box.right = ch.box.left + 10;
+        drop_letters_read_twice(r, known);
+        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.spelled);
+        std::u16string text(c.expected);
+        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
+        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.spelled);
     }
 }
 
@@ -6078,6 +6124,23 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
     };
     expect_readings(
         cases, [&](RnnReading& r, const char16_t* classic) { keep_letter_the_reader_dropped(r, classic, known); });
+    // A syllable the classic word reads twice, each copy alike, where the reader read it once.
+    const std::set<std::u16string> dutch = { u"gegeven", u"geven", u"bebeten", u"mag", u"tekenen", u"tenen" };
+    const auto knownDutch = [&](const std::u16string& w) { return dutch.count(w) > 0; };
+    const ClassicCase syllables[] = {
+        { u"mag geven", u"mag seseven", u"mag gegeven" }, // its copies read as look-alikes
+        { u"mag geven.", u"mag gegeven.", u"mag gegeven." },
+        { u"mag tenen", u"mag tekenen", u"mag tenen" }, // the classic copies differ ("teke")
+        { u"mag geven", u"mag sesevem", u"mag geven" }, // the letters after it read otherwise
+        { u"mag geven", u"mag soseven", u"mag geven" }, // the two copies read otherwise
+        { u"mag beten", u"mag bebeten", u"mag bebeten" },
+        { u"mag gaven", u"mag sasaven", u"mag gaven" }, // the word read twice is none
+    };
+    expect_readings(
+        syllables, [&](RnnReading& r, const char16_t* classic) { keep_letter_the_reader_dropped(r, classic, knownDutch); });
+    const std::set<std::u16string> two = { u"abababx", u"ababx" };
+    EXPECT_EQ(syllable_read_twice_at(u"abababx", u"ababx", [&](const std::u16string& w) { return two.count(w) > 0; }),
+        std::u16string::npos); // two places fit
     RnnReading tail = spelled_reading(u"aproach in");
     keep_letter_the_reader_dropped(tail, u"approach in", known, true);
     EXPECT_EQ(utf8_of(tail.text), "aproach in");
