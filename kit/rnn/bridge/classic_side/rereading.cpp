@@ -5598,7 +5598,8 @@ void PosprocessWithROVIV::curl_classic_quotes()
                 if (B.nb_alternatives == 0 || B.alternatives[1] != 0
                     || (B.alternatives[0] != u'"' && B.alternatives[0] != u'\''))
                     continue;
-                // At the word's edge, marks aside: an apostrophe between letters stays as read.
+                // At the word's edge, marks aside; between letters only an apostrophe, which
+                // curls as a right quote ("n’est") where the page's quotes curl.
                 bool first = true, last = true;
                 int guard = blobs_.slots() + 1;
                 for (int o = B.left_in_word; blobs_.live(o) && guard-- > 0 && first; o = blobs_[o].left_in_word)
@@ -5608,7 +5609,8 @@ void PosprocessWithROVIV::curl_classic_quotes()
                     last = edge_mark(o);
                 // High on its word: a piece of a broken letter read as a tick reaches lower.
                 const vek_rect& r = B.rect;
-                if ((!first && !last) || !r.valid() || 2 * r.y1 > W.y0 + W.y1)
+                const bool inside = !first && !last;
+                if ((inside && B.alternatives[0] != u'\'') || !r.valid() || 2 * r.y1 > W.y0 + W.y1)
                     continue;
                 LineImage mark;
                 mark.width = r.x1 - r.x0, mark.height = r.y1 - r.y0, mark.bytes_per_row = (mark.width + 7) / 8;
@@ -5618,7 +5620,7 @@ void PosprocessWithROVIV::curl_classic_quotes()
                         if (page(r.x0 + x, r.y0 + y))
                             mark.bits[size_t(y) * size_t(mark.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
                 const char16_t curly = curly_quote_of_mark(mark, B.alternatives[0] == u'"');
-                if (curly != 0)
+                if (curly != 0 && (!inside || curly == u'\u2019'))
                     B.alternatives[0] = uint16_t(curly);
             }
         }

@@ -5688,14 +5688,20 @@ TEST(RereadingRules, AClassicBulletIsKeptWhereTheReaderReadAMarkOrNothing)
 }
 
 // Classic quotes judged on the page's ink before any line is read again, on lines read again or
-// not: a mark high at its word's edge (marks aside) whose ticks lean takes the curly quote; the
-// same ink low on its word, or upright ticks, stay as read.
+// not: a mark high at its word's edge (marks aside) whose ticks lean takes the curly quote, and so
+// does an apostrophe between letters that leans as a closing quote; the same ink low on its word,
+// or upright ticks, stay as read.
 TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
 {
-    // Two ticks, 10 by 10 pixels (a character's room): bars slanting right, or upright.
+    // Two ticks, 10 by 10 pixels (a character's room): bars slanting right, or upright; one bar
+    // slanting right (a closing quote's tail) or left (an opening one's).
     const std::vector<std::string> slanted = { "...##...##", "...##...##", "..##...##.", "..##...##.", "..##...##.",
         ".##...##..", ".##...##..", ".##...##..", "##...##...", "##...##..." };
     const std::vector<std::string> upright(10, "..##...##.");
+    const std::vector<std::string> closing = { "...##.....", "...##.....", "..##......", "..##......", "..##......",
+        ".##.......", ".##.......", ".##.......", "##........", "##........" };
+    const std::vector<std::string> opening = { "##........", "##........", ".##.......", ".##.......", ".##.......",
+        "..##......", "..##......", "..##......", "...##.....", "...##....." };
     struct Case {
         const char* what;
         std::u16string text; // one blob a character; the mark is at `at`
@@ -5704,6 +5710,8 @@ TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
         int drop; // rows the mark stands below its word's top
         std::u16string read;
     };
+    // A quote between letters makes its word doubtful, read again whatever its curl.
+    const auto between_letters = [](const Case& c) { return c.at > 0 && c.at + 1 < c.text.size(); };
     const std::vector<Case> cases = {
         { "closing a word", u"ab\"", 2, &slanted, 0, u"ab\u201D" },
         { "closing before a comma", u"ab\",", 2, &slanted, 0, u"ab\u201D," },
@@ -5712,6 +5720,10 @@ TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
         { "upright ticks", u"ab\"", 2, &upright, 0, u"ab\"" },
         { "a word of its own, high on its line", u"\"", 0, &slanted, 0, u"\u201D" },
         { "a word of its own, low on its line", u"\"", 0, &slanted, 10, u"\"" },
+        { "an apostrophe between letters", u"n'est", 1, &closing, 0, u"n\u2019est" },
+        { "an opening tick between letters", u"n'est", 1, &opening, 0, u"n'est" },
+        { "an upright apostrophe between letters", u"n'est", 1, &upright, 0, u"n'est" },
+        { "an apostrophe low between letters", u"n'est", 1, &closing, 10, u"n'est" },
     };
     for (const Case& c : cases) {
         Page p;
@@ -5736,7 +5748,8 @@ TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
         ScriptedReader reader(s);
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
             0, nullptr, 1);
-        EXPECT_EQ(s->reads.load(), 0) << c.what;
+        if (!between_letters(c))
+            EXPECT_EQ(s->reads.load(), 0) << c.what;
         EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.read)) << c.what;
     }
 }
