@@ -67,6 +67,8 @@ constexpr double UNSURE_CAPITAL = 0.8;
 constexpr int LETTER_HEIGHT_IN_LINE = 2;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
+// The reader's least confidence in an abbreviation's capital it reads otherwise than the classic.
+constexpr double ABBREVIATION_LEAST = 0.8;
 // A reading of a doubtful line whose words the lexicon knows where it knew the classic ones
 // little, likely enough on the mean to be read at all.
 constexpr double LEXICON_SETTLES_MEAN = 0.75;
@@ -718,6 +720,13 @@ bool is_greek_or_cyrillic_capital(char16_t c)
 bool is_greek_or_cyrillic_small(char16_t c)
 {
     return c == 0x390 || (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F);
+}
+
+// The word holds a small letter of any of the three alphabets.
+bool holds_small_letter(const std::u16string& w)
+{
+    return std::any_of(w.begin(), w.end(),
+        [](char16_t c) { return is_letter(c) && !is_capital(c) && !is_greek_or_cyrillic_capital(c); });
 }
 
 bool begins_with_capital(const std::u16string& w)
@@ -2499,7 +2508,10 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
         if (b - a < MIN_LETTERS || b - a != cb - ca)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
-        if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word))
+        // An abbreviation's capital in running text is no letter the lexicon can vouch for ("COs"
+        // for CDs).
+        if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word)
+            || (reads_abbreviation_lookalike(theirs, word) && holds_small_letter(classic)))
             return false;
         std::u16string found;
         int fits = 0;
@@ -3925,6 +3937,68 @@ bool reads_option_letter(const std::u16string& classic, const std::u16string& re
     return (is_letter(r) || (r >= u'0' && r <= u'9')) && classic.substr(2) == recurrent.substr(2);
 }
 
+constexpr std::u16string_view ROUND_CAPITALS = u"OQDCG";
+
+// The capitals of an abbreviation of two or three (marks around them and a plural s aside, Greek
+// or Cyrillic look-alikes as the Latin capitals they look like); empty for any other word.
+std::u16string abbreviation_capitals(const std::u16string& word)
+{
+    constexpr size_t MIN_CAPITALS = 2, MAX_CAPITALS = 3;
+    std::u16string letters = letters_between_marks(common::fold_to(word, common::LATIN_ALPHABET));
+    if (is_capitals_plural(letters))
+        letters.pop_back();
+    const bool all = letters.size() >= MIN_CAPITALS && letters.size() <= MAX_CAPITALS
+        && std::all_of(letters.begin(), letters.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
+    return all ? letters : std::u16string();
+}
+
+// The word with its letters between marks as one bar: the marks around them as read.
+std::u16string marks_around_letters(const std::u16string& word)
+{
+    const auto [a, b] = span_between_marks(word);
+    return word.substr(0, a) + u'|' + word.substr(b);
+}
+
+} // namespace
+
+bool reads_abbreviation_lookalike(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = abbreviation_capitals(classic), r = abbreviation_capitals(recurrent);
+    if (c.empty() || c.size() != r.size() || recurrent != common::fold_to(recurrent, common::LATIN_ALPHABET))
+        return false;
+    size_t changed = 0;
+    for (size_t k = 0; k < c.size(); ++k)
+        if (c[k] != r[k]) {
+            if (ROUND_CAPITALS.find(c[k]) == std::u16string_view::npos
+                || ROUND_CAPITALS.find(r[k]) == std::u16string_view::npos)
+                return false;
+            ++changed;
+        }
+    return changed == 1 && marks_around_letters(classic) == marks_around_letters(recurrent);
+}
+
+bool is_round_capital_abbreviation(const std::u16string& previous, const std::u16string& word, const std::u16string& next)
+{
+    // The classic templates' O, D and Q are the capitals they read for one another; a C or G
+    // ("GNU", "GPG") they tell apart.
+    constexpr std::u16string_view BOWLS = u"ODQ";
+    const std::u16string c = abbreviation_capitals(word);
+    return c.find_first_of(BOWLS.data(), 0, BOWLS.size()) != std::u16string::npos
+        && (holds_small_letter(previous) || holds_small_letter(next));
+}
+
+bool reads_abbreviation_lookalikes(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::vector<std::u16string> words = split_words(classic);
+    return each_changed_word(classic, recurrent, [&](const std::u16string& cw, const std::u16string& rw, size_t k, size_t n) {
+        return reads_abbreviation_lookalike(cw, rw)
+            && ((k > 0 && holds_small_letter(words[k - 1])) || (k + 1 < n && holds_small_letter(words[k + 1])));
+    });
+}
+
+namespace
+{
+
 // The recurrent word is the classic one with its angle marks in pairs ("<<", ">>") read as the
 // guillemets they stand for ("<<PIPE" for "«PIPE", ">>," for "»,"), nothing else read otherwise.
 bool reads_guillemets_whole(const std::u16string& classic, const std::u16string& recurrent)
@@ -5213,6 +5287,12 @@ bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty() || brings_foreign_letters(in))
         return false;
+    // An abbreviation's round capital read otherwise and nothing else: the lexicon is no judge of
+    // either spelling (see reads_abbreviation_lookalike), the reader's confidence in the capital
+    // it reads otherwise is.
+    if (in.mean_proba >= SPLIT_LETTERS_MEAN && in.leastReadOtherwise <= 1 && in.leastReadOtherwise >= ABBREVIATION_LEAST
+        && reads_abbreviation_lookalikes(in.classic, in.recurrent))
+        return true;
     if (in.needsKnown
         && !(in.recurrentLex.known > in.classicLex.known
             && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known))
@@ -7081,7 +7161,9 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     }
     if (!twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
-        twin = is_stroke_after_capitals(previous, text) || is_split_capitals_word(previous, text, next);
+        // An abbreviation the lexicon knows is known by its small letters ("IO" as io).
+        twin = is_stroke_after_capitals(previous, text) || is_split_capitals_word(previous, text, next)
+            || (weight != 255 && is_round_capital_abbreviation(previous, text, next));
     }
     const bool lookalike = holds_square_bracket_by_letters(text);
     twin = twin || lookalike;

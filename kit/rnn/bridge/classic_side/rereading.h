@@ -685,6 +685,22 @@ bool mends_foreign_letters(
 // sign before figures where the classic shapes read a mark and a letter ("£77" for ":E77").
 // accept_rereading takes it as it takes a whole d.
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
+// Both words are an abbreviation of two or three capitals (a plural s and the marks around it
+// aside), the recurrent one with one round capital read as another ("ID" for the classic IO,
+// "CDs" for COs; a Greek or Cyrillic classic capital as the Latin one it looks like), the marks
+// around it as the classic read them. The lexicon knows the classic spelling by its small
+// letters as often as not (io, cos), which tells nothing of an abbreviation.
+bool reads_abbreviation_lookalike(const std::u16string& classic, const std::u16string& recurrent);
+// The word is such an abbreviation holding an O, D or Q in running text (a small letter in the
+// word before or after it): the classic templates read a small face's D as an O, which the
+// lexicon then knows by its small letters ("IO" for ID), so such a word the lexicon knows is
+// doubtful.
+bool is_round_capital_abbreviation(const std::u16string& previous, const std::u16string& word, const std::u16string& next);
+// Every word the two readings differ in is such an abbreviation read otherwise
+// (reads_abbreviation_lookalike) in running text, a word beside it holding a small letter: among
+// capitals (a heading, a page set in small capitals) a word of three capitals is a word ("QUE"),
+// which the lexicon judges.
+bool reads_abbreviation_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
 // The recurrent text has the classic one's words but where the classic one reads a lone 1 before
 // a word of letters, which the recurrent one reads as that word with an I or an l before it
 // ("INV-2026" for "1 NV-2026"): the classic cuts set the stroke of a word's first letter apart and

@@ -339,6 +339,58 @@ TEST(RereadingRules, Acceptance)
     }
 }
 
+TEST(RereadingRules, AnAbbreviationsRoundCapitalIsTheReadersToTell)
+{
+    struct Case {
+        const char16_t* classic;
+        const char16_t* recurrent;
+        bool lookalike;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"IO", u"ID", true, "a D read as an O"},
+        {u"IO.", u"ID.", true, "the marks around it kept"},
+        {u"COs", u"CDs", true, "a plural in capitals"},
+        {u"\u0399\u039F.", u"ID.", true, "Greek look-alikes of the capitals"},
+        {u"CCG", u"OCG", true, "three capitals"},
+        {u"IO.", u"ID", false, "a mark lost"},
+        {u"IO", u"IB", false, "no round capital read"},
+        {u"OD", u"DO", false, "two capitals read otherwise"},
+        {u"DOOR", u"DODR", false, "four capitals: a word the lexicon can judge"},
+        {u"Io", u"ID", false, "a small letter"},
+        {u"IO", u"I0", false, "a digit"},
+        {u"ID", u"\u0399\u039F", false, "the reading in Greek letters"},
+        {u"IO", u"IO", false, "nothing read otherwise"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_abbreviation_lookalike(c.classic, c.recurrent), c.lookalike) << c.why;
+    // Doubtful in running text, not among capitals of a heading or a table.
+    EXPECT_TRUE(is_round_capital_abbreviation(u"un", u"IO", u"utente"));
+    EXPECT_TRUE(is_round_capital_abbreviation(u"los", u"COs", u"DEL"));
+    EXPECT_FALSE(is_round_capital_abbreviation(u"UN", u"IO", u"UTENTE"));
+    EXPECT_FALSE(is_round_capital_abbreviation(u"un", u"IT", u"utente"));
+    EXPECT_FALSE(is_round_capital_abbreviation(u"un", u"ODIO", u"utente"));
+    EXPECT_FALSE(is_round_capital_abbreviation(u"do", u"GNU", u"coreutils")) << "a G the templates tell";
+    // Read otherwise in running text only: among capitals a word of three is a word.
+    EXPECT_TRUE(reads_abbreviation_lookalikes(u"tipo PCP 2.x.", u"tipo PGP 2.x."));
+    EXPECT_FALSE(reads_abbreviation_lookalikes(u"SER QUE REINICIE", u"SER GUE REINICIE"));
+    EXPECT_FALSE(reads_abbreviation_lookalikes(u"IO.", u"ID."));
+    EXPECT_FALSE(reads_abbreviation_lookalikes(u"un IO utente", u"un ID utenti"));
+    // The lexicon knows the classic spelling by its small letters and not the reading: the
+    // reader's confidence in the capital decides.
+    AcceptanceInput in;
+    in.classic = u"IO. Parti della", in.recurrent = u"ID. Parti della";
+    in.mean_proba = 0.97, in.min_proba = 0.86, in.leastReadOtherwise = 0.86;
+    in.classicLex = {3, 3}, in.recurrentLex = {2, 3};
+    EXPECT_TRUE(accept_rereading(in));
+    in.needsKnown = true;
+    EXPECT_TRUE(accept_rereading(in)) << "the lexicon is no judge of an abbreviation";
+    in.leastReadOtherwise = 0.6;
+    EXPECT_FALSE(accept_rereading(in)) << "an unsure capital";
+    in.leastReadOtherwise = 0.86, in.recurrent = u"ID. Parti dello";
+    EXPECT_FALSE(accept_rereading(in)) << "another word read otherwise";
+}
+
 TEST(RereadingRules, ACompoundTheLexiconKnowsByItsPartsIsNotTradedOnATie)
 {
     const std::vector<std::u16string> lexicon = {u"standaard", u"uitvoer", u"naar", u"huis", u"werk", u"deur", u"op"};
@@ -5942,7 +5994,8 @@ TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
 
 TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept)
 {
-    const std::set<std::u16string> words = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc"};
+    const std::set<std::u16string> words
+        = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc", u"COs"};
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
     const ClassicCase cases[] = {
         {u"in vour set.", u"in youl, set.", u"in your set."},
@@ -5956,6 +6009,7 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
         {u"cät", u"cat", u"cät"},                   // the classic shapes lost the accent
         {u"cet", u"cat", u"cat"},
         {u"cbe", u"cbc", u"cbe"},                   // nor do they tell c from e
+        {u"CDs del", u"COs del", u"CDs del"},       // nor an abbreviation's round capital
     };
     expect_readings(
         cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_letter_of_known_word(r, classic, known); });
