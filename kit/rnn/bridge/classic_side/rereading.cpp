@@ -4847,6 +4847,21 @@ std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& 
     return out;
 }
 
+int keep_classic_option_letters(RnnReading& reading, const std::u16string& classic)
+{
+    static constexpr std::u16string_view STROKE_LETTERS = u"lI";
+    static constexpr std::u16string_view STROKE_MARKS = u"1!|]";
+    return keep_from_paired_words(reading, classic, false, [](RnnWord& w, const PairedWord& p) {
+        const std::u16string& c = p.classic;
+        if (!is_option_name(c) || !is_option_name(p.text) || c.size() != p.text.size() || c[0] != p.text[0]
+            || STROKE_LETTERS.find(c[1]) == std::u16string_view::npos
+            || STROKE_MARKS.find(p.text[1]) == std::u16string_view::npos || c.substr(2) != p.text.substr(2))
+            return false;
+        set_letters(w, c);
+        return true;
+    });
+}
+
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic)
 {
     return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
@@ -6663,6 +6678,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
+    keep_classic_option_letters(reading, s.classic);
     // A reading that differs from the classic text only by the raised figures it is given back
     // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
     // judged below on its text before them.

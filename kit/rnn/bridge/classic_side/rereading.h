@@ -1052,6 +1052,11 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
 // takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
+// An option's stroke letter the classic engine read (the l of "-l", the I of "-I") where the
+// reader read the digit 1 or a mark of a stroke ("-1", "-!", "-]"), the option otherwise the same:
+// the letter. The reader's steps see a stroke either way; the classic shapes saw the letter's
+// foot and serifs. Returns how many were kept.
+int keep_classic_option_letters(RnnReading& reading, const std::u16string& classic);
 // A note's raised figure (1 to 9) that the classic engine read after a word's letters (three, or
 // two before a sentence's mark), before its sentence marks, where the reader read a quote, a degree
 // sign or another mark in its place or passed over it, the word otherwise the same ("gesandt'."

@@ -5992,6 +5992,22 @@ TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
         EXPECT_EQ(mismatched_bracket_mends(c.marks), c.mends) << utf8_of(c.marks);
 }
 
+TEST(RereadingRules, AnOptionsStrokeLetterTheClassicReadIsKeptFromTheReadersDigitOrMark)
+{
+    const ClassicCase cases[] = {
+        {u"be -1 STRING,", u"be -l STRING,", u"be -l STRING,"},
+        {u"Optionen -!", u"Optionen -l", u"Optionen -l"},
+        {u"vara -]", u"vara -I", u"vara -I"},
+        {u"und -1,", u"und -l,", u"und -l,"},      // a comma after the option
+        {u"be -1 STRING,", u"be -i STRING,", u"be -1 STRING,"}, // no stroke letter: the reader's digit
+        {u"be -t STRING,", u"be -l STRING,", u"be -t STRING,"}, // a letter read otherwise is judged elsewhere
+        {u"be -1, STRING", u"be -l STRING", u"be -1, STRING"},  // the marks after it read otherwise
+        {u"be 1 STRING", u"be l STRING", u"be 1 STRING"},       // no option
+        {u"be -10 STRING", u"be -l0 STRING", u"be -10 STRING"}, // a number
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_option_letters(r, classic); });
+}
+
 TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept)
 {
     const std::set<std::u16string> words
