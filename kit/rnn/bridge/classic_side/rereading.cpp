@@ -270,9 +270,11 @@ namespace
 
 bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
 {
-    // The lexicons spell with the round s: a word a book prints with the long s is that word.
+    // The lexicons spell with the round s and the straight apostrophe: a word a book prints with
+    // the long s or a curled apostrophe ("child’s") is that word.
     std::vector<uint16_t> units(w.begin(), w.end());
     std::replace(units.begin(), units.end(), uint16_t(LONG_S), uint16_t(u's'));
+    std::replace(units.begin(), units.end(), uint16_t(u'\u2019'), uint16_t(u'\''));
     units.push_back(0);
     uint8_t language = 0, weight = 255;
     return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0

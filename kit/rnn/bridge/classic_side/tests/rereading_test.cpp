@@ -869,6 +869,8 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the, 'cat' (cat)", 3, 3}, // quotes and brackets open words
         {u"the \u017Fun \u017Fat", 3, 3}, // a book's long s is the lexicon's round s
         {u"the \u017Fqzx", 1, 2},
+        {u"the child\u2019s can\u2019t", 3, 3}, // a curled apostrophe is the lexicon's straight one
+        {u"the child\u2018s", 1, 2},               // an opening quote is not
         // A unit's symbol after a quantity is known; elsewhere, glued to a mark or unknown, not.
         {u"the cat 41,7 mm 2 kPa", 4, 4},
         {u"the 458 kg, 12 \u043A\u0433", 3, 3},
