@@ -3740,6 +3740,28 @@ bool drops_marks_inside_words(const std::u16string& classic, const std::u16strin
     return dropped && k == r.size();
 }
 
+bool swaps_symbols_inside_words(const std::u16string& classic, const std::u16string& recurrent)
+{
+    // Marks of their own shape, never a piece of a letter the classic cuts made.
+    constexpr std::u16string_view SYMBOLS = u"+*=#%&/\\<>^@$";
+    const auto symbol = [&](char16_t c) { return SYMBOLS.find(c) != std::u16string_view::npos; };
+    const auto alnum = [](char16_t c) { return is_letter(c) || is_ascii_digit(c); };
+    return each_changed_word(classic, recurrent, [&](const std::u16string& c, const std::u16string& r, size_t, size_t) {
+        if (c.size() != r.size())
+            return false;
+        bool swapped = false;
+        for (size_t i = 0; i < c.size(); ++i) {
+            if (c[i] == r[i])
+                continue;
+            const bool inside = i > 0 && i + 1 < c.size() && alnum(c[i - 1]) && alnum(c[i + 1]);
+            if (!inside || !symbol(c[i]) || !symbol(r[i]))
+                return false;
+            swapped = true;
+        }
+        return swapped;
+    });
+}
+
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
 {
     return recurrent.known > classic.known && recurrent.words - recurrent.known <= classic.words - classic.known;
@@ -5419,8 +5441,11 @@ bool accept_rereading(const AcceptanceInput& in)
     // the letters.
     // Nor may one that only takes periods or hyphens from inside words ("2x-style" for
     // "2.x-style"): marks the classic shapes were sure of, which the reader's steps lose.
+    // Nor one that only reads a symbol between letters as another ("u*rwx" for "u+rwx"): the
+    // classic shapes of a mark of its own are as sure as of a letter, the reader sees few of them.
     if (!doubted && recurrentUnknown == classicUnknown
-        && (only_reads_letters_as_marks(in.classic, in.recurrent) || drops_marks_inside_words(in.classic, in.recurrent)))
+        && (only_reads_letters_as_marks(in.classic, in.recurrent) || drops_marks_inside_words(in.classic, in.recurrent)
+            || swaps_symbols_inside_words(in.classic, in.recurrent)))
         return false;
     // Nor may a tie take a compound the lexicon knows by its parts for a word it knows no way.
     if (recurrentUnknown == classicUnknown && in.readsCompoundApart)

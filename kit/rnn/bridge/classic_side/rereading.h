@@ -539,6 +539,9 @@ bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16st
 // "2.x-style", "(Unter)Schlüssel" for "(Unter-)Schlüssel"): the reader's steps at its line's scale
 // lose a small mark between letters.
 bool drops_marks_inside_words(const std::u16string& classic, const std::u16string& recurrent);
+// The two texts have as many words, and each word they differ in only holds another symbol (+ * =
+// # % & / \\ < > ^ @ $) for the classic one between letters or digits ("u*rwx," for "u+rwx,").
+bool swaps_symbols_inside_words(const std::u16string& classic, const std::u16string& recurrent);
 
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.

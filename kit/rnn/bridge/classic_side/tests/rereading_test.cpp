@@ -519,6 +519,38 @@ TEST(RereadingRules, MarksTakenFromInsideWordsAreTold)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
 }
 
+TEST(RereadingRules, SymbolsSwappedInsideWordsAreTold)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool swapped;
+    };
+    const Case cases[] = {
+        {u"directories u+rwx, minus", u"directories u*rwx, minus", true},
+        {u"created u+rw,  and", u"created u*rw, and", true}, // the classic's wider space aside
+        {u"a=b c", u"a#b c", true},
+        {u"u+rwx,", u"u+rwx.", false},        // a mark at the word's edge
+        {u"+rwx", u"*rwx", false},            // a symbol opening the word
+        {u"don,t", u"don't", false},          // a letter's piece the cuts made
+        {u"u+rwx", u"u+rwz", false},          // a letter read otherwise
+        {u"u+rwx", u"u*rwz", false},
+        {u"u+rwx", u"u+rwx", false},          // nothing changed
+        {u"u+rwx ok", u"u*rwx", false},       // words lost
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(swaps_symbols_inside_words(c.classic, c.recurrent), c.swapped)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // A trusted line's tie refuses such a reading; a doubted one's is still judged by its figures.
+    AcceptanceInput in;
+    in.classic = u"created u+rw,  and directories u+rwx, minus";
+    in.recurrent = u"created u+rw, and directories u*rwx, minus";
+    in.averageWeight = 16.5, in.mean_proba = 0.976, in.min_proba = 0.67, in.classicWords = 4;
+    in.classicLex = {4, 6}, in.recurrentLex = {4, 6};
+    EXPECT_FALSE(accept_rereading(in));
+    in.averageWeight = 60;
+    EXPECT_TRUE(accept_rereading(in));
+}
+
 // A line whose word holds a mark the decision could not read beside a letter or a digit is read
 // again; a leader's unread dots alone do not ask for it.
 // A line whose word opens with a mark and a capital before figures, the pieces of a currency
