@@ -2505,15 +2505,16 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
     const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
     constexpr size_t MIN_LETTERS = 3; // shorter words fit too many letters to tell
+    const bool abbreviations = reads_abbreviation_lookalikes(classic, reading.text);
     return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
         const auto& [text, classicWord, a, b, ca, cb] = p;
         if (b - a < MIN_LETTERS || b - a != cb - ca)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
-        // An abbreviation's capital in running text is no letter the lexicon can vouch for ("COs"
-        // for CDs).
+        // An abbreviation's capital the reading was taken for is no letter the lexicon can vouch
+        // for ("COs" for CDs).
         if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word)
-            || (reads_abbreviation_lookalike(theirs, word) && holds_small_letter(classic)))
+            || (abbreviations && reads_abbreviation_lookalike(theirs, word)))
             return false;
         std::u16string found;
         int fits = 0;

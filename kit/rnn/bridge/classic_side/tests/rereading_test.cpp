@@ -6045,7 +6045,7 @@ TEST(RereadingRules, AnOptionsStrokeLetterTheClassicReadIsKeptFromTheReadersDigi
 TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept)
 {
     const std::set<std::u16string> words
-        = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc", u"COs"};
+        = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc", u"COs", u"QUE"};
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
     const ClassicCase cases[] = {
         {u"in vour set.", u"in youl, set.", u"in your set."},
@@ -6060,6 +6060,8 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
         {u"cet", u"cat", u"cat"},
         {u"cbe", u"cbc", u"cbe"},                   // nor do they tell c from e
         {u"CDs del", u"COs del", u"CDs del"},       // nor an abbreviation's round capital
+        {u"GUE A", u"QUE A", u"QUE A"},             // but among capitals, where it is a word
+        {u"CDs cat", u"COs cbt", u"COs cat"},       // and where the reading was taken for more
     };
     expect_readings(
         cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_letter_of_known_word(r, classic, known); });
