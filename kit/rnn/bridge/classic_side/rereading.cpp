@@ -2508,9 +2508,14 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
     const bool abbreviations = reads_abbreviation_lookalikes(classic, reading.text);
     return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
         const auto& [text, classicWord, a, b, ca, cb] = p;
-        if (b - a < MIN_LETTERS || b - a != cb - ca)
+        if (b - a != cb - ca)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
+        // But the classic capital I opening a word of two where the reader read an l ("If" for
+        // "lf"): the two strokes are drawn alike in a sans face, the classic shapes saw which.
+        const bool openingI = word.size() == 2 && word[0] == u'l' && theirs[0] == u'I' && word[1] == theirs[1];
+        if (word.size() < MIN_LETTERS && !openingI)
+            return false;
         // An abbreviation's capital the reading was taken for is no letter the lexicon can vouch
         // for ("COs" for CDs).
         if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word)

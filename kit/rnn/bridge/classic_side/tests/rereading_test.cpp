@@ -6045,7 +6045,7 @@ TEST(RereadingRules, AnOptionsStrokeLetterTheClassicReadIsKeptFromTheReadersDigi
 TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept)
 {
     const std::set<std::u16string> words
-        = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc", u"COs", u"QUE"};
+        = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc", u"COs", u"QUE", u"If"};
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
     const ClassicCase cases[] = {
         {u"in vour set.", u"in youl, set.", u"in your set."},
@@ -6061,6 +6061,9 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
         {u"cbe", u"cbc", u"cbe"},                   // nor do they tell c from e
         {u"CDs del", u"COs del", u"CDs del"},       // nor an abbreviation's round capital
         {u"GUE A", u"QUE A", u"QUE A"},             // but among capitals, where it is a word
+        {u"lf the", u"If the", u"If the"},         // a word of two: only the capital I opening it
+        {u"ln the", u"In the", u"ln the"},         // (which the lexicon must know)
+        {u"ca the", u"cx the", u"ca the"},
         {u"CDs cat", u"COs cbt", u"COs cat"},       // and where the reading was taken for more
     };
     expect_readings(
