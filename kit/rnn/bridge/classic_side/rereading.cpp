@@ -2511,8 +2511,9 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
         if (b - a != cb - ca)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
-        // But the classic capital I opening a word of two where the reader read an l ("If" for
-        // "lf"): the two strokes are drawn alike in a sans face, the classic shapes saw which.
+        // A word of two is told only where the classic capital I opens it and the reader read an
+        // l ("If" for "lf"): the two strokes are drawn alike in a sans face, the classic shapes saw
+        // which.
         const bool openingI = word.size() == 2 && word[0] == u'l' && theirs[0] == u'I' && word[1] == theirs[1];
         if (word.size() < MIN_LETTERS && !openingI)
             return false;
@@ -3967,6 +3968,7 @@ bool reads_option_letter(const std::u16string& classic, const std::u16string& re
     return (is_letter(r) || (r >= u'0' && r <= u'9')) && classic.substr(2) == recurrent.substr(2);
 }
 
+// The capitals drawn round, which a small or blurred face leaves alike to either reading.
 constexpr std::u16string_view ROUND_CAPITALS = u"OQDCG";
 
 // The capitals of an abbreviation of two or three (marks around them and a plural s aside, Greek
