@@ -4894,6 +4894,28 @@ int keep_classic_option_letters(RnnReading& reading, const std::u16string& class
     });
 }
 
+int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    return keep_from_paired_words(reading, classic, false, [](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (cb <= ca || classicWord[cb - 1] != SHARP_S || b <= a)
+            return false;
+        const std::u16string word = text.substr(a, b - a);
+        size_t tail = 0;
+        for (const std::u16string_view t : {u"ss", u"\u00DFs", u"s"})
+            if (word.size() > t.size() && word.compare(word.size() - t.size(), t.size(), t) == 0) {
+                tail = t.size();
+                break;
+            }
+        if (tail == 0)
+            return false;
+        const std::u16string meant = text.substr(0, b - tail) + SHARP_S + text.substr(b);
+        respell_word(w, meant);
+        return w.text() == meant;
+    });
+}
+
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic)
 {
     return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
@@ -6738,6 +6760,7 @@ bool PosprocessWithROVIV::take_reading(
     }
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
+    keep_classic_final_sharp_s(reading, s.classic);
     {
         // A reading from the line's start after a line broken in a word opens with the word's tail.
         bool tailFirst = false;

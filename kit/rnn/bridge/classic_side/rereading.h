@@ -1055,6 +1055,12 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
 // takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
+// A word's last letter the classic engine read as the sharp s where the reader read an s there,
+// two or its ß and an s ("das", "Verzeichnis" for the classic "daß", "Verzeichniß"): the ß. Older
+// print ends words in it where today's spelling, and so the lexicon the reader's beam goes
+// through, writes s or ss; the classic shapes read the ß even where they read the word's other
+// letters wrong. Returns how many were kept.
+int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classic);
 // An option's stroke letter the classic engine read (the l of "-l", the I of "-I") where the
 // reader read the digit 1 or a mark of a stroke ("-1", "-!", "-]"), the option otherwise the same:
 // the letter. The reader's steps see a stroke either way; the classic shapes saw the letter's

@@ -6042,6 +6042,21 @@ TEST(RereadingRules, AnOptionsStrokeLetterTheClassicReadIsKeptFromTheReadersDigi
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_option_letters(r, classic); });
 }
 
+TEST(RereadingRules, AClassicFinalSharpSIsKeptFromTheReadersS)
+{
+    const ClassicCase cases[] = {
+        {u"Sie, das diese", u"Sie, da\u00DF diese", u"Sie, da\u00DF diese"},
+        {u"so da\u00DFs der", u"so da\u00DF der", u"so da\u00DF der"},       // its ß and an s
+        {u"Verzeichnis.", u"0Jl:tC1\\\u00DF.", u"Verzeichni\u00DF."},   // the classic letters garbled
+        {u"muss es", u"mu\u00DF es", u"mu\u00DF es"},                      // two s
+        {u"Stra\u00DFe", u"Stra\u00DFe", u"Stra\u00DFe"},                  // the same reading
+        {u"Strase", u"Stra\u00DFe", u"Strase"},                             // not the word's last letter
+        {u"mul es", u"mu\u00DF es", u"mul es"},                             // another letter read for it
+        {u"das diese", u"da\u00DF", u"das diese"},                          // the words paired otherwise
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_final_sharp_s(r, classic); });
+}
+
 TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept)
 {
     const std::set<std::u16string> words
