@@ -68,6 +68,8 @@ constexpr double UNSURE_CAPITAL = 0.8;
 constexpr int LETTER_HEIGHT_IN_LINE = 2;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
+// The reader's least confidence in an abbreviation's capital it reads otherwise than the classic.
+constexpr double ABBREVIATION_LEAST = 0.8;
 // A reading of a doubtful line whose words the lexicon knows where it knew the classic ones
 // little, likely enough on the mean to be read at all.
 constexpr double LEXICON_SETTLES_MEAN = 0.75;
@@ -269,9 +271,11 @@ namespace
 
 bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
 {
-    // The lexicons spell with the round s: a word a book prints with the long s is that word.
+    // The lexicons spell with the round s and the straight apostrophe: a word a book prints with
+    // the long s or a curled apostrophe ("child’s") is that word.
     std::vector<uint16_t> units(w.begin(), w.end());
     std::replace(units.begin(), units.end(), uint16_t(LONG_S), uint16_t(u's'));
+    std::replace(units.begin(), units.end(), uint16_t(u'\u2019'), uint16_t(u'\''));
     units.push_back(0);
     uint8_t language = 0, weight = 255;
     return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0
@@ -719,6 +723,13 @@ bool is_greek_or_cyrillic_capital(char16_t c)
 bool is_greek_or_cyrillic_small(char16_t c)
 {
     return c == 0x390 || (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F);
+}
+
+// The word holds a small letter of any of the three alphabets.
+bool holds_small_letter(const std::u16string& w)
+{
+    return std::any_of(w.begin(), w.end(),
+        [](char16_t c) { return is_letter(c) && !is_capital(c) && !is_greek_or_cyrillic_capital(c); });
 }
 
 bool begins_with_capital(const std::u16string& w)
@@ -2682,12 +2693,22 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
     const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
     constexpr size_t MIN_LETTERS = 3; // shorter words fit too many letters to tell
+    const bool abbreviations = reads_abbreviation_lookalikes(classic, reading.text);
     return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
         const auto& [text, classicWord, a, b, ca, cb] = p;
-        if (b - a < MIN_LETTERS || b - a != cb - ca)
+        if (b - a != cb - ca)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
-        if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word))
+        // A word of two is told only where the classic capital I opens it and the reader read an
+        // l ("If" for "lf"): the two strokes are drawn alike in a sans face, the classic shapes saw
+        // which.
+        const bool openingI = word.size() == 2 && word[0] == u'l' && theirs[0] == u'I' && word[1] == theirs[1];
+        if (word.size() < MIN_LETTERS && !openingI)
+            return false;
+        // An abbreviation's capital the reading was taken for is no letter the lexicon can vouch
+        // for ("COs" for CDs).
+        if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word)
+            || (abbreviations && reads_abbreviation_lookalike(theirs, word)))
             return false;
         std::u16string found;
         int fits = 0;
@@ -3950,6 +3971,28 @@ bool drops_marks_inside_words(const std::u16string& classic, const std::u16strin
     return dropped && k == r.size();
 }
 
+bool swaps_symbols_inside_words(const std::u16string& classic, const std::u16string& recurrent)
+{
+    // Marks of their own shape, never a piece of a letter the classic cuts made.
+    constexpr std::u16string_view SYMBOLS = u"+*=#%&/\\<>^@$";
+    const auto symbol = [&](char16_t c) { return SYMBOLS.find(c) != std::u16string_view::npos; };
+    const auto alnum = [](char16_t c) { return is_letter(c) || is_ascii_digit(c); };
+    return each_changed_word(classic, recurrent, [&](const std::u16string& c, const std::u16string& r, size_t, size_t) {
+        if (c.size() != r.size())
+            return false;
+        bool swapped = false;
+        for (size_t i = 0; i < c.size(); ++i) {
+            if (c[i] == r[i])
+                continue;
+            const bool inside = i > 0 && i + 1 < c.size() && alnum(c[i - 1]) && alnum(c[i + 1]);
+            if (!inside || !symbol(c[i]) || !symbol(r[i]))
+                return false;
+            swapped = true;
+        }
+        return swapped;
+    });
+}
+
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
 {
     return recurrent.known > classic.known && recurrent.words - recurrent.known <= classic.words - classic.known;
@@ -4148,6 +4191,69 @@ bool reads_option_letter(const std::u16string& classic, const std::u16string& re
         return false;
     return (is_letter(r) || (r >= u'0' && r <= u'9')) && classic.substr(2) == recurrent.substr(2);
 }
+
+// The capitals drawn round, which a small or blurred face leaves alike to either reading.
+constexpr std::u16string_view ROUND_CAPITALS = u"OQDCG";
+
+// The capitals of an abbreviation of two or three (marks around them and a plural s aside, Greek
+// or Cyrillic look-alikes as the Latin capitals they look like); empty for any other word.
+std::u16string abbreviation_capitals(const std::u16string& word)
+{
+    constexpr size_t MIN_CAPITALS = 2, MAX_CAPITALS = 3;
+    std::u16string letters = letters_between_marks(common::fold_to(word, common::LATIN_ALPHABET));
+    if (is_capitals_plural(letters))
+        letters.pop_back();
+    const bool all = letters.size() >= MIN_CAPITALS && letters.size() <= MAX_CAPITALS
+        && std::all_of(letters.begin(), letters.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
+    return all ? letters : std::u16string();
+}
+
+// The word with its letters between marks as one bar: the marks around them as read.
+std::u16string marks_around_letters(const std::u16string& word)
+{
+    const auto [a, b] = span_between_marks(word);
+    return word.substr(0, a) + u'|' + word.substr(b);
+}
+
+} // namespace
+
+bool reads_abbreviation_lookalike(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = abbreviation_capitals(classic), r = abbreviation_capitals(recurrent);
+    if (c.empty() || c.size() != r.size() || recurrent != common::fold_to(recurrent, common::LATIN_ALPHABET))
+        return false;
+    size_t changed = 0;
+    for (size_t k = 0; k < c.size(); ++k)
+        if (c[k] != r[k]) {
+            if (ROUND_CAPITALS.find(c[k]) == std::u16string_view::npos
+                || ROUND_CAPITALS.find(r[k]) == std::u16string_view::npos)
+                return false;
+            ++changed;
+        }
+    return changed == 1 && marks_around_letters(classic) == marks_around_letters(recurrent);
+}
+
+bool is_round_capital_abbreviation(const std::u16string& previous, const std::u16string& word, const std::u16string& next)
+{
+    // The classic templates' O, D and Q are the capitals they read for one another; a C or G
+    // ("GNU", "GPG") they tell apart.
+    constexpr std::u16string_view BOWLS = u"ODQ";
+    const std::u16string c = abbreviation_capitals(word);
+    return c.find_first_of(BOWLS.data(), 0, BOWLS.size()) != std::u16string::npos
+        && (holds_small_letter(previous) || holds_small_letter(next));
+}
+
+bool reads_abbreviation_lookalikes(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::vector<std::u16string> words = split_words(classic);
+    return each_changed_word(classic, recurrent, [&](const std::u16string& cw, const std::u16string& rw, size_t k, size_t n) {
+        return reads_abbreviation_lookalike(cw, rw)
+            && ((k > 0 && holds_small_letter(words[k - 1])) || (k + 1 < n && holds_small_letter(words[k + 1])));
+    });
+}
+
+namespace
+{
 
 // The recurrent word is the classic one with its angle marks in pairs ("<<", ">>") read as the
 // guillemets they stand for ("<<PIPE" for "«PIPE", ">>," for "»,"), nothing else read otherwise.
@@ -4997,6 +5103,43 @@ std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& 
     return out;
 }
 
+int keep_classic_option_letters(RnnReading& reading, const std::u16string& classic)
+{
+    static constexpr std::u16string_view STROKE_LETTERS = u"lI";
+    static constexpr std::u16string_view STROKE_MARKS = u"1!|]";
+    return keep_from_paired_words(reading, classic, false, [](RnnWord& w, const PairedWord& p) {
+        const std::u16string& c = p.classic;
+        if (!is_option_name(c) || !is_option_name(p.text) || c.size() != p.text.size() || c[0] != p.text[0]
+            || STROKE_LETTERS.find(c[1]) == std::u16string_view::npos
+            || STROKE_MARKS.find(p.text[1]) == std::u16string_view::npos || c.substr(2) != p.text.substr(2))
+            return false;
+        set_letters(w, c);
+        return true;
+    });
+}
+
+int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    return keep_from_paired_words(reading, classic, false, [](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (cb <= ca || classicWord[cb - 1] != SHARP_S || b <= a)
+            return false;
+        const std::u16string word = text.substr(a, b - a);
+        size_t tail = 0;
+        for (const std::u16string_view t : {u"ss", u"\u00DFs", u"s"})
+            if (word.size() > t.size() && word.compare(word.size() - t.size(), t.size(), t) == 0) {
+                tail = t.size();
+                break;
+            }
+        if (tail == 0)
+            return false;
+        const std::u16string meant = text.substr(0, b - tail) + SHARP_S + text.substr(b);
+        respell_word(w, meant);
+        return w.text() == meant;
+    });
+}
+
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic)
 {
     return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
@@ -5476,6 +5619,12 @@ bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty() || brings_foreign_letters(in))
         return false;
+    // An abbreviation's round capital read otherwise and nothing else: the lexicon is no judge of
+    // either spelling (see reads_abbreviation_lookalike), the reader's confidence in the capital
+    // it reads otherwise is.
+    if (in.mean_proba >= SPLIT_LETTERS_MEAN && in.leastReadOtherwise <= 1 && in.leastReadOtherwise >= ABBREVIATION_LEAST
+        && reads_abbreviation_lookalikes(in.classic, in.recurrent))
+        return true;
     if (in.needsKnown
         && !(in.recurrentLex.known > in.classicLex.known
             && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known))
@@ -5585,8 +5734,11 @@ bool accept_rereading(const AcceptanceInput& in)
     // the letters.
     // Nor may one that only takes periods or hyphens from inside words ("2x-style" for
     // "2.x-style"): marks the classic shapes were sure of, which the reader's steps lose.
+    // Nor one that only reads a symbol between letters as another ("u*rwx" for "u+rwx"): the
+    // classic shapes of a mark of its own are as sure as of a letter, the reader sees few of them.
     if (!doubted && recurrentUnknown == classicUnknown
-        && (only_reads_letters_as_marks(in.classic, in.recurrent) || drops_marks_inside_words(in.classic, in.recurrent)))
+        && (only_reads_letters_as_marks(in.classic, in.recurrent) || drops_marks_inside_words(in.classic, in.recurrent)
+            || swaps_symbols_inside_words(in.classic, in.recurrent)))
         return false;
     // Nor may a tie take a compound the lexicon knows by its parts for a word it knows no way.
     if (recurrentUnknown == classicUnknown && in.readsCompoundApart)
@@ -5861,7 +6013,8 @@ void PosprocessWithROVIV::curl_classic_quotes()
                 if (B.nb_alternatives == 0 || B.alternatives[1] != 0
                     || (B.alternatives[0] != u'"' && B.alternatives[0] != u'\''))
                     continue;
-                // At the word's edge, marks aside: an apostrophe between letters stays as read.
+                // At the word's edge, marks aside; between letters only an apostrophe, which
+                // curls as a right quote ("n’est") where the page's quotes curl.
                 bool first = true, last = true;
                 int guard = blobs_.slots() + 1;
                 for (int o = B.left_in_word; blobs_.live(o) && guard-- > 0 && first; o = blobs_[o].left_in_word)
@@ -5871,7 +6024,8 @@ void PosprocessWithROVIV::curl_classic_quotes()
                     last = edge_mark(o);
                 // High on its word: a piece of a broken letter read as a tick reaches lower.
                 const vek_rect& r = B.rect;
-                if ((!first && !last) || !r.valid() || 2 * r.y1 > W.y0 + W.y1)
+                const bool inside = !first && !last;
+                if ((inside && B.alternatives[0] != u'\'') || !r.valid() || 2 * r.y1 > W.y0 + W.y1)
                     continue;
                 LineImage mark;
                 mark.width = r.x1 - r.x0, mark.height = r.y1 - r.y0, mark.bytes_per_row = (mark.width + 7) / 8;
@@ -5881,7 +6035,7 @@ void PosprocessWithROVIV::curl_classic_quotes()
                         if (page(r.x0 + x, r.y0 + y))
                             mark.bits[size_t(y) * size_t(mark.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
                 const char16_t curly = curly_quote_of_mark(mark, B.alternatives[0] == u'"');
-                if (curly != 0)
+                if (curly != 0 && (!inside || curly == u'\u2019'))
                     B.alternatives[0] = uint16_t(curly);
             }
         }
@@ -6844,6 +6998,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_marks_of_numbered_capitals(reading, s.classic, in.languages);
     keep_classic_note_numbers(reading, s.classic);
+    keep_classic_option_letters(reading, s.classic);
     // A reading that differs from the classic text only by the raised figures it is given back
     // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
     // judged below on its text before them.
@@ -6869,6 +7024,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_ordinal_indicators(reading, s.classic, vek_dec_writes_ordinal_indicators(in.languages));
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
+    keep_classic_final_sharp_s(reading, s.classic);
     {
         // A reading from the line's start after a line broken in a word opens with the word's tail.
         bool tailFirst = false;
@@ -7350,7 +7506,9 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     }
     if (!twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
-        twin = is_stroke_after_capitals(previous, text) || is_split_capitals_word(previous, text, next);
+        // An abbreviation the lexicon knows is known by its small letters ("IO" as io).
+        twin = is_stroke_after_capitals(previous, text) || is_split_capitals_word(previous, text, next)
+            || (weight != 255 && is_round_capital_abbreviation(previous, text, next));
     }
     const bool lookalike = holds_square_bracket_by_letters(text);
     twin = twin || lookalike;

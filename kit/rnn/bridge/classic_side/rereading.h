@@ -539,6 +539,9 @@ bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16st
 // "2.x-style", "(Unter)Schlüssel" for "(Unter-)Schlüssel"): the reader's steps at its line's scale
 // lose a small mark between letters.
 bool drops_marks_inside_words(const std::u16string& classic, const std::u16string& recurrent);
+// The two texts have as many words, and each word they differ in only holds another symbol (+ * =
+// # % & / \\ < > ^ @ $) for the classic one between letters or digits ("u*rwx," for "u+rwx,").
+bool swaps_symbols_inside_words(const std::u16string& classic, const std::u16string& recurrent);
 
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.
@@ -685,6 +688,22 @@ bool mends_foreign_letters(
 // sign before figures where the classic shapes read a mark and a letter ("£77" for ":E77").
 // accept_rereading takes it as it takes a whole d.
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
+// Both words are an abbreviation of two or three capitals (a plural s and the marks around it
+// aside), the recurrent one with one round capital read as another ("ID" for the classic IO,
+// "CDs" for COs; a Greek or Cyrillic classic capital as the Latin one it looks like), the marks
+// around it as the classic read them. The lexicon knows the classic spelling by its small
+// letters as often as not (io, cos), which tells nothing of an abbreviation.
+bool reads_abbreviation_lookalike(const std::u16string& classic, const std::u16string& recurrent);
+// The word is such an abbreviation holding an O, D or Q in running text (a small letter in the
+// word before or after it): the classic templates read a small face's D as an O, which the
+// lexicon then knows by its small letters ("IO" for ID), so such a word the lexicon knows is
+// doubtful.
+bool is_round_capital_abbreviation(const std::u16string& previous, const std::u16string& word, const std::u16string& next);
+// Every word the two readings differ in is such an abbreviation read otherwise
+// (reads_abbreviation_lookalike) in running text, a word beside it holding a small letter: among
+// capitals (a heading, a page set in small capitals) a word of three capitals is a word ("QUE"),
+// which the lexicon judges.
+bool reads_abbreviation_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
 // The recurrent text has the classic one's words but where the classic one reads a lone 1 before
 // a word of letters, which the recurrent one reads as that word with an I or an l before it
 // ("INV-2026" for "1 NV-2026"): the classic cuts set the stroke of a word's first letter apart and
@@ -1067,6 +1086,17 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
 // takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
+// A word's last letter the classic engine read as the sharp s where the reader read an s there,
+// two or its ß and an s ("das", "Verzeichnis" for the classic "daß", "Verzeichniß"): the ß. Older
+// print ends words in it where today's spelling, and so the lexicon the reader's beam goes
+// through, writes s or ss; the classic shapes read the ß even where they read the word's other
+// letters wrong. Returns how many were kept.
+int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classic);
+// An option's stroke letter the classic engine read (the l of "-l", the I of "-I") where the
+// reader read the digit 1 or a mark of a stroke ("-1", "-!", "-]"), the option otherwise the same:
+// the letter. The reader's steps see a stroke either way; the classic shapes saw the letter's
+// foot and serifs. Returns how many were kept.
+int keep_classic_option_letters(RnnReading& reading, const std::u16string& classic);
 // A note's raised figure (1 to 9) that the classic engine read after a word's letters (three, or
 // two before a sentence's mark), before its sentence marks, where the reader read a quote, a degree
 // sign or another mark in its place or passed over it, the word otherwise the same ("gesandt'."

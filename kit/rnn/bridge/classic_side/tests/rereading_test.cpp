@@ -340,6 +340,58 @@ TEST(RereadingRules, Acceptance)
     }
 }
 
+TEST(RereadingRules, AnAbbreviationsRoundCapitalIsTheReadersToTell)
+{
+    struct Case {
+        const char16_t* classic;
+        const char16_t* recurrent;
+        bool lookalike;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"IO", u"ID", true, "a D read as an O"},
+        {u"IO.", u"ID.", true, "the marks around it kept"},
+        {u"COs", u"CDs", true, "a plural in capitals"},
+        {u"\u0399\u039F.", u"ID.", true, "Greek look-alikes of the capitals"},
+        {u"CCG", u"OCG", true, "three capitals"},
+        {u"IO.", u"ID", false, "a mark lost"},
+        {u"IO", u"IB", false, "no round capital read"},
+        {u"OD", u"DO", false, "two capitals read otherwise"},
+        {u"DOOR", u"DODR", false, "four capitals: a word the lexicon can judge"},
+        {u"Io", u"ID", false, "a small letter"},
+        {u"IO", u"I0", false, "a digit"},
+        {u"ID", u"\u0399\u039F", false, "the reading in Greek letters"},
+        {u"IO", u"IO", false, "nothing read otherwise"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_abbreviation_lookalike(c.classic, c.recurrent), c.lookalike) << c.why;
+    // Doubtful in running text, not among capitals of a heading or a table.
+    EXPECT_TRUE(is_round_capital_abbreviation(u"un", u"IO", u"utente"));
+    EXPECT_TRUE(is_round_capital_abbreviation(u"los", u"COs", u"DEL"));
+    EXPECT_FALSE(is_round_capital_abbreviation(u"UN", u"IO", u"UTENTE"));
+    EXPECT_FALSE(is_round_capital_abbreviation(u"un", u"IT", u"utente"));
+    EXPECT_FALSE(is_round_capital_abbreviation(u"un", u"ODIO", u"utente"));
+    EXPECT_FALSE(is_round_capital_abbreviation(u"do", u"GNU", u"coreutils")) << "a G the templates tell";
+    // Read otherwise in running text only: among capitals a word of three is a word.
+    EXPECT_TRUE(reads_abbreviation_lookalikes(u"tipo PCP 2.x.", u"tipo PGP 2.x."));
+    EXPECT_FALSE(reads_abbreviation_lookalikes(u"SER QUE REINICIE", u"SER GUE REINICIE"));
+    EXPECT_FALSE(reads_abbreviation_lookalikes(u"IO.", u"ID."));
+    EXPECT_FALSE(reads_abbreviation_lookalikes(u"un IO utente", u"un ID utenti"));
+    // The lexicon knows the classic spelling by its small letters and not the reading: the
+    // reader's confidence in the capital decides.
+    AcceptanceInput in;
+    in.classic = u"IO. Parti della", in.recurrent = u"ID. Parti della";
+    in.mean_proba = 0.97, in.min_proba = 0.86, in.leastReadOtherwise = 0.86;
+    in.classicLex = {3, 3}, in.recurrentLex = {2, 3};
+    EXPECT_TRUE(accept_rereading(in));
+    in.needsKnown = true;
+    EXPECT_TRUE(accept_rereading(in)) << "the lexicon is no judge of an abbreviation";
+    in.leastReadOtherwise = 0.6;
+    EXPECT_FALSE(accept_rereading(in)) << "an unsure capital";
+    in.leastReadOtherwise = 0.86, in.recurrent = u"ID. Parti dello";
+    EXPECT_FALSE(accept_rereading(in)) << "another word read otherwise";
+}
+
 TEST(RereadingRules, ACompoundTheLexiconKnowsByItsPartsIsNotTradedOnATie)
 {
     const std::vector<std::u16string> lexicon = {u"standaard", u"uitvoer", u"naar", u"huis", u"werk", u"deur", u"op"};
@@ -466,6 +518,38 @@ TEST(RereadingRules, MarksTakenFromInsideWordsAreTold)
     for (const Case& c : cases)
         EXPECT_EQ(drops_marks_inside_words(c.classic, c.recurrent), c.dropped)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+TEST(RereadingRules, SymbolsSwappedInsideWordsAreTold)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool swapped;
+    };
+    const Case cases[] = {
+        {u"directories u+rwx, minus", u"directories u*rwx, minus", true},
+        {u"created u+rw,  and", u"created u*rw, and", true}, // the classic's wider space aside
+        {u"a=b c", u"a#b c", true},
+        {u"u+rwx,", u"u+rwx.", false},        // a mark at the word's edge
+        {u"+rwx", u"*rwx", false},            // a symbol opening the word
+        {u"don,t", u"don't", false},          // a letter's piece the cuts made
+        {u"u+rwx", u"u+rwz", false},          // a letter read otherwise
+        {u"u+rwx", u"u*rwz", false},
+        {u"u+rwx", u"u+rwx", false},          // nothing changed
+        {u"u+rwx ok", u"u*rwx", false},       // words lost
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(swaps_symbols_inside_words(c.classic, c.recurrent), c.swapped)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // A trusted line's tie refuses such a reading; a doubted one's is still judged by its figures.
+    AcceptanceInput in;
+    in.classic = u"created u+rw,  and directories u+rwx, minus";
+    in.recurrent = u"created u+rw, and directories u*rwx, minus";
+    in.averageWeight = 16.5, in.mean_proba = 0.976, in.min_proba = 0.67, in.classicWords = 4;
+    in.classicLex = {4, 6}, in.recurrentLex = {4, 6};
+    EXPECT_FALSE(accept_rereading(in));
+    in.averageWeight = 60;
+    EXPECT_TRUE(accept_rereading(in));
 }
 
 // A line whose word holds a mark the decision could not read beside a letter or a digit is read
@@ -818,6 +902,8 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the, 'cat' (cat)", 3, 3}, // quotes and brackets open words
         {u"the \u017Fun \u017Fat", 3, 3}, // a book's long s is the lexicon's round s
         {u"the \u017Fqzx", 1, 2},
+        {u"the child\u2019s can\u2019t", 3, 3}, // a curled apostrophe is the lexicon's straight one
+        {u"the child\u2018s", 1, 2},               // an opening quote is not
         // A unit's symbol after a quantity is known; elsewhere, glued to a mark or unknown, not.
         {u"the cat 41,7 mm 2 kPa", 4, 4},
         {u"the 458 kg, 12 \u043A\u0433", 3, 3},
@@ -5840,14 +5926,20 @@ TEST(RereadingRules, AClassicBulletIsKeptWhereTheReaderReadAMarkOrNothing)
 }
 
 // Classic quotes judged on the page's ink before any line is read again, on lines read again or
-// not: a mark high at its word's edge (marks aside) whose ticks lean takes the curly quote; the
-// same ink low on its word, or upright ticks, stay as read.
+// not: a mark high at its word's edge (marks aside) whose ticks lean takes the curly quote, and so
+// does an apostrophe between letters that leans as a closing quote; the same ink low on its word,
+// or upright ticks, stay as read.
 TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
 {
-    // Two ticks, 10 by 10 pixels (a character's room): bars slanting right, or upright.
+    // Two ticks, 10 by 10 pixels (a character's room): bars slanting right, or upright; one bar
+    // slanting right (a closing quote's tail) or left (an opening one's).
     const std::vector<std::string> slanted = { "...##...##", "...##...##", "..##...##.", "..##...##.", "..##...##.",
         ".##...##..", ".##...##..", ".##...##..", "##...##...", "##...##..." };
     const std::vector<std::string> upright(10, "..##...##.");
+    const std::vector<std::string> closing = { "...##.....", "...##.....", "..##......", "..##......", "..##......",
+        ".##.......", ".##.......", ".##.......", "##........", "##........" };
+    const std::vector<std::string> opening = { "##........", "##........", ".##.......", ".##.......", ".##.......",
+        "..##......", "..##......", "..##......", "...##.....", "...##....." };
     struct Case {
         const char* what;
         std::u16string text; // one blob a character; the mark is at `at`
@@ -5856,6 +5948,8 @@ TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
         int drop; // rows the mark stands below its word's top
         std::u16string read;
     };
+    // A quote between letters makes its word doubtful, read again whatever its curl.
+    const auto between_letters = [](const Case& c) { return c.at > 0 && c.at + 1 < c.text.size(); };
     const std::vector<Case> cases = {
         { "closing a word", u"ab\"", 2, &slanted, 0, u"ab\u201D" },
         { "closing before a comma", u"ab\",", 2, &slanted, 0, u"ab\u201D," },
@@ -5864,6 +5958,10 @@ TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
         { "upright ticks", u"ab\"", 2, &upright, 0, u"ab\"" },
         { "a word of its own, high on its line", u"\"", 0, &slanted, 0, u"\u201D" },
         { "a word of its own, low on its line", u"\"", 0, &slanted, 10, u"\"" },
+        { "an apostrophe between letters", u"n'est", 1, &closing, 0, u"n\u2019est" },
+        { "an opening tick between letters", u"n'est", 1, &opening, 0, u"n'est" },
+        { "an upright apostrophe between letters", u"n'est", 1, &upright, 0, u"n'est" },
+        { "an apostrophe low between letters", u"n'est", 1, &closing, 10, u"n'est" },
     };
     for (const Case& c : cases) {
         Page p;
@@ -5888,7 +5986,8 @@ TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
         ScriptedReader reader(s);
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
             0, nullptr, 1);
-        EXPECT_EQ(s->reads.load(), 0) << c.what;
+        if (!between_letters(c))
+            EXPECT_EQ(s->reads.load(), 0) << c.what;
         EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.read)) << c.what;
     }
 }
@@ -6079,9 +6178,41 @@ TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
         EXPECT_EQ(mismatched_bracket_mends(c.marks), c.mends) << utf8_of(c.marks);
 }
 
+TEST(RereadingRules, AnOptionsStrokeLetterTheClassicReadIsKeptFromTheReadersDigitOrMark)
+{
+    const ClassicCase cases[] = {
+        {u"be -1 STRING,", u"be -l STRING,", u"be -l STRING,"},
+        {u"Optionen -!", u"Optionen -l", u"Optionen -l"},
+        {u"vara -]", u"vara -I", u"vara -I"},
+        {u"und -1,", u"und -l,", u"und -l,"},      // a comma after the option
+        {u"be -1 STRING,", u"be -i STRING,", u"be -1 STRING,"}, // no stroke letter: the reader's digit
+        {u"be -t STRING,", u"be -l STRING,", u"be -t STRING,"}, // a letter read otherwise is judged elsewhere
+        {u"be -1, STRING", u"be -l STRING", u"be -1, STRING"},  // the marks after it read otherwise
+        {u"be 1 STRING", u"be l STRING", u"be 1 STRING"},       // no option
+        {u"be -10 STRING", u"be -l0 STRING", u"be -10 STRING"}, // a number
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_option_letters(r, classic); });
+}
+
+TEST(RereadingRules, AClassicFinalSharpSIsKeptFromTheReadersS)
+{
+    const ClassicCase cases[] = {
+        {u"Sie, das diese", u"Sie, da\u00DF diese", u"Sie, da\u00DF diese"},
+        {u"so da\u00DFs der", u"so da\u00DF der", u"so da\u00DF der"},       // its ß and an s
+        {u"Verzeichnis.", u"0Jl:tC1\\\u00DF.", u"Verzeichni\u00DF."},   // the classic letters garbled
+        {u"muss es", u"mu\u00DF es", u"mu\u00DF es"},                      // two s
+        {u"Stra\u00DFe", u"Stra\u00DFe", u"Stra\u00DFe"},                  // the same reading
+        {u"Strase", u"Stra\u00DFe", u"Strase"},                             // not the word's last letter
+        {u"mul es", u"mu\u00DF es", u"mul es"},                             // another letter read for it
+        {u"das diese", u"da\u00DF", u"das diese"},                          // the words paired otherwise
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_final_sharp_s(r, classic); });
+}
+
 TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept)
 {
-    const std::set<std::u16string> words = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc"};
+    const std::set<std::u16string> words
+        = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc", u"COs", u"QUE", u"If"};
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
     const ClassicCase cases[] = {
         {u"in vour set.", u"in youl, set.", u"in your set."},
@@ -6095,6 +6226,12 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
         {u"cät", u"cat", u"cät"},                   // the classic shapes lost the accent
         {u"cet", u"cat", u"cat"},
         {u"cbe", u"cbc", u"cbe"},                   // nor do they tell c from e
+        {u"CDs del", u"COs del", u"CDs del"},       // nor an abbreviation's round capital
+        {u"GUE A", u"QUE A", u"QUE A"},             // but among capitals, where it is a word
+        {u"lf the", u"If the", u"If the"},         // a word of two: only the capital I opening it
+        {u"ln the", u"In the", u"ln the"},         // (which the lexicon must know)
+        {u"ca the", u"cx the", u"ca the"},
+        {u"CDs cat", u"COs cbt", u"COs cat"},       // and where the reading was taken for more
     };
     expect_readings(
         cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_letter_of_known_word(r, classic, known); });
