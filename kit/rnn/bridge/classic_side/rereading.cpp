@@ -49,6 +49,9 @@ constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
+// A tie over a classic reading its weights are sure of, that only reads small letters as others:
+// the reader's letters there must be surer than that (it read t as f at three chances in four).
+constexpr double SURE_TIE_LEAST = 0.9;
 // Words broken by marks that put a line in doubt however known its other words (garbled_words).
 constexpr int GARBLED_LINE_WORDS = 3;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
@@ -3705,6 +3708,19 @@ bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16st
     return true;
 }
 
+bool only_swaps_small_letters(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+    // Marked letters aside: the classic shapes lose a mark more often than the reader invents one.
+    const auto small = [](char16_t ch) { return ch >= u'a' && ch <= u'z'; };
+    if (c == r || r.size() != c.size())
+        return false;
+    for (size_t k = 0; k < c.size(); ++k)
+        if (c[k] != r[k] && !(small(c[k]) && small(r[k])))
+            return false;
+    return true;
+}
+
 bool drops_marks_inside_words(const std::u16string& classic, const std::u16string& recurrent)
 {
     const std::u16string r = without_spaces(recurrent);
@@ -3922,7 +3938,11 @@ bool reads_option_letter(const std::u16string& classic, const std::u16string& re
     const char16_t r = recurrent[1];
     if (r == u'1' && (classic[1] == u'l' || classic[1] == u'I'))
         return false;
-    return (is_letter(r) || (r >= u'0' && r <= u'9')) && classic.substr(2) == recurrent.substr(2);
+    // In a list of options the classic shapes lose a comma's tail and read a period ("-b." for
+    // "-b,"): the reader's mark after the option's letter is taken as its letter is.
+    const auto end_mark = [](char16_t c) { return c == u'.' || c == u','; };
+    const bool endMarkOtherwise = classic.size() == 3 && end_mark(classic[2]) && end_mark(recurrent[2]);
+    return (is_letter(r) || (r >= u'0' && r <= u'9')) && (classic.substr(2) == recurrent.substr(2) || endMarkOtherwise);
 }
 
 // The recurrent word is the classic one with its angle marks in pairs ("<<", ">>") read as the
@@ -5329,6 +5349,11 @@ bool accept_rereading(const AcceptanceInput& in)
     if (recurrentUnknown == classicUnknown && in.readsCompoundApart)
         return false;
     const double tieLeast = recurrentUnknown < classicUnknown ? LEXICON_LEAST : TIE_LEAST;
+    // The lexicon knows both readings alike and the classic weights were sure: the reader's
+    // letters in place of the classic ones must be surer than a slip of its own.
+    if (!doubted && recurrentUnknown == classicUnknown && leastAsked < SURE_TIE_LEAST
+        && only_swaps_small_letters(in.classic, in.recurrent))
+        return false;
     return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
 }
 

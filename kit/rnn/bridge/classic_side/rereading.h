@@ -534,6 +534,9 @@ bool drops_a_letter(const std::u16string& classic, const std::u16string& recurre
 // The recurrent text, spaces aside, is the classic one with letters or digits read as marks, and
 // nothing else changed ("he!" for "het").
 bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text, spaces aside, is the classic one with small bare Latin letters (a to z) read
+// as others of them, and nothing else changed ("hef" for "het", "apf-get" for "apt-get").
+bool only_swaps_small_letters(const std::u16string& classic, const std::u16string& recurrent);
 // The recurrent text, spaces aside, is the classic one with periods or hyphens taken from inside
 // its words (a letter or digit before, one after), and nothing else changed ("2x-style" for
 // "2.x-style", "(Unter)Schlüssel" for "(Unter-)Schlüssel"): the reader's steps at its line's scale
