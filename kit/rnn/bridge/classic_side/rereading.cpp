@@ -447,6 +447,11 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         // restored the letter.
         if (apart[k] || w.size() < 2 || !std::any_of(w.begin(), w.end(), is_letter))
             continue;
+        // Nor does the plural of two capitals (CDs, IDs, PCs), an abbreviation's: no lexicon
+        // holds it, and its letters in capitals are a word only by chance ("COs" as COS).
+        constexpr size_t ABBREVIATION_PLURAL = 3;
+        if (w.size() == ABBREVIATION_PLURAL && is_capitals_plural(w))
+            continue;
         ++n.words;
         // A word of capitals with a small plural s (FICHIERs, URLs) is its plural in capitals
         // to the lexicon, which knows words in capitals but no case mixed within a word.
@@ -2527,6 +2532,32 @@ int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string&
         if (fits != 1)
             return false;
         set_letters(w, text.substr(0, a) + found + text.substr(b));
+        return true;
+    });
+}
+
+int keep_classic_letters_for_reader_digits(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    constexpr size_t MIN_LETTERS = 3; // shorter words fit too many letters to tell
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (b - a < MIN_LETTERS || b - a != cb - ca)
+            return false;
+        std::u16string word = text.substr(a, b - a);
+        const std::u16string theirs = classicWord.substr(ca, cb - ca);
+        if (!mixes_letters_and_digits(word) || known(word))
+            return false;
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (digit(word[i]) && is_digit_lookalike(word[i], theirs[i]))
+                word[i] = theirs[i];
+            else if (!is_letter(word[i]))
+                return false;
+        }
+        if (!known(word))
+            return false;
+        set_letters(w, text.substr(0, a) + word + text.substr(b));
         return true;
     });
 }
@@ -4810,9 +4841,20 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 {
     constexpr std::u16string_view OPENING = u"([{", CLOSING = u")]}";
     static_assert(OPENING.size() == CLOSING.size());
+    const std::u16string line = reading.text;
+    // A bracket alone with no partner in the line, where the classic shapes read a stroke letter:
+    // the reader's last steps take an i or l at its reading's edge for one ("ATTENZIONE: ]").
+    const auto lone_stroke = [&](const std::u16string& read, const std::u16string& word) {
+        const size_t open = OPENING.find(read[0]), close = CLOSING.find(read[0]);
+        const bool unpaired = (open != std::u16string_view::npos && line.find(CLOSING[open]) == std::u16string::npos)
+            || (close != std::u16string_view::npos && line.find(OPENING[close]) == std::u16string::npos);
+        return unpaired && std::u16string_view(u"ilIj").find(word[0]) != std::u16string_view::npos;
+    };
     return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
         if (read.size() != word.size())
             return std::optional<std::u16string>();
+        if (read.size() == 1)
+            return lone_stroke(read, word) ? std::optional(word) : std::nullopt;
         // A bracket between two letters with its partner in the word is one ("file(s)").
         const auto lone_bracket = [&](size_t k) {
             const size_t open = OPENING.find(read[k]), close = CLOSING.find(read[k]);
@@ -6645,6 +6687,9 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         if (lexicon)
             keep_classic_letter_of_known_word(reading, s.classic,
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
+        if (lexicon)
+            keep_classic_letters_for_reader_digits(reading, s.classic,
                 [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
         if (lexicon)
             keep_letter_the_reader_dropped(

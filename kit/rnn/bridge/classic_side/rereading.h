@@ -1065,7 +1065,8 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
 // A letter inside a word the reader read as a bracket with no partner in the word
 // ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
 // letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
-// reader; the classic shapes read its stem. Returns how many words were kept.
+// reader; the classic shapes read its stem. So is a lone i, l, I or j the reader read as a bracket
+// alone with no partner in the line. Returns how many words were kept.
 int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16string& classic);
 // A reader's word `known` does not know, its letters as many as those of the classic word in its
 // place (the two readings of as many words), that with one of the classic letters where the two
@@ -1075,6 +1076,14 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 // of a lexicon: a word ending in a hyphen is left as read, and so is the first when `tailFirst`
 // (the reading opens a line after one that ends in a hyphen). Returns how many letters were kept.
 int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// A reader's word `known` does not know that mixes letters and digits, as long as the classic
+// word in its place (the two readings of as many words), where each digit stands on a classic
+// letter of its look-alike (0 on o, 1 on l, 5 on s) and the word with those letters is one `known`
+// knows ("s0on" beside the classic "soon"): the reader's steps over a round face take an o for the
+// figure, where the classic shapes read it in its word. Words broken at a line's end are left as
+// keep_classic_letter_of_known_word leaves them. Returns how many words were kept.
+int keep_classic_letters_for_reader_digits(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 // A reader's word one letter short of the classic word in its place (the two readings of as many
 // words), the same letters but that one, where the classic word is one `known` knows ("scegliere"

@@ -828,6 +828,8 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the CATs", 2, 2},  // a plural of capitals is the word in capitals
         {u"the CATS", 2, 2},
         {u"the CaTs", 1, 2},  // no plural: case mixed otherwise
+        {u"the CDs and COs", 2, 2}, // two capitals' plural: an abbreviation's, neither known nor unknown
+        {u"the CDS", 1, 2},
         {u"the ,'cat", 1, 2}, // no word opens with a comma: a letter's pieces before it
         {u"the ;cat", 1, 2},
         {u"the ]{cat", 1, 2}, // nor with a closing bracket
@@ -3077,6 +3079,11 @@ TEST(RereadingRules, ALetterTheReaderReadAsALoneBracketInsideAWordIsTheClassicLe
         { u"opmaak]etters", u"opmaak1etters", u"opmaak]etters" },      // the classic read no letter
         { u"opmaak]ettars", u"opmaakletters", u"opmaak]ettars" },      // another change besides
         { u"opmaak:etters", u"opmaakletters", u"opmaak:etters" },      // a colon is no bracket
+        // A stroke letter alone read as a bracket alone, its partner nowhere in the line.
+        { u"ATTENZIONE: ] seguenti", u"ATTENZIONE: i seguenti", u"ATTENZIONE: i seguenti" },
+        { u"de [ of", u"de l of", u"de l of" },
+        { u"test [ -f x ]", u"test l -f x ]", u"test [ -f x ]" }, // its partner in the line
+        { u"a ] b", u"a x b", u"a ] b" },                           // no stroke letter
     };
     expect_readings(
         cases, [](RnnReading& r, const char16_t* classic) { keep_classic_letters_read_as_brackets(r, classic); });
@@ -5971,6 +5978,28 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
     RnnReading tail = spelled_reading(u"caz in");
     keep_classic_letter_of_known_word(tail, u"car in", known, true);
     EXPECT_EQ(utf8_of(tail.text), "caz in");
+}
+
+TEST(RereadingRules, TheClassicLetterADigitOfTheReadersLooksLikeIsKeptWhereItMakesAKnownWord)
+{
+    const std::set<std::u16string> words = {u"soon", u"the", u"file", u"cost"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    const ClassicCase cases[] = {
+        {u"s0on. WARNING", u"soon. WARNING", u"soon. WARNING"},
+        {u"the fi1e", u"the fi1e", u"the fi1e"},         // the classic letter no look-alike
+        {u"the fi1e", u"the file", u"the file"},
+        {u"the c05t", u"the cost", u"the cost"},         // two digits, each on its look-alike
+        {u"the c0st", u"the cast", u"the c0st"},         // a look-alike, but no known word
+        {u"the H2O", u"the HZO", u"the H2O"},            // no known word: a code stays
+        {u"the 5oon,x", u"the soon,x", u"the 5oon,x"},   // a mark inside the word
+        {u"the s0on", u"the soon now", u"the s0on"},     // the readings part the words otherwise
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) {
+        keep_classic_letters_for_reader_digits(r, classic, known);
+    });
+    RnnReading tail = spelled_reading(u"s0on in");
+    keep_classic_letters_for_reader_digits(tail, u"soon in", known, true);
+    EXPECT_EQ(utf8_of(tail.text), "s0on in");
 }
 
 TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
