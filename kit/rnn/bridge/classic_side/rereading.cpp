@@ -2685,6 +2685,23 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
     return int(lacked.size());
 }
 
+int keep_classic_section_numbers(RnnReading& reading, const std::u16string& classic)
+{
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        if (read.size() != word.size() || read == word)
+            return std::optional<std::u16string>();
+        for (size_t k = 0; k < read.size(); ++k) {
+            if (read[k] == word[k])
+                continue;
+            const bool section = k >= 2 && k + 1 < read.size() && read[k - 1] == u'(' && read[k + 1] == u')'
+                && is_letter(read[k - 2]) && is_digit_lookalike(word[k], read[k]);
+            if (!section)
+                return std::optional<std::u16string>();
+        }
+        return std::optional(word);
+    });
+}
+
 int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic)
 {
     const std::u16string c = without_spaces(classic);
@@ -6647,6 +6664,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_leaders(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
+    keep_classic_section_numbers(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
     // A reading that differs from the classic text only by the raised figures it is given back
     // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is

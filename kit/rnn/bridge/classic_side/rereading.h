@@ -1034,6 +1034,11 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
 // keep_classic_doubled_marks.
 // Returns how many went back.
 int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic);
+// A manual's section number in brackets after a name ("printf(1)") that the reader read as the
+// letter it looks like ("printf(l)"), where the classic word in its place has the figure: the
+// classic figure. The reader, trained on words, takes the stroke between brackets for a letter.
+// Returns how many words were kept.
+int keep_classic_section_numbers(RnnReading& reading, const std::u16string& classic);
 // A note's number 1 after a word's period that the classic engine read as the digit or as a
 // stroke letter (t, l, I) where the reader read a quote, the word otherwise the same: the digit
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,

@@ -3031,6 +3031,19 @@ TEST(RereadingRules, AMarkTheClassicTextHoldsBetweenDigitsIsKeptWhereTheReaderLe
         cases, [](RnnReading& r, const char16_t* classic) { keep_classic_marks_between_digits(r, classic); });
 }
 
+TEST(RereadingRules, AManualsSectionNumberTheReaderReadAsALetterIsTheClassicFigure)
+{
+    const ClassicCase cases[] = {
+        { u"NOTE: printf(l) is", u"NOTE: printf(1) is", u"NOTE: printf(1) is" },
+        { u"see ls(l), cp(I).", u"see ls(1), cp(1).", u"see ls(1), cp(1)." },
+        { u"see ls(l)", u"see ls(7)", u"see ls(l)" },        // no look-alike of that figure
+        { u"item (l) here", u"item (1) here", u"item (l) here" }, // a list's label: no name before it
+        { u"f(x) here", u"f(1) here", u"f(x) here" },         // no figure's look-alike read
+        { u"printf(l) is", u"printf(1) iz", u"printf(1) is" }, // each word on its own
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_section_numbers(r, classic); });
+}
+
 TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuote)
 {
     const ClassicCase cases[] = {
