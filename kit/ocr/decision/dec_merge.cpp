@@ -27,6 +27,7 @@ constexpr std::array<char16_t, 2> OPENING_INVERTED = {u'\u00A1', u'\u00BF'};
 // The marks French typography sets apart from the word before them (with a no-break space).
 constexpr std::array<char16_t, 4> SPACED_IN_FRENCH = {u'!', u':', u';', u'?'};
 constexpr int LANGUAGE_FRENCH = 3; // the lexicon number of French
+constexpr char16_t EM_DASH = 0x2014;
 // What closes a clause after a dash that stands for a file ("FILE is -, read standard input").
 constexpr std::array<char16_t, 5> CLOSING_AFTER_DASH = {u')', u',', u'.', u':', u';'};
 // all_in looks the marks up by binary search.
@@ -737,6 +738,11 @@ private:
             // A lone dash before a clause's end is a word of its own (a file name: standard input
             // or output), not a hyphen of the word before it, which the lexicon then finds ("é-,").
             if (t.size() >= 2 && t[0] == u'-' && all_in(t.substr(1), CLOSING_AFTER_DASH))
+                return 0;
+            // An em dash after a word at a gap the line's break value takes for a space is a word
+            // of its own ("output — Create"): the lexicon, which judges the word without its
+            // marks, would find any word before it.
+            if (i == 1 && single && t == std::u16string(1, EM_DASH) && space >= u)
                 return 0;
             if (i == 1 && single && (all_in(t, FORCE_LEFT) || (!t.empty() && t[0] == u'-'))) {
                 forced = true;

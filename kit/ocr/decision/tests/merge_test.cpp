@@ -155,6 +155,37 @@ TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)
     }
 }
 
+// An em dash the segmentation set apart from the word before it at a gap the break value takes
+// for a space is a word of its own ("output — Create"), though the lexicon knows the word with
+// it; set close, it joins the word.
+TEST(WordMerge, AnEmDashAtASpaceAfterAWordIsAWordOfItsOwn)
+{
+    Lexicon words({"output", "create", "the"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    struct DashCase {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        std::vector<std::u16string> expected;
+    };
+    const DashCase cases[] = {
+        {"at the break value", {{u"output", 0}, {u"—", WORD_BREAK}, {u"Create", 25}},
+         {u"output", u"—", u"Create"}},
+        {"past it", {{u"output", 0}, {u"—", WORD_BREAK + 6}, {u"Create", 25}},
+         {u"output", u"—", u"Create"}},
+        {"set close", {{u"output", 0}, {u"—", WORD_BREAK - 1}, {u"Create", 25}},
+         {u"output—", u"Create"}},
+    };
+    for (const DashCase& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        std::vector<std::u16string> got;
+        for (int w : p.words_of())
+            got.push_back(vek_dec_mergew_sol(p.blobs, p.words[w]));
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 // "20." of a serif font whose digits share a wide advance: the gaps inside the number pass the
 // line's break value, so the segmentation left "2", "0" and "." apart, and the lone 0 was decided
 // as the letter O, which the lexicon knows.

@@ -50,6 +50,9 @@ constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
+// A tie over a classic reading its weights are sure of, that only reads small letters as others:
+// the reader's letters there must be surer than that (it read t as f at three chances in four).
+constexpr double SURE_TIE_LEAST = 0.9;
 // Words broken by marks that put a line in doubt however known its other words (garbled_words).
 constexpr int GARBLED_LINE_WORDS = 3;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
@@ -448,6 +451,11 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         // lexicon holds few of them, and counting it unknown refused readings that only
         // restored the letter.
         if (apart[k] || w.size() < 2 || !std::any_of(w.begin(), w.end(), is_letter))
+            continue;
+        // Nor does the plural of two capitals (CDs, IDs, PCs), an abbreviation's: no lexicon
+        // holds it, and its letters in capitals are a word only by chance ("COs" as COS).
+        constexpr size_t ABBREVIATION_PLURAL = 3;
+        if (w.size() == ABBREVIATION_PLURAL && is_capitals_plural(w))
             continue;
         ++n.words;
         // A word of capitals with a small plural s (FICHIERs, URLs) is its plural in capitals
@@ -2764,6 +2772,32 @@ size_t syllable_read_twice_at(
     return found;
 }
 
+int keep_classic_letters_for_reader_digits(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    constexpr size_t MIN_LETTERS = 3; // shorter words fit too many letters to tell
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (b - a < MIN_LETTERS || b - a != cb - ca)
+            return false;
+        std::u16string word = text.substr(a, b - a);
+        const std::u16string theirs = classicWord.substr(ca, cb - ca);
+        if (!mixes_letters_and_digits(word) || known(word))
+            return false;
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (digit(word[i]) && is_digit_lookalike(word[i], theirs[i]))
+                word[i] = theirs[i];
+            else if (!is_letter(word[i]))
+                return false;
+        }
+        if (!known(word))
+            return false;
+        set_letters(w, text.substr(0, a) + word + text.substr(b));
+        return true;
+    });
+}
+
 int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
@@ -2894,6 +2928,23 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
     if (!lacked.empty())
         spell_from_words(reading);
     return int(lacked.size());
+}
+
+int keep_classic_section_numbers(RnnReading& reading, const std::u16string& classic)
+{
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        if (read.size() != word.size() || read == word)
+            return std::optional<std::u16string>();
+        for (size_t k = 0; k < read.size(); ++k) {
+            if (read[k] == word[k])
+                continue;
+            const bool section = k >= 2 && k + 1 < read.size() && read[k - 1] == u'(' && read[k + 1] == u')'
+                && is_letter(read[k - 2]) && is_digit_lookalike(word[k], read[k]);
+            if (!section)
+                return std::optional<std::u16string>();
+        }
+        return std::optional(word);
+    });
 }
 
 int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic)
@@ -3950,6 +4001,19 @@ bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16st
     return true;
 }
 
+bool only_swaps_small_letters(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::u16string c = without_spaces(classic), r = without_spaces(recurrent);
+    // Marked letters aside: the classic shapes lose a mark more often than the reader invents one.
+    const auto small = [](char16_t ch) { return ch >= u'a' && ch <= u'z'; };
+    if (c == r || r.size() != c.size())
+        return false;
+    for (size_t k = 0; k < c.size(); ++k)
+        if (c[k] != r[k] && !(small(c[k]) && small(r[k])))
+            return false;
+    return true;
+}
+
 bool drops_marks_inside_words(const std::u16string& classic, const std::u16string& recurrent)
 {
     const std::u16string r = without_spaces(recurrent);
@@ -4189,7 +4253,11 @@ bool reads_option_letter(const std::u16string& classic, const std::u16string& re
     const char16_t r = recurrent[1];
     if (r == u'1' && (classic[1] == u'l' || classic[1] == u'I'))
         return false;
-    return (is_letter(r) || (r >= u'0' && r <= u'9')) && classic.substr(2) == recurrent.substr(2);
+    // In a list of options the classic shapes lose a comma's tail and read a period ("-b." for
+    // "-b,"): the reader's mark after the option's letter is taken as its letter is.
+    const auto end_mark = [](char16_t c) { return c == u'.' || c == u','; };
+    const bool endMarkOtherwise = classic.size() == 3 && end_mark(classic[2]) && end_mark(recurrent[2]);
+    return (is_letter(r) || (r >= u'0' && r <= u'9')) && (classic.substr(2) == recurrent.substr(2) || endMarkOtherwise);
 }
 
 // The capitals drawn round, which a small or blurred face leaves alike to either reading.
@@ -5157,9 +5225,20 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 {
     constexpr std::u16string_view OPENING = u"([{", CLOSING = u")]}";
     static_assert(OPENING.size() == CLOSING.size());
+    const std::u16string line = reading.text;
+    // A bracket alone with no partner in the line, where the classic shapes read a stroke letter:
+    // the reader's last steps take an i or l at its reading's edge for one ("ATTENZIONE: ]").
+    const auto lone_stroke = [&](const std::u16string& read, const std::u16string& word) {
+        const size_t open = OPENING.find(read[0]), close = CLOSING.find(read[0]);
+        const bool unpaired = (open != std::u16string_view::npos && line.find(CLOSING[open]) == std::u16string::npos)
+            || (close != std::u16string_view::npos && line.find(OPENING[close]) == std::u16string::npos);
+        return unpaired && std::u16string_view(u"ilIj").find(word[0]) != std::u16string_view::npos;
+    };
     return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
         if (read.size() != word.size())
             return std::optional<std::u16string>();
+        if (read.size() == 1)
+            return lone_stroke(read, word) ? std::optional(word) : std::nullopt;
         // A bracket between two letters with its partner in the word is one ("file(s)").
         const auto lone_bracket = [&](size_t k) {
             const size_t open = OPENING.find(read[k]), close = CLOSING.find(read[k]);
@@ -5744,6 +5823,11 @@ bool accept_rereading(const AcceptanceInput& in)
     if (recurrentUnknown == classicUnknown && in.readsCompoundApart)
         return false;
     const double tieLeast = recurrentUnknown < classicUnknown ? LEXICON_LEAST : TIE_LEAST;
+    // The lexicon knows both readings alike and the classic weights were sure: the reader's
+    // letters in place of the classic ones must be surer than a slip of its own.
+    if (!doubted && recurrentUnknown == classicUnknown && leastAsked < SURE_TIE_LEAST
+        && only_swaps_small_letters(in.classic, in.recurrent))
+        return false;
     return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
 }
 
@@ -6997,6 +7081,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_marks_of_numbered_capitals(reading, s.classic, in.languages);
+    keep_classic_section_numbers(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
     keep_classic_option_letters(reading, s.classic);
     // A reading that differs from the classic text only by the raised figures it is given back
@@ -7040,6 +7125,9 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         if (lexicon)
             keep_classic_letter_of_known_word(reading, s.classic,
+                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
+        if (lexicon)
+            keep_classic_letters_for_reader_digits(reading, s.classic,
                 [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
         if (lexicon)
             keep_letter_the_reader_dropped(

@@ -534,6 +534,9 @@ bool drops_a_letter(const std::u16string& classic, const std::u16string& recurre
 // The recurrent text, spaces aside, is the classic one with letters or digits read as marks, and
 // nothing else changed ("he!" for "het").
 bool only_reads_letters_as_marks(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text, spaces aside, is the classic one with small bare Latin letters (a to z) read
+// as others of them, and nothing else changed ("hef" for "het", "apf-get" for "apt-get").
+bool only_swaps_small_letters(const std::u16string& classic, const std::u16string& recurrent);
 // The recurrent text, spaces aside, is the classic one with periods or hyphens taken from inside
 // its words (a letter or digit before, one after), and nothing else changed ("2x-style" for
 // "2.x-style", "(Unter)Schlüssel" for "(Unter-)Schlüssel"): the reader's steps at its line's scale
@@ -1081,6 +1084,11 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
 // keep_classic_doubled_marks.
 // Returns how many went back.
 int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic);
+// A manual's section number in brackets after a name ("printf(1)") that the reader read as the
+// letter it looks like ("printf(l)"), where the classic word in its place has the figure: the
+// classic figure. The reader, trained on words, takes the stroke between brackets for a letter.
+// Returns how many words were kept.
+int keep_classic_section_numbers(RnnReading& reading, const std::u16string& classic);
 // A note's number 1 after a word's period that the classic engine read as the digit or as a
 // stroke letter (t, l, I) where the reader read a quote, the word otherwise the same: the digit
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
@@ -1123,7 +1131,8 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
 // A letter inside a word the reader read as a bracket with no partner in the word
 // ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
 // letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
-// reader; the classic shapes read its stem. Returns how many words were kept.
+// reader; the classic shapes read its stem. So is a lone i, l, I or j the reader read as a bracket
+// alone with no partner in the line. Returns how many words were kept.
 int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16string& classic);
 // A reader's word `known` does not know, its letters as many as those of the classic word in its
 // place (the two readings of as many words), that with one of the classic letters where the two
@@ -1133,6 +1142,14 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 // of a lexicon: a word ending in a hyphen is left as read, and so is the first when `tailFirst`
 // (the reading opens a line after one that ends in a hyphen). Returns how many letters were kept.
 int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// A reader's word `known` does not know that mixes letters and digits, as long as the classic
+// word in its place (the two readings of as many words), where each digit stands on a classic
+// letter of its look-alike (0 on o, 1 on l, 5 on s) and the word with those letters is one `known`
+// knows ("s0on" beside the classic "soon"): the reader's steps over a round face take an o for the
+// figure, where the classic shapes read it in its word. Words broken at a line's end are left as
+// keep_classic_letter_of_known_word leaves them. Returns how many words were kept.
+int keep_classic_letters_for_reader_digits(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 // A reader's word `known` does not know where the classic word in its place (the two readings of
 // as many words) is one it knows, five letters at least and two letters' edits away at most

@@ -287,6 +287,24 @@ TEST(RereadingRules, Acceptance)
         {u"Maakt het", u"Maakt he!", 60, 0.96, 0.76, 1, {2, 2}, {2, 2}, true,
          "a classic word in doubt: the tie's floors decide"},
         {u"Maakt h\u00a3t", u"Maakt het", 2, 0.96, 0.76, 1, {2, 2}, {2, 2}, true, "a mark read as a letter"},
+        // A tie whose only change reads a small letter as another, both words known.
+        {u"van het gegeven", u"van hef gegeven", 0, 0.97, 0.76, 1, {3, 3}, {3, 3}, false,
+         "a confident classic letter read as another, the reader unsure of it"},
+        {u"van het gegeven", u"van hef gegeven", 0, 0.97, 0.93, 1, {3, 3}, {3, 3}, true,
+         "a letter read otherwise, the reader sure of it"},
+        {u"van het gegeven", u"van hef gegeven", 60, 0.97, 0.76, 1, {3, 3}, {3, 3}, true,
+         "a classic letter in doubt: the tie's floors decide"},
+        {u"zu machen. apt-get", u"zu machen. apf-get", 2, 0.97, 0.77, 1, {2, 3}, {2, 3}, false,
+         "a confident classic letter of a word neither lexicon knows"},
+        {u"de dia 'x'", u"de d\u00eda 'x'", 2, 0.97, 0.76, 1, {2, 2}, {2, 2}, true,
+         "a mark the classic shapes lost: the tie's floors decide"},
+        {u"tipo PCP 2", u"tipo PGP 2", 2, 0.97, 0.76, 1, {1, 2}, {1, 2}, true,
+         "capitals read otherwise: the tie's floors decide"},
+        // Options in a list: the reader's letter of one, and its comma after another.
+        {u"de -b. -e ou -f.", u"de -b, -c ou -f.", 4, 0.93, 0.55, 4, {2, 2}, {2, 2}, true,
+         "an option's letter and a comma after an option"},
+        {u"de -b. -e ou -f.", u"de -b, -c ou -f.", 4, 0.85, 0.55, 4, {2, 2}, {2, 2}, false,
+         "options read otherwise, but not confidently"},
         {u"PGP 2.x-style user", u"PGP 2x-style user", 4, 0.97, 0.86, 1, {2, 3}, {2, 3}, false,
          "a confident classic period inside a word lost"},
         {u"PGP 2.x-style user", u"PGP 2x-style user", 60, 0.97, 0.86, 1, {2, 3}, {2, 3}, true,
@@ -895,6 +913,8 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the CATs", 2, 2},  // a plural of capitals is the word in capitals
         {u"the CATS", 2, 2},
         {u"the CaTs", 1, 2},  // no plural: case mixed otherwise
+        {u"the CDs and COs", 2, 2}, // two capitals' plural: an abbreviation's, neither known nor unknown
+        {u"the CDS", 1, 2},
         {u"the ,'cat", 1, 2}, // no word opens with a comma: a letter's pieces before it
         {u"the ;cat", 1, 2},
         {u"the ]{cat", 1, 2}, // nor with a closing bracket
@@ -3144,6 +3164,19 @@ TEST(RereadingRules, AMarkTheClassicTextHoldsBetweenDigitsIsKeptWhereTheReaderLe
         cases, [](RnnReading& r, const char16_t* classic) { keep_classic_marks_between_digits(r, classic); });
 }
 
+TEST(RereadingRules, AManualsSectionNumberTheReaderReadAsALetterIsTheClassicFigure)
+{
+    const ClassicCase cases[] = {
+        { u"NOTE: printf(l) is", u"NOTE: printf(1) is", u"NOTE: printf(1) is" },
+        { u"see ls(l), cp(I).", u"see ls(1), cp(1).", u"see ls(1), cp(1)." },
+        { u"see ls(l)", u"see ls(7)", u"see ls(l)" },        // no look-alike of that figure
+        { u"item (l) here", u"item (1) here", u"item (l) here" }, // a list's label: no name before it
+        { u"f(x) here", u"f(1) here", u"f(x) here" },         // no figure's look-alike read
+        { u"printf(l) is", u"printf(1) iz", u"printf(1) is" }, // each word on its own
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_section_numbers(r, classic); });
+}
+
 TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuote)
 {
     const ClassicCase cases[] = {
@@ -3192,6 +3225,11 @@ TEST(RereadingRules, ALetterTheReaderReadAsALoneBracketInsideAWordIsTheClassicLe
         { u"opmaak]etters", u"opmaak1etters", u"opmaak]etters" },      // the classic read no letter
         { u"opmaak]ettars", u"opmaakletters", u"opmaak]ettars" },      // another change besides
         { u"opmaak:etters", u"opmaakletters", u"opmaak:etters" },      // a colon is no bracket
+        // A stroke letter alone read as a bracket alone, its partner nowhere in the line.
+        { u"ATTENZIONE: ] seguenti", u"ATTENZIONE: i seguenti", u"ATTENZIONE: i seguenti" },
+        { u"de [ of", u"de l of", u"de l of" },
+        { u"test [ -f x ]", u"test l -f x ]", u"test [ -f x ]" }, // its partner in the line
+        { u"a ] b", u"a x b", u"a ] b" },                           // no stroke letter
     };
     expect_readings(
         cases, [](RnnReading& r, const char16_t* classic) { keep_classic_letters_read_as_brackets(r, classic); });
@@ -6242,6 +6280,28 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
     RnnReading tail = spelled_reading(u"caz in");
     keep_classic_letter_of_known_word(tail, u"car in", known, true);
     EXPECT_EQ(utf8_of(tail.text), "caz in");
+}
+
+TEST(RereadingRules, TheClassicLetterADigitOfTheReadersLooksLikeIsKeptWhereItMakesAKnownWord)
+{
+    const std::set<std::u16string> words = {u"soon", u"the", u"file", u"cost"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    const ClassicCase cases[] = {
+        {u"s0on. WARNING", u"soon. WARNING", u"soon. WARNING"},
+        {u"the fi1e", u"the fi1e", u"the fi1e"},         // the classic letter no look-alike
+        {u"the fi1e", u"the file", u"the file"},
+        {u"the c05t", u"the cost", u"the cost"},         // two digits, each on its look-alike
+        {u"the c0st", u"the cast", u"the c0st"},         // a look-alike, but no known word
+        {u"the H2O", u"the HZO", u"the H2O"},            // no known word: a code stays
+        {u"the 5oon,x", u"the soon,x", u"the 5oon,x"},   // a mark inside the word
+        {u"the s0on", u"the soon now", u"the s0on"},     // the readings part the words otherwise
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) {
+        keep_classic_letters_for_reader_digits(r, classic, known);
+    });
+    RnnReading tail = spelled_reading(u"s0on in");
+    keep_classic_letters_for_reader_digits(tail, u"soon in", known, true);
+    EXPECT_EQ(utf8_of(tail.text), "s0on in");
 }
 
 TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
