@@ -848,21 +848,28 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     };
     const bool thinned = normalizer.thinned();
     bool read = forward(*normalized);
+    caffe::Blob<float>* out = net->output_blobs()[0];
+    // The thinned line's output and score, kept while the line as it is goes through the network.
+    caffe::Blob<float> thinned_out;
     if (thinned) {
         // A bold face's stems measure as heavy ink's do: the line as it is stays when the network
         // is as sure of it as of the thinned line.
-        const double thinned_sureness = read ? output_sureness(*net->output_blobs()[0]) : -HUGE_VAL;
+        const double thinned_sureness = read ? output_sureness(*out) : -HUGE_VAL;
+        const float thinned_score = score;
+        if (read)
+            thinned_out.CopyFrom(*out, false, true);
         LineNormalizer as_is = normalizer;
         as_is.set_heavy_ink_thinning(false);
         const auto plain = as_is.normalize_line(binary, line_grey);
         // A line too narrow to read leaves the network's output as it was.
         if (plain && forward(*plain)) {
-            if (output_sureness(*net->output_blobs()[0]) >= thinned_sureness) {
+            if (output_sureness(*out) >= thinned_sureness) {
                 normalizer = as_is;
                 normalized = plain;
                 read = true;
             } else {
-                forward(*normalized);
+                out = &thinned_out;
+                score = thinned_score;
             }
         }
     }
@@ -872,7 +879,6 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         PhaseClock& clock;
         ~Decoded() { clock.lap(&LinePhaseTimes::decode_us); }
     } decoded { clock };
-    caffe::Blob<float>* out = net->output_blobs()[0];
     const int L = out->shape(out->num_axes() - 1);
     const auto matrix = ActivationMatrix::from_count(out->mutable_cpu_data(), out->count(), L);
     check_output_matches_alphabet(matrix, defaultWalphabet);
