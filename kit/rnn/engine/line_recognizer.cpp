@@ -649,6 +649,7 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
     copy->foreign_marks_ = foreign_marks_;
     copy->lexicons_ = lexicons_;
     copy->camera_lines_ = camera_lines_;
+    copy->captured_lines_ = captured_lines_;
     copy->one_alphabet_words_ = one_alphabet_words_;
     copy->search_paths_ = search_paths_;
     copy->debug_mode_ = debug_mode_;
@@ -796,9 +797,9 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     LineNormalizer normalizer(32, 10000);
     normalizer.set_paper_after_cut_end(read_alone);
     normalizer.set_widening(widening_of(binary));
-    // A camera's soft letters measure wide by their blur, not their ink: thinning them costs two
-    // more passes a line and reads no better.
-    normalizer.set_heavy_ink_thinning(!camera_lines_);
+    // A camera's soft letters measure wide by their blur, not their ink: thinning them costs
+    // another pass a line and reads no better. A faint scan's enlarged letters are ink.
+    normalizer.set_heavy_ink_thinning(!captured_lines_);
     const common::Image* line_grey = force_OCR_on_binary_image ? nullptr : grey;
     auto normalized = normalizer.normalize_line(binary, line_grey);
     clock.lap(&LinePhaseTimes::normalize_us);
