@@ -770,8 +770,9 @@ double widening_of(const common::Image& line)
     return std::min(2.0, double(y) / x);
 }
 
-// How sure the network is of its reading of a line: the sum over its frames of the log of the
-// likeliest label's probability (0 when every frame is certain).
+// How sure the network is of its reading of a line: the mean over its frames of the log of the
+// likeliest label's probability (0 when every frame is certain). A mean, not a sum: a thinned
+// line measures lower and is drawn wider, and its extra frames are no doubt of the network's.
 double output_sureness(const caffe::Blob<float>& out)
 {
     const int L = out.shape(out.num_axes() - 1);
@@ -782,7 +783,7 @@ double output_sureness(const caffe::Blob<float>& out)
         const float best = *std::max_element(p + t * L, p + (t + 1) * L);
         sum += std::log(std::max(best, 1e-6f));
     }
-    return sum;
+    return frames > 0 ? sum / double(frames) : 0.0;
 }
 
 } // namespace
