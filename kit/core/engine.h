@@ -31,8 +31,9 @@ struct Engine : Object {
     // script, loaded once, that re-reads the classic engine's doubtful lines; false (told once)
     // when the module or the resources lack it. The recognizer searches its readings through the
     // languages' lexicons (a recognizer of its own per set of lexicons, loaded once too); where
-    // it cannot, the plain one reads.
-    bool attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages, bool cameraPicture = false);
+    // it cannot, the plain one reads. camera: the page's camera picture setting (0 none, 1 a
+    // camera's capture, 2 a scan's faint letters read as a camera's).
+    bool attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages, int camera = 0);
 
 private:
     std::mutex mutex_;

@@ -175,8 +175,9 @@ Engine::~Engine()
     }
 }
 
-bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages, bool cameraPicture)
+bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages, int camera)
 {
+    const bool cameraPicture = camera != 0;
     const OcrFunctions& f = modules->ocr();
     static std::once_flag told;
     auto without = [&](const std::string& why) {
@@ -221,7 +222,7 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
         for (const auto& [number, path] : lexicons)
             key.append("|").append(std::to_string(number));
         if (cameraPicture)
-            key += "|camera"; // its lexicon search is a camera's (rnn_set_camera_lines)
+            key += camera == 2 ? "|faint" : "|camera"; // its lexicon search is a camera's (rnn_set_camera_lines)
     }
     // The environment's clone is made under the lock: one clone of the shared engine at a time.
     {
@@ -257,7 +258,7 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
                 searching = searching && f.rnn_set_page_alphabets(rnn, alphabets.data(), int(alphabets.size())) == 0;
             // A camera's small soft letters: the search takes a known word over a misread one readily.
             if (cameraPicture && !lexicons.empty() && f.rnn_set_camera_lines)
-                searching = searching && f.rnn_set_camera_lines(rnn, 1) == 0;
+                searching = searching && f.rnn_set_camera_lines(rnn, camera) == 0;
             if (searching) {
                 rereaders_[key] = rnn;
                 return f.attach_rnn_engine(env, 1, rnn) == 0;
@@ -267,7 +268,7 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
         }
     }
     // The lexicons could not be searched: the plain reader reads.
-    return attachRereader(env, languages, false);
+    return attachRereader(env, languages, 0);
 }
 
 struct detail::LoadedDictionary {

@@ -306,7 +306,7 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     // place of the best-accuracy pass): the context's work depth scales the default share.
     // (A depth above 100, as the word-processor outputs ask, is the full share.)
     const int rereadDepth = std::min<int>(depth, 100) * kRereadingDepth / 100;
-    if (rereadDepth > 0 && engine.attachRereader(env.get(), languages, cameraPicture) && f.set_best_accuracy(env.get(), 0) == 0 &&
+    if (rereadDepth > 0 && engine.attachRereader(env.get(), languages, cameraSetting) && f.set_best_accuracy(env.get(), 0) == 0 &&
         f.set_rereading(env.get(), 1) == 0)
         check(f.set_work_depth(env.get(), uint64_t(rereadDepth)), "take the re-reading's work depth");
     else

@@ -1191,7 +1191,9 @@ void keep_page_alphabets(const Options& o, roviv_engine* engine, bool camera_pic
 }
 
 // The recurrent engine's decoder searches its readings through the lexicons of the languages.
-void search_through_lexicons(const Options& o, roviv_engine* engine, bool camera_picture = false)
+// camera: the page's camera picture setting (0 none, 1 a camera's capture, 2 a scan's faint
+// letters read as a camera's).
+void search_through_lexicons(const Options& o, roviv_engine* engine, int camera = 0)
 {
     const fs::path resources = resource_folder(o);
     for (const std::string& l : o.languages) {
@@ -1209,9 +1211,9 @@ void search_through_lexicons(const Options& o, roviv_engine* engine, bool camera
     // letter): the decoder changes, the characters stay every one the model reads.
     if (roviv_set_character_set(engine, L"") != 0)
         throw Failure{EXIT_RECOGNITION, std::string("the engine refuses its character set: ") + roviv_get_last_error(engine)};
-    keep_page_alphabets(o, engine, camera_picture);
+    keep_page_alphabets(o, engine, camera != 0);
     // A camera's small soft letters: the search takes a known word over a misread one readily.
-    if (roviv_set_camera_lines(engine, camera_picture ? 1 : 0) != 0)
+    if (roviv_set_camera_lines(engine, camera) != 0)
         throw Failure{EXIT_RECOGNITION, std::string("the engine refuses the camera lines setting: ") + roviv_get_last_error(engine)};
 }
 
@@ -1849,7 +1851,7 @@ void configure_reading(const Options& o, Engine& e, const Picture& read, bool re
     // The recurrent re-reading searches its readings through the lexicons (always on a camera's
     // picture, whose soft letters the best path misreads most).
     if (reread && (o.rereading_beam || read.camera_picture))
-        search_through_lexicons(o, e.rereader, read.camera_picture);
+        search_through_lexicons(o, e.rereader, !read.camera_picture ? 0 : read.scanned ? 2 : 1);
     if (o.zones)
         keep_page_alphabets(o, e.rereader, read.camera_picture);
     const int accuracy = o.zones ? ACCURACY_ZONES : !reread && o.best ? ACCURACY_LINES : ACCURACY_FAST;

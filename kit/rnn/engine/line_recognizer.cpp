@@ -649,6 +649,7 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
     copy->foreign_marks_ = foreign_marks_;
     copy->lexicons_ = lexicons_;
     copy->camera_lines_ = camera_lines_;
+    copy->captured_lines_ = captured_lines_;
     copy->one_alphabet_words_ = one_alphabet_words_;
     copy->search_paths_ = search_paths_;
     copy->debug_mode_ = debug_mode_;
@@ -769,8 +770,9 @@ double widening_of(const common::Image& line)
     return std::min(2.0, double(y) / x);
 }
 
-// How sure the network is of its reading of a line: the sum over its frames of the log of the
-// likeliest label's probability (0 when every frame is certain).
+// How sure the network is of its reading of a line: the mean over its frames of the log of the
+// likeliest label's probability (0 when every frame is certain). A mean, not a sum: a thinned
+// line measures lower and is drawn wider, and its extra frames are no doubt of the network's.
 double output_sureness(const caffe::Blob<float>& out)
 {
     const int L = out.shape(out.num_axes() - 1);
@@ -781,7 +783,7 @@ double output_sureness(const caffe::Blob<float>& out)
         const float best = *std::max_element(p + t * L, p + (t + 1) * L);
         sum += std::log(std::max(best, 1e-6f));
     }
-    return sum;
+    return frames > 0 ? sum / double(frames) : 0.0;
 }
 
 } // namespace
@@ -796,9 +798,9 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     LineNormalizer normalizer(32, 10000);
     normalizer.set_paper_after_cut_end(read_alone);
     normalizer.set_widening(widening_of(binary));
-    // A camera's soft letters measure wide by their blur, not their ink: thinning them costs two
-    // more passes a line and reads no better.
-    normalizer.set_heavy_ink_thinning(!camera_lines_);
+    // A camera's soft letters measure wide by their blur, not their ink: thinning them costs
+    // another pass a line and reads no better. A faint scan's enlarged letters are ink.
+    normalizer.set_heavy_ink_thinning(!captured_lines_);
     const common::Image* line_grey = force_OCR_on_binary_image ? nullptr : grey;
     auto normalized = normalizer.normalize_line(binary, line_grey);
     clock.lap(&LinePhaseTimes::normalize_us);
@@ -848,21 +850,28 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     };
     const bool thinned = normalizer.thinned();
     bool read = forward(*normalized);
+    caffe::Blob<float>* out = net->output_blobs()[0];
+    // The thinned line's output and score, kept while the line as it is goes through the network.
+    caffe::Blob<float> thinned_out;
     if (thinned) {
         // A bold face's stems measure as heavy ink's do: the line as it is stays when the network
         // is as sure of it as of the thinned line.
-        const double thinned_sureness = read ? output_sureness(*net->output_blobs()[0]) : -HUGE_VAL;
+        const double thinned_sureness = read ? output_sureness(*out) : -HUGE_VAL;
+        const float thinned_score = score;
+        if (read)
+            thinned_out.CopyFrom(*out, false, true);
         LineNormalizer as_is = normalizer;
         as_is.set_heavy_ink_thinning(false);
         const auto plain = as_is.normalize_line(binary, line_grey);
         // A line too narrow to read leaves the network's output as it was.
         if (plain && forward(*plain)) {
-            if (output_sureness(*net->output_blobs()[0]) >= thinned_sureness) {
+            if (output_sureness(*out) >= thinned_sureness) {
                 normalizer = as_is;
                 normalized = plain;
                 read = true;
             } else {
-                forward(*normalized);
+                out = &thinned_out;
+                score = thinned_score;
             }
         }
     }
@@ -872,7 +881,6 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         PhaseClock& clock;
         ~Decoded() { clock.lap(&LinePhaseTimes::decode_us); }
     } decoded { clock };
-    caffe::Blob<float>* out = net->output_blobs()[0];
     const int L = out->shape(out->num_axes() - 1);
     const auto matrix = ActivationMatrix::from_count(out->mutable_cpu_data(), out->count(), L);
     check_output_matches_alphabet(matrix, defaultWalphabet);

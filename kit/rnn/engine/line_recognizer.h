@@ -135,9 +135,16 @@ public:
     // their share to an allowed look-alike (see update_out_of_charset_substitutions).
     void set_page_alphabets(const std::vector<common::AlphabetE>& alphabets);
     // The lines are a camera's small soft letters: the lexicon search leaves the lexicons less
-    // readily (kCameraOutsideLexicon).
-    void set_camera_lines(bool on) { camera_lines_ = on; }
+    // readily (kCameraOutsideLexicon). A camera's capture (captured) blurs its letters wide,
+    // which is no heavy ink: its lines are never thinned; a scan's faint letters read as a
+    // camera's are thinned as any scan's.
+    void set_camera_lines(bool on, bool captured = true)
+    {
+        camera_lines_ = on;
+        captured_lines_ = on && captured;
+    }
     bool camera_lines() const { return camera_lines_; }
+    bool captured_lines() const { return captured_lines_; }
     // A line read alone has each word made one alphabet (fold_look_alike_words).
     void set_one_alphabet_words(bool on) { one_alphabet_words_ = on; }
     bool one_alphabet_words() const { return one_alphabet_words_; }
@@ -201,6 +208,7 @@ private:
     ForeignMarks foreign_marks_;
     std::vector<std::shared_ptr<void>> lexicons_;
     bool camera_lines_ = false;
+    bool captured_lines_ = false;
     bool one_alphabet_words_ = false;
     std::vector<Box> line_regions_;
     std::vector<boost::filesystem::path> search_paths_;

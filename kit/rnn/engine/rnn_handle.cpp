@@ -273,7 +273,7 @@ int RnnOcrStopError::set_one_alphabet_words(bool on)
     });
 }
 
-int RnnOcrStopError::set_camera_lines(bool on)
+int RnnOcrStopError::set_camera_lines(bool on, bool captured)
 {
     if (!has_engine(ROVIV_INIT_FAILED))
         return ROVIV_INIT_FAILED;
@@ -281,7 +281,7 @@ int RnnOcrStopError::set_camera_lines(bool on)
         auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
         if (!recognizer)
             throw common::KitError("error, this engine reads no camera lines");
-        recognizer->set_camera_lines(on);
+        recognizer->set_camera_lines(on, captured);
     });
 }
 

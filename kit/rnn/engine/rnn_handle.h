@@ -61,7 +61,7 @@ public:
     int set_page_alphabets(const std::vector<common::AlphabetE>& alphabets);
     // RnnLineRecognizer::set_camera_lines; ROVIV_INIT_FAILED when the engine is not a line
     // recognizer.
-    int set_camera_lines(bool on);
+    int set_camera_lines(bool on, bool captured = true);
     // RnnLineRecognizer::set_one_alphabet_words; ROVIV_INIT_FAILED when the engine is not a line
     // recognizer.
     int set_one_alphabet_words(bool on);

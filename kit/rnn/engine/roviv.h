@@ -57,7 +57,9 @@ int roviv_get_default_character_set(roviv_engine* engine, wchar_t* buffer, int b
  * character set. */
 int roviv_set_page_alphabets(roviv_engine* engine, const int* alphabets, int count);
 /* On (1): the lines are a camera's small soft letters, and the lexicon search charges a character
- * read outside the lexicons as much as leaving a word halfway; off (0), the default: as a scan's. */
+ * read outside the lexicons as much as leaving a word halfway; off (0), the default: as a scan's.
+ * 2: a scan's faint letters read as a camera's picture: the lexicon search is a camera's, and
+ * heavy ink is thinned as on a scan (a camera's capture, 1, is never thinned). */
 int roviv_set_camera_lines(roviv_engine* engine, int on);
 /* On (1): each word of a line read alone (roviv_read_one_line) is made one alphabet where it was
  * read in two, its letters drawn alike in the Latin, Greek and Cyrillic alphabets made those of

@@ -310,9 +310,9 @@ ROVIV_EXPORT int roviv_set_page_alphabets(roviv_engine* engine, const int* alpha
 
 ROVIV_EXPORT int roviv_set_camera_lines(roviv_engine* engine, int on)
 {
-    if (!engine || (on != 0 && on != 1))
+    if (!engine || on < 0 || on > 2)
         return ocr::ROVIV_INIT_FAILED;
-    return engine->handle.set_camera_lines(on == 1);
+    return engine->handle.set_camera_lines(on != 0, on == 1);
 }
 
 ROVIV_EXPORT int roviv_set_one_alphabet_words(roviv_engine* engine, int on)

@@ -499,6 +499,70 @@ TEST_F(LineRecognizer, EveryReadWritesItsDebugFilesIntoItsOwnFolder)
     EXPECT_EQ(engine->get_debug_log_directory(), folder / "dbg");
 }
 
+// A row of n's (two stems joined at the top by a bar, every 24 columns) of a regular face's
+// strokes, spread by `spread` pixels on every side as heavy print spreads them; and its grey.
+common::BasicImage arches(int spread)
+{
+    constexpr int W = 480, H = 48, kPitch = 24, kWidth = 16, kStem = 4, kBar = 2, kTop = 17, kBottom = 40;
+    common::BasicImage b(common::ImageSize { W, H }, common::IMAGE_TYPE_BINARY, 300, 300);
+    b.set_all_pixels_to_white();
+    for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y) {
+            const int u = x % kPitch - (kPitch - kWidth) / 2;
+            const bool stems = (u >= -spread && u < kStem + spread) || (u >= kWidth - kStem - spread && u < kWidth + spread);
+            const bool over = u >= -spread && u < kWidth + spread;
+            const bool down = y >= kTop - spread && y < kBottom + spread;
+            const bool top = y >= kTop - spread && y < kTop + kBar + spread;
+            if ((down && stems) || (top && over))
+                b.set_pixel(x, y, 1);
+        }
+    return b;
+}
+
+common::BasicImage grey_of(const common::BasicImage& binary)
+{
+    common::BasicImage g(common::ImageSize { binary.width(), binary.height() }, common::IMAGE_TYPE_GREY, 300, 300);
+    for (int y = 0; y < binary.height(); ++y)
+        for (int x = 0; x < binary.width(); ++x)
+            g.set_pixel(x, y, binary.get_pixel(x, y) ? 30u : 220u);
+    return g;
+}
+
+// Heavy ink reaches the network thinned on a scan, and on a scan's faint letters read as a
+// camera's; a camera's capture, whose letters are wide by blur, reaches it as it is. A regular
+// line is never thinned.
+TEST_F(LineRecognizer, HeavyInkIsThinnedOnScansButNotOnACamerasCapture)
+{
+    const auto tuned = tiny::write_model(folder, "dbg", [&](ocr::DUVIZAZivezo& s) {
+        s.print_normalized_image = true;
+        s.debug_log_dir = folder / "dbg";
+    });
+    auto engine = make_engine(tuned);
+    // The normalized picture the network is first given, as the debug folder keeps it.
+    const auto normalized = [&](const common::BasicImage& line, bool camera, bool captured) {
+        engine->set_camera_lines(camera, captured);
+        fs::remove_all(folder / "dbg");
+        const common::BasicImage grey = grey_of(line);
+        engine->read_one_line(line, &grey);
+        std::string picture;
+        if (fs::exists(folder / "dbg"))
+            for (const auto& f : fs::directory_iterator(folder / "dbg"))
+                if (f.path().filename().string().rfind("normalized_line.", 0) == 0)
+                    picture = read(f.path());
+        return picture;
+    };
+    for (const int spread : { 0, 2 }) {
+        SCOPED_TRACE(spread ? "heavy ink" : "regular ink");
+        const common::BasicImage line = arches(spread);
+        const std::string scan = normalized(line, false, false);
+        const std::string faint_scan = normalized(line, true, false);
+        const std::string capture = normalized(line, true, true);
+        ASSERT_FALSE(scan.empty());
+        EXPECT_EQ(faint_scan, scan);
+        EXPECT_EQ(capture == scan, spread == 0);
+    }
+}
+
 TEST_F(LineRecognizer, TwoImageReadRefusals)
 {
     auto engine = make_engine(files);

@@ -210,6 +210,12 @@ TEST_F(RovivApi, RefusalsTable)
         { "one-alphabet words, null handle", roviv_set_one_alphabet_words(nullptr, 1), -10003 },
         { "one-alphabet words on", roviv_set_one_alphabet_words(engine, 1), 0 },
         { "one-alphabet words off", roviv_set_one_alphabet_words(engine, 0), 0 },
+        { "camera lines 3", roviv_set_camera_lines(engine, 3), -10003 },
+        { "camera lines -1", roviv_set_camera_lines(engine, -1), -10003 },
+        { "camera lines, null handle", roviv_set_camera_lines(nullptr, 1), -10003 },
+        { "camera lines, a scan's faint letters", roviv_set_camera_lines(engine, 2), 0 },
+        { "camera lines, a camera's capture", roviv_set_camera_lines(engine, 1), 0 },
+        { "camera lines off", roviv_set_camera_lines(engine, 0), 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.status, c.expected) << c.what;
