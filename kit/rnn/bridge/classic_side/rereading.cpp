@@ -2340,10 +2340,23 @@ int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicW
     return changed;
 }
 
-int settle_low_quotation_marks(RnnReading& reading)
+bool low_quotation_left_open(const std::u16string& text, bool openBefore)
+{
+    bool open = openBefore;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const bool wordStart = k == 0 || text[k - 1] == u' ' || text[k - 1] == u'\n';
+        if (text[k] == LOW_DOUBLE_QUOTE || (wordStart && text.compare(k, 2, u",,") == 0))
+            open = true;
+        else if (text[k] == RIGHT_DOUBLE_QUOTE || text[k] == u'"' || text[k] == LEFT_DOUBLE_QUOTE)
+            open = false;
+    }
+    return open;
+}
+
+int settle_low_quotation_marks(RnnReading& reading, bool openBefore)
 {
     int changed = 0;
-    bool open = false;
+    bool open = openBefore;
     for (RnnWord& w : reading.words) {
         std::u16string t = w.text();
         bool any = false;
@@ -6724,7 +6737,7 @@ bool PosprocessWithROVIV::take_reading(
     // After the judgement: the classic pairs its quotations so too, and a reading that differs from
     // it only by its quotes still brings the reader's spaces.
     if (low_quotation_marks())
-        settle_low_quotation_marks(reading);
+        settle_low_quotation_marks(reading, s.lowQuoteOpen);
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
@@ -6755,11 +6768,24 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     std::unordered_set<int> unknownLines, marksLines;
     const void* lexicon = lexicon_set();
     const int pageLineHeight = pageWordHeight_;
+    // The lines a quotation opened with „ runs into, from the classic text of the zone's lines in
+    // their order: the reading of one line cannot see where its quotation opened.
+    const bool lowQuotes = low_quotation_marks();
+    std::unordered_set<int> quotedLines;
+    int quoteZone = -1;
+    bool quoteOpen = false;
     lines_of_text_zones([&](int z, int l) {
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
         int n = 0;
         bool candidate = score_line(l, r1, r2, average, text, n);
+        if (lowQuotes) {
+            if (z != quoteZone)
+                quoteZone = z, quoteOpen = false;
+            if (quoteOpen)
+                quotedLines.insert(l);
+            quoteOpen = low_quotation_left_open(text, quoteOpen);
+        }
         int height = 0;
         {
             std::shared_lock<std::shared_mutex> lock(resultsMutex_);
@@ -6848,6 +6874,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
             s.marksOfLetters = marksLines.count(R.order) > 0;
             s.classicWords = std::max(1, wordsOf[R.order]);
             s.isLine = true;
+            s.lowQuoteOpen = quotedLines.count(R.order) > 0;
             if (debug_) {
                 boost::filesystem::path folder;
                 debug_->set_rnn_debug_dir_for_line(s.line, folder);
