@@ -2414,6 +2414,24 @@ int drop_doubled_periods(RnnReading& reading, const std::u16string& classic)
     return dropped;
 }
 
+int drop_doubled_low_quotes(RnnReading& reading, const std::u16string& classic)
+{
+    const std::u16string twice = { LOW_DOUBLE_QUOTE, LOW_DOUBLE_QUOTE };
+    if (classic.find(twice) != std::u16string::npos)
+        return 0;
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string t = w.text();
+        if (t.size() < 3 || t.compare(0, 2, twice) != 0 || t[2] == LOW_DOUBLE_QUOTE)
+            continue;
+        remove_letter(w, 1);
+        ++dropped;
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
 namespace
 {
 
@@ -6706,6 +6724,7 @@ bool PosprocessWithROVIV::take_reading(
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
+    drop_doubled_low_quotes(reading, s.classic);
     keep_classic_end_mark(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);

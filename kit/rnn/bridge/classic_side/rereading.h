@@ -1002,6 +1002,10 @@ bool low_quotation_left_open(const std::u16string& text, bool openBefore);
 // has three). Nothing changes where the classic text has two periods in a row. Returns how many
 // were dropped.
 int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
+// The second of two low quotes opening a word ("„„Générer" for "„Générer"): the reader's steps
+// over the wide mark read it twice, and print opens a quotation with one. Nothing changes where
+// the classic text has two in a row. Returns how many were dropped.
+int drop_doubled_low_quotes(RnnReading& reading, const std::u16string& classic);
 // A word the reader ends with two unlike end marks (".,", ",.", ";.") where the classic word in
 // its place is the same word with one of them: the classic one taken ("successful.," for
 // "successful,"). Print sets such a pair only after an abbreviation, which the classic engine
