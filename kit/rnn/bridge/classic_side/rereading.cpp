@@ -2353,7 +2353,30 @@ bool low_quotation_left_open(const std::u16string& text, bool openBefore)
     return open;
 }
 
-int settle_low_quotation_marks(RnnReading& reading, bool openBefore)
+namespace
+{
+
+// Whether the classic word whose right edge stands where the reader's word's does ends with a
+// double mark's two strokes after its letters.
+bool classic_word_ends_with_two_strokes(const std::vector<ClassicWordBox>& classic, const RnnWord& w)
+{
+    if (w.box.right <= w.box.left)
+        return false;
+    for (const ClassicWordBox& c : classic) {
+        const int slack = (c.box.bottom - c.box.top) / 2;
+        const std::u16string& t = c.text;
+        if (t.size() < 2 || std::abs(c.box.right - w.box.right) > slack)
+            continue;
+        const bool commas = t.size() >= 3 && t.compare(t.size() - 2, 2, u",,") == 0 && is_letter(t[t.size() - 3]);
+        const bool mark = (t.back() == LOW_DOUBLE_QUOTE || t.back() == LEFT_DOUBLE_QUOTE) && is_letter(t[t.size() - 2]);
+        return commas || mark;
+    }
+    return false;
+}
+
+} // namespace
+
+int settle_low_quotation_marks(RnnReading& reading, bool openBefore, const std::vector<ClassicWordBox>* classic)
 {
     int changed = 0;
     bool open = openBefore;
@@ -2367,6 +2390,10 @@ int settle_low_quotation_marks(RnnReading& reading, bool openBefore)
                 open = false;
                 if (t[k] != LEFT_DOUBLE_QUOTE)
                     t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
+            } else if (open && classic && t[k] == u',' && k + 1 == t.size() && k > 0 && is_letter(t[k - 1])
+                       && classic_word_ends_with_two_strokes(*classic, w)) {
+                open = false;
+                t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
             }
         }
         if (any)
@@ -6756,7 +6783,7 @@ bool PosprocessWithROVIV::take_reading(
     // After the judgement: the classic pairs its quotations so too, and a reading that differs from
     // it only by its quotes still brings the reader's spaces.
     if (low_quotation_marks())
-        settle_low_quotation_marks(reading, s.lowQuoteOpen);
+        settle_low_quotation_marks(reading, s.lowQuoteOpen, &classicBoxes);
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);

@@ -991,8 +991,13 @@ int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<Clas
 // after a „ of the reading (”, “ or a straight ") made “, as the classic pairing of quotations
 // makes it: the reader, trained mostly on English quotes, closes with ”. `openBefore`: a
 // quotation the lines before opened with „ is still open at the line's start (a quotation runs on
-// over a line break), so the line's first closing mark closes it. Returns how many changed.
-int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false);
+// over a line break), so the line's first closing mark closes it. With `classic` (the classic
+// words, in the image's pixels): a comma ending a word of letters while the quotation is open
+// closes it as well where the classic word ending there (its right edge within half its height of
+// the reader's word's) ends with two strokes low or high (",,", „ or “): the reader took one stroke
+// of the closing mark, which some faces draw low, for a comma. Returns how many changed.
+int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
+                               const std::vector<ClassicWordBox>* classic = nullptr);
 // Whether a quotation opened with the low mark „ (or the two commas the classic cuts read for it,
 // at a word's start) is still open at the end of `text`, `openBefore` telling whether one was at
 // its start: a closing double mark (“, ” or ") closes it.

@@ -2379,6 +2379,33 @@ TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
     }
 }
 
+// A face that draws the closing “ low: the reader takes one of its strokes for a comma, where the
+// classic word ending there holds both.
+TEST(RereadingRules, ACommaClosingALowQuotationIsTheMarkTheClassicWordEndsWith)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        std::vector<ClassicWordBox> classic;
+        bool openBefore;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"two commas", {u"\u201ELes", u"de,", u"Das"}, {{u"de,,", {140, 171, 0, 30}}}, false, u"\u201ELes de\u201C Das"},
+        {"the high mark", {u"\u201ELes", u"de,", u"Das"}, {{u"de\u201C", {140, 169, 0, 30}}}, false, u"\u201ELes de\u201C Das"},
+        {"opened on the line before", {u"des,", u"Die"}, {{u"des,,", {100, 130, 0, 30}}}, true, u"des\u201C Die"},
+        {"the classic word a comma too", {u"\u201ELes", u"de,", u"Das"}, {{u"de,", {140, 170, 0, 30}}}, false, u"\u201ELes de, Das"},
+        {"no quotation open", {u"Les", u"de,", u"Das"}, {{u"de,,", {140, 170, 0, 30}}}, false, u"Les de, Das"},
+        {"the classic word elsewhere", {u"\u201ELes", u"de,", u"Das"}, {{u"de,,", {200, 230, 0, 30}}}, false, u"\u201ELes de, Das"},
+        {"a comma after a digit", {u"\u201ELes", u"2,", u"Das"}, {{u"2,,", {140, 170, 0, 30}}}, false, u"\u201ELes 2, Das"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        settle_low_quotation_marks(r, c.openBefore, &c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
 // Whether a low quotation runs on past a line, from the classic text of the lines in order.
 TEST(RereadingRules, ALowQuotationLeftOpenRunsIntoTheNextLine)
 {
