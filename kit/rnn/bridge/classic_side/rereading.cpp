@@ -2345,7 +2345,10 @@ bool low_quotation_left_open(const std::u16string& text, bool openBefore)
     bool open = openBefore;
     for (size_t k = 0; k < text.size(); ++k) {
         const bool wordStart = k == 0 || text[k - 1] == u' ' || text[k - 1] == u'\n';
-        if (text[k] == LOW_DOUBLE_QUOTE || (wordStart && text.compare(k, 2, u",,") == 0))
+        // Two commas open a quotation only before a letter: a face the templates do not know
+        // reads as commas throughout (",,:it").
+        const bool commas = wordStart && text.compare(k, 2, u",,") == 0 && k + 2 < text.size() && is_letter(text[k + 2]);
+        if (text[k] == LOW_DOUBLE_QUOTE || commas)
             open = true;
         else if (text[k] == RIGHT_DOUBLE_QUOTE || text[k] == u'"' || text[k] == LEFT_DOUBLE_QUOTE)
             open = false;

@@ -999,7 +999,7 @@ int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<Clas
 int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
                                const std::vector<ClassicWordBox>* classic = nullptr);
 // Whether a quotation opened with the low mark „ (or the two commas the classic cuts read for it,
-// at a word's start) is still open at the end of `text`, `openBefore` telling whether one was at
+// at a word's start before a letter) is still open at the end of `text`, `openBefore` telling whether one was at
 // its start: a closing double mark (“, ” or ") closes it.
 bool low_quotation_left_open(const std::u16string& text, bool openBefore);
 // The second of two periods ending a word of letters or digits dropped ("output.." for "output."):

@@ -2420,6 +2420,7 @@ TEST(RereadingRules, ALowQuotationLeftOpenRunsIntoTheNextLine)
         {u"signature\u201C Sind", true, false},        // closes the one before
         {u"der Inhalt nicht", true, true},            // runs on
         {u"1,,5 und", false, false},                  // commas inside a word open nothing
+        {u"een, ,,:it d''e", false, false},           // nor before a mark: an unknown face's cuts
         {u"ein \"Wort\"", true, false},
     };
     for (const Case& c : cases)
