@@ -2547,10 +2547,49 @@ int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicW
     return changed;
 }
 
-int settle_low_quotation_marks(RnnReading& reading)
+bool low_quotation_left_open(const std::u16string& text, bool openBefore)
+{
+    bool open = openBefore;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const bool wordStart = k == 0 || text[k - 1] == u' ' || text[k - 1] == u'\n';
+        // Two commas open a quotation only before a letter: a face the templates do not know
+        // reads as commas throughout (",,:it").
+        const bool commas = wordStart && text.compare(k, 2, u",,") == 0 && k + 2 < text.size() && is_letter(text[k + 2]);
+        if (text[k] == LOW_DOUBLE_QUOTE || commas)
+            open = true;
+        else if (text[k] == RIGHT_DOUBLE_QUOTE || text[k] == u'"' || text[k] == LEFT_DOUBLE_QUOTE)
+            open = false;
+    }
+    return open;
+}
+
+namespace
+{
+
+// Whether the classic word whose right edge stands where the reader's word's does ends with a
+// double mark's two strokes after its letters.
+bool classic_word_ends_with_two_strokes(const std::vector<ClassicWordBox>& classic, const RnnWord& w)
+{
+    if (w.box.right <= w.box.left)
+        return false;
+    for (const ClassicWordBox& c : classic) {
+        const int slack = (c.box.bottom - c.box.top) / 2;
+        const std::u16string& t = c.text;
+        if (t.size() < 2 || std::abs(c.box.right - w.box.right) > slack)
+            continue;
+        const bool commas = t.size() >= 3 && t.compare(t.size() - 2, 2, u",,") == 0 && is_letter(t[t.size() - 3]);
+        const bool mark = (t.back() == LOW_DOUBLE_QUOTE || t.back() == LEFT_DOUBLE_QUOTE) && is_letter(t[t.size() - 2]);
+        return commas || mark;
+    }
+    return false;
+}
+
+} // namespace
+
+int settle_low_quotation_marks(RnnReading& reading, bool openBefore, const std::vector<ClassicWordBox>* classic)
 {
     int changed = 0;
-    bool open = false;
+    bool open = openBefore;
     for (RnnWord& w : reading.words) {
         std::u16string t = w.text();
         bool any = false;
@@ -2561,6 +2600,10 @@ int settle_low_quotation_marks(RnnReading& reading)
                 open = false;
                 if (t[k] != LEFT_DOUBLE_QUOTE)
                     t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
+            } else if (open && classic && t[k] == u',' && k + 1 == t.size() && k > 0 && is_letter(t[k - 1])
+                       && classic_word_ends_with_two_strokes(*classic, w)) {
+                open = false;
+                t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
             }
         }
         if (any)
@@ -2601,6 +2644,24 @@ int drop_doubled_periods(RnnReading& reading, const std::u16string& classic)
             || std::none_of(t.begin(), t.end(), [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); }))
             continue;
         remove_letter(w, n - 1);
+        ++dropped;
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
+int drop_doubled_low_quotes(RnnReading& reading, const std::u16string& classic)
+{
+    const std::u16string twice = { LOW_DOUBLE_QUOTE, LOW_DOUBLE_QUOTE };
+    if (classic.find(twice) != std::u16string::npos)
+        return 0;
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string t = w.text();
+        if (t.size() < 3 || t.compare(0, 2, twice) != 0 || t[2] == LOW_DOUBLE_QUOTE)
+            continue;
+        remove_letter(w, 1);
         ++dropped;
     }
     if (dropped > 0)
@@ -7205,6 +7266,7 @@ bool PosprocessWithROVIV::take_reading(
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
+    drop_doubled_low_quotes(reading, s.classic);
     keep_classic_end_mark(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
@@ -7239,7 +7301,7 @@ bool PosprocessWithROVIV::take_reading(
     // After the judgement: the classic pairs its quotations so too, and a reading that differs from
     // it only by its quotes still brings the reader's spaces.
     if (low_quotation_marks())
-        settle_low_quotation_marks(reading);
+        settle_low_quotation_marks(reading, s.lowQuoteOpen, &classicBoxes);
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
@@ -7270,11 +7332,24 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     std::unordered_set<int> unknownLines, marksLines;
     const void* lexicon = lexicon_set();
     const int pageLineHeight = pageWordHeight_;
+    // The lines a quotation opened with „ runs into, from the classic text of the zone's lines in
+    // their order: the reading of one line cannot see where its quotation opened.
+    const bool lowQuotes = low_quotation_marks();
+    std::unordered_set<int> quotedLines;
+    int quoteZone = -1;
+    bool quoteOpen = false;
     lines_of_text_zones([&](int z, int l) {
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
         int n = 0;
         bool candidate = score_line(l, r1, r2, average, text, n);
+        if (lowQuotes) {
+            if (z != quoteZone)
+                quoteZone = z, quoteOpen = false;
+            if (quoteOpen)
+                quotedLines.insert(l);
+            quoteOpen = low_quotation_left_open(text, quoteOpen);
+        }
         int height = 0;
         {
             std::shared_lock<std::shared_mutex> lock(resultsMutex_);
@@ -7363,6 +7438,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
             s.marksOfLetters = marksLines.count(R.order) > 0;
             s.classicWords = std::max(1, wordsOf[R.order]);
             s.isLine = true;
+            s.lowQuoteOpen = quotedLines.count(R.order) > 0;
             if (debug_) {
                 boost::filesystem::path folder;
                 debug_->set_rnn_debug_dir_for_line(s.line, folder);

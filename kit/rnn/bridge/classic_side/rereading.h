@@ -1042,13 +1042,28 @@ constexpr int NEIGHBOUR_STEP_NUM = 6, NEIGHBOUR_STEP_DEN = 5;
 int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<ClassicWordBox>& classic, int pitch);
 // In a language whose quotations open with the low mark „ (German): the first closing double mark
 // after a „ of the reading (”, “ or a straight ") made “, as the classic pairing of quotations
-// makes it: the reader, trained mostly on English quotes, closes with ”. Returns how many changed.
-int settle_low_quotation_marks(RnnReading& reading);
+// makes it: the reader, trained mostly on English quotes, closes with ”. `openBefore`: a
+// quotation the lines before opened with „ is still open at the line's start (a quotation runs on
+// over a line break), so the line's first closing mark closes it. With `classic` (the classic
+// words, in the image's pixels): a comma ending a word of letters while the quotation is open
+// closes it as well where the classic word ending there (its right edge within half its height of
+// the reader's word's) ends with two strokes low or high (",,", „ or “): the reader took one stroke
+// of the closing mark, which some faces draw low, for a comma. Returns how many changed.
+int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
+                               const std::vector<ClassicWordBox>* classic = nullptr);
+// Whether a quotation opened with the low mark „ (or the two commas the classic cuts read for it,
+// at a word's start before a letter) is still open at the end of `text`, `openBefore` telling whether one was at
+// its start: a closing double mark (“, ” or ") closes it.
+bool low_quotation_left_open(const std::u16string& text, bool openBefore);
 // The second of two periods ending a word of letters or digits dropped ("output.." for "output."):
 // the reader's last steps over a period read it twice, and print has no such mark (an ellipsis
 // has three). Nothing changes where the classic text has two periods in a row. Returns how many
 // were dropped.
 int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
+// The second of two low quotes opening a word ("„„Générer" for "„Générer"): the reader's steps
+// over the wide mark read it twice, and print opens a quotation with one. Nothing changes where
+// the classic text has two in a row. Returns how many were dropped.
+int drop_doubled_low_quotes(RnnReading& reading, const std::u16string& classic);
 // A word the reader ends with two unlike end marks (".,", ",.", ";.") where the classic word in
 // its place is the same word with one of them: the classic one taken ("successful.," for
 // "successful,"). Print sets such a pair only after an abbreviation, which the classic engine
@@ -1616,6 +1631,7 @@ private:
         int classicWords = 1;
         bool leftContext = false, rightContext = false; // a trusted word read each side of the group
         bool isLine = false;
+        bool lowQuoteOpen = false; // a quotation opened with „ on the lines before runs into this one
         bool needsKnown = false; // see TextElemConfidenceInfos::unknownOnly
         std::string debugFolder; // the element's debug folder when the debug output is on
     };

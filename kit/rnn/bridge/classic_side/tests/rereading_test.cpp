@@ -2486,6 +2486,65 @@ TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
         settle_low_quotation_marks(r);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
     }
+    // A quotation opened on the lines before: the line's first closing mark closes it.
+    const Case runOn[] = {
+        {"closed on the next line", {u"signature\u201D", u"Als"}, u"signature\u201C Als"},
+        {"then a quotation of its own", {u"une\u201D", u"\u201Ea\u201D"}, u"une\u201C \u201Ea\u201C"},
+        {"only the first closing mark", {u"a\u201D", u"b\u201D"}, u"a\u201C b\u201D"},
+    };
+    for (const Case& c : runOn) {
+        RnnReading r = words_reading(c.read);
+        settle_low_quotation_marks(r, true);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
+// A face that draws the closing “ low: the reader takes one of its strokes for a comma, where the
+// classic word ending there holds both.
+TEST(RereadingRules, ACommaClosingALowQuotationIsTheMarkTheClassicWordEndsWith)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        std::vector<ClassicWordBox> classic;
+        bool openBefore;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"two commas", {u"\u201ELes", u"de,", u"Das"}, {{u"de,,", {140, 171, 0, 30}}}, false, u"\u201ELes de\u201C Das"},
+        {"the high mark", {u"\u201ELes", u"de,", u"Das"}, {{u"de\u201C", {140, 169, 0, 30}}}, false, u"\u201ELes de\u201C Das"},
+        {"opened on the line before", {u"des,", u"Die"}, {{u"des,,", {100, 130, 0, 30}}}, true, u"des\u201C Die"},
+        {"the classic word a comma too", {u"\u201ELes", u"de,", u"Das"}, {{u"de,", {140, 170, 0, 30}}}, false, u"\u201ELes de, Das"},
+        {"no quotation open", {u"Les", u"de,", u"Das"}, {{u"de,,", {140, 170, 0, 30}}}, false, u"Les de, Das"},
+        {"the classic word elsewhere", {u"\u201ELes", u"de,", u"Das"}, {{u"de,,", {200, 230, 0, 30}}}, false, u"\u201ELes de, Das"},
+        {"a comma after a digit", {u"\u201ELes", u"2,", u"Das"}, {{u"2,,", {140, 170, 0, 30}}}, false, u"\u201ELes 2, Das"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        settle_low_quotation_marks(r, c.openBefore, &c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
+// Whether a low quotation runs on past a line, from the classic text of the lines in order.
+TEST(RereadingRules, ALowQuotationLeftOpenRunsIntoTheNextLine)
+{
+    struct Case {
+        const char16_t* text;
+        bool openBefore, open;
+    };
+    const Case cases[] = {
+        {u"werden. \u201EAu moins une", false, true},
+        {u"werden. ,,Au moins une", false, true},     // the low quote as two commas
+        {u"\u201Eune\u201C Als", false, false},       // opened and closed
+        {u"signature\u201C Sind", true, false},        // closes the one before
+        {u"der Inhalt nicht", true, true},            // runs on
+        {u"1,,5 und", false, false},                  // commas inside a word open nothing
+        {u"een, ,,:it d''e", false, false},           // nor before a mark: an unknown face's cuts
+        {u"ein \"Wort\"", true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(low_quotation_left_open(c.text, c.openBefore), c.open) << utf8_of(c.text);
 }
 
 // A mark that closes or separates before a word's first letter: the classic cuts' pieces of a low
@@ -3100,6 +3159,18 @@ TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
         {u"x.. y..", u"x. y.", u"x. y."},
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { drop_doubled_periods(r, classic); });
+}
+
+TEST(RereadingRules, ALowQuoteReadTwiceAtAWordsStartIsOne)
+{
+    const ClassicCase cases[] = {
+        {u"erzeugen. \u201E\u201EGenerer un", u"erzeugen. \u201EG\u00E9n\u00E9rer un", u"erzeugen. \u201EGenerer un"},
+        {u"\u201E\u201EPas de", u"\u201EPas de", u"\u201EPas de"},
+        {u"a \u201E\u201EPas", u"a \u201E\u201EPas", u"a \u201E\u201EPas"},   // as the classic text has it
+        {u"\u201E\u201E", u"\u201E", u"\u201E\u201E"},                          // no word after them
+        {u"x\u201E\u201Ey", u"x\u201Ey", u"x\u201E\u201Ey"},                    // not at a word's start
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { drop_doubled_low_quotes(r, classic); });
 }
 
 TEST(RereadingRules, TwoUnlikeEndMarksTakeTheClassicWordsOne)
