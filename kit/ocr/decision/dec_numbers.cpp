@@ -806,3 +806,115 @@ int vek_dec_ordinal_rings(const VekError* error, WordList& words, BlobList& blob
         return -1;
     }
 }
+
+std::u16string vek_dec_roman_of_strokes(std::u16string_view letters)
+{
+    constexpr size_t MIN_LETTERS = 2;
+    if (letters.size() < MIN_LETTERS || letters.find(u'l') == letters.npos)
+        return {};
+    std::u16string roman;
+    for (char16_t c : letters) {
+        if (c != u'l' && c != u'V' && c != u'X')
+            return {};
+        roman += c == u'l' ? u'I' : c;
+    }
+    const auto value_of = [](char16_t c) { return c == u'I' ? 1 : c == u'V' ? 5 : 10; };
+    int value = 0;
+    for (size_t k = 0; k < roman.size(); ++k) {
+        const int v = value_of(roman[k]);
+        value += k + 1 < roman.size() && v < value_of(roman[k + 1]) ? -v : v;
+    }
+    // Written again from its value, a Roman number is the run itself (no "IIII", "VV" or "IVI").
+    static constexpr std::array<std::pair<int, std::u16string_view>, 6> WRITTEN = { {
+        { 10, u"X" }, { 9, u"IX" }, { 5, u"V" }, { 4, u"IV" }, { 1, u"I" }, { 0, u"" },
+    } };
+    std::u16string written;
+    int left = value;
+    for (const auto& [v, part] : WRITTEN)
+        for (; v > 0 && left >= v && written.size() <= roman.size(); left -= v)
+            written += part;
+    return written == roman ? roman : std::u16string();
+}
+
+char16_t vek_dec_v_of_strokes(int height, int figureHeight)
+{
+    // Small letters stand at two thirds of the figures' height or less in the faces of print.
+    return figureHeight > 0 && height * 5 < figureHeight * 4 ? u'v' : u'V';
+}
+
+int vek_dec_roman_strokes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    // The median height of the line's figures, or of its capitals where it holds none (0: neither).
+    const auto figure_height = [&](const line& L) {
+        std::vector<int> figures, capitals;
+        int guard = words.slots();
+        for (int w = L.leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+            int inWord = blobs.slots();
+            for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word) {
+                const std::u16string t = vek_dec_blob_text(blobs[b]);
+                if (t.size() != 1)
+                    continue;
+                const int h = blobs[b].rect.y1 - blobs[b].rect.y0;
+                if (dec_is_digit(t[0]))
+                    figures.push_back(h);
+                else if (dec_is_letter(t[0]) && !dec_is_symbol(t[0]) && dec_is_capital(t[0]) && t[0] != u'Q'
+                         && t[0] != u'J')
+                    capitals.push_back(h);
+            }
+        }
+        std::vector<int>& heights = figures.empty() ? capitals : figures;
+        if (heights.empty())
+            return 0;
+        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+        return heights[heights.size() / 2];
+    };
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            const auto& L = lines[l];
+            int guard = words.slots();
+            for (int w = L.leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                std::vector<int> members;
+                std::vector<size_t> starts;
+                std::u16string text;
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word) {
+                    std::u16string t = vek_dec_blob_text(blobs[b]);
+                    if (t == u"\\/") {
+                        const char16_t v = vek_dec_v_of_strokes(blobs[b].rect.y1 - blobs[b].rect.y0,
+                                                                figure_height(L));
+                        if (permitted(charset, v)) {
+                            if (vek_dec_pproc_update_blob(std::u16string(1, v), "StrokesV", blobs[b], error) < 0)
+                                return -1;
+                            t.assign(1, v);
+                        }
+                    }
+                    members.push_back(b);
+                    starts.push_back(text.size());
+                    text += t;
+                }
+                starts.push_back(text.size());
+                // The letters between the word's opening and closing marks.
+                size_t a = 0, e = text.size();
+                while (a < e && !alphanumeric(text[a]))
+                    ++a;
+                while (e > a && !alphanumeric(text[e - 1]))
+                    --e;
+                if (vek_dec_roman_of_strokes(std::u16string_view(text).substr(a, e - a)).empty()
+                    || !permitted(charset, u'I'))
+                    continue;
+                for (size_t k = 0; k < members.size(); ++k) {
+                    std::u16string t = text.substr(starts[k], starts[k + 1] - starts[k]);
+                    if (t.find(u'l') == t.npos)
+                        continue;
+                    std::replace(t.begin(), t.end(), u'l', u'I');
+                    if (vek_dec_pproc_update_blob(t, "RomanStrokes", blobs[members[k]], error) < 0)
+                        return -1;
+                }
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
