@@ -518,3 +518,41 @@ TEST(SmallZero, AZeroOfTheSmallLettersHeightIsTheOWhereThePagesZerosAreTaller)
     for (const ZeroCase& c : cases)
         EXPECT_EQ(vek_dec_zero_is_small_o(c.height, c.foot, c.zeros), c.small) << c.what;
 }
+
+// A word of I strokes read as small l's, V and X is the Roman number where the run, its l's taken
+// as I, is written as its value is; words of the languages and runs that are no number stay.
+TEST(RomanStrokes, SmallLsWithVAndXWrittenAsANumberAreItsI)
+{
+    const Case cases[] = {
+        { u"lll", u"III" }, { u"ll", u"II" }, { u"Xll", u"XII" }, { u"lV", u"IV" }, { u"lX", u"IX" },
+        { u"XXXVlll", u"XXXVIII" },
+        { u"l", u"" },     // one letter: the litre, a list's letter
+        { u"llll", u"" },  // four is written IV
+        { u"Vl V", u"" },  // a space: two words
+        { u"lVl", u"" },   // no number is written so
+        { u"Il", u"" },    // French, Italian words with a capital I
+        { u"Ill", u"" },   // an English word
+        { u"all", u"" },   // letters besides l, V and X
+        { u"Cl", u"" },    // chlorine: C, L, D and M are left to other words
+        { u"V", u"" },     // no l
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8(vek_dec_roman_of_strokes(c.read)), utf8(c.settled)) << utf8(c.read);
+}
+
+// A V read as a backslash and a slash is small below four fifths of the line's figures.
+TEST(RomanStrokes, AVOfTwoStrokesIsSmallWhereItStandsLowerThanTheFigures)
+{
+    struct VCase {
+        int height, figures;
+        char16_t v;
+    };
+    const VCase cases[] = {
+        { 15, 22, u'v' }, // Open Sans at 200 dpi: "(v7.19.9)"
+        { 36, 36, u'V' }, // as tall as the figures: "12 V"
+        { 17, 22, u'v' }, { 18, 22, u'V' }, // the bound: four fifths
+        { 15, 0, u'V' },  // no figures nor capitals on the line
+    };
+    for (const VCase& c : cases)
+        EXPECT_EQ(int(vek_dec_v_of_strokes(c.height, c.figures)), int(c.v)) << c.height << " of " << c.figures;
+}

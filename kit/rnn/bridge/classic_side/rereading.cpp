@@ -1542,9 +1542,11 @@ int keep_classic_roman_numbers(RnnReading& reading, const std::u16string& classi
                 written += part;
         return written == t;
     };
+    // The word between its opening and closing marks.
     const auto core = [](std::u16string_view t) {
-        const size_t a = t.find_first_of(u"IVXLCDM1l");
-        const size_t b = t.find_last_of(u"IVXLCDM1l");
+        constexpr std::u16string_view MARKS = u"([{\u00AB\u201E\u201C\"'\u2018\u2019\u201D\u00BB)]}.,;:!?";
+        const size_t a = t.find_first_not_of(MARKS);
+        const size_t b = t.find_last_not_of(MARKS);
         return a == t.npos ? std::u16string_view() : t.substr(a, b - a + 1);
     };
     std::vector<std::u16string> numbers;
