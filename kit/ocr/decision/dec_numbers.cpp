@@ -918,3 +918,84 @@ int vek_dec_roman_strokes(const VekError* error, WordList& words, BlobList& blob
         return -1;
     }
 }
+
+namespace {
+constexpr char16_t POUND_SIGN = u'\u00A3', EURO_SIGN = u'\u20AC';
+} // namespace
+
+char16_t vek_dec_currency_sign_of_ink(const uint32_t* bits, int height, int width)
+{
+    // Fewer rows draw no bars apart from the bowl.
+    constexpr int MIN_ROWS = 10;
+    if (!bits || height < MIN_ROWS || width < 4)
+        return 0;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    const int leftEdge = width / 5; // the left fifth: where only bars and a foot reach
+    // Whether a row's first run of ink starts in the left fifth and reaches past three quarters
+    // of the width.
+    const auto first = [&](int y) {
+        int x = 0;
+        while (x < width && !ink(x, y))
+            ++x;
+        return x;
+    };
+    const auto foot = [&](int y) {
+        int x = first(y);
+        if (x > leftEdge)
+            return false;
+        while (x < width && ink(x, y))
+            ++x;
+        return 4 * x > 3 * width;
+    };
+    for (int y = height - 1; y >= height - std::max(2, height / 5); --y)
+        if (foot(y))
+            return POUND_SIGN;
+    // The bands of the middle rows holding a run of ink over half the width: the euro's bars
+    // (its C's arcs stand above and below them, a pound's one bar between its loop and foot).
+    int bands = 0;
+    bool inBand = false;
+    for (int y = height / 4; y < height - height / 4; ++y) {
+        int longest = 0;
+        for (int x = 0, n = 0; x < width; ++x)
+            n = ink(x, y) ? n + 1 : 0, longest = std::max(longest, n);
+        const bool bar = 2 * longest > width;
+        bands += bar && !inBand ? 1 : 0;
+        inBand = bar;
+    }
+    return bands == 2 ? EURO_SIGN : 0;
+}
+
+int vek_dec_currency_signs(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                           const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!bitmap || !shapes)
+        return 0;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word) {
+                    sblob& B = blobs[b];
+                    const std::u16string t = vek_dec_blob_text(B);
+                    if (t.size() != 1 || (t[0] != POUND_SIGN && t[0] != EURO_SIGN) || B.shape < 0)
+                        continue;
+                    uint16_t h = 0, wd = 0;
+                    int status = 0;
+                    const uint32_t* bits = bitmap(shapes, B.shape, &h, &wd, &status);
+                    if (!bits || status != 0)
+                        continue;
+                    const char16_t sign = vek_dec_currency_sign_of_ink(bits, h, wd);
+                    if (sign && sign != t[0] && permitted(charset, sign)
+                        && vek_dec_pproc_update_blob(std::u16string(1, sign), "CurrencyInk", B, error) < 0)
+                        return -1;
+                }
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}

@@ -556,3 +556,64 @@ TEST(RomanStrokes, AVOfTwoStrokesIsSmallWhereItStandsLowerThanTheFigures)
     for (const VCase& c : cases)
         EXPECT_EQ(int(vek_dec_v_of_strokes(c.height, c.figures)), int(c.v)) << c.height << " of " << c.figures;
 }
+
+namespace {
+
+// Rows of ink (#) packed as the shapes' bitmaps hold them: 32-bit words from the most
+// significant bit, each row whole words.
+std::vector<uint32_t> packed(const std::vector<std::string>& rows)
+{
+    const size_t words = (rows[0].size() + 31) / 32;
+    std::vector<uint32_t> bits(rows.size() * words, 0);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            if (rows[y][x] == '#')
+                bits[y * words + x / 32] |= 1u << (31 - x % 32);
+    return bits;
+}
+
+} // namespace
+
+// The pound's flat foot runs from its left fifth across the sign; the euro stands on its C's arc
+// and crosses it with two bars. The pound is a serif face's at 200 dpi as the shapes scale it.
+TEST(CurrencyInk, ThePoundStandsOnAFlatFootAndTheEuroIsACWithTwoBars)
+{
+    const std::vector<std::string> pound = {
+        "........########.....", "......###########....", ".....##############..", "....#####.....#####..",
+        "....####.......#####.", "...####........#####.", "...####.........###..", "...####.........##...",
+        "...####..............", "...####..............", "...####..............", "...####..............",
+        "...####..............", "....####.............", "...#####.............", "################.....",
+        "################.....", ".##############......", ".....#####...........", "......####...........",
+        "......####...........", "......####...........", "......####...........", "......####...........",
+        "......###............", ".....####............", ".....###.............", "....#####............",
+        "...###########.....##", "..###################",
+    };
+    const std::vector<std::string> euro = {
+        "......######..", "....#########.", "...###.....###", "..###.......##", "..##..........",
+        ".##...........", "#########.....", "#########.....", ".##...........", ".##...........",
+        "########......", "########......", ".##...........", "..##..........", "..###.......##",
+        "...###.....###", "....#########.", "......######..",
+    };
+    // The pound's foot cut off: a bar alone tells neither sign.
+    std::vector<std::string> footless(pound.begin(), pound.end() - 3);
+    // A C without the bars, and the euro cut to too few rows.
+    std::vector<std::string> bowl = euro;
+    for (std::string& row : bowl)
+        if (row.rfind("####", 0) == 0)
+            row = ".##...........";
+    const std::vector<std::string> small(euro.begin(), euro.begin() + 9);
+    struct InkCase {
+        const char* what;
+        const std::vector<std::string>& rows;
+        char16_t sign;
+    };
+    const InkCase cases[] = {
+        { "pound", pound, u'\u00A3' }, { "euro", euro, u'\u20AC' }, { "pound without its foot", footless, 0 },
+        { "a C", bowl, 0 }, { "too few rows", small, 0 },
+    };
+    for (const InkCase& c : cases) {
+        const std::vector<uint32_t> bits = packed(c.rows);
+        EXPECT_EQ(int(vek_dec_currency_sign_of_ink(bits.data(), int(c.rows.size()), int(c.rows[0].size()))),
+                  int(c.sign)) << c.what;
+    }
+}
