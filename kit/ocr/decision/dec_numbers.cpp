@@ -806,3 +806,196 @@ int vek_dec_ordinal_rings(const VekError* error, WordList& words, BlobList& blob
         return -1;
     }
 }
+
+std::u16string vek_dec_roman_of_strokes(std::u16string_view letters)
+{
+    constexpr size_t MIN_LETTERS = 2;
+    if (letters.size() < MIN_LETTERS || letters.find(u'l') == letters.npos)
+        return {};
+    std::u16string roman;
+    for (char16_t c : letters) {
+        if (c != u'l' && c != u'V' && c != u'X')
+            return {};
+        roman += c == u'l' ? u'I' : c;
+    }
+    const auto value_of = [](char16_t c) { return c == u'I' ? 1 : c == u'V' ? 5 : 10; };
+    int value = 0;
+    for (size_t k = 0; k < roman.size(); ++k) {
+        const int v = value_of(roman[k]);
+        value += k + 1 < roman.size() && v < value_of(roman[k + 1]) ? -v : v;
+    }
+    // Written again from its value, a Roman number is the run itself (no "IIII", "VV" or "IVI").
+    static constexpr std::array<std::pair<int, std::u16string_view>, 6> WRITTEN = { {
+        { 10, u"X" }, { 9, u"IX" }, { 5, u"V" }, { 4, u"IV" }, { 1, u"I" }, { 0, u"" },
+    } };
+    std::u16string written;
+    int left = value;
+    for (const auto& [v, part] : WRITTEN)
+        for (; v > 0 && left >= v && written.size() <= roman.size(); left -= v)
+            written += part;
+    return written == roman ? roman : std::u16string();
+}
+
+char16_t vek_dec_v_of_strokes(int height, int figureHeight)
+{
+    // Small letters stand at two thirds of the figures' height or less in the faces of print.
+    return figureHeight > 0 && height * 5 < figureHeight * 4 ? u'v' : u'V';
+}
+
+int vek_dec_roman_strokes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    // The median height of the line's figures, or of its capitals where it holds none (0: neither).
+    const auto figure_height = [&](const line& L) {
+        std::vector<int> figures, capitals;
+        int guard = words.slots();
+        for (int w = L.leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+            int inWord = blobs.slots();
+            for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word) {
+                const std::u16string t = vek_dec_blob_text(blobs[b]);
+                if (t.size() != 1)
+                    continue;
+                const int h = blobs[b].rect.y1 - blobs[b].rect.y0;
+                if (dec_is_digit(t[0]))
+                    figures.push_back(h);
+                else if (dec_is_letter(t[0]) && !dec_is_symbol(t[0]) && dec_is_capital(t[0]) && t[0] != u'Q'
+                         && t[0] != u'J')
+                    capitals.push_back(h);
+            }
+        }
+        std::vector<int>& heights = figures.empty() ? capitals : figures;
+        if (heights.empty())
+            return 0;
+        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+        return heights[heights.size() / 2];
+    };
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            const auto& L = lines[l];
+            int guard = words.slots();
+            for (int w = L.leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                std::vector<int> members;
+                std::vector<size_t> starts;
+                std::u16string text;
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word) {
+                    std::u16string t = vek_dec_blob_text(blobs[b]);
+                    if (t == u"\\/") {
+                        const char16_t v = vek_dec_v_of_strokes(blobs[b].rect.y1 - blobs[b].rect.y0,
+                                                                figure_height(L));
+                        if (permitted(charset, v)) {
+                            if (vek_dec_pproc_update_blob(std::u16string(1, v), "StrokesV", blobs[b], error) < 0)
+                                return -1;
+                            t.assign(1, v);
+                        }
+                    }
+                    members.push_back(b);
+                    starts.push_back(text.size());
+                    text += t;
+                }
+                starts.push_back(text.size());
+                // The letters between the word's opening and closing marks.
+                size_t a = 0, e = text.size();
+                while (a < e && !alphanumeric(text[a]))
+                    ++a;
+                while (e > a && !alphanumeric(text[e - 1]))
+                    --e;
+                if (vek_dec_roman_of_strokes(std::u16string_view(text).substr(a, e - a)).empty()
+                    || !permitted(charset, u'I'))
+                    continue;
+                for (size_t k = 0; k < members.size(); ++k) {
+                    std::u16string t = text.substr(starts[k], starts[k + 1] - starts[k]);
+                    if (t.find(u'l') == t.npos)
+                        continue;
+                    std::replace(t.begin(), t.end(), u'l', u'I');
+                    if (vek_dec_pproc_update_blob(t, "RomanStrokes", blobs[members[k]], error) < 0)
+                        return -1;
+                }
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+namespace {
+constexpr char16_t POUND_SIGN = u'\u00A3', EURO_SIGN = u'\u20AC';
+} // namespace
+
+char16_t vek_dec_currency_sign_of_ink(const uint32_t* bits, int height, int width)
+{
+    // Fewer rows draw no bars apart from the bowl.
+    constexpr int MIN_ROWS = 10;
+    if (!bits || height < MIN_ROWS || width < 4)
+        return 0;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    const int leftEdge = width / 5; // the left fifth: where only bars and a foot reach
+    // Whether a row's first run of ink starts in the left fifth and reaches past three quarters
+    // of the width.
+    const auto first = [&](int y) {
+        int x = 0;
+        while (x < width && !ink(x, y))
+            ++x;
+        return x;
+    };
+    const auto foot = [&](int y) {
+        int x = first(y);
+        if (x > leftEdge)
+            return false;
+        while (x < width && ink(x, y))
+            ++x;
+        return 4 * x > 3 * width;
+    };
+    for (int y = height - 1; y >= height - std::max(2, height / 5); --y)
+        if (foot(y))
+            return POUND_SIGN;
+    // The bands of the middle rows holding a run of ink over half the width: the euro's bars
+    // (its C's arcs stand above and below them, a pound's one bar between its loop and foot).
+    int bands = 0;
+    bool inBand = false;
+    for (int y = height / 4; y < height - height / 4; ++y) {
+        int longest = 0;
+        for (int x = 0, n = 0; x < width; ++x)
+            n = ink(x, y) ? n + 1 : 0, longest = std::max(longest, n);
+        const bool bar = 2 * longest > width;
+        bands += bar && !inBand ? 1 : 0;
+        inBand = bar;
+    }
+    return bands == 2 ? EURO_SIGN : 0;
+}
+
+int vek_dec_currency_signs(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                           const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!bitmap || !shapes)
+        return 0;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word) {
+                    sblob& B = blobs[b];
+                    const std::u16string t = vek_dec_blob_text(B);
+                    if (t.size() != 1 || (t[0] != POUND_SIGN && t[0] != EURO_SIGN) || B.shape < 0)
+                        continue;
+                    uint16_t h = 0, wd = 0;
+                    int status = 0;
+                    const uint32_t* bits = bitmap(shapes, B.shape, &h, &wd, &status);
+                    if (!bits || status != 0)
+                        continue;
+                    const char16_t sign = vek_dec_currency_sign_of_ink(bits, h, wd);
+                    if (sign && sign != t[0] && permitted(charset, sign)
+                        && vek_dec_pproc_update_blob(std::u16string(1, sign), "CurrencyInk", B, error) < 0)
+                        return -1;
+                }
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}

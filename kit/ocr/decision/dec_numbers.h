@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,30 @@ int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& 
 // of memory.
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// The Roman number a word's letters stand for where the shapes read its I strokes as the small l
+// ("lll" for III, "Xll", "lV"): two letters at least, one l at least and no capital I, the other
+// letters V and X, and the text with the l's taken as I a Roman number as its value is written.
+// No word of the kit's languages is such a run; a capital I with l's ("Il", "Ill") is one. The
+// number, or empty.
+std::u16string vek_dec_roman_of_strokes(std::u16string_view letters);
+// The V a blob the shapes read as a backslash and a slash ("\/") stands for: the small v where
+// it stands lower than four fifths of the line's figures (or, with none, its capitals), else the
+// capital, as where the line tells no such height (0).
+char16_t vek_dec_v_of_strokes(int height, int figureHeight);
+// The two rules above on every word of the page, where the page permits the letters. 0, or -1
+// when out of memory.
+int vek_dec_roman_strokes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// The currency sign a blob's ink draws, told between the pound and the euro (rows of `width`
+// bits, the first the highest, in 32-bit words from the most significant bit): the pound where
+// a row of its lowest fifth is one run of ink from its left fifth to past three quarters of its
+// width, its flat foot; the euro where no such foot stands and its middle rows hold two bands of
+// ink over half its width, the bars across its C. 0 where the ink tells neither, or too few rows.
+char16_t vek_dec_currency_sign_of_ink(const uint32_t* bits, int height, int width);
+// Each blob of the page read as the pound or the euro takes the sign its ink draws, where the
+// page permits it. 0, or -1 when out of memory.
+int vek_dec_currency_signs(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                           const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
 // The degree signs of the page read set raised after a number's digits, with no unit of
 // temperature after them, become the masculine ordinal indicator where the page's `languages`
 // write the indicators (vek_dec_raised_ordinal with rings). Run once the page's words are

@@ -518,3 +518,102 @@ TEST(SmallZero, AZeroOfTheSmallLettersHeightIsTheOWhereThePagesZerosAreTaller)
     for (const ZeroCase& c : cases)
         EXPECT_EQ(vek_dec_zero_is_small_o(c.height, c.foot, c.zeros), c.small) << c.what;
 }
+
+// A word of I strokes read as small l's, V and X is the Roman number where the run, its l's taken
+// as I, is written as its value is; words of the languages and runs that are no number stay.
+TEST(RomanStrokes, SmallLsWithVAndXWrittenAsANumberAreItsI)
+{
+    const Case cases[] = {
+        { u"lll", u"III" }, { u"ll", u"II" }, { u"Xll", u"XII" }, { u"lV", u"IV" }, { u"lX", u"IX" },
+        { u"XXXVlll", u"XXXVIII" },
+        { u"l", u"" },     // one letter: the litre, a list's letter
+        { u"llll", u"" },  // four is written IV
+        { u"Vl V", u"" },  // a space: two words
+        { u"lVl", u"" },   // no number is written so
+        { u"Il", u"" },    // French, Italian words with a capital I
+        { u"Ill", u"" },   // an English word
+        { u"all", u"" },   // letters besides l, V and X
+        { u"Cl", u"" },    // chlorine: C, L, D and M are left to other words
+        { u"V", u"" },     // no l
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8(vek_dec_roman_of_strokes(c.read)), utf8(c.settled)) << utf8(c.read);
+}
+
+// A V read as a backslash and a slash is small below four fifths of the line's figures.
+TEST(RomanStrokes, AVOfTwoStrokesIsSmallWhereItStandsLowerThanTheFigures)
+{
+    struct VCase {
+        int height, figures;
+        char16_t v;
+    };
+    const VCase cases[] = {
+        { 15, 22, u'v' }, // Open Sans at 200 dpi: "(v7.19.9)"
+        { 36, 36, u'V' }, // as tall as the figures: "12 V"
+        { 17, 22, u'v' }, { 18, 22, u'V' }, // the bound: four fifths
+        { 15, 0, u'V' },  // no figures nor capitals on the line
+    };
+    for (const VCase& c : cases)
+        EXPECT_EQ(int(vek_dec_v_of_strokes(c.height, c.figures)), int(c.v)) << c.height << " of " << c.figures;
+}
+
+namespace {
+
+// Rows of ink (#) packed as the shapes' bitmaps hold them: 32-bit words from the most
+// significant bit, each row whole words.
+std::vector<uint32_t> packed(const std::vector<std::string>& rows)
+{
+    const size_t words = (rows[0].size() + 31) / 32;
+    std::vector<uint32_t> bits(rows.size() * words, 0);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            if (rows[y][x] == '#')
+                bits[y * words + x / 32] |= 1u << (31 - x % 32);
+    return bits;
+}
+
+} // namespace
+
+// The pound's flat foot runs from its left fifth across the sign; the euro stands on its C's arc
+// and crosses it with two bars. The pound is a serif face's at 200 dpi as the shapes scale it.
+TEST(CurrencyInk, ThePoundStandsOnAFlatFootAndTheEuroIsACWithTwoBars)
+{
+    const std::vector<std::string> pound = {
+        "........########.....", "......###########....", ".....##############..", "....#####.....#####..",
+        "....####.......#####.", "...####........#####.", "...####.........###..", "...####.........##...",
+        "...####..............", "...####..............", "...####..............", "...####..............",
+        "...####..............", "....####.............", "...#####.............", "################.....",
+        "################.....", ".##############......", ".....#####...........", "......####...........",
+        "......####...........", "......####...........", "......####...........", "......####...........",
+        "......###............", ".....####............", ".....###.............", "....#####............",
+        "...###########.....##", "..###################",
+    };
+    const std::vector<std::string> euro = {
+        "......######..", "....#########.", "...###.....###", "..###.......##", "..##..........",
+        ".##...........", "#########.....", "#########.....", ".##...........", ".##...........",
+        "########......", "########......", ".##...........", "..##..........", "..###.......##",
+        "...###.....###", "....#########.", "......######..",
+    };
+    // The pound's foot cut off: a bar alone tells neither sign.
+    std::vector<std::string> footless(pound.begin(), pound.end() - 3);
+    // A C without the bars, and the euro cut to too few rows.
+    std::vector<std::string> bowl = euro;
+    for (std::string& row : bowl)
+        if (row.rfind("####", 0) == 0)
+            row = ".##...........";
+    const std::vector<std::string> small(euro.begin(), euro.begin() + 9);
+    struct InkCase {
+        const char* what;
+        const std::vector<std::string>& rows;
+        char16_t sign;
+    };
+    const InkCase cases[] = {
+        { "pound", pound, u'\u00A3' }, { "euro", euro, u'\u20AC' }, { "pound without its foot", footless, 0 },
+        { "a C", bowl, 0 }, { "too few rows", small, 0 },
+    };
+    for (const InkCase& c : cases) {
+        const std::vector<uint32_t> bits = packed(c.rows);
+        EXPECT_EQ(int(vek_dec_currency_sign_of_ink(bits.data(), int(c.rows.size()), int(c.rows[0].size()))),
+                  int(c.sign)) << c.what;
+    }
+}

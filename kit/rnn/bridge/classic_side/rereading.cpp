@@ -1533,6 +1533,61 @@ int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset)
     });
 }
 
+int keep_classic_roman_numbers(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr std::u16string_view ROMAN = u"IVXLCDM";
+    const auto value_of = [&](char16_t c) {
+        static constexpr int VALUES[] = { 1, 5, 10, 50, 100, 500, 1000 };
+        return VALUES[ROMAN.find(c)];
+    };
+    // A Roman number as its value is written (no "IIII", "VX" or "IVI"), two letters at least,
+    // one I at least and a letter besides I.
+    const auto roman = [&](std::u16string_view t) {
+        if (t.size() < 2 || t.find(u'I') == t.npos || t.find_first_not_of(u'I') == t.npos
+            || t.find_first_not_of(ROMAN) != t.npos)
+            return false;
+        int value = 0;
+        for (size_t k = 0; k < t.size(); ++k) {
+            const int v = value_of(t[k]);
+            value += k + 1 < t.size() && v < value_of(t[k + 1]) ? -v : v;
+        }
+        static constexpr std::pair<int, std::u16string_view> WRITTEN[] = {
+            { 1000, u"M" }, { 900, u"CM" }, { 500, u"D" }, { 400, u"CD" }, { 100, u"C" }, { 90, u"XC" },
+            { 50, u"L" }, { 40, u"XL" }, { 10, u"X" }, { 9, u"IX" }, { 5, u"V" }, { 4, u"IV" }, { 1, u"I" },
+        };
+        std::u16string written;
+        for (const auto& [v, part] : WRITTEN)
+            for (; value >= v && written.size() <= t.size(); value -= v)
+                written += part;
+        return written == t;
+    };
+    // The word between its opening and closing marks.
+    const auto core = [](std::u16string_view t) {
+        constexpr std::u16string_view MARKS = u"([{\u00AB\u201E\u201C\"'\u2018\u2019\u201D\u00BB)]}.,;:!?";
+        const size_t a = t.find_first_not_of(MARKS);
+        const size_t b = t.find_last_not_of(MARKS);
+        return a == t.npos ? std::u16string_view() : t.substr(a, b - a + 1);
+    };
+    std::vector<std::u16string> numbers;
+    for (const std::u16string& w : split_words(classic))
+        if (const std::u16string_view n = core(w); roman(n))
+            numbers.emplace_back(n);
+    if (numbers.empty())
+        return 0;
+    return rewrite_words(reading, [&](std::u16string& text) {
+        const std::u16string_view n = core(text);
+        if (n.find_first_of(u"1l") == n.npos)
+            return false;
+        std::u16string asI(n);
+        std::replace(asI.begin(), asI.end(), u'1', u'I');
+        std::replace(asI.begin(), asI.end(), u'l', u'I');
+        if (std::find(numbers.begin(), numbers.end(), asI) == numbers.end())
+            return false;
+        text.replace(size_t(n.data() - text.data()), n.size(), asI);
+        return true;
+    });
+}
+
 namespace
 {
 
@@ -7269,6 +7324,7 @@ bool PosprocessWithROVIV::take_reading(
     drop_doubled_low_quotes(reading, s.classic);
     keep_classic_end_mark(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
+    keep_classic_roman_numbers(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
     if (image)
         settle_round_letters_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr),

@@ -887,6 +887,11 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
 // (vek_dec_degree_sign); an account number's country code takes I for a one (vek_dec_country_code).
 // Returns how many words changed.
 int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset);
+// A Roman number of the classic line (VI, XIV: an I and a letter besides, as its value is
+// written) that the reader reads with a one or an l for its I ("V1") keeps the classic I: the
+// reader, knowing figures beside letters, takes the stroke after a capital for the one. The
+// count of words changed.
+int keep_classic_roman_numbers(RnnReading& reading, const std::u16string& classic);
 // Each zero of a code's part of figures and look-alike capitals (9582-6533-B, ZIB2-O00O) whose
 // ink in the image read is a fifth wider than the code's other figures (2 to 9, two at least)
 // or more, and of their height, made the capital O where the page permits it; and, in a code that

@@ -3218,6 +3218,21 @@ TEST(RereadingRules, LikeMarksTheClassicTextHoldsInARowAreKeptWhereTheReaderRead
     EXPECT_EQ(r.words[0].chars[2].box.right, 19);
 }
 
+TEST(RereadingRules, AClassicRomanNumberTheReaderReadsWithAOneKeepsItsI)
+{
+    const ClassicCase cases[] = {
+        { u"\u03b5\u03c0\u03b5\u03be V1 \u03c3\u03c4", u"\u03b5\u03c0\u03b5\u03be VI \u03c3\u03c4",
+            u"\u03b5\u03c0\u03b5\u03be VI \u03c3\u03c4" },
+        { u"Kapitel X1l.", u"Kapitel XII.", u"Kapitel XII." }, // its closing mark stays
+        { u"(XlV)", u"(XIV)", u"(XIV)" },
+        { u"Type V1 now", u"Type VII now", u"Type V1 now" }, // another number
+        { u"11 items", u"II items", u"11 items" }, // strokes alone: a number of figures
+        { u"V1.2", u"VI.2", u"V1.2" },      // the classic word is no Roman number
+        { u"A1 B", u"AI B", u"A1 B" },      // no Roman letter
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_roman_numbers(r, classic); });
+}
+
 TEST(RereadingRules, AMarkTheClassicTextHoldsBetweenDigitsIsKeptWhereTheReaderLeftItOut)
 {
     // Readings spelled as spelled_reading takes them (characters between bars).
