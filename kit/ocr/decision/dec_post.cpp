@@ -1620,6 +1620,58 @@ int vek_dec_twin_words_in_capitals(const VekError* error, WordList& words, BlobL
     });
 }
 
+namespace
+{
+// Capitals of a word measured before its twin letters are judged against them.
+constexpr size_t MIN_WORD_CAPITALS = 2;
+// Latin capitals drawn as their small letters are, but larger.
+constexpr std::u16string_view LATIN_SHAPE_TWINS = u"COSVWXZ";
+} // namespace
+
+int vek_dec_twin_letters_in_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                     const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    constexpr uint16_t UNMEASURED = BLOB_DROPCAP | BLOB_SUPERSCRIPT | BLOB_SUBSCRIPT;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        std::vector<int> capitals, twins;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const std::u16string t = vek_dec_blob_text(B);
+            if (t.size() != 1 || !dec_is_letter(t[0]))
+                continue;
+            const char16_t c = t[0];
+            const char16_t capital = dec_is_small(c) ? char16_t(dec_case_twin(c)) : c;
+            if (LATIN_SHAPE_TWINS.find(capital) != std::u16string_view::npos) {
+                if (!(B.style & UNMEASURED))
+                    twins.push_back(b);
+            } else if (dec_is_small(c)) {
+                return 0; // a small letter of its own shape: the word is no word of capitals
+            } else if (CASE_TELLING_CAPITALS.find(c) != std::u16string_view::npos && B.alternatives[1] == 0
+                       && !(B.style & UNMEASURED)) {
+                capitals.push_back(B.rect.y1 - B.rect.y0);
+            }
+        }
+        if (capitals.size() < MIN_WORD_CAPITALS || twins.empty())
+            return 0;
+        std::nth_element(capitals.begin(), capitals.begin() + ptrdiff_t(capitals.size() / 2), capitals.end());
+        const int capital = capitals[capitals.size() / 2];
+        for (int b : twins) {
+            const char16_t c = vek_dec_blob_text(blobs[b])[0];
+            const int rows = blobs[b].rect.y1 - blobs[b].rect.y0;
+            const char16_t other = char16_t(dec_case_twin(c));
+            const bool small = dec_is_small(c);
+            if (!other || !dec_permitted(charset, other))
+                continue;
+            if ((small && 100 * rows >= TWIN_AT_CAPITAL_PERCENT * capital)
+                || (!small && 100 * rows <= SMALL_UNDER_CAPITAL_PERCENT * capital))
+                if (vek_dec_pproc_update_blob(std::u16string(1, other), "TwinLetterInCapitals", blobs[b], error) < 0)
+                    return -1;
+        }
+        return 0;
+    });
+}
+
 namespace {
 
 // Capitals drawn as their small letters are, but larger (Latin C O S V W X Z, most of the

@@ -178,6 +178,12 @@ int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, Word
 // letters, if any, stand clearly lower.
 int vek_dec_twin_words_in_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// A letter of a word of capitals whose capital has its small form's shape (Latin c o s v w x z)
+// takes the case its height tells against the word's own capitals (two read surely at least, and
+// no small letter of another shape): as tall as they are, a capital (FICHIERS for FICHIERs); clearly
+// lower, a small letter (NÚMERO(s), PDFs).
+int vek_dec_twin_letters_in_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                     const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A line of capitals drawn as their small letters are (Cyrillic Т О Л Ь К, Latin C O S V W X Z),
 // standing as tall as the small letters of the line before or after it in its zone (whose capitals,
 // where it has any, stand clearly taller), is in small letters: a word of a heading broken over

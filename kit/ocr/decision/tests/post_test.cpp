@@ -2184,6 +2184,45 @@ TEST_F(PostProcess, AWordOfTwinLettersAsTallAsTheCapitalsBesideThemIsInCapitals)
     }
 }
 
+// A letter whose capital has its small form's shape, in a word of capitals: its height against the
+// word's own capitals tells its case, whichever the classic shapes read.
+TEST_F(PostProcess, ATwinLetterInAWordOfCapitalsTakesTheCaseItsHeightTells)
+{
+    constexpr int CAPITAL = 30, SMALL = 20;
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int lastHeight; // the rows of the word's last letter; the others stand by their case
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a capital read small", u"FICHIERs", CAPITAL, "FICHIERS/"},
+        {"a small plural read as a capital", u"FICHIERS", SMALL, "FICHIERs/"},
+        {"a plural in brackets", u"FICHIER(S)", SMALL, "FICHIER(s)/"},
+        {"capitals as tall", u"FICHIERS", CAPITAL, "FICHIERS/"},
+        {"a small plural kept", u"PDFs", SMALL, "PDFs/"},
+        {"a small letter of its own shape", u"kHz", CAPITAL, "kHz/"},
+        {"too few capitals to measure", u"Hs", CAPITAL, "Hs/"},
+        {"a word in small letters", u"cross", CAPITAL, "cross/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({c.line});
+        int last = -1;
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                B.rect.y0 = int16_t(B.rect.y1 - (dec_is_small(B.alternatives[0]) ? SMALL : CAPITAL));
+                if (dec_is_letter(B.alternatives[0]))
+                    last = b;
+            }
+        ASSERT_GE(last, 0);
+        p.blobs[last].rect.y0 = int16_t(p.blobs[last].rect.y1 - c.lastHeight);
+        ASSERT_EQ(vek_dec_twin_letters_in_capitals(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 // A heading broken over lines leaves a word alone on its line; where its letters are capitals of
 // their small letters' shape (Cyrillic т о л ь к, Latin c o s v w x z) their case is told by the
 // small letters of the line beside it.
