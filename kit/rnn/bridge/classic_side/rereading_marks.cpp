@@ -1251,39 +1251,33 @@ int settle_dotless_i(
     return changed;
 }
 
-int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
-    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes)
+namespace
 {
-    constexpr size_t MIN_LETTERS = 3;
-    const Core core = measured_core(image);
-    if (core.baseline < 0 || heavy_ink(image, core))
-        return 0;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+
+// Each letter of a reading's words of letters (`minLetters` at least) that `remark` gives another
+// mark from the ink over the letter's share of its character's box (0: left as read), where the
+// word so spelled is one `known` knows. Returns how many words changed.
+int settle_letters_by_their_marks(RnnReading& reading, size_t minLetters,
+    const std::function<bool(const std::u16string&)>& known,
+    const std::function<char16_t(char16_t, const RnnBox&)>& remark)
+{
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const WordRow wr = word_row(w);
         const auto& at = wr.at;
         const size_t a = wr.from;
         std::u16string letters = wr.letters();
-        if (letters.size() < MIN_LETTERS || letters.find(u'i') == std::u16string::npos
+        if (letters.size() < minLetters
             || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return is_letter(c); }))
             continue;
         bool wordChanged = false;
         for (size_t j = 0; j < letters.size(); ++j) {
-            if (letters[j] != u'i')
-                continue;
             const auto [i, k] = at[a + j];
             const RnnBox& box = w.chars[i].box;
             const int n = int(w.chars[i].text.size()), width = box.right - box.left + 1;
             const RnnBox share { box.left + width * int(k) / n, box.left + width * (int(k) + 1) / n - 1, box.top, box.bottom };
-            // The i's own mark, wholly over the small letters: a dot stands upright, an acute's
-            // stroke leans right, a grave's left.
-            const Blot mark = mark_above(image, share, core, seen);
-            if (mark.right < mark.left || mark.bottom >= core.top)
-                continue;
-            const int lean = lean_of(tick_shape(image, mark), mark);
-            const char16_t marked = lean > 0 ? u'\u00ED' : lean < 0 ? u'\u00EC' : 0;
-            if (!marked || !writes(marked))
+            const char16_t marked = remark(letters[j], share);
+            if (!marked)
                 continue;
             std::u16string spelled = letters;
             spelled[j] = marked;
@@ -1298,6 +1292,30 @@ int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
     if (changed > 0)
         spell_from_words(reading);
     return changed;
+}
+
+} // namespace
+
+int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes)
+{
+    constexpr size_t MIN_LETTERS = 3;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || heavy_ink(image, core))
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    return settle_letters_by_their_marks(reading, MIN_LETTERS, known, [&](char16_t letter, const RnnBox& share) -> char16_t {
+        if (letter != u'i')
+            return 0;
+        // The i's own mark, wholly over the small letters: a dot stands upright, an acute's
+        // stroke leans right, a grave's left.
+        const Blot mark = mark_above(image, share, core, seen);
+        if (mark.right < mark.left || mark.bottom >= core.top)
+            return 0;
+        const int lean = lean_of(tick_shape(image, mark), mark);
+        const char16_t marked = lean > 0 ? u'\u00ED' : lean < 0 ? u'\u00EC' : 0;
+        return marked && writes(marked) ? marked : 0;
+    });
 }
 
 namespace
@@ -1384,42 +1402,15 @@ int settle_ring_marks(RnnReading& reading, const LineImage& picture,
     if (core.baseline < 0 || heavy_ink(image, core))
         return 0;
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        const WordRow wr = word_row(w);
-        const auto& at = wr.at;
-        const size_t a = wr.from;
-        std::u16string letters = wr.letters();
-        if (letters.size() < MIN_LETTERS
-            || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return is_letter(c); }))
-            continue;
-        bool wordChanged = false;
-        for (size_t j = 0; j < letters.size(); ++j) {
-            const char16_t twin = ring_twin(letters[j]);
-            if (!twin || !writes(twin))
-                continue;
-            const auto [i, k] = at[a + j];
-            const RnnBox& box = w.chars[i].box;
-            const int n = int(w.chars[i].text.size()), width = box.right - box.left + 1;
-            const RnnBox share { box.left + width * int(k) / n, box.left + width * (int(k) + 1) / n - 1, box.top, box.bottom };
-            const int seenMark = ring_or_dots(image, share, core, seen);
-            const bool twinIsRing = std::any_of(
-                RING_TWINS.begin(), RING_TWINS.end(), [&](const auto& t) { return t.first == twin; });
-            if (seenMark != (twinIsRing ? 1 : 2))
-                continue;
-            std::u16string spelled = letters;
-            spelled[j] = twin;
-            if (!known(spelled))
-                continue;
-            letters = spelled;
-            w.chars[i].text[k] = twin;
-            wordChanged = true;
-        }
-        changed += wordChanged ? 1 : 0;
-    }
-    if (changed > 0)
-        spell_from_words(reading);
-    return changed;
+    return settle_letters_by_their_marks(reading, MIN_LETTERS, known, [&](char16_t letter, const RnnBox& share) -> char16_t {
+        const char16_t twin = ring_twin(letter);
+        if (!twin || !writes(twin))
+            return 0;
+        const int seenMark = ring_or_dots(image, share, core, seen);
+        const bool twinIsRing = std::any_of(
+            RING_TWINS.begin(), RING_TWINS.end(), [&](const auto& t) { return t.first == twin; });
+        return seenMark == (twinIsRing ? 1 : 2) ? twin : 0;
+    });
 }
 
 int put_back_commas(RnnReading& reading, const LineImage& image)

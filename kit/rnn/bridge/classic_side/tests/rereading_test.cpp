@@ -6110,8 +6110,9 @@ TEST(RereadingRules, ClassicQuotesAtAWordsEdgeCurlByTheirInk)
         ScriptedReader reader(s);
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
             0, nullptr, 1);
-        if (!between_letters(c))
+        if (!between_letters(c)) {
             EXPECT_EQ(s->reads.load(), 0) << c.what;
+        }
         EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.read)) << c.what;
     }
 }
