@@ -1433,7 +1433,10 @@ int put_back_commas(RnnReading& reading, const LineImage& image);
 // (of its half of the box when the character holds two joined letters, "sb"), from well above the
 // small letters down into their lowest quarter, made a long s (U+017F): the reader, trained on
 // round s, reads a book's long s (in Fraktur and italics it descends, in a Schwabacher or a roman
-// it stands on the baseline) as an s. Its text follows. The count changed.
+// it stands on the baseline) as an s. Where more of the line's word-ending s's are such stems than
+// not, the face draws every s long (an early roman, a chancery script) and no spelling is shown:
+// every long s of the reading, the reader's own too, is made round. Its text follows. The count
+// changed.
 int settle_long_s(RnnReading& reading, const LineImage& image);
 // Each small letter of `reading` with a mark above it (à, é, ö; not å, ç, ø) where `read`, the
 // same reading before the classic letters were put back, has its bare letter in the same place,

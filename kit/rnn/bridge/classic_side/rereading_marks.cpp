@@ -1512,7 +1512,14 @@ int settle_long_s(RnnReading& reading, const LineImage& image)
                 return false;
         return true;
     };
-    int changed = 0;
+    // Each s of the reading (round or long as the reader took it) in a character of few enough
+    // letters, whether a letter follows it in its word, and whether its ink is one stem.
+    struct S {
+        RnnChar* c;
+        size_t k;
+        bool inside, stem;
+    };
+    std::vector<S> esses;
     for (RnnWord& w : reading.words)
         for (size_t i = 0; i < w.chars.size(); ++i) {
             RnnChar& c = w.chars[i];
@@ -1524,16 +1531,31 @@ int settle_long_s(RnnReading& reading, const LineImage& image)
                 continue;
             const int width = c.box.right - c.box.left + 1;
             for (int k = 0; k < n; ++k) {
-                if (c.text[size_t(k)] != u's')
+                if (c.text[size_t(k)] != u's' && c.text[size_t(k)] != u'\u017F')
                     continue;
-                // The long s never ends a word: a final s is round whatever the reader took for it.
                 const bool inside = k + 1 < n
                     ? is_letter(c.text[size_t(k) + 1])
                     : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() && is_letter(w.chars[i + 1].text.front());
-                if (inside && stem_in(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1))
-                    c.text[size_t(k)] = u'\u017F', ++changed;
+                esses.push_back({ &c, size_t(k), inside,
+                    stem_in(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1) });
             }
         }
+    // The long s never ends a word in any spelling that writes it: where the line's s's that end
+    // their words stand as stems more often than not, the face draws every s long (an early
+    // roman's, a chancery script's), and its long s is the plain s, wherever the reader read one.
+    int finalStems = 0, finalRound = 0;
+    for (const S& s : esses)
+        if (!s.inside)
+            ++(s.stem ? finalStems : finalRound);
+    const bool everySLong = finalStems > finalRound;
+    int changed = 0;
+    for (const S& s : esses) {
+        char16_t& letter = s.c->text[s.k];
+        // A final s is never made long, whatever its ink.
+        const char16_t meant = everySLong ? u's' : s.inside && s.stem ? u'\u017F' : letter;
+        if (meant != letter)
+            letter = meant, ++changed;
+    }
     if (changed > 0)
         spell_from_words(reading);
     return changed;
