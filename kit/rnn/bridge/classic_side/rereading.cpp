@@ -67,6 +67,9 @@ constexpr double DOUBT_WEIGHT = 50;
 // it reads with four chances in five at most, where a word the lexicon lacks ("Immettere", whose
 // twin "Ammettere" it holds) has its capital read surer.
 constexpr double UNSURE_CAPITAL = 0.8;
+// The reader's least confidence in each small letter of a sentence's first word whose sure capital
+// the classic shapes read as pieces, for the lexicon to settle that capital.
+constexpr double SURE_SMALL_LETTER = 0.9;
 // Ink half a line's height tall is letters (small letters are over half of it), not marks.
 constexpr int LETTER_HEIGHT_IN_LINE = 2;
 // A short reading with more known words still needs every character better than a guess.
@@ -1737,10 +1740,18 @@ namespace
 {
 // What opens a word before its first letter: quotation marks and brackets.
 constexpr std::u16string_view OPENING_MARKS = u"\"'([{\u00AB\u00BB\u2018\u2019\u201A\u201C\u201D\u201E\u2039\u203A";
+
+// The word ends a sentence: its last mark, closing quotes and brackets after it aside, is a
+// period, a question or an exclamation mark.
+bool ends_sentence(const std::u16string& word)
+{
+    const size_t end = word.find_last_not_of(u"\"')]}\u00BB\u2019\u201D\u203A");
+    return end != std::u16string::npos && std::u16string_view(u".!?").find(word[end]) != std::u16string_view::npos;
+}
 } // namespace
 
-int settle_opening_capitals(
-    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
+int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::u16string& classic, bool firstOpensSentence)
 {
     // Shorter words have a twin under another capital too often ("Bash", "Cash", "Dash").
     constexpr size_t MIN_LETTERS = 4;
@@ -1750,6 +1761,20 @@ int settle_opening_capitals(
         = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7'); };
     const std::vector<std::u16string> classicWords = split_words(classic);
     const bool paired = !classic.empty() && classicWords.size() == reading.words.size();
+    // The word k opens a sentence: the reading's first where the caller says so, else where the
+    // word before ends one.
+    const auto opens_sentence
+        = [&](size_t k) { return k == 0 ? firstOpensSentence : ends_sentence(reading.words[k - 1].text()); };
+    // Each letter after the capital read at SURE_SMALL_LETTER at least.
+    const auto small_letters_sure = [](const RnnWord& w, const RnnChar* capital) {
+        bool after = false;
+        for (const RnnChar& c : w.chars) {
+            if (after && std::any_of(c.text.begin(), c.text.end(), is_letter) && c.proba < SURE_SMALL_LETTER)
+                return false;
+            after = after || &c == capital;
+        }
+        return true;
+    };
     int changed = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
         RnnWord& w = reading.words[k];
@@ -1798,14 +1823,18 @@ int settle_opening_capitals(
             ++changed;
             continue;
         }
-        // A sure capital only where the classic shapes read another letter in its place: pieces
-        // there ("/\/\eep" for "Meep") are no reading of it.
+        // A sure capital only where the classic shapes read another letter in its place. Pieces
+        // there are no reading of it: a name inside a sentence ("/\/\eep" for "Meep") keeps the
+        // reader's capital, the lexicon's twin ("Jeep") notwithstanding. A sentence's first word,
+        // its small letters read sure, is rarely a name: there the swash capital the classic
+        // shapes cut into pieces (":rit" for "Exit") is no evidence for the reader's.
         if (capital->proba >= UNSURE_CAPITAL) {
             if (!paired)
                 continue;
             const std::u16string& theirs = classicWords[k];
             const size_t at = theirs.find_first_not_of(OPENING_MARKS);
-            if (at == std::u16string::npos || !is_letter(theirs[at]) || theirs[at] == letters[0])
+            if (at != std::u16string::npos && is_letter(theirs[at]) ? theirs[at] == letters[0]
+                                                                    : !(opens_sentence(k) && small_letters_sure(w, capital)))
                 continue;
         }
         std::vector<LetterChange> tries;
@@ -7226,6 +7255,9 @@ bool PosprocessWithROVIV::take_reading(
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     keep_classic_final_sharp_s(reading, s.classic);
+    // The reading's first word opens a sentence: the line or the word before it ends one, or the
+    // line opens its block.
+    bool firstOpensSentence = false;
     {
         // A reading from the line's start after a line broken in a word opens with the word's tail.
         bool tailFirst = false;
@@ -7235,7 +7267,12 @@ bool PosprocessWithROVIV::take_reading(
                 const int end = lines_[lines_[s.line].prev_in_parent].rightmost_word();
                 const std::u16string t = words_.live(end) ? word_text(end) : std::u16string();
                 tailFirst = !t.empty() && (t.back() == u'-' || t.back() == u'\u2010' || t.back() == u'\u00AD');
-            }
+                firstOpensSentence = ends_sentence(t);
+            } else
+                firstOpensSentence = lines_.live(s.line);
+        } else {
+            std::shared_lock<std::shared_mutex> results(resultsMutex_);
+            firstOpensSentence = words_.live(s.before) && ends_sentence(word_text(s.before));
         }
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
@@ -7289,7 +7326,7 @@ bool PosprocessWithROVIV::take_reading(
             settle_heavy_lookalikes(reading, known);
             settle_touching_rn(reading, known);
             drop_letters_read_twice(reading, known);
-            settle_opening_capitals(reading, known, s.classic);
+            settle_opening_capitals(reading, known, s.classic, firstOpensSentence);
             if (image) {
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {

@@ -940,9 +940,11 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // "Ausgabe", "Gxit" for "Exit", a Greek "Άrgument" for "Argument"). A capital the reader was sure
 // of is settled too where the classic text, read in as many words, opens the word in its place
 // (quotes and brackets aside) with another letter ("Dlease" beside the classic "l)tas" for
-// "Please"; not pieces, "/\/\eep" for "Meep"): the reader reads
-// a face it never saw as confidently wrong as right, and only the two readings agreeing confirm
-// it. A known word the classic text, in as many words, spells alike but for another capital, a
+// "Please"; not pieces, "/\/\eep" for "Meep", but in a sentence's first word whose small letters
+// the reader read sure: ":rit" for "Exit"): the reader reads a face it never saw as confidently
+// wrong as right, and only the two readings agreeing confirm it. The reading's first word opens a
+// sentence where `firstOpensSentence` says so, any other where the word before ends with a
+// period, a question or an exclamation mark. A known word the classic text, in as many words, spells alike but for another capital, a
 // known word too, takes the classic capital where the reader was unsure of its own ("Hingabe"
 // beside the classic "Eingabe"): the lexicon cannot tell them apart. Returns how many words changed.
 // A long s (U+017F) in a run of letters that `known` does not know spelled with the round s, where
@@ -952,7 +954,7 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // long s. Returns how many words changed.
 int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
-    const std::u16string& classic = {});
+    const std::u16string& classic = {}, bool firstOpensSentence = false);
 // An ampersand the reader read against a word's first letter, where the letters after it are a
 // word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an
 // accent into its letter, and the reader reads the blot as "&" before the letter ("&être",
