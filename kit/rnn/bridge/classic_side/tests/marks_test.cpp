@@ -903,6 +903,46 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
     }
 }
 
+// No spelling ends a word with a long s: where the s's that end the line's words rise as stems
+// too, the face draws every s long, and each long s, the reader's own too, is a round s. Where
+// they are round, or as many round as stems, the s inside a word keeps its stem's reading.
+TEST(Marks, AFaceThatDrawsEveryEssLongSpellsRoundEsses)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> finalStems; // each word after the first ends with an s: a stem or round
+        const char16_t* inner; // the first word's s as the reader read it
+        const char16_t* expected; // the first word
+    };
+    const std::vector<Case> cases = {
+        { "the words' last s's stems too", { true, true }, u"s", u"asb" },
+        { "and the reader's own long s", { true, true }, u"\u017F", u"asb" },
+        { "the words' last s's round", { false, false }, u"s", u"a\u017Fb" },
+        { "as many round as stems", { true, false }, u"s", u"a\u017Fb" },
+        { "no word ends with an s", {}, u"\u017F", u"a\u017Fb" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120 + 60 * int(c.finalStems.size()), 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        d.ink(59, 62, 8, 50); // the first word's s, a stem
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.inner, { 55, 66 } }, { u"b", { 75, 110 } } });
+        for (size_t k = 0; k < c.finalStems.size(); ++k) {
+            const int x = 130 + 60 * int(k);
+            d.ink(x, x + 20, 20, 40);
+            d.ink(x + 29, x + 32, c.finalStems[k] ? 8 : 20, c.finalStems[k] ? 50 : 40);
+            RnnWord w;
+            add_char(w, u"a", x, x + 20);
+            add_char(w, u"s", x + 25, x + 36);
+            r.words.push_back(w);
+            r.text += u" as";
+        }
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text.substr(0, 3), std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(r.text.find(u"\u017F", 3), std::u16string::npos) << c.what;
+    }
+}
+
 // A table of contents' leader dots after the words put more ink on their rows than the letters
 // do: the small letters are measured on the words' letters, so a round s stays one and a long s
 // is still found.

@@ -2936,6 +2936,31 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
         settle_opening_capitals(r, known, c.classic);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
     }
+    // A sentence's first word is rarely a name: its sure capital over the classic shapes' pieces
+    // is settled where the reader read its small letters sure, and only there.
+    struct Opening {
+        const char16_t *read, *classic;
+        bool firstOpensSentence;
+        double smallLetters; // the reader's confidence in the small letters
+        const char16_t* expected;
+    };
+    const Opening openings[] = {
+        { u"X|usgabe", u"]]", true, 0.95, u"Ausgabe" }, // the line opens a sentence
+        { u"X|usgabe", u"]]", false, 0.95, u"Xusgabe" }, // it does not
+        { u"Ende. X|usgabe", u"Ende. ]]", false, 0.95, u"Ende. Ausgabe" }, // after a period
+        { u"Ende?\u201D X|usgabe", u"Ende?\u201D :usgabe", false, 0.95, u"Ende?\u201D Ausgabe" }, // and a quote
+        { u"die X|usgabe", u"die ]]", true, 0.95, u"die Xusgabe" }, // inside the sentence
+        { u"Ende, X|usgabe", u"Ende, ]]", true, 0.95, u"Ende, Xusgabe" },
+        { u"Ende. X|usgabe", u"Ende. ]]", false, 0.6, u"Ende. Xusgabe" }, // small letters unsure
+    };
+    for (const Opening& c : openings) {
+        RnnReading r = spelled_reading(c.read);
+        for (RnnChar& ch : r.words.back().chars)
+            ch.proba = c.smallLetters;
+        r.words.back().chars.front().proba = 0.99;
+        settle_opening_capitals(r, known, c.classic, c.firstOpensSentence);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read) << " " << c.firstOpensSentence;
+    }
     // A known word the classic text spells alike but for another capital, a known word too: the
     // lexicon cannot tell them apart, and the classic capital is taken where the reader was unsure.
     struct Twin {
