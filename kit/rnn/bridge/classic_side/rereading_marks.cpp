@@ -1543,11 +1543,14 @@ int settle_long_s(RnnReading& reading, const LineImage& image)
     // The long s never ends a word in any spelling that writes it: where the line's s's that end
     // their words stand as stems more often than not, the face draws every s long (an early
     // roman's, a chancery script's), and its long s is the plain s, wherever the reader read one.
+    // One such s is no face's habit: a Fraktur ß the reader took for an s ("das" for "daß") rises
+    // as a stem too.
+    constexpr int MIN_FINAL_STEMS = 2;
     int finalStems = 0, finalRound = 0;
     for (const S& s : esses)
         if (!s.inside)
             ++(s.stem ? finalStems : finalRound);
-    const bool everySLong = finalStems > finalRound;
+    const bool everySLong = finalStems >= MIN_FINAL_STEMS && finalStems > finalRound;
     int changed = 0;
     for (const S& s : esses) {
         char16_t& letter = s.c->text[s.k];

@@ -904,8 +904,9 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
 }
 
 // No spelling ends a word with a long s: where the s's that end the line's words rise as stems
-// too, the face draws every s long, and each long s, the reader's own too, is a round s. Where
-// they are round, or as many round as stems, the s inside a word keeps its stem's reading.
+// too, two at least, the face draws every s long, and each long s, the reader's own too, is a
+// round s. Where they are round, as many round as stems, or one alone, the s inside a word keeps
+// its stem's reading.
 TEST(Marks, AFaceThatDrawsEveryEssLongSpellsRoundEsses)
 {
     struct Case {
@@ -919,6 +920,7 @@ TEST(Marks, AFaceThatDrawsEveryEssLongSpellsRoundEsses)
         { "and the reader's own long s", { true, true }, u"\u017F", u"asb" },
         { "the words' last s's round", { false, false }, u"s", u"a\u017Fb" },
         { "as many round as stems", { true, false }, u"s", u"a\u017Fb" },
+        { "one word's last s a stem (a Fraktur ß read as s)", { true }, u"s", u"a\u017Fb" },
         { "no word ends with an s", {}, u"\u017F", u"a\u017Fb" },
     };
     for (const Case& c : cases) {
