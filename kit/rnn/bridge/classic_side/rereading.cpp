@@ -1637,6 +1637,55 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     return changed;
 }
 
+int settle_f_t_lookalikes(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    // Fewer letters tell no word ("it", "if"); more f's and t's than this in one word are too many
+    // spellings for the lexicon to tell one.
+    constexpr size_t MIN_LETTERS = 3, MOST_F_T = 3;
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        std::u16string text = w.text();
+        // A word's halves broken at a line's end are no words of a lexicon ("tion" beside "fion").
+        if ((n == 0 && tailFirst)
+            || (!text.empty() && (text.back() == u'-' || text.back() == u'\u2010' || text.back() == u'\u00AD')))
+            continue;
+        bool mended = false;
+        for (const auto& [a, b] : letter_runs(text)) {
+            const std::u16string letters = text.substr(a, b - a);
+            std::vector<size_t> at;
+            for (size_t k = 0; k < letters.size(); ++k)
+                if (letters[k] == u'f' || letters[k] == u't')
+                    at.push_back(k);
+            if (at.empty() || at.size() > MOST_F_T || letters.size() < MIN_LETTERS || known(letters))
+                continue;
+            // Each other way of reading them: bit i swaps the i-th.
+            std::optional<std::u16string> found;
+            int twins = 0;
+            for (unsigned swaps = 1; swaps < (1u << at.size()); ++swaps) {
+                std::u16string spelled = letters;
+                for (size_t i = 0; i < at.size(); ++i)
+                    if (swaps & (1u << i))
+                        spelled[at[i]] = spelled[at[i]] == u'f' ? u't' : u'f';
+                if (known(spelled))
+                    found = spelled, ++twins;
+            }
+            if (twins != 1)
+                continue;
+            text.replace(a, b - a, *found);
+            mended = true;
+        }
+        if (mended) {
+            set_letters(w, text);
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 namespace
 {
 
@@ -7258,9 +7307,9 @@ bool PosprocessWithROVIV::take_reading(
     // The reading's first word opens a sentence: the line or the word before it ends one, or the
     // line opens its block.
     bool firstOpensSentence = false;
+    // A reading from the line's start after a line broken in a word opens with the word's tail.
+    bool tailFirst = false;
     {
-        // A reading from the line's start after a line broken in a word opens with the word's tail.
-        bool tailFirst = false;
         if (s.before == -1) {
             std::shared_lock<std::shared_mutex> results(resultsMutex_);
             if (lines_.live(s.line) && lines_.live(lines_[s.line].prev_in_parent)) {
@@ -7324,6 +7373,7 @@ bool PosprocessWithROVIV::take_reading(
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
+            settle_f_t_lookalikes(reading, known, tailFirst);
             settle_touching_rn(reading, known);
             drop_letters_read_twice(reading, known);
             settle_opening_capitals(reading, known, s.classic, firstOpensSentence);

@@ -917,6 +917,15 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// The small f and t read one for the other in a run of letters the lexicon does not know, where
+// one way of reading them again, and only one, makes it a word it knows ("aufenficati" for
+// "autenticati", "aut" for "auf", "fhe" for "the"): the two differ only by the hook over the
+// stem or the bar's side, which an italic's slant and a blackletter's broken strokes blur alike.
+// A run holding more than three of them is left as read; `known` judges a run of letters. A word
+// ending in a hyphen is left as read, and so is the first when `tailFirst` (the reading opens a
+// line after one that ends in a hyphen). Returns how many words changed.
+int settle_f_t_lookalikes(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 // A character of the reader that holds one letter twice ("ss") in a box hardly wider than the
 // letter alone on the line (or, a round small letter that stands nowhere alone, than the line's
 // round letters), in a run of letters `known` does not know and knows with one of the two: the

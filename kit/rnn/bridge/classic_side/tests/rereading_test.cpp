@@ -2984,6 +2984,45 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
     }
 }
 
+// The small f and t the reader reads one for the other are read again where one way, and only
+// one, spells a word the lexicon knows: every f and t of the word may be the other, up to three.
+TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon
+        = { u"autenticati", u"auf", u"darf", u"the", u"force", u"fast", u"fest", u"tast", u"Ausf\u00FChrung" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"aufenficati.", u"autenticati.", 1 }, // three of them, two read otherwise
+        { u"aut, dart", u"auf, darf", 2 },
+        { u"fhe", u"the", 1 },
+        { u"torce", u"force", 1 },
+        { u"Aust\u00FChrung", u"Ausf\u00FChrung", 1 }, // after a capital
+        { u"the", u"the", 0 }, // known as read
+        { u"tasf", u"tasf", 0 }, // two ways known: tast, fast
+        { u"it", u"it", 0 }, // too short to tell
+        { u"ftfft", u"ftfft", 0 }, // too many to tell
+        { u"Tuf", u"Tuf", 0 }, // no capital is read again
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_f_t_lookalikes(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+    // A word's halves broken at a line's end: the head before its hyphen, and the tail that opens
+    // the next line.
+    for (const char16_t* read : { u"aut-", u"aut\u00AD" }) {
+        RnnReading r = spelled_reading(read);
+        EXPECT_EQ(settle_f_t_lookalikes(r, known), 0) << utf8_of(read);
+    }
+    RnnReading tail = spelled_reading(u"aut aut");
+    EXPECT_EQ(settle_f_t_lookalikes(tail, known, true), 1);
+    EXPECT_EQ(utf8_of(tail.text), "aut auf");
+}
+
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
 // letter goes back where the word is then one the lexicon knows, and only then.
 TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
