@@ -693,6 +693,122 @@ int settle_hooked_commas(RnnReading& reading, const LineImage& image)
         });
 }
 
+namespace
+{
+
+// Two strokes of one mark stand closer than a word space: a quarter of the small letters' height
+// at most between them. Each hangs under the baseline as a comma does, the shorter two thirds as
+// tall as the other at least, and the two share two thirds of the shorter's rows.
+constexpr int STROKE_GAP_IN_X_HEIGHT = 4;
+constexpr int STROKE_HEIGHTS_NUM = 2, STROKE_HEIGHTS_DEN = 3;
+// Grain beside a stroke holds a quarter of its ink or less.
+constexpr int STROKE_SPECK_SHARE = 4;
+// Run into one blot (the line's threshold fills the gap at places): a third of its rows, three at
+// least, hold two runs of ink with paper between them, where a comma's rows hold one.
+constexpr int TWO_RUN_ROWS_SHARE = 3, TWO_RUN_ROWS_LEAST = 3;
+
+// The runs of the mark's own ink (`own`: one byte a pixel of the image) across row y, and the
+// columns from its first to its last pixel there (first > last: none).
+int own_runs_across(const LineImage& img, const std::vector<uint8_t>& own, const Blot& mark, int y, int& first, int& last)
+{
+    int runs = 0;
+    first = mark.right + 1, last = mark.left - 1;
+    for (int x = mark.left; x <= mark.right; ++x) {
+        const bool in = own[size_t(y) * size_t(img.width) + size_t(x)] != 0;
+        const bool before = x > mark.left && own[size_t(y) * size_t(img.width) + size_t(x - 1)] != 0;
+        if (in && !before)
+            ++runs;
+        if (in)
+            first = std::min(first, x), last = std::max(last, x);
+    }
+    return runs;
+}
+
+// The same on the grey copy, where the image read has one: a blurred scan fills the gap in the
+// bits, where the grey still holds a lighter ridge between two dark valleys, each valley darker
+// than halfway from the row's darkest to its lightest pixel (over the mark's own columns in the
+// row, `first` to `last`, and one beside them), the ridge lighter than both by a sixteenth of that
+// span (eight levels at least, over the grain of a scan's paper). A comma's row is one valley,
+// darkening to its middle.
+constexpr int RIDGE_IN_SPAN = 16, RIDGE_LEAST = 8;
+bool two_valleys_across_grey(const LineImage& img, int first, int last, int y)
+{
+    const int x0 = std::max(0, first - 1), x1 = std::min(img.width - 1, last + 1);
+    if (x1 - x0 < 2)
+        return false;
+    const uint8_t* row = img.grey.data() + size_t(y) * size_t(img.width);
+    const auto [darkest, lightest] = std::minmax_element(row + x0, row + x1 + 1);
+    const int span = int(*lightest) - int(*darkest);
+    const int cut = int(*darkest) + span / 2, ridge = std::max(RIDGE_LEAST, span / RIDGE_IN_SPAN);
+    for (int p = x0 + 1; p < x1; ++p) {
+        const int left = *std::min_element(row + x0, row + p), right = *std::min_element(row + p + 1, row + x1 + 1);
+        const int valley = std::max(left, right);
+        if (valley < cut && int(row[p]) - valley >= ridge)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || w.chars.empty() || w.chars.back().box.right <= w.chars.back().box.left)
+        return false;
+    const RnnChar& c = w.chars.back();
+    const Core core = core_beside(skewed_core(image, line), c.box);
+    const int xh = core.height();
+    RnnBox box = c.box;
+    if (c.text.size() > 1) // the mark in the last columns of a step that holds letters too
+        box.left = std::max(c.box.left, c.box.right - xh);
+    const Blot window { std::max(0, box.left - xh / 2), std::min(image.width - 1, box.right + xh / 2), core.top,
+        image.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<Blot> strokes;
+    std::vector<std::pair<int, int>> seeds; // a pixel of each stroke
+    int most = 0;
+    for (int y = core.top + xh / 2; y <= window.bottom; ++y)
+        for (int x = std::max(0, box.left); x <= std::min(image.width - 1, box.right); ++x) {
+            if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(image, x, y, window, seen);
+            const bool low = 2 * (b.top - core.top) >= xh && b.top <= core.baseline && b.bottom > core.baseline;
+            const bool alone = b.left > window.left && b.right < window.right;
+            if (low && alone && COMMA_HEAD_IN_X_HEIGHT * b.width() <= xh)
+                strokes.push_back(b), seeds.push_back({ x, y }), most = std::max(most, b.pixels);
+        }
+    for (size_t k = strokes.size(); k-- > 0;)
+        if (STROKE_SPECK_SHARE * strokes[k].pixels <= most)
+            strokes.erase(strokes.begin() + ptrdiff_t(k)), seeds.erase(seeds.begin() + ptrdiff_t(k));
+    if (strokes.size() == 1) {
+        const Blot& m = strokes[0];
+        if (m.height() < MIN_QUOTE_ROWS + 1)
+            return false;
+        // The mark's own pixels: a letter's foot beside it in its box is none of its runs.
+        std::vector<uint8_t> own(seen.size(), 0);
+        blot_at(image, seeds[0].first, seeds[0].second, window, own);
+        const bool grey = image.grey.size() == size_t(image.width) * size_t(image.height);
+        int twice = 0, twiceGrey = 0;
+        for (int y = m.top; y <= m.bottom; ++y) {
+            int first = 0, last = 0;
+            twice += own_runs_across(image, own, m, y, first, last) >= 2 ? 1 : 0;
+            twiceGrey += grey && first <= last && two_valleys_across_grey(image, first, last, y) ? 1 : 0;
+        }
+        twice = std::max(twice, twiceGrey);
+        return twice >= TWO_RUN_ROWS_LEAST && TWO_RUN_ROWS_SHARE * twice >= m.height();
+    }
+    if (strokes.size() != 2)
+        return false;
+    std::sort(strokes.begin(), strokes.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+    const Blot &a = strokes[0], &b = strokes[1];
+    const int shorter = std::min(a.height(), b.height()), taller = std::max(a.height(), b.height());
+    const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
+    return b.left > a.right && STROKE_GAP_IN_X_HEIGHT * (b.left - a.right - 1) <= xh
+        && STROKE_HEIGHTS_DEN * shorter >= STROKE_HEIGHTS_NUM * taller && shorter >= MIN_QUOTE_ROWS
+        && STROKE_HEIGHTS_DEN * shared >= STROKE_HEIGHTS_NUM * shorter;
+}
+
 int settle_dotted_hyphens(RnnReading& reading, const LineImage& image)
 {
     const Core core = measured_core(image);
