@@ -1068,7 +1068,8 @@ int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
 // a small letter's height wide, where the character holds letters too) in the image read is two
 // strokes side by side below the small letters' middle, each hanging under the baseline as a
 // comma does, as tall as each other and closer than a word space: a double mark set low. Two
-// blots, or one whose rows mostly hold two runs of ink (the gap filled at places).
+// blots, or one with two runs of ink across a third of its rows (the gap filled at places), or
+// with a lighter ridge down its grey between two valleys (a blurred scan's, filled throughout).
 bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w);
 // Whether a quotation opened with the low mark „ (or the two commas the classic cuts read for it,
 // at a word's start before a letter) is still open at the end of `text`, `openBefore` telling whether one was at

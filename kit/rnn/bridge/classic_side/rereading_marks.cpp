@@ -725,26 +725,51 @@ int own_runs_across(const LineImage& img, const std::vector<uint8_t>& own, const
 }
 
 // The same on the grey copy, where the image read has one: a blurred scan fills the gap in the
-// bits, where the grey still holds a lighter ridge between two dark valleys, each valley darker
-// than halfway from the row's darkest to its lightest pixel (over the mark's own columns in the
-// row, `first` to `last`, and one beside them), the ridge lighter than both by a sixteenth of that
-// span (eight levels at least, over the grain of a scan's paper). A comma's row is one valley,
-// darkening to its middle.
+// bits, where the grey still holds a lighter ridge between two dark valleys along the strokes.
+// The mark's grey is summed down lines leaning as a stroke may (up to three eighths of a pixel a
+// row either way) into a profile across it, where the grain of a noisy scan's ink averages out;
+// in the profile of some lean, two valleys darker than halfway from its darkest to its lightest
+// column (the mark's columns and one beside them), and a ridge between them lighter than both by
+// a sixteenth of that span, eight levels at least. A comma's profile is one valley.
+constexpr int LEAN_STEPS = 3, LEAN_DEN = 8;
 constexpr int RIDGE_IN_SPAN = 16, RIDGE_LEAST = 8;
-bool two_valleys_across_grey(const LineImage& img, int first, int last, int y)
+bool ridge_along_grey(const LineImage& img, const std::vector<uint8_t>& own, const Blot& mark)
 {
-    const int x0 = std::max(0, first - 1), x1 = std::min(img.width - 1, last + 1);
-    if (x1 - x0 < 2)
+    constexpr int PAPER = 255;
+    const int x0 = mark.left - 1, x1 = mark.right + 1, middle = (mark.top + mark.bottom) / 2;
+    if (x0 < 0 || x1 >= img.width)
         return false;
-    const uint8_t* row = img.grey.data() + size_t(y) * size_t(img.width);
-    const auto [darkest, lightest] = std::minmax_element(row + x0, row + x1 + 1);
-    const int span = int(*lightest) - int(*darkest);
-    const int cut = int(*darkest) + span / 2, ridge = std::max(RIDGE_LEAST, span / RIDGE_IN_SPAN);
-    for (int p = x0 + 1; p < x1; ++p) {
-        const int left = *std::min_element(row + x0, row + p), right = *std::min_element(row + p + 1, row + x1 + 1);
-        const int valley = std::max(left, right);
-        if (valley < cut && int(row[p]) - valley >= ridge)
-            return true;
+    // Each row's grey over the mark's own columns there and one beside them; paper elsewhere (a
+    // letter's foot beside the mark in its box).
+    std::vector<std::pair<int, int>> spans;
+    for (int y = mark.top; y <= mark.bottom; ++y) {
+        int first = 0, last = 0;
+        own_runs_across(img, own, mark, y, first, last);
+        spans.push_back({ first - 1, last + 1 });
+    }
+    for (int lean = -LEAN_STEPS; lean <= LEAN_STEPS; ++lean) {
+        std::vector<int> profile;
+        for (int x = x0; x <= x1; ++x) {
+            int sum = 0, n = 0;
+            for (int y = mark.top; y <= mark.bottom; ++y) {
+                const int at = x + (lean * (y - middle)) / LEAN_DEN;
+                const auto [from, to] = spans[size_t(y - mark.top)];
+                sum += at >= from && at <= to && at >= 0 && at < img.width ? img.grey[size_t(y) * size_t(img.width) + size_t(at)]
+                                                                             : PAPER;
+                ++n;
+            }
+            profile.push_back(sum / n);
+        }
+        const auto [darkest, lightest] = std::minmax_element(profile.begin(), profile.end());
+        const int span = *lightest - *darkest;
+        const int cut = *darkest + span / 2, least = std::max(RIDGE_LEAST, span / RIDGE_IN_SPAN);
+        for (size_t p = 1; p + 1 < profile.size(); ++p) {
+            const int left = *std::min_element(profile.begin(), profile.begin() + ptrdiff_t(p));
+            const int right = *std::min_element(profile.begin() + ptrdiff_t(p + 1), profile.end());
+            const int valley = std::max(left, right);
+            if (valley < cut && profile[p] - valley >= least)
+                return true;
+        }
     }
     return false;
 }
@@ -788,15 +813,14 @@ bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w)
         // The mark's own pixels: a letter's foot beside it in its box is none of its runs.
         std::vector<uint8_t> own(seen.size(), 0);
         blot_at(image, seeds[0].first, seeds[0].second, window, own);
-        const bool grey = image.grey.size() == size_t(image.width) * size_t(image.height);
-        int twice = 0, twiceGrey = 0;
+        int twice = 0;
         for (int y = m.top; y <= m.bottom; ++y) {
             int first = 0, last = 0;
             twice += own_runs_across(image, own, m, y, first, last) >= 2 ? 1 : 0;
-            twiceGrey += grey && first <= last && two_valleys_across_grey(image, first, last, y) ? 1 : 0;
         }
-        twice = std::max(twice, twiceGrey);
-        return twice >= TWO_RUN_ROWS_LEAST && TWO_RUN_ROWS_SHARE * twice >= m.height();
+        if (twice >= TWO_RUN_ROWS_LEAST && TWO_RUN_ROWS_SHARE * twice >= m.height())
+            return true;
+        return image.grey.size() == size_t(image.width) * size_t(image.height) && ridge_along_grey(image, own, m);
     }
     if (strokes.size() != 2)
         return false;

@@ -1716,19 +1716,23 @@ TEST(Marks, TwoLowStrokesAfterAWordAreTheClosingDoubleMark)
 }
 
 // A blurred scan fills the gap between the strokes in the bits; the grey copy still holds a
-// lighter ridge between them, where a comma's grey darkens to its middle.
+// lighter ridge between them, running down along them, where a comma's grey darkens to its
+// middle and a noisy scan's grain rises inside a heavy mark's ink at random places.
 TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
 {
     struct Case {
         const char* what;
         int ridge; // the grey of the column between the strokes
+        int grain; // the ink's grey varies by up to this much at random
         bool two;
     };
     const std::vector<Case> cases = {
-        { "a ridge between two valleys", 150, true },
-        { "a ridge within the scan's grain", 66, false },
-        { "as dark as the strokes", 60, false },
+        { "a ridge between two valleys", 150, 0, true },
+        { "a ridge within the scan's grain", 66, 0, false },
+        { "as dark as the strokes", 60, 0, false },
+        { "grain in the ink", 60, 60, false },
     };
+    std::mt19937 random(7);
     for (const Case& c : cases) {
         Drawn d(120, 60);
         d.letter(10, 28, 20, 40);
@@ -1739,7 +1743,8 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
         for (int y = 0; y < d.img.height; ++y)
             for (int x = 0; x < d.img.width; ++x)
                 if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
-                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = x == 59 ? uint8_t(c.ridge) : 60;
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(
+                        (x == 59 ? c.ridge : 60) + (c.grain > 0 ? int(random() % unsigned(c.grain)) - c.grain / 2 : 0));
         RnnReading r = reading_of({ { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 63 } } });
         EXPECT_EQ(ends_with_two_low_strokes(d.img, r.words[0]), c.two) << c.what;
         d.img.grey.clear(); // the bits alone: one blot, one run a row
