@@ -2661,16 +2661,22 @@ int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicW
         const char16_t c = classic_curly_at(classic, w, start);
         return c != 0 && is_curly_double_quote(c);
     };
+    // A line is set in one print: where it holds a curly double mark, its straight ones are the
+    // reader's reading of the same mark.
+    const bool curlyLine = std::any_of(reading.words.begin(), reading.words.end(), [](const RnnWord& w) {
+        const std::u16string t = w.text();
+        return std::any_of(t.begin(), t.end(), [](char16_t c) { return c == LEFT_DOUBLE_QUOTE || c == RIGHT_DOUBLE_QUOTE; });
+    });
     for (RnnWord& w : reading.words) {
         std::u16string t = w.text();
         for (char16_t& c : t)
             if (c == LEFT_DOUBLE_QUOTE)
                 c = RIGHT_DOUBLE_QUOTE, ++changed;
-        if (w.box.right > w.box.left && !t.empty()) {
-            if (t.front() == u'"' && classic_curly(w, true))
+        if ((curlyLine || w.box.right > w.box.left) && !t.empty()) {
+            if (t.front() == u'"' && (curlyLine || classic_curly(w, true)))
                 t.front() = RIGHT_DOUBLE_QUOTE, ++changed;
             const size_t end = closing_place(t);
-            if (end != std::u16string::npos && end > 0 && t[end] == u'"' && classic_curly(w, false))
+            if (end != std::u16string::npos && end > 0 && t[end] == u'"' && (curlyLine || classic_curly(w, false)))
                 t[end] = RIGHT_DOUBLE_QUOTE, ++changed;
         }
         set_letters(w, t);
@@ -2719,22 +2725,33 @@ bool classic_word_ends_with_two_strokes(const std::vector<ClassicWordBox>& class
 
 } // namespace
 
-int settle_low_quotation_marks(RnnReading& reading, bool openBefore, const std::vector<ClassicWordBox>* classic)
+int settle_low_quotation_marks(RnnReading& reading, bool openBefore, const std::vector<ClassicWordBox>* classic,
+    bool closesLeft, const LineImage* image)
 {
     int changed = 0;
     bool open = openBefore;
+    bool highOpen = false; // a quotation opened with “, as English sets it
     for (RnnWord& w : reading.words) {
         std::u16string t = w.text();
         bool any = false;
+        const size_t end = closing_place(t);
         for (size_t k = 0; k < t.size(); ++k) {
+            const bool afterLetter = k > 0 && is_letter(t[k - 1]);
             if (t[k] == LOW_DOUBLE_QUOTE) {
                 open = true;
             } else if (open && (t[k] == RIGHT_DOUBLE_QUOTE || t[k] == u'"' || t[k] == LEFT_DOUBLE_QUOTE)) {
                 open = false;
                 if (t[k] != LEFT_DOUBLE_QUOTE)
                     t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
-            } else if (open && classic && t[k] == u',' && k + 1 == t.size() && k > 0 && is_letter(t[k - 1])
-                       && classic_word_ends_with_two_strokes(*classic, w)) {
+            } else if (t[k] == LEFT_DOUBLE_QUOTE && k == 0 && t.size() > 1 && is_letter(t[1])) {
+                highOpen = true;
+            } else if (t[k] == RIGHT_DOUBLE_QUOTE && highOpen) {
+                highOpen = false;
+            } else if (closesLeft && t[k] == RIGHT_DOUBLE_QUOTE && k == end && afterLetter) {
+                t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
+            } else if (t[k] == u',' && k + 1 == t.size() && afterLetter
+                       && ((open && classic && classic_word_ends_with_two_strokes(*classic, w))
+                           || (closesLeft && image && ends_with_two_low_strokes(*image, w)))) {
                 open = false;
                 t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
             }
@@ -6797,6 +6814,18 @@ bool PosprocessWithROVIV::low_quotation_marks() const
         && vek_dec_has_quotation_mark_low(vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon)));
 }
 
+bool PosprocessWithROVIV::low_quotations_close_left() const
+{
+    using namespace common;
+    static constexpr std::array CLOSING_LEFT = { GERMAN, DANISH, ICELANDIC, CZECH_REPUBLIC, SLOVAK, SLOVENIAN,
+        RUSSIAN, BYELORUSSIAN, UKRAINIAN, MACEDONIAN, BULGARIAN, ESTONIAN, LITHUANIAN, LATVIAN, LUXEMB };
+    const void* lexicon = lexicon_set();
+    if (!lexicon)
+        return false;
+    const int language = vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon));
+    return std::find(CLOSING_LEFT.begin(), CLOSING_LEFT.end(), language) != CLOSING_LEFT.end();
+}
+
 bool PosprocessWithROVIV::right_quotation_marks() const
 {
     const void* lexicon = lexicon_set();
@@ -7444,7 +7473,7 @@ bool PosprocessWithROVIV::take_reading(
     // After the judgement: the classic pairs its quotations so too, and a reading that differs from
     // it only by its quotes still brings the reader's spaces.
     if (low_quotation_marks())
-        settle_low_quotation_marks(reading, s.lowQuoteOpen, &classicBoxes);
+        settle_low_quotation_marks(reading, s.lowQuoteOpen, &classicBoxes, low_quotations_close_left(), image);
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);

@@ -1024,7 +1024,10 @@ int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWord
 // made ”, and each straight " at a word's start or end (marks after it aside) made ” where the
 // classic word at that edge of the image (its box within half its height of the reader's word's)
 // read a curly double mark there: the reader, trained mostly on straight quotes, reads a curly
-// one straight, and the classic shapes tell the two apart. Returns how many marks changed.
+// one straight, and the classic shapes tell the two apart. Where the line's reading holds a curly
+// double mark, each straight one at a word's start or end is made ” whatever the classic words
+// read: a line is set in one print, and a small or blurred curly mark is no shape to tell. Returns
+// how many marks changed.
 int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // For a line set in a fixed pitch: each en dash of the reading made the hyphen the classic word
 // at the same place (both edges within half its height, as many characters) reads there. A
@@ -1063,10 +1066,22 @@ int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<Clas
 // over a line break), so the line's first closing mark closes it. With `classic` (the classic
 // words, in the image's pixels): a comma ending a word of letters while the quotation is open
 // closes it as well where the classic word ending there (its right edge within half its height of
-// the reader's word's) ends with two strokes low or high (",,", „ or “): the reader took one stroke
-// of the closing mark, which some faces draw low, for a comma. Returns how many changed.
+// the reader's word's) ends with two strokes low or high (",,", „ or “): the reader took one
+// stroke of the closing mark, which some faces draw low, for a comma. Where the language closes
+// with “ (`closesLeft`), whether a quotation is open or not: a ” closing a word of letters is
+// made “, unless a “ opened a word before it on the line (an English quotation “…”), for the
+// opening „ may stand lines before, where the classic text lost it; and with `image` (the image
+// read) so is a comma ending a word of letters whose own ink is two strokes
+// (ends_with_two_low_strokes). Returns how many changed.
 int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
-                               const std::vector<ClassicWordBox>* classic = nullptr);
+    const std::vector<ClassicWordBox>* classic = nullptr, bool closesLeft = false, const LineImage* image = nullptr);
+// Whether the ink of the mark ending word `w` (its last character's box; the box's last columns,
+// a small letter's height wide, where the character holds letters too) in the image read is two
+// strokes side by side below the small letters' middle, each hanging under the baseline as a
+// comma does, as tall as each other and closer than a word space: a double mark set low. Two
+// blots, or one with two runs of ink across a third of its rows (the gap filled at places), or
+// with a lighter ridge down its grey between two valleys (a blurred scan's, filled throughout).
+bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w);
 // Whether a quotation opened with the low mark „ (or the two commas the classic cuts read for it,
 // at a word's start before a letter) is still open at the end of `text`, `openBefore` telling whether one was at
 // its start: a closing double mark (“, ” or ") closes it.
@@ -1726,6 +1741,9 @@ private:
     bool right_quotation_marks() const;
     // The page's master language opens quotations with „ (vek_dec_has_quotation_mark_low).
     bool low_quotation_marks() const;
+    // And closes them with “ (German, Czech, Russian, …), where Dutch, Polish or Hungarian close
+    // them with ”.
+    bool low_quotations_close_left() const;
     // The page's ink, reversed for a line in reverse video.
     PageInk page_ink(bool reverse) const;
     // Line `l`'s words hold ink of another line joined to it, or letter-sized ink no text line's

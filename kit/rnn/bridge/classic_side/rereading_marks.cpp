@@ -693,6 +693,146 @@ int settle_hooked_commas(RnnReading& reading, const LineImage& image)
         });
 }
 
+namespace
+{
+
+// Two strokes of one mark stand closer than a word space: a quarter of the small letters' height
+// at most between them. Each hangs under the baseline as a comma does, the shorter two thirds as
+// tall as the other at least, and the two share two thirds of the shorter's rows.
+constexpr int STROKE_GAP_IN_X_HEIGHT = 4;
+constexpr int STROKE_HEIGHTS_NUM = 2, STROKE_HEIGHTS_DEN = 3;
+// Grain beside a stroke holds a quarter of its ink or less.
+constexpr int STROKE_SPECK_SHARE = 4;
+// Run into one blot (the line's threshold fills the gap at places): a third of its rows, three at
+// least, hold two runs of ink with paper between them, where a comma's rows hold one.
+constexpr int TWO_RUN_ROWS_SHARE = 3, TWO_RUN_ROWS_LEAST = 3;
+
+// The runs of the mark's own ink (`own`: one byte a pixel of the image) across row y, and the
+// columns from its first to its last pixel there (first > last: none).
+int own_runs_across(const LineImage& img, const std::vector<uint8_t>& own, const Blot& mark, int y, int& first, int& last)
+{
+    int runs = 0;
+    first = mark.right + 1, last = mark.left - 1;
+    for (int x = mark.left; x <= mark.right; ++x) {
+        const bool in = own[size_t(y) * size_t(img.width) + size_t(x)] != 0;
+        const bool before = x > mark.left && own[size_t(y) * size_t(img.width) + size_t(x - 1)] != 0;
+        if (in && !before)
+            ++runs;
+        if (in)
+            first = std::min(first, x), last = std::max(last, x);
+    }
+    return runs;
+}
+
+// The same on the grey copy, where the image read has one: a blurred scan fills the gap in the
+// bits, where the grey still holds a lighter ridge between two dark valleys along the strokes.
+// The mark's grey is summed down lines leaning as a stroke may (up to three eighths of a pixel a
+// row either way) into a profile across it, where the grain of a noisy scan's ink averages out;
+// in the profile of some lean, two valleys darker than halfway from its darkest to its lightest
+// column (the mark's columns and one beside them), and a ridge between them lighter than both by
+// a sixteenth of that span, eight levels at least. A comma's profile is one valley.
+constexpr int LEAN_STEPS = 3, LEAN_DEN = 8;
+constexpr int RIDGE_IN_SPAN = 16, RIDGE_LEAST = 8;
+bool ridge_along_grey(const LineImage& img, const std::vector<uint8_t>& own, const Blot& mark)
+{
+    constexpr int PAPER = 255;
+    const int x0 = mark.left - 1, x1 = mark.right + 1, middle = (mark.top + mark.bottom) / 2;
+    if (x0 < 0 || x1 >= img.width)
+        return false;
+    // Each row's grey over the mark's own columns there and one beside them; paper elsewhere (a
+    // letter's foot beside the mark in its box).
+    std::vector<std::pair<int, int>> spans;
+    for (int y = mark.top; y <= mark.bottom; ++y) {
+        int first = 0, last = 0;
+        own_runs_across(img, own, mark, y, first, last);
+        spans.push_back({ first - 1, last + 1 });
+    }
+    for (int lean = -LEAN_STEPS; lean <= LEAN_STEPS; ++lean) {
+        std::vector<int> profile;
+        for (int x = x0; x <= x1; ++x) {
+            int sum = 0, n = 0;
+            for (int y = mark.top; y <= mark.bottom; ++y) {
+                const int at = x + (lean * (y - middle)) / LEAN_DEN;
+                const auto [from, to] = spans[size_t(y - mark.top)];
+                sum += at >= from && at <= to && at >= 0 && at < img.width ? img.grey[size_t(y) * size_t(img.width) + size_t(at)]
+                                                                             : PAPER;
+                ++n;
+            }
+            profile.push_back(sum / n);
+        }
+        const auto [darkest, lightest] = std::minmax_element(profile.begin(), profile.end());
+        const int span = *lightest - *darkest;
+        const int cut = *darkest + span / 2, least = std::max(RIDGE_LEAST, span / RIDGE_IN_SPAN);
+        for (size_t p = 1; p + 1 < profile.size(); ++p) {
+            const int left = *std::min_element(profile.begin(), profile.begin() + ptrdiff_t(p));
+            const int right = *std::min_element(profile.begin() + ptrdiff_t(p + 1), profile.end());
+            const int valley = std::max(left, right);
+            if (valley < cut && profile[p] - valley >= least)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || w.chars.empty() || w.chars.back().box.right <= w.chars.back().box.left)
+        return false;
+    const RnnChar& c = w.chars.back();
+    const Core core = core_beside(skewed_core(image, line), c.box);
+    const int xh = core.height();
+    RnnBox box = c.box;
+    if (c.text.size() > 1) // the mark in the last columns of a step that holds letters too
+        box.left = std::max(c.box.left, c.box.right - xh);
+    const Blot window { std::max(0, box.left - xh / 2), std::min(image.width - 1, box.right + xh / 2), core.top,
+        image.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<Blot> strokes;
+    std::vector<std::pair<int, int>> seeds; // a pixel of each stroke
+    int most = 0;
+    for (int y = core.top + xh / 2; y <= window.bottom; ++y)
+        for (int x = std::max(0, box.left); x <= std::min(image.width - 1, box.right); ++x) {
+            if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(image, x, y, window, seen);
+            const bool low = 2 * (b.top - core.top) >= xh && b.top <= core.baseline && b.bottom > core.baseline;
+            const bool alone = b.left > window.left && b.right < window.right;
+            if (low && alone && COMMA_HEAD_IN_X_HEIGHT * b.width() <= xh)
+                strokes.push_back(b), seeds.push_back({ x, y }), most = std::max(most, b.pixels);
+        }
+    for (size_t k = strokes.size(); k-- > 0;)
+        if (STROKE_SPECK_SHARE * strokes[k].pixels <= most)
+            strokes.erase(strokes.begin() + ptrdiff_t(k)), seeds.erase(seeds.begin() + ptrdiff_t(k));
+    if (strokes.size() == 1) {
+        const Blot& m = strokes[0];
+        if (m.height() < MIN_QUOTE_ROWS + 1)
+            return false;
+        // The mark's own pixels: a letter's foot beside it in its box is none of its runs.
+        std::vector<uint8_t> own(seen.size(), 0);
+        blot_at(image, seeds[0].first, seeds[0].second, window, own);
+        int twice = 0;
+        for (int y = m.top; y <= m.bottom; ++y) {
+            int first = 0, last = 0;
+            twice += own_runs_across(image, own, m, y, first, last) >= 2 ? 1 : 0;
+        }
+        if (twice >= TWO_RUN_ROWS_LEAST && TWO_RUN_ROWS_SHARE * twice >= m.height())
+            return true;
+        return image.grey.size() == size_t(image.width) * size_t(image.height) && ridge_along_grey(image, own, m);
+    }
+    if (strokes.size() != 2)
+        return false;
+    std::sort(strokes.begin(), strokes.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+    const Blot &a = strokes[0], &b = strokes[1];
+    const int shorter = std::min(a.height(), b.height()), taller = std::max(a.height(), b.height());
+    const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
+    return b.left > a.right && STROKE_GAP_IN_X_HEIGHT * (b.left - a.right - 1) <= xh
+        && STROKE_HEIGHTS_DEN * shorter >= STROKE_HEIGHTS_NUM * taller && shorter >= MIN_QUOTE_ROWS
+        && STROKE_HEIGHTS_DEN * shared >= STROKE_HEIGHTS_NUM * shorter;
+}
+
 int settle_dotted_hyphens(RnnReading& reading, const LineImage& image)
 {
     const Core core = measured_core(image);

@@ -1711,3 +1711,85 @@ TEST(Marks, ACodesStrokeIsTheIOrTheOneItsTopTells)
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
+
+// A face that sets the closing “ low draws two strokes where a comma has one: the reader takes the
+// mark for a comma, and in a language that opens with „ a comma of two strokes after a word's
+// letters closes its quotation. Strokes as the ten-point face at 300 dpi draws them, two pixels
+// wide, one or two apart, from a little over the baseline to a third of the small letters under it.
+TEST(Marks, TwoLowStrokesAfterAWordAreTheClosingDoubleMark)
+{
+    struct Stroke {
+        int x0, x1, y0, y1;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Stroke> ink;
+        bool two;
+    };
+    const std::vector<Case> cases = {
+        { "two strokes apart", { { 56, 58, 35, 46 }, { 60, 62, 35, 46 } }, true },
+        { "two strokes joined at places", { { 56, 58, 35, 46 }, { 60, 62, 35, 46 }, { 58, 60, 35, 37 }, { 58, 60, 41, 42 } },
+            true },
+        { "a comma", { { 56, 61, 35, 40 }, { 57, 60, 40, 46 } }, false },
+        { "a comma and grain beside it", { { 56, 61, 35, 40 }, { 57, 60, 40, 46 }, { 63, 64, 38, 39 } }, false },
+        { "strokes a word space apart", { { 56, 58, 35, 46 }, { 66, 68, 35, 46 } }, false },
+        { "a comma's tail and a period", { { 56, 58, 35, 46 }, { 60, 63, 36, 40 } }, false },
+        { "two strokes over the baseline", { { 56, 58, 31, 39 }, { 60, 62, 31, 39 } }, false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.letter(10, 28, 20, 40);
+        d.letter(32, 50, 20, 40);
+        d.letter(80, 110, 20, 40);
+        for (const Stroke& s : c.ink)
+            d.ink(s.x0, s.x1, s.y0, s.y1);
+        RnnReading r = reading_of({ { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 63 } } });
+        EXPECT_EQ(ends_with_two_low_strokes(d.img, r.words[0]), c.two) << c.what;
+        RnnReading closingRight = r;
+        settle_low_quotation_marks(r, false, nullptr, true, &d.img);
+        EXPECT_EQ(r.text, std::u16string(c.two ? u"de\u201C" : u"de,")) << c.what;
+        // A language that closes „ with ” (Polish, Dutch) is not told its mark by the strokes.
+        settle_low_quotation_marks(closingRight, false, nullptr, false, &d.img);
+        EXPECT_EQ(closingRight.text, u"de,") << c.what;
+        // The comma's box over the word's last letter too: the mark in its last columns.
+        RnnReading joined = reading_of({ { u"d", { 10, 27 } }, { u"e,", { 32, 63 } } });
+        EXPECT_EQ(ends_with_two_low_strokes(d.img, joined.words[0]), c.two) << c.what;
+    }
+}
+
+// A blurred scan fills the gap between the strokes in the bits; the grey copy still holds a
+// lighter ridge between them, running down along them, where a comma's grey darkens to its
+// middle and a noisy scan's grain rises inside a heavy mark's ink at random places.
+TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
+{
+    struct Case {
+        const char* what;
+        int ridge; // the grey of the column between the strokes
+        int grain; // the ink's grey varies by up to this much at random
+        bool two;
+    };
+    const std::vector<Case> cases = {
+        { "a ridge between two valleys", 150, 0, true },
+        { "a ridge within the scan's grain", 66, 0, false },
+        { "as dark as the strokes", 60, 0, false },
+        { "grain in the ink", 60, 60, false },
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.letter(10, 28, 20, 40);
+        d.letter(32, 50, 20, 40);
+        d.letter(80, 110, 20, 40);
+        d.ink(56, 63, 35, 47); // one blot in the bits
+        d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
+        for (int y = 0; y < d.img.height; ++y)
+            for (int x = 0; x < d.img.width; ++x)
+                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(
+                        (x == 59 ? c.ridge : 60) + (c.grain > 0 ? int(random() % unsigned(c.grain)) - c.grain / 2 : 0));
+        RnnReading r = reading_of({ { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 63 } } });
+        EXPECT_EQ(ends_with_two_low_strokes(d.img, r.words[0]), c.two) << c.what;
+        d.img.grey.clear(); // the bits alone: one blot, one run a row
+        EXPECT_FALSE(ends_with_two_low_strokes(d.img, r.words[0])) << c.what;
+    }
+}

@@ -2463,6 +2463,28 @@ RnnReading words_reading(const std::vector<std::u16string>& words)
 
 } // namespace
 
+// A Swedish line is set in one print: where the reader read a curly mark on it, its straight marks
+// at words' edges are the same curly ” the classic shapes could not tell at the line's size.
+TEST(RereadingRules, ASwedishLinesStraightMarksAreItsCurlyOnes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a curly mark on the line", {u"\"s\"", u"f\u00F6r", u"\"m\u201D"}, u"\u201Ds\u201D f\u00F6r \u201Dm\u201D"},
+        {"the reader's left mark", {u"\u201Cs\"", u"f\u00F6r"}, u"\u201Ds\u201D f\u00F6r"},
+        {"none on the line", {u"\"s\"", u"f\u00F6r"}, u"\"s\" f\u00F6r"},
+        {"inside a word", {u"5\"3", u"\u201Dx\u201D"}, u"5\"3 \u201Dx\u201D"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        settle_right_quotation_marks(r, {});
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
 // In German a quotation opened by „ closes with “: the reader, trained mostly on English quotes,
 // closes it with ” or a straight mark.
 TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
@@ -2478,10 +2500,27 @@ TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
         {"a straight closing mark", {u"\u201EC\"", u"f\u00FCr"}, u"\u201EC\u201C f\u00FCr"},
         {"two quotations", {u"\u201Ed\u201D,", u"\u201Eo\u201D"}, u"\u201Ed\u201C, \u201Eo\u201C"},
         {"already right", {u"\u201Ex\u201C"}, u"\u201Ex\u201C"},
+        {"an English quotation", {u"\u201Csagte\u201D", u"er"}, u"\u201Csagte\u201D er"},
+        {"an English quotation over words", {u"\u201Cthe", u"end\u201D", u"ist"}, u"\u201Cthe end\u201D ist"},
+        // The language closes with “: where the „ was lost (or opened lines before), the ” after
+        // a word's letters is still its closing mark.
+        {"no low mark opened it", {u"sagte\u201D", u"er"}, u"sagte\u201C er"},
+        {"closing after the first", {u"\u201Ea\u201D", u"b\u201D"}, u"\u201Ea\u201C b\u201C"},
+        {"after a period, no word's letters", {u"ist.\u201D"}, u"ist.\u201D"},
+        {"after a figure", {u"5\u201D", u"lang"}, u"5\u201D lang"},
+        {"a straight mark no quotation opened", {u"sagte\"", u"er"}, u"sagte\" er"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        settle_low_quotation_marks(r, false, nullptr, true);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+    // A language that closes „ with ” (Dutch, Polish): only the quotation opened low is paired.
+    const Case closingRight[] = {
         {"no low mark opened it", {u"sagte\u201D", u"er"}, u"sagte\u201D er"},
         {"only the first closing mark", {u"\u201Ea\u201D", u"b\u201D"}, u"\u201Ea\u201C b\u201D"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : closingRight) {
         RnnReading r = words_reading(c.read);
         settle_low_quotation_marks(r);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
@@ -2490,11 +2529,12 @@ TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
     const Case runOn[] = {
         {"closed on the next line", {u"signature\u201D", u"Als"}, u"signature\u201C Als"},
         {"then a quotation of its own", {u"une\u201D", u"\u201Ea\u201D"}, u"une\u201C \u201Ea\u201C"},
-        {"only the first closing mark", {u"a\u201D", u"b\u201D"}, u"a\u201C b\u201D"},
+        {"then one closing after it", {u"a\u201D", u"b\u201D"}, u"a\u201C b\u201C"},
+        {"then a straight mark", {u"a\u201D", u"b\""}, u"a\u201C b\""},
     };
     for (const Case& c : runOn) {
         RnnReading r = words_reading(c.read);
-        settle_low_quotation_marks(r, true);
+        settle_low_quotation_marks(r, true, nullptr, true);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
     }
 }
