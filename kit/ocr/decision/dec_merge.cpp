@@ -744,6 +744,10 @@ private:
             // marks, would find any word before it.
             if (i == 1 && single && t == std::u16string(1, EM_DASH) && space >= u)
                 return 0;
+            // So is one before a word at such a gap ("volta — ATTENZIONE:"): the lexicon, judging
+            // the group without its marks, finds the word once its colon joins it too.
+            if (i == 1 && words_[w].nb_blobs == 1 && first == std::u16string(1, EM_DASH) && space >= u)
+                return 0;
             if (i == 1 && single && (all_in(t, FORCE_LEFT) || (!t.empty() && t[0] == u'-'))) {
                 forced = true;
             } else if (!forced) {

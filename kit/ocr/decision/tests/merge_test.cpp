@@ -155,10 +155,10 @@ TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)
     }
 }
 
-// An em dash the segmentation set apart from the word before it at a gap the break value takes
-// for a space is a word of its own ("output — Create"), though the lexicon knows the word with
-// it; set close, it joins the word.
-TEST(WordMerge, AnEmDashAtASpaceAfterAWordIsAWordOfItsOwn)
+// An em dash the segmentation set apart from the word before it, or from the word after it, at a
+// gap the break value takes for a space is a word of its own ("output — Create"), though the
+// lexicon knows the word with it; set close, it joins the word.
+TEST(WordMerge, AnEmDashAtASpaceBesideAWordIsAWordOfItsOwn)
 {
     Lexicon words({"output", "create", "the"});
     const Env env(vek_lex_set_env(words.get()));
@@ -175,6 +175,11 @@ TEST(WordMerge, AnEmDashAtASpaceAfterAWordIsAWordOfItsOwn)
          {u"output", u"—", u"Create"}},
         {"set close", {{u"output", 0}, {u"—", WORD_BREAK - 1}, {u"Create", 25}},
          {u"output—", u"Create"}},
+        // Its colon set apart as well, the lexicon judges "—the:" without its marks and knows it.
+        {"before a word and its colon", {{u"output", 0}, {u"—", 25}, {u"the", WORD_BREAK + 2}, {u":", WORD_BREAK + 2}},
+         {u"output", u"—", u"the:"}},
+        {"before a word at a line's start", {{u"—", 0}, {u"the", WORD_BREAK}, {u":", WORD_BREAK + 2}},
+         {u"—", u"the:"}},
     };
     for (const DashCase& c : cases) {
         Page p(c.line);
