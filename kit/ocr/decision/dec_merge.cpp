@@ -8,6 +8,7 @@
 #include "dec_decide.h"
 #include "vek_stages.h"
 #include "figure_gaps.h"
+#include "letter_reach.h"
 
 #include "text/Languages.h"
 
@@ -744,6 +745,10 @@ private:
             // marks, would find any word before it.
             if (i == 1 && single && t == std::u16string(1, EM_DASH) && space >= u)
                 return 0;
+            // So is one before a word at such a gap ("volta — ATTENZIONE:"): the lexicon, judging
+            // the group without its marks, finds the word once its colon joins it too.
+            if (i == 1 && words_[w].nb_blobs == 1 && first == std::u16string(1, EM_DASH) && space >= u)
+                return 0;
             if (i == 1 && single && (all_in(t, FORCE_LEFT) || (!t.empty() && t[0] == u'-'))) {
                 forced = true;
             } else if (!forced) {
@@ -1046,6 +1051,9 @@ int vek_dec_corrected_gap(uint16_t p, uint16_t q, const sblob& a, const sblob& b
     const auto corr = vek_stages().vek_sg_dec_corr_dx;
     if (corr && p != 0 && q != 0 && p < DEC_CHARSET_EXTENT && q < DEC_CHARSET_EXTENT)
         y = corr(p, q, a.rect.y0, a.rect.y1, b.rect.y0, b.rect.y1);
+    // The j's hook measured as the segmentation measured it, which split the words there.
+    if (const int reach = vek_j_hook_reach(p, b, a.rect.y1 - a.rect.y0))
+        y = std::min(y, -reach);
     return std::max(0, b.spacing[0] - y);
 }
 

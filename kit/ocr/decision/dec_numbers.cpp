@@ -281,14 +281,26 @@ int vek_dec_version_v(std::u16string& text, const uint8_t* charset)
     return changed;
 }
 
-int vek_dec_lone_dash(std::u16string& text, const uint8_t* charset)
+int vek_dec_lone_dash(std::u16string& text, const uint8_t* charset, bool lineEnd)
 {
     // The marks that close a clause after a dash standing for a file ("FILE is -, read").
     constexpr std::u16string_view CLOSING = u"),.:;]";
-    if (text.size() < 2 || text[0] != TILDE || !permitted(charset, HYPHEN)
-        || !std::all_of(text.begin() + 1, text.end(), [&](char16_t c) { return CLOSING.find(c) != CLOSING.npos; }))
+    constexpr std::u16string_view QUOTES = u"\"'\u00ab\u00bb\u2018\u2019\u201a\u201b\u201c\u201d\u201e\u201f\u2039\u203a";
+    const auto in = [](std::u16string_view set, char16_t c) { return set.find(c) != set.npos; };
+    if (text.size() < 2 || std::count(text.begin(), text.end(), TILDE) != 1 || !permitted(charset, HYPHEN))
         return 0;
-    text[0] = HYPHEN;
+    const size_t at = text.find(TILDE);
+    const auto closing = [&](char16_t c) { return in(CLOSING, c) || in(QUOTES, c); };
+    const bool beforeClause = at == 0 && std::all_of(text.begin() + 1, text.end(), [&](char16_t c) { return in(CLOSING, c); });
+    // Between quotation marks („-“, »-«): the dash named as the file it stands for.
+    const bool quoted = at > 0 && std::all_of(text.begin(), text.begin() + std::ptrdiff_t(at), [&](char16_t c) { return in(QUOTES, c); })
+        && at + 1 < text.size() && in(QUOTES, text[at + 1]) && std::all_of(text.begin() + std::ptrdiff_t(at + 1), text.end(), closing);
+    // Ending a line's last word after a letter or a quotation mark (»Content-Length«-, »-): the
+    // hyphen of a word broken over the lines.
+    const bool broken = lineEnd && at + 1 == text.size() && (dec_is_letter(text[at - 1]) || in(QUOTES, text[at - 1]));
+    if (!beforeClause && !quoted && !broken)
+        return 0;
+    text[at] = HYPHEN;
     return 1;
 }
 
@@ -745,7 +757,7 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                 const int code = vek_dec_code_parts(settled, charset) | vek_dec_country_code(settled, charset);
                 const int ordinal = vek_dec_ordinal_digits(settled, charset);
                 const int version = vek_dec_version_v(settled, charset);
-                const int dash = vek_dec_lone_dash(settled, charset);
+                const int dash = vek_dec_lone_dash(settled, charset, !words.live(words[w].right_in_line));
                 if (litre == 0 && code == 0 && ordinal == 0 && version == 0 && dash == 0)
                     continue;
                 starts.push_back(text.size());

@@ -42,8 +42,10 @@ bool vek_dec_is_ordinal(const std::u16string& text, size_t digits = 1);
 int vek_dec_version_v(std::u16string& text, const uint8_t* charset);
 // A dash standing for a file before a clause's end ("FILE is ~, read") that the shapes read as a
 // tilde, a blurred hyphen's wave: a word of a tilde and closing marks only is the hyphen there, as
-// no text sets a tilde alone before a comma. 1 when the text changed, else 0.
-int vek_dec_lone_dash(std::u16string& text, const uint8_t* charset);
+// no text sets a tilde alone before a comma. So is a tilde alone between quotation marks („~“, the
+// dash named as a file), and one ending the last word of a line (`lineEnd`) after a letter or a
+// quotation mark, the hyphen of a word broken over the lines. 1 when the text changed, else 0.
+int vek_dec_lone_dash(std::u16string& text, const uint8_t* charset, bool lineEnd = false);
 // The ordinal indicator of a number (3º, 20ª) the shapes read as a letter: after the word's
 // digits, its last character but closing marks, set raised (its foot above the digits' feet by a
 // third of their height or more) and read as a round letter or digit (o, O, 0, Q: º) or an a (ª),

@@ -2,6 +2,7 @@
 // from the histogram of its gaps, and its blobs are grouped into words wherever a gap, corrected
 // for character pairs that leave space inside a word, exceeds the threshold.
 #include "figure_gaps.h"
+#include "letter_reach.h"
 #include "sg_segment.h"
 
 #include "sg_base.h"
@@ -89,7 +90,8 @@ bool reaching_capital_after_small(uint16_t a, uint16_t b)
 }
 // A small j's hook reaches under the letter before it, a quarter of a small letter or more left of
 // its stem, and the word space before it passes for a letter gap as well ("Daten jenseits", "of
-// jobs"); inside a word the letter before a j stands as near its stem as any. Widened alike.
+// jobs"); inside a word the letter before a j stands as near its stem as any. Widened alike, or by
+// the hook's reach the blob's width tells where that is more (vek_j_hook_reach).
 constexpr int J_HOOK_REACH = 32;
 
 // How many 256ths of the previous letter's height a next character reaching out left of its
@@ -239,7 +241,7 @@ int pair_correction(const stt_param* param, const BlobList& blobs, int before, i
         return v;
     // Read whatever the blobs hold: the small letter often touches the one before it.
     if (const int reach = reach_after_small(root(p), root(q)))
-        return -(hP * reach / 256);
+        return -std::max(hP * reach / 256, vek_j_hook_reach(p, B, hP));
     const stt_segocr* c = param ? param->context : nullptr;
     const auto topolo = vek_stages().vek_nn_topolo;
     const bool page_script = sg::settings(param).asian == PAGE_SCRIPT_NO_TOPOLOGY;

@@ -155,10 +155,10 @@ TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)
     }
 }
 
-// An em dash the segmentation set apart from the word before it at a gap the break value takes
-// for a space is a word of its own ("output — Create"), though the lexicon knows the word with
-// it; set close, it joins the word.
-TEST(WordMerge, AnEmDashAtASpaceAfterAWordIsAWordOfItsOwn)
+// An em dash the segmentation set apart from the word before it, or from the word after it, at a
+// gap the break value takes for a space is a word of its own ("output — Create"), though the
+// lexicon knows the word with it; set close, it joins the word.
+TEST(WordMerge, AnEmDashAtASpaceBesideAWordIsAWordOfItsOwn)
 {
     Lexicon words({"output", "create", "the"});
     const Env env(vek_lex_set_env(words.get()));
@@ -175,6 +175,11 @@ TEST(WordMerge, AnEmDashAtASpaceAfterAWordIsAWordOfItsOwn)
          {u"output", u"—", u"Create"}},
         {"set close", {{u"output", 0}, {u"—", WORD_BREAK - 1}, {u"Create", 25}},
          {u"output—", u"Create"}},
+        // Its colon set apart as well, the lexicon judges "—the:" without its marks and knows it.
+        {"before a word and its colon", {{u"output", 0}, {u"—", 25}, {u"the", WORD_BREAK + 2}, {u":", WORD_BREAK + 2}},
+         {u"output", u"—", u"the:"}},
+        {"before a word at a line's start", {{u"—", 0}, {u"the", WORD_BREAK}, {u":", WORD_BREAK + 2}},
+         {u"—", u"the:"}},
     };
     for (const DashCase& c : cases) {
         Page p(c.line);
@@ -478,6 +483,38 @@ TEST(WordMerge, TwoWordsAtALetterGapAreOneCompoundWhereTheLanguageWritesCompound
         Page p(c.line);
         ASSERT_EQ(merge_line(c.env, p), 0)
             << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
+// A j's hook reaches left under the letter before it, so a word space before the j measured box
+// to box passes for a letter gap, and a compounding language's two words would be joined there
+// ("Daten jenseits"). The hook's reach is the j's width less its stem's (two strokes): the gap to
+// the stem is measured. A blob without a stroke keeps the box's gap.
+TEST(WordMerge, AWordSpaceBeforeAJsHookIsMeasuredToItsStem)
+{
+    constexpr int GERMAN = 2; // the lexicon's language number
+    Lexicon german({ "Daten", "jenseits" }, GERMAN);
+    const Env env(vek_lex_set_env(german.get()));
+    ASSERT_TRUE(env);
+    struct HookCase {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        uint8_t stroke; // the j's, as the classifier measured it; its box is GLYPH_WIDTH wide
+        std::vector<std::string> expected;
+    };
+    const HookCase cases[] = {
+        // The stem stands 6 columns past the box's edge (10 less 2 strokes of 2).
+        { "a word space to the stem", { { u"Daten", 0 }, { u"jenseits", WORD_BREAK - 4 } }, 2,
+            { "Daten", "jenseits" } },
+        { "a letter gap to the stem", { { u"Daten", 0 }, { u"jenseits", WORD_BREAK - 8 } }, 2, { "Datenjenseits" } },
+        { "a stem as wide as the box", { { u"Daten", 0 }, { u"jenseits", WORD_BREAK - 4 } }, 5, { "Datenjenseits" } },
+        { "no stroke measured", { { u"Daten", 0 }, { u"jenseits", WORD_BREAK - 4 } }, 0, { "Datenjenseits" } },
+    };
+    for (const HookCase& c : cases) {
+        Page p(c.line);
+        p.blobs[p.words[p.words_of()[1]].leftmost_blob].stroke[0] = c.stroke;
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
 }

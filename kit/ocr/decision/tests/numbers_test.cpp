@@ -239,8 +239,36 @@ TEST(LoneDash, ATildeAloneBeforeAClausesEndIsTheDash)
         {u"~5,", u"~5,"},
         {u"~user.", u"~user."},
         {u"-,", u"-,"},
+        // Between quotation marks: the dash named as a file.
+        {u"\u201e~\u201c", u"\u201e-\u201c"},
+        {u"\u00bb~\u00ab", u"\u00bb-\u00ab"},
+        {u"\"~\",", u"\"-\","},
+        {u"\u201e~", u"\u201e~"},
+        {u"~\u201c", u"~\u201c"},
+        {u"\u201e~/.profile\u201c", u"\u201e~/.profile\u201c"},
+        {u"\u201e~~\u201c", u"\u201e~~\u201c"},
+        // Inside a line, the end of a word keeps its tilde (a backup's name: file~).
+        {u"file~", u"file~"},
+        {u"\u00bbContent-Length\u00ab~", u"\u00bbContent-Length\u00ab~"},
     };
     expect_settled(cases, [](const Case&, std::u16string& text) { return vek_dec_lone_dash(text, nullptr); });
+}
+
+// At a line's end, a tilde ending the last word after a letter or a quotation mark is the hyphen
+// of a word broken over the lines; alone, or after a digit or a slash, it stays.
+TEST(LoneDash, ATildeEndingALinesLastWordIsItsHyphen)
+{
+    const Case cases[] = {
+        {u"\u00bbContent-Length\u00ab~", u"\u00bbContent-Length\u00ab-"},
+        {u"\u00bb~", u"\u00bb-"},
+        {u"Haupt~", u"Haupt-"},
+        {u"~", u"~"},
+        {u"~/", u"~/"},
+        {u"5~", u"5~"},
+        {u"a/~", u"a/~"},
+        {u"~user", u"~user"},
+    };
+    expect_settled(cases, [](const Case&, std::u16string& text) { return vek_dec_lone_dash(text, nullptr, true); });
 }
 
 TEST(OrdinalDigits, AnOrdinalIsANumberOfEnoughDigitsAndASuffixOfTheKitsLanguages)

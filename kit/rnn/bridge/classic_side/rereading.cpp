@@ -3014,15 +3014,22 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
 {
     // Short words gain another word from one letter too easily ("the", "then"; "an", "and").
     constexpr size_t MIN_LETTERS = 5;
+    // A short word's capital the reader passed over is put back where what it read is no word:
+    // a capital kerned over the letter after it (a Y or T over its o, "ou" for "You") takes none of
+    // the reader's steps, where the classic engine cut its ink apart.
+    constexpr size_t MIN_LETTERS_CAPITAL = 3;
     return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
         const auto& [text, classicWord, a, b, ca, cb] = p;
-        if (cb - ca < MIN_LETTERS || b >= a + cb - ca)
+        if (cb - ca < MIN_LETTERS_CAPITAL || b >= a + cb - ca)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
         if (!std::all_of(theirs.begin(), theirs.end(), is_letter))
             return false;
         // The one place where the classic word has a letter more; the rest the same letters.
         const size_t at = one_put_in_at(theirs, word);
+        const bool capital = at == 0 && is_capital(theirs[0]) && !known(word);
+        if (cb - ca < MIN_LETTERS && !capital)
+            return false;
         if (at != std::u16string::npos) {
             if (!known(theirs))
                 return false;

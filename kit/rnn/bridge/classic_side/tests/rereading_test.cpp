@@ -6497,10 +6497,15 @@ TEST(RereadingRules, TheClassicLetterADigitOfTheReadersLooksLikeIsKeptWhereItMak
 
 TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
 {
-    const std::set<std::u16string> words = { u"approach", u"forms", u"form", u"then", u"the", u"in", u"it" };
+    const std::set<std::u16string> words
+        = { u"approach", u"forms", u"form", u"then", u"the", u"in", u"it", u"You", u"Tom", u"om", u"ton" };
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
     const ClassicCase cases[] = {
         { u"in aproach it", u"in approach it", u"in approach it" }, // one of a doubled pair
+        { u"file. ou need", u"file. You need", u"file. You need" }, // a short word's capital
+        { u"file. om", u"file. Tom", u"file. om" }, // the reader's word a word too
+        { u"file. on", u"file. ton", u"file. on" }, // a small letter
+        { u"file. ou", u"file. Yoa", u"file. ou" }, // letters read otherwise besides
         { u"(aproach).", u"(approach).", u"(approach)." }, // the marks around it stay the reader's
         { u"the form", u"the forms", u"the forms" }, // the reader's word a word too
         { u"in the", u"in then", u"in the" }, // short words: one letter makes another
