@@ -87,29 +87,6 @@ std::vector<unsigned char> unpacked(const BasicImage& ink)
     return out;
 }
 
-// For each pixel of an unpacked image, the length of the run of ink down its column that holds
-// it (0 on paper), row after row: the counts down from each run's top, then its bottom's count
-// handed back up the run.
-std::vector<int> column_run_lengths(const std::vector<unsigned char>& ink, int W, int H)
-{
-    std::vector<int> length(ink.size(), 0);
-    for (int y = 0; y < H; ++y) {
-        const unsigned char* row = ink.data() + size_t(y) * size_t(W);
-        int* l = length.data() + size_t(y) * size_t(W);
-        const int* above = y > 0 ? l - W : nullptr;
-        for (int x = 0; x < W; ++x)
-            l[x] = row[x] ? (above ? above[x] : 0) + 1 : 0;
-    }
-    for (int y = H - 2; y >= 0; --y) {
-        int* l = length.data() + size_t(y) * size_t(W);
-        const int* below = l + W;
-        for (int x = 0; x < W; ++x)
-            if (l[x] && below[x])
-                l[x] = below[x];
-    }
-    return length;
-}
-
 // Calls f(begin, end) for each run of non-zero bytes in row[0, n).
 template <class F> void for_each_run(const unsigned char* row, int n, F&& f)
 {
@@ -126,6 +103,39 @@ template <class F> void for_each_run(const unsigned char* row, int n, F&& f)
     }
 }
 
+// The widths of the runs along the rows of the pixels whose run of ink down their column is at
+// least `tall` long: a pixel's run is the ink above it (counted going down) and below it (counted
+// going up first). Count is wide enough for the image's height.
+template <class Count>
+void add_stem_runs(const std::vector<unsigned char>& ink, int W, int H, int tall, std::vector<int>& runs)
+{
+    std::vector<Count> below(ink.size(), 0);
+    for (int y = H - 1; y >= 0; --y) {
+        const unsigned char* row = ink.data() + size_t(y) * size_t(W);
+        Count* b = below.data() + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x)
+            b[x] = row[x] ? Count((y + 1 < H ? b[x + W] : 0) + 1) : Count(0);
+    }
+    std::vector<int> above(size_t(std::max(0, W)), 0);
+    for (int y = 0; y < H; ++y) {
+        const Count* b = below.data() + size_t(y) * size_t(W);
+        int start = -1;
+        for (int x = 0; x < W; ++x) {
+            int& a = above[size_t(x)];
+            a = b[x] ? a + 1 : 0;
+            const bool stem = b[x] && a + int(b[x]) - 1 >= tall;
+            if (stem && start < 0)
+                start = x;
+            else if (!stem && start >= 0) {
+                runs.push_back(x - start);
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            runs.push_back(W - start);
+    }
+}
+
 // The median width of a line's strokes that run one way, its ink unpacked (W x H): with
 // `upright`, its stems', the runs of ink along the rows of pixels whose column of ink is at least
 // `tall` long, so that dots (an i's, a leader's) and bars do not count; else its bars' (an e's, a
@@ -133,33 +143,34 @@ template <class F> void for_each_run(const unsigned char* row, int n, F&& f)
 // long. 0 when fewer than `fewest` such runs tell.
 int median_stroke_width(const std::vector<unsigned char>& ink, int W, int H, bool upright, int tall, size_t fewest)
 {
-    std::vector<unsigned char> stroke(ink.size(), 0);
     std::vector<int> runs;
     if (upright) {
-        const std::vector<int> length = column_run_lengths(ink, W, H);
-        for (size_t i = 0; i < stroke.size(); ++i)
-            stroke[i] = length[i] >= tall;
-        for (int y = 0; y < H; ++y)
-            for_each_run(stroke.data() + size_t(y) * size_t(W), W, [&](int a, int e) { runs.push_back(e - a); });
+        if (H < 65535)
+            add_stem_runs<uint16_t>(ink, W, H, tall, runs);
+        else
+            add_stem_runs<int>(ink, W, H, tall, runs);
     } else {
-        for (int y = 0; y < H; ++y) {
-            unsigned char* s = stroke.data() + size_t(y) * size_t(W);
-            for_each_run(ink.data() + size_t(y) * size_t(W), W, [&](int a, int e) {
-                if (e - a >= tall)
-                    std::fill(s + a, s + e, 1);
-            });
-        }
         // A run down a column ends where the pixel below is paper: its count down is its length.
+        std::vector<unsigned char> stroke(size_t(std::max(0, W)));
         std::vector<int> down(size_t(std::max(0, W)), 0);
         for (int y = 0; y < H; ++y) {
-            const unsigned char* s = stroke.data() + size_t(y) * size_t(W);
-            const unsigned char* below = y + 1 < H ? s + W : nullptr;
+            std::fill(stroke.begin(), stroke.end(), 0);
+            for_each_run(ink.data() + size_t(y) * size_t(W), W, [&](int a, int e) {
+                if (e - a >= tall)
+                    std::fill(stroke.begin() + a, stroke.begin() + e, 1);
+            });
             for (int x = 0; x < W; ++x) {
-                down[size_t(x)] = s[x] ? down[size_t(x)] + 1 : 0;
-                if (s[x] && !(below && below[x]))
+                if (stroke[size_t(x)])
+                    ++down[size_t(x)];
+                else if (down[size_t(x)]) {
                     runs.push_back(down[size_t(x)]);
+                    down[size_t(x)] = 0;
+                }
             }
         }
+        for (const int d : down)
+            if (d)
+                runs.push_back(d);
     }
     if (runs.size() < fewest)
         return 0;
