@@ -73,46 +73,104 @@ void whiten_paper(const unsigned char* bits, int n, unsigned char* out)
             out[x] = 255;
 }
 
-// The median width of a line's strokes that run one way: with `upright`, its stems', the runs of
-// ink along the rows of pixels whose column of ink is at least `tall` long, so that dots (an i's,
-// a leader's) and bars do not count; else its bars' (an e's, a t's, the tops and feet of bowls),
-// the runs down the columns of pixels whose row of ink is that long. 0 when fewer than `fewest`
-// such runs tell.
-int median_stroke_width(const BasicImage& ink, bool upright, int tall, size_t fewest)
+// A binary image's pixels one byte each (1 ink, 0 paper), row after row.
+std::vector<unsigned char> unpacked(const BasicImage& ink)
 {
-    // Along and across the strokes measured: a stem runs down the columns and is crossed along
-    // the rows, a bar the other way.
-    const int along = upright ? ink.height() : ink.width(), across = upright ? ink.width() : ink.height();
-    const auto at = [&](int a, int c) { return upright ? bit(ink.get_nth_line(a), c) : bit(ink.get_nth_line(c), a); };
-    std::vector<unsigned char> stroke(size_t(std::max(0, along)) * size_t(std::max(0, across)), 0);
-    for (int c = 0; c < across; ++c)
-        for (int a = 0; a < along;) {
-            if (!at(a, c)) {
-                ++a;
-                continue;
-            }
-            int end = a;
-            while (end < along && at(end, c))
-                ++end;
-            if (end - a >= tall)
-                for (int v = a; v < end; ++v)
-                    stroke[size_t(v) * size_t(across) + size_t(c)] = 1;
-            a = end;
+    const int W = ink.width(), H = ink.height();
+    std::vector<unsigned char> out(size_t(std::max(0, W)) * size_t(std::max(0, H)));
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* row = ink.get_nth_line(y);
+        unsigned char* o = out.data() + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x)
+            o[x] = bit(row, x);
+    }
+    return out;
+}
+
+// Calls f(begin, end) for each run of non-zero bytes in row[0, n).
+template <class F> void for_each_run(const unsigned char* row, int n, F&& f)
+{
+    for (int c = 0; c < n;) {
+        if (!row[c]) {
+            ++c;
+            continue;
         }
+        int end = c;
+        while (end < n && row[end])
+            ++end;
+        f(c, end);
+        c = end;
+    }
+}
+
+// The widths of the runs along the rows of the pixels whose run of ink down their column is at
+// least `tall` long: a pixel's run is the ink above it (counted going down) and below it (counted
+// going up first). Count is wide enough for the image's height.
+template <class Count>
+void add_stem_runs(const std::vector<unsigned char>& ink, int W, int H, int tall, std::vector<int>& runs)
+{
+    std::vector<Count> below(ink.size(), 0);
+    for (int y = H - 1; y >= 0; --y) {
+        const unsigned char* row = ink.data() + size_t(y) * size_t(W);
+        Count* b = below.data() + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x)
+            b[x] = row[x] ? Count((y + 1 < H ? b[x + W] : 0) + 1) : Count(0);
+    }
+    std::vector<int> above(size_t(std::max(0, W)), 0);
+    for (int y = 0; y < H; ++y) {
+        const Count* b = below.data() + size_t(y) * size_t(W);
+        int start = -1;
+        for (int x = 0; x < W; ++x) {
+            int& a = above[size_t(x)];
+            a = b[x] ? a + 1 : 0;
+            const bool stem = b[x] && a + int(b[x]) - 1 >= tall;
+            if (stem && start < 0)
+                start = x;
+            else if (!stem && start >= 0) {
+                runs.push_back(x - start);
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            runs.push_back(W - start);
+    }
+}
+
+// The median width of a line's strokes that run one way, its ink unpacked (W x H): with
+// `upright`, its stems', the runs of ink along the rows of pixels whose column of ink is at least
+// `tall` long, so that dots (an i's, a leader's) and bars do not count; else its bars' (an e's, a
+// t's, the tops and feet of bowls), the runs down the columns of pixels whose row of ink is that
+// long. 0 when fewer than `fewest` such runs tell.
+int median_stroke_width(const std::vector<unsigned char>& ink, int W, int H, bool upright, int tall, size_t fewest)
+{
     std::vector<int> runs;
-    for (int a = 0; a < along; ++a) {
-        const unsigned char* line = stroke.data() + size_t(a) * size_t(across);
-        for (int c = 0; c < across;) {
-            if (!line[c]) {
-                ++c;
-                continue;
+    if (upright) {
+        if (H < 65535)
+            add_stem_runs<uint16_t>(ink, W, H, tall, runs);
+        else
+            add_stem_runs<int>(ink, W, H, tall, runs);
+    } else {
+        // A run down a column ends where the pixel below is paper: its count down is its length.
+        std::vector<unsigned char> stroke(size_t(std::max(0, W)));
+        std::vector<int> down(size_t(std::max(0, W)), 0);
+        for (int y = 0; y < H; ++y) {
+            std::fill(stroke.begin(), stroke.end(), 0);
+            for_each_run(ink.data() + size_t(y) * size_t(W), W, [&](int a, int e) {
+                if (e - a >= tall)
+                    std::fill(stroke.begin() + a, stroke.begin() + e, 1);
+            });
+            for (int x = 0; x < W; ++x) {
+                if (stroke[size_t(x)])
+                    ++down[size_t(x)];
+                else if (down[size_t(x)]) {
+                    runs.push_back(down[size_t(x)]);
+                    down[size_t(x)] = 0;
+                }
             }
-            int end = c;
-            while (end < across && line[end])
-                ++end;
-            runs.push_back(end - c);
-            c = end;
         }
+        for (const int d : down)
+            if (d)
+                runs.push_back(d);
     }
     if (runs.size() < fewest)
         return 0;
@@ -131,64 +189,98 @@ constexpr double kBoldContrast = 2.0;
 // A heavy line is thinned down to stems of this part of its height, a regular face's.
 constexpr double kRegularStem = 0.075;
 
-// How many pixels of ink to take off either side of a heavy line's strokes; 0 for any other.
+} // namespace
+
 int heavy_ink_excess(const BasicImage& ink, int measured_height)
 {
     if (measured_height <= 0)
         return 0;
+    const int W = ink.width(), H = ink.height();
+    const std::vector<unsigned char> bytes = unpacked(ink);
     // A stroke is at least a quarter of the measured height long (about half the x-height); a few
     // letters' rows tell.
     const int tall = std::max(2, measured_height / 4);
     constexpr size_t FEWEST_RUNS = 50;
-    const int stem = median_stroke_width(ink, true, tall, FEWEST_RUNS);
+    const int stem = median_stroke_width(bytes, W, H, true, tall, FEWEST_RUNS);
     if (stem == 0 || stem <= kHeavyStem * measured_height)
         return 0;
     // Spread ink thickens a face's bars as much as its stems; a bold face keeps its bars thin. A
     // bar runs longer than twice a stem's width, so that rows across the stems do not count.
-    const int bar = median_stroke_width(ink, false, std::max(tall, 2 * stem + 1), FEWEST_RUNS);
+    const int bar = median_stroke_width(bytes, W, H, false, std::max(tall, 2 * stem + 1), FEWEST_RUNS);
     if (bar == 0 || stem >= kBoldContrast * bar)
         return 0;
     return int(std::lround((stem - kRegularStem * measured_height) / 2));
 }
 
-// Grey ink thinned by n pixels: each pixel takes the lightest grey of the (2n+1)-square around it.
 void thin_grey_ink(BasicImage& grey, int n)
 {
     const int W = grey.width(), H = grey.height();
-    std::vector<unsigned char> line;
+    if (n <= 0 || W <= 0 || H <= 0)
+        return;
+    // The lightest of the square is the lightest down the column of the lightest along each row;
+    // the windows are cut at the edges either way. Both passes run along the rows.
+    std::vector<unsigned char> across(size_t(W) * size_t(H));
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* row = grey.get_nth_line(y);
+        unsigned char* a = across.data() + size_t(y) * size_t(W);
+        std::copy(row, row + W, a);
+        for (int k = 1; k <= n && k < W; ++k)
+            for (int x = 0; x + k < W; ++x) {
+                a[x] = std::max(a[x], row[x + k]);
+                a[x + k] = std::max(a[x + k], row[x]);
+            }
+    }
     for (int y = 0; y < H; ++y) {
         unsigned char* row = grey.get_nth_line(y);
-        line.assign(row, row + W);
-        for (int x = 0; x < W; ++x)
-            row[x] = *std::max_element(line.begin() + std::max(0, x - n), line.begin() + std::min(W, x + n + 1));
-    }
-    std::vector<unsigned char> column(size_t(std::max(0, H)));
-    for (int x = 0; x < W; ++x) {
-        for (int y = 0; y < H; ++y)
-            column[size_t(y)] = grey.get_nth_line(y)[x];
-        for (int y = 0; y < H; ++y)
-            grey.get_nth_line(y)[x]
-                = *std::max_element(column.begin() + std::max(0, y - n), column.begin() + std::min(H, y + n + 1));
+        std::copy_n(across.data() + size_t(y) * size_t(W), W, row);
+        for (int v = std::max(0, y - n); v <= std::min(H - 1, y + n); ++v) {
+            const unsigned char* a = across.data() + size_t(v) * size_t(W);
+            for (int x = 0; x < W; ++x)
+                row[x] = std::max(row[x], a[x]);
+        }
     }
 }
 
-// Binary ink thinned the same way: a pixel stays ink when the whole square around it is ink.
 void thin_binary_ink(BasicImage& ink, int n)
 {
-    const BasicImage before = ink.copy();
     const int W = ink.width(), H = ink.height();
-    for (int y = 0; y < H; ++y)
+    if (n <= 0 || W <= 0 || H <= 0)
+        return;
+    // The whole square is ink when each of its rows' runs is: a pixel keeps its ink when the run
+    // along its row covers the window there, and the run of such pixels down its column covers
+    // the window down. The windows are cut at the edges.
+    const std::vector<unsigned char> bytes = unpacked(ink);
+    std::vector<unsigned char> along(bytes.size(), 0);
+    for (int y = 0; y < H; ++y) {
+        unsigned char* a = along.data() + size_t(y) * size_t(W);
+        for_each_run(bytes.data() + size_t(y) * size_t(W), W, [&](int b, int e) {
+            for (int x = b; x < e; ++x)
+                a[x] = std::max(0, x - n) >= b && std::min(W - 1, x + n) < e;
+        });
+    }
+    std::vector<int> above(size_t(W), 0), below(bytes.size(), 0);
+    for (int y = H - 1; y >= 0; --y) {
+        const unsigned char* a = along.data() + size_t(y) * size_t(W);
+        int* b = below.data() + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x)
+            b[x] = a[x] ? (y + 1 < H ? b[x + W] : 0) + 1 : 0;
+    }
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* a = along.data() + size_t(y) * size_t(W);
+        const unsigned char* was = bytes.data() + size_t(y) * size_t(W);
+        const int* b = below.data() + size_t(y) * size_t(W);
+        unsigned char* row = ink.get_nth_line(y);
+        const int up = std::min(n, y) + 1, down = std::min(n, H - 1 - y) + 1;
         for (int x = 0; x < W; ++x) {
-            if (!bit(before.get_nth_line(y), x))
-                continue;
-            bool whole = true;
-            for (int v = std::max(0, y - n); whole && v <= std::min(H - 1, y + n); ++v)
-                for (int u = std::max(0, x - n); whole && u <= std::min(W - 1, x + n); ++u)
-                    whole = bit(before.get_nth_line(v), u);
-            if (!whole)
-                ink.set_pixel(x, y, 0);
+            above[size_t(x)] = a[x] ? above[size_t(x)] + 1 : 0;
+            if (was[x] && !(above[size_t(x)] >= up && b[x] >= down))
+                row[x >> 3] &= static_cast<unsigned char>(~(0x80u >> (x & 7)));
         }
+    }
 }
+
+namespace
+{
 
 // The grey sums and pixel counts of each column under ink and on paper. Every row adds its
 // grey under ink (masked by the row's ink bytes) and its whole grey; the paper's sums are the
@@ -587,6 +679,7 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
         throw common::KitError("line normalization needs a target height of at least one row");
     enlargement = 1;
     thinned_ = false;
+    unthinned.reset();
     ImagePtr G;
     if (!grey) {
         if (binary.height() <= 0 || binary.width() <= 0)
@@ -608,11 +701,31 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
         if (!G)
             return {};
     }
+    return finish_line(*G);
+}
+
+LineNormalizer::ImagePtr LineNormalizer::finish_line(const BasicImage& straightened)
+{
     x_offset = 0;
     x_scale = 0;
     // An enlarged line has a camera's small letters, which the models learnt cut tight at its end.
-    const auto B = add_white_borders(*G, paper_after_cut_end && enlargement == 1);
+    const auto B = add_white_borders(straightened, paper_after_cut_end && enlargement == 1);
     return scale(*B);
+}
+
+LineNormalizer::ImagePtr LineNormalizer::normalize_unthinned()
+{
+    if (!thinned_ || !unthinned)
+        return {};
+    const auto before = unthinned;
+    thinned_ = false;
+    unthinned.reset();
+    height_before_rescale = before->height_before_rescale;
+    center_line = before->center_line;
+    const auto G = finish_grey_line(before->ink, before->grey);
+    if (!G)
+        return {};
+    return finish_line(*G);
 }
 
 LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& binary, BasicImage grey)
@@ -639,12 +752,19 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& b
         BasicImage thin = ink.copy();
         thin_binary_ink(thin, n);
         if (thin.nb_black_pixels() > 0) {
+            auto kept = boost::make_shared<Unthinned>(Unthinned { std::move(ink), grey.copy(), height_before_rescale, center_line });
+            unthinned = std::move(kept);
             thin_grey_ink(grey, n);
             ink = std::move(thin);
             thinned_ = true;
             measure(ink);
         }
     }
+    return finish_grey_line(ink, grey);
+}
+
+LineNormalizer::ImagePtr LineNormalizer::finish_grey_line(const BasicImage& ink, const BasicImage& grey)
+{
     auto N = normalize_contrast(ink, grey);
     if (!N)
         return {};

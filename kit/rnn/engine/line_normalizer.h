@@ -31,6 +31,10 @@ public:
     // thinned() tells whether the last line normalized was.
     void set_heavy_ink_thinning(bool on) { heavy_ink_thinning = on; }
     bool thinned() const { return thinned_; }
+    // The last line normalized as it is, after it was thinned: the same picture and mapping a
+    // normalization without thinning gives, from the ink found before the thinning. Null when the
+    // last line was not thinned or cannot be read unthinned.
+    ImagePtr normalize_unthinned();
 
     // The line scaled this many times wider than its height asks (1 by default), so that a
     // condensed face's letters reach the network as wide as those it learnt from.
@@ -73,6 +77,17 @@ private:
     // The grey line's ink found, the line enlarged when small, stretched, its paper whitened
     // and straightened.
     ImagePtr normalize_grey_line(const common::BasicImage& binary, common::BasicImage grey);
+    // The measured grey line's contrast stretched, its paper whitened and straightened.
+    ImagePtr finish_grey_line(const common::BasicImage& ink, const common::BasicImage& grey);
+    // The normalized line's margins and scaling.
+    ImagePtr finish_line(const common::BasicImage& straightened);
+
+    // A thinned line's ink, grey and measures before its thinning.
+    struct Unthinned {
+        common::BasicImage ink, grey;
+        int height_before_rescale;
+        boost::shared_ptr<std::vector<int>> center_line;
+    };
 
     int normalized_height;
     int max_width;
@@ -81,6 +96,7 @@ private:
     bool paper_after_cut_end = false;
     bool heavy_ink_thinning = false;
     bool thinned_ = false;
+    boost::shared_ptr<const Unthinned> unthinned;
     double widening = 1.0;
     boost::shared_ptr<std::vector<int>> center_line;
     bool debug = false;
@@ -88,3 +104,12 @@ private:
     double x_scale = 0;
     mutable double x_offset = 0;
 };
+
+// How many pixels of ink to take off either side of a line's strokes when its stems are heavy for
+// its measured height and its bars not a bold face's thin ones; 0 for any other line.
+int heavy_ink_excess(const common::BasicImage& ink, int measured_height);
+// Grey ink thinned by n pixels: each pixel takes the lightest grey of the (2n+1)-square around it
+// (cut at the edges).
+void thin_grey_ink(common::BasicImage& grey, int n);
+// Binary ink thinned the same way: a pixel stays ink when the whole square around it is ink.
+void thin_binary_ink(common::BasicImage& ink, int n);

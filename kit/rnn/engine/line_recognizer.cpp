@@ -862,7 +862,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
             thinned_out.CopyFrom(*out, false, true);
         LineNormalizer as_is = normalizer;
         as_is.set_heavy_ink_thinning(false);
-        const auto plain = as_is.normalize_line(binary, line_grey);
+        const auto plain = as_is.normalize_unthinned();
         // A line too narrow to read leaves the network's output as it was.
         if (plain && forward(*plain)) {
             if (output_sureness(*out) >= thinned_sureness) {

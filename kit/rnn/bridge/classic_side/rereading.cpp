@@ -1709,6 +1709,9 @@ int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const 
     // A character holding one letter twice no wider than this many times that letter alone: a
     // letter read twice; two letters side by side are near twice as wide.
     constexpr double ONE_LETTER_WIDE = 1.4;
+    // Two letters on one blob (touching, or a ligature) take at least this share of the two
+    // letters' widths side by side.
+    constexpr double TWO_LETTERS_SHARE = 0.75;
     constexpr size_t FEWEST_ROUND = 3; // round letters to measure a letter by when it stands nowhere alone
     std::map<char16_t, std::vector<int>> alone;
     std::vector<int> round;
@@ -1721,27 +1724,59 @@ int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const 
                 round.push_back(c.box.right - c.box.left);
         }
     const int roundWidth = round.size() >= FEWEST_ROUND ? median_of(round) : 0;
+    // A letter's width on the line: alone, else a round small letter's; 0 when nothing tells.
+    const auto width_of = [&](char16_t letter) {
+        const auto it = alone.find(letter);
+        return it != alone.end() ? median_of(it->second)
+            : !is_capital(letter) && !is_narrow_letter(letter) ? roundWidth : 0;
+    };
     int changed = 0;
-    for (RnnWord& w : reading.words) {
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
         size_t start = 0;
         for (size_t k = 0; k < w.chars.size(); start += w.chars[k].text.size(), ++k) {
             const RnnChar& c = w.chars[k];
-            if (c.text.size() != 2 || c.text[0] != c.text[1] || !is_letter(c.text[0]))
+            if (c.text.size() != 2 || !is_letter(c.text[0]) || !is_letter(c.text[1]))
                 continue;
-            const char16_t letter = c.text[0];
-            const auto it = alone.find(letter);
-            const int width = it != alone.end() ? median_of(it->second)
-                : !is_capital(letter) && !is_narrow_letter(letter) ? roundWidth : 0;
-            if (width <= 0 || c.box.right - c.box.left >= ONE_LETTER_WIDE * width)
-                continue;
+            const char16_t first = c.text[0], second = c.text[1];
+            const int wide = c.box.right - c.box.left;
+            const int firstWidth = width_of(first), secondWidth = width_of(second);
+            if (first == second) {
+                if (firstWidth <= 0 || wide >= ONE_LETTER_WIDE * firstWidth)
+                    continue;
+            } else {
+                // Two letters no wider than the wider alone: the reader read one letter of a face
+                // it never saw as two ("sg" for a blackletter s, "Сс" for a heavy с).
+                const int one = std::max(firstWidth, secondWidth);
+                const int two = (firstWidth > 0 ? firstWidth : one) + (secondWidth > 0 ? secondWidth : one);
+                if (one <= 0 || wide >= ONE_LETTER_WIDE * one || wide >= TWO_LETTERS_SHARE * two)
+                    continue;
+            }
             const std::u16string text = w.text();
             for (const auto& [a, b] : letter_runs(text)) {
                 if (start < a || start + 2 > b)
                     continue;
                 const std::u16string twice = text.substr(a, b - a);
-                const std::u16string once = twice.substr(0, start - a) + twice.substr(start - a + 1);
-                if (!known(twice) && known(once)) {
-                    remove_letter(w, start + 1);
+                if (known(twice))
+                    break;
+                const size_t at = start - a;
+                const std::u16string withFirst = twice.substr(0, at + 1) + twice.substr(at + 2);
+                const std::u16string withSecond = twice.substr(0, at) + twice.substr(at + 1);
+                const bool firstKnown = known(withFirst), secondKnown = first != second && known(withSecond);
+                size_t drop = std::u16string::npos;
+                if (firstKnown && !secondKnown)
+                    drop = start + 1;
+                else if (secondKnown && !firstKnown)
+                    drop = start;
+                else if (firstKnown && dec_case_twin(first) == second && n > 0) {
+                    // One letter whose two cases share their shape, known either way: a capital
+                    // after a sentence's end, else the small letter.
+                    const std::u16string before = reading.words[n - 1].text();
+                    const bool opens = !before.empty() && std::u16string_view(u".!?").find(before.back()) != std::u16string_view::npos;
+                    drop = dec_is_capital(first) == opens ? start + 1 : start;
+                }
+                if (drop != std::u16string::npos) {
+                    remove_letter(w, drop);
                     ++changed;
                 }
                 break;

@@ -930,7 +930,12 @@ int settle_f_t_lookalikes(
 // letter alone on the line (or, a round small letter that stands nowhere alone, than the line's
 // round letters), in a run of letters `known` does not know and knows with one of the two: the
 // reader read one wide letter of a face it never saw twice ("repeatss." for "repeats.", "alss"
-// for "als"), where two letters side by side would be near twice as wide. Returns how many went.
+// for "als"), where two letters side by side would be near twice as wide. Two other letters in
+// one character no wider than the wider of them alone, and well under the two side by side, are
+// one letter read as two the same way ("sgind" for a blackletter "sind", "Сс" for a heavy "с"):
+// the one `known` knows the run with stays; known with either, a letter whose two cases share a
+// shape is the capital after a sentence's end and the small letter after any other word.
+// Returns how many went.
 int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // Two narrow letters that touch put back where the reader read them as the one letter they then
 // look like, in a run of letters the lexicon does not know, where one such letter so read, and

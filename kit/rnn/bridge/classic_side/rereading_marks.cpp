@@ -1394,9 +1394,10 @@ int settle_dotless_i(
 namespace
 {
 
-// Each letter of a reading's words of letters (`minLetters` at least) that `remark` gives another
-// mark from the ink over the letter's share of its character's box (0: left as read), where the
-// word so spelled is one `known` knows. Returns how many words changed.
+// Each letter of a reading's runs of letters (`minLetters` at least; a hyphen or an apostrophe
+// between runs, as in "distribuí-lo" or "dell'isola", parts words the lexicon holds apart) that
+// `remark` gives another mark from the ink over the letter's share of its character's box (0:
+// left as read), where the run so spelled is one `known` knows. Returns how many words changed.
 int settle_letters_by_their_marks(RnnReading& reading, size_t minLetters,
     const std::function<bool(const std::u16string&)>& known,
     const std::function<char16_t(char16_t, const RnnBox&)>& remark)
@@ -1405,27 +1406,32 @@ int settle_letters_by_their_marks(RnnReading& reading, size_t minLetters,
     for (RnnWord& w : reading.words) {
         const WordRow wr = word_row(w);
         const auto& at = wr.at;
-        const size_t a = wr.from;
-        std::u16string letters = wr.letters();
-        if (letters.size() < minLetters
-            || !std::all_of(letters.begin(), letters.end(), [](char16_t c) { return is_letter(c); }))
-            continue;
         bool wordChanged = false;
-        for (size_t j = 0; j < letters.size(); ++j) {
-            const auto [i, k] = at[a + j];
-            const RnnBox& box = w.chars[i].box;
-            const int n = int(w.chars[i].text.size()), width = box.right - box.left + 1;
-            const RnnBox share { box.left + width * int(k) / n, box.left + width * (int(k) + 1) / n - 1, box.top, box.bottom };
-            const char16_t marked = remark(letters[j], share);
-            if (!marked)
+        for (size_t a = 0, b = 0; a < wr.text.size(); a = b) {
+            while (a < wr.text.size() && !is_letter(wr.text[a]))
+                ++a;
+            for (b = a; b < wr.text.size() && is_letter(wr.text[b]);)
+                ++b;
+            std::u16string letters = wr.text.substr(a, b - a);
+            if (letters.empty() || letters.size() < minLetters)
                 continue;
-            std::u16string spelled = letters;
-            spelled[j] = marked;
-            if (!known(spelled))
-                continue;
-            letters = spelled;
-            w.chars[i].text[k] = marked;
-            wordChanged = true;
+            for (size_t j = 0; j < letters.size(); ++j) {
+                const auto [i, k] = at[a + j];
+                const RnnBox& box = w.chars[i].box;
+                const int n = int(w.chars[i].text.size()), width = box.right - box.left + 1;
+                const RnnBox share { box.left + width * int(k) / n, box.left + width * (int(k) + 1) / n - 1, box.top,
+                    box.bottom };
+                const char16_t marked = remark(letters[j], share);
+                if (!marked)
+                    continue;
+                std::u16string spelled = letters;
+                spelled[j] = marked;
+                if (!known(spelled))
+                    continue;
+                letters = spelled;
+                w.chars[i].text[k] = marked;
+                wordChanged = true;
+            }
         }
         changed += wordChanged ? 1 : 0;
     }

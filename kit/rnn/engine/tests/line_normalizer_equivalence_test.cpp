@@ -450,4 +450,199 @@ TEST(FeatureEquivalence, SameValuesAsTheColumnReference)
     }
 }
 
+// ---- heavy ink -------------------------------------------------------------------------------
+
+// The median width of the strokes running one way, by the straightforward walk: each column's (or
+// row's) runs of ink at least `tall` long marked, then the marked runs across them measured.
+int reference_stroke_width(const BasicImage& ink, bool upright, int tall, size_t fewest)
+{
+    const int along = upright ? ink.height() : ink.width(), across = upright ? ink.width() : ink.height();
+    const auto at = [&](int a, int c) { return upright ? is_black(ink, c, a) : is_black(ink, a, c); };
+    std::vector<std::vector<bool>> stroke(size_t(along), std::vector<bool>(size_t(across), false));
+    for (int c = 0; c < across; ++c)
+        for (int a = 0; a < along;) {
+            int end = a;
+            while (end < along && at(end, c))
+                ++end;
+            if (end - a >= tall)
+                for (int v = a; v < end; ++v)
+                    stroke[size_t(v)][size_t(c)] = true;
+            a = std::max(end, a + 1);
+        }
+    std::vector<int> runs;
+    for (int a = 0; a < along; ++a)
+        for (int c = 0; c < across;) {
+            int end = c;
+            while (end < across && stroke[size_t(a)][size_t(end)])
+                ++end;
+            if (end > c)
+                runs.push_back(end - c);
+            c = std::max(end, c + 1);
+        }
+    if (runs.size() < fewest)
+        return 0;
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+int reference_heavy_ink_excess(const BasicImage& ink, int measured_height)
+{
+    if (measured_height <= 0)
+        return 0;
+    const int tall = std::max(2, measured_height / 4);
+    const int stem = reference_stroke_width(ink, true, tall, 50);
+    if (stem == 0 || stem <= 0.095 * measured_height)
+        return 0;
+    const int bar = reference_stroke_width(ink, false, std::max(tall, 2 * stem + 1), 50);
+    if (bar == 0 || stem >= 2.0 * bar)
+        return 0;
+    return int(std::lround((stem - 0.075 * measured_height) / 2));
+}
+
+// Each pixel the lightest grey of the (2n+1)-square around it within the picture.
+BasicImage reference_thin_grey(const BasicImage& grey, int n)
+{
+    BasicImage out = grey.copy();
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            unsigned lightest = 0;
+            for (int v = std::max(0, y - n); v <= std::min(grey.height() - 1, y + n); ++v)
+                for (int u = std::max(0, x - n); u <= std::min(grey.width() - 1, x + n); ++u)
+                    lightest = std::max(lightest, grey.get_pixel(u, v));
+            out.set_pixel(x, y, lightest);
+        }
+    return out;
+}
+
+// A pixel stays ink when the whole square around it within the picture is ink.
+BasicImage reference_thin_binary(const BasicImage& ink, int n)
+{
+    BasicImage out = ink.copy();
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x) {
+            bool whole = true;
+            for (int v = std::max(0, y - n); whole && v <= std::min(ink.height() - 1, y + n); ++v)
+                for (int u = std::max(0, x - n); whole && u <= std::min(ink.width() - 1, x + n); ++u)
+                    whole = is_black(ink, u, v);
+            out.set_pixel(x, y, whole ? 1 : 0);
+        }
+    return out;
+}
+
+// A line of letters of stems and bars of random widths and heights, their ink spread by `spread`
+// pixels as heavy print spreads it, with some specks; and its grey.
+void make_heavy_line(int width, int height, int spread, unsigned seed, BasicImage& binary, BasicImage& grey)
+{
+    std::mt19937 gen(seed);
+    binary = BasicImage(ImageSize { width, height }, common::IMAGE_TYPE_BINARY, 300, 300);
+    binary.set_all_pixels_to_white();
+    const auto fill = [&](int x0, int y0, int x1, int y1) {
+        for (int y = std::max(0, y0 - spread); y < std::min(height, y1 + spread); ++y)
+            for (int x = std::max(0, x0 - spread); x < std::min(width, x1 + spread); ++x)
+                binary.set_pixel(x, y, 1);
+    };
+    const int top = height / 4, bottom = height * 3 / 4;
+    for (int x = 1; x + 12 < width; x += 8 + int(gen() % 10)) {
+        const int stem = 1 + int(gen() % std::max(1, height / 12 + 1)), bar = 1 + int(gen() % 3);
+        const int w = 5 + int(gen() % 6);
+        const int ascender = gen() % 3 == 0 ? height / 8 : top;
+        fill(x, ascender, x + stem, bottom);
+        if (gen() % 2)
+            fill(x + w - stem, top, x + w, bottom);
+        fill(x, top, x + w, top + bar);
+        if (gen() % 3 == 0)
+            fill(x, bottom - bar, x + w, bottom);
+    }
+    for (int k = 0; k < width / 20; ++k) {
+        const int x = int(gen() % unsigned(std::max(1, width))), y = int(gen() % unsigned(std::max(1, height)));
+        binary.set_pixel(x, y, 1);
+    }
+    grey = BasicImage(ImageSize { width, height }, common::IMAGE_TYPE_GREY, 300, 300);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            grey.set_pixel(x, y, is_black(binary, x, y) ? unsigned(gen() % 90) : unsigned(150 + gen() % 106));
+}
+
+bool same_pixels(const BasicImage& a, const BasicImage& b)
+{
+    if (a.width() != b.width() || a.height() != b.height() || a.type() != b.type())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.get_pixel(x, y) != b.get_pixel(x, y))
+                return false;
+    return true;
+}
+
+// The heavy-ink measure and the thinning of grey and binary ink against the straightforward
+// walks, on lines down to one pixel, squares wider than the line and ink up to its edges.
+TEST(HeavyInkEquivalence, SameMeasureAndThinningAsTheReference)
+{
+    struct Case {
+        int width, height, spread;
+    };
+    const Case cases[] = { { 1, 1, 0 }, { 1, 30, 2 }, { 30, 1, 0 }, { 9, 7, 1 }, { 17, 9, 3 }, { 200, 24, 0 },
+        { 333, 40, 2 }, { 640, 64, 3 }, { 1000, 120, 5 } };
+    int heavy = 0;
+    for (const Case& c : cases)
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " spread " << c.spread << " seed " << seed);
+            BasicImage binary, grey;
+            make_heavy_line(c.width, c.height, c.spread, seed * 131u + unsigned(c.width), binary, grey);
+            for (const int measured : { 1, c.height / 3 + 1, c.height / 2 + 1, c.height })
+                EXPECT_EQ(heavy_ink_excess(binary, measured), reference_heavy_ink_excess(binary, measured))
+                    << "measured height " << measured;
+            heavy += heavy_ink_excess(binary, c.height / 2 + 1) > 0;
+            for (const int n : { 1, 2, 3, 7, 40 }) {
+                if (n > 7 && c.width * c.height > 20000)
+                    continue; // the reference walks every square: a wide one on a small line only
+                SCOPED_TRACE(testing::Message() << "n " << n);
+                BasicImage thin = binary.copy(), light = grey.copy();
+                thin_binary_ink(thin, n);
+                thin_grey_ink(light, n);
+                EXPECT_TRUE(same_pixels(thin, reference_thin_binary(binary, n)));
+                EXPECT_TRUE(same_pixels(light, reference_thin_grey(grey, n)));
+            }
+        }
+    EXPECT_GT(heavy, 3) << "the lines hold heavy ink to thin";
+}
+
+// A thinned line normalized again as it is gives the picture, measures and mapping a
+// normalization without thinning gives.
+TEST(HeavyInkEquivalence, UnthinnedLineIsTheLineNormalizedWithoutThinning)
+{
+    int thinned = 0;
+    for (const int spread : { 0, 2, 4 })
+        for (unsigned seed = 1; seed <= 4; ++seed)
+            for (const bool alone : { false, true }) {
+                SCOPED_TRACE(testing::Message() << "spread " << spread << " seed " << seed << " alone " << alone);
+                BasicImage binary, grey;
+                make_heavy_line(900, 60, spread, seed, binary, grey);
+                LineNormalizer n(32, 10000), plain(32, 10000);
+                n.set_paper_after_cut_end(alone);
+                plain.set_paper_after_cut_end(alone);
+                n.set_heavy_ink_thinning(true);
+                const auto first = n.normalize_line(binary, &grey);
+                const auto want = plain.normalize_line(binary, &grey);
+                if (!n.thinned()) {
+                    EXPECT_FALSE(n.normalize_unthinned()) << "nothing was thinned";
+                    continue;
+                }
+                ++thinned;
+                ASSERT_TRUE(first && want);
+                const auto got = n.normalize_unthinned();
+                ASSERT_TRUE(got);
+                EXPECT_FALSE(n.thinned());
+                EXPECT_TRUE(same_pixels(*got, *want));
+                ASSERT_NE(n.get_center_line(), nullptr);
+                EXPECT_EQ(*n.get_center_line(), *plain.get_center_line());
+                EXPECT_EQ(n.get_normalized_image_height_before_rescale(),
+                    plain.get_normalized_image_height_before_rescale());
+                for (const double x : { 0.0, 17.5, 640.0 })
+                    EXPECT_EQ(n.get_x_normalized_from_x_original_image(x), plain.get_x_normalized_from_x_original_image(x));
+                EXPECT_FALSE(n.normalize_unthinned()) << "once only";
+            }
+    EXPECT_GT(thinned, 3) << "the heavy lines are thinned";
+}
+
 } // namespace

@@ -566,11 +566,12 @@ TEST(Marks, AnUndottedIIsAStrokeOfItsNeighbour)
 }
 
 // An i whose mark leans as an acute's stroke (its top right) or a grave's (its top left) takes
-// that accent where the word with it is known and the page's languages write it; an upright dot,
-// an unknown word or a letter of another language keeps the i.
+// that accent where the word with it is known (the run of letters before a hyphen alone) and the
+// page's languages write it; an upright dot, an unknown word or a letter of another language
+// keeps the i.
 TEST(Marks, AnIsLeaningMarkIsItsAccent)
 {
-    const std::vector<std::u16string> words = { u"línea", u"linea", u"così", u"cosi", u"vírgula" };
+    const std::vector<std::u16string> words = { u"línea", u"linea", u"così", u"cosi", u"vírgula", u"distribuí", u"lo" };
     const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
     enum Mark { DOT, ACUTE, GRAVE };
     struct Case {
@@ -588,9 +589,11 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
         { "an acute where only the grave makes a word", u"cosi", ACUTE, true, u"cosi" },
         { "an acute, the word unknown with it", u"lineb", ACUTE, true, u"lineb" },
         { "the word read with its acute", u"vírgula", ACUTE, true, u"vírgula" },
+        { "an acute in a word before a hyphen", u"distribui-lo", ACUTE, true, u"distribuí-lo" },
+        { "a dot in a word before a hyphen", u"distribui-lo", DOT, true, u"distribui-lo" },
     };
     for (const Case& c : cases) {
-        Drawn d(200, 60);
+        Drawn d(260, 60);
         std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
         const std::u16string read = c.read;
         for (size_t k = 0; k < read.size(); ++k) {
@@ -606,7 +609,7 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
                 d.ink(x, x + 2, y, y + 1);
             }
         }
-        d.letter(200 - 50, 200 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
+        d.letter(260 - 50, 260 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
         RnnReading r = reading_of(chars);
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_leaning_i_marks(r, d.img, known, [&](char16_t) { return c.writes; }), changes ? 1 : 0) << c.what;

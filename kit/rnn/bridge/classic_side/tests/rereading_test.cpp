@@ -3142,6 +3142,45 @@ TEST(RereadingRules, OneLetterReadTwiceInOneCharacterIsOneLetter)
     }
 }
 
+// Two letters in one character no wider than one letter alone: one letter of a face the reader
+// never saw, read as two; the one the lexicon knows the word with stays, and a letter whose two
+// cases share a shape takes the case its place in the sentence tells.
+TEST(RereadingRules, TwoLettersReadOnOneLetterAreThatLetter)
+{
+    const std::set<std::u16string> words = { u"sind", u"числом", u"да", u"с", u"С", u"in", u"an" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t* spelled; // the character of two letters drawn one letter wide where `narrow`
+        bool narrow;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { u"sg|i|n|d", true, u"s|i|n|d" }, // a blackletter s read with a g
+        { u"gs|i|n|d", true, u"s|i|n|d" }, // the second letter is the one
+        { u"sg|i|n|d", false, u"sg|i|n|d" }, // two letters wide: two letters
+        { u"sg|i|n|x", true, u"sg|i|n|x" }, // known with neither
+        { u"ia|n", true, u"ia|n" }, // known with either ("in", "an"): nothing tells
+        { u"ч|и|с|л|о|м Сс", true, u"ч|и|с|л|о|м с" }, // within a sentence: the small letter
+        { u"д|а|. Сс", true, u"д|а|. С" }, // after its end: the capital
+        { u"Сс", true, u"Сс" }, // the line's first word: nothing tells
+    };
+    // The line's round letters alone tell a letter's width.
+    const std::u16string round = u" o|a|u";
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.spelled + round);
+        if (c.narrow)
+            for (RnnWord& w : r.words)
+                for (RnnChar& ch : w.chars)
+                    if (ch.text.size() == 2)
+                        ch.box.right = ch.box.left + 10;
+        drop_letters_read_twice(r, known);
+        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected + round)) << utf8_of(c.spelled);
+        std::u16string text(c.expected + round);
+        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
+        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.spelled);
+    }
+}
+
 namespace
 {
 // A reading of `first` and then "poteri", each character 20 pixels wide but the first, whose box
