@@ -62,6 +62,10 @@ constexpr int NOT_FOUND = LEX_NOT_FOUND_WEIGHT;
 constexpr int PRUNE_SPAN = 255;         // paths further than this behind the best are dropped
 constexpr int LEXICON_SPAN = 90;        // how far behind the best the lexicon is still asked
 constexpr int LEXICON_ATTR_SLACK = 45;  // a lexicon word of a special kind vouches less
+// What a word found only with its first letter capitalised loses of its bonus: under the twin-case
+// weight, so that where the first letter's height tells the case the height decides, and the
+// lexicon's own case where it does not.
+constexpr int CASE_FOLD_COST = 8;
 constexpr int MAX_NUMBER_RUN_BONUS = 60;
 
 int bonus_to_context(int bonus) { return DEC_NO_CONTEXT - std::clamp(bonus, 0, DEC_MAX_BONUS); }
@@ -295,6 +299,7 @@ void init_context(DecPath& p)
     p.type = DEC_UNKW;
     p.wlex = p.lex_attr = 0;
     p.lex_id = -1;
+    p.case_folded = false;
 }
 
 // The lexicon test of one path: the new running threshold, or -1 when the lexicon failed.
@@ -349,6 +354,20 @@ int check_lexicon(const stt_lexenv* env, const DecDecision& d, DecPath& p, int t
         if (found > 0) {
             found = find_pieces(env, tail, &weight, &kind, &language);
             kind = 1;
+        }
+    }
+    if (found == 0 && text.size() == p.text.size()) {
+        // A noun the lexicon holds only capitalised (Version, Update in German) written small, in
+        // a list of names or a command: the lexicon vouches for its letters, and where the first
+        // letter's capital has its shape only the letter's height can tell its case.
+        size_t first = 0;
+        while (first < text.size() && dec_is_symbol(text[first]))
+            ++first;
+        if (first < text.size() && dec_is_small(text[first]) && dec_twin_heights_compare(text[first])) {
+            std::u16string capitalised = text;
+            capitalised[first] = char16_t(dec_case_twin(text[first]));
+            found = find_pieces(env, capitalised, &weight, &kind, &language);
+            p.case_folded = found > 0;
         }
     }
     if (found < 0)
@@ -429,6 +448,8 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
         int bonus = std::min(factor * (longest + p.wlex - p.nb_chars), DEC_MAX_BONUS);
         if (p.lex_attr > 0 || p.wbreaksp > 0)
             bonus /= 2;
+        if (p.case_folded)
+            bonus = std::max(0, bonus - CASE_FOLD_COST);
         p.Wctxt = bonus_to_context(bonus);
     }
     if (storeNodeWeights)

@@ -106,6 +106,7 @@ struct DecPath {
     int italic_up = 0, italic_it = 0; // their leanings summed, each side
     int wbreaksp = 0; // what the spaces the path reads inside the word cost
     int Wsum = 0, Wctxt = DEC_NO_CONTEXT, type = DEC_UNKW, wlex = 0, lex_attr = 0, lex_id = -1;
+    bool case_folded = false; // a word the lexicon holds with its first letter capitalised only
 };
 
 struct DecNode {

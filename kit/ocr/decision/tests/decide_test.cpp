@@ -955,6 +955,40 @@ TEST(WordDecision, APluralOfCapitalsWithASmallSIsTheLexiconsWordInCapitals)
     }
 }
 
+TEST(WordDecision, ANounTheLexiconHoldsCapitalisedOnlyTakesTheCaseItsFirstLettersHeightTells)
+{
+    // German holds Version and Update capitalised only; written small in a list of names they are
+    // still the lexicon's words, and the first letter's height (its twin's cost) tells the case.
+    Lexicon german({"Version", "Update", "System", "Haus"}, 4);
+    const Env de(vek_lex_set_env(german.get()));
+    ASSERT_TRUE(de);
+    const DecWeights w;
+    const auto twins = [&](char16_t small, char16_t capital, int smallCost, int capitalCost) {
+        return std::vector<DecReading>{{std::u16string(1, small), 10 + smallCost}, {std::u16string(1, capital), 10 + capitalCost}};
+    };
+    const struct {
+        const char* name;
+        Positions positions;
+        std::u16string expected;
+        int type;
+    } cases[] = {
+        {"small v at the small height", with(plain(u"xersion."), 0, twins(u'v', u'V', 0, w.twin_case)), u"version.", DEC_WORD},
+        {"capital V at a capital's height", with(plain(u"xersion."), 0, twins(u'v', u'V', w.twin_case, 0)), u"Version.", DEC_WORD},
+        {"height unknown: the lexicon's case", with(plain(u"xersion"), 0, twins(u'v', u'V', 0, 0)), u"Version", DEC_WORD},
+        {"after a quotation mark", with(plain(u"»xpdate«"), 1, twins(u'u', u'U', 0, w.twin_case)), u"»update«", DEC_WORD},
+        {"a compound's first part", with(plain(u"xystem-"), 0, twins(u's', u'S', 0, w.twin_case)), u"system-", DEC_WORD},
+        // A small first letter of another shape than its capital's is no word of the lexicon's.
+        {"h is no twin", plain(u"haus"), u"haus", DEC_UNKW},
+    };
+    for (const auto& c : cases) {
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(de.get(), c.positions, w, DEC_FLAGS_DEFAULT, &d), 0) << c.name;
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        EXPECT_EQ(narrow(d.paths.front().text), narrow(c.expected)) << c.name;
+        EXPECT_EQ(d.paths.front().type, c.type) << c.name;
+    }
+}
+
 TEST(WordDecision, ElisionsOfFrenchCatalanAndItalian)
 {
     EXPECT_EQ(vek_dec_is_elision(3, u"qu'"), 1);
