@@ -1,6 +1,7 @@
 #include "dec_post.h"
 
 #include "dec_chars.h"
+#include "dec_numbers.h"
 #include "dec_page.h"
 #include "dec_special.h"
 #include "vek_logger.h"
@@ -474,9 +475,26 @@ std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& bl
     return numbers;
 }
 
+namespace
+{
+
+// Whether a blob's shape tops its stroke with serifs both ways, as an I and never a one is drawn.
+bool topped_with_serifs(stt_al* shapes, const sblob& b)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap || b.shape < 0)
+        return false;
+    uint16_t h = 0, w = 0;
+    int status = 0;
+    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
+    return bits && status == 0 && vek_dec_stroke_top(bits, h, w) == DecStrokeTop::Serifs;
+}
+
+} // namespace
+
 int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
-                                      const uint8_t* charset, const std::vector<bool>& numbersRead)
+                                      const uint8_t* charset, const std::vector<bool>& numbersRead, stt_al* shapes)
 {
     if (!dec_permitted(charset, u'0') && !dec_permitted(charset, u'1'))
         return 0;
@@ -526,13 +544,15 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
             changes.push_back({ b, u'l' });
             return 0;
         }
+        const bool serifs = (c == u'l' || c == u'I') && topped_with_serifs(shapes, blobs[b]);
         if (c == u'l') {
             if (afterNumber)
                 return 0;
             // In English the stroke is the pronoun, unless numbers stand about it or it numbers
             // a sentence.
             const bool numbering = (previous.empty() || ends_sentence(previous)) && !next.empty() && dec_is_capital(next[0]);
-            changes.push_back({b, englishI > 0 && !amongNumbers && !numbering ? u'I' : digit});
+            const bool pronoun = englishI > 0 && !amongNumbers && !numbering;
+            changes.push_back({b, pronoun || (serifs && dec_permitted(charset, u'I')) ? u'I' : digit});
             return 0;
         }
         // A number that begins a sentence before a capital: a list's or a note's (1 Un simple).
@@ -544,7 +564,7 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         if (!numbersASentence && !amongNumbers && !zeroShaped)
             return 0;
         if (c == u'I') {
-            if (englishI == 0)
+            if (englishI == 0 && !serifs)
                 changes.push_back({b, digit});
             return 0;
         }
