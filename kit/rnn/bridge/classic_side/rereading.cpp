@@ -2917,24 +2917,26 @@ int keep_classic_letters_for_reader_digits(RnnReading& reading, const std::u16st
 int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
-    // Short words gain another word from one letter too easily ("the", "then"; "an", "and").
-    constexpr size_t MIN_LETTERS = 5;
+    // Short words gain another word from one letter too easily ("the", "then"; "an", "and"): one
+    // is given its letter back only where the reader's word is none ("ou" for "You").
+    constexpr size_t MIN_LETTERS = 5, MIN_LETTERS_BESIDE_NO_WORD = 3;
     return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
         const auto& [text, classicWord, a, b, ca, cb] = p;
-        if (cb - ca < MIN_LETTERS || b >= a + cb - ca)
+        if (cb - ca < MIN_LETTERS_BESIDE_NO_WORD || b >= a + cb - ca)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
         if (!std::all_of(theirs.begin(), theirs.end(), is_letter))
             return false;
+        const bool shortWord = cb - ca < MIN_LETTERS;
         // The one place where the classic word has a letter more; the rest the same letters.
         const size_t at = one_put_in_at(theirs, word);
         if (at != std::u16string::npos) {
-            if (!known(theirs))
+            if (!known(theirs) || (shortWord && known(word)))
                 return false;
             insert_letter(w, a + at, theirs[at]);
             return true;
         }
-        const size_t put = syllable_read_twice_at(theirs, word, known);
+        const size_t put = shortWord ? std::u16string::npos : syllable_read_twice_at(theirs, word, known);
         if (put == std::u16string::npos)
             return false;
         const size_t length = theirs.size() - word.size();

@@ -1198,8 +1198,10 @@ size_t syllable_read_twice_at(
 // words), the same letters but that one, where the classic word is one `known` knows ("scegliere"
 // beside the classic "sceglierne", "aproach" beside "approach"): the reader loses a letter in a light face
 // and one of a doubled pair between its steps, where the classic shapes saw its ink. Words of
-// fewer than five letters are left as read (one letter makes another word of too many), and so
-// are a word's halves broken at a line's end, as keep_classic_letter_of_known_word leaves them.
+// fewer than five letters are left as read (one letter makes another word of too many) unless
+// the reader's word is none and the classic one three letters or more ("ou" beside the classic
+// "You"), and so are a word's halves broken at a line's end, as keep_classic_letter_of_known_word
+// leaves them.
 // A syllable the classic word reads twice and the reader once is put back too
 // (syllable_read_twice_at).
 // Returns how many words changed.

@@ -6393,13 +6393,15 @@ TEST(RereadingRules, TheClassicLetterADigitOfTheReadersLooksLikeIsKeptWhereItMak
 
 TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
 {
-    const std::set<std::u16string> words = { u"approach", u"forms", u"form", u"then", u"the", u"in", u"it" };
+    const std::set<std::u16string> words = { u"approach", u"forms", u"form", u"then", u"the", u"in", u"it", u"You" };
     const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
     const ClassicCase cases[] = {
         { u"in aproach it", u"in approach it", u"in approach it" }, // one of a doubled pair
         { u"(aproach).", u"(approach).", u"(approach)." }, // the marks around it stay the reader's
         { u"the form", u"the forms", u"the forms" }, // the reader's word a word too
         { u"in the", u"in then", u"in the" }, // short words: one letter makes another
+        { u"file. ou need", u"file. You need", u"file. You need" }, // a short word beside no word
+        { u"in t", u"in it", u"in t" }, // two letters: too short even so
         { u"in approach", u"in appproach", u"in approach" }, // the classic word is no word
         { u"in aproch", u"in approach", u"in aproch" }, // two letters short
         { u"in aproahc", u"in approach", u"in aproahc" }, // letters read otherwise besides
