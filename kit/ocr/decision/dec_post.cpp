@@ -1423,14 +1423,15 @@ int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobL
         std::vector<bool> changed(members.size(), false);
         const size_t smalls = size_t(std::count_if(text.begin(), text.end(), [](char16_t c) { return dec_is_small(c); }));
         for (size_t k = 0; k < text.size(); ++k) {
-            if (text[k] != u'l')
+            if (text[k] != u'l' && text[k] != u'i')
                 continue;
             // After two capitals, ending the word or followed by no small letter, in a word with
-            // no other small letter: the stroke closes a word in capitals (DATEI, ASCII).
+            // no other small letter: the stroke closes a word in capitals (DATEI, ASCII), read l
+            // or, where a speck stood over it or the shapes tied the two, i.
             const bool closes = k >= 2 && dec_is_capital(text[k - 1]) && dec_is_capital(text[k - 2])
                 && (k + 1 == text.size() || !dec_is_small(text[k + 1])) && smalls == 1;
             if (!closes) {
-                if (k + 1 == text.size() || !dec_is_capital(text[k + 1]))
+                if (text[k] != u'l' || k + 1 == text.size() || !dec_is_capital(text[k + 1]))
                     continue;
                 const bool starts = k == 0 || text[k - 1] == u'-' || dec_is_capital(text[k - 1]);
                 const bool capitals = k + 2 == text.size() || !dec_is_small(text[k + 2]);

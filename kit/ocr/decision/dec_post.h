@@ -198,7 +198,8 @@ int vek_dec_twin_lines_at_the_small_height(const VekError* error, WordList& word
 // and stands before a capital that begins a run of capitals or ends the word is the capital I:
 // User-lD, lD, FlLEs, also where one blob reads the stroke and the capital together. No word
 // sets a small l before capitals; AlCl3 (a small letter after the capital) keeps its l. So is an
-// l after two capitals in a word with no other small letter, before no small letter (TEl, ASClI).
+// l or i after two capitals in a word with no other small letter, before no small letter (TEl,
+// ASClI, TEi).
 int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A bracket read at the end of a word in capitals (FILE[, HOPP}) that stands on the capitals'

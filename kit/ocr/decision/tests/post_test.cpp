@@ -2291,6 +2291,8 @@ TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)
         {"before small letters", u"Alles alle", "Alles alle/"},
         {"ending the word", u"Fl -l", "Fl -l/"},
         {"closing a word in capitals", u"TEl DATEl. SKIPl,", "TEI DATEI. SKIPI,/"},
+        {"an i closing a word in capitals", u"TEi DA-TEi", "TEI DA-TEI/"},
+        {"an i before capitals stays", u"iOS iPDF", "iOS iPDF/"},
         {"closing capitals beside another small letter", u"HTMLs ABcl", "HTMLs ABcl/"},
     };
     for (const Case& c : cases) {
