@@ -750,11 +750,15 @@ void vek_dec_serifed_strokes(std::u16string& text, const std::vector<std::u16str
 {
     if (!dec_permitted(charset, u'I'))
         return;
+    // Beside a small letter the stroke is a word's l, which some faces top with serifs both ways
+    // (a humanist face's wedge): the lexicon settles it there.
+    const std::u16string before = text;
+    const auto small_at = [&](size_t i) { return i < before.size() && before[i] != DEC_STROKE && dec_is_small(before[i]); };
     size_t offset = 0;
     for (size_t k = 0; k < nodeTexts.size() && k < tops.size(); ++k) {
         const std::u16string& t = nodeTexts[k];
         if (t.size() == 1 && t[0] == DEC_STROKE && offset < text.size() && text[offset] == DEC_STROKE &&
-            tops[k] == DecStrokeTop::Serifs)
+            tops[k] == DecStrokeTop::Serifs && !small_at(offset + 1) && (offset == 0 || !small_at(offset - 1)))
             text[offset] = u'I';
         offset += t.size();
     }

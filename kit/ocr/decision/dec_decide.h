@@ -176,9 +176,10 @@ int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<Dec
                         const DecSpaces* spaces = nullptr, int split = 0, int budget = 0);
 
 // The strokes of a word's text (positions whose node reads the stroke glyph alone, `nodeTexts`
-// the texts of its positions in order) whose shape tops the stem with serifs both ways, as no l
-// or one is drawn: the capital I, which the charset must permit. The lexicon and the letters
-// around it would otherwise settle a lone stroke ("„I“ für sizeof(int)") as some abbreviation's l.
+// the texts of its positions in order) with no small letter beside them whose shape tops the stem
+// with serifs both ways, as no one and the l of most faces are not drawn: the capital I, which the
+// charset must permit. The lexicon and the letters around it would otherwise settle a lone stroke
+// ("„I“ für sizeof(int)") as some abbreviation's l.
 void vek_dec_serifed_strokes(std::u16string& text, const std::vector<std::u16string>& nodeTexts,
                              const std::vector<DecStrokeTop>& tops, const uint8_t* charset);
 

@@ -1137,7 +1137,11 @@ TEST(WordDecision, AStrokeToppedWithSerifsBothWaysIsTheCapitalI)
         {"a flag", {u"\u201E", stroke, u"\u201C"}, {Top::Unknown, Top::Flag, Top::Unknown}, u"\u201E" + stroke + u"\u201C"},
         {"a bar", {stroke}, {Top::Bar}, stroke},
         {"not measured", {stroke}, {Top::Unknown}, stroke},
-        {"the first of two strokes", {stroke, stroke, u"s"}, {Top::Serifs, Top::Flag, Top::Unknown}, u"I" + stroke + u"s"},
+        {"the first of two strokes", {u"(", stroke, stroke}, {Top::Unknown, Top::Serifs, Top::Flag}, u"(I" + stroke},
+        {"among capitals", {u"X", stroke, u"V"}, {Top::Unknown, Top::Serifs, Top::Unknown}, u"XIV"},
+        // A humanist face tops its l with serifs both ways too: beside small letters the lexicon settles.
+        {"after a small letter", {u"d", u"e", stroke}, {Top::Unknown, Top::Unknown, Top::Serifs}, u"de" + stroke},
+        {"before a small letter", {stroke, u"o", u"s"}, {Top::Serifs, Top::Unknown, Top::Unknown}, stroke + u"os"},
         {"a node of more than the stroke", {stroke + u"l"}, {Top::Serifs}, stroke + u"l"},
     };
     for (const auto& c : cases) {
