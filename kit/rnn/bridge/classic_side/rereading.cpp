@@ -2946,6 +2946,41 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
     });
 }
 
+int keep_classic_letters_for_reader_marks(RnnReading& reading, const std::u16string& classic, bool tailFirst)
+{
+    // Shorter words hold marks of codes and options ("u+rwx", "a=b"), where the classic shapes
+    // read a letter for the mark as often.
+    constexpr size_t MIN_LETTERS = 6, MIN_SHARED = 2;
+    const auto word_mark = [](char16_t c) { return c == u'\'' || c == u'\u2019' || c == u'-' || c == u'.'; };
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
+        if (theirs.size() < MIN_LETTERS || !std::all_of(theirs.begin(), theirs.end(), is_letter))
+            return false;
+        size_t at = std::u16string::npos;
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (is_letter(word[i]))
+                continue;
+            if (at != std::u16string::npos || (word[i] >= u'0' && word[i] <= u'9') || word_mark(word[i]))
+                return false;
+            at = i;
+        }
+        if (at == std::u16string::npos || at < MIN_SHARED || at + MIN_SHARED >= word.size() || at >= theirs.size())
+            return false;
+        // The same letters before the mark, and after it the same letters, the one reading's
+        // last letter beyond the other's at most.
+        const std::u16string tail = word.substr(at + 1), theirTail = theirs.substr(at + 1);
+        const size_t shared = std::min(tail.size(), theirTail.size());
+        if (word.compare(0, at, theirs, 0, at) != 0 || shared < MIN_SHARED || tail.compare(0, shared, theirTail, 0, shared) != 0
+            || std::max(tail.size(), theirTail.size()) > shared + 1)
+            return false;
+        std::u16string mended = word;
+        mended[at] = theirs[at];
+        set_letters(w, text.substr(0, a) + mended + text.substr(b));
+        return true;
+    });
+}
+
 namespace
 {
 
@@ -7228,17 +7263,18 @@ bool PosprocessWithROVIV::take_reading(
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     keep_classic_final_sharp_s(reading, s.classic);
-    {
-        // A reading from the line's start after a line broken in a word opens with the word's tail.
-        bool tailFirst = false;
-        if (s.before == -1) {
-            std::shared_lock<std::shared_mutex> results(resultsMutex_);
-            if (lines_.live(s.line) && lines_.live(lines_[s.line].prev_in_parent)) {
-                const int end = lines_[lines_[s.line].prev_in_parent].rightmost_word();
-                const std::u16string t = words_.live(end) ? word_text(end) : std::u16string();
-                tailFirst = !t.empty() && (t.back() == u'-' || t.back() == u'\u2010' || t.back() == u'\u00AD');
-            }
+    // A reading from the line's start after a line broken in a word opens with the word's tail.
+    bool tailFirst = false;
+    if (s.before == -1) {
+        std::shared_lock<std::shared_mutex> results(resultsMutex_);
+        if (lines_.live(s.line) && lines_.live(lines_[s.line].prev_in_parent)) {
+            const int end = lines_[lines_[s.line].prev_in_parent].rightmost_word();
+            const std::u16string t = words_.live(end) ? word_text(end) : std::u16string();
+            tailFirst = !t.empty() && (t.back() == u'-' || t.back() == u'\u2010' || t.back() == u'\u00AD');
         }
+    }
+    keep_classic_letters_for_reader_marks(reading, s.classic, tailFirst);
+    {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
         if (lexicon)

@@ -6432,6 +6432,27 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
     EXPECT_EQ(utf8_of(tail.text), "aproach in");
 }
 
+// A mark the reader read inside a word of letters where the classic shapes read a letter (an
+// underline or a neighbour touching it) takes the classic letter; codes and short words keep it.
+TEST(RereadingRules, AMarkTheReaderReadInsideAClassicWordOfLettersTakesItsLetter)
+{
+    const ClassicCase cases[] = {
+        { u"sommige opmaak/etters mag", u"sommige opmaakletters mag", u"sommige opmaakletters mag" },
+        { u"Zertifikat=anforderung fertig,", u"Zertifikatsanforderun fertig,", u"Zertifikatsanforderung fertig," },
+        { u"(opmaak/etters).", u"(opmaakletters).", u"(opmaakletters)." }, // the marks around it stay
+        { u"directories u+rwx,", u"directories utrwx,", u"directories u+rwx," }, // a short code
+        { u"opmaak/etters", u"opmaak1etters", u"opmaak/etters" }, // the classic word holds a figure
+        { u"opmaak/et=ters", u"opmaakletters", u"opmaak/et=ters" }, // two marks
+        { u"opmaak/etters", u"opmaaklitters", u"opmaak/etters" }, // the letters differ after the mark
+        { u"Shell-Anderungen", u"ShellAnderungen", u"Shell-Anderungen" }, // a hyphen is the word's
+        { u"opmaak/etters", u"opmaakletters mag", u"opmaak/etters" }, // the readings part the words otherwise
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_letters_for_reader_marks(r, classic); });
+    RnnReading tail = spelled_reading(u"opmaak/etters mag");
+    keep_classic_letters_for_reader_marks(tail, u"opmaakletters mag", true);
+    EXPECT_EQ(utf8_of(tail.text), "opmaak/etters mag"); // a word's tail carried from the line above
+}
+
 // The least character a short reading must have likely is asked only of the characters the
 // classic text reads otherwise: where both read a letter alike, the reader's doubt of it is settled.
 TEST(RereadingRules, TheLeastCharacterAskedIsOneTheClassicTextReadsOtherwise)
