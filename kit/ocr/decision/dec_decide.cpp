@@ -62,7 +62,14 @@ constexpr int NOT_FOUND = LEX_NOT_FOUND_WEIGHT;
 constexpr int PRUNE_SPAN = 255;         // paths further than this behind the best are dropped
 constexpr int LEXICON_SPAN = 90;        // how far behind the best the lexicon is still asked
 constexpr int LEXICON_ATTR_SLACK = 45;  // a lexicon word of a special kind vouches less
+// What a word found only with its first letter capitalised loses of its bonus: under the twin-case
+// weight, so that where the first letter's height tells the case the height decides, and the
+// lexicon's own case where it does not.
+constexpr int CASE_FOLD_COST = 8;
 constexpr int MAX_NUMBER_RUN_BONUS = 60;
+// An e the shapes tie with a c within this margin pays the cost where the ink is open as a c's:
+// more than the largest lexicon bonus, as the ink leaves no doubt.
+constexpr int OPEN_C_MARGIN = 32, OPEN_C_COST = 96;
 
 int bonus_to_context(int bonus) { return DEC_NO_CONTEXT - std::clamp(bonus, 0, DEC_MAX_BONUS); }
 
@@ -295,6 +302,7 @@ void init_context(DecPath& p)
     p.type = DEC_UNKW;
     p.wlex = p.lex_attr = 0;
     p.lex_id = -1;
+    p.case_folded = false;
 }
 
 // The lexicon test of one path: the new running threshold, or -1 when the lexicon failed.
@@ -334,6 +342,38 @@ std::u16string joined_text(const DecDecision& d, const DecPath& p, int split)
     return t;
 }
 
+// 1 where a text found in the lexicon is two capitals or more and no small letter (but a plural's
+// s), and is not found with its capitals made small (an abbreviation, not a word set in capitals);
+// 0 otherwise, -1 when the lexicon fails.
+int acronym_only(const stt_lexenv* env, const std::u16string& text)
+{
+    const auto small = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? char16_t(c + 0x20) : c;
+    };
+    int capitals = 0;
+    std::u16string folded = text;
+    // A plural's small s after the capitals (SOURCEs) is found as their S: judged as one of them.
+    size_t end = folded.size();
+    while (end > 0 && dec_is_symbol(folded[end - 1]))
+        --end;
+    if (end >= 2 && folded[end - 1] == u's' && dec_is_capital(folded[end - 2]))
+        folded[end - 1] = u'S';
+    for (char16_t& c : folded) {
+        if (dec_is_small(c) || c == DEC_STROKE)
+            return 0;
+        if (dec_is_capital(c)) {
+            if (small(c) == c)
+                return 0; // a capital the folding does not know: no judgement
+            ++capitals, c = small(c);
+        }
+    }
+    if (capitals < 2)
+        return 0;
+    int weight = NOT_FOUND, kind = 0, language = -1;
+    const int found = find_pieces(env, folded, &weight, &kind, &language);
+    return found < 0 ? -1 : found == 0 ? 1 : 0;
+}
+
 int check_lexicon(const stt_lexenv* env, const DecDecision& d, DecPath& p, int threshold, int split)
 {
     int weight = NOT_FOUND, kind = 0, language = -1;
@@ -351,10 +391,36 @@ int check_lexicon(const stt_lexenv* env, const DecDecision& d, DecPath& p, int t
             kind = 1;
         }
     }
+    if (found == 0 && text.size() == p.text.size()) {
+        // A noun the lexicon holds only capitalised (Version, Update in German) written small, in
+        // a list of names or a command: the lexicon vouches for its letters, and where the first
+        // letter's capital has its shape only the letter's height can tell its case. Shorter
+        // words are mostly abbreviations or names (St., Co.), which are not written small.
+        constexpr int MIN_FOLDED_LETTERS = 4;
+        size_t first = 0;
+        while (first < text.size() && dec_is_symbol(text[first]))
+            ++first;
+        const auto letters = std::count_if(text.begin(), text.end(), [](char16_t c) { return dec_is_letter(c); });
+        if (first < text.size() && dec_is_small(text[first]) && dec_twin_heights_compare(text[first]) &&
+            letters >= MIN_FOLDED_LETTERS) {
+            std::u16string capitalised = text;
+            capitalised[first] = char16_t(dec_case_twin(text[first]));
+            found = find_pieces(env, capitalised, &weight, &kind, &language);
+            p.case_folded = found > 0;
+        }
+    }
     if (found < 0)
         return -1;
     if (found == 0)
         return threshold;
+    if (kind == 0 && !p.case_folded) {
+        // An abbreviation the lexicon holds in capitals alone (PCP beside PGP) vouches for a
+        // string of letters any other may stand for: it counts as a word of a special kind.
+        const int acronym = acronym_only(env, text);
+        if (acronym < 0)
+            return -1;
+        kind = acronym;
+    }
     const int before = p.Wsum;
     p.type = DEC_WORD;
     p.wlex = wlex_of(text);
@@ -429,6 +495,8 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
         int bonus = std::min(factor * (longest + p.wlex - p.nb_chars), DEC_MAX_BONUS);
         if (p.lex_attr > 0 || p.wbreaksp > 0)
             bonus /= 2;
+        if (p.case_folded)
+            bonus = std::max(0, bonus - CASE_FOLD_COST);
         p.Wctxt = bonus_to_context(bonus);
     }
     if (storeNodeWeights)
@@ -677,6 +745,25 @@ int vek_dec_regex_flex_match(const std::u16string& t, const stt_lexenv* env, con
     return std::min(value * weight / WORD_RULE_DEFAULT_WEIGHT, DEC_MAX_BONUS);
 }
 
+void vek_dec_serifed_strokes(std::u16string& text, const std::vector<std::u16string>& nodeTexts,
+                             const std::vector<DecStrokeTop>& tops, const uint8_t* charset)
+{
+    if (!dec_permitted(charset, u'I'))
+        return;
+    // Beside a small letter the stroke is a word's l, which some faces top with serifs both ways
+    // (a humanist face's wedge): the lexicon settles it there.
+    const std::u16string before = text;
+    const auto small_at = [&](size_t i) { return i < before.size() && before[i] != DEC_STROKE && dec_is_small(before[i]); };
+    size_t offset = 0;
+    for (size_t k = 0; k < nodeTexts.size() && k < tops.size(); ++k) {
+        const std::u16string& t = nodeTexts[k];
+        if (t.size() == 1 && t[0] == DEC_STROKE && offset < text.size() && text[offset] == DEC_STROKE &&
+            tops[k] == DecStrokeTop::Serifs && !small_at(offset + 1) && (offset == 0 || !small_at(offset - 1)))
+            text[offset] = u'I';
+        offset += t.size();
+    }
+}
+
 int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<DecReading>>& positions,
                         const DecWeights& weights, int flags, DecDecision* out, const std::vector<DecBox>* boxes,
                         stt_nn* classifier, const DecSpaces* spaces, int split, int requestedBudget)
@@ -706,6 +793,26 @@ int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<Dec
 }
 
 namespace {
+
+// The tops of the strokes of a word's chosen path, one a position (Unknown elsewhere).
+std::vector<DecStrokeTop> stroke_tops(const DecDecision& d, const DecPath& best, const std::vector<int>& members,
+                                      const BlobList& blobs, stt_al* shapes)
+{
+    std::vector<DecStrokeTop> tops(members.size(), DecStrokeTop::Unknown);
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap || best.nodes.size() != members.size())
+        return tops;
+    for (size_t k = 0; k < members.size(); ++k) {
+        const sblob& b = blobs[members[k]];
+        if (d.nodes[size_t(best.nodes[k])].text != std::u16string(1, char16_t(DEC_STROKE)) || b.shape < 0)
+            continue;
+        uint16_t h = 0, w = 0;
+        int status = 0;
+        if (const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status); bits && status == 0)
+            tops[k] = vek_dec_stroke_top(bits, h, w);
+    }
+    return tops;
+}
 
 // A soft hyphen is printed only at a break, where it shows as a hyphen: a shape read as U+00AD
 // is the visible hyphen, and whether a hyphen at a line's end is a soft break stays the
@@ -864,6 +971,75 @@ std::vector<DecReading> vek_dec_touching_pairs(std::vector<DecReading> out, cons
     for (size_t k : dotless)
         out[k].wocr = std::min(out[k].wocr + LETTERS_COST, NOT_FOUND);
     return out;
+}
+
+bool vek_dec_open_on_the_right(const uint32_t* bits, int height, int width)
+{
+    constexpr int MIN_ROWS = 10, MIN_COLUMNS = 5;
+    if (!bits || height < MIN_ROWS || width < MIN_COLUMNS)
+        return false;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    for (int y = 2 * height / 5; y < 3 * height / 5; ++y)
+        for (int x = width - 2 * width / 5; x < width; ++x)
+            if (ink(x, y))
+                return false;
+    for (int y = height / 4; y < 2 * height / 3; ++y) {
+        int run = 0, longest = 0;
+        for (int x = 0; x < width; ++x)
+            longest = std::max(longest, run = ink(x, y) ? run + 1 : 0);
+        if (5 * longest >= 4 * width)
+            return false;
+    }
+    // An e's eye is paper the ink closes in, whatever its bar's slant (a display face's e opens low
+    // on its right as a c does): paper the border does not reach, a pinhole aside.
+    constexpr int MIN_EYE_PIXELS = 2;
+    std::vector<uint8_t> reached(size_t(width) * size_t(height), 0);
+    std::vector<std::pair<int, int>> todo;
+    const auto visit = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height || ink(x, y) || reached[size_t(y) * size_t(width) + size_t(x)])
+            return;
+        reached[size_t(y) * size_t(width) + size_t(x)] = 1;
+        todo.emplace_back(x, y);
+    };
+    for (int x = 0; x < width; ++x)
+        visit(x, 0), visit(x, height - 1);
+    for (int y = 0; y < height; ++y)
+        visit(0, y), visit(width - 1, y);
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        visit(x + 1, y), visit(x - 1, y), visit(x, y + 1), visit(x, y - 1);
+    }
+    int enclosed = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            enclosed += !ink(x, y) && !reached[size_t(y) * size_t(width) + size_t(x)];
+    return enclosed < MIN_EYE_PIXELS;
+}
+
+void vek_dec_open_c(std::vector<DecReading>& readings, int margin, int cost, stt_al* shapes, const sblob& b)
+{
+    const auto best = std::min_element(readings.begin(), readings.end(),
+                                       [](const DecReading& x, const DecReading& y) { return x.wocr < y.wocr; });
+    if (best == readings.end() || best->text != u"c")
+        return;
+    // The round shapes closed on the right that the shapes list beside a c.
+    const auto closed = [](const DecReading& r) { return r.text == u"e" || r.text == u"o" || r.text == u"O" || r.text == u"0"; };
+    const int limit = best->wocr + margin;
+    if (std::none_of(readings.begin(), readings.end(), [&](const DecReading& r) { return closed(r) && r.wocr <= limit; }))
+        return;
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap || b.shape < 0)
+        return;
+    uint16_t h = 0, w = 0;
+    int status = 0;
+    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
+    if (!bits || status != 0 || !vek_dec_open_on_the_right(bits, h, w))
+        return;
+    for (DecReading& r : readings)
+        if (closed(r))
+            r.wocr = std::min(r.wocr + cost, NOT_FOUND);
 }
 
 bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width)
@@ -1125,6 +1301,7 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
             std::none_of(out.begin(), out.end(), [&](const DecReading& r) { return r.text == carried[0].text; }))
             out.push_back(DecReading{carried[0].text, out.empty() ? 0 : out[0].wocr, b.alt() >= 0 ? b.alt() : 0});
         std::vector<DecReading> twins = vek_dec_shape_twins(std::move(out), margin, charset, b.rect.y1 - b.rect.y0, weights);
+        vek_dec_open_c(twins, OPEN_C_MARGIN, OPEN_C_COST, shapes, b);
         // The blob's ink is looked at only where a reading would take the dot.
         const bool dotted = vek_dec_reads_dotless_stem(twins, charset) && vek_dec_blob_dot_over_first_stem(shapes, b);
         return vek_dec_touching_pairs(std::move(twins), charset, dotted);
@@ -1539,6 +1716,12 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
     // The word's text with its ambiguous shapes settled: by the lexicon for a lexicon word, by
     // the lexicon and the letters around them otherwise.
     std::u16string settled = best.text;
+    if (best.nodes.size() == members.size()) {
+        std::vector<std::u16string> texts;
+        for (int n : best.nodes)
+            texts.push_back(d.nodes[size_t(n)].text);
+        vek_dec_serifed_strokes(settled, texts, stroke_tops(d, best, members, blobs, shapes), charset);
+    }
     if (best.type == DEC_WORD && best.Wctxt < DEC_NO_CONTEXT) {
         if (vek_dec_lexicon_Il(env, settled, charset, best.lex_id) < 0)
             return -1;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dec_lexenv.h"
+#include "dec_numbers.h"
 #include "vek_page_records.h"
 
 #include <cstdint>
@@ -106,6 +107,7 @@ struct DecPath {
     int italic_up = 0, italic_it = 0; // their leanings summed, each side
     int wbreaksp = 0; // what the spaces the path reads inside the word cost
     int Wsum = 0, Wctxt = DEC_NO_CONTEXT, type = DEC_UNKW, wlex = 0, lex_attr = 0, lex_id = -1;
+    bool case_folded = false; // a word the lexicon holds with its first letter capitalised only
 };
 
 struct DecNode {
@@ -173,6 +175,14 @@ int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<Dec
                         const std::vector<DecBox>* boxes = nullptr, stt_nn* classifier = nullptr,
                         const DecSpaces* spaces = nullptr, int split = 0, int budget = 0);
 
+// The strokes of a word's text (positions whose node reads the stroke glyph alone, `nodeTexts`
+// the texts of its positions in order) with no small letter beside them whose shape tops the stem
+// with serifs both ways, as no one and the l of most faces are not drawn: the capital I, which the
+// charset must permit. The lexicon and the letters around it would otherwise settle a lone stroke
+// ("„I“ für sizeof(int)") as some abbreviation's l.
+void vek_dec_serifed_strokes(std::u16string& text, const std::vector<std::u16string>& nodeTexts,
+                             const std::vector<DecStrokeTop>& tops, const uint8_t* charset);
+
 // The number bonus of a text (factors: number context weight, number length weight).
 int vek_dec_wnum(const std::u16string& text, int numberContext, int numberLength);
 // The context value of the rule that matches the text (0..90) and the path type it gives.
@@ -215,6 +225,19 @@ bool vek_dec_reads_dotless_stem(const std::vector<DecReading>& readings, const u
 bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width);
 // The same of a blob's shape in the shape library (false without one).
 bool vek_dec_blob_dot_over_first_stem(stt_al* shapes, const sblob& b);
+
+// True where a character bitmap (rows of 32-pixel words, the first pixel in the high bit) is open
+// on its right through its middle as a c is, and an e, whose bar meets its bowl there, is not: no
+// ink in the right two fifths of the columns over the rows from two fifths to three fifths of its
+// height, no row from a quarter to two thirds of its height one run of ink across four fifths of
+// the width (an e's bar set high), and no paper closed in by the ink (an e's eye, however its bar
+// slants). False under 10 rows or 5 columns.
+bool vek_dec_open_on_the_right(const uint32_t* bits, int height, int width);
+// A blob's readings with the e its shape ties with a c (the shapes weigh the two outlines almost
+// alike, and the lexicon then takes Ine for Inc, ed for cd), and the o, O and 0 beside it, paying
+// `cost` where the blob was read c first, one of them within the margin behind it, and its ink is
+// open on the right, as none of them is.
+void vek_dec_open_c(std::vector<DecReading>& readings, int margin, int cost, stt_al* shapes, const sblob& b);
 
 // The lean of a character bitmap's centre line (rows of 32-pixel words, the first pixel in the
 // high bit), in 1/256 of a column per row, positive where the ink's middle moves right going up:

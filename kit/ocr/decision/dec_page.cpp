@@ -725,7 +725,8 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         return -1;
     const std::vector<bool> numbersRead = vek_dec_number_words(*words, *blobs);
     if (vek_dec_single_blob(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
-        || vek_dec_lone_digits_among_numbers(error, env, *words, *blobs, *lines, *cells, *zones, charset, numbersRead)
+        || vek_dec_lone_digits_among_numbers(error, env, *words, *blobs, *lines, *cells, *zones, charset, numbersRead,
+                                             shapes)
             < 0
         || vek_dec_lone_zeros_drawn_as_o(error, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0
         || vek_dec_lone_small_o(error, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0

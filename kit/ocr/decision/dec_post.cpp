@@ -1,6 +1,7 @@
 #include "dec_post.h"
 
 #include "dec_chars.h"
+#include "dec_numbers.h"
 #include "dec_page.h"
 #include "dec_special.h"
 #include "vek_logger.h"
@@ -474,9 +475,26 @@ std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& bl
     return numbers;
 }
 
+namespace
+{
+
+// Whether a blob's shape tops its stroke with serifs both ways, as an I and never a one is drawn.
+bool topped_with_serifs(stt_al* shapes, const sblob& b)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap || b.shape < 0)
+        return false;
+    uint16_t h = 0, w = 0;
+    int status = 0;
+    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
+    return bits && status == 0 && vek_dec_stroke_top(bits, h, w) == DecStrokeTop::Serifs;
+}
+
+} // namespace
+
 int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
-                                      const uint8_t* charset, const std::vector<bool>& numbersRead)
+                                      const uint8_t* charset, const std::vector<bool>& numbersRead, stt_al* shapes)
 {
     if (!dec_permitted(charset, u'0') && !dec_permitted(charset, u'1'))
         return 0;
@@ -526,13 +544,15 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
             changes.push_back({ b, u'l' });
             return 0;
         }
+        const bool serifs = (c == u'l' || c == u'I') && topped_with_serifs(shapes, blobs[b]);
         if (c == u'l') {
             if (afterNumber)
                 return 0;
             // In English the stroke is the pronoun, unless numbers stand about it or it numbers
             // a sentence.
             const bool numbering = (previous.empty() || ends_sentence(previous)) && !next.empty() && dec_is_capital(next[0]);
-            changes.push_back({b, englishI > 0 && !amongNumbers && !numbering ? u'I' : digit});
+            const bool pronoun = englishI > 0 && !amongNumbers && !numbering;
+            changes.push_back({b, pronoun || (serifs && dec_permitted(charset, u'I')) ? u'I' : digit});
             return 0;
         }
         // A number that begins a sentence before a capital: a list's or a note's (1 Un simple).
@@ -544,7 +564,7 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         if (!numbersASentence && !amongNumbers && !zeroShaped)
             return 0;
         if (c == u'I') {
-            if (englishI == 0)
+            if (englishI == 0 && !serifs)
                 changes.push_back({b, digit});
             return 0;
         }
@@ -1403,14 +1423,15 @@ int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobL
         std::vector<bool> changed(members.size(), false);
         const size_t smalls = size_t(std::count_if(text.begin(), text.end(), [](char16_t c) { return dec_is_small(c); }));
         for (size_t k = 0; k < text.size(); ++k) {
-            if (text[k] != u'l')
+            if (text[k] != u'l' && text[k] != u'i')
                 continue;
             // After two capitals, ending the word or followed by no small letter, in a word with
-            // no other small letter: the stroke closes a word in capitals (DATEI, ASCII).
+            // no other small letter: the stroke closes a word in capitals (DATEI, ASCII), read l
+            // or, where a speck stood over it or the shapes tied the two, i.
             const bool closes = k >= 2 && dec_is_capital(text[k - 1]) && dec_is_capital(text[k - 2])
                 && (k + 1 == text.size() || !dec_is_small(text[k + 1])) && smalls == 1;
             if (!closes) {
-                if (k + 1 == text.size() || !dec_is_capital(text[k + 1]))
+                if (text[k] != u'l' || k + 1 == text.size() || !dec_is_capital(text[k + 1]))
                     continue;
                 const bool starts = k == 0 || text[k - 1] == u'-' || dec_is_capital(text[k - 1]);
                 const bool capitals = k + 2 == text.size() || !dec_is_small(text[k + 2]);

@@ -138,10 +138,13 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
 // U), or with none there, narrower than tall as no O of a proportional font is ("status is 0
 // if"); followed by a period (an initial), it stays. In Italian and Swedish a lone I or l that
 // begins a sentence before a word of small letters is their word i's capital I (I campi, I filen),
-// and a lone I after a number the unit l (8,7 l) that their word i made I.
+// and a lone I after a number the unit l (8,7 l) that their word i made I. With the shapes, a
+// stroke whose top reaches out both ways (the serifs of an I, which no one has) stays the I, or
+// becomes it where it was read l ("S pour sizeof(short), I pour").
 int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                       const LineList& lines, const CellList& cells, const ZoneList& zones,
-                                      const uint8_t* charset, const std::vector<bool>& numbersRead);
+                                      const uint8_t* charset, const std::vector<bool>& numbersRead,
+                                      stt_al* shapes = nullptr);
 
 // A word that is a lone 0 after a word of letters, with no number on its line or the lines beside
 // it, drawn as an O beyond doubt (as wide as the O or the square capitals read on those lines,
@@ -195,7 +198,8 @@ int vek_dec_twin_lines_at_the_small_height(const VekError* error, WordList& word
 // and stands before a capital that begins a run of capitals or ends the word is the capital I:
 // User-lD, lD, FlLEs, also where one blob reads the stroke and the capital together. No word
 // sets a small l before capitals; AlCl3 (a small letter after the capital) keeps its l. So is an
-// l after two capitals in a word with no other small letter, before no small letter (TEl, ASClI).
+// l or i after two capitals in a word with no other small letter, before no small letter (TEl,
+// ASClI, TEi).
 int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A bracket read at the end of a word in capitals (FILE[, HOPP}) that stands on the capitals'

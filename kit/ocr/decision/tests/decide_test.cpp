@@ -455,6 +455,107 @@ TEST(ShapeReadings, ADotOverABlobsFirstStemIsAnIsDot)
     }
 }
 
+namespace {
+
+// A c, an e with its bar in the middle, an e with its bar set high, and an o, 12 rows of 10.
+const std::vector<std::string> OPEN_C = {
+    "..######..", ".##....##.", "##......#.", "##........", "##........", "##........",
+    "##........", "##........", "##........", "##......#.", ".##....##.", "..######..",
+};
+const std::vector<std::string> BARRED_E = {
+    "..######..", ".##....##.", "##......##", "##......##", "##########", "##........",
+    "##........", "##........", "##........", "##......#.", ".##....##.", "..######..",
+};
+const std::vector<std::string> HIGH_BARRED_E = {
+    "..######..", ".##....##.", "##......##", "##########", "##........", "##........",
+    "##........", "##........", "##........", "##......#.", ".##....##.", "..######..",
+};
+// A display face's e: its bar slants up to the right and its bowl opens low on the right.
+const std::vector<std::string> SLANTED_E = {
+    "..######..", ".##....##.", "##.....##.", "##...##...", "##.##.....", "###.......",
+    "##........", "##........", "##........", "##......#.", ".##....##.", "..######..",
+};
+const std::vector<std::string> ROUND_O = {
+    "..######..", ".##....##.", "##......##", "##......##", "##......##", "##......##",
+    "##......##", "##......##", "##......##", "##......##", ".##....##.", "..######..",
+};
+
+std::vector<uint32_t>& fake_picture()
+{
+    static std::vector<uint32_t> bits;
+    return bits;
+}
+int fake_picture_width = 0, fake_picture_height = 0;
+
+const uint32_t* fake_picture_of(stt_al*, int, uint16_t* height, uint16_t* width, int* status)
+{
+    *status = fake_picture().empty() ? -1 : 0;
+    *height = uint16_t(fake_picture_height), *width = uint16_t(fake_picture_width);
+    return fake_picture().empty() ? nullptr : fake_picture().data();
+}
+
+} // namespace
+
+// The shapes weigh a c and an e almost alike: the lexicon took "Ine" for "Inc" and "ed" for "cd".
+// A c's ink is open on its right through the middle, an e's bar meets its bowl there.
+TEST(ShapeReadings, AnEBehindACPaysWhereTheInkIsOpenAsACs)
+{
+    const struct {
+        const char* name;
+        const std::vector<std::string>* rows;
+        bool open;
+    } pictures[] = {
+        {"c", &OPEN_C, true},
+        {"e", &BARRED_E, false},
+        {"e with a high bar", &HIGH_BARRED_E, false},
+        {"e with a slanted bar", &SLANTED_E, false},
+        {"o", &ROUND_O, false},
+    };
+    for (const auto& c : pictures) {
+        int width = 0;
+        const std::vector<uint32_t> bits = drawn_rows(*c.rows, width);
+        EXPECT_EQ(vek_dec_open_on_the_right(bits.data(), int(c.rows->size()), width), c.open) << c.name;
+    }
+    int width = 0;
+    const std::vector<uint32_t> c = drawn_rows(OPEN_C, width);
+    EXPECT_FALSE(vek_dec_open_on_the_right(c.data(), 9, width)) << "too few rows";
+    EXPECT_FALSE(vek_dec_open_on_the_right(nullptr, 12, 10));
+
+    const VekStages saved = vek_stages();
+    VekStages t = saved;
+    t.alprobmp = fake_picture_of;
+    vek_stages_install(t);
+    int library = 0;
+    stt_al* shapes = reinterpret_cast<stt_al*>(&library);
+    sblob b{};
+    b.shape = 3;
+    const std::vector<DecReading> ce = {{u"c", 0}, {u"C", 24}, {u"e", 2}};
+    const struct {
+        const char* name;
+        const std::vector<std::string>* rows;
+        std::vector<DecReading> readings;
+        int e;
+    } cases[] = {
+        {"c read first, open ink", &OPEN_C, ce, 2 + 96},
+        {"c read first, a bar", &BARRED_E, ce, 2},
+        {"e read first", &OPEN_C, {{u"e", 0}, {u"c", 2}}, 0},
+        {"e far behind", &OPEN_C, {{u"c", 0}, {u"e", 40}}, 40},
+        {"an o close behind, the e far", &OPEN_C, {{u"c", 0}, {u"o", 30}, {u"e", 40}}, 40 + 96},
+        {"no picture", nullptr, ce, 2},
+    };
+    for (const auto& k : cases) {
+        fake_picture().clear();
+        if (k.rows) {
+            fake_picture() = drawn_rows(*k.rows, fake_picture_width);
+            fake_picture_height = int(k.rows->size());
+        }
+        std::vector<DecReading> r = k.readings;
+        vek_dec_open_c(r, 32, 96, shapes, b);
+        EXPECT_EQ(weight_of(r, u"e"), k.e) << k.name;
+    }
+    vek_stages_install(saved);
+}
+
 TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsThem)
 {
     // No line height: both cases at the shape's weight.
@@ -953,6 +1054,108 @@ TEST(WordDecision, APluralOfCapitalsWithASmallSIsTheLexiconsWordInCapitals)
         ASSERT_FALSE(d.paths.empty()) << c.name;
         EXPECT_EQ(narrow(d.paths.front().text), narrow(c.expected)) << c.name;
     }
+}
+
+TEST(WordDecision, ANounTheLexiconHoldsCapitalisedOnlyTakesTheCaseItsFirstLettersHeightTells)
+{
+    // German holds Version and Update capitalised only; written small in a list of names they are
+    // still the lexicon's words, and the first letter's height (its twin's cost) tells the case.
+    Lexicon german({"Version", "Update", "System", "Haus", "St."}, 4);
+    const Env de(vek_lex_set_env(german.get()));
+    ASSERT_TRUE(de);
+    const DecWeights w;
+    const auto twins = [&](char16_t small, char16_t capital, int smallCost, int capitalCost) {
+        return std::vector<DecReading>{{std::u16string(1, small), 10 + smallCost}, {std::u16string(1, capital), 10 + capitalCost}};
+    };
+    const struct {
+        const char* name;
+        Positions positions;
+        std::u16string expected;
+        int type;
+    } cases[] = {
+        {"small v at the small height", with(plain(u"xersion."), 0, twins(u'v', u'V', 0, w.twin_case)), u"version.", DEC_WORD},
+        {"capital V at a capital's height", with(plain(u"xersion."), 0, twins(u'v', u'V', w.twin_case, 0)), u"Version.", DEC_WORD},
+        {"height unknown: the lexicon's case", with(plain(u"xersion"), 0, twins(u'v', u'V', 0, 0)), u"Version", DEC_WORD},
+        {"after a quotation mark", with(plain(u"»xpdate«"), 1, twins(u'u', u'U', 0, w.twin_case)), u"»update«", DEC_WORD},
+        {"a compound's first part", with(plain(u"xystem-"), 0, twins(u's', u'S', 0, w.twin_case)), u"system-", DEC_WORD},
+        // A small first letter of another shape than its capital's is no word of the lexicon's.
+        {"h is no twin", plain(u"haus"), u"haus", DEC_UNKW},
+        // An abbreviation (St.) is not written small.
+        {"a short word", with(plain(u"xt."), 0, twins(u's', u'S', 0, w.twin_case + 10)), u"st.", DEC_UNKW},
+    };
+    for (const auto& c : cases) {
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(de.get(), c.positions, w, DEC_FLAGS_DEFAULT, &d), 0) << c.name;
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        EXPECT_EQ(narrow(d.paths.front().text), narrow(c.expected)) << c.name;
+        EXPECT_EQ(d.paths.front().type, c.type) << c.name;
+    }
+}
+
+// An abbreviation the lexicon holds in capitals alone vouches as a word of a special kind: PCP
+// no longer outweighs the G the shapes read before its C; a word set in capitals, found in small
+// letters too, keeps the full bonus.
+TEST(WordDecision, AnAbbreviationInCapitalsAloneVouchesLess)
+{
+    Lexicon portuguese({"PCP", "CASA", "casa"}, 6);
+    const Env pt(vek_lex_set_env(portuguese.get()));
+    ASSERT_TRUE(pt);
+    const DecWeights w;
+    const struct {
+        const char* name;
+        Positions positions;
+        std::u16string expected;
+        int lex_attr;
+    } cases[] = {
+        {"G read first", with(plain(u"PxP"), 1, {{u"G", 0}, {u"C", 24}}), u"PGP", 0},
+        {"C read first", with(plain(u"PxP"), 1, {{u"C", 0}, {u"G", 24}}), u"PCP", 1},
+        {"a word in capitals", plain(u"CASA"), u"CASA", 0},
+    };
+    for (const auto& c : cases) {
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(pt.get(), c.positions, w, DEC_FLAGS_DEFAULT, &d), 0) << c.name;
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        EXPECT_EQ(narrow(d.paths.front().text), narrow(c.expected)) << c.name;
+        EXPECT_EQ(d.paths.front().lex_attr, c.lex_attr) << c.name;
+    }
+}
+
+// A stroke whose shape tops its stem with serifs both ways is the capital I whatever the lexicon
+// would make of it; a flag (an l's or a one's), a bare bar or no measure leave it to the lexicon.
+TEST(WordDecision, AStrokeToppedWithSerifsBothWaysIsTheCapitalI)
+{
+    const std::u16string stroke(1, char16_t(DEC_STROKE));
+    using Top = DecStrokeTop;
+    const struct {
+        const char* name;
+        std::vector<std::u16string> nodes;
+        std::vector<Top> tops;
+        std::u16string expected;
+    } cases[] = {
+        {"a lone stroke with serifs", {u"\u201E", stroke, u"\u201C"}, {Top::Unknown, Top::Serifs, Top::Unknown},
+         u"\u201EI\u201C"},
+        {"a flag", {u"\u201E", stroke, u"\u201C"}, {Top::Unknown, Top::Flag, Top::Unknown}, u"\u201E" + stroke + u"\u201C"},
+        {"a bar", {stroke}, {Top::Bar}, stroke},
+        {"not measured", {stroke}, {Top::Unknown}, stroke},
+        {"the first of two strokes", {u"(", stroke, stroke}, {Top::Unknown, Top::Serifs, Top::Flag}, u"(I" + stroke},
+        {"among capitals", {u"X", stroke, u"V"}, {Top::Unknown, Top::Serifs, Top::Unknown}, u"XIV"},
+        // A humanist face tops its l with serifs both ways too: beside small letters the lexicon settles.
+        {"after a small letter", {u"d", u"e", stroke}, {Top::Unknown, Top::Unknown, Top::Serifs}, u"de" + stroke},
+        {"before a small letter", {stroke, u"o", u"s"}, {Top::Serifs, Top::Unknown, Top::Unknown}, stroke + u"os"},
+        {"a node of more than the stroke", {stroke + u"l"}, {Top::Serifs}, stroke + u"l"},
+    };
+    for (const auto& c : cases) {
+        std::u16string text;
+        for (const std::u16string& n : c.nodes)
+            text += n;
+        vek_dec_serifed_strokes(text, c.nodes, c.tops, nullptr);
+        EXPECT_EQ(text, c.expected) << c.name;
+    }
+    std::vector<uint8_t> noI(DEC_CHARSET_EXTENT, 1);
+    noI[u'I'] = 0;
+    std::u16string text = stroke;
+    vek_dec_serifed_strokes(text, {stroke}, {Top::Serifs}, noI.data());
+    EXPECT_EQ(text, stroke) << "a page without the capital I";
 }
 
 TEST(WordDecision, ElisionsOfFrenchCatalanAndItalian)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -2290,6 +2291,8 @@ TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)
         {"before small letters", u"Alles alle", "Alles alle/"},
         {"ending the word", u"Fl -l", "Fl -l/"},
         {"closing a word in capitals", u"TEl DATEl. SKIPl,", "TEI DATEI. SKIPI,/"},
+        {"an i closing a word in capitals", u"TEi DA-TEi", "TEI DA-TEI/"},
+        {"an i before capitals stays", u"iOS iPDF", "iOS iPDF/"},
         {"closing capitals beside another small letter", u"HTMLs ABcl", "HTMLs ABcl/"},
     };
     for (const Case& c : cases) {
@@ -2554,5 +2557,62 @@ TEST_F(PostProcess, LookAlikesTakeTheAlphabetOfTheirWord)
                 h += std::to_string(int(ch)) + " ";
             return h;
         }();
+    }
+}
+
+namespace {
+
+// A stroke's picture, 24 rows of 16 columns: a stem of columns [6, 9) and, in its top three rows,
+// ink from `left` to `right`.
+Drawn stroke_picture(int left, int right)
+{
+    std::vector<std::string> rows(24, std::string(16, '.'));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((x >= 6 && x < 9) || (y < 3 && x >= left && x <= right))
+                rows[size_t(y)][size_t(x)] = '#';
+    return drawn(rows);
+}
+
+} // namespace
+
+// A lone stroke among numbers whose top reaches out both ways is drawn as an I, as no one is: it
+// stays the I ("S pour sizeof(short), I pour" beside numbers) or is the I it was read l for; a
+// flag, a bar or no picture leaves the figure.
+TEST_F(PostProcess, ALoneStrokeAmongNumbersToppedWithSerifsIsTheI)
+{
+    VekStages t = vek_stages();
+    t.alprobmp = fake_bitmap;
+    vek_stages_install(t);
+    struct Case {
+        const char* name;
+        std::u16string line;
+        std::optional<Drawn> picture;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"I with serifs", u"iguais, I se 2", stroke_picture(2, 12), "iguais, I se 2/"},
+        {"I with a flag", u"iguais, I se 2", stroke_picture(2, 8), "iguais, 1 se 2/"},
+        {"I of a bare stem", u"iguais, I se 2", stroke_picture(6, 8), "iguais, 1 se 2/"},
+        {"I without a picture", u"iguais, I se 2", std::nullopt, "iguais, 1 se 2/"},
+        {"I numbering a sentence, with serifs", u"impresion. I Un simple", stroke_picture(2, 12), "impresion. I Un simple/"},
+        {"l with serifs", u"than l allows", stroke_picture(2, 12), "than I allows/"},
+        {"l with a flag", u"than l allows", stroke_picture(2, 8), "than 1 allows/"},
+    };
+    for (const Case& c : cases) {
+        shape_pictures().clear();
+        Page p = page_of({c.line});
+        for (int w : p.words_of()) {
+            const std::u16string text = vek_dec_blob_text(p.blobs[p.words[w].leftmost_blob]);
+            if (p.words[w].nb_blobs == 1 && (text == u"I" || text == u"l"))
+                shape_of(p, w, 9, {text}, 0);
+        }
+        if (c.picture)
+            shape_pictures()[9] = *c.picture;
+        ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr,
+                                                    vek_dec_number_words(p.words, p.blobs), library()),
+                  0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
     }
 }

@@ -3047,36 +3047,66 @@ int keep_classic_letters_for_reader_digits(RnnReading& reading, const std::u16st
 int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
-    // Short words gain another word from one letter too easily ("the", "then"; "an", "and").
-    constexpr size_t MIN_LETTERS = 5;
-    // A short word's capital the reader passed over is put back where what it read is no word:
-    // a capital kerned over the letter after it (a Y or T over its o, "ou" for "You") takes none of
-    // the reader's steps, where the classic engine cut its ink apart.
-    constexpr size_t MIN_LETTERS_CAPITAL = 3;
+    // Short words gain another word from one letter too easily ("the", "then"; "an", "and"): one
+    // is given its letter back only where the reader's word is none ("ou" for "You").
+    constexpr size_t MIN_LETTERS = 5, MIN_LETTERS_BESIDE_NO_WORD = 3;
     return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
         const auto& [text, classicWord, a, b, ca, cb] = p;
-        if (cb - ca < MIN_LETTERS_CAPITAL || b >= a + cb - ca)
+        if (cb - ca < MIN_LETTERS_BESIDE_NO_WORD || b >= a + cb - ca)
             return false;
         const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
         if (!std::all_of(theirs.begin(), theirs.end(), is_letter))
             return false;
+        const bool shortWord = cb - ca < MIN_LETTERS;
         // The one place where the classic word has a letter more; the rest the same letters.
         const size_t at = one_put_in_at(theirs, word);
-        const bool capital = at == 0 && is_capital(theirs[0]) && !known(word);
-        if (cb - ca < MIN_LETTERS && !capital)
-            return false;
         if (at != std::u16string::npos) {
-            if (!known(theirs))
+            if (!known(theirs) || (shortWord && known(word)))
                 return false;
             insert_letter(w, a + at, theirs[at]);
             return true;
         }
-        const size_t put = syllable_read_twice_at(theirs, word, known);
+        const size_t put = shortWord ? std::u16string::npos : syllable_read_twice_at(theirs, word, known);
         if (put == std::u16string::npos)
             return false;
         const size_t length = theirs.size() - word.size();
         for (size_t i = 0; i < length; ++i)
             insert_letter(w, a + put + length + i, word[put + i]);
+        return true;
+    });
+}
+
+int keep_classic_letters_for_reader_marks(RnnReading& reading, const std::u16string& classic, bool tailFirst)
+{
+    // Shorter words hold marks of codes and options ("u+rwx", "a=b"), where the classic shapes
+    // read a letter for the mark as often.
+    constexpr size_t MIN_LETTERS = 6, MIN_SHARED = 2;
+    const auto word_mark = [](char16_t c) { return c == u'\'' || c == u'\u2019' || c == u'-' || c == u'.'; };
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
+        if (theirs.size() < MIN_LETTERS || !std::all_of(theirs.begin(), theirs.end(), is_letter))
+            return false;
+        size_t at = std::u16string::npos;
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (is_letter(word[i]))
+                continue;
+            if (at != std::u16string::npos || (word[i] >= u'0' && word[i] <= u'9') || word_mark(word[i]))
+                return false;
+            at = i;
+        }
+        if (at == std::u16string::npos || at < MIN_SHARED || at + MIN_SHARED >= word.size() || at >= theirs.size())
+            return false;
+        // The same letters before the mark, and after it the same letters, the one reading's
+        // last letter beyond the other's at most.
+        const std::u16string tail = word.substr(at + 1), theirTail = theirs.substr(at + 1);
+        const size_t shared = std::min(tail.size(), theirTail.size());
+        if (word.compare(0, at, theirs, 0, at) != 0 || shared < MIN_SHARED || tail.compare(0, shared, theirTail, 0, shared) != 0
+            || std::max(tail.size(), theirTail.size()) > shared + 1)
+            return false;
+        std::u16string mended = word;
+        mended[at] = theirs[at];
+        set_letters(w, text.substr(0, a) + mended + text.substr(b));
         return true;
     });
 }
@@ -7394,6 +7424,9 @@ bool PosprocessWithROVIV::take_reading(
             std::shared_lock<std::shared_mutex> results(resultsMutex_);
             firstOpensSentence = words_.live(s.before) && ends_sentence(word_text(s.before));
         }
+    }
+    keep_classic_letters_for_reader_marks(reading, s.classic, tailFirst);
+    {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
         if (lexicon)

@@ -1229,13 +1229,22 @@ size_t syllable_read_twice_at(
 // words), the same letters but that one, where the classic word is one `known` knows ("scegliere"
 // beside the classic "sceglierne", "aproach" beside "approach"): the reader loses a letter in a light face
 // and one of a doubled pair between its steps, where the classic shapes saw its ink. Words of
-// fewer than five letters are left as read (one letter makes another word of too many), and so
-// are a word's halves broken at a line's end, as keep_classic_letter_of_known_word leaves them.
+// fewer than five letters are left as read (one letter makes another word of too many) unless
+// the reader's word is none and the classic one three letters or more ("ou" beside the classic
+// "You"), and so are a word's halves broken at a line's end, as keep_classic_letter_of_known_word
+// leaves them.
 // A syllable the classic word reads twice and the reader once is put back too
 // (syllable_read_twice_at).
 // Returns how many words changed.
 int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// A reader's word of letters with one mark inside it (opmaak/etters, Zertifikat=anforderung)
+// beside a classic word of six letters or more, all letters, the same before the mark and after it
+// (the one reading's last letter beyond the other's at most): the mark takes the classic letter.
+// The reader reads a letter that an underline or its neighbour's ink touches as a mark, where
+// the classic shapes cut and read the letter itself. Words broken at a line's end are left as read.
+// Returns how many words changed.
+int keep_classic_letters_for_reader_marks(RnnReading& reading, const std::u16string& classic, bool tailFirst = false);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
 // the reader's space are a word `known` and the reader's are none, a letter or two apart: the

@@ -6543,11 +6543,12 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
         { u"in aproach it", u"in approach it", u"in approach it" }, // one of a doubled pair
         { u"file. ou need", u"file. You need", u"file. You need" }, // a short word's capital
         { u"file. om", u"file. Tom", u"file. om" }, // the reader's word a word too
-        { u"file. on", u"file. ton", u"file. on" }, // a small letter
+        { u"file. on", u"file. ton", u"file. ton" }, // a small letter beside no word alike
         { u"file. ou", u"file. Yoa", u"file. ou" }, // letters read otherwise besides
         { u"(aproach).", u"(approach).", u"(approach)." }, // the marks around it stay the reader's
         { u"the form", u"the forms", u"the forms" }, // the reader's word a word too
         { u"in the", u"in then", u"in the" }, // short words: one letter makes another
+        { u"in t", u"in it", u"in t" }, // two letters: too short even so
         { u"in approach", u"in appproach", u"in approach" }, // the classic word is no word
         { u"in aproch", u"in approach", u"in aproch" }, // two letters short
         { u"in aproahc", u"in approach", u"in aproahc" }, // letters read otherwise besides
@@ -6576,6 +6577,27 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
     RnnReading tail = spelled_reading(u"aproach in");
     keep_letter_the_reader_dropped(tail, u"approach in", known, true);
     EXPECT_EQ(utf8_of(tail.text), "aproach in");
+}
+
+// A mark the reader read inside a word of letters where the classic shapes read a letter (an
+// underline or a neighbour touching it) takes the classic letter; codes and short words keep it.
+TEST(RereadingRules, AMarkTheReaderReadInsideAClassicWordOfLettersTakesItsLetter)
+{
+    const ClassicCase cases[] = {
+        { u"sommige opmaak/etters mag", u"sommige opmaakletters mag", u"sommige opmaakletters mag" },
+        { u"Zertifikat=anforderung fertig,", u"Zertifikatsanforderun fertig,", u"Zertifikatsanforderung fertig," },
+        { u"(opmaak/etters).", u"(opmaakletters).", u"(opmaakletters)." }, // the marks around it stay
+        { u"directories u+rwx,", u"directories utrwx,", u"directories u+rwx," }, // a short code
+        { u"opmaak/etters", u"opmaak1etters", u"opmaak/etters" }, // the classic word holds a figure
+        { u"opmaak/et=ters", u"opmaakletters", u"opmaak/et=ters" }, // two marks
+        { u"opmaak/etters", u"opmaaklitters", u"opmaak/etters" }, // the letters differ after the mark
+        { u"Shell-Anderungen", u"ShellAnderungen", u"Shell-Anderungen" }, // a hyphen is the word's
+        { u"opmaak/etters", u"opmaakletters mag", u"opmaak/etters" }, // the readings part the words otherwise
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_letters_for_reader_marks(r, classic); });
+    RnnReading tail = spelled_reading(u"opmaak/etters mag");
+    keep_classic_letters_for_reader_marks(tail, u"opmaakletters mag", true);
+    EXPECT_EQ(utf8_of(tail.text), "opmaak/etters mag"); // a word's tail carried from the line above
 }
 
 // The least character a short reading must have likely is asked only of the characters the
