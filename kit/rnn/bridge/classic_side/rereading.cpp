@@ -625,6 +625,13 @@ bool is_small_figure_look_alike(char16_t c) { return c >= u'a' && c <= u'z' && f
 
 } // namespace
 
+std::u16string with_plain_powers(std::u16string text)
+{
+    for (char16_t& c : text)
+        c = c == u'\u00B9' ? u'1' : c == u'\u00B2' ? u'2' : c == u'\u00B3' ? u'3' : c;
+    return text;
+}
+
 std::u16string figures_of_number(const std::u16string& word)
 {
     std::u16string out = word;
@@ -7548,7 +7555,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
                 s.first = lines_[s.line].leftmost_word();
                 s.reverse = lines_[s.line].inverted == 1;
             }
-            s.classic = R.vekString;
+            s.classic = with_plain_powers(R.vekString);
             s.following = first_word_after_line(s.line);
             s.averageWeight = R.averageWeight;
             s.marksOfLetters = marksLines.count(R.order) > 0;
@@ -7844,7 +7851,7 @@ PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfi
     text += g.vekString;
     if (right != -1)
         text += u' ' + wordTexts[right];
-    s.classic = text;
+    s.classic = with_plain_powers(text);
     if (s.stop == -1)
         s.following = first_word_after_line(s.line);
     else if (const auto it = wordTexts.find(s.stop); it != wordTexts.end())

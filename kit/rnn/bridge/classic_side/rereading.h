@@ -1296,6 +1296,10 @@ std::u16string drop_tonos_of_capitals(const std::u16string& word);
 // unless they are small look-alikes before a run that is a number without them ("s64", "g1").
 // Capitals before the digits stay ("O2").
 std::u16string figures_of_number(const std::u16string& word);
+// The text with its superscript figures one to three (m², 10³) written as the plain ones: the
+// re-reading's rules take a raised figure from the classic text as the figure the shapes read and
+// judge by its place what it is (keep_classic_raised_figures).
+std::u16string with_plain_powers(std::u16string text);
 // A word of one letter, at most a clause's marks after it ("a", "и,"): no quote, bracket or dash
 // about it that would make it a name or an option, no period that would make it an abbreviation
 // (p., v.), which mixed text writes in its other alphabet as often as not.
