@@ -3015,6 +3015,30 @@ int vek_dec_italic_normal(const VekError* error, stt_al* shapes, WordList& words
     });
 }
 
+namespace
+{
+
+// The lone nu of word w read as the unit V where the word before it holds figures and the nu
+// stands nearly as tall as they do (a small letter stands at two thirds of their height or less).
+int unit_v_after_number(const VekError* error, const WordList& words, BlobList& blobs, int w, const uint8_t* charset)
+{
+    constexpr int TALL_NUM = 5, TALL_DEN = 6; // of the figures' height
+    const int before = words[w].left_in_line, nu = words[w].leftmost_blob;
+    if (!words.live(before) || !blobs.live(nu) || !dec_permitted(charset, u'V'))
+        return 0;
+    int figures = 0, guard = blobs.slots();
+    for (int b = words[before].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        if (t.size() == 1 && dec_is_digit(t[0]))
+            figures = std::max(figures, blobs[b].rect.y1 - blobs[b].rect.y0);
+    }
+    if (figures <= 0 || TALL_DEN * (blobs[nu].rect.y1 - blobs[nu].rect.y0) < TALL_NUM * figures)
+        return 0;
+    return vek_dec_pproc_update_blob(u"V", "UnitVAfterNumber", blobs[nu], error) < 0 ? -1 : 0;
+}
+
+} // namespace
+
 int vek_dec_look_alikes_of_word_alphabet(const VekError* error, WordList& words, BlobList& blobs,
                                          const LineList& lines, const CellList& cells, const ZoneList& zones,
                                          const uint8_t* charset)
@@ -3030,6 +3054,10 @@ int vek_dec_look_alikes_of_word_alphabet(const VekError* error, WordList& words,
                 text += word_text_of(words, blobs, v) + u' ';
             alphabet = common::major_letter_alphabet(text, true);
         }
+        // A table's cell of a number and its unit has no telling letter.
+        if ((alphabet == common::GREEK_ALPHABET || alphabet == common::UNKNOWN_ALPHABET)
+            && word_text_of(words, blobs, w) == u"\u03BD")
+            return unit_v_after_number(error, words, blobs, w, charset);
         if (alphabet != common::GREEK_ALPHABET && alphabet != common::CYRILLIC_ALPHABET)
             return 0;
         const std::u16string read = word_text_of(words, blobs, w);

@@ -2515,6 +2515,41 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
     }
 }
 
+// A lone Greek nu after a number, as tall as its figures, is the unit's V; a small one, one after
+// a word, or one on a Cyrillic line stays as read.
+TEST_F(PostProcess, ALoneNuAfterANumberAsTallAsItsFiguresIsTheUnitV)
+{
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int nuTop; // the nu's top row; its foot on the figures' (30 rows tall)
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a table's cell", u"24 \u03BD", 0, u"24 V" },
+        { "in a Greek line", u"\u03C4\u03AC\u03C3\u03B7 12,5 \u03BD \u03BA\u03B1\u03B9", 2, u"\u03C4\u03AC\u03C3\u03B7 12,5 V \u03BA\u03B1\u03B9" },
+        { "a small nu", u"24 \u03BD", 12, u"24 \u03BD" },
+        { "after a word", u"\u03C4\u03B1 \u03BD", 0, u"\u03C4\u03B1 \u03BD" },
+        { "a Cyrillic line", u"\u0442\u043E\u043A 24 \u03BD", 0, u"\u0442\u043E\u043A 24 \u03BD" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.line });
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == u'\u03BD')
+                    p.blobs[b].rect.y0 = int16_t(p.blobs[b].rect.y0 + c.nuTop);
+        ASSERT_EQ(vek_dec_look_alikes_of_word_alphabet(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        std::u16string read;
+        for (int w : p.words_of()) {
+            read += read.empty() ? u"" : u" ";
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                read += vek_dec_blob_text(p.blobs[b]);
+        }
+        EXPECT_TRUE(read == c.expected) << c.name;
+    }
+}
+
 // On a Cyrillic or Greek line each word's look-alikes take the alphabet its own letters tell, run
 // by run, and a token set as only Latin text is takes Latin ones; Latin lines stay as read.
 TEST_F(PostProcess, LookAlikesTakeTheAlphabetOfTheirWord)
