@@ -538,9 +538,11 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         // A number that begins a sentence before a capital: a list's or a note's (1 Un simple).
         const bool numbersASentence = c == u'I' && (previous.empty() || ends_sentence(previous)) &&
                                       !next.empty() && dec_is_capital(next[0]);
-        // A zero's shape tells it where no number does; an initial (O.) keeps its letter.
-        const std::u16string text = word_text_of(words, blobs, w);
-        const bool zeroShaped = is_capital_o(c) && text.back() != u'.' && shaped_as_zero(words, blobs, lines, l, b);
+        // A zero's shape tells it where no number does; an initial (O.) keeps its letter, but a
+        // period after a closing bracket ends the sentence (по умолчанию 0).).
+        const int after = blobs[b].right_in_word;
+        const bool initial = blobs.live(after) && vek_dec_blob_text(blobs[after]) == u".";
+        const bool zeroShaped = is_capital_o(c) && !initial && shaped_as_zero(words, blobs, lines, l, b);
         if (!numbersASentence && !amongNumbers && !zeroShaped)
             return 0;
         if (c == u'I') {

@@ -1216,6 +1216,7 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
         { "narrower than the square capitals", { u"HAND is O if" }, 24, 30, 0, "HAND is 0 if/" },
         { "as wide as the H of a serif font", { u"HAND is O if" }, 26, 29, 0, "HAND is O if/" },
         { "an initial keeps its letter", { u"by O. Henry" }, 22, 0, 0, "by O. Henry/" },
+        { "a period after a bracket ends the sentence", { u"(default O). Then" }, 22, 0, 0, "(default 0). Then/" },
         { "starting a sentence: the article", { u"iguais. O estado" }, 22, 0, 0, "iguais. O estado/" },
         { "well above the small letters", { u"Exit status is O if" }, 22, 0, 20, "Exit status is 0 if/" },
         { "no taller than the small letters", { u"Exit status is O if" }, 22, 0, 27, "Exit status is O if/" },
@@ -1234,7 +1235,12 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
             for (int w : p.words_of(l))
                 for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
                     sblob& B = p.blobs[b];
-                    const bool lone = p.words[w].nb_blobs == 1 && B.alternatives[0] == u'O';
+                    // The word's O, alone but for marks after it.
+                    int letters = 0;
+                    for (int o = p.words[w].leftmost_blob; p.blobs.live(o); o = p.blobs[o].right_in_word)
+                        letters += std::u16string_view(u"().,").find(char16_t(p.blobs[o].alternatives[0]))
+                            == std::u16string_view::npos;
+                    const bool lone = letters == 1 && (B.alternatives[0] == u'O' || B.alternatives[0] == u'\u041E');
                     const bool capital
                         = std::u16string_view(u"ODHN").find(char16_t(B.alternatives[0])) != std::u16string_view::npos;
                     if (lone || (capital && c.capitals > 0))
