@@ -1951,6 +1951,38 @@ bool reads_hyphen(const sblob& b) { return b.alternatives[0] == u'-' && b.altern
 // A bar: at least three times as long as thick.
 bool bar_shaped(const sblob& b) { return 3 * (b.rect.y1 - b.rect.y0) <= b.rect.x1 - b.rect.x0; }
 
+// A blob read as a hyphen and a figure after it.
+bool reads_dash_and_figure(const sblob& b)
+{
+    const std::u16string t = vek_dec_blob_text(b);
+    return t.size() == 2 && t[0] == u'-' && dec_is_digit(t[1]) && b.rect.valid();
+}
+
+bool reads_digit_alone(const BlobList& blobs, int b)
+{
+    if (!blobs.live(b))
+        return false;
+    const std::u16string t = vek_dec_blob_text(blobs[b]);
+    return t.size() == 1 && dec_is_digit(t[0]);
+}
+
+// The median width of line l's blobs read as one figure, 0 without any.
+int median_figure_width(const WordList& words, const BlobList& blobs, const LineList& lines, int l)
+{
+    std::vector<int> widths;
+    int guard = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+        int inner = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && inner-- > 0; b = blobs[b].right_in_word)
+            if (reads_digit_alone(blobs, b) && blobs[b].rect.valid())
+                widths.push_back(blobs[b].rect.x1 - blobs[b].rect.x0);
+    }
+    if (widths.empty())
+        return 0;
+    std::nth_element(widths.begin(), widths.begin() + ptrdiff_t(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
 bool reads_letter(const BlobList& blobs, int b)
 {
     if (!blobs.live(b))
@@ -1994,10 +2026,19 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     }
     const bool fixed = 2 * fixedLines > longLines;
     std::vector<int> hyphenLengths, bars, fixedBars;
-    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+    // A dash between two numbers joined in one blob with the figure after it ("16-40" cut as 1, 6,
+    // -4, 0: an en dash reaches the 4's slant), with the dash's length: the blob's width but the
+    // line's figures'.
+    std::vector<std::pair<int, int>> joinedBars;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
+            if (!fixed && reads_dash_and_figure(B) && reads_digit_alone(blobs, B.left_in_word)) {
+                if (const int figure = median_figure_width(words, blobs, lines, l); figure > 0)
+                    joinedBars.emplace_back(b, B.rect.x1 - B.rect.x0 - figure);
+                continue;
+            }
             if (!reads_hyphen(B) || !bar_shaped(B))
                 continue;
             const int left = B.left_in_word, right = B.right_in_word;
@@ -2013,7 +2054,7 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     });
     if (walked < 0)
         return -1;
-    if (bars.empty() && fixedBars.empty())
+    if (bars.empty() && fixedBars.empty() && joinedBars.empty())
         return 0;
     // Without a hyphen beside letters, a proportional face's hyphen is measured by its small
     // letters: at most two thirds of their height long (a Helvetica's under half), where its en
@@ -2034,6 +2075,13 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     for (int b : fixedBars) {
         if (FIXED_EM_DASH_DEN * (blobs[b].rect.x1 - blobs[b].rect.x0) >= FIXED_EM_DASH_NUM * hyphen
             && vek_dec_pproc_update_blob(std::u16string(1, EM_DASH), "FixedPitchEmDash", blobs[b], error) < 0)
+            return -1;
+    }
+    for (const auto& [b, length] : joinedBars) {
+        if (EN_DASH_DEN * length < EN_DASH_NUM * hyphen || length >= EM_DASH_IN_HYPHENS * hyphen)
+            continue;
+        const std::u16string text = vek_dec_blob_text(blobs[b]);
+        if (vek_dec_pproc_update_blob(std::u16string(1, EN_DASH) + text.substr(1), "EnDash", blobs[b], error) < 0)
             return -1;
     }
     for (int b : bars) {

@@ -2521,6 +2521,45 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
     }
 }
 
+// A dash joined in one blob with the figure after it ("-4" of 16-40) is measured without the
+// figure, by the line's figures' width: an en dash's length makes it one, a hyphen's leaves it.
+TEST_F(PostProcess, ADashJoinedToTheFigureAfterItIsMeasuredWithoutIt)
+{
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int length; // the dash's columns in the joined blob, the figure's 10 besides
+        bool fixedPitch;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a range of numbers", u"10-0", 18, false, u"well-known re-read/10\u201340/" },
+        { "a hyphen's length", u"10-0", 11, false, u"well-known re-read/10-40/" },
+        { "after a letter", u"PO-0", 18, false, u"well-known re-read/PO-40/" },
+        { "a fixed pitch", u"10-0", 18, true, u"well-known re-read/10-40/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ u"well-known re-read", c.line });
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+            p.lines[l].pitch = int16_t(c.fixedPitch ? 12 : 0);
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    if (B.alternatives[0] != u'-')
+                        continue;
+                    if (l != p.line_index) { // the page's hyphens: 10 columns long, 3 rows thick
+                        B.rect.y0 = int16_t(B.rect.y0 + 14), B.rect.y1 = int16_t(B.rect.y0 + 3);
+                        continue;
+                    }
+                    ASSERT_EQ(vek_dec_pproc_update_blob(u"-4", "test", B, nullptr), 0);
+                    B.rect.x1 = int16_t(B.rect.x0 + c.length + dectest::GLYPH_WIDTH);
+                }
+        }
+        ASSERT_EQ(vek_dec_en_dashes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0) << c.name;
+        EXPECT_EQ(joined_solutions(p), c.expected) << c.name;
+    }
+}
+
 // A lone Greek nu after a number, as tall as its figures, is the unit's V; a small one, one after
 // a word, or one on a Cyrillic line stays as read.
 TEST_F(PostProcess, ALoneNuAfterANumberAsTallAsItsFiguresIsTheUnitV)
