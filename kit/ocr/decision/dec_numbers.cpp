@@ -8,6 +8,7 @@
 #include "text/LanguageLetters.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <array>
 #include <new>
@@ -418,6 +419,43 @@ std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string
     return {int(last - 1), indicator};
 }
 
+std::pair<int, char16_t> vek_dec_raised_power(const std::vector<std::u16string>& texts,
+                                              const std::vector<vek_rect>& rects, const uint8_t* charset)
+{
+    constexpr int RAISED_NUM = 1, RAISED_DEN = 3; // of the small letters' height
+    static constexpr std::array<std::u16string_view, 10> UNITS = {{
+        u"m", u"cm", u"mm", u"km", u"dm",                                              // Latin
+        u"\u043C", u"\u0441\u043C", u"\u043C\u043C", u"\u043A\u043C", u"\u0434\u043C", // Cyrillic
+    }};
+    static constexpr std::u16string_view FIGURES = u"23", POWERS = u"\u00B2\u00B3";
+    static_assert(FIGURES.size() == POWERS.size());
+    const std::pair<int, char16_t> none{-1, 0};
+    if (texts.size() != rects.size())
+        return none;
+    size_t last = texts.size();
+    while (last > 0 && std::none_of(texts[last - 1].begin(), texts[last - 1].end(), alphanumeric))
+        --last;
+    if (last < 2 || texts[last - 1].size() != 1)
+        return none;
+    const size_t figure = FIGURES.find(texts[last - 1][0]);
+    if (figure == std::u16string_view::npos || !permitted(charset, POWERS[figure]))
+        return none;
+    std::u16string unit;
+    int small = INT_MAX;
+    std::vector<int> feet;
+    for (size_t k = 0; k + 1 < last; ++k) {
+        unit += texts[k];
+        feet.push_back(rects[k].y1), small = std::min(small, rects[k].y1 - rects[k].y0);
+    }
+    if (std::find(UNITS.begin(), UNITS.end(), unit) == UNITS.end() || small <= 0)
+        return none;
+    std::nth_element(feet.begin(), feet.begin() + std::ptrdiff_t(feet.size() / 2), feet.end());
+    const int foot = feet[feet.size() / 2];
+    if (RAISED_DEN * (foot - rects[last - 1].y1) < RAISED_NUM * small)
+        return none;
+    return {int(last - 1), POWERS[figure]};
+}
+
 bool vek_dec_is_code(const std::u16string& text)
 {
     bool code = false;
@@ -748,6 +786,12 @@ int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList&
                 if (const auto [at, indicator] = vek_dec_raised_ordinal(texts, rects, charset); at >= 0) {
                     if (vek_dec_pproc_update_blob(std::u16string(1, indicator), "RaisedOrdinal",
                                                   blobs[members[size_t(at)]], error) < 0)
+                        return -1;
+                    continue;
+                }
+                if (const auto [at, power] = vek_dec_raised_power(texts, rects, charset); at >= 0) {
+                    if (vek_dec_pproc_update_blob(std::u16string(1, power), "RaisedPower", blobs[members[size_t(at)]],
+                                                  error) < 0)
                         return -1;
                     continue;
                 }

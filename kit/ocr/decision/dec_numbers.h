@@ -57,6 +57,13 @@ int vek_dec_lone_dash(std::u16string& text, const uint8_t* charset, bool lineEnd
 std::pair<int, char16_t> vek_dec_raised_ordinal(const std::vector<std::u16string>& texts,
                                                 const std::vector<vek_rect>& rects, const uint8_t* charset,
                                                 bool rings = false);
+// The power of a unit of length (m², km³) the shapes read as the figure: a word of a unit's
+// symbol (m, cm, mm, km, dm, and their Cyrillic forms) and a 2 or a 3, then closing marks only,
+// its figure set raised (its foot above the letters' feet by a third of the small letters' height
+// or more), where the page permits the superscript figure. Its position in `texts` and the
+// superscript figure, or -1. A figure on the line after a unit is a code's (M2 screws, A3 paper).
+std::pair<int, char16_t> vek_dec_raised_power(const std::vector<std::u16string>& texts,
+                                              const std::vector<vek_rect>& rects, const uint8_t* charset);
 // Whether one of the languages of the lexicons writes the ordinal indicators (º, ª).
 bool vek_dec_writes_ordinal_indicators(const std::vector<int>& languages);
 // An account number's country code whose I the shapes read as a one (1T60 for IT60, as an IBAN

@@ -558,9 +558,11 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
         // A number that begins a sentence before a capital: a list's or a note's (1 Un simple).
         const bool numbersASentence = c == u'I' && (previous.empty() || ends_sentence(previous)) &&
                                       !next.empty() && dec_is_capital(next[0]);
-        // A zero's shape tells it where no number does; an initial (O.) keeps its letter.
-        const std::u16string text = word_text_of(words, blobs, w);
-        const bool zeroShaped = is_capital_o(c) && text.back() != u'.' && shaped_as_zero(words, blobs, lines, l, b);
+        // A zero's shape tells it where no number does; an initial (O.) keeps its letter, but a
+        // period after a closing bracket ends the sentence (по умолчанию 0).).
+        const int after = blobs[b].right_in_word;
+        const bool initial = blobs.live(after) && vek_dec_blob_text(blobs[after]) == u".";
+        const bool zeroShaped = is_capital_o(c) && !initial && shaped_as_zero(words, blobs, lines, l, b);
         if (!numbersASentence && !amongNumbers && !zeroShaped)
             return 0;
         if (c == u'I') {
@@ -1970,6 +1972,38 @@ bool reads_hyphen(const sblob& b) { return b.alternatives[0] == u'-' && b.altern
 // A bar: at least three times as long as thick.
 bool bar_shaped(const sblob& b) { return 3 * (b.rect.y1 - b.rect.y0) <= b.rect.x1 - b.rect.x0; }
 
+// A blob read as a hyphen and a figure after it.
+bool reads_dash_and_figure(const sblob& b)
+{
+    const std::u16string t = vek_dec_blob_text(b);
+    return t.size() == 2 && t[0] == u'-' && dec_is_digit(t[1]) && b.rect.valid();
+}
+
+bool reads_digit_alone(const BlobList& blobs, int b)
+{
+    if (!blobs.live(b))
+        return false;
+    const std::u16string t = vek_dec_blob_text(blobs[b]);
+    return t.size() == 1 && dec_is_digit(t[0]);
+}
+
+// The median width of line l's blobs read as one figure, 0 without any.
+int median_figure_width(const WordList& words, const BlobList& blobs, const LineList& lines, int l)
+{
+    std::vector<int> widths;
+    int guard = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+        int inner = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && inner-- > 0; b = blobs[b].right_in_word)
+            if (reads_digit_alone(blobs, b) && blobs[b].rect.valid())
+                widths.push_back(blobs[b].rect.x1 - blobs[b].rect.x0);
+    }
+    if (widths.empty())
+        return 0;
+    std::nth_element(widths.begin(), widths.begin() + ptrdiff_t(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
 bool reads_letter(const BlobList& blobs, int b)
 {
     if (!blobs.live(b))
@@ -2013,10 +2047,19 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     }
     const bool fixed = 2 * fixedLines > longLines;
     std::vector<int> hyphenLengths, bars, fixedBars;
-    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+    // A dash between two numbers joined in one blob with the figure after it ("16-40" cut as 1, 6,
+    // -4, 0: an en dash reaches the 4's slant), with the dash's length: the blob's width but the
+    // line's figures'.
+    std::vector<std::pair<int, int>> joinedBars;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
+            if (!fixed && reads_dash_and_figure(B) && reads_digit_alone(blobs, B.left_in_word)) {
+                if (const int figure = median_figure_width(words, blobs, lines, l); figure > 0)
+                    joinedBars.emplace_back(b, B.rect.x1 - B.rect.x0 - figure);
+                continue;
+            }
             if (!reads_hyphen(B) || !bar_shaped(B))
                 continue;
             const int left = B.left_in_word, right = B.right_in_word;
@@ -2032,7 +2075,7 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     });
     if (walked < 0)
         return -1;
-    if (bars.empty() && fixedBars.empty())
+    if (bars.empty() && fixedBars.empty() && joinedBars.empty())
         return 0;
     // Without a hyphen beside letters, a proportional face's hyphen is measured by its small
     // letters: at most two thirds of their height long (a Helvetica's under half), where its en
@@ -2053,6 +2096,13 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     for (int b : fixedBars) {
         if (FIXED_EM_DASH_DEN * (blobs[b].rect.x1 - blobs[b].rect.x0) >= FIXED_EM_DASH_NUM * hyphen
             && vek_dec_pproc_update_blob(std::u16string(1, EM_DASH), "FixedPitchEmDash", blobs[b], error) < 0)
+            return -1;
+    }
+    for (const auto& [b, length] : joinedBars) {
+        if (EN_DASH_DEN * length < EN_DASH_NUM * hyphen || length >= EM_DASH_IN_HYPHENS * hyphen)
+            continue;
+        const std::u16string text = vek_dec_blob_text(blobs[b]);
+        if (vek_dec_pproc_update_blob(std::u16string(1, EN_DASH) + text.substr(1), "EnDash", blobs[b], error) < 0)
             return -1;
     }
     for (int b : bars) {
@@ -3036,6 +3086,30 @@ int vek_dec_italic_normal(const VekError* error, stt_al* shapes, WordList& words
     });
 }
 
+namespace
+{
+
+// The lone nu of word w read as the unit V where the word before it holds figures and the nu
+// stands nearly as tall as they do (a small letter stands at two thirds of their height or less).
+int unit_v_after_number(const VekError* error, const WordList& words, BlobList& blobs, int w, const uint8_t* charset)
+{
+    constexpr int TALL_NUM = 5, TALL_DEN = 6; // of the figures' height
+    const int before = words[w].left_in_line, nu = words[w].leftmost_blob;
+    if (!words.live(before) || !blobs.live(nu) || !dec_permitted(charset, u'V'))
+        return 0;
+    int figures = 0, guard = blobs.slots();
+    for (int b = words[before].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        if (t.size() == 1 && dec_is_digit(t[0]))
+            figures = std::max(figures, blobs[b].rect.y1 - blobs[b].rect.y0);
+    }
+    if (figures <= 0 || TALL_DEN * (blobs[nu].rect.y1 - blobs[nu].rect.y0) < TALL_NUM * figures)
+        return 0;
+    return vek_dec_pproc_update_blob(u"V", "UnitVAfterNumber", blobs[nu], error) < 0 ? -1 : 0;
+}
+
+} // namespace
+
 int vek_dec_look_alikes_of_word_alphabet(const VekError* error, WordList& words, BlobList& blobs,
                                          const LineList& lines, const CellList& cells, const ZoneList& zones,
                                          const uint8_t* charset)
@@ -3051,6 +3125,10 @@ int vek_dec_look_alikes_of_word_alphabet(const VekError* error, WordList& words,
                 text += word_text_of(words, blobs, v) + u' ';
             alphabet = common::major_letter_alphabet(text, true);
         }
+        // A table's cell of a number and its unit has no telling letter.
+        if ((alphabet == common::GREEK_ALPHABET || alphabet == common::UNKNOWN_ALPHABET)
+            && word_text_of(words, blobs, w) == u"\u03BD")
+            return unit_v_after_number(error, words, blobs, w, charset);
         if (alphabet != common::GREEK_ALPHABET && alphabet != common::CYRILLIC_ALPHABET)
             return 0;
         const std::u16string read = word_text_of(words, blobs, w);

@@ -308,7 +308,9 @@ int vek_dec_fixed_pitch(const LineList& lines, WordList& words, BlobList& blobs,
 // ("slосаtе-формате": slocate-), and a token set as only Latin text is (an address, a unit after
 // a degree sign) takes Latin ones: the page's shapes hold twins of both alphabets and read each
 // look-alike in either. A letter the charset does not permit stays as read; Latin lines are not
-// touched.
+// touched. A Greek small nu alone after a number and nearly as tall as its figures is the unit's
+// Latin V (24 V), on a Greek line or one with no telling letter (a table's cell): no Greek
+// letter stands alone after a figure, and the nu's shape is the V's.
 int vek_dec_look_alikes_of_word_alphabet(const VekError* error, WordList& words, BlobList& blobs,
                                          const LineList& lines, const CellList& cells, const ZoneList& zones,
                                          const uint8_t* charset);

@@ -160,6 +160,8 @@ int vek_set_char(stt_infos* env, const char16_t* list)
             allow_language(env, language);
         for (int c = 192; c <= 255; ++c)
             env->allowed[size_t(c)] = 1;
+        // The powers of units and numbers (m², 10³), which no language's letters hold.
+        allow(env, u"\u00B9\u00B2\u00B3");
         return 0;
     }
     if (asian) {

@@ -335,6 +335,44 @@ TEST(RaisedOrdinal, ALetterSetRaisedAfterANumbersDigitsIsItsOrdinalIndicator)
     EXPECT_EQ(vek_dec_raised_ordinal({u"3", u"Q"}, rects, noIndicators.data()).first, -1);
 }
 
+// A 2 or a 3 set raised after a unit of length is its power; on the base line, after another
+// word or before more letters, it stays the figure; a page without the power keeps it too.
+TEST(RaisedPower, AFigureRaisedAfterAUnitOfLengthIsItsPower)
+{
+    // Small letters 20 rows tall, the k 30, standing on row 100; the figure's rows.
+    struct Raised {
+        std::vector<std::u16string> texts;
+        int top, bottom;
+        int at;
+        char16_t power;
+    };
+    const Raised cases[] = {
+        {{u"m", u"2"}, 72, 88, 1, 0x00B2},
+        {{u"k", u"m", u"2"}, 70, 86, 2, 0x00B2},
+        {{u"c", u"m", u"3", u","}, 70, 86, 2, 0x00B3},
+        {{u"\u043A", u"\u043C", u"2"}, 70, 86, 2, 0x00B2}, // Cyrillic km
+        {{u"m", u"2"}, 70, 100, -1, 0},                     // on the base line
+        {{u"m", u"2"}, 78, 95, -1, 0},                      // hardly raised
+        {{u"k", u"m", u"5"}, 70, 86, -1, 0},                // no power of a length
+        {{u"k", u"g", u"2"}, 70, 86, -1, 0},                // no unit of length
+        {{u"M", u"2"}, 70, 86, -1, 0},                      // a code's capital
+    };
+    for (const Raised& c : cases) {
+        std::vector<vek_rect> rects;
+        for (size_t k = 0; k < c.texts.size(); ++k)
+            rects.push_back(vek_rect{int16_t(10 * k), int16_t(10 * k + 8), int16_t(c.texts[k] == u"k" ? 70 : 80), 100});
+        const size_t figure = c.texts.back() == u"," ? c.texts.size() - 2 : c.texts.size() - 1;
+        rects[figure].y0 = int16_t(c.top), rects[figure].y1 = int16_t(c.bottom);
+        const auto [at, power] = vek_dec_raised_power(c.texts, rects, nullptr);
+        EXPECT_EQ(at, c.at) << utf8(c.texts[0]) << " " << c.bottom;
+        EXPECT_EQ(power, c.power) << utf8(c.texts[0]) << " " << c.bottom;
+    }
+    std::vector<uint8_t> noPowers(DEC_CHARSET_EXTENT, 1);
+    noPowers[0x00B2] = 0;
+    const std::vector<vek_rect> rects = {{0, 8, 80, 100}, {10, 18, 72, 88}};
+    EXPECT_EQ(vek_dec_raised_power({u"m", u"2"}, rects, noPowers.data()).first, -1);
+}
+
 // The degree sign read for a raised ring after a number's digits is the masculine indicator only
 // where the languages write the indicators (the caller asks, with no unit after it); on the base
 // line, after a letter or with more after it, it is not.

@@ -1217,6 +1217,7 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
         { "narrower than the square capitals", { u"HAND is O if" }, 24, 30, 0, "HAND is 0 if/" },
         { "as wide as the H of a serif font", { u"HAND is O if" }, 26, 29, 0, "HAND is O if/" },
         { "an initial keeps its letter", { u"by O. Henry" }, 22, 0, 0, "by O. Henry/" },
+        { "a period after a bracket ends the sentence", { u"(default O). Then" }, 22, 0, 0, "(default 0). Then/" },
         { "starting a sentence: the article", { u"iguais. O estado" }, 22, 0, 0, "iguais. O estado/" },
         { "well above the small letters", { u"Exit status is O if" }, 22, 0, 20, "Exit status is 0 if/" },
         { "no taller than the small letters", { u"Exit status is O if" }, 22, 0, 27, "Exit status is O if/" },
@@ -1235,7 +1236,12 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
             for (int w : p.words_of(l))
                 for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
                     sblob& B = p.blobs[b];
-                    const bool lone = p.words[w].nb_blobs == 1 && B.alternatives[0] == u'O';
+                    // The word's O, alone but for marks after it.
+                    int letters = 0;
+                    for (int o = p.words[w].leftmost_blob; p.blobs.live(o); o = p.blobs[o].right_in_word)
+                        letters += std::u16string_view(u"().,").find(char16_t(p.blobs[o].alternatives[0]))
+                            == std::u16string_view::npos;
+                    const bool lone = letters == 1 && (B.alternatives[0] == u'O' || B.alternatives[0] == u'\u041E');
                     const bool capital
                         = std::u16string_view(u"ODHN").find(char16_t(B.alternatives[0])) != std::u16string_view::npos;
                     if (lone || (capital && c.capitals > 0))
@@ -2515,6 +2521,80 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
         }
         ASSERT_EQ(vek_dec_en_dashes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0) << c.name;
         EXPECT_EQ(joined_solutions(p), c.expected) << c.name;
+    }
+}
+
+// A dash joined in one blob with the figure after it ("-4" of 16-40) is measured without the
+// figure, by the line's figures' width: an en dash's length makes it one, a hyphen's leaves it.
+TEST_F(PostProcess, ADashJoinedToTheFigureAfterItIsMeasuredWithoutIt)
+{
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int length; // the dash's columns in the joined blob, the figure's 10 besides
+        bool fixedPitch;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a range of numbers", u"10-0", 18, false, u"well-known re-read/10\u201340/" },
+        { "a hyphen's length", u"10-0", 11, false, u"well-known re-read/10-40/" },
+        { "after a letter", u"PO-0", 18, false, u"well-known re-read/PO-40/" },
+        { "a fixed pitch", u"10-0", 18, true, u"well-known re-read/10-40/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ u"well-known re-read", c.line });
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+            p.lines[l].pitch = int16_t(c.fixedPitch ? 12 : 0);
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    if (B.alternatives[0] != u'-')
+                        continue;
+                    if (l != p.line_index) { // the page's hyphens: 10 columns long, 3 rows thick
+                        B.rect.y0 = int16_t(B.rect.y0 + 14), B.rect.y1 = int16_t(B.rect.y0 + 3);
+                        continue;
+                    }
+                    ASSERT_EQ(vek_dec_pproc_update_blob(u"-4", "test", B, nullptr), 0);
+                    B.rect.x1 = int16_t(B.rect.x0 + c.length + dectest::GLYPH_WIDTH);
+                }
+        }
+        ASSERT_EQ(vek_dec_en_dashes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0) << c.name;
+        EXPECT_EQ(joined_solutions(p), c.expected) << c.name;
+    }
+}
+
+// A lone Greek nu after a number, as tall as its figures, is the unit's V; a small one, one after
+// a word, or one on a Cyrillic line stays as read.
+TEST_F(PostProcess, ALoneNuAfterANumberAsTallAsItsFiguresIsTheUnitV)
+{
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int nuTop; // the nu's top row; its foot on the figures' (30 rows tall)
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a table's cell", u"24 \u03BD", 0, u"24 V" },
+        { "in a Greek line", u"\u03C4\u03AC\u03C3\u03B7 12,5 \u03BD \u03BA\u03B1\u03B9", 2, u"\u03C4\u03AC\u03C3\u03B7 12,5 V \u03BA\u03B1\u03B9" },
+        { "a small nu", u"24 \u03BD", 12, u"24 \u03BD" },
+        { "after a word", u"\u03C4\u03B1 \u03BD", 0, u"\u03C4\u03B1 \u03BD" },
+        { "a Cyrillic line", u"\u0442\u043E\u043A 24 \u03BD", 0, u"\u0442\u043E\u043A 24 \u03BD" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.line });
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == u'\u03BD')
+                    p.blobs[b].rect.y0 = int16_t(p.blobs[b].rect.y0 + c.nuTop);
+        ASSERT_EQ(vek_dec_look_alikes_of_word_alphabet(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        std::u16string read;
+        for (int w : p.words_of()) {
+            read += read.empty() ? u"" : u" ";
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                read += vek_dec_blob_text(p.blobs[b]);
+        }
+        EXPECT_TRUE(read == c.expected) << c.name;
     }
 }
 

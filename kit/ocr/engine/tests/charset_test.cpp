@@ -227,6 +227,8 @@ TEST(Charsets, ClassicAllowedTableFromTheCatalogue)
         EXPECT_TRUE(env->allowed[size_t(c)]) << c;
     for (int c = 192; c <= 255; ++c)
         EXPECT_TRUE(env->allowed[size_t(c)]) << c;
+    for (int c : {0xB9, 0xB2, 0xB3}) // the powers of units and numbers (m², 10³)
+        EXPECT_TRUE(env->allowed[size_t(c)]) << c;
     EXPECT_FALSE(env->allowed[0x3B1]); // Greek is not in the default set
     const uint16_t list[] = {'a', 'b', 10144, 0};
     ASSERT_EQ(vek_set_limit_charset(env, list), 0);

@@ -628,6 +628,13 @@ bool is_small_figure_look_alike(char16_t c) { return c >= u'a' && c <= u'z' && f
 
 } // namespace
 
+std::u16string with_plain_powers(std::u16string text)
+{
+    for (char16_t& c : text)
+        c = c == u'\u00B9' ? u'1' : c == u'\u00B2' ? u'2' : c == u'\u00B3' ? u'3' : c;
+    return text;
+}
+
 std::u16string figures_of_number(const std::u16string& word)
 {
     std::u16string out = word;
@@ -5915,6 +5922,65 @@ int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& c
     });
 }
 
+namespace
+{
+
+// The figures and the letters print draws alike enough for one to be read for the other.
+bool draws_alike(char16_t digit, char16_t letter)
+{
+    static constexpr std::array<std::pair<char16_t, std::u16string_view>, 6> MORE = {{
+        {u'0', u"QU"}, {u'1', u"tjJ|"}, {u'3', u"B"}, {u'4', u"A"}, {u'6', u"b"}, {u'9', u"gq"},
+    }};
+    return is_digit_lookalike(digit, letter)
+        || std::any_of(MORE.begin(), MORE.end(), [&](const auto& p) {
+               return p.first == digit && p.second.find(letter) != std::u16string_view::npos;
+           });
+}
+
+// Capitals A to Z, two at least, then figures only, between the marks around the word ("(PT9662").
+// Returns where the capitals start, or npos.
+size_t code_of_capitals(const std::u16string& w)
+{
+    constexpr size_t MIN_CAPITALS = 2;
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto capital = [](char16_t c) { return c >= u'A' && c <= u'Z'; };
+    size_t a = 0, b = w.size();
+    while (a < b && !digit(w[a]) && !is_letter(w[a]))
+        ++a;
+    while (b > a && !digit(w[b - 1]) && !is_letter(w[b - 1]))
+        --b;
+    size_t n = a;
+    while (n < b && capital(w[n]))
+        ++n;
+    return n - a >= MIN_CAPITALS && n < b && std::all_of(w.begin() + ptrdiff_t(n), w.begin() + ptrdiff_t(b), digit)
+        ? a
+        : std::u16string::npos;
+}
+
+} // namespace
+
+int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& classic)
+{
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        const size_t first = code_of_capitals(word);
+        const bool ordinal = vek_dec_is_ordinal(word), code = first != std::u16string::npos;
+        if (read.size() != word.size() || read == word || !(ordinal || code))
+            return std::optional<std::u16string>();
+        for (size_t k = 0; k < word.size(); ++k) {
+            if (read[k] == word[k])
+                continue;
+            // An ordinal's figure read as a letter, or a code's capital read as a figure.
+            const bool figureRead = ordinal && digit(word[k]) && is_letter(read[k]) && !draws_alike(word[k], read[k]);
+            const bool capitalRead = code && k > first && is_letter(word[k]) && digit(read[k])
+                && !draws_alike(read[k], word[k]);
+            if (!figureRead && !capitalRead)
+                return std::optional<std::u16string>();
+        }
+        return std::optional(word);
+    });
+}
+
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
 {
     return common::holds_letters_of_other_alphabets(text, languages)
@@ -7402,6 +7468,7 @@ bool PosprocessWithROVIV::take_reading(
             reading, s.classic, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     keep_classic_ordinal_indicators(reading, s.classic, vek_dec_writes_ordinal_indicators(in.languages));
+    keep_classic_unlike_figures(reading, s.classic);
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     keep_classic_final_sharp_s(reading, s.classic);
@@ -7679,7 +7746,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
                 s.first = lines_[s.line].leftmost_word();
                 s.reverse = lines_[s.line].inverted == 1;
             }
-            s.classic = R.vekString;
+            s.classic = with_plain_powers(R.vekString);
             s.following = first_word_after_line(s.line);
             s.averageWeight = R.averageWeight;
             s.marksOfLetters = marksLines.count(R.order) > 0;
@@ -7975,7 +8042,7 @@ PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfi
     text += g.vekString;
     if (right != -1)
         text += u' ' + wordTexts[right];
-    s.classic = text;
+    s.classic = with_plain_powers(text);
     if (s.stop == -1)
         s.following = first_word_after_line(s.line);
     else if (const auto it = wordTexts.find(s.stop); it != wordTexts.end())

@@ -1264,6 +1264,14 @@ int keep_classic_ordinal_numbers(
 // write the indicators), a classic degree sign there with no unit of temperature as the next
 // classic word is the masculine indicator (vek_dec_ordinal_rings). Returns how many were kept.
 int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& classic, bool rings = false);
+// A figure and a letter the two readings of a word put in one place, where no print draws the
+// two alike (the T of "PT1091" read as a one, the 4 of "4e" read as the d of "de"): the classic
+// word, where it is an ordinal (its figures' place) or a code of two capitals or more before its
+// figures (its letters' place), the rest of the two words the same. The classic shapes do not
+// take a T for a one; the reader, trained on words and numbers, reads its neighbours into it.
+// Look-alikes (0 and O, 1 and l, 5 and S) are left to the rules that know them. Returns how
+// many were kept.
+int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 
@@ -1328,6 +1336,10 @@ std::u16string drop_tonos_of_capitals(const std::u16string& word);
 // unless they are small look-alikes before a run that is a number without them ("s64", "g1").
 // Capitals before the digits stay ("O2").
 std::u16string figures_of_number(const std::u16string& word);
+// The text with its superscript figures one to three (m², 10³) written as the plain ones: the
+// re-reading's rules take a raised figure from the classic text as the figure the shapes read and
+// judge by its place what it is (keep_classic_raised_figures).
+std::u16string with_plain_powers(std::u16string text);
 // A word of one letter, at most a clause's marks after it ("a", "и,"): no quote, bracket or dash
 // about it that would make it a name or an option, no period that would make it an abbreviation
 // (p., v.), which mixed text writes in its other alphabet as often as not.

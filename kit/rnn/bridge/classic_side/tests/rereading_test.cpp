@@ -3500,6 +3500,27 @@ TEST(RereadingRules, AnOrdinalsNumberTheReaderReadAsLettersIsKeptFromTheClassicR
         cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_numbers(r, classic, known); });
 }
 
+// A figure and a letter no print draws alike, in one place of an ordinal or of a code of
+// capitals before figures: the classic word; look-alikes and other words stay the reader's.
+TEST(RereadingRules, AFigureAndALetterDrawnUnlikeAreTheClassicReadings)
+{
+    const ClassicCase cases[] = {
+        { u"tempo. P11091 6215", u"tempo. PT1091 6215", u"tempo. PT1091 6215" },
+        { u"indicando (P19662 9726", u"indicando (PT9662 9726", u"indicando (PT9662 9726" },
+        { u"Erreur : les de", u"Erreur : les 4e", u"Erreur : les 4e" },
+        { u"the and row", u"the 2nd row", u"the 2nd row" },
+        { u"les le", u"les 1e", u"les le" },               // a one and an l: look-alikes
+        { u"code PI1091", u"code PT1091", u"code PI1091" }, // letters both
+        { u"code 8T1091", u"code BT1091", u"code 8T1091" }, // the code's first capital
+        { u"code P51091", u"code PS1091", u"code P51091" }, // an S and a five
+        { u"Version 17", u"Version B7", u"Version 17" },    // one capital: no code
+        { u"d8s Wort", u"das Wort", u"d8s Wort" },          // a figure amid letters: no ordinal
+        { u"sehr 9ie", u"sehr 4ie", u"sehr 9ie" },           // no ordinal's suffix
+        { u"les dx", u"les 4e", u"les dx" },                 // the suffix read otherwise
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_unlike_figures(r, classic); });
+}
+
 // The classic ordinal indicator after a number's digits over the reader's quotation mark, prime
 // or degree sign there, or over nothing; a word read otherwise besides stays the reader's.
 TEST(RereadingRules, AnOrdinalsIndicatorIsKeptFromTheClassicReading)
