@@ -216,6 +216,20 @@ bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width);
 // The same of a blob's shape in the shape library (false without one).
 bool vek_dec_blob_dot_over_first_stem(stt_al* shapes, const sblob& b);
 
+// True where a character bitmap (rows of 32-pixel words, the first pixel in the high bit) holds,
+// apart from its main ink, a piece over it: under the piece a clear row, then the main ink in
+// its columns (or anywhere, where the main ink has none in them).
+bool vek_dec_mark_over_body(const uint32_t* bits, int height, int width);
+// Whether Latin letter c carries a mark set apart over it (acute, grave, circumflex, diaeresis,
+// tilde, macron, breve, caron, double acute, dot); the ring, which faces join to the A, aside.
+bool vek_dec_has_mark_above(char16_t c);
+// Whether one of a blob's readings holds a letter with a mark over it.
+bool vek_dec_reads_mark_above(const std::vector<DecReading>& readings);
+// The readings of a blob with no ink over its body: those with a letter marked over it cost more.
+std::vector<DecReading> vek_dec_without_marks_above(std::vector<DecReading> readings);
+// vek_dec_mark_over_body of a blob's shape in the shape library (true without one).
+bool vek_dec_blob_mark_over_body(stt_al* shapes, const sblob& b);
+
 // The lean of a character bitmap's centre line (rows of 32-pixel words, the first pixel in the
 // high bit), in 1/256 of a column per row, positive where the ink's middle moves right going up:
 // the least-squares line of the rows' ink middles between a fifth of its height from the top and
