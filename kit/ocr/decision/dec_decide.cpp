@@ -796,6 +796,8 @@ struct DottedPair {
 };
 // What a reading with a mark set apart over its letter costs more where the blob's ink has none.
 constexpr int MARK_APART_COST = 48;
+// What a tilde reading costs more where the blob's ink is a level bar.
+constexpr int WAVE_MISSING_COST = 48;
 
 constexpr std::array<DottedPair, 3> DOTTED_PAIRS = {{{u"rt", u"it"}, {u"rn", u"in"}, {u"m", u"in"}}};
 
@@ -990,6 +992,31 @@ bool vek_dec_mark_over_body(const uint32_t* bits, int height, int width)
     return false;
 }
 
+bool vek_dec_level_bar(const uint32_t* bits, int height, int width)
+{
+    if (!bits || height < 1 || width < 2 * height)
+        return false;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    // The box's rows the ink of a column must reach at top and bottom: a pixel of ragged edge
+    // allowed from five rows on.
+    const int slack = height / 4;
+    int columns = 0, full = 0;
+    for (int x = width / 8; x < width - width / 8; ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            if (ink(x, y)) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        ++columns;
+        if (top >= 0 && top <= slack && bottom >= height - 1 - slack)
+            ++full;
+    }
+    return columns > 0 && 4 * full >= 3 * columns;
+}
+
 bool vek_dec_has_mark_above(char16_t c)
 {
     // The Latin letters with a mark set apart over them (the ring excepted: many faces join it
@@ -1019,6 +1046,25 @@ std::vector<DecReading> vek_dec_without_marks_above(std::vector<DecReading> read
         if (std::any_of(r.text.begin(), r.text.end(), vek_dec_has_mark_above))
             r.wocr = std::min(r.wocr + MARK_APART_COST, int(NOT_FOUND));
     return readings;
+}
+
+std::vector<DecReading> vek_dec_level_tildes(std::vector<DecReading> readings)
+{
+    for (DecReading& r : readings)
+        if (r.text == u"~")
+            r.wocr = std::min(r.wocr + WAVE_MISSING_COST, int(NOT_FOUND));
+    return readings;
+}
+
+bool vek_dec_blob_level_bar(stt_al* shapes, const sblob& b)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap || b.shape < 0)
+        return false;
+    uint16_t h = 0, w = 0;
+    int status = 0;
+    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
+    return bits && status == 0 && vek_dec_level_bar(bits, h, w);
 }
 
 bool vek_dec_blob_mark_over_body(stt_al* shapes, const sblob& b)
@@ -1225,6 +1271,11 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
         // surely as O, and the word's letters then pick the marked small letter.
         if (vek_dec_reads_mark_above(twins) && !vek_dec_blob_mark_over_body(shapes, b))
             twins = vek_dec_without_marks_above(std::move(twins));
+        // A tilde waves: where the ink is a level bar, full height in every column, it is the
+        // dash the shapes weighed as likely (»-« read »~«).
+        if (std::any_of(twins.begin(), twins.end(), [](const DecReading& r) { return r.text == u"~"; })
+            && vek_dec_blob_level_bar(shapes, b))
+            twins = vek_dec_level_tildes(std::move(twins));
         // The blob's ink is looked at only where a reading would take the dot.
         const bool dotted = vek_dec_reads_dotless_stem(twins, charset) && vek_dec_blob_dot_over_first_stem(shapes, b);
         return vek_dec_touching_pairs(std::move(twins), charset, dotted);

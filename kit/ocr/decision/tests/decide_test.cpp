@@ -916,6 +916,42 @@ TEST(ShapeReadings, ALetterMarkedOverItNeedsInkOverTheBody)
     }
 }
 
+TEST(ShapeReadings, ALevelBarIsNoTilde)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        bool level;
+    };
+    const Case cases[] = {
+        {"a hyphen", {"############", "############", "############", "############"}, true},
+        {"a hyphen with rounded ends and a ragged edge",
+         {".##########.", "############", "############", "#####.######", "..#########."}, true},
+        {"a tilde",
+         {"..###.......", ".#####....##", "###..###.###", "##....#####.", ".......###.."}, false},
+        {"a thin tilde", {".##.....", "#..#...#", "....###."}, false},
+        {"too short for a bar", {"####", "####", "####"}, false},
+    };
+    for (const Case& c : cases) {
+        int width = 0;
+        const std::vector<uint32_t> bits = drawn_rows(c.rows, width);
+        EXPECT_EQ(vek_dec_level_bar(bits.data(), int(c.rows.size()), width), c.level) << c.name;
+    }
+    EXPECT_FALSE(vek_dec_level_bar(nullptr, 4, 12));
+
+    // The dash the shapes weighed as likely as a tilde wins between guillemets once the tilde
+    // pays for the wave its ink lacks.
+    const std::vector<DecReading> bar = {{u"-", 0}, {u"_", 2}, {u"~", 0}};
+    const std::vector<DecReading> level = vek_dec_level_tildes(bar);
+    EXPECT_EQ(weight_of(level, u"-"), 0);
+    EXPECT_GT(weight_of(level, u"~"), weight_of(level, u"_"));
+    DecDecision d;
+    const Positions quoted = {{{u"\u00BB", 0}}, level, {{u"\u00AB", 0}}};
+    ASSERT_EQ(vek_dec_word_choose(nullptr, quoted, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0);
+    ASSERT_FALSE(d.paths.empty());
+    EXPECT_TRUE(d.paths.front().text == u"\u00BB-\u00AB");
+}
+
 TEST(ShapeReadings, TheLinesCaseHeightsNeedEnoughSmallLettersAndCapitals)
 {
     struct Case {
