@@ -1271,11 +1271,6 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
         // surely as O, and the word's letters then pick the marked small letter.
         if (vek_dec_reads_mark_above(twins) && !vek_dec_blob_mark_over_body(shapes, b))
             twins = vek_dec_without_marks_above(std::move(twins));
-        // A tilde waves: where the ink is a level bar, full height in every column, it is the
-        // dash the shapes weighed as likely (»-« read »~«).
-        if (std::any_of(twins.begin(), twins.end(), [](const DecReading& r) { return r.text == u"~"; })
-            && vek_dec_blob_level_bar(shapes, b))
-            twins = vek_dec_level_tildes(std::move(twins));
         // The blob's ink is looked at only where a reading would take the dot.
         const bool dotted = vek_dec_reads_dotless_stem(twins, charset) && vek_dec_blob_dot_over_first_stem(shapes, b);
         return vek_dec_touching_pairs(std::move(twins), charset, dotted);
@@ -1641,6 +1636,24 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
             boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1, blobs[b].rect.x0, blobs[b].rect.x1});
             positions.push_back(vek_dec_blob_readings(error, shapes, blobs[b], weights.margin, charset, &weights));
         }
+    }
+    // A tilde waves: where the ink is a level bar, full height in every column, it is the dash
+    // the shapes weighed as likely (»-« read »~«, -l read ~l), unless it stands within the
+    // columns of the blob beside it, the bar of a letter drawn apart (the Θ of some faces).
+    // After a letter (INITIAL-ARGS, a word broken at the line's end) the doubt a tilde casts on
+    // the word is left to the re-reading and the broken word's rules.
+    for (size_t k = 0; k < members.size() && v < 0; ++k) {
+        const auto within = [&](size_t j) {
+            return j < members.size() && boxes[j].left <= boxes[k].left && boxes[k].right <= boxes[j].right;
+        };
+        const auto letter = [&](size_t j) {
+            return j < members.size() && !positions[j].empty() && !positions[j][0].text.empty()
+                && dec_is_letter(positions[j][0].text[0]);
+        };
+        if (std::any_of(positions[k].begin(), positions[k].end(), [](const DecReading& r) { return r.text == u"~"; })
+            && !(k > 0 && within(k - 1)) && !within(k + 1) && !(k > 0 && letter(k - 1))
+            && vek_dec_blob_level_bar(shapes, blobs[members[k]]))
+            positions[k] = vek_dec_level_tildes(std::move(positions[k]));
     }
     if (weights.lean_known) {
         std::vector<DecLean> leans(members.size());
