@@ -901,6 +901,11 @@ namespace {
 struct DottedPair {
     std::u16string_view read, letters;
 };
+// What a reading with a mark set apart over its letter costs more where the blob's ink has none.
+constexpr int MARK_APART_COST = 48;
+// What a tilde reading costs more where the blob's ink is a level bar.
+constexpr int WAVE_MISSING_COST = 48;
+
 constexpr std::array<DottedPair, 3> DOTTED_PAIRS = {{{u"rt", u"it"}, {u"rn", u"in"}, {u"m", u"in"}}};
 
 bool dec_permitted_text(const uint8_t* charset, std::u16string_view t)
@@ -1042,25 +1047,35 @@ void vek_dec_open_c(std::vector<DecReading>& readings, int margin, int cost, stt
             r.wocr = std::min(r.wocr + cost, NOT_FOUND);
 }
 
-bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width)
+namespace {
+
+// The pieces of a character bitmap's ink, eight-connected (rows of 32-pixel words, the first
+// pixel in the high bit): each pixel's piece (-1 for none) and each piece's box and ink.
+struct InkBox {
+    int x0, x1, y0, y1, ink;
+};
+struct InkPieces {
+    std::vector<int> piece;
+    std::vector<InkBox> boxes;
+    size_t main = 0; // the piece with the most ink
+};
+
+InkPieces ink_pieces(const uint32_t* bits, int height, int width)
 {
-    if (!bits || height < 6 || width < 2)
-        return false;
     const int words = (width + 31) / 32;
     const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
     // The pieces of ink, eight-connected.
-    std::vector<int> piece(size_t(height) * size_t(width), -1);
-    struct Box {
-        int x0, x1, y0, y1, ink;
-    };
-    std::vector<Box> boxes;
+    InkPieces p;
+    std::vector<int>& piece = p.piece;
+    piece.assign(size_t(height) * size_t(width), -1);
+    std::vector<InkBox>& boxes = p.boxes;
     std::vector<int> stack;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             if (!ink(x, y) || piece[size_t(y) * size_t(width) + size_t(x)] >= 0)
                 continue;
             const int id = int(boxes.size());
-            Box b{x, x + 1, y, y + 1, 0};
+            InkBox b{x, x + 1, y, y + 1, 0};
             stack.assign(1, y * width + x);
             piece[size_t(y) * size_t(width) + size_t(x)] = id;
             while (!stack.empty()) {
@@ -1082,12 +1097,26 @@ bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width)
             }
             boxes.push_back(b);
         }
+    if (!boxes.empty())
+        p.main = size_t(std::max_element(boxes.begin(), boxes.end(), [](const InkBox& a, const InkBox& b) {
+                            return a.ink < b.ink;
+                        }) - boxes.begin());
+    return p;
+}
+
+} // namespace
+
+bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width)
+{
+    if (!bits || height < 6 || width < 2)
+        return false;
+    const InkPieces p = ink_pieces(bits, height, width);
+    const std::vector<int>& piece = p.piece;
+    const std::vector<InkBox>& boxes = p.boxes;
     if (boxes.size() < 2)
         return false;
-    const auto main = size_t(std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
-                                 return a.ink < b.ink;
-                             }) - boxes.begin());
-    const Box& M = boxes[main];
+    const size_t main = p.main;
+    const InkBox& M = boxes[main];
     // The main ink's highest row in columns [x0, x1); height where it has none there.
     const auto top_in = [&](int x0, int x1) {
         int top = height;
@@ -1100,7 +1129,7 @@ bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width)
         return top;
     };
     for (size_t k = 0; k < boxes.size(); ++k) {
-        const Box& D = boxes[k];
+        const InkBox& D = boxes[k];
         if (k == main || 3 * (D.y1 - D.y0) > height || 2 * (D.x1 - D.x0) > width)
             continue;
         // Over the main ink's first column, which begins under it.
@@ -1111,6 +1140,118 @@ bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width)
             return true;
     }
     return false;
+}
+
+bool vek_dec_mark_over_body(const uint32_t* bits, int height, int width)
+{
+    if (!bits || height < 3 || width < 1)
+        return false;
+    const InkPieces p = ink_pieces(bits, height, width);
+    const std::vector<int>& piece = p.piece;
+    for (size_t k = 0; k < p.boxes.size(); ++k) {
+        const InkBox& D = p.boxes[k];
+        if (k == p.main)
+            continue;
+        // The main ink's highest row in the piece's columns, else anywhere.
+        int top = height;
+        for (int y = 0; y < height && top == height; ++y)
+            for (int x = D.x0; x < D.x1; ++x)
+                if (piece[size_t(y) * size_t(width) + size_t(x)] == int(p.main)) {
+                    top = y;
+                    break;
+                }
+        if (top == height)
+            top = p.boxes[p.main].y0;
+        if (D.y1 < top)
+            return true;
+    }
+    return false;
+}
+
+bool vek_dec_level_bar(const uint32_t* bits, int height, int width)
+{
+    if (!bits || height < 1 || width < 2 * height)
+        return false;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    // The box's rows the ink of a column must reach at top and bottom: a pixel of ragged edge
+    // allowed from five rows on.
+    const int slack = height / 4;
+    int columns = 0, full = 0;
+    for (int x = width / 8; x < width - width / 8; ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            if (ink(x, y)) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        ++columns;
+        if (top >= 0 && top <= slack && bottom >= height - 1 - slack)
+            ++full;
+    }
+    return columns > 0 && 4 * full >= 3 * columns;
+}
+
+bool vek_dec_has_mark_above(char16_t c)
+{
+    // The Latin letters with a mark set apart over them (the ring excepted: many faces join it
+    // to the A; the caron of d, l and t stands beside the letter).
+    struct Span {
+        char16_t first, last;
+    };
+    static constexpr std::array<Span, 26> MARKED = {{
+        {0xC0, 0xC4},   {0xC8, 0xCF},   {0xD1, 0xD6},   {0xD9, 0xDD},   {0xE0, 0xE4},   {0xE8, 0xEF},   {0xF1, 0xF6},
+        {0xF9, 0xFD},   {0xFF, 0x103},  {0x106, 0x10D}, {0x112, 0x117}, {0x11A, 0x121}, {0x124, 0x125}, {0x128, 0x12D},
+        {0x130, 0x130}, {0x134, 0x135}, {0x139, 0x13A}, {0x143, 0x144}, {0x147, 0x148}, {0x14C, 0x151}, {0x154, 0x155},
+        {0x158, 0x15D}, {0x160, 0x161}, {0x168, 0x16D}, {0x170, 0x171}, {0x174, 0x17E},
+    }};
+    return std::any_of(MARKED.begin(), MARKED.end(), [&](const Span& s) { return c >= s.first && c <= s.last; });
+}
+
+bool vek_dec_reads_mark_above(const std::vector<DecReading>& readings)
+{
+    return std::any_of(readings.begin(), readings.end(), [](const DecReading& r) {
+        return std::any_of(r.text.begin(), r.text.end(), vek_dec_has_mark_above);
+    });
+}
+
+std::vector<DecReading> vek_dec_without_marks_above(std::vector<DecReading> readings)
+{
+    for (DecReading& r : readings)
+        if (std::any_of(r.text.begin(), r.text.end(), vek_dec_has_mark_above))
+            r.wocr = std::min(r.wocr + MARK_APART_COST, int(NOT_FOUND));
+    return readings;
+}
+
+std::vector<DecReading> vek_dec_level_tildes(std::vector<DecReading> readings)
+{
+    for (DecReading& r : readings)
+        if (r.text == u"~")
+            r.wocr = std::min(r.wocr + WAVE_MISSING_COST, int(NOT_FOUND));
+    return readings;
+}
+
+bool vek_dec_blob_level_bar(stt_al* shapes, const sblob& b)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap || b.shape < 0)
+        return false;
+    uint16_t h = 0, w = 0;
+    int status = 0;
+    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
+    return bits && status == 0 && vek_dec_level_bar(bits, h, w);
+}
+
+bool vek_dec_blob_mark_over_body(stt_al* shapes, const sblob& b)
+{
+    const auto bitmap = vek_stages().alprobmp;
+    if (!shapes || !bitmap || b.shape < 0)
+        return true; // nothing to look at: the readings stand
+    uint16_t h = 0, w = 0;
+    int status = 0;
+    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
+    return !bits || status != 0 || vek_dec_mark_over_body(bits, h, w);
 }
 
 bool vek_dec_blob_dot_over_first_stem(stt_al* shapes, const sblob& b)
@@ -1302,6 +1443,11 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
             out.push_back(DecReading{carried[0].text, out.empty() ? 0 : out[0].wocr, b.alt() >= 0 ? b.alt() : 0});
         std::vector<DecReading> twins = vek_dec_shape_twins(std::move(out), margin, charset, b.rect.y1 - b.rect.y0, weights);
         vek_dec_open_c(twins, OPEN_C_MARGIN, OPEN_C_COST, shapes, b);
+        // A letter whose mark stands apart over it needs ink over the blob's body: the shapes,
+        // which weigh outlines learned with their marks, read a plain round (0, O) as û or Ü as
+        // surely as O, and the word's letters then pick the marked small letter.
+        if (vek_dec_reads_mark_above(twins) && !vek_dec_blob_mark_over_body(shapes, b))
+            twins = vek_dec_without_marks_above(std::move(twins));
         // The blob's ink is looked at only where a reading would take the dot.
         const bool dotted = vek_dec_reads_dotless_stem(twins, charset) && vek_dec_blob_dot_over_first_stem(shapes, b);
         return vek_dec_touching_pairs(std::move(twins), charset, dotted);
@@ -1667,6 +1813,24 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
             boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1, blobs[b].rect.x0, blobs[b].rect.x1});
             positions.push_back(vek_dec_blob_readings(error, shapes, blobs[b], weights.margin, charset, &weights));
         }
+    }
+    // A tilde waves: where the ink is a level bar, full height in every column, it is the dash
+    // the shapes weighed as likely (»-« read »~«, -l read ~l), unless it stands within the
+    // columns of the blob beside it, the bar of a letter drawn apart (the Θ of some faces).
+    // After a letter (INITIAL-ARGS, a word broken at the line's end) the doubt a tilde casts on
+    // the word is left to the re-reading and the broken word's rules.
+    for (size_t k = 0; k < members.size() && v < 0; ++k) {
+        const auto within = [&](size_t j) {
+            return j < members.size() && boxes[j].left <= boxes[k].left && boxes[k].right <= boxes[j].right;
+        };
+        const auto letter = [&](size_t j) {
+            return j < members.size() && !positions[j].empty() && !positions[j][0].text.empty()
+                && dec_is_letter(positions[j][0].text[0]);
+        };
+        if (std::any_of(positions[k].begin(), positions[k].end(), [](const DecReading& r) { return r.text == u"~"; })
+            && !(k > 0 && within(k - 1)) && !within(k + 1) && !(k > 0 && letter(k - 1))
+            && vek_dec_blob_level_bar(shapes, blobs[members[k]]))
+            positions[k] = vek_dec_level_tildes(std::move(positions[k]));
     }
     if (weights.lean_known) {
         std::vector<DecLean> leans(members.size());

@@ -238,6 +238,28 @@ bool vek_dec_open_on_the_right(const uint32_t* bits, int height, int width);
 // `cost` where the blob was read c first, one of them within the margin behind it, and its ink is
 // open on the right, as none of them is.
 void vek_dec_open_c(std::vector<DecReading>& readings, int margin, int cost, stt_al* shapes, const sblob& b);
+// True where a character bitmap (rows of 32-pixel words, the first pixel in the high bit) holds,
+// apart from its main ink, a piece over it: under the piece a clear row, then the main ink in
+// its columns (or anywhere, where the main ink has none in them).
+bool vek_dec_mark_over_body(const uint32_t* bits, int height, int width);
+// Whether Latin letter c carries a mark set apart over it (acute, grave, circumflex, diaeresis,
+// tilde, macron, breve, caron, double acute, dot); the ring, which faces join to the A, aside.
+bool vek_dec_has_mark_above(char16_t c);
+// Whether one of a blob's readings holds a letter with a mark over it.
+bool vek_dec_reads_mark_above(const std::vector<DecReading>& readings);
+// The readings of a blob with no ink over its body: those with a letter marked over it cost more.
+std::vector<DecReading> vek_dec_without_marks_above(std::vector<DecReading> readings);
+// True where a character bitmap (rows of 32-pixel words, the first pixel in the high bit) is a
+// level bar: at least twice as wide as tall, its ink reaching the box's top and bottom rows (a
+// pixel off from five rows on) in three of four columns of its middle (an eighth off each end).
+// A tilde's wave reaches them only where it turns.
+bool vek_dec_level_bar(const uint32_t* bits, int height, int width);
+// The readings of a blob drawn as a level bar: the tilde costs more.
+std::vector<DecReading> vek_dec_level_tildes(std::vector<DecReading> readings);
+// vek_dec_level_bar of a blob's shape in the shape library (false without one).
+bool vek_dec_blob_level_bar(stt_al* shapes, const sblob& b);
+// vek_dec_mark_over_body of a blob's shape in the shape library (true without one).
+bool vek_dec_blob_mark_over_body(stt_al* shapes, const sblob& b);
 
 // The lean of a character bitmap's centre line (rows of 32-pixel words, the first pixel in the
 // high bit), in 1/256 of a column per row, positive where the ink's middle moves right going up:

@@ -388,6 +388,10 @@ void capital_widths(const WordList& words, const BlobList& blobs, const LineList
     for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
         if (words[w].nb_blobs < 2)
             continue;
+        // A word of one letter and its punctuation (O. O,) is the lone round measured itself.
+        const std::u16string text = word_text_of(words, blobs, w);
+        if (std::count_if(text.begin(), text.end(), [](char16_t c) { return dec_is_letter(c); }) < 2)
+            continue;
         int inner = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && inner-- > 0; b = blobs[b].right_in_word) {
             const std::u16string t = vek_dec_blob_text(blobs[b]);

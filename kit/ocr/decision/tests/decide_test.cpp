@@ -943,6 +943,116 @@ TEST(ShapeReadings, TheLineReadersTwinsAreWeighedByTheLinesOwnSmallLettersAndCap
     EXPECT_EQ(weight_of(r, u"C"), 30);
 }
 
+TEST(ShapeReadings, ALetterMarkedOverItNeedsInkOverTheBody)
+{
+    // Rounds of 9 columns; marks two rows over them.
+    const std::vector<std::string> ring = {
+        "..#####..", ".##...##.", "##.....##", "##.....##", "##.....##",
+        "##.....##", "##.....##", "##.....##", ".##...##.", "..#####..",
+    };
+    const auto over = [&](std::vector<std::string> mark, std::vector<std::string> body) {
+        mark.insert(mark.end(), body.begin(), body.end());
+        return mark;
+    };
+    std::vector<std::string> dotted = ring;
+    dotted[4] = "##..#..##", dotted[5] = "##..#..##";
+    std::vector<std::string> joined = over({"...###...", "..#...#..", "....#...."}, ring);
+    const std::vector<std::string> beside = {
+        "..#####..........", ".##...##.........", "##.....##.....##.", "##.....##.....##.", "##.....##.........",
+        "##.....##.........", "##.....##.........", "##.....##.........", ".##...##.........", "..#####..........",
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"a plain round (0, O)", ring, false},
+        {"a dotted zero: the dot inside the round", dotted, false},
+        {"a circumflex over it", over({"...###...", "..#...#..", ".........", "........."}, ring), true},
+        {"two dots over it", over({".##...##.", ".##...##.", "........."}, ring), true},
+        {"an acute off to the right of the body", over({".......##", "......##.", "........."}, ring), true},
+        {"a mark joined to the body", joined, false},
+        {"a speck beside the body, not over it", beside, false},
+    };
+    for (const Case& c : cases) {
+        int width = 0;
+        const std::vector<uint32_t> bits = drawn_rows(c.rows, width);
+        EXPECT_EQ(vek_dec_mark_over_body(bits.data(), int(c.rows.size()), width), c.marked) << c.name;
+    }
+    EXPECT_FALSE(vek_dec_mark_over_body(nullptr, 10, 9));
+    for (char16_t c : std::u16string(u"\u00FB\u00FC\u00DB\u00DC\u00E9\u00C8\u00F1\u00F5\u0161\u017C\u0151\u0130"))
+        EXPECT_TRUE(vek_dec_has_mark_above(c)) << int(c);
+    for (char16_t c : std::u16string(u"0OouU\u00E5\u00C5\u00E7\u0105\u010F\u013E\u0165\u00F8i"))
+        EXPECT_FALSE(vek_dec_has_mark_above(c)) << int(c);
+
+    // A round with nothing over it among small letters: the plain readings, no marked small
+    // letter the shapes weighed as the zero (xx00, not xxûû).
+    const std::vector<DecReading> zero = {{u"o", 24}, {u"0", 0}, {u"O", 0}, {u"\u00DB", 0}, {u"\u00FB", 0},
+                                          {u"\u00FC", 0}};
+    ASSERT_TRUE(vek_dec_reads_mark_above(zero));
+    EXPECT_FALSE(vek_dec_reads_mark_above({{u"o", 24}, {u"0", 0}}));
+    const std::vector<DecReading> plainRound = vek_dec_without_marks_above(zero);
+    EXPECT_EQ(weight_of(plainRound, u"0"), 0);
+    EXPECT_EQ(weight_of(plainRound, u"o"), 24);
+    EXPECT_GT(weight_of(plainRound, u"\u00FB"), weight_of(plainRound, u"o"));
+    Lexicon words({"xoox"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    struct Word {
+        const char* name;
+        Positions positions;
+        std::u16string expected;
+    };
+    const Word cases2[] = {
+        {"as the shapes weigh it", with(with(plain(u"xxxx"), 2, zero), 3, zero), u"xx\u00FB\u00FB"},
+        {"no mark over the body", with(with(plain(u"xxxx"), 2, plainRound), 3, plainRound), u"xx00"},
+        {"the lexicon still reads its word", with(with(plain(u"xxxx"), 1, plainRound), 2, plainRound), u"xoox"},
+    };
+    for (const Word& c : cases2) {
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(env.get(), c.positions, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0) << c.name;
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        EXPECT_TRUE(d.paths.front().text == c.expected) << c.name << ": " << narrow(d.paths.front().text);
+    }
+}
+
+TEST(ShapeReadings, ALevelBarIsNoTilde)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        bool level;
+    };
+    const Case cases[] = {
+        {"a hyphen", {"############", "############", "############", "############"}, true},
+        {"a hyphen with rounded ends and a ragged edge",
+         {".##########.", "############", "############", "#####.######", "..#########."}, true},
+        {"a tilde",
+         {"..###.......", ".#####....##", "###..###.###", "##....#####.", ".......###.."}, false},
+        {"a thin tilde", {".##.....", "#..#...#", "....###."}, false},
+        {"too short for a bar", {"####", "####", "####"}, false},
+    };
+    for (const Case& c : cases) {
+        int width = 0;
+        const std::vector<uint32_t> bits = drawn_rows(c.rows, width);
+        EXPECT_EQ(vek_dec_level_bar(bits.data(), int(c.rows.size()), width), c.level) << c.name;
+    }
+    EXPECT_FALSE(vek_dec_level_bar(nullptr, 4, 12));
+
+    // The dash the shapes weighed as likely as a tilde wins between guillemets once the tilde
+    // pays for the wave its ink lacks.
+    const std::vector<DecReading> bar = {{u"-", 0}, {u"_", 2}, {u"~", 0}};
+    const std::vector<DecReading> level = vek_dec_level_tildes(bar);
+    EXPECT_EQ(weight_of(level, u"-"), 0);
+    EXPECT_GT(weight_of(level, u"~"), weight_of(level, u"_"));
+    DecDecision d;
+    const Positions quoted = {{{u"\u00BB", 0}}, level, {{u"\u00AB", 0}}};
+    ASSERT_EQ(vek_dec_word_choose(nullptr, quoted, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0);
+    ASSERT_FALSE(d.paths.empty());
+    EXPECT_TRUE(d.paths.front().text == u"\u00BB-\u00AB");
+}
+
 TEST(ShapeReadings, TheLinesCaseHeightsNeedEnoughSmallLettersAndCapitals)
 {
     struct Case {

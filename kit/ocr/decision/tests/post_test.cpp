@@ -1214,6 +1214,7 @@ TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
         { "narrower than the capitals of the line before", { u"the MODE", u"is O if" }, 24, 30, 0,
             "the MODE/is 0 if/" },
         { "the capitals of a word of one letter are no measure", { u"D is O if" }, 22, 24, 0, "D is 0 if/" },
+        { "another lone O and its comma are no measure", { u"is O, or O if" }, 22, 22, 0, "is 0, or 0 if/" },
         { "narrower than the square capitals", { u"HAND is O if" }, 24, 30, 0, "HAND is 0 if/" },
         { "as wide as the H of a serif font", { u"HAND is O if" }, 26, 29, 0, "HAND is O if/" },
         { "an initial keeps its letter", { u"by O. Henry" }, 22, 0, 0, "by O. Henry/" },

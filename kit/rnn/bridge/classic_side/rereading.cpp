@@ -3503,6 +3503,10 @@ bool capital_between_small(const std::u16string& t)
             ++m;
         if (m - k <= CAPITALS_IN_SMALL && m < letters.size() && small(letters[m]))
             return true;
+        // One capital closing a word of small letters ("specialfaU"): two joined small letters
+        // at its end. A run of capitals (GnuPG) or a unit's one small letter (kW) is its own.
+        if (m == k + 1 && (m == letters.size() || letters[m] == u' ') && k >= 2 && small(letters[k - 2]))
+            return true;
     }
     return false;
 }

@@ -2087,13 +2087,16 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
 }
 
 // Two joined small letters read as one or two capitals between small letters ("automaticaUy",
-// "SheIIoptionen") put an unknown word in doubt; capitals opening a word or a run of capitals
-// ending it, and capitals apart from small letters, do not.
+// "SheIIoptionen") or as one capital closing them ("specialfaU") put an unknown word in doubt;
+// capitals opening a word or a run of capitals ending it, a unit's capital after one small
+// letter, and capitals apart from small letters, do not.
 TEST(RereadingRules, CapitalsBetweenSmallLettersAreTold)
 {
     const std::pair<const char16_t*, bool> words[] = { { u"automaticaUy", true }, { u"SheIIoptionen", true },
         { u"ProxyLogin", true }, { u"Dateien", false }, { u"GnuPG", false }, { u"SOURCEs", false },
-        { u"iPhone", true }, { u"aBCDe", false }, { u"L'homme", false }, { u"a I b", false }, { u"", false } };
+        { u"iPhone", true }, { u"aBCDe", false }, { u"L'homme", false }, { u"a I b", false }, { u"", false },
+        { u"specialfaU", true }, { u"sheU.", true }, { u"kW", false }, { u"12 kW,", false }, { u"OpenVPN", false },
+        { u"abC", true }, { u"aB", false } };
     for (auto [w, told] : words)
         EXPECT_EQ(capital_between_small(w), told) << utf8_of(w);
 }
