@@ -1034,13 +1034,8 @@ void vek_dec_open_c(std::vector<DecReading>& readings, int margin, int cost, stt
     const int limit = best->wocr + margin;
     if (std::none_of(readings.begin(), readings.end(), [&](const DecReading& r) { return closed(r) && r.wocr <= limit; }))
         return;
-    const auto bitmap = vek_stages().alprobmp;
-    if (!shapes || !bitmap || b.shape < 0)
-        return;
-    uint16_t h = 0, w = 0;
-    int status = 0;
-    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
-    if (!bits || status != 0 || !vek_dec_open_on_the_right(bits, h, w))
+    const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
+    if (!m.bits || !vek_dec_open_on_the_right(m.bits, m.height, m.width))
         return;
     for (DecReading& r : readings)
         if (closed(r))
@@ -1232,37 +1227,41 @@ std::vector<DecReading> vek_dec_level_tildes(std::vector<DecReading> readings)
     return readings;
 }
 
-bool vek_dec_blob_level_bar(stt_al* shapes, const sblob& b)
+DecBlobBitmap vek_dec_blob_bitmap(stt_al* shapes, const sblob& b)
 {
     const auto bitmap = vek_stages().alprobmp;
     if (!shapes || !bitmap || b.shape < 0)
-        return false;
+        return {};
     uint16_t h = 0, w = 0;
     int status = 0;
     const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
-    return bits && status == 0 && vek_dec_level_bar(bits, h, w);
+    if (!bits || status != 0)
+        return {};
+    return {bits, h, w};
+}
+
+bool vek_dec_blob_level_bar(stt_al* shapes, const sblob& b)
+{
+    const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
+    if (!m.bits)
+        return false;
+    return vek_dec_level_bar(m.bits, m.height, m.width);
 }
 
 bool vek_dec_blob_mark_over_body(stt_al* shapes, const sblob& b)
 {
-    const auto bitmap = vek_stages().alprobmp;
-    if (!shapes || !bitmap || b.shape < 0)
+    const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
+    if (!m.bits)
         return true; // nothing to look at: the readings stand
-    uint16_t h = 0, w = 0;
-    int status = 0;
-    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
-    return !bits || status != 0 || vek_dec_mark_over_body(bits, h, w);
+    return vek_dec_mark_over_body(m.bits, m.height, m.width);
 }
 
 bool vek_dec_blob_dot_over_first_stem(stt_al* shapes, const sblob& b)
 {
-    const auto bitmap = vek_stages().alprobmp;
-    if (!shapes || !bitmap || b.shape < 0)
+    const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
+    if (!m.bits)
         return false;
-    uint16_t h = 0, w = 0;
-    int status = 0;
-    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
-    return bits && status == 0 && vek_dec_dot_over_first_stem(bits, h, w);
+    return vek_dec_dot_over_first_stem(m.bits, m.height, m.width);
 }
 
 std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int margin, const uint8_t* charset, int height,
@@ -1395,13 +1394,10 @@ int vek_dec_ink_lean(const uint32_t* bits, int height, int width, bool firstRun)
 
 int vek_dec_blob_lean(stt_al* shapes, const sblob& b, bool firstRun)
 {
-    const auto bitmap = vek_stages().alprobmp;
-    if (!shapes || !bitmap || b.shape < 0)
+    const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
+    if (!m.bits)
         return 0;
-    uint16_t h = 0, w = 0;
-    int status = 0;
-    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
-    return bits && status == 0 ? vek_dec_ink_lean(bits, h, w, firstRun) : 0;
+    return vek_dec_ink_lean(m.bits, m.height, m.width, firstRun);
 }
 
 std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* shapes, const sblob& b, int margin,

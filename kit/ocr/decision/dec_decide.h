@@ -225,6 +225,13 @@ bool vek_dec_reads_dotless_stem(const std::vector<DecReading>& readings, const u
 bool vek_dec_dot_over_first_stem(const uint32_t* bits, int height, int width);
 // The same of a blob's shape in the shape library (false without one).
 bool vek_dec_blob_dot_over_first_stem(stt_al* shapes, const sblob& b);
+// A blob's character bitmap in the shape library (rows of 32-pixel words, the first pixel in the
+// high bit); no bits where the blob has no shape or the library none to give.
+struct DecBlobBitmap {
+    const uint32_t* bits = nullptr;
+    int height = 0, width = 0;
+};
+DecBlobBitmap vek_dec_blob_bitmap(stt_al* shapes, const sblob& b);
 
 // True where a character bitmap (rows of 32-pixel words, the first pixel in the high bit) is open
 // on its right through its middle as a c is, and an e, whose bar meets its bowl there, is not: no

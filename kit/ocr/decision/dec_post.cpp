@@ -485,13 +485,8 @@ namespace
 // Whether a blob's shape tops its stroke with serifs both ways, as an I and never a one is drawn.
 bool topped_with_serifs(stt_al* shapes, const sblob& b)
 {
-    const auto bitmap = vek_stages().alprobmp;
-    if (!shapes || !bitmap || b.shape < 0)
-        return false;
-    uint16_t h = 0, w = 0;
-    int status = 0;
-    const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
-    return bits && status == 0 && vek_dec_stroke_top(bits, h, w) == DecStrokeTop::Serifs;
+    const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
+    return m.bits && vek_dec_stroke_top(m.bits, m.height, m.width) == DecStrokeTop::Serifs;
 }
 
 } // namespace
