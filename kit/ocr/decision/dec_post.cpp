@@ -1762,6 +1762,70 @@ int vek_dec_twin_lines_at_the_small_height(const VekError* error, WordList& word
     return 0;
 }
 
+int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& words, BlobList& blobs,
+                                           const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                           const uint8_t* charset)
+{
+    // The first letter stands within this share (percent) of the height of the line's round small
+    // letters (a, e: overshooting the x-height above and below as o, s, c do), and nearer it than
+    // the capitals' height.
+    constexpr int AT_SMALL_PERCENT = 12;
+    constexpr std::u16string_view ROUND_SMALL = u"ae" u"\u0430\u0435";
+    // Small letters measured on the line before their height is trusted.
+    constexpr size_t MIN_SMALL = 3;
+    std::vector<std::pair<int, char16_t>> changes;
+    int line = -1, small = 0, capital = 0;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        if (l != line) {
+            line = l;
+            small = small_height_of(words, blobs, lines, l) > 0
+                ? median_sure_height(words, blobs, lines[l], ROUND_SMALL, MIN_SMALL)
+                : 0;
+            capital = median_sure_height(words, blobs, lines[l], CASE_TELLING_CAPITALS, 1);
+        }
+        const word& W = words[w];
+        const int first = W.leftmost_blob;
+        if (small <= 0 || !blobs.live(first))
+            return 0;
+        const std::u16string t = vek_dec_blob_text(blobs[first]);
+        if (t.size() != 1 || SHAPE_TWIN_CAPITALS.find(t[0]) == std::u16string_view::npos)
+            return 0;
+        const char16_t twin = char16_t(dec_case_twin(t[0]));
+        if (!twin || !dec_permitted(charset, twin))
+            return 0;
+        // Small letters after it, up to the marks that end the word.
+        size_t letters = 0;
+        bool marks = false;
+        int guard = blobs.slots();
+        for (int b = blobs[first].right_in_word; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            for (char16_t c : vek_dec_blob_text(blobs[b])) {
+                if (dec_is_letter(c) && !marks && dec_is_small(c) && c != DEC_STROKE)
+                    ++letters;
+                else if (dec_is_symbol(c) && c != DEC_REJECT)
+                    marks = true;
+                else
+                    return 0;
+            }
+        }
+        if (letters == 0)
+            return 0;
+        // Inside a sentence: the word before ends in a small letter or a comma.
+        const std::u16string before = word_before(words, blobs, lines, l, w);
+        if (before.empty() || !((dec_is_small(before.back()) && dec_is_letter(before.back())) || before.back() == u','))
+            return 0;
+        const int rows = blobs[first].rect.y1 - blobs[first].rect.y0;
+        if (100 * std::abs(rows - small) <= AT_SMALL_PERCENT * small && (capital == 0 || 2 * rows < small + capital))
+            changes.emplace_back(first, twin);
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (auto [b, twin] : changes)
+        if (vek_dec_pproc_update_blob(std::u16string(1, twin), "TwinCapitalInsideSentence", blobs[b], error) < 0)
+            return -1;
+    return 0;
+}
+
 int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
                                  const uint8_t* charset)

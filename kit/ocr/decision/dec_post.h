@@ -194,6 +194,13 @@ int vek_dec_twin_letters_in_capitals(const VekError* error, WordList& words, Blo
 int vek_dec_twin_lines_at_the_small_height(const VekError* error, WordList& words, BlobList& blobs,
                                            const LineList& lines, const CellList& cells, const ZoneList& zones,
                                            const uint8_t* charset);
+// A word's first letter read as a capital drawn as its small letter is (C O S V W X Z, most of the
+// Cyrillic ones) inside a sentence (the word before ends in a small letter or a comma), standing
+// at the height of its line's small letters (whose capitals, where it has any, stand clearly
+// taller), is that small letter: the shapes cannot tell the case, the ink and the sentence can.
+int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& words, BlobList& blobs,
+                                           const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                           const uint8_t* charset);
 // A stroke read as a small l that begins a word or a part of it (after a hyphen or a capital)
 // and stands before a capital that begins a run of capitals or ends the word is the capital I:
 // User-lD, lD, FlLEs, also where one blob reads the stroke and the capital together. No word

@@ -2279,6 +2279,44 @@ TEST_F(PostProcess, CapitalsOfTheSmallLettersShapeAtTheSmallLettersHeightBesideA
     EXPECT_EQ(read == u"\u0442\u043E\u043B\u044C\u043A\u043E", true);
 }
 
+// Inside a sentence, a word's first letter read as a capital of its small letter's shape (S, C,
+// O, ...) takes its case from its height against the line's round small letters and capitals.
+TEST_F(PostProcess, ATwinCapitalInsideASentenceAtTheSmallHeightIsSmall)
+{
+    constexpr int SMALL = 20, CAPITAL = 28;
+    struct Case {
+        const char* name;
+        std::u16string before, line;
+        int height; // the rows of the second line's first letter
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "after a small letter, at the small height", u"revoked by", u"Son neat name", SMALL + 1, "revoked by/son neat name/" },
+        { "after a comma, a mark after it", u"a rare case,", u"Coat, near", SMALL, "a rare case,/coat, near/" },
+        { "as tall as capitals", u"revoked by", u"Son neat name", CAPITAL, "revoked by/Son neat name/" },
+        { "well above the small height", u"read by", u"Son neat name", SMALL + 5, "read by/Son neat name/" },
+        { "after a sentence's end", u"revoked.", u"Son neat name", SMALL, "revoked./Son neat name/" },
+        { "after a capital", u"the RAM", u"Son neat name", SMALL, "the RAM/Son neat name/" },
+        { "a capital of its own shape", u"revoked by", u"Dan neat name", SMALL, "revoked by/Dan neat name/" },
+        { "a capital after it", u"revoked by", u"SOn neat name", SMALL, "revoked by/SOn neat name/" },
+        { "a lone letter", u"revoked by", u"S neat name", SMALL, "revoked by/S neat name/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.before, c.line });
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                B.rect.y0 = int16_t(B.rect.y1 - (dec_is_capital(B.alternatives[0]) ? CAPITAL : SMALL));
+            }
+        const int second = p.lines[p.zones[p.zone].first_child].next_in_parent;
+        sblob& first = p.blobs[p.words[p.words_of(second).front()].leftmost_blob];
+        first.rect.y0 = int16_t(first.rect.y1 - c.height);
+        ASSERT_EQ(vek_dec_twin_capitals_inside_sentences(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 // A small l before capitals is the capital I where it begins the word or a part of it; before a
 // capital and a small letter, or after a small letter, it stays.
 TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)
