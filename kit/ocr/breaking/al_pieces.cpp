@@ -178,6 +178,40 @@ void join_fragments(PiecePool& pieces, int H)
     regap(pieces);
 }
 
+// The row under the line's base line: the bottom most of its letters share, the lowest piece
+// first where they are as many (a descender's bottom lies lower, so it never wins alone).
+int base_row(const PiecePool& pieces, int speck, int H)
+{
+    std::vector<int> bottoms;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p))
+        if (span_ink(pieces[p]) > speck && 2 * (pieces[p].y1 - pieces[p].y0) >= H)
+            bottoms.push_back(pieces[p].y1);
+    if (bottoms.empty())
+        return -1;
+    std::nth_element(bottoms.begin(), bottoms.begin() + ptrdiff_t(bottoms.size() / 2), bottoms.end());
+    return bottoms[bottoms.size() / 2];
+}
+
+// Grain a little heavier than a speck (a scan's one dark pixel enlarged to a square of three)
+// wholly under the base line, below a letter that stands on it: no mark of these scripts sits
+// there apart from its letter, and joined to the letter above it makes that letter unreadable.
+// A comma or a period reaches up to the base line; a descender's piece hangs under a letter that
+// itself reaches below it.
+bool grain_under_letter(const PiecePool& pieces, int g, int speck, int H, int base)
+{
+    const AlPiece& G = pieces[g];
+    const int ink = span_ink(G);
+    if (base < 0 || ink <= speck || 2 * ink > 3 * speck || G.y0 <= base)
+        return false;
+    const int middle = (G.x0 + G.x1) / 2;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+        const AlPiece& L = pieces[p];
+        if (p != g && L.x0 <= middle && middle < L.x1 && 2 * (L.y1 - L.y0) >= H && L.y1 <= base && span_ink(L) > speck)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool vek_al_mark_over_letter(const PiecePool& pieces, int m, int H)
@@ -223,9 +257,11 @@ void vek_al_drop_specks(PiecePool& pieces, std::vector<AlPiece>* dropped)
     }
     if (int(marks.size()) <= GRAIN_SHARE * others)
         marks.clear();
+    const int base = base_row(pieces, speck, H);
     for (int p = pieces.first(); p >= 0;) {
         const int next = pieces.next(p);
-        if (span_ink(pieces[p]) <= speck && std::find(marks.begin(), marks.end(), p) == marks.end()) {
+        if ((span_ink(pieces[p]) <= speck && std::find(marks.begin(), marks.end(), p) == marks.end())
+            || grain_under_letter(pieces, p, speck, H, base)) {
             if (dropped)
                 dropped->push_back(std::move(pieces[p]));
             pieces.free(p);

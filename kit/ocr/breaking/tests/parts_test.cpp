@@ -484,6 +484,46 @@ TEST(LinePieces, UmlautsOverLettersOutliveTheSpeckTest)
     }
 }
 
+// A scan's grain enlarged to a square of three weighs more than a speck; wholly under the base line
+// below a letter that stands on it, it goes, where joined to the letter it would spoil its shape.
+// Beside the letters, under a letter reaching below the base line, or heavier, it stays.
+TEST(LinePieces, GrainUnderALetterOnTheBaseLineIsDropped)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> grain; // x0, x1, y0, y1; the letters stand on row 40
+        bool descender;
+        bool dropped;
+    };
+    const Case cases[] = {
+        { "grain under a letter, apart from it", { 1, 4, 42, 45 }, false, true },
+        { "grain under the gap between letters", { 7, 10, 42, 45 }, false, false },
+        { "heavier ink under a letter", { 1, 5, 42, 46 }, false, false },
+        { "grain under a letter's descender", { 1, 4, 50, 53 }, true, false },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows(56, std::string(48, '.'));
+        for (int y = 16; y < 40; ++y)
+            for (int x = 0; x < 42; ++x)
+                if (x % 12 < 6)
+                    rows[size_t(y)][size_t(x)] = '#';
+        if (c.descender)
+            for (int y = 40; y < 48; ++y)
+                rows[size_t(y)][4] = rows[size_t(y)][5] = '#';
+        for (int y = c.grain[2]; y < c.grain[3]; ++y)
+            for (int x = c.grain[0]; x < c.grain[1]; ++x)
+                rows[size_t(y)][size_t(x)] = '#';
+        const Picture p(rows, 2);
+        al::PiecePool pieces;
+        ASSERT_EQ(al::vek_al_pieces(nullptr, 0, p.line(), 0, 48, pieces), 0) << c.what;
+        ASSERT_EQ(pieces.count(), 5) << c.what;
+        std::vector<al::AlPiece> dropped;
+        al::vek_al_drop_specks(pieces, &dropped);
+        EXPECT_EQ(dropped.size(), c.dropped ? 1u : 0u) << c.what;
+        EXPECT_EQ(pieces.count(), c.dropped ? 4 : 5) << c.what;
+    }
+}
+
 // A light face's period holds no more ink than the noise test's specks: a speck that may be one
 // is a solid, squarish dot on the base line of the letters before it, close after them. Specks
 // raised off the base line, far from the word, sparse, flat or in the line's upper half are not;

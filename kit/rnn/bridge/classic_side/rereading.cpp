@@ -3067,6 +3067,17 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
         const bool shortWord = cb - ca < MIN_LETTERS;
         // The one place where the classic word has a letter more; the rest the same letters.
         const size_t at = one_put_in_at(theirs, word);
+        // The same capital where the classic engine cut a letter after it in two as well ("Yoll"
+        // for "You"): more classic letters after the capital than the reader read in all, the
+        // reader's word opening as they do, and a word only with the capital put back.
+        const bool capitalBeforeCut = at == std::u16string::npos && is_capital(theirs[0]) && word.size() >= 2
+            && theirs.size() >= word.size() + 2 && theirs[1] == word[0]
+            && std::none_of(word.begin(), word.end(), is_capital) && std::all_of(word.begin(), word.end(), is_letter)
+            && !known(word) && known(theirs.substr(0, 1) + word);
+        if (capitalBeforeCut) {
+            insert_letter(w, a, theirs[0]);
+            return true;
+        }
         if (at != std::u16string::npos) {
             if (!known(theirs) || (shortWord && known(word)))
                 return false;

@@ -6569,6 +6569,11 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
         { u"file. om", u"file. Tom", u"file. om" }, // the reader's word a word too
         { u"file. on", u"file. ton", u"file. ton" }, // a small letter beside no word alike
         { u"file. ou", u"file. Yoa", u"file. ou" }, // letters read otherwise besides
+        { u"file. ou", u"file. Yoll", u"file. You" }, // a letter after the capital cut in two
+        { u"file. ou need", u"file. Yorn need", u"file. You need" },
+        { u"file. ou", u"file. Yall", u"file. ou" }, // the letter after the capital read otherwise
+        { u"file. ou", u"file. Toll", u"file. ou" }, // no word with the capital put back
+        { u"file. om", u"file. Toml", u"file. om" }, // the reader's word a word too
         { u"(aproach).", u"(approach).", u"(approach)." }, // the marks around it stay the reader's
         { u"the form", u"the forms", u"the forms" }, // the reader's word a word too
         { u"in the", u"in then", u"in the" }, // short words: one letter makes another
