@@ -6573,6 +6573,26 @@ void PosprocessWithROVIV::settle_ordinal_rings()
         throw std::bad_alloc();
 }
 
+void PosprocessWithROVIV::settle_page_long_s()
+{
+    {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        if (!draws_every_s_long(pageEndingS_))
+            return;
+    }
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    lines_of_text_zones([&](int, int l) {
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            int bguard = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word)
+                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i)
+                    if (blobs_[b].alternatives[i] == u'\u017F')
+                        blobs_[b].alternatives[i] = u's';
+        }
+    });
+}
+
 void PosprocessWithROVIV::note_first_words()
 {
     firstWords_.clear();
@@ -7584,8 +7604,12 @@ bool PosprocessWithROVIV::take_reading(
     }
     // Last of the letters, when the lexicon has judged the reading: the lexicons spell with the
     // round s, and a book's long s is the reader's s.
-    if (image)
-        settle_long_s(reading, *image);
+    if (image) {
+        WordEndingS ending;
+        settle_long_s(reading, *image, &ending);
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        pageEndingS_.stems += ending.stems, pageEndingS_.round += ending.round;
+    }
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
@@ -8336,6 +8360,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     fill_unread_letters();
     mend_bracket_pairs();
     settle_ordinal_rings();
+    settle_page_long_s();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'
     // order, whatever order the threads linked them in.

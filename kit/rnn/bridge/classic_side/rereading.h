@@ -1488,8 +1488,15 @@ int put_back_commas(RnnReading& reading, const LineImage& image);
 // it stands on the baseline) as an s. Where more of the line's word-ending s's are such stems than
 // not, the face draws every s long (an early roman, a chancery script) and no spelling is shown:
 // every long s of the reading, the reader's own too, is made round. Its text follows. The count
-// changed.
-int settle_long_s(RnnReading& reading, const LineImage& image);
+// changed. The line's word-ending s's, stems and round, are added to `tally` where it is given: a
+// line with none of them is judged by its page's (settle_page_long_s).
+struct WordEndingS {
+    int stems = 0, round = 0;
+};
+int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally = nullptr);
+// Whether word-ending s's, as counted by settle_long_s, show a face that draws every s long: two
+// stems at least, and more than round ones.
+bool draws_every_s_long(const WordEndingS& s);
 // Each small letter of `reading` with a mark above it (à, é, ö; not å, ç, ø) where `read`, the
 // same reading before the classic letters were put back, has its bare letter in the same place,
 // made bare again when the image read holds no ink over the small letters' top (the median top
@@ -1806,6 +1813,11 @@ private:
     // The page's rings after numbers that are ordinal indicators, once its words are final
     // (vek_dec_ordinal_rings).
     void settle_ordinal_rings();
+    // Every long s of the page's words made round where the word-ending s's of the lines read
+    // again (pageEndingS_) show a face that draws every s long: a line whose words end in no s
+    // cannot tell it by itself, and the long s never ends a word in any spelling that writes it.
+    // Once every task has ended.
+    void settle_page_long_s();
     std::u16string first_word_after_line(int l) const;
     // The page's lexicons (null when the engine has none); read under lexiconMutex_.
     const void* lexicon_set() const { return param_ && param_->context ? param_->context->lexicon_set : nullptr; }
@@ -1836,6 +1848,7 @@ private:
     std::shared_mutex resultsMutex_;
     std::mutex countsMutex_;
     RereadingCounts counts_;
+    WordEndingS pageEndingS_; // the word-ending s's of the lines read again, under countsMutex_
     std::unordered_map<int, std::u16string> firstWords_; // by line, see note_first_words
     int pageWordHeight_ = 0; // median_tallest_word_height, noted before any task runs
     std::unique_ptr<RereadingDebug> debug_; // null unless the run's debug switch is on

@@ -1632,7 +1632,15 @@ Core letters_core(const RnnReading& reading, const LineImage& image)
     return any ? core_of_counts(counts) : Core {};
 }
 
-int settle_long_s(RnnReading& reading, const LineImage& image)
+bool draws_every_s_long(const WordEndingS& s)
+{
+    // One such s is no face's habit: a Fraktur ß the reader took for an s ("das" for "daß") rises
+    // as a stem too.
+    constexpr int MIN_FINAL_STEMS = 2;
+    return s.stems >= MIN_FINAL_STEMS && s.stems > s.round;
+}
+
+int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally)
 {
     constexpr int MAX_JOINED_LETTERS = 2;
     constexpr int SHALLOW_NUM = 2, SHALLOW_DEN = 3; // a line's core under two thirds of its letters'
@@ -1689,14 +1697,13 @@ int settle_long_s(RnnReading& reading, const LineImage& image)
     // The long s never ends a word in any spelling that writes it: where the line's s's that end
     // their words stand as stems more often than not, the face draws every s long (an early
     // roman's, a chancery script's), and its long s is the plain s, wherever the reader read one.
-    // One such s is no face's habit: a Fraktur ß the reader took for an s ("das" for "daß") rises
-    // as a stem too.
-    constexpr int MIN_FINAL_STEMS = 2;
-    int finalStems = 0, finalRound = 0;
+    WordEndingS ending;
     for (const S& s : esses)
         if (!s.inside)
-            ++(s.stem ? finalStems : finalRound);
-    const bool everySLong = finalStems >= MIN_FINAL_STEMS && finalStems > finalRound;
+            ++(s.stem ? ending.stems : ending.round);
+    if (tally)
+        tally->stems += ending.stems, tally->round += ending.round;
+    const bool everySLong = draws_every_s_long(ending);
     int changed = 0;
     for (const S& s : esses) {
         char16_t& letter = s.c->text[s.k];

@@ -948,6 +948,57 @@ TEST(Marks, AFaceThatDrawsEveryEssLongSpellsRoundEsses)
     }
 }
 
+// A line whose words end in no s cannot tell by itself that its face draws every s long: the
+// word-ending s's each line shows are added to the page's tally, stems and round apart, and the
+// page's judges the line with none (Sobreſcribe on a line of "haber", "otro"). A line of Fraktur
+// ends its words in round s's, and one ß read as s among them leaves the page's tally round.
+TEST(Marks, TheWordEndingEssesOfEachLineAddUpToThePagesFace)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<bool>> lines; // each line's word-ending s's: a stem or round
+        int stems, round;
+        bool everySLong;
+    };
+    const std::vector<Case> cases = {
+        { "one line's two stems, another's none", { { true, true }, {} }, 2, 0, true },
+        { "a stem on each of two lines", { { true }, { true } }, 2, 0, true },
+        { "a stem on each of two lines, round ones on a third", { { true }, { true }, { false, false } }, 2, 2, false },
+        { "one ß read as s among round s's", { { false, true }, { false } }, 1, 2, false },
+        { "no word ends with an s", { {}, {} }, 0, 0, false },
+    };
+    for (const Case& c : cases) {
+        WordEndingS page;
+        for (const std::vector<bool>& finals : c.lines) {
+            Drawn d(120 + 60 * int(finals.size()), 60);
+            d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+            d.ink(75, 110, 20, 40);
+            d.ink(59, 62, 8, 50); // an s inside the first word, a stem
+            RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"\u017F", { 55, 66 } }, { u"b", { 75, 110 } } });
+            for (size_t k = 0; k < finals.size(); ++k) {
+                const int x = 130 + 60 * int(k);
+                d.ink(x, x + 20, 20, 40);
+                d.ink(x + 29, x + 32, finals[k] ? 8 : 20, finals[k] ? 50 : 40);
+                RnnWord w;
+                add_char(w, u"a", x, x + 20);
+                add_char(w, u"s", x + 25, x + 36);
+                r.words.push_back(w);
+                r.text += u" as";
+            }
+            WordEndingS line;
+            settle_long_s(r, d.img, &line);
+            // A line with no word-ending s keeps its long s: only the page can tell.
+            if (finals.empty()) {
+                EXPECT_EQ(r.text, u"a\u017Fb") << c.what;
+            }
+            page.stems += line.stems, page.round += line.round;
+        }
+        EXPECT_EQ(page.stems, c.stems) << c.what;
+        EXPECT_EQ(page.round, c.round) << c.what;
+        EXPECT_EQ(draws_every_s_long(page), c.everySLong) << c.what;
+    }
+}
+
 // A table of contents' leader dots after the words put more ink on their rows than the letters
 // do: the small letters are measured on the words' letters, so a round s stays one and a long s
 // is still found.

@@ -6089,6 +6089,94 @@ TEST(RereadingStep, MarksAsTallAsASkewedPagesLettersAreInDoubt)
     p.check_links();
 }
 
+// A face that draws every s long shows it on a line whose words end in s's that rise as stems;
+// another line of the page, none of whose words ends in an s, spells its s's round too ("ask",
+// not "aſk"). Where the page's word-ending s's are round, the stem inside a word is a book's long
+// s.
+TEST(RereadingStep, ALineWithNoWordEndingSTakesThePagesFace)
+{
+    // Reads each letter as the run of inked columns it is, letters apart by fewer than 10 white
+    // columns, words by more; the text is the line's, told by how many letters it holds.
+    class InkReader : public LineReader
+    {
+    public:
+        std::map<size_t, std::vector<std::u16string>> lines; // by the line's count of letters
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            const auto inked = [&](int x) {
+                for (int y = 0; y < image.height; ++y)
+                    if (image.bits[size_t(y) * image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
+                        return true;
+                return false;
+            };
+            std::vector<std::vector<RnnBox>> words;
+            int gap = 1000;
+            for (int x = 0; x < image.width; ++x) {
+                if (!inked(x)) {
+                    ++gap;
+                    continue;
+                }
+                if (gap >= 10)
+                    words.emplace_back();
+                if (gap > 0)
+                    words.back().push_back({ x, x, 0, image.height - 1 });
+                words.back().back().right = x, gap = 0;
+            }
+            size_t letters = 0;
+            for (const auto& w : words)
+                letters += w.size();
+            out = RnnReading();
+            const auto it = lines.find(letters);
+            if (it == lines.end() || it->second.size() != words.size())
+                return -1;
+            out.has_line = true;
+            for (size_t k = 0; k < words.size(); ++k) {
+                RnnWord w;
+                for (size_t i = 0; i < words[k].size(); ++i)
+                    w.chars.push_back({ std::u16string(1, it->second[k][i]), words[k][i], 0.99 });
+                w.box = { words[k].front().left, words[k].back().right, 0, image.height - 1 };
+                out.words.push_back(w);
+                out.text += (k ? u" " : u"") + it->second[k];
+            }
+            out.mean_proba = out.min_proba = 0.99;
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const bool finalStems : { true, false }) {
+        Page p;
+        p.context.lexicon_set = english();
+        // Each s of the classic garbled words "zq vq" and "qzv" at the letter's place: a stem
+        // from 8 rows over the small letters to the baseline, where it is drawn long.
+        const auto draw_s_long = [&](int w, int at) {
+            int b = p.words[w].leftmost_blob;
+            for (int i = 0; i < at; ++i)
+                b = p.blobs[b].right_in_word;
+            vek_rect& r = p.blobs[b].rect;
+            for (int y = r.y0; y < r.y1; ++y)
+                for (int x = r.x0; x < r.x1; ++x)
+                    p.image.data[size_t(y) * p.image.bytes_per_row + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+            r = { int16_t(r.x0 + 4), int16_t(r.x0 + 7), int16_t(r.y0 - 8), r.y1 };
+            p.ink(r);
+            p.words[w].rect.y0 = std::min(p.words[w].rect.y0, r.y0);
+        };
+        const int first = p.add_line();
+        const int as = p.add_word(first, 10, 30, u"zq", 200), is = p.add_word(first, 60, 30, u"vq", 200);
+        if (finalStems)
+            draw_s_long(as, 1), draw_s_long(is, 1);
+        const int second = p.add_line();
+        draw_s_long(p.add_word(second, 10, 80, u"qzv", 200), 1);
+        InkReader reader;
+        reader.lines = { { 4, { u"as", u"is" } }, { 3, { u"ask" } } };
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+            100, nullptr, 1);
+        EXPECT_EQ(utf8_of(p.line_text(first)), "as is") << finalStems;
+        EXPECT_EQ(utf8_of(p.line_text(second)), finalStems ? "ask" : "a\u017Fk") << finalStems;
+        p.check_links();
+    }
+}
+
 // A line in doubt for reading as marks of letters' height is in doubt for the acceptance as a
 // heavy classic weight would make it: a reading of known words above an even chance is taken.
 TEST(RereadingRules, ALineReadAsMarksOfLettersHeightIsAcceptedAsADoubtfulOne)
