@@ -742,6 +742,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_capitals_lost_mark(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_inverted_exclamation(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_raised_strokes_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
+        || vek_dec_raised_underscore(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_convert_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_convert_double_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_convert_guillemets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0

@@ -2475,6 +2475,8 @@ namespace
 
 bool is_stroke(char16_t c) { return c == u'l' || c == u'I' || c == u'1' || c == u'|'; }
 
+constexpr char16_t GENERAL_PUNCTUATION_FIRST = 0x2000, GENERAL_PUNCTUATION_LAST = 0x206F;
+
 // The median bottom of a word's letters at least `least` rows high, -1 without.
 int letters_base(const WordList& words, const BlobList& blobs, int w, int least)
 {
@@ -2483,7 +2485,10 @@ int letters_base(const WordList& words, const BlobList& blobs, int w, int least)
     for (int b = words.live(w) ? words[w].leftmost_blob : -1; blobs.live(b) && guard-- > 0;
          b = blobs[b].right_in_word) {
         const std::u16string t = vek_dec_blob_text(blobs[b]);
-        if (!t.empty() && dec_is_letter(t[0]) && blobs[b].rect.y1 - blobs[b].rect.y0 >= least)
+        // The general punctuation (quotation marks, dashes) lies past the case table, where the
+        // letters of other scripts count: no letter here.
+        const bool punctuation = !t.empty() && t[0] >= GENERAL_PUNCTUATION_FIRST && t[0] <= GENERAL_PUNCTUATION_LAST;
+        if (!t.empty() && dec_is_letter(t[0]) && !punctuation && blobs[b].rect.y1 - blobs[b].rect.y0 >= least)
             bottoms.push_back(blobs[b].rect.y1);
     }
     if (bottoms.empty())
@@ -2560,12 +2565,16 @@ int vek_dec_raised_strokes_quotation(const uint8_t* charset, const VekError* err
         const word& W = words[w];
         if (xheight <= 0)
             return 0;
-        for (const int b : { W.leftmost_blob, W.rightmost_blob }) {
-            if (!blobs.live(b))
-                continue;
+        // Two strokes at the word's ends; two commas anywhere (a closing mark before the
+        // sentence's full stop): the ticks of wide marks, as the CJK faces draw them, read
+        // as commas, which hang from the base line.
+        int guard = blobs.slots();
+        for (int b = W.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
             const std::u16string t = vek_dec_blob_text(B);
-            if (t.size() != 2 || !is_stroke(t[0]) || !is_stroke(t[1]))
+            const bool end = b == W.leftmost_blob || b == W.rightmost_blob;
+            const bool strokes = end && t.size() == 2 && is_stroke(t[0]) && is_stroke(t[1]);
+            if (!strokes && t != u",,")
                 continue;
             // A quotation mark is shorter than the small letters; its foot stands at least half
             // their height over the base line, where a letter's or digit's rests on it.
@@ -2575,9 +2584,8 @@ int vek_dec_raised_strokes_quotation(const uint8_t* charset, const VekError* err
             const int base = base_near(words, blobs, w, rows + 1);
             if (base < 0 || 2 * (base - B.rect.y1) < xheight)
                 continue;
-            const bool closing = b == W.rightmost_blob && (W.leftmost_blob != b || words.live(W.left_in_line));
+            const bool closing = b != W.leftmost_blob || (b == W.rightmost_blob && words.live(W.left_in_line));
             marks.push_back({ b, closing ? CLOSING : OPENING });
-            break;
         }
         return 0;
     });
@@ -2585,6 +2593,38 @@ int vek_dec_raised_strokes_quotation(const uint8_t* charset, const VekError* err
         return -1;
     for (const Mark& m : marks)
         if (vek_dec_pproc_update_blob(std::u16string(1, m.c), "RaisedStrokesQuotation", blobs[m.blob], error) < 0)
+            return -1;
+    return 0;
+}
+
+int vek_dec_raised_underscore(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    if (!dec_permitted(charset, u'-'))
+        return 0;
+    std::vector<int> bars;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int xheight = lines[l].xheight;
+        if (xheight <= 0)
+            return 0;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            // A bar: no taller than a third of the small letters, its foot a quarter of their
+            // height or more over the base line (a hyphen's stands at about half).
+            const int rows = B.rect.y1 - B.rect.y0;
+            if (vek_dec_blob_text(B) != u"_" || !B.rect.valid() || 3 * rows > xheight)
+                continue;
+            const int base = base_near(words, blobs, w, xheight / 2);
+            if (base >= 0 && 4 * (base - B.rect.y1) >= xheight)
+                bars.push_back(b);
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const int b : bars)
+        if (vek_dec_pproc_update_blob(u"-", "RaisedUnderscore", blobs[b], error) < 0)
             return -1;
     return 0;
 }
