@@ -736,6 +736,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_round_letters_read_as_brackets(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
         || vek_dec_zeros_in_codes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_sentence_start_Il(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_option_stroke(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_twin_words_in_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_twin_letters_in_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_twin_lines_at_the_small_height(error, *words, *blobs, *lines, *cells, *zones, charset) < 0

@@ -1407,6 +1407,48 @@ int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, Word
     });
 }
 
+int vek_dec_option_stroke(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    if (!dec_permitted(charset, u'I') || !dec_permitted(charset, u'l'))
+        return 0;
+    // A command's option: a word of a hyphen and letters, a closing comma or stop after them.
+    const auto letters_of_option = [](const std::u16string& t) {
+        size_t end = t.size();
+        while (end > 0 && std::u16string_view(u",.;:").find(t[end - 1]) != std::u16string_view::npos)
+            --end;
+        return end >= 2 && t[0] == u'-' && std::all_of(t.begin() + 1, t.begin() + ptrdiff_t(end), dec_is_letter)
+                   ? t.substr(1, end - 1)
+                   : std::u16string();
+    };
+    int smallOptions = 0;
+    std::vector<int> strokes; // the blobs of options read "-I"
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        const std::u16string option = letters_of_option(word_text_of(words, blobs, w));
+        if (option.empty())
+            return 0;
+        if (std::all_of(option.begin(), option.end(), dec_is_small))
+            ++smallOptions;
+        if (option != u"I")
+            return 0;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+            if (vek_dec_blob_text(blobs[b]) == u"I")
+                strokes.push_back(b);
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    // Options are small letters far more often than capitals; a page whose other options are
+    // small letters names the one stroke l, which the sans faces draw as their I.
+    if (smallOptions == 0)
+        return 0;
+    for (const int b : strokes)
+        if (vek_dec_pproc_update_blob(u"l", "OptionStroke", blobs[b], error) < 0)
+            return -1;
+    return 0;
+}
+
 int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset)
 {

@@ -167,6 +167,10 @@ int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blo
 
 // Which words (by slot) read as numbers: digits and no letter.
 std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& blobs);
+// A word read "-I", a command's option, is "-l" on a page whose other options are read in small
+// letters: options are small letters far more often, and the sans faces draw I and l alike.
+int vek_dec_option_stroke(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A word read "li" or "ll" that begins a sentence (after a word ending in . ! or ?, on its line or
 // ending the line before, or first on the zone's first line) is "Il" where the lexicons know
 // it (the Italian and French article and pronoun): the capital I and the small l are one stroke

@@ -2157,6 +2157,21 @@ TEST_F(PostProcess, LiBeginningASentenceIsIlWhereTheLexiconKnowsIt)
     EXPECT_EQ(joined(q), "compressione. li database/");
 }
 
+TEST_F(PostProcess, AnOptionReadAsACapitalIIsASmallLWhereTheOtherOptionsAreSmall)
+{
+    const std::vector<LinesCase> cases = {
+        { "beside small options", { u"-h visa -I lista", u"-d katalog" }, "-h visa -l lista/-d katalog/" },
+        { "before a comma", { u"flaggorna -t och -I, sedan" }, "flaggorna -t och -l, sedan/" },
+        { "beside capital options only", { u"-L visa -I lista -E" }, "-L visa -I lista -E/" },
+        { "no other option", { u"gcc -I katalog" }, "gcc -I katalog/" },
+        { "a capital I in a word stays", { u"-h ARGUMENT -Ix" }, "-h ARGUMENT -Ix/" },
+        { "a lone capital I stays", { u"-h och I" }, "-h och I/" },
+    };
+    expect_texts_after(cases, [&](Page& p) {
+        return vek_dec_option_stroke(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr);
+    });
+}
+
 TEST_F(PostProcess, BlobsTakeTheLanguageOfTheLexiconHoldingTheirWord)
 {
     Lexicon english({"house"}, 1), french({"maison"}, 3);
