@@ -736,6 +736,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_round_letters_read_as_brackets(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
         || vek_dec_zeros_in_codes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_sentence_start_Il(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_option_stroke(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_twin_words_in_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_twin_letters_in_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_twin_lines_at_the_small_height(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
@@ -743,6 +744,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_capitals_lost_mark(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_inverted_exclamation(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_raised_strokes_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
+        || vek_dec_raised_underscore(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_convert_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_convert_double_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_convert_guillemets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0

@@ -1402,6 +1402,48 @@ int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, Word
     });
 }
 
+int vek_dec_option_stroke(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    if (!dec_permitted(charset, u'I') || !dec_permitted(charset, u'l'))
+        return 0;
+    // A command's option: a word of a hyphen and letters, a closing comma or stop after them.
+    const auto letters_of_option = [](const std::u16string& t) {
+        size_t end = t.size();
+        while (end > 0 && std::u16string_view(u",.;:").find(t[end - 1]) != std::u16string_view::npos)
+            --end;
+        return end >= 2 && t[0] == u'-' && std::all_of(t.begin() + 1, t.begin() + ptrdiff_t(end), dec_is_letter)
+                   ? t.substr(1, end - 1)
+                   : std::u16string();
+    };
+    int smallOptions = 0;
+    std::vector<int> strokes; // the blobs of options read "-I"
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        const std::u16string option = letters_of_option(word_text_of(words, blobs, w));
+        if (option.empty())
+            return 0;
+        if (std::all_of(option.begin(), option.end(), dec_is_small))
+            ++smallOptions;
+        if (option != u"I")
+            return 0;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+            if (vek_dec_blob_text(blobs[b]) == u"I")
+                strokes.push_back(b);
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    // Options are small letters far more often than capitals; a page whose other options are
+    // small letters names the one stroke l, which the sans faces draw as their I.
+    if (smallOptions == 0)
+        return 0;
+    for (const int b : strokes)
+        if (vek_dec_pproc_update_blob(u"l", "OptionStroke", blobs[b], error) < 0)
+            return -1;
+    return 0;
+}
+
 int vek_dec_stroke_before_capitals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                    const CellList& cells, const ZoneList& zones, const uint8_t* charset)
 {
@@ -2534,6 +2576,8 @@ namespace
 
 bool is_stroke(char16_t c) { return c == u'l' || c == u'I' || c == u'1' || c == u'|'; }
 
+constexpr char16_t GENERAL_PUNCTUATION_FIRST = 0x2000, GENERAL_PUNCTUATION_LAST = 0x206F;
+
 // The median bottom of a word's letters at least `least` rows high, -1 without.
 int letters_base(const WordList& words, const BlobList& blobs, int w, int least)
 {
@@ -2542,7 +2586,10 @@ int letters_base(const WordList& words, const BlobList& blobs, int w, int least)
     for (int b = words.live(w) ? words[w].leftmost_blob : -1; blobs.live(b) && guard-- > 0;
          b = blobs[b].right_in_word) {
         const std::u16string t = vek_dec_blob_text(blobs[b]);
-        if (!t.empty() && dec_is_letter(t[0]) && blobs[b].rect.y1 - blobs[b].rect.y0 >= least)
+        // The general punctuation (quotation marks, dashes) lies past the case table, where the
+        // letters of other scripts count: no letter here.
+        const bool punctuation = !t.empty() && t[0] >= GENERAL_PUNCTUATION_FIRST && t[0] <= GENERAL_PUNCTUATION_LAST;
+        if (!t.empty() && dec_is_letter(t[0]) && !punctuation && blobs[b].rect.y1 - blobs[b].rect.y0 >= least)
             bottoms.push_back(blobs[b].rect.y1);
     }
     if (bottoms.empty())
@@ -2619,12 +2666,16 @@ int vek_dec_raised_strokes_quotation(const uint8_t* charset, const VekError* err
         const word& W = words[w];
         if (xheight <= 0)
             return 0;
-        for (const int b : { W.leftmost_blob, W.rightmost_blob }) {
-            if (!blobs.live(b))
-                continue;
+        // Two strokes at the word's ends; two commas anywhere (a closing mark before the
+        // sentence's full stop): the ticks of wide marks, as the CJK faces draw them, read
+        // as commas, which hang from the base line.
+        int guard = blobs.slots();
+        for (int b = W.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
             const std::u16string t = vek_dec_blob_text(B);
-            if (t.size() != 2 || !is_stroke(t[0]) || !is_stroke(t[1]))
+            const bool end = b == W.leftmost_blob || b == W.rightmost_blob;
+            const bool strokes = end && t.size() == 2 && is_stroke(t[0]) && is_stroke(t[1]);
+            if (!strokes && t != u",,")
                 continue;
             // A quotation mark is shorter than the small letters; its foot stands at least half
             // their height over the base line, where a letter's or digit's rests on it.
@@ -2634,9 +2685,8 @@ int vek_dec_raised_strokes_quotation(const uint8_t* charset, const VekError* err
             const int base = base_near(words, blobs, w, rows + 1);
             if (base < 0 || 2 * (base - B.rect.y1) < xheight)
                 continue;
-            const bool closing = b == W.rightmost_blob && (W.leftmost_blob != b || words.live(W.left_in_line));
+            const bool closing = b != W.leftmost_blob || (b == W.rightmost_blob && words.live(W.left_in_line));
             marks.push_back({ b, closing ? CLOSING : OPENING });
-            break;
         }
         return 0;
     });
@@ -2644,6 +2694,38 @@ int vek_dec_raised_strokes_quotation(const uint8_t* charset, const VekError* err
         return -1;
     for (const Mark& m : marks)
         if (vek_dec_pproc_update_blob(std::u16string(1, m.c), "RaisedStrokesQuotation", blobs[m.blob], error) < 0)
+            return -1;
+    return 0;
+}
+
+int vek_dec_raised_underscore(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    if (!dec_permitted(charset, u'-'))
+        return 0;
+    std::vector<int> bars;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int xheight = lines[l].xheight;
+        if (xheight <= 0)
+            return 0;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            // A bar: no taller than a third of the small letters, its foot a quarter of their
+            // height or more over the base line (a hyphen's stands at about half).
+            const int rows = B.rect.y1 - B.rect.y0;
+            if (vek_dec_blob_text(B) != u"_" || !B.rect.valid() || 3 * rows > xheight)
+                continue;
+            const int base = base_near(words, blobs, w, xheight / 2);
+            if (base >= 0 && 4 * (base - B.rect.y1) >= xheight)
+                bars.push_back(b);
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const int b : bars)
+        if (vek_dec_pproc_update_blob(u"-", "RaisedUnderscore", blobs[b], error) < 0)
             return -1;
     return 0;
 }

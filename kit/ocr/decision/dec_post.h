@@ -167,6 +167,10 @@ int vek_dec_zeros_in_codes(const VekError* error, WordList& words, BlobList& blo
 
 // Which words (by slot) read as numbers: digits and no letter.
 std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& blobs);
+// A word read "-I", a command's option, is "-l" on a page whose other options are read in small
+// letters: options are small letters far more often, and the sans faces draw I and l alike.
+int vek_dec_option_stroke(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                          const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A word read "li" or "ll" that begins a sentence (after a word ending in . ! or ?, on its line or
 // ending the line before, or first on the zone's first line) is "Il" where the lexicons know
 // it (the Italian and French article and pronoun): the capital I and the small l are one stroke
@@ -246,11 +250,17 @@ int vek_dec_pair_low_quotation(const uint8_t* charset, const VekError* error, co
 // bracket it never opened and holds a stroke and a colon before letters spells no prose.
 int vek_dec_bracket_read_as_colon(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
-// Two strokes in one blob ("II", "ll") whose foot stands high over the base line of the letters
-// beside them, at the start or end of a word, are a double quotation mark: letters and digits
-// stand on the base line. Closing (U+201D) after a word, else opening (U+201C).
+// Two strokes in one blob ("II", "ll") at the start or end of a word, or two commas anywhere in
+// it, whose foot stands high over the base line of the letters beside them, are a double
+// quotation mark: letters and digits stand on the base line, and commas hang from it. Closing
+// (U+201D) after a word's first blob or a word before it, else opening (U+201C).
 int vek_dec_raised_strokes_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
     WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// An underscore stands on the base line or under it: a flat bar read so whose foot stands well
+// over the base line of the letters beside it (a hyphen between quotation marks, in a word with
+// no letters to set its own base line) is a hyphen.
+int vek_dec_raised_underscore(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A bracket closes the one opened before it in its zone, a few lines at most before: a pair read
 // as two kinds, one of them round, becomes round brackets ("(la chiave ... presente]").
 int vek_dec_pair_brackets(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,

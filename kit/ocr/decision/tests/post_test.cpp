@@ -571,6 +571,12 @@ TEST_F(PostProcess, TwoStrokesHighOverTheBaseLineAreAQuotationMark)
         { "inside a word stays", { u"ab*cd" }, u"abIIcd" },
         { "a stroke and a letter stays", { u"ist.", u"*" }, u"ist. Io", u"Io" },
         { "one stroke stays", { u"ist.", u"*" }, u"ist. I", u"I" },
+        // The ticks of a wide mark read as commas, which hang from the base line.
+        { "raised commas, a word of their own", { u"\u00E4r", u"*" }, u"\u00E4r \u201D", u",," },
+        { "raised commas before a full stop", { u"uniq*." }, u"uniq\u201D.", u",," },
+        { "raised commas opening a word", { u"*uniq", u"och" }, u"\u201Cuniq och", u",," },
+        { "commas hanging from the base line stay", { u"ord", u"*" }, u"ord ,,", u",,", 8, 34 },
+        { "commas inside a word, high, close", { u"ab*cd" }, u"ab\u201Dcd", u",," },
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::u16string, int>> line;
@@ -589,6 +595,46 @@ TEST_F(PostProcess, TwoStrokesHighOverTheBaseLineAreAQuotationMark)
         charset[0x201D] = c.nine ? 1 : 0;
         ASSERT_EQ(
             vek_dec_raised_strokes_quotation(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(read_line(p), c.expected) << c.name;
+    }
+}
+
+TEST_F(PostProcess, AnUnderscoreHighOverTheBaseLineIsAHyphen)
+{
+    // The letters stand 30 rows tall on the base line (row 30), the x-height 24; '*' is one blob
+    // read "_", `rows` tall, its bottom at `bottom`; quotation marks stand high (rows 0 to 12).
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        std::u16string expected;
+        int rows = 2, bottom = 18, xheight = 24;
+    };
+    const Case cases[] = {
+        { "between raised quotation marks", { u"\u00E4r", u"\u201D*\u201D", u"eller" }, u"\u00E4r \u201D-\u201D eller" },
+        { "between low and high marks", { u"ein", u"\u201E*\u201C" }, u"ein \u201E-\u201C" },
+        { "in a word", { u"sida*vid" }, u"sida-vid" },
+        { "on the base line stays", { u"file*name" }, u"file_name", 2, 31 },
+        { "a little over the base line stays", { u"file*name" }, u"file_name", 2, 27 },
+        { "a mark as tall as half the small letters stays", { u"ab", u"*" }, u"ab _", 12, 18 },
+        { "the x-height unmeasured stays", { u"ab", u"*" }, u"ab _", 2, 18, 0 },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, int>> line;
+        for (const std::u16string& w : c.words)
+            line.push_back({ w, line.empty() ? 0 : 25 });
+        Page p(line);
+        p.lines[p.line_index].xheight = int16_t(c.xheight);
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                if (B.alternatives[0] == u'*')
+                    B.alternatives[0] = u'_', B.rect.y1 = int16_t(c.bottom), B.rect.y0 = int16_t(c.bottom - c.rows);
+                else if (B.alternatives[0] >= 0x2018 && B.alternatives[0] <= 0x201F)
+                    B.rect.y0 = 0, B.rect.y1 = 12;
+            }
+        std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+        ASSERT_EQ(vek_dec_raised_underscore(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
         EXPECT_EQ(read_line(p), c.expected) << c.name;
     }
@@ -2109,6 +2155,21 @@ TEST_F(PostProcess, LiBeginningASentenceIsIlWhereTheLexiconKnowsIt)
     Page q = page_of({u"compressione. li database"});
     ASSERT_EQ(vek_dec_sentence_start_Il(nullptr, en.get(), q.words, q.blobs, q.lines, q.cells, q.zones, nullptr), 0);
     EXPECT_EQ(joined(q), "compressione. li database/");
+}
+
+TEST_F(PostProcess, AnOptionReadAsACapitalIIsASmallLWhereTheOtherOptionsAreSmall)
+{
+    const std::vector<LinesCase> cases = {
+        { "beside small options", { u"-h visa -I lista", u"-d katalog" }, "-h visa -l lista/-d katalog/" },
+        { "before a comma", { u"flaggorna -t och -I, sedan" }, "flaggorna -t och -l, sedan/" },
+        { "beside capital options only", { u"-L visa -I lista -E" }, "-L visa -I lista -E/" },
+        { "no other option", { u"gcc -I katalog" }, "gcc -I katalog/" },
+        { "a capital I in a word stays", { u"-h ARGUMENT -Ix" }, "-h ARGUMENT -Ix/" },
+        { "a lone capital I stays", { u"-h och I" }, "-h och I/" },
+    };
+    expect_texts_after(cases, [&](Page& p) {
+        return vek_dec_option_stroke(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr);
+    });
 }
 
 TEST_F(PostProcess, BlobsTakeTheLanguageOfTheLexiconHoldingTheirWord)
