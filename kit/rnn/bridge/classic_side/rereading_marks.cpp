@@ -580,10 +580,10 @@ namespace
 // darkness (under the paper's, the middle grey about it) leans to its top, the weighted middle of
 // its rows (those darker than halfway to its darkest) in the upper 12 of 25 at most, where a
 // period's is at its middle; and the rows under the baseline, a quarter of the small letters'
-// height, hold a seventh of the darkness above it at least, where a period on the baseline
+// height, hold a tenth of the darkness above it at least, where a period on the baseline
 // leaves them near paper.
 constexpr int FADING_MIDDLE_NUM = 12, FADING_MIDDLE_DEN = 25;
-constexpr int FADING_TAIL_IN_HEAD = 7;
+constexpr int FADING_TAIL_IN_HEAD = 10;
 bool fading_comma_tail(const LineImage& img, const Blot& mark, const Core& core)
 {
     if (img.grey.size() != size_t(img.width) * size_t(img.height) || mark.height() < MIN_QUOTE_ROWS)
