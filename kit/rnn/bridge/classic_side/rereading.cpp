@@ -2691,11 +2691,13 @@ bool low_quotation_left_open(const std::u16string& text, bool openBefore)
     bool open = openBefore;
     for (size_t k = 0; k < text.size(); ++k) {
         const bool wordStart = k == 0 || text[k - 1] == u' ' || text[k - 1] == u'\n';
-        // Two commas (or a period and a comma, the templates' reading of a thin stroke) open a
-        // quotation only before a letter: a face the templates do not know reads as commas
-        // throughout (",,:it").
+        // Two commas open a quotation only before a letter: a face the templates do not know
+        // reads as commas throughout (",,:it"). A period and a comma (the templates' reading of a
+        // thin stroke) or two periods only before a capital: that face's cuts give them before
+        // its small letters too (".,ÿen").
         const auto low = [&](size_t i) { return text[i] == u',' || text[i] == u'.'; };
-        const bool commas = wordStart && k + 2 < text.size() && low(k) && low(k + 1) && is_letter(text[k + 2]);
+        const bool commas = wordStart && k + 2 < text.size() && low(k) && low(k + 1)
+            && (text.compare(k, 2, u",,") == 0 ? is_letter(text[k + 2]) : is_capital(text[k + 2]));
         // No comma opens a word: one before a capital is the mark's two strokes cut as one.
         const bool comma = wordStart && k + 1 < text.size() && text[k] == u',' && is_capital(text[k + 1]);
         if (text[k] == LOW_DOUBLE_QUOTE || commas || comma)

@@ -1082,9 +1082,9 @@ int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
 // blots, or one with two runs of ink across a third of its rows (the gap filled at places), or
 // with a lighter ridge down its grey between two valleys (a blurred scan's, filled throughout).
 bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w);
-// Whether a quotation opened with the low mark „ (or the two commas, or period and comma, the
-// classic cuts read for it, at a word's start before a letter, or one comma before a capital)
-// is still open at the end of `text`, `openBefore` telling whether one was at
+// Whether a quotation opened with the low mark „ (or the two commas the classic cuts read for it,
+// at a word's start before a letter; a period and a comma, two periods or one comma before a
+// capital) is still open at the end of `text`, `openBefore` telling whether one was at
 // its start: a closing double mark (“, ” or ") closes it.
 bool low_quotation_left_open(const std::u16string& text, bool openBefore);
 // The second of two periods ending a word of letters or digits dropped ("output.." for "output."):

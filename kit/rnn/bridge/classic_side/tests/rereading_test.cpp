@@ -2582,6 +2582,7 @@ TEST(RereadingRules, ALowQuotationLeftOpenRunsIntoTheNextLine)
         {u"Kontos. .,G\u00E9n\u00E9rer un", false, true}, // as a period and a comma
         {u"und ..Attention", false, true},            // as two periods
         {u"usw. ... Das", false, false},              // an ellipsis opens nothing
+        {u"een .,ÿen, .,ÿeta", false, false},         // nor an unknown face's cuts before small letters
         {u"geschrieben. ,Impossible de", false, true}, // as one comma before a capital
         {u"Wort ,und", false, false},                 // a comma come apart from its word
         {u"\u201Eune\u201C Als", false, false},       // opened and closed
