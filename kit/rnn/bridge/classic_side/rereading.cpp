@@ -2734,9 +2734,15 @@ bool low_quotation_left_open(const std::u16string& text, bool openBefore)
     for (size_t k = 0; k < text.size(); ++k) {
         const bool wordStart = k == 0 || text[k - 1] == u' ' || text[k - 1] == u'\n';
         // Two commas open a quotation only before a letter: a face the templates do not know
-        // reads as commas throughout (",,:it").
-        const bool commas = wordStart && text.compare(k, 2, u",,") == 0 && k + 2 < text.size() && is_letter(text[k + 2]);
-        if (text[k] == LOW_DOUBLE_QUOTE || commas)
+        // reads as commas throughout (",,:it"). A period and a comma (the templates' reading of a
+        // thin stroke) or two periods only before a capital: that face's cuts give them before
+        // its small letters too (".,ÿen").
+        const auto low = [&](size_t i) { return text[i] == u',' || text[i] == u'.'; };
+        const bool commas = wordStart && k + 2 < text.size() && low(k) && low(k + 1)
+            && (text.compare(k, 2, u",,") == 0 ? is_letter(text[k + 2]) : is_capital(text[k + 2]));
+        // No comma opens a word: one before a capital is the mark's two strokes cut as one.
+        const bool comma = wordStart && k + 1 < text.size() && text[k] == u',' && is_capital(text[k + 1]);
+        if (text[k] == LOW_DOUBLE_QUOTE || commas || comma)
             open = true;
         else if (text[k] == RIGHT_DOUBLE_QUOTE || text[k] == u'"' || text[k] == LEFT_DOUBLE_QUOTE)
             open = false;
@@ -2781,6 +2787,9 @@ int settle_low_quotation_marks(RnnReading& reading, bool openBefore, const std::
             const bool afterLetter = k > 0 && is_letter(t[k - 1]);
             if (t[k] == LOW_DOUBLE_QUOTE) {
                 open = true;
+            } else if (k == 0 && t[k] == u',' && t.size() > 1 && is_capital(t[1])) {
+                // No comma opens a word: the reader took the low opening mark's two strokes for one.
+                t[k] = LOW_DOUBLE_QUOTE, open = true, any = true, ++changed;
             } else if (open && (t[k] == RIGHT_DOUBLE_QUOTE || t[k] == u'"' || t[k] == LEFT_DOUBLE_QUOTE)) {
                 open = false;
                 if (t[k] != LEFT_DOUBLE_QUOTE)

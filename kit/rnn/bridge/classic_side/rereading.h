@@ -1075,9 +1075,9 @@ int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<Clas
 // stroke of the closing mark, which some faces draw low, for a comma. Where the language closes
 // with “ (`closesLeft`), whether a quotation is open or not: a ” closing a word of letters is
 // made “, unless a “ opened a word before it on the line (an English quotation “…”), for the
-// opening „ may stand lines before, where the classic text lost it; and with `image` (the image
-// read) so is a comma ending a word of letters whose own ink is two strokes
-// (ends_with_two_low_strokes). Returns how many changed.
+// opening „ may stand lines before, where the classic text lost it; and with `image` (the image read) so is a comma ending a word of letters
+// whose own ink is two strokes (ends_with_two_low_strokes). A comma opening a word before a
+// capital is the „ that opens a quotation: no comma opens a word. Returns how many changed.
 int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
     const std::vector<ClassicWordBox>* classic = nullptr, bool closesLeft = false, const LineImage* image = nullptr);
 // Whether the ink of the mark ending word `w` (its last character's box; the box's last columns,
@@ -1088,7 +1088,8 @@ int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
 // with a lighter ridge down its grey between two valleys (a blurred scan's, filled throughout).
 bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w);
 // Whether a quotation opened with the low mark „ (or the two commas the classic cuts read for it,
-// at a word's start before a letter) is still open at the end of `text`, `openBefore` telling whether one was at
+// at a word's start before a letter; a period and a comma, two periods or one comma before a
+// capital) is still open at the end of `text`, `openBefore` telling whether one was at
 // its start: a closing double mark (“, ” or ") closes it.
 bool low_quotation_left_open(const std::u16string& text, bool openBefore);
 // The second of two periods ending a word of letters or digits dropped ("output.." for "output."):

@@ -572,12 +572,90 @@ int settle_commas(RnnReading& reading, const LineImage& image)
         });
 }
 
+namespace
+{
+
+// A comma drawn as a thin stroke (a broken face's) that the line's threshold cuts to a round head:
+// the grey copy still holds the tail fading under the baseline. Over the mark's columns, its
+// darkness (under the paper's, the middle grey about it) leans to its top, the weighted middle of
+// its rows (those darker than halfway to its darkest) in the upper 12 of 25 at most, where a
+// period's is at its middle; and the rows under the baseline, a quarter of the small letters'
+// height, hold a tenth of the darkness above it at least, where a period on the baseline
+// leaves them near paper.
+constexpr int FADING_MIDDLE_NUM = 12, FADING_MIDDLE_DEN = 25;
+constexpr int FADING_TAIL_IN_HEAD = 10;
+bool fading_comma_tail(const LineImage& img, const Blot& mark, const Core& core)
+{
+    if (img.grey.size() != size_t(img.width) * size_t(img.height) || mark.height() < MIN_QUOTE_ROWS)
+        return false;
+    const int xh = core.height();
+    const int x0 = mark.left, x1 = mark.right;
+    const int y1 = std::min(img.height - 1, core.baseline + std::max(2, xh / 4));
+    if (mark.bottom > core.baseline + 1 || y1 <= core.baseline)
+        return false;
+    std::vector<uint8_t> around;
+    for (int y = std::max(0, mark.top - xh / 2); y <= y1; ++y)
+        for (int x = std::max(0, mark.left - xh / 2); x <= std::min(img.width - 1, mark.right + xh / 2); ++x)
+            around.push_back(img.grey[size_t(y) * size_t(img.width) + size_t(x)]);
+    std::nth_element(around.begin(), around.begin() + ptrdiff_t(around.size() / 2), around.end());
+    const int paper = around[around.size() / 2];
+    const auto grey_at = [&](int x, int y) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };
+    const auto dark = [&](int x, int y) { return std::max(0, paper - grey_at(x, y)); };
+    // The head's own rows: those holding a pixel darker than halfway from the paper to the mark's
+    // darkest, the line's threshold being no measure of a thin stroke.
+    int darkest = paper;
+    for (int y = mark.top; y <= mark.bottom; ++y)
+        for (int x = x0; x <= x1; ++x)
+            darkest = std::min(darkest, grey_at(x, y));
+    const int half = (paper + darkest) / 2;
+    int top = mark.bottom + 1, bottom = mark.top - 1;
+    for (int y = std::max(0, mark.top - 1); y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (grey_at(x, y) < half)
+                top = std::min(top, y), bottom = std::max(bottom, y);
+    if (bottom - top + 1 < MIN_QUOTE_ROWS)
+        return false;
+    long head = 0, weighted = 0, upper = 0, tail = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            head += dark(x, y), weighted += long(dark(x, y)) * (y - top);
+            upper += y <= core.baseline ? dark(x, y) : 0;
+        }
+    for (int y = core.baseline + 1; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            tail += dark(x, y);
+    return head > 0 && upper > 0 && FADING_MIDDLE_DEN * weighted <= long(FADING_MIDDLE_NUM) * head * (bottom - top)
+        && FADING_TAIL_IN_HEAD * tail >= upper;
+}
+
+// A small letter of the Latin scripts (ASCII, Latin-1's, the long s, Latin Extended-A's).
+bool is_small_latin(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= 0x00DF && c <= 0x00FF && c != 0x00F7) || c == 0x017F
+        || (c >= 0x0100 && c <= 0x017E && c != 0x0138 && (c < 0x0139 || c > 0x0148 ? c % 2 == 1 : c % 2 == 0));
+}
+
+} // namespace
+
 int settle_periods(RnnReading& reading, const LineImage& image)
 {
+    // The steps ending a word that a word of small letters follows on the line: no sentence ends
+    // there, so a fading tail is the comma's, where before a capital a period's grey may lean so.
+    std::vector<int> beforeSmall; // their right edges (a step judged in its last columns keeps it)
+    for (size_t k = 0; k + 1 < reading.words.size(); ++k) {
+        const std::u16string next = reading.words[k + 1].text();
+        if (!reading.words[k].chars.empty() && !next.empty() && is_small_latin(next.front()))
+            beforeSmall.push_back(reading.words[k].chars.back().box.right);
+    }
     return settle_marks(
         reading, image, u".", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
             const Blot mark = mark_under(image, box, core, seen);
-            return mark.right >= mark.left && !is_period(image, mark, core) && is_comma(mark, core);
+            if (mark.right < mark.left)
+                return false;
+            if (!is_period(image, mark, core) && is_comma(mark, core))
+                return true;
+            const bool small = std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end();
+            return small && fading_comma_tail(image, mark, core);
         });
 }
 

@@ -144,6 +144,57 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
     }
 }
 
+// A broken face's comma is a thin stroke the threshold cuts to a round head on the baseline; the
+// grey copy keeps its tail fading under the baseline and its darkness leaning to its top. Such a
+// period before a word of small letters is a comma; before a capital (a sentence's start), a
+// round dot's even grey, a head darkening downwards or the bits alone, it stays a period.
+TEST(Marks, APeriodWhoseGreyFadesUnderTheBaselineBeforeASmallLetterIsAComma)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 5> head; // the grey of the head's five rows, 35..39 (the baseline)
+        int tail; // the grey of the four rows under the baseline in the head's columns
+        char16_t next; // the next word's first letter
+        bool grey; // the image read has a grey copy
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a fading tail before a small letter", { 40, 40, 80, 120, 120 }, 170, u'b', true, u',' },
+        { "before a capital", { 40, 40, 80, 120, 120 }, 170, u'B', true, u'.' },
+        { "a round dot's even grey", { 60, 60, 60, 60, 60 }, 230, u'b', true, u'.' },
+        { "a dot's grey under the baseline, no lean", { 60, 60, 60, 60, 60 }, 170, u'b', true, u'.' },
+        { "a head darkening downwards", { 120, 120, 80, 40, 40 }, 170, u'b', true, u'.' },
+        { "leaning up, the rows under the baseline paper", { 40, 40, 80, 120, 120 }, 225, u'b', true, u'.' },
+        { "the bits alone", { 40, 40, 80, 120, 120 }, 170, u'b', false, u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the letters of both words
+        d.ink(75, 110, 20, 40);
+        d.ink(60, 65, 35, 40); // the head, all the bits hold
+        if (c.grey) {
+            d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
+            for (int y = 0; y < d.img.height; ++y)
+                for (int x = 0; x < d.img.width; ++x) {
+                    uint8_t& g = d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)];
+                    if (x >= 60 && x < 65 && y >= 35 && y < 40)
+                        g = uint8_t(c.head[size_t(y - 35)]);
+                    else if (x >= 60 && x < 65 && y >= 40 && y < 44)
+                        g = uint8_t(c.tail);
+                    else if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                        g = 40;
+                }
+        }
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 57, 68 } } });
+        RnnWord next;
+        add_char(next, std::u16string(1, c.next), 75, 110);
+        r.words.push_back(next);
+        r.text = std::u16string(u"a. ") + c.next;
+        EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
 // Grain of a copied page beside a word reads as a period at its start or end; the line's periods
 // between figures, of one size, tell it: a dot half as wide and tall as they are or less is a
 // speck and leaves its word. A dot as large as the line's periods stays, and so does any dot on a

@@ -2512,6 +2512,9 @@ TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
         {"after a period, no word's letters", {u"ist.\u201D"}, u"ist.\u201D"},
         {"after a figure", {u"5\u201D", u"lang"}, u"5\u201D lang"},
         {"a straight mark no quotation opened", {u"sagte\"", u"er"}, u"sagte\" er"},
+        // No comma opens a word: before a capital it is the opening „ read as one stroke.
+        {"a comma opening a word", {u"signalisiert.", u",Afficher", u"les\u201D"}, u"signalisiert. \u201EAfficher les\u201C"},
+        {"before a small letter", {u"Wort", u",und"}, u"Wort ,und"},
     };
     for (const Case& c : cases) {
         RnnReading r = words_reading(c.read);
@@ -2579,6 +2582,12 @@ TEST(RereadingRules, ALowQuotationLeftOpenRunsIntoTheNextLine)
     const Case cases[] = {
         {u"werden. \u201EAu moins une", false, true},
         {u"werden. ,,Au moins une", false, true},     // the low quote as two commas
+        {u"Kontos. .,G\u00E9n\u00E9rer un", false, true}, // as a period and a comma
+        {u"und ..Attention", false, true},            // as two periods
+        {u"usw. ... Das", false, false},              // an ellipsis opens nothing
+        {u"een .,ÿen, .,ÿeta", false, false},         // nor an unknown face's cuts before small letters
+        {u"geschrieben. ,Impossible de", false, true}, // as one comma before a capital
+        {u"Wort ,und", false, false},                 // a comma come apart from its word
         {u"\u201Eune\u201C Als", false, false},       // opened and closed
         {u"signature\u201C Sind", true, false},        // closes the one before
         {u"der Inhalt nicht", true, true},            // runs on
