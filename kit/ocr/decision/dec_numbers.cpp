@@ -1,6 +1,7 @@
 #include "dec_numbers.h"
 
 #include "dec_chars.h"
+#include "dec_decide.h"
 #include "dec_merge.h"
 #include "dec_page.h"
 #include "dec_post.h"
@@ -118,8 +119,7 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
                          const BlobList& blobs, stt_al* shapes, const uint8_t* charset, std::vector<char16_t>& chosen)
 {
     constexpr size_t MIN_FIGURES = 2;
-    const auto bitmap = vek_stages().alprobmp;
-    if (!bitmap || !shapes)
+    if (!vek_stages().alprobmp || !shapes)
         return;
     // The text of each blob as the shapes settled it.
     std::vector<std::u16string> now = texts;
@@ -156,14 +156,12 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
     }
     for (size_t k = 0; k < members.size(); ++k) {
         const sblob& b = blobs[members[k]];
-        if (chosen[k] || !figured[k] || texts[k].size() != 1 || b.shape < 0)
+        if (chosen[k] || !figured[k] || texts[k].size() != 1)
             continue;
-        uint16_t h = 0, w = 0;
-        int status = 0;
-        const uint32_t* bits = bitmap(shapes, b.shape, &h, &w, &status);
-        if (!bits || status != 0)
+        const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
+        if (!m.bits)
             continue;
-        const DecStrokeTop top = vek_dec_stroke_top(bits, h, w);
+        const DecStrokeTop top = vek_dec_stroke_top(m.bits, m.height, m.width);
         if (top == DecStrokeTop::Flag && figureHeight == 0)
             continue;
         chosen[k] = vek_dec_stroke_choice(texts[k][0], top, b.rect.y1 - b.rect.y0 > figureHeight, charset);
@@ -1025,8 +1023,7 @@ char16_t vek_dec_currency_sign_of_ink(const uint32_t* bits, int height, int widt
 int vek_dec_currency_signs(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                            const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
 {
-    const auto bitmap = vek_stages().alprobmp;
-    if (!bitmap || !shapes)
+    if (!vek_stages().alprobmp || !shapes)
         return 0;
     try {
         for (int l : vek_dec_page_lines(zones, cells, lines)) {
@@ -1036,14 +1033,12 @@ int vek_dec_currency_signs(const VekError* error, WordList& words, BlobList& blo
                 for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word) {
                     sblob& B = blobs[b];
                     const std::u16string t = vek_dec_blob_text(B);
-                    if (t.size() != 1 || (t[0] != POUND_SIGN && t[0] != EURO_SIGN) || B.shape < 0)
+                    if (t.size() != 1 || (t[0] != POUND_SIGN && t[0] != EURO_SIGN))
                         continue;
-                    uint16_t h = 0, wd = 0;
-                    int status = 0;
-                    const uint32_t* bits = bitmap(shapes, B.shape, &h, &wd, &status);
-                    if (!bits || status != 0)
+                    const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, B);
+                    if (!m.bits)
                         continue;
-                    const char16_t sign = vek_dec_currency_sign_of_ink(bits, h, wd);
+                    const char16_t sign = vek_dec_currency_sign_of_ink(m.bits, m.height, m.width);
                     if (sign && sign != t[0] && permitted(charset, sign)
                         && vek_dec_pproc_update_blob(std::u16string(1, sign), "CurrencyInk", B, error) < 0)
                         return -1;

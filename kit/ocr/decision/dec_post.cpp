@@ -1,6 +1,7 @@
 #include "dec_post.h"
 
 #include "dec_chars.h"
+#include "dec_decide.h"
 #include "dec_numbers.h"
 #include "dec_page.h"
 #include "dec_special.h"

@@ -1609,29 +1609,27 @@ constexpr std::array<std::pair<char16_t, char16_t>, 3> kHeavyLookalikes = {{
 
 } // namespace
 
-int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+namespace
 {
-    // Fewer letters tell no word: an option's letter, an abbreviation ("ls" beside "is").
-    constexpr size_t MIN_LETTERS = 3;
+
+// The words of a reading whose runs of letters `mend` rewrites, letter for letter (it tells
+// whether it changed the run), each taking its new letters; `skip` leaves a word (its place and
+// text) as it is.
+int mend_letter_runs(RnnReading& reading, const std::function<bool(std::u16string& letters)>& mend,
+                     const std::function<bool(size_t, const std::u16string&)>& skip = nullptr)
+{
     int changed = 0;
-    for (RnnWord& w : reading.words) {
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
         std::u16string text = w.text();
+        if (skip && skip(n, text))
+            continue;
         bool mended = false;
         for (const auto& [a, b] : letter_runs(text)) {
-            const std::u16string letters = text.substr(a, b - a);
-            if (letters.size() < MIN_LETTERS || known(letters))
+            std::u16string letters = text.substr(a, b - a);
+            if (!mend(letters))
                 continue;
-            std::vector<LetterChange> tries;
-            for (size_t k = 0; k < letters.size(); ++k)
-                for (const auto& [x, y] : kHeavyLookalikes)
-                    // A capital read for a small letter only within a word; one that opens it is
-                    // that word's capital, and the lexicon's small word would hide it.
-                    if (letters[k] == x && !(is_capital(x) && !is_capital(y) && k == 0))
-                        tries.push_back({ k, y });
-            const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
-            if (!meant)
-                continue;
-            text[a + meant->at] = meant->letter;
+            text.replace(a, b - a, letters);
             mended = true;
         }
         if (mended) {
@@ -1644,53 +1642,64 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     return changed;
 }
 
+} // namespace
+
+int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an option's letter, an abbreviation ("ls" beside "is").
+    constexpr size_t MIN_LETTERS = 3;
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        if (letters.size() < MIN_LETTERS || known(letters))
+            return false;
+        std::vector<LetterChange> tries;
+        for (size_t k = 0; k < letters.size(); ++k)
+            for (const auto& [x, y] : kHeavyLookalikes)
+                // A capital read for a small letter only within a word; one that opens it is
+                // that word's capital, and the lexicon's small word would hide it.
+                if (letters[k] == x && !(is_capital(x) && !is_capital(y) && k == 0))
+                    tries.push_back({ k, y });
+        const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
+        if (!meant)
+            return false;
+        letters[meant->at] = meant->letter;
+        return true;
+    });
+}
+
 int settle_f_t_lookalikes(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
     // Fewer letters tell no word ("it", "if"); more f's and t's than this in one word are too many
     // spellings for the lexicon to tell one.
     constexpr size_t MIN_LETTERS = 3, MOST_F_T = 3;
-    int changed = 0;
-    for (size_t n = 0; n < reading.words.size(); ++n) {
-        RnnWord& w = reading.words[n];
-        std::u16string text = w.text();
-        // A word's halves broken at a line's end are no words of a lexicon ("tion" beside "fion").
-        if ((n == 0 && tailFirst)
-            || (!text.empty() && (text.back() == u'-' || text.back() == u'\u2010' || text.back() == u'\u00AD')))
-            continue;
-        bool mended = false;
-        for (const auto& [a, b] : letter_runs(text)) {
-            const std::u16string letters = text.substr(a, b - a);
-            std::vector<size_t> at;
-            for (size_t k = 0; k < letters.size(); ++k)
-                if (letters[k] == u'f' || letters[k] == u't')
-                    at.push_back(k);
-            if (at.empty() || at.size() > MOST_F_T || letters.size() < MIN_LETTERS || known(letters))
-                continue;
-            // Each other way of reading them: bit i swaps the i-th.
-            std::optional<std::u16string> found;
-            int twins = 0;
-            for (unsigned swaps = 1; swaps < (1u << at.size()); ++swaps) {
-                std::u16string spelled = letters;
-                for (size_t i = 0; i < at.size(); ++i)
-                    if (swaps & (1u << i))
-                        spelled[at[i]] = spelled[at[i]] == u'f' ? u't' : u'f';
-                if (known(spelled))
-                    found = spelled, ++twins;
-            }
-            if (twins != 1)
-                continue;
-            text.replace(a, b - a, *found);
-            mended = true;
+    // A word's halves broken at a line's end are no words of a lexicon ("tion" beside "fion").
+    const auto broken = [&](size_t n, const std::u16string& text) {
+        return (n == 0 && tailFirst)
+            || (!text.empty() && (text.back() == u'-' || text.back() == u'\u2010' || text.back() == u'\u00AD'));
+    };
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        std::vector<size_t> at;
+        for (size_t k = 0; k < letters.size(); ++k)
+            if (letters[k] == u'f' || letters[k] == u't')
+                at.push_back(k);
+        if (at.empty() || at.size() > MOST_F_T || letters.size() < MIN_LETTERS || known(letters))
+            return false;
+        // Each other way of reading them: bit i swaps the i-th.
+        std::optional<std::u16string> found;
+        int twins = 0;
+        for (unsigned swaps = 1; swaps < (1u << at.size()); ++swaps) {
+            std::u16string spelled = letters;
+            for (size_t i = 0; i < at.size(); ++i)
+                if (swaps & (1u << i))
+                    spelled[at[i]] = spelled[at[i]] == u'f' ? u't' : u'f';
+            if (known(spelled))
+                found = spelled, ++twins;
         }
-        if (mended) {
-            set_letters(w, text);
-            ++changed;
-        }
-    }
-    if (changed > 0)
-        spell_from_words(reading);
-    return changed;
+        if (twins != 1)
+            return false;
+        letters = *found;
+        return true;
+    }, broken);
 }
 
 namespace
@@ -1799,32 +1808,22 @@ int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const 
 
 int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        std::u16string text = w.text();
-        bool mended = false;
-        for (const auto& [a, b] : letter_runs(text)) {
-            std::u16string letters = text.substr(a, b - a);
-            std::vector<LetterChange> tries;
-            for (size_t i = 0; i < letters.size(); ++i)
-                if (letters[i] == LONG_S) {
-                    letters[i] = u's';
-                    tries.push_back({ i, u'h' }), tries.push_back({ i, u'f' });
-                }
-            if (tries.empty() || known(letters))
-                continue;
-            const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
-            if (!meant)
-                continue;
-            text[a + meant->at] = meant->letter;
-            mended = true;
-        }
-        if (mended)
-            set_letters(w, text), ++changed;
-    }
-    if (changed > 0)
-        spell_from_words(reading);
-    return changed;
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        std::u16string round = letters;
+        std::vector<LetterChange> tries;
+        for (size_t i = 0; i < round.size(); ++i)
+            if (round[i] == LONG_S) {
+                round[i] = u's';
+                tries.push_back({ i, u'h' }), tries.push_back({ i, u'f' });
+            }
+        if (tries.empty() || known(round))
+            return false;
+        const std::optional<LetterChange> meant = sole_known_change(round, tries, known);
+        if (!meant)
+            return false;
+        letters[meant->at] = meant->letter;
+        return true;
+    });
 }
 
 namespace
