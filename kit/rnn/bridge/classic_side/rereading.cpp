@@ -126,6 +126,12 @@ size_t one_put_in_at(const std::u16string& longer, const std::u16string& shorter
     return longer.compare(k + 1, std::u16string::npos, shorter, k, std::u16string::npos) == 0 ? k : std::u16string::npos;
 }
 
+// The word was broken at a line's end: its last mark is a hyphen (plain, Unicode or soft).
+bool ends_broken_at_line_end(const std::u16string& word)
+{
+    return !word.empty() && (word.back() == u'-' || word.back() == u'\u2010' || word.back() == u'\u00AD');
+}
+
 std::mutex g_lastMutex;
 RereadingCounts g_last;
 
@@ -1674,8 +1680,7 @@ int settle_f_t_lookalikes(
     constexpr size_t MIN_LETTERS = 3, MOST_F_T = 3;
     // A word's halves broken at a line's end are no words of a lexicon ("tion" beside "fion").
     const auto broken = [&](size_t n, const std::u16string& text) {
-        return (n == 0 && tailFirst)
-            || (!text.empty() && (text.back() == u'-' || text.back() == u'\u2010' || text.back() == u'\u00AD'));
+        return (n == 0 && tailFirst) || ends_broken_at_line_end(text);
     };
     return mend_letter_runs(reading, [&](std::u16string& letters) {
         std::vector<size_t> at;
@@ -7526,7 +7531,7 @@ bool PosprocessWithROVIV::take_reading(
             if (lines_.live(s.line) && lines_.live(lines_[s.line].prev_in_parent)) {
                 const int end = lines_[lines_[s.line].prev_in_parent].rightmost_word();
                 const std::u16string t = words_.live(end) ? word_text(end) : std::u16string();
-                tailFirst = !t.empty() && (t.back() == u'-' || t.back() == u'\u2010' || t.back() == u'\u00AD');
+                tailFirst = ends_broken_at_line_end(t);
                 firstOpensSentence = ends_sentence(t);
             } else
                 firstOpensSentence = lines_.live(s.line);
@@ -8065,7 +8070,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     if (k == 0 && lines_.live(lines_[l].prev_in_parent)) {
         const int end = lines_[lines_[l].prev_in_parent].rightmost_word();
         const std::u16string t = words_.live(end) ? word_text(end) : std::u16string();
-        tail = !t.empty() && (t.back() == u'-' || t.back() == u'\u2010' || t.back() == u'\u00AD');
+        tail = ends_broken_at_line_end(t);
     }
     if (lexicon && weight == 255 && !tail && is_plain_small_word(text))
         record->reprocessWholeElement = record->unknownOnly = true;
