@@ -1662,6 +1662,36 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
     }
 }
 
+void vek_dec_unread_hyphens(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
+                            const std::vector<bool>& bars, int smallHeight)
+{
+    // In 64ths of the small height: the bar's middle over the base line (a hyphen's is about
+    // half of it; an underscore lies on the line, a macron or a rule over the letters), the
+    // height a blob of the base line reaches, and the bar's thickness at most.
+    constexpr int MIDDLE_LOWEST = 16, MIDDLE_HIGHEST = 56, LETTER_AT_LEAST = 48, BAR_THICKNESS_AT_MOST = 21;
+    constexpr int UNREAD_BAR_COST = 24;
+    if (smallHeight <= 0 || boxes.size() != positions.size() || bars.size() != positions.size())
+        return;
+    std::vector<int> bottoms;
+    for (const DecBox& b : boxes)
+        if (64 * (b.bottom - b.top) >= LETTER_AT_LEAST * smallHeight)
+            bottoms.push_back(b.bottom);
+    if (bottoms.empty())
+        return;
+    std::nth_element(bottoms.begin(), bottoms.begin() + ptrdiff_t(bottoms.size() / 2), bottoms.end());
+    const int base = bottoms[bottoms.size() / 2];
+    for (size_t k = 0; k < positions.size(); ++k) {
+        const DecBox& b = boxes[k];
+        if (!positions[k].empty() || !bars[k] || 64 * (b.bottom - b.top) > BAR_THICKNESS_AT_MOST * smallHeight)
+            continue;
+        // Twice the middle's height over the base line, against twice the 64ths.
+        const int middle2 = 2 * base - b.top - b.bottom;
+        if (64 * middle2 < 2 * MIDDLE_LOWEST * smallHeight || 64 * middle2 > 2 * MIDDLE_HIGHEST * smallHeight)
+            continue;
+        positions[k].push_back(DecReading{u"-", UNREAD_BAR_COST, 0, 0});
+    }
+}
+
 void vek_dec_long_dashes(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
                          int smallHeight)
 {
@@ -1840,6 +1870,12 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
     // The boxes of two lines stand on two base lines: the pair is weighed without them.
     const bool pair = v >= 0;
     if (!pair) {
+        // The ink of an unread blob is looked at only where it is shaped like a bar.
+        std::vector<bool> bars(members.size(), false);
+        for (size_t k = 0; k < members.size(); ++k)
+            if (positions[k].empty() && boxes[k].right - boxes[k].left >= 2 * (boxes[k].bottom - boxes[k].top))
+                bars[k] = vek_dec_blob_level_bar(shapes, blobs[members[k]]);
+        vek_dec_unread_hyphens(positions, boxes, bars, weights.small_height);
         vek_dec_refuse_misplaced(positions, boxes, weights.small_height);
         vek_dec_long_dashes(positions, boxes, weights.small_height);
         vek_dec_bullets(positions, boxes, weights.small_height);

@@ -312,6 +312,14 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
 void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
                               int smallHeight);
 
+// Gives a hyphen reading to each blob the shapes left unread whose ink `bars` calls a level
+// bar, no thicker than a third of the line's small height, that stands in the band of the small
+// letters over the word's base line (the median bottom of its blobs as tall as the small
+// letters): the bar of a heavy face at a size its shapes were not learned at. Blobs read
+// otherwise, and every blob where the small height or the base line is unknown, stay as they are.
+void vek_dec_unread_hyphens(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
+                            const std::vector<bool>& bars, int smallHeight);
+
 // Makes a dash (U+2014) of each hyphen reading of a blob that is a thin bar half again the
 // line's small height long or longer: the classifier, scaling every shape alike, tells a dash
 // from a hyphen by nothing but its length, which it does not see. A hyphen is under the small

@@ -757,6 +757,45 @@ TEST(ShapeReadings, ABarTwiceTheSmallLettersLongReadAsAHyphenIsADash)
     EXPECT_EQ(word[2][0].text, u"-");
 }
 
+// A heavy face read enlarged: the shapes leave its hyphens unread ("PO-2021" read "PO2021").
+// A level bar in the small letters' band over the base line is the hyphen; an underscore on the
+// line, a bar over the letters, a thick block and a blob read otherwise are not.
+TEST(ShapeReadings, AnUnreadLevelBarOverTheBaseLineIsAHyphen)
+{
+    using Positions = std::vector<std::vector<DecReading>>;
+    constexpr int SMALL = 25, BASE = 177;
+    const DecBox capital{BASE - 34, BASE, 10, 39}, digit{BASE - 36, BASE, 80, 104};
+    struct Case {
+        const char* name;
+        DecBox bar;
+        bool level;
+        Positions readings; // the bar's
+        int small_height;
+        std::u16string read; // the bar's first reading after, empty for none
+    };
+    const Case cases[] = {
+        {"a bold hyphen", {BASE - 19, BASE - 13, 45, 74}, true, {{}}, SMALL, u"-"},
+        {"a thin hyphen low in the band", {BASE - 8, BASE - 6, 45, 63}, true, {{}}, SMALL, u"-"},
+        {"an underscore on the line", {BASE - 3, BASE + 2, 45, 74}, true, {{}}, SMALL, u""},
+        {"a bar over the small letters", {BASE - 34, BASE - 30, 45, 74}, true, {{}}, SMALL, u""},
+        {"too thick for a bar", {BASE - 22, BASE - 10, 45, 74}, true, {{}}, SMALL, u""},
+        {"ink that is no level bar", {BASE - 19, BASE - 13, 45, 74}, false, {{}}, SMALL, u""},
+        {"read otherwise", {BASE - 19, BASE - 13, 45, 74}, true, {{{u"=", 30}}}, SMALL, u"="},
+        {"no small height", {BASE - 19, BASE - 13, 45, 74}, true, {{}}, 0, u""},
+    };
+    for (const Case& c : cases) {
+        Positions p = {{{u"P", 0}}, c.readings[0], {{u"2", 0}}};
+        vek_dec_unread_hyphens(p, {capital, c.bar, digit}, {false, c.level, false}, c.small_height);
+        EXPECT_EQ(p[1].empty() ? std::u16string() : p[1][0].text, c.read) << c.name;
+        EXPECT_EQ(p[0].size(), 1u) << c.name;
+        EXPECT_EQ(p[2].size(), 1u) << c.name;
+    }
+    // Without a blob as tall as the small letters there is no base line to stand over.
+    Positions alone = {{}};
+    vek_dec_unread_hyphens(alone, {{BASE - 19, BASE - 13, 45, 74}}, {true}, SMALL);
+    EXPECT_TRUE(alone[0].empty());
+}
+
 TEST(ShapeReadings, ALoneRoundDotTooLargeForAPeriodIsABullet)
 {
     using Positions = std::vector<std::vector<DecReading>>;
