@@ -312,6 +312,13 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
 void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
                               int smallHeight);
 
+// Reads without its comma each reading of a capital and a comma that one blob holds before a
+// blob read as a small letter: the tail of a Q, drawn apart in some faces, which the shapes read
+// as a comma joined to it ("Q,td." for Qtd.). A comma before a small letter, without a space, is
+// no punctuation. The reading keeps its weight; where the capital alone is read too, the better
+// weight of the two stays.
+void vek_dec_capital_tails(std::vector<std::vector<DecReading>>& positions);
+
 // Gives a hyphen reading to each blob the shapes left unread whose ink `bars` calls a level
 // bar, no thicker than a third of the line's small height, that stands in the band of the small
 // letters over the word's base line (the median bottom of its blobs as tall as the small

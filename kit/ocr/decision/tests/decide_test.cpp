@@ -757,6 +757,47 @@ TEST(ShapeReadings, ABarTwiceTheSmallLettersLongReadAsAHyphenIsADash)
     EXPECT_EQ(word[2][0].text, u"-");
 }
 
+// A Q whose tail some faces draw apart reads to the shapes as a Q and a comma in one blob
+// ("Q,td." for Qtd.): before a small letter, that comma is the tail.
+TEST(ShapeReadings, ACommaJoinedToACapitalBeforeASmallLetterIsItsTail)
+{
+    using Positions = std::vector<std::vector<DecReading>>;
+    using T = std::vector<std::u16string>;
+    const auto texts = [](const std::vector<DecReading>& r) {
+        T t;
+        for (const DecReading& x : r)
+            t.push_back(x.text);
+        return t;
+    };
+    const auto weight = [](const std::vector<DecReading>& r, std::u16string_view text) {
+        for (const DecReading& x : r)
+            if (x.text == text)
+                return x.wocr;
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        Positions word;
+        T first;            // the first blob's readings after
+        int capitalWeight;  // the weight of its reading "Q" after (-1: not asked)
+    };
+    const Case cases[] = {
+        {"the tail of a Q before a small letter", {{{u"Q,", 30}, {u"Q.", 40}, {u"Q", 240}}, {{u"t", 0}}}, {u"Q.", u"Q"}, 30},
+        {"the capital not read alone", {{{u"Q,", 30}, {u"O", 60}}, {{u"t", 0}}}, {u"Q", u"O"}, 30},
+        {"before a capital: a list", {{{u"A,", 10}}, {{u"B", 0}}}, {u"A,"}, -1},
+        {"before a digit", {{{u"Q,", 30}}, {{u"5", 0}}}, {u"Q,"}, -1},
+        {"a small letter and a comma", {{{u"e,", 20}}, {{u"t", 0}}}, {u"e,"}, -1},
+        {"at the word's end", {{{u"Q,", 30}}}, {u"Q,"}, -1},
+    };
+    for (const Case& c : cases) {
+        Positions p = c.word;
+        vek_dec_capital_tails(p);
+        EXPECT_EQ(texts(p[0]), c.first) << c.name;
+        if (c.capitalWeight >= 0)
+            EXPECT_EQ(weight(p[0], u"Q"), c.capitalWeight) << c.name;
+    }
+}
+
 // A heavy face read enlarged: the shapes leave its hyphens unread ("PO-2021" read "PO2021").
 // A level bar in the small letters' band over the base line is the hyphen; an underscore on the
 // line, a bar over the letters, a thick block and a blob read otherwise are not.
