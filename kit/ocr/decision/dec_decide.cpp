@@ -1692,6 +1692,31 @@ void vek_dec_capital_tails(std::vector<std::vector<DecReading>>& positions)
     }
 }
 
+void vek_dec_capital_quotes(std::vector<std::vector<DecReading>>& positions)
+{
+    constexpr int QUOTE_APART_COST = 12;
+    for (size_t k = 0; k + 1 < positions.size(); ++k) {
+        const std::vector<DecReading>& next = positions[k + 1];
+        if (next.empty() || next[0].text.empty() || !dec_is_capital(next[0].text[0]))
+            continue;
+        std::vector<DecReading>& readings = positions[k];
+        const size_t n = readings.size();
+        for (size_t j = 0; j < n; ++j) {
+            const std::u16string t = readings[j].text;
+            if (t.size() != 2 || t[1] != u'\'' || !dec_is_capital(t[0]))
+                continue;
+            const std::u16string capital = t.substr(0, 1);
+            const int weight = std::min(readings[j].wocr + QUOTE_APART_COST, int(NOT_FOUND));
+            const auto known = std::find_if(readings.begin(), readings.end(),
+                                            [&](const DecReading& r) { return r.text == capital; });
+            if (known != readings.end())
+                known->wocr = std::min(known->wocr, weight);
+            else
+                readings.push_back(DecReading{capital, weight, readings[j].alt, readings[j].italic});
+        }
+    }
+}
+
 void vek_dec_unread_hyphens(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
                             const std::vector<bool>& bars, int smallHeight)
 {
@@ -1907,6 +1932,7 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
                 bars[k] = vek_dec_blob_level_bar(shapes, blobs[members[k]]);
         vek_dec_unread_hyphens(positions, boxes, bars, weights.small_height);
         vek_dec_capital_tails(positions);
+        vek_dec_capital_quotes(positions);
         vek_dec_refuse_misplaced(positions, boxes, weights.small_height);
         vek_dec_long_dashes(positions, boxes, weights.small_height);
         vek_dec_bullets(positions, boxes, weights.small_height);

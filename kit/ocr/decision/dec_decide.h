@@ -319,6 +319,11 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
 // weight of the two stays.
 void vek_dec_capital_tails(std::vector<std::vector<DecReading>>& positions);
 
+// Offers the capital alone, at a little more than its weight, for each reading of a capital and an
+// apostrophe that one blob holds before a blob read as a capital: the arm of a heavy F or E
+// blotted into a mark ("F'ICHIER"); the lexicon settles which.
+void vek_dec_capital_quotes(std::vector<std::vector<DecReading>>& positions);
+
 // Gives a hyphen reading to each blob the shapes left unread whose ink `bars` calls a level
 // bar, no thicker than a third of the line's small height, that stands in the band of the small
 // letters over the word's base line (the median bottom of its blobs as tall as the small

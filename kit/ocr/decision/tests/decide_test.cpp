@@ -798,6 +798,39 @@ TEST(ShapeReadings, ACommaJoinedToACapitalBeforeASmallLetterIsItsTail)
     }
 }
 
+// A heavy F's arm blotted into a mark reads to the shapes as an F and an apostrophe in one blob
+// ("F'ICHIER"): before a capital the F alone is offered, a little behind, for the lexicon to settle.
+TEST(ShapeReadings, AnApostropheJoinedToACapitalBeforeACapitalMayBeItsArm)
+{
+    using Positions = std::vector<std::vector<DecReading>>;
+    const auto weight = [](const std::vector<DecReading>& r, std::u16string_view text) {
+        for (const DecReading& x : r)
+            if (x.text == text)
+                return x.wocr;
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        Positions word;
+        int capitalWeight; // the weight of the first blob's reading "F" after (-1 none)
+        int quoteWeight;   // of its reading "F'" after
+    };
+    const Case cases[] = {
+        {"before a capital", {{{u"F'", 9}}, {{u"I", 0}}}, 21, 9},
+        {"read alone too, behind", {{{u"F'", 9}, {u"F", 136}}, {{u"R", 0}}}, 21, 9},
+        {"read alone too, ahead", {{{u"F'", 9}, {u"F", 4}}, {{u"R", 0}}}, 4, 9},
+        {"before a small letter: an elision", {{{u"F'", 9}}, {{u"a", 0}}}, -1, 9},
+        {"a small letter and an apostrophe", {{{u"f'", 9}}, {{u"I", 0}}}, -1, -1},
+        {"at the word's end", {{{u"F'", 9}}}, -1, 9},
+    };
+    for (const Case& c : cases) {
+        Positions p = c.word;
+        vek_dec_capital_quotes(p);
+        EXPECT_EQ(weight(p[0], u"F"), c.capitalWeight) << c.name;
+        EXPECT_EQ(weight(p[0], u"F'"), c.quoteWeight) << c.name;
+    }
+}
+
 // A heavy face read enlarged: the shapes leave its hyphens unread ("PO-2021" read "PO2021").
 // A level bar in the small letters' band over the base line is the hyphen; an underscore on the
 // line, a bar over the letters, a thick block and a blob read otherwise are not.
