@@ -1662,6 +1662,91 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
     }
 }
 
+void vek_dec_capital_tails(std::vector<std::vector<DecReading>>& positions)
+{
+    for (size_t k = 0; k + 1 < positions.size(); ++k) {
+        const std::vector<DecReading>& next = positions[k + 1];
+        if (next.empty() || next[0].text.empty() || !dec_is_small(next[0].text[0]))
+            continue;
+        std::vector<DecReading>& readings = positions[k];
+        const size_t n = readings.size();
+        std::vector<bool> dropped(n, false);
+        for (size_t j = 0; j < n; ++j) {
+            const std::u16string& t = readings[j].text;
+            if (t.size() != 2 || t[1] != u',' || !dec_is_capital(t[0]))
+                continue;
+            const std::u16string capital = t.substr(0, 1);
+            const int weight = readings[j].wocr;
+            const auto known = std::find_if(readings.begin(), readings.end(),
+                                            [&](const DecReading& r) { return r.text == capital; });
+            if (known != readings.end()) {
+                known->wocr = std::min(known->wocr, weight);
+                dropped[j] = true;
+            } else {
+                readings[j].text = capital;
+            }
+        }
+        for (size_t j = n; j-- > 0;)
+            if (dropped[j])
+                readings.erase(readings.begin() + ptrdiff_t(j));
+    }
+}
+
+void vek_dec_capital_quotes(std::vector<std::vector<DecReading>>& positions)
+{
+    constexpr int QUOTE_APART_COST = 12;
+    for (size_t k = 0; k + 1 < positions.size(); ++k) {
+        const std::vector<DecReading>& next = positions[k + 1];
+        if (next.empty() || next[0].text.empty() || !dec_is_capital(next[0].text[0]))
+            continue;
+        std::vector<DecReading>& readings = positions[k];
+        const size_t n = readings.size();
+        for (size_t j = 0; j < n; ++j) {
+            const std::u16string t = readings[j].text;
+            if (t.size() != 2 || t[1] != u'\'' || !dec_is_capital(t[0]))
+                continue;
+            const std::u16string capital = t.substr(0, 1);
+            const int weight = std::min(readings[j].wocr + QUOTE_APART_COST, int(NOT_FOUND));
+            const auto known = std::find_if(readings.begin(), readings.end(),
+                                            [&](const DecReading& r) { return r.text == capital; });
+            if (known != readings.end())
+                known->wocr = std::min(known->wocr, weight);
+            else
+                readings.push_back(DecReading{capital, weight, readings[j].alt, readings[j].italic});
+        }
+    }
+}
+
+void vek_dec_unread_hyphens(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
+                            const std::vector<bool>& bars, int smallHeight)
+{
+    // In 64ths of the small height: the bar's middle over the base line (a hyphen's is about
+    // half of it; an underscore lies on the line, a macron or a rule over the letters), the
+    // height a blob of the base line reaches, and the bar's thickness at most.
+    constexpr int MIDDLE_LOWEST = 16, MIDDLE_HIGHEST = 56, LETTER_AT_LEAST = 48, BAR_THICKNESS_AT_MOST = 21;
+    constexpr int UNREAD_BAR_COST = 24;
+    if (smallHeight <= 0 || boxes.size() != positions.size() || bars.size() != positions.size())
+        return;
+    std::vector<int> bottoms;
+    for (const DecBox& b : boxes)
+        if (64 * (b.bottom - b.top) >= LETTER_AT_LEAST * smallHeight)
+            bottoms.push_back(b.bottom);
+    if (bottoms.empty())
+        return;
+    std::nth_element(bottoms.begin(), bottoms.begin() + ptrdiff_t(bottoms.size() / 2), bottoms.end());
+    const int base = bottoms[bottoms.size() / 2];
+    for (size_t k = 0; k < positions.size(); ++k) {
+        const DecBox& b = boxes[k];
+        if (!positions[k].empty() || !bars[k] || 64 * (b.bottom - b.top) > BAR_THICKNESS_AT_MOST * smallHeight)
+            continue;
+        // Twice the middle's height over the base line, against twice the 64ths.
+        const int middle2 = 2 * base - b.top - b.bottom;
+        if (64 * middle2 < 2 * MIDDLE_LOWEST * smallHeight || 64 * middle2 > 2 * MIDDLE_HIGHEST * smallHeight)
+            continue;
+        positions[k].push_back(DecReading{u"-", UNREAD_BAR_COST, 0, 0});
+    }
+}
+
 void vek_dec_long_dashes(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
                          int smallHeight)
 {
@@ -1840,6 +1925,14 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
     // The boxes of two lines stand on two base lines: the pair is weighed without them.
     const bool pair = v >= 0;
     if (!pair) {
+        // The ink of an unread blob is looked at only where it is shaped like a bar.
+        std::vector<bool> bars(members.size(), false);
+        for (size_t k = 0; k < members.size(); ++k)
+            if (positions[k].empty() && boxes[k].right - boxes[k].left >= 2 * (boxes[k].bottom - boxes[k].top))
+                bars[k] = vek_dec_blob_level_bar(shapes, blobs[members[k]]);
+        vek_dec_unread_hyphens(positions, boxes, bars, weights.small_height);
+        vek_dec_capital_tails(positions);
+        vek_dec_capital_quotes(positions);
         vek_dec_refuse_misplaced(positions, boxes, weights.small_height);
         vek_dec_long_dashes(positions, boxes, weights.small_height);
         vek_dec_bullets(positions, boxes, weights.small_height);

@@ -312,6 +312,26 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
 void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
                               int smallHeight);
 
+// Reads without its comma each reading of a capital and a comma that one blob holds before a
+// blob read as a small letter: the tail of a Q, drawn apart in some faces, which the shapes read
+// as a comma joined to it ("Q,td." for Qtd.). A comma before a small letter, without a space, is
+// no punctuation. The reading keeps its weight; where the capital alone is read too, the better
+// weight of the two stays.
+void vek_dec_capital_tails(std::vector<std::vector<DecReading>>& positions);
+
+// Offers the capital alone, at a little more than its weight, for each reading of a capital and an
+// apostrophe that one blob holds before a blob read as a capital: the arm of a heavy F or E
+// blotted into a mark ("F'ICHIER"); the lexicon settles which.
+void vek_dec_capital_quotes(std::vector<std::vector<DecReading>>& positions);
+
+// Gives a hyphen reading to each blob the shapes left unread whose ink `bars` calls a level
+// bar, no thicker than a third of the line's small height, that stands in the band of the small
+// letters over the word's base line (the median bottom of its blobs as tall as the small
+// letters): the bar of a heavy face at a size its shapes were not learned at. Blobs read
+// otherwise, and every blob where the small height or the base line is unknown, stay as they are.
+void vek_dec_unread_hyphens(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
+                            const std::vector<bool>& bars, int smallHeight);
+
 // Makes a dash (U+2014) of each hyphen reading of a blob that is a thin bar half again the
 // line's small height long or longer: the classifier, scaling every shape alike, tells a dash
 // from a hyphen by nothing but its length, which it does not see. A hyphen is under the small

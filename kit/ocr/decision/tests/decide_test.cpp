@@ -757,6 +757,119 @@ TEST(ShapeReadings, ABarTwiceTheSmallLettersLongReadAsAHyphenIsADash)
     EXPECT_EQ(word[2][0].text, u"-");
 }
 
+// A Q whose tail some faces draw apart reads to the shapes as a Q and a comma in one blob
+// ("Q,td." for Qtd.): before a small letter, that comma is the tail.
+TEST(ShapeReadings, ACommaJoinedToACapitalBeforeASmallLetterIsItsTail)
+{
+    using Positions = std::vector<std::vector<DecReading>>;
+    using T = std::vector<std::u16string>;
+    const auto texts = [](const std::vector<DecReading>& r) {
+        T t;
+        for (const DecReading& x : r)
+            t.push_back(x.text);
+        return t;
+    };
+    const auto weight = [](const std::vector<DecReading>& r, std::u16string_view text) {
+        for (const DecReading& x : r)
+            if (x.text == text)
+                return x.wocr;
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        Positions word;
+        T first;            // the first blob's readings after
+        int capitalWeight;  // the weight of its reading "Q" after (-1: not asked)
+    };
+    const Case cases[] = {
+        {"the tail of a Q before a small letter", {{{u"Q,", 30}, {u"Q.", 40}, {u"Q", 240}}, {{u"t", 0}}}, {u"Q.", u"Q"}, 30},
+        {"the capital not read alone", {{{u"Q,", 30}, {u"O", 60}}, {{u"t", 0}}}, {u"Q", u"O"}, 30},
+        {"before a capital: a list", {{{u"A,", 10}}, {{u"B", 0}}}, {u"A,"}, -1},
+        {"before a digit", {{{u"Q,", 30}}, {{u"5", 0}}}, {u"Q,"}, -1},
+        {"a small letter and a comma", {{{u"e,", 20}}, {{u"t", 0}}}, {u"e,"}, -1},
+        {"at the word's end", {{{u"Q,", 30}}}, {u"Q,"}, -1},
+    };
+    for (const Case& c : cases) {
+        Positions p = c.word;
+        vek_dec_capital_tails(p);
+        EXPECT_EQ(texts(p[0]), c.first) << c.name;
+        if (c.capitalWeight >= 0)
+            EXPECT_EQ(weight(p[0], u"Q"), c.capitalWeight) << c.name;
+    }
+}
+
+// A heavy F's arm blotted into a mark reads to the shapes as an F and an apostrophe in one blob
+// ("F'ICHIER"): before a capital the F alone is offered, a little behind, for the lexicon to settle.
+TEST(ShapeReadings, AnApostropheJoinedToACapitalBeforeACapitalMayBeItsArm)
+{
+    using Positions = std::vector<std::vector<DecReading>>;
+    const auto weight = [](const std::vector<DecReading>& r, std::u16string_view text) {
+        for (const DecReading& x : r)
+            if (x.text == text)
+                return x.wocr;
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        Positions word;
+        int capitalWeight; // the weight of the first blob's reading "F" after (-1 none)
+        int quoteWeight;   // of its reading "F'" after
+    };
+    const Case cases[] = {
+        {"before a capital", {{{u"F'", 9}}, {{u"I", 0}}}, 21, 9},
+        {"read alone too, behind", {{{u"F'", 9}, {u"F", 136}}, {{u"R", 0}}}, 21, 9},
+        {"read alone too, ahead", {{{u"F'", 9}, {u"F", 4}}, {{u"R", 0}}}, 4, 9},
+        {"before a small letter: an elision", {{{u"F'", 9}}, {{u"a", 0}}}, -1, 9},
+        {"a small letter and an apostrophe", {{{u"f'", 9}}, {{u"I", 0}}}, -1, -1},
+        {"at the word's end", {{{u"F'", 9}}}, -1, 9},
+    };
+    for (const Case& c : cases) {
+        Positions p = c.word;
+        vek_dec_capital_quotes(p);
+        EXPECT_EQ(weight(p[0], u"F"), c.capitalWeight) << c.name;
+        EXPECT_EQ(weight(p[0], u"F'"), c.quoteWeight) << c.name;
+    }
+}
+
+// A heavy face read enlarged: the shapes leave its hyphens unread ("PO-2021" read "PO2021").
+// A level bar in the small letters' band over the base line is the hyphen; an underscore on the
+// line, a bar over the letters, a thick block and a blob read otherwise are not.
+TEST(ShapeReadings, AnUnreadLevelBarOverTheBaseLineIsAHyphen)
+{
+    using Positions = std::vector<std::vector<DecReading>>;
+    constexpr int SMALL = 25, BASE = 177;
+    const DecBox capital{BASE - 34, BASE, 10, 39}, digit{BASE - 36, BASE, 80, 104};
+    struct Case {
+        const char* name;
+        DecBox bar;
+        bool level;
+        Positions readings; // the bar's
+        int small_height;
+        std::u16string read; // the bar's first reading after, empty for none
+    };
+    const Case cases[] = {
+        {"a bold hyphen", {BASE - 19, BASE - 13, 45, 74}, true, {{}}, SMALL, u"-"},
+        {"a thin hyphen low in the band", {BASE - 8, BASE - 6, 45, 63}, true, {{}}, SMALL, u"-"},
+        {"an underscore on the line", {BASE - 3, BASE + 2, 45, 74}, true, {{}}, SMALL, u""},
+        {"a bar over the small letters", {BASE - 34, BASE - 30, 45, 74}, true, {{}}, SMALL, u""},
+        {"too thick for a bar", {BASE - 22, BASE - 10, 45, 74}, true, {{}}, SMALL, u""},
+        {"ink that is no level bar", {BASE - 19, BASE - 13, 45, 74}, false, {{}}, SMALL, u""},
+        {"read otherwise", {BASE - 19, BASE - 13, 45, 74}, true, {{{u"=", 30}}}, SMALL, u"="},
+        {"no small height", {BASE - 19, BASE - 13, 45, 74}, true, {{}}, 0, u""},
+    };
+    for (const Case& c : cases) {
+        Positions p = {{{u"P", 0}}, c.readings[0], {{u"2", 0}}};
+        vek_dec_unread_hyphens(p, {capital, c.bar, digit}, {false, c.level, false}, c.small_height);
+        EXPECT_EQ(p[1].empty() ? std::u16string() : p[1][0].text, c.read) << c.name;
+        EXPECT_EQ(p[0].size(), 1u) << c.name;
+        EXPECT_EQ(p[2].size(), 1u) << c.name;
+    }
+    // Without a blob as tall as the small letters there is no base line to stand over.
+    Positions alone = {{}};
+    vek_dec_unread_hyphens(alone, {{BASE - 19, BASE - 13, 45, 74}}, {true}, SMALL);
+    EXPECT_TRUE(alone[0].empty());
+}
+
 TEST(ShapeReadings, ALoneRoundDotTooLargeForAPeriodIsABullet)
 {
     using Positions = std::vector<std::vector<DecReading>>;
