@@ -19,10 +19,6 @@ constexpr int NO_BREAK = 12;
 constexpr int MARK_LEAST_SIDE = 2;
 // A line keeps its dots over letters when they outnumber its other specks this many times.
 constexpr int GRAIN_SHARE = 3;
-// Grain under a letter weighs at most the square of the line's letter height over this: ten
-// pixels at 24 rows, as much again of ink per letter at every resolution (a scan's grain grows
-// with its dots per inch as the letters do, where the speck limit stops at seven pixels).
-constexpr int GRAIN_AREA_SHARE = 55;
 
 int find(std::vector<int>& parent, int i)
 {
@@ -205,8 +201,7 @@ bool grain_under_letter(const PiecePool& pieces, int g, int speck, int H, int ba
 {
     const AlPiece& G = pieces[g];
     const int ink = span_ink(G);
-    const int most = std::max(3 * speck / 2, H * H / GRAIN_AREA_SHARE);
-    if (base < 0 || ink <= speck || ink > most || G.y0 <= base)
+    if (base < 0 || ink <= speck || 2 * ink > 3 * speck || G.y0 <= base)
         return false;
     const int middle = (G.x0 + G.x1) / 2;
     for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
