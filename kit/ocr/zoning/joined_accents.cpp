@@ -6,6 +6,7 @@
 #include "zn_lines.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -89,9 +90,10 @@ struct Cut {
     int row = -1, x0 = 0, x1 = 0, pixels = 0;
 };
 
-// Where the descender piece M of the line above parts from a mark over letter C of the line below.
-Cut mark_cut(
-    const Ink& ink, const CBoxList& boxes, const std::vector<int>& below, const stt_cbox& M, int letter, int descenders)
+// Where the descender piece M of the line above parts from a mark over a letter of the line below,
+// whose letters' band starts on row `top`.
+Cut mark_cut(const Ink& ink, const CBoxList& boxes, const std::vector<int>& below, const stt_cbox& M, int top,
+    int letter, int descenders)
 {
     Cut cut;
     const bool over_letter = std::any_of(below.begin(), below.end(), [&](int c) {
@@ -121,12 +123,23 @@ Cut mark_cut(
         if (r.count[size_t(y)] > 0)
             c.x0 = std::min(c.x0, r.x0[size_t(y)]), c.x1 = std::max(c.x1, r.x1[size_t(y)] + 1),
             c.pixels += r.count[size_t(y)];
-    // The mark stands over one letter of the line below, narrower than it.
+    // The neck and the stroke over it are one run each: a g's bowl has two on its rows. A serif's
+    // foot spreads evenly from the stem as wide as it down to it; a mark joined at a corner hangs
+    // from a neck narrower than the stroke, or to one side of the stroke.
+    const size_t above = size_t(neck - 1);
+    const auto solid = [&](size_t y) { return r.count[y] == r.x1[y] - r.x0[y] + 1; };
+    const int stroke = r.count[above], centre = r.x0[above] + r.x1[above] + 1;
+    if (!solid(size_t(neck)) || !solid(above)
+        || (r.count[size_t(neck)] >= stroke && std::abs(c.x0 + c.x1 - centre) < stroke))
+        return cut;
+    // The mark stands over one small letter of the line below (its top on the band's top),
+    // narrower than it: the tail's end of a y hangs as low over the ascender of an l or an h.
     const int middle = (c.x0 + c.x1) / 2;
     const bool stands = std::any_of(below.begin(), below.end(), [&](int k) {
         const stt_cbox& C = boxes[k];
         return C.x0 <= middle && middle < C.x1 && c.x1 - c.x0 <= C.x1 - C.x0 && C.y0 >= M.y1
-            && MARK_GAP_SHARE * (C.y0 - M.y1) <= letter && LETTER_DEN * (C.y1 - C.y0) >= LETTER_NUM * letter;
+            && MARK_GAP_SHARE * (C.y0 - M.y1) <= letter && LETTER_DEN * (C.y1 - C.y0) >= LETTER_NUM * letter
+            && MARK_GAP_SHARE * (top - C.y0) <= letter;
     });
     return stands ? c : cut;
 }
@@ -161,7 +174,7 @@ int vek_zn_joined_accents(
                     Cut c;
                     if (fits && M.kind == BOX_TEXT && M.polarity == 0 && M.y1 - M.y0 > letter && M.y0 < A.band_bottom
                         && M.y1 > A.band_bottom)
-                        c = mark_cut(ink, boxes, below, M, letter, descender_row(boxes, above, m, letter));
+                        c = mark_cut(ink, boxes, below, M, B.band_top, letter, descender_row(boxes, above, m, letter));
                     if (c.row < 0) {
                         previous = m;
                         continue;

@@ -1,7 +1,8 @@
 // A mark joined to the tail of a descender of the line above, set with tight leading, is cut off
 // where the piece narrows and goes to the letter of the next line it stands over. A tail that ends
 // with the other descenders (a g's bowl, a serif's foot), a mark over the gap between two letters
-// and a tail that thickens less than twice under its narrowest row stay whole in the upper line.
+// or over an ascender, and a tail that thickens less than twice under its narrowest row stay whole
+// in the upper line.
 #include "zn_lines.h"
 
 #include <gtest/gtest.h>
@@ -33,16 +34,18 @@ struct Case {
     int tails; // where the other descenders end
     int neck, mark; // the neck's and the mark's columns
     int shift; // the lower line's letters moved right by this
+    int rise; // the rows the letter under the mark rises over the others (an ascender)
     bool moved;
 };
 
 TEST(JoinedAccents, AMarkOnADescenderTailGoesToTheLetterUnderIt)
 {
     const Case cases[] = {
-        { "an acute joined under a tail reaching below the others", 48, 1, 7, 0, true },
-        { "a tail ending with the others", 54, 1, 7, 0, false },
-        { "a mark over the gap between two letters", 48, 1, 7, 10, false },
-        { "a tail thickening less than twice", 48, 3, 5, 0, false },
+        { "an acute joined under a tail reaching below the others", 48, 1, 7, 0, 0, true },
+        { "a tail ending with the others", 54, 1, 7, 0, 0, false },
+        { "a mark over the gap between two letters", 48, 1, 7, 10, 0, false },
+        { "a mark over an ascender (a y's tail over an l)", 48, 1, 7, 0, 14, false },
+        { "a tail thickening less than twice", 48, 3, 5, 0, 0, false },
     };
     for (const Case& c : cases) {
         // Letters 20 rows high standing on row 40; every fourth one a p reaching lower, and the
@@ -66,9 +69,9 @@ TEST(JoinedAccents, AMarkOnADescenderTailGoesToTheLetterUnderIt)
             page.boxes.push_back({ x, x + 14, 20, y1 });
         }
         for (int k = 0; k < 14; ++k) {
-            const int x = 16 + 30 * k + c.shift;
-            page.ink(x, x + 16, 56, 76);
-            page.boxes.push_back({ x, x + 16, 56, 76 });
+            const int x = 16 + 30 * k + c.shift, y0 = k == TARGET ? 56 : 56 + c.rise;
+            page.ink(x, x + 16, y0, 76 + c.rise);
+            page.boxes.push_back({ x, x + 16, y0, 76 + c.rise });
         }
         stt_segmset settings {};
         settings.resolution = 300;
