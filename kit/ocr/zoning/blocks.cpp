@@ -286,6 +286,9 @@ int vek_zn_blocks(const VekError* e, stt_param* param, int inverted, stt_image* 
             image->height = uint16_t((quarter ? page->width : page->height) / scale);
             image->width = uint16_t((quarter ? page->height : page->width) / scale);
         }
+    if (*orientation == 0 && !inverted &&
+        vek_zn_joined_accents(page->data, page->bytes_per_row, page->height, page->width, blocks, lines, boxes) < 0)
+        return zn::no_memory(e);
     if (s.graphics_filter == 2 &&
         vek_gr_filter_dropcap(zn::mut(e), param, *orientation, images.mask.get(), page->data, page->height,
                               page->width, page->bytes_per_row, blocks, lines, boxes, graphics) < 0)

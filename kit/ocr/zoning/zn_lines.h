@@ -45,6 +45,11 @@ inline void zn_set_band(line& l, int top, int bottom)
 }
 
 // ---- Lines of blocks -------------------------------------------------------------------------------
+// Cuts the marks joined to a descender of the line above off it and gives them to the letters of
+// the next line they stand over, in the page's 1-bit pixels (set bits ink, rows x width); the
+// number of marks moved, or -1 out of memory.
+int vek_zn_joined_accents(const uint8_t* bits, int bytes_per_row, int rows, int width, BlockList& blocks,
+                          LineList& lines, CBoxList& boxes);
 int vek_zn_lines(const VekError* e, stt_param* param, BlockList& blocks, LineList& lines, CBoxList& boxes,
                  BlockList* graphics, stt_image* mask);
 // A tall line turned into a graphic: its boxes painted into the mask and released, a graphic block
