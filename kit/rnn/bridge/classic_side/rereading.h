@@ -472,6 +472,15 @@ char16_t unread_letter_fill(const std::u16string& word, const std::function<bool
 // far more often. A closing bracket with no opening one before it (":]", a list's "a)") pairs
 // with nothing.
 std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16string& marks);
+// The page's straight double marks (a text of one character a blob, in reading order, words
+// parted by spaces, lines by newlines) that a page printing `opening` and `closing` sets as
+// those: where each is, and the mark it becomes, `closing` after a word's ink or before no word while a
+// quotation is open, `opening` else. A page is set in one print, and the classic templates and
+// the reader, trained mostly on straight and English marks, read a language's own marks
+// straight on lines that show no curly one beside them; a page whose straight marks are as many
+// as its curly ones or more is left as read.
+std::vector<std::pair<size_t, char16_t>> straight_double_quote_mends(
+    const std::u16string& marks, char16_t opening, char16_t closing);
 // A command option's name: a dash or a tilde, then one letter or mark, and at most closing
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
@@ -1819,6 +1828,10 @@ private:
     // cannot tell it by itself, and the long s never ends a word in any spelling that writes it.
     // Once every task has ended.
     void settle_page_long_s();
+    // The page's straight double marks that straight_double_quote_mends finds, in a language that
+    // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
+    // the lines left to the classic reading show no curly mark of their own.
+    void settle_page_straight_quotes();
     std::u16string first_word_after_line(int l) const;
     // The page's lexicons (null when the engine has none); read under lexiconMutex_.
     const void* lexicon_set() const { return param_ && param_->context ? param_->context->lexicon_set : nullptr; }
