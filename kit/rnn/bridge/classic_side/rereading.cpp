@@ -2801,7 +2801,7 @@ int settle_low_quotation_marks(RnnReading& reading, bool openBefore, const std::
                 t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
             } else if (t[k] == u',' && k + 1 == t.size() && afterLetter
                        && ((open && classic && classic_word_ends_with_two_strokes(*classic, w))
-                           || (closesLeft && image && ends_with_two_low_strokes(*image, w)))) {
+                           || (closesLeft && image && ends_with_two_low_strokes(*image, w, open)))) {
                 open = false;
                 t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
             }

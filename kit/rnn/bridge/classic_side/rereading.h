@@ -1094,8 +1094,10 @@ int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
 // strokes side by side below the small letters' middle, each hanging under the baseline as a
 // comma does, as tall as each other and closer than a word space: a double mark set low. Two
 // blots, or one with two runs of ink across a third of its rows (the gap filled at places), or
-// with a lighter ridge down its grey between two valleys (a blurred scan's, filled throughout).
-bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w);
+// with a lighter ridge down its grey between two valleys (a blurred scan's, filled throughout);
+// with `quotationOpen`, a fainter ridge where the blot hangs a quarter of the small letters'
+// height under the baseline or more.
+bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w, bool quotationOpen = false);
 // Whether a quotation opened with the low mark „ (or the two commas the classic cuts read for it,
 // at a word's start before a letter; a period and a comma, two periods or one comma before a
 // capital) is still open at the end of `text`, `openBefore` telling whether one was at
