@@ -2572,10 +2572,45 @@ size_t lost_quote_place(const std::u16string& read, const std::u16string& word)
 
 } // namespace
 
+namespace
+{
+
+// Whether the reader's word `text`, at `index` of the reading, is the classic `word` without the
+// quotation mark that opens it, before letters or figures, and a later word of the reading closes
+// that quotation (its pair's other mark, with none of its opening marks before it).
+bool opening_quote_lost_before_later_close(const RnnReading& reading, size_t index, const std::u16string& text,
+    const std::u16string& word)
+{
+    if (text.empty() || word.size() != text.size() + 1 || word.compare(1, std::u16string::npos, text) != 0
+        || !(is_letter(text[0]) || (text[0] >= u'0' && text[0] <= u'9')))
+        return false;
+    for (const auto& [open, close] : kQuotePairs) {
+        if (word.front() != open || open == u'"')
+            continue;
+        // The reader reads a double mark's closing one as any of them (settle_low_quotation_marks
+        // settles which).
+        const bool doubled = is_curly_double_quote(open);
+        for (size_t k = index + 1; k < reading.words.size(); ++k)
+            for (const char16_t c : reading.words[k].text()) {
+                if (c == close || (doubled && c != open && (c == u'"' || is_curly_double_quote(c))))
+                    return true;
+                if (c == open)
+                    return false;
+            }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic)
 {
-    return walk_classic_words(reading, classic, [](RnnWord& w, const std::u16string& text, const std::u16string& word) {
-        const size_t at = lost_quote_place(text, word);
+    return walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& text, const std::u16string& word) {
+        size_t at = lost_quote_place(text, word);
+        // The quotation closes on a later word of the line.
+        if (at == std::u16string::npos && opening_quote_lost_before_later_close(reading, size_t(&w - reading.words.data()), text, word))
+            at = 0;
         if (at == std::u16string::npos)
             return false;
         insert_letter(w, at, word[at]);

@@ -1031,7 +1031,9 @@ int keep_classic_periods(
 // The quotation mark that opens a reader's word (»exec«) or closes it, where the reader left it out
 // and the classic word in its place reads it with the rest of the word the same, when the reader
 // read the other of its pair (exec« beside the classic »exec«): a quotation opens and closes in
-// one print, and the reader loses a thin mark at its image's edge. Returns how many were kept.
+// one print, and the reader loses a thin mark at its image's edge. So is the mark opening a word of
+// letters or figures that a later word of the reading closes („La … de“). Returns how many were
+// kept.
 int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic);
 int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading

@@ -6868,6 +6868,13 @@ TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept
         { u"für exe« nicht", u"für »exec« nicht", u"für exe« nicht" }, // a letter read otherwise too
         { u"it's", u"'it's", u"it's" }, // an apostrophe is no quotation
         { u"für exec“ nicht", u"für »exec“ nicht", u"für exec“ nicht" }, // marks of no one pair
+        // The quotation closes on a later word of the line.
+        { u"La vérification de“ Der", u"\u201ELa vérification de“ Der", u"\u201ELa vérification de“ Der" },
+        { u"Le numéro”", u"“Le numéro”", u"“Le numéro”" },
+        { u"La de” Der", u"\u201ELa de“ Der", u"\u201ELa de” Der" }, // the reader's closing mark another
+        { u"La vérification de Der", u"\u201ELa vérification de Der", u"La vérification de Der" }, // nothing closes it
+        { u"La de „x“ Der", u"\u201ELa de „x“ Der", u"La de „x“ Der" }, // another quotation opens first
+        { u"Le \"mot\"", u"\"Le \"mot\"", u"Le \"mot\"" }, // straight marks open as they close
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_quote_pairs(r, classic); });
 }
