@@ -2509,7 +2509,9 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
             if (opener.empty() || opener == u"(" || opener == u"[") {
                 const int after = blobs.live(second) ? blobs[second].right_in_word : -1;
                 const std::u16string rest = blobs.live(after) ? vek_dec_blob_text(blobs[after]) : std::u16string();
-                if (!rest.empty() && rest[0] != u',' && rest[0] != u'.' && ticks_of_one_mark(blobs[b], blobs[second], comma_tick)) {
+                // Hanging below the letters: a guillemet's chevrons read as commas stand on the base line.
+                if (!rest.empty() && rest[0] != u',' && rest[0] != u'.' && ticks_of_one_mark(blobs[b], blobs[second], comma_tick)
+                    && hangs_below_letters(blobs, b, blobs[b].rect)) {
                     if (vek_dec_pproc_update_blob(std::u16string(1, char16_t(mark)), "ConvertQuotationMark", blobs[b], error) < 0)
                         return -1;
                     vek_rect& r = blobs[b].rect;

@@ -748,6 +748,7 @@ TEST_F(PostProcess, TwoCommasSideBySideOpeningAWordAreTheLowMark)
         std::u16string read;
         int apart; // columns between the two commas
         std::u16string expected;
+        int below = 8; // rows the commas' foot hangs below the letters'
     };
     const Case cases[] = {
         { "before a word", &german, u",,Haus", 0, u"\u201EHaus" },
@@ -758,6 +759,7 @@ TEST_F(PostProcess, TwoCommasSideBySideOpeningAWordAreTheLowMark)
         { "after a word's letters", &german, u"Haus,,", 0, u"Haus,," },
         { "before a period", &german, u",,.", 0, u",,." },
         { "a language opening high", &english, u",,house", 0, u",,house" },
+        { "on the base line (a guillemet's chevrons)", &german, u",,Haus", 0, u",,Haus", 0 },
     };
     for (const Case& c : cases) {
         const Env env(vek_lex_set_env(c.lexicon->get()));
@@ -769,6 +771,8 @@ TEST_F(PostProcess, TwoCommasSideBySideOpeningAWordAreTheLowMark)
             first = p.blobs[first].right_in_word;
         for (int k = p.blobs[first].right_in_word; p.blobs.live(k); k = p.blobs[k].right_in_word)
             p.blobs[k].rect.x0 = int16_t(p.blobs[k].rect.x0 + c.apart), p.blobs[k].rect.x1 = int16_t(p.blobs[k].rect.x1 + c.apart);
+        for (int k = first; p.blobs.live(k) && vek_dec_blob_text(p.blobs[k]) == u","; k = p.blobs[k].right_in_word)
+            p.blobs[k].rect.y0 = int16_t(p.blobs[k].rect.y1 - 10 + c.below), p.blobs[k].rect.y1 = int16_t(p.blobs[k].rect.y1 + c.below);
         ASSERT_EQ(vek_dec_convert_quotation(nullptr, nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
         EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected) << c.name;
