@@ -2478,8 +2478,13 @@ int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, Word
     return 0;
 }
 
+namespace {
+bool ticks_of_one_mark(const sblob& a, const sblob& b, bool (*tick)(char16_t));
+bool comma_tick(char16_t c) { return c == u','; }
+} // namespace
+
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
-                              const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
+                              LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                               const ZoneList& zones)
 {
     if (!vek_dec_has_quotation_mark_low(vek_lex_master_language(env)))
@@ -2487,11 +2492,36 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
     const uint16_t mark = dec_permitted(charset, LOW_QUOTE) ? LOW_QUOTE : dec_permitted(charset, u'"') ? u'"' : 0;
     if (mark == 0)
         return 0;
-    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
+    struct Drop {
+        int line, word, blob;
+    };
+    std::vector<Drop> drops;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         const ::line& L = lines[l];
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const std::u16string sol = vek_dec_blob_text(blobs[b]);
+            // Two commas side by side opening a word (or after its opening bracket), before more
+            // than a mark: the low mark's two strokes, cut apart. No word opens with commas.
+            const int second = blobs[b].right_in_word;
+            const int before = blobs[b].left_in_word;
+            const std::u16string opener = blobs.live(before) ? vek_dec_blob_text(blobs[before]) : std::u16string();
+            if (opener.empty() || opener == u"(" || opener == u"[") {
+                const int after = blobs.live(second) ? blobs[second].right_in_word : -1;
+                const std::u16string rest = blobs.live(after) ? vek_dec_blob_text(blobs[after]) : std::u16string();
+                // Hanging below the letters: a guillemet's chevrons read as commas stand on the base line.
+                if (!rest.empty() && rest[0] != u',' && rest[0] != u'.' && ticks_of_one_mark(blobs[b], blobs[second], comma_tick)
+                    && hangs_below_letters(blobs, b, blobs[b].rect)) {
+                    if (vek_dec_pproc_update_blob(std::u16string(1, char16_t(mark)), "ConvertQuotationMark", blobs[b], error) < 0)
+                        return -1;
+                    vek_rect& r = blobs[b].rect;
+                    const vek_rect& q = blobs[second].rect;
+                    r = { std::min(r.x0, q.x0), std::max(r.x1, q.x1), std::min(r.y0, q.y0), std::max(r.y1, q.y1) };
+                    drops.push_back({ l, w, second });
+                    b = second;
+                    continue;
+                }
+            }
             if (sol.size() != 2 || !std::all_of(sol.begin(), sol.end(), [](char16_t c) { return c == u',' || c == u'.'; }))
                 continue;
             int left = blobs[b].left_in_word;
@@ -2511,6 +2541,11 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
         }
         return 0;
     });
+    if (walked < 0)
+        return -1;
+    for (const Drop& d : drops)
+        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+    return 0;
 }
 
 int vek_dec_right_quotation(const VekError* error, const stt_lexenv* env, const LineList& lines, WordList& words,

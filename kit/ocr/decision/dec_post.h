@@ -234,8 +234,11 @@ int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, W
                                  const uint8_t* charset);
 // In a master language with low opening quotation marks, a blob of two commas or periods between
 // a blob that does not end in a symbol and one that is not all symbols becomes U+201E (else ").
+// So do two blobs read as one comma each that open a word (or follow its opening bracket) before
+// more than a comma or period, of one height, no further apart than a stroke is wide and hanging
+// below the letters (a guillemet's chevrons stand on the base line); they become one blob.
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
-                              const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
+                              LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                               const ZoneList& zones);
 // In a master language with low opening quotation marks, a quotation opened on the line by a
 // low mark (or two commas read in one blob) first in its word closes with the high mark U+201C:

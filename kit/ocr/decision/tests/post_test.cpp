@@ -736,6 +736,50 @@ TEST_F(PostProcess, TwoApostrophesSideBySideAreADoubleQuotationMark)
     }
 }
 
+// The low mark cut into its two strokes, each read as a comma: two commas side by side opening a
+// word before its letters are the mark in a language that opens quotations low; commas after a
+// word, or before nothing but a period, or apart, stay.
+TEST_F(PostProcess, TwoCommasSideBySideOpeningAWordAreTheLowMark)
+{
+    Lexicon german({ "Haus" }, 2), english({ "house" }, 1);
+    struct Case {
+        const char* name;
+        const Lexicon* lexicon;
+        std::u16string read;
+        int apart; // columns between the two commas
+        std::u16string expected;
+        int below = 8; // rows the commas' foot hangs below the letters'
+    };
+    const Case cases[] = {
+        { "before a word", &german, u",,Haus", 0, u"\u201EHaus" },
+        { "after an opening bracket", &german, u"(,,sparse", 0, u"(\u201Esparse" },
+        { "before a dash", &german, u",,-\u201C", 0, u"\u201E-\u201C" },
+        { "a stroke's width apart", &german, u",,Haus", dectest::GLYPH_WIDTH, u"\u201EHaus" },
+        { "more than a stroke's width apart", &german, u",,Haus", dectest::GLYPH_WIDTH + 1, u",,Haus" },
+        { "after a word's letters", &german, u"Haus,,", 0, u"Haus,," },
+        { "before a period", &german, u",,.", 0, u",,." },
+        { "a language opening high", &english, u",,house", 0, u",,house" },
+        { "on the base line (a guillemet's chevrons)", &german, u",,Haus", 0, u",,Haus", 0 },
+    };
+    for (const Case& c : cases) {
+        const Env env(vek_lex_set_env(c.lexicon->get()));
+        ASSERT_TRUE(env);
+        Page p({ { u"er", 0 }, { c.read, 25 } });
+        const int w = p.words_of()[1];
+        int first = p.words[w].leftmost_blob;
+        while (vek_dec_blob_text(p.blobs[first]) != u",")
+            first = p.blobs[first].right_in_word;
+        for (int k = p.blobs[first].right_in_word; p.blobs.live(k); k = p.blobs[k].right_in_word)
+            p.blobs[k].rect.x0 = int16_t(p.blobs[k].rect.x0 + c.apart), p.blobs[k].rect.x1 = int16_t(p.blobs[k].rect.x1 + c.apart);
+        for (int k = first; p.blobs.live(k) && vek_dec_blob_text(p.blobs[k]) == u","; k = p.blobs[k].right_in_word)
+            p.blobs[k].rect.y0 = int16_t(p.blobs[k].rect.y1 - 10 + c.below), p.blobs[k].rect.y1 = int16_t(p.blobs[k].rect.y1 + c.below);
+        ASSERT_EQ(vek_dec_convert_quotation(nullptr, nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected) << c.name;
+        EXPECT_EQ(p.words[w].nb_blobs, int(c.expected.size())) << c.name;
+    }
+}
+
 // A guillemet cut into its two chevrons, each read as a mark of its own: two like marks as low as
 // the small letters, of one height and side by side, are the guillemet; a bracket is taller.
 TEST_F(PostProcess, TwoLowChevronsSideBySideAreOneGuillemet)

@@ -2577,10 +2577,45 @@ size_t lost_quote_place(const std::u16string& read, const std::u16string& word)
 
 } // namespace
 
+namespace
+{
+
+// Whether the reader's word `text`, at `index` of the reading, is the classic `word` without the
+// quotation mark that opens it, before letters or figures, and a later word of the reading closes
+// that quotation (its pair's other mark, with none of its opening marks before it).
+bool opening_quote_lost_before_later_close(const RnnReading& reading, size_t index, const std::u16string& text,
+    const std::u16string& word)
+{
+    if (text.empty() || word.size() != text.size() + 1 || word.compare(1, std::u16string::npos, text) != 0
+        || !(is_letter(text[0]) || (text[0] >= u'0' && text[0] <= u'9')))
+        return false;
+    for (const auto& [open, close] : kQuotePairs) {
+        if (word.front() != open || open == u'"')
+            continue;
+        // The reader reads a double mark's closing one as any of them (settle_low_quotation_marks
+        // settles which).
+        const bool doubled = is_curly_double_quote(open);
+        for (size_t k = index + 1; k < reading.words.size(); ++k)
+            for (const char16_t c : reading.words[k].text()) {
+                if (c == close || (doubled && c != open && (c == u'"' || is_curly_double_quote(c))))
+                    return true;
+                if (c == open)
+                    return false;
+            }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic)
 {
-    return walk_classic_words(reading, classic, [](RnnWord& w, const std::u16string& text, const std::u16string& word) {
-        const size_t at = lost_quote_place(text, word);
+    return walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& text, const std::u16string& word) {
+        size_t at = lost_quote_place(text, word);
+        // The quotation closes on a later word of the line.
+        if (at == std::u16string::npos && opening_quote_lost_before_later_close(reading, size_t(&w - reading.words.data()), text, word))
+            at = 0;
         if (at == std::u16string::npos)
             return false;
         insert_letter(w, at, word[at]);
@@ -2806,7 +2841,7 @@ int settle_low_quotation_marks(RnnReading& reading, bool openBefore, const std::
                 t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
             } else if (t[k] == u',' && k + 1 == t.size() && afterLetter
                        && ((open && classic && classic_word_ends_with_two_strokes(*classic, w))
-                           || (closesLeft && image && ends_with_two_low_strokes(*image, w)))) {
+                           || (closesLeft && image && ends_with_two_low_strokes(*image, w, open)))) {
                 open = false;
                 t[k] = LEFT_DOUBLE_QUOTE, any = true, ++changed;
             }
@@ -4053,6 +4088,38 @@ std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16
             else if (marks[o] == u'(' && c == u']')
                 mends.emplace_back(k, u')');
         }
+    }
+    return mends;
+}
+
+std::vector<std::pair<size_t, char16_t>> straight_double_quote_mends(
+    const std::u16string& marks, char16_t opening, char16_t closing)
+{
+    std::vector<std::pair<size_t, char16_t>> mends;
+    size_t opened = 0, printed = 0, straight = 0;
+    for (const char16_t c : marks)
+        opened += c == opening, printed += c == opening || c == closing, straight += c == u'"';
+    // A page set in straight marks, or one whose few curly ones are misreadings of them (or
+    // another print's, no quotation opened as the language opens it), keeps them.
+    if (straight == 0 || opened == 0 || printed < straight)
+        return mends;
+    const auto blank = [&](size_t k) { return k >= marks.size() || marks[k] == u' ' || marks[k] == u'\n'; };
+    bool open = false;
+    for (size_t k = 0; k < marks.size(); ++k) {
+        const char16_t c = marks[k];
+        if (c == opening && opening != closing)
+            open = true;
+        else if (c == closing)
+            open = false;
+        if (c != u'"')
+            continue;
+        const bool afterInk = k > 0 && !blank(k - 1);
+        const bool beforeWord = !blank(k + 1) && std::u16string_view(u".,;:!?)]").find(marks[k + 1]) == std::u16string_view::npos;
+        // Its place tells a mark after a word's ink from one before it; a mark alone between
+        // spaces (or before a comma) closes what is open.
+        const bool closes = afterInk || (!beforeWord && open);
+        mends.emplace_back(k, closes ? closing : opening);
+        open = !closes && opening != closing;
     }
     return mends;
 }
@@ -6606,6 +6673,35 @@ void PosprocessWithROVIV::settle_page_long_s()
     });
 }
 
+void PosprocessWithROVIV::settle_page_straight_quotes()
+{
+    char16_t opening = 0, closing = 0;
+    if (right_quotation_marks())
+        opening = closing = RIGHT_DOUBLE_QUOTE;
+    else if (low_quotation_marks())
+        opening = LOW_DOUBLE_QUOTE, closing = low_quotations_close_left() ? LEFT_DOUBLE_QUOTE : RIGHT_DOUBLE_QUOTE;
+    else
+        return;
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    std::u16string marks;
+    std::vector<std::pair<int, int>> units; // the blob and its unit of each of marks' characters
+    const auto gap = [&](char16_t c) { marks += c, units.emplace_back(-1, 0); };
+    lines_of_text_zones([&](int, int l) {
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            int bguard = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word)
+                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i)
+                    marks += char16_t(blobs_[b].alternatives[i]), units.emplace_back(b, i);
+            gap(u' ');
+        }
+        gap(u'\n');
+    });
+    for (const auto& [k, mark] : straight_double_quote_mends(marks, opening, closing))
+        if (units[k].first >= 0)
+            blobs_[units[k].first].alternatives[units[k].second] = uint16_t(mark);
+}
+
 void PosprocessWithROVIV::note_first_words()
 {
     firstWords_.clear();
@@ -8374,6 +8470,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     mend_bracket_pairs();
     settle_ordinal_rings();
     settle_page_long_s();
+    settle_page_straight_quotes();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'
     // order, whatever order the threads linked them in.

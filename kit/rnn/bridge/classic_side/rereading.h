@@ -472,6 +472,15 @@ char16_t unread_letter_fill(const std::u16string& word, const std::function<bool
 // far more often. A closing bracket with no opening one before it (":]", a list's "a)") pairs
 // with nothing.
 std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16string& marks);
+// The page's straight double marks (a text of one character a blob, in reading order, words
+// parted by spaces, lines by newlines) that a page printing `opening` and `closing` sets as
+// those: where each is, and the mark it becomes, `closing` after a word's ink or before no word while a
+// quotation is open, `opening` else. A page is set in one print, and the classic templates and
+// the reader, trained mostly on straight and English marks, read a language's own marks
+// straight on lines that show no curly one beside them; a page whose straight marks are as many
+// as its curly ones or more is left as read.
+std::vector<std::pair<size_t, char16_t>> straight_double_quote_mends(
+    const std::u16string& marks, char16_t opening, char16_t closing);
 // A command option's name: a dash or a tilde, then one letter or mark, and at most closing
 // punctuation ("-c", "~l,", "-[."). The lexicon knows its letter alone as a word, which tells
 // nothing, and the classic shapes take c for e, t for l, a dash for a tilde there.
@@ -1022,7 +1031,9 @@ int keep_classic_periods(
 // The quotation mark that opens a reader's word (»exec«) or closes it, where the reader left it out
 // and the classic word in its place reads it with the rest of the word the same, when the reader
 // read the other of its pair (exec« beside the classic »exec«): a quotation opens and closes in
-// one print, and the reader loses a thin mark at its image's edge. Returns how many were kept.
+// one print, and the reader loses a thin mark at its image's edge. So is the mark opening a word of
+// letters or figures that a later word of the reading closes („La … de“). Returns how many were
+// kept.
 int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic);
 int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading
@@ -1085,8 +1096,10 @@ int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
 // strokes side by side below the small letters' middle, each hanging under the baseline as a
 // comma does, as tall as each other and closer than a word space: a double mark set low. Two
 // blots, or one with two runs of ink across a third of its rows (the gap filled at places), or
-// with a lighter ridge down its grey between two valleys (a blurred scan's, filled throughout).
-bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w);
+// with a lighter ridge down its grey between two valleys (a blurred scan's, filled throughout);
+// with `quotationOpen`, a fainter ridge where the blot hangs a quarter of the small letters'
+// height under the baseline or more.
+bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w, bool quotationOpen = false);
 // Whether a quotation opened with the low mark „ (or the two commas the classic cuts read for it,
 // at a word's start before a letter; a period and a comma, two periods or one comma before a
 // capital) is still open at the end of `text`, `openBefore` telling whether one was at
@@ -1819,6 +1832,10 @@ private:
     // cannot tell it by itself, and the long s never ends a word in any spelling that writes it.
     // Once every task has ended.
     void settle_page_long_s();
+    // The page's straight double marks that straight_double_quote_mends finds, in a language that
+    // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
+    // the lines left to the classic reading show no curly mark of their own.
+    void settle_page_straight_quotes();
     std::u16string first_word_after_line(int l) const;
     // The page's lexicons (null when the engine has none); read under lexiconMutex_.
     const void* lexicon_set() const { return param_ && param_->context ? param_->context->lexicon_set : nullptr; }

@@ -810,8 +810,11 @@ int own_runs_across(const LineImage& img, const std::vector<uint8_t>& own, const
 // column (the mark's columns and one beside them), and a ridge between them lighter than both by
 // a sixteenth of that span, eight levels at least. A comma's profile is one valley.
 constexpr int LEAN_STEPS = 3, LEAN_DEN = 8;
+// A comma hangs a sixth of the small letters' height under the baseline, a low double mark's
+// strokes a third in the faces that draw it long: a quarter parts them.
+constexpr int DEEP_MARK_IN_X_HEIGHT = 4, FAINT_RIDGE_DEN = 2;
 constexpr int RIDGE_IN_SPAN = 16, RIDGE_LEAST = 8;
-bool ridge_along_grey(const LineImage& img, const std::vector<uint8_t>& own, const Blot& mark)
+bool ridge_along_grey(const LineImage& img, const std::vector<uint8_t>& own, const Blot& mark, bool faint = false)
 {
     constexpr int PAPER = 255;
     const int x0 = mark.left - 1, x1 = mark.right + 1, middle = (mark.top + mark.bottom) / 2;
@@ -825,11 +828,11 @@ bool ridge_along_grey(const LineImage& img, const std::vector<uint8_t>& own, con
         own_runs_across(img, own, mark, y, first, last);
         spans.push_back({ first - 1, last + 1 });
     }
-    for (int lean = -LEAN_STEPS; lean <= LEAN_STEPS; ++lean) {
+    const auto profile_of = [&](int lean, int top, int bottom) {
         std::vector<int> profile;
         for (int x = x0; x <= x1; ++x) {
             int sum = 0, n = 0;
-            for (int y = mark.top; y <= mark.bottom; ++y) {
+            for (int y = top; y <= bottom; ++y) {
                 const int at = x + (lean * (y - middle)) / LEAN_DEN;
                 const auto [from, to] = spans[size_t(y - mark.top)];
                 sum += at >= from && at <= to && at >= 0 && at < img.width ? img.grey[size_t(y) * size_t(img.width) + size_t(at)]
@@ -838,15 +841,38 @@ bool ridge_along_grey(const LineImage& img, const std::vector<uint8_t>& own, con
             }
             profile.push_back(sum / n);
         }
+        return profile;
+    };
+    // How far column p of a profile rises over the lighter of the darkest columns either side,
+    // those darker than halfway; and the least rise a ridge takes there.
+    const auto rise_at = [](const std::vector<int>& profile, size_t p, int& least) {
         const auto [darkest, lightest] = std::minmax_element(profile.begin(), profile.end());
         const int span = *lightest - *darkest;
-        const int cut = *darkest + span / 2, least = std::max(RIDGE_LEAST, span / RIDGE_IN_SPAN);
+        const int cut = *darkest + span / 2;
+        least = std::max(RIDGE_LEAST, span / RIDGE_IN_SPAN);
+        const int left = *std::min_element(profile.begin(), profile.begin() + ptrdiff_t(p));
+        const int right = *std::min_element(profile.begin() + ptrdiff_t(p + 1), profile.end());
+        const int valley = std::max(left, right);
+        return valley < cut ? profile[p] - valley : -PAPER;
+    };
+    for (int lean = -LEAN_STEPS; lean <= LEAN_STEPS; ++lean) {
+        const std::vector<int> profile = profile_of(lean, mark.top, mark.bottom);
         for (size_t p = 1; p + 1 < profile.size(); ++p) {
-            const int left = *std::min_element(profile.begin(), profile.begin() + ptrdiff_t(p));
-            const int right = *std::min_element(profile.begin() + ptrdiff_t(p + 1), profile.end());
-            const int valley = std::max(left, right);
-            if (valley < cut && profile[p] - valley >= least)
+            int least = 0;
+            const int rise = rise_at(profile, p, least);
+            if (rise >= least)
                 return true;
+            if (!faint || FAINT_RIDGE_DEN * rise < least)
+                continue;
+            // A faint ridge over the whole mark holds where its upper half parts as a clear
+            // one: the two strokes' heads stand apart, their tails run together under the
+            // baseline; grain rises at random places, as often in either half.
+            const std::vector<int> upper = profile_of(lean, mark.top, middle);
+            for (size_t q = std::max<size_t>(1, p - 1); q <= p + 1 && q + 1 < upper.size(); ++q) {
+                int upperLeast = 0;
+                if (rise_at(upper, q, upperLeast) >= upperLeast)
+                    return true;
+            }
         }
     }
     return false;
@@ -854,7 +880,7 @@ bool ridge_along_grey(const LineImage& img, const std::vector<uint8_t>& own, con
 
 } // namespace
 
-bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w)
+bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w, bool quotationOpen)
 {
     const Core line = measured_core(image);
     if (line.baseline < 0 || w.chars.empty() || w.chars.back().box.right <= w.chars.back().box.left)
@@ -898,7 +924,12 @@ bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w)
         }
         if (twice >= TWO_RUN_ROWS_LEAST && TWO_RUN_ROWS_SHARE * twice >= m.height())
             return true;
-        return image.grey.size() == size_t(image.width) * size_t(image.height) && ridge_along_grey(image, own, m);
+        if (image.grey.size() != size_t(image.width) * size_t(image.height))
+            return false;
+        // Inside an open quotation, a mark hanging as deep under the baseline as a comma's never
+        // does needs but half the ridge: resampling the line blurs the gap further.
+        const bool deep = quotationOpen && DEEP_MARK_IN_X_HEIGHT * (m.bottom - core.baseline) >= xh;
+        return ridge_along_grey(image, own, m, deep);
     }
     if (strokes.size() != 2)
         return false;
@@ -906,7 +937,8 @@ bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w)
     const Blot &a = strokes[0], &b = strokes[1];
     const int shorter = std::min(a.height(), b.height()), taller = std::max(a.height(), b.height());
     const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
-    return b.left > a.right && STROKE_GAP_IN_X_HEIGHT * (b.left - a.right - 1) <= xh
+    // Leaning strokes share a column where one's foot stands under the other's head.
+    return b.left >= a.right && b.right > a.right && STROKE_GAP_IN_X_HEIGHT * (b.left - a.right - 1) <= xh
         && STROKE_HEIGHTS_DEN * shorter >= STROKE_HEIGHTS_NUM * taller && shorter >= MIN_QUOTE_ROWS
         && STROKE_HEIGHTS_DEN * shared >= STROKE_HEIGHTS_NUM * shorter;
 }

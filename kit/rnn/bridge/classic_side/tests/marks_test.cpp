@@ -1840,6 +1840,9 @@ TEST(Marks, TwoLowStrokesAfterAWordAreTheClosingDoubleMark)
         { "strokes a word space apart", { { 56, 58, 35, 46 }, { 66, 68, 35, 46 } }, false },
         { "a comma's tail and a period", { { 56, 58, 35, 46 }, { 60, 63, 36, 40 } }, false },
         { "two strokes over the baseline", { { 56, 58, 31, 39 }, { 60, 62, 31, 39 } }, false },
+        // Leaning, one's foot under the other's head in a column they share without touching.
+        { "two leaning strokes sharing a column",
+            { { 57, 60, 35, 40 }, { 56, 58, 40, 47 }, { 62, 64, 35, 40 }, { 61, 63, 40, 44 }, { 59, 61, 44, 47 } }, true },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -1870,14 +1873,22 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
     struct Case {
         const char* what;
         int ridge; // the grey of the column between the strokes
+        int ridgeBelow; // the same under the mark's middle row
         int grain; // the ink's grey varies by up to this much at random
+        int bottom; // the blot's last row + 1 (the baseline is row 40, the small letters 20 tall)
         bool two;
+        bool twoInsideAQuotation; // with a quotation open before it
     };
     const std::vector<Case> cases = {
-        { "a ridge between two valleys", 150, 0, true },
-        { "a ridge within the scan's grain", 66, 0, false },
-        { "as dark as the strokes", 60, 0, false },
-        { "grain in the ink", 60, 60, false },
+        { "a ridge between two valleys", 150, 150, 0, 47, true, true },
+        { "a ridge within the scan's grain", 66, 66, 0, 47, false, false },
+        // A line resampled blurs the gap further, and the strokes' tails run together under
+        // their heads: a mark hanging this deep is no comma.
+        { "heads apart, tails joined, hanging deep", 76, 60, 0, 47, false, true },
+        { "heads apart, tails joined, at a comma's depth", 76, 60, 0, 44, false, false },
+        { "heads joined, tails apart", 60, 76, 0, 47, false, false },
+        { "as dark as the strokes", 60, 60, 0, 47, false, false },
+        { "grain in the ink", 60, 60, 60, 47, false, false },
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
@@ -1885,16 +1896,20 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
         d.letter(10, 28, 20, 40);
         d.letter(32, 50, 20, 40);
         d.letter(80, 110, 20, 40);
-        d.ink(56, 63, 35, 47); // one blot in the bits
+        d.ink(56, 63, 35, c.bottom); // one blot in the bits
         d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
         for (int y = 0; y < d.img.height; ++y)
             for (int x = 0; x < d.img.width; ++x)
                 if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
                     d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(
-                        (x == 59 ? c.ridge : 60) + (c.grain > 0 ? int(random() % unsigned(c.grain)) - c.grain / 2 : 0));
+                        (x == 59 ? (y <= (35 + c.bottom - 1) / 2 ? c.ridge : c.ridgeBelow) : 60) + (c.grain > 0 ? int(random() % unsigned(c.grain)) - c.grain / 2 : 0));
         RnnReading r = reading_of({ { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 63 } } });
         EXPECT_EQ(ends_with_two_low_strokes(d.img, r.words[0]), c.two) << c.what;
+        EXPECT_EQ(ends_with_two_low_strokes(d.img, r.words[0], true), c.twoInsideAQuotation) << c.what;
+        RnnReading quoted = reading_of({ { u"\u201E", { 2, 7 } }, { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 63 } } });
+        settle_low_quotation_marks(quoted, false, nullptr, true, &d.img);
+        EXPECT_EQ(quoted.text, std::u16string(c.twoInsideAQuotation ? u"\u201Ede\u201C" : u"\u201Ede,")) << c.what;
         d.img.grey.clear(); // the bits alone: one blot, one run a row
-        EXPECT_FALSE(ends_with_two_low_strokes(d.img, r.words[0])) << c.what;
+        EXPECT_FALSE(ends_with_two_low_strokes(d.img, r.words[0], true)) << c.what;
     }
 }

@@ -6545,6 +6545,33 @@ TEST(RereadingRules, ALetterReadAsNothingIsTheOneLetterTheLexiconFits)
     }
 }
 
+TEST(RereadingRules, APagesStraightDoubleMarksTakeTheMarksItPrints)
+{
+    struct Case {
+        const char16_t* marks;
+        char16_t opening, closing;
+        const char16_t* mended;
+    };
+    constexpr char16_t R = u'\u201D', L = u'\u201C', LOW = u'\u201E';
+    const Case cases[] = {
+        // Swedish: lines with no curly mark of their own take the page's
+        {u"\u201Ds\u201D f\u00F6r \u201Dm\u201D\nOm \"0\" kommer \"uniq.\"", R, R, u"\u201Ds\u201D f\u00F6r \u201Dm\u201D\nOm \u201D0\u201D kommer \u201Duniq.\u201D"},
+        // German: the low mark before a word, the closing one after it, or alone while one is open
+        {u"\u201Exx01 \", \u201Exx02\u201C und \"f\" ist", LOW, L, u"\u201Exx01 \u201C, \u201Exx02\u201C und \u201Ef\u201C ist"},
+        {u"\u201Ea\u201C b \" c", LOW, L, u"\u201Ea\u201C b \u201E c"}, // alone, none open
+        {u"\u201Ea\u201D und \"b\"", LOW, R, u"\u201Ea\u201D und \u201Eb\u201D"}, // a language closing with ”
+        {u"\u201Ea\u201C \"b\" \"c\"", LOW, L, u"\u201Ea\u201C \"b\" \"c\""}, // more straight marks than curly
+        {u"\"a\" b\nc", R, R, u"\"a\" b\nc"},                                   // a page of straight marks
+        {u"\u201Ca\u201C \u201Cb\u201C \"c\"", LOW, L, u"\u201Ca\u201C \u201Cb\u201C \"c\""}, // no quotation opened low
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.marks;
+        for (const auto& [k, mark] : straight_double_quote_mends(c.marks, c.opening, c.closing))
+            text[k] = mark;
+        EXPECT_EQ(utf8_of(text), utf8_of(c.mended)) << utf8_of(c.marks);
+    }
+}
+
 TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
 {
     using Mends = std::vector<std::pair<size_t, char16_t>>;
@@ -6841,6 +6868,13 @@ TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept
         { u"für exe« nicht", u"für »exec« nicht", u"für exe« nicht" }, // a letter read otherwise too
         { u"it's", u"'it's", u"it's" }, // an apostrophe is no quotation
         { u"für exec“ nicht", u"für »exec“ nicht", u"für exec“ nicht" }, // marks of no one pair
+        // The quotation closes on a later word of the line.
+        { u"La vérification de“ Der", u"\u201ELa vérification de“ Der", u"\u201ELa vérification de“ Der" },
+        { u"Le numéro”", u"“Le numéro”", u"“Le numéro”" },
+        { u"La de” Der", u"\u201ELa de“ Der", u"\u201ELa de” Der" }, // the reader's closing mark another
+        { u"La vérification de Der", u"\u201ELa vérification de Der", u"La vérification de Der" }, // nothing closes it
+        { u"La de „x“ Der", u"\u201ELa de „x“ Der", u"La de „x“ Der" }, // another quotation opens first
+        { u"Le \"mot\"", u"\"Le \"mot\"", u"Le \"mot\"" }, // straight marks open as they close
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_quote_pairs(r, classic); });
 }
