@@ -187,6 +187,17 @@ bool is_letter_gap(int gap, const WordGaps& line, int breakValue)
         && LETTER_GAP_DEN * gap < LETTER_GAP_NUM * line.median;
 }
 
+// Two letters whose gap stays under the line's break value both as the ink shows it and as their
+// pair's correction measures it, and under two thirds of the line's word spaces, are inside one
+// word ("arch name", "revocato re", "Install Packages"): the segmentation's cut came from letters
+// read otherwise there. The lexicon need not know the word: names, identifiers and compounds.
+bool letters_close(const std::u16string& first, const std::u16string& second, int space, int gap,
+                   const WordGaps& line, int breakValue)
+{
+    return !first.empty() && !second.empty() && dec_is_letter(first.back()) && dec_is_letter(second.front())
+        && space < breakValue && gap < breakValue && is_letter_gap(space, line, breakValue);
+}
+
 // Whether `first` ends and `second` begins a word in capitals: a capital, or a stroke read l
 // after a capital or a hyphen (the I of FILE, of User-ID), ends the first, after a capital, a
 // hyphen or nothing; a capital begins the second, before a capital, a mark or a digit, or alone.
@@ -802,6 +813,8 @@ private:
             if (!forced && i == 1 && capitals_across(first, t) && is_letter_gap(space, gaps_, u))
                 forced = true;
             if (!forced && i == 1 && scheme_cut(first, t))
+                forced = true;
+            if (!forced && i == 1 && letters_close(first, t, space, gap, gaps_, u))
                 forced = true;
             // A number's ordinal indicator set apart (1 o for 1º): raised beside its digits, it
             // is no word of its own up to the line's word spaces.
