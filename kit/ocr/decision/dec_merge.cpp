@@ -191,11 +191,23 @@ bool is_letter_gap(int gap, const WordGaps& line, int breakValue)
 // pair's correction measures it, and under two thirds of the line's word spaces, are inside one
 // word ("arch name", "revocato re", "Install Packages"): the segmentation's cut came from letters
 // read otherwise there. The lexicon need not know the word: names, identifiers and compounds.
+// So are two letters no further apart than the line's letters inside its words, give or take a
+// quarter: a heading's bold letters stand as far apart as a break value measured on too few gaps
+// ("Schrei boperationen"), where a word space is twice a letter gap at least, even after an f.
+constexpr int NEAR_LETTERS_NUM = 5, NEAR_LETTERS_DEN = 4; // of the middle letter gap
+constexpr size_t MIN_LETTER_GAPS = 8; // inside the line's words, to measure their middle
+// A lone letter is left to the rules of lone strokes and letters set apart (FILE l is FILE1).
+constexpr size_t MIN_CLOSE_PART = 2;
 bool letters_close(const std::u16string& first, const std::u16string& second, int space, int gap,
-                   const WordGaps& line, int breakValue)
+                   const WordGaps& line, int breakValue, int letterGap)
 {
-    return !first.empty() && !second.empty() && dec_is_letter(first.back()) && dec_is_letter(second.front())
-        && space < breakValue && gap < breakValue && is_letter_gap(space, line, breakValue);
+    if (first.size() < MIN_CLOSE_PART || second.size() < MIN_CLOSE_PART || !dec_is_letter(first.back())
+        || !dec_is_letter(second.front()))
+        return false;
+    if (letterGap > 0 && NEAR_LETTERS_DEN * space <= NEAR_LETTERS_NUM * letterGap
+        && NEAR_LETTERS_DEN * gap <= NEAR_LETTERS_NUM * letterGap)
+        return true;
+    return space < breakValue && gap < breakValue && is_letter_gap(space, line, breakValue);
 }
 
 // Whether `first` ends and `second` begins a word in capitals: a capital, or a stroke read l
@@ -278,6 +290,7 @@ public:
         , french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
         , compounds_(writes_compounds(env))
         , figure_step2_(line_figure_step2(words, blobs, L))
+        , letter_gap_(line_letter_gap())
     {
     }
 
@@ -425,6 +438,21 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // The middle gap between the blobs inside the line's words, 0 where too few to tell.
+    int line_letter_gap() const
+    {
+        std::vector<int> gaps;
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+            const std::vector<int> inner = inner_gaps(w);
+            gaps.insert(gaps.end(), inner.begin(), inner.end());
+        }
+        if (gaps.size() < MIN_LETTER_GAPS)
+            return 0;
+        std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
+        return std::max(0, gaps[gaps.size() / 2]);
     }
 
     // The gaps between the blobs of word w, in order.
@@ -814,7 +842,7 @@ private:
                 forced = true;
             if (!forced && i == 1 && scheme_cut(first, t))
                 forced = true;
-            if (!forced && i == 1 && letters_close(first, t, space, gap, gaps_, u))
+            if (!forced && i == 1 && letters_close(first, t, space, gap, gaps_, u, letter_gap_))
                 forced = true;
             // A number's ordinal indicator set apart (1 o for 1º): raised beside its digits, it
             // is no word of its own up to the line's word spaces.
@@ -1054,6 +1082,7 @@ private:
     bool french_ = false; // the master language sets a space before : ; ! ?
     bool compounds_ = false; // the master language writes compounds as one word
     int figure_step2_ = 0; // twice the line's figure advance, 0 where too few figures
+    int letter_gap_ = 0; // the middle gap inside the line's words, 0 where too few
 };
 
 } // namespace
