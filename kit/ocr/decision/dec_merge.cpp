@@ -842,7 +842,10 @@ private:
                 forced = true;
             if (!forced && i == 1 && scheme_cut(first, t))
                 forced = true;
-            if (!forced && i == 1 && letters_close(first, t, space, gap, gaps_, u, letter_gap_))
+            // Not where the pair's correction widens the gap (an f's overhang, a reaching capital):
+            // its ink then understates a word space ("of the").
+            if (!forced && i == 1 && gap <= blobs_[words_[n].leftmost_blob].spacing[0]
+                && letters_close(first, t, space, gap, gaps_, u, letter_gap_))
                 forced = true;
             // A number's ordinal indicator set apart (1 o for 1º): raised beside its digits, it
             // is no word of its own up to the line's word spaces.

@@ -3,6 +3,7 @@
 #include "dec_page.h"
 #include "dec_decide.h"
 #include "dec_test_util.h"
+#include "vek_stages.h"
 
 #include <gtest/gtest.h>
 
@@ -888,6 +889,13 @@ void spread_letters(Page& p, int letterGap)
     }
 }
 
+// The segmentation's pair correction as far as the cases need it: an f's overhang, whose ink gap
+// understates the space after it by a sixteenth of its height.
+int f_overhang_correction(uint16_t previous, uint16_t, int previousTop, int previousBottom, int, int)
+{
+    return previous == u'f' ? -(previousBottom - previousTop) * 16 / 256 : 0;
+}
+
 } // namespace
 
 // Two letters closer than the break value and well under the line's word spaces, or no further
@@ -920,17 +928,24 @@ TEST(WordMerge, LettersAsNearAsTheLinesLetterGapsAreOneWord)
         { "a lone letter after the word", line(u"arch", u"n", UNDER_BREAK), 0, { "or", "is", "arch", "n", "the" } },
         { "a digit after the word", line(u"arch", u"2x", UNDER_BREAK), 0, { "or", "is", "arch", "2x", "the" } },
         { "a mark before the word", line(u"arch", u"(name", UNDER_BREAK), 0, { "or", "is", "arch", "(name", "the" } },
+        // An f's overhang narrows the ink's gap, which the pair's correction widens again.
+        { "after an f", line(u"of", u"these", UNDER_BREAK), 0, { "or", "is", "of", "these", "the" } },
         // A heading's letters as far apart as its break value: a gap past it, at its letters' own.
         { "past the break value at the letter gap", line(u"Schrei", u"boperationen", WORD_BREAK + 2),
             WORD_BREAK, { "or", "is", "Schreiboperationen", "the" } },
         { "past the letter gap by a quarter", line(u"Schrei", u"boperationen", WORD_BREAK + 6), WORD_BREAK,
             { "or", "is", "Schrei", "boperationen", "the" } },
     };
+    const VekStages saved = vek_stages();
+    VekStages stages = saved;
+    stages.vek_sg_dec_corr_dx = f_overhang_correction;
+    vek_stages_install(stages);
     for (const SpreadCase& c : cases) {
         Page p(c.line);
         if (c.letterGap > 0)
             spread_letters(p, c.letterGap);
-        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(merge_line(env, p), 0) << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
+    vek_stages_install(saved);
 }
