@@ -2437,6 +2437,71 @@ int vek_dec_dot_of_joined_i(const VekError* error, const stt_lexenv* env, LineLi
     return 0;
 }
 
+int vek_dec_stem_at_small_height(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                                 const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                 const uint8_t* charset)
+{
+    if (!env || !dec_permitted(charset, u'i'))
+        return 0;
+    // Letters of the x-height alone, whose top is the small letters' top.
+    static constexpr std::u16string_view SMALL = u"acemnorsuvwxz";
+    // The slack about the small letter's top and foot, in parts of its height.
+    constexpr int SLACK_PARTS = 8;
+    const auto small_letter = [&](int b) {
+        if (!blobs.live(b) || !blobs[b].rect.valid())
+            return false;
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        return t.size() == 1 && SMALL.find(t[0]) != std::u16string_view::npos;
+    };
+    struct Mend {
+        int word, blob;
+    };
+    std::vector<Mend> mends;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const std::u16string text = vek_dec_blob_text(B);
+            if (!B.rect.valid() || (text != u"I" && text != u"l"))
+                continue;
+            const int n = small_letter(B.right_in_word) ? B.right_in_word : small_letter(B.left_in_word) ? B.left_in_word : -1;
+            if (n < 0)
+                continue;
+            const vek_rect& S = blobs[n].rect;
+            const int h = S.y1 - S.y0;
+            if (h <= 0 || SLACK_PARTS * (S.y0 - B.rect.y0) > h || SLACK_PARTS * std::abs(B.rect.y1 - S.y1) > h)
+                continue;
+            std::u16string spelled;
+            int inner = blobs.slots();
+            for (int c = words[w].leftmost_blob; blobs.live(c) && inner-- > 0; c = blobs[c].right_in_word)
+                if (c == b)
+                    spelled.push_back(u'i');
+                else
+                    spelled.append(vek_dec_blob_text(blobs[c]));
+            const auto letter = [](char16_t c) { return dec_is_letter(c); };
+            const auto a = std::find_if(spelled.begin(), spelled.end(), letter);
+            const auto z = std::find_if(spelled.rbegin(), spelled.rend(), letter).base();
+            if (a >= z || !std::all_of(a, z, letter))
+                continue;
+            int weight = 0, kind = 0, language = -1;
+            const int known = vek_dec_lex_find(env, std::u16string(a, z), &weight, &kind, &language);
+            if (known < 0)
+                return -1;
+            if (known > 0)
+                mends.push_back({w, b});
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const Mend& m : mends) {
+        if (vek_dec_pproc_update_blob(u"i", "StemAtSmallHeight", blobs[m.blob], error) < 0)
+            return -1;
+        words[m.word].lexicon = 0;
+    }
+    return 0;
+}
+
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones)
 {

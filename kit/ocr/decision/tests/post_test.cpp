@@ -1520,6 +1520,58 @@ TEST_F(PostProcess, TheDotOfAnIJoinedToItsNeighbourIsNoMarkOfItsOwn)
     }
 }
 
+// A stroke read I or l no taller than the small letter beside it is an i that lost its dot: a
+// capital I and an l reach well above the small letters.
+TEST_F(PostProcess, AStrokeAtTheSmallLettersHeightIsAnIWithoutItsDot)
+{
+    // The small letters stand from row 10 to the line's foot at 30; the stroke from `top` to `foot`.
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int top, foot;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "an I opening a word", u"so In se", 10, 30, "so in se/" },
+        { "an l inside a word", u"so olne se", 10, 30, "so oine se/" },
+        { "a little above the small letters' top", u"so In se", 8, 30, "so in se/" },
+        { "as tall as a capital", u"so In se", 0, 30, "so In se/" },
+        { "as tall as an l", u"so olne se", 0, 30, "so olne se/" },
+        { "reaching below the foot", u"so In se", 10, 38, "so In se/" },
+        { "a word the lexicon does not know", u"so Ix se", 10, 30, "so Ix se/" },
+        { "no small letter beside it", u"so I se", 10, 30, "so I se/" },
+    };
+    Lexicon english({ "so", "se", "in", "oine" });
+    const Env env(vek_lex_set_env(english.get()));
+    ASSERT_TRUE(env);
+    static constexpr std::u16string_view SMALL = u"acemnorsuvwxz";
+    const auto set_rows = [](Page& p, const Case& c) {
+        for (int w : p.words_of(p.zones[p.zone].first_child))
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                const char16_t t = char16_t(B.alternatives[0]);
+                if (SMALL.find(t) != std::u16string_view::npos)
+                    B.rect.y0 = 10;
+                else if (t == u'I' || t == u'l')
+                    B.rect.y0 = int16_t(c.top), B.rect.y1 = int16_t(c.foot);
+            }
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.line });
+        set_rows(p, c);
+        ASSERT_EQ(vek_dec_stem_at_small_height(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // Not where the page's characters hold no i.
+    std::vector<uint8_t> noI(DEC_CHARSET_EXTENT, 1);
+    noI[u'i'] = 0;
+    Page p = page_of({ u"so In se" });
+    set_rows(p, cases[0]);
+    ASSERT_EQ(vek_dec_stem_at_small_height(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, noI.data()), 0);
+    EXPECT_EQ(joined(p), "so In se/");
+}
+
 // Numbers set in lining figures beside a lone 0 of the small letters' height leave it the letter
 // o: their 0, 1 and 2 stand well above the small letters, where an old-style figure's stand.
 TEST_F(PostProcess, ALoneSmallOAmongLiningFiguresIsTheLetterO)
