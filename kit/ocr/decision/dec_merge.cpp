@@ -193,9 +193,10 @@ bool is_letter_gap(int gap, const WordGaps& line, int breakValue)
 // read otherwise there. The lexicon need not know the word: names, identifiers and compounds.
 // So are two letters no further apart than the line's letters inside its words, give or take a
 // quarter: a heading's bold letters stand as far apart as a break value measured on too few gaps
-// ("Schrei boperationen"), where a word space is twice a letter gap at least, even after an f.
+// ("Schrei boperationen"), on a line whose word spaces are twice its letter gaps at least.
 constexpr int NEAR_LETTERS_NUM = 5, NEAR_LETTERS_DEN = 4; // of the middle letter gap
 constexpr size_t MIN_LETTER_GAPS = 8; // inside the line's words, to measure their middle
+constexpr int SPACE_OVER_LETTERS = 2; // the least word space, in letter gaps, where gaps tell
 // A lone letter is left to the rules of lone strokes and letters set apart (FILE l is FILE1).
 constexpr size_t MIN_CLOSE_PART = 2;
 bool letters_close(const std::u16string& first, const std::u16string& second, int space, int gap,
@@ -452,7 +453,23 @@ private:
         if (gaps.size() < MIN_LETTER_GAPS)
             return 0;
         std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
-        return std::max(0, gaps[gaps.size() / 2]);
+        const int letterGap = gaps[gaps.size() / 2];
+        if (letterGap <= 0)
+            return 0;
+        // Tracked print sets its letters nearly a word space apart: the gaps wider than its
+        // letters', the line's word spaces, must be twice theirs at least for a gap to tell.
+        std::vector<int> spaces;
+        int spaceGuard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && words_.live(words_[w].right_in_line) && spaceGuard-- > 0;
+             w = words_[w].right_in_line) {
+            const int g = words_[words_[w].right_in_line].rect.x0 - words_[w].rect.x1;
+            if (NEAR_LETTERS_DEN * g > NEAR_LETTERS_NUM * letterGap)
+                spaces.push_back(g);
+        }
+        if (spaces.empty())
+            return 0;
+        std::nth_element(spaces.begin(), spaces.begin() + ptrdiff_t(spaces.size() / 2), spaces.end());
+        return spaces[spaces.size() / 2] >= SPACE_OVER_LETTERS * letterGap ? letterGap : 0;
     }
 
     // The gaps between the blobs of word w, in order.

@@ -935,6 +935,9 @@ TEST(WordMerge, LettersAsNearAsTheLinesLetterGapsAreOneWord)
             WORD_BREAK, { "or", "is", "Schreiboperationen", "the" } },
         { "past the letter gap by a quarter", line(u"Schrei", u"boperationen", WORD_BREAK + 6), WORD_BREAK,
             { "or", "is", "Schrei", "boperationen", "the" } },
+        // Tracked print: word spaces under twice the letter gap tell no letter gap from a space.
+        { "a tracked line", { { u"or", 0 }, { u"is", 30 }, { u"current", 30 }, { u"working", WORD_BREAK },
+            { u"the", 30 } }, WORD_BREAK - 4, { "or", "is", "current", "working", "the" } },
     };
     const VekStages saved = vek_stages();
     VekStages stages = saved;
