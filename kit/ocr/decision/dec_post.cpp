@@ -976,6 +976,18 @@ constexpr int BARE_I_STROKES_MOST_PART = 5;
 
 char16_t strokes_dot_of(const StrokeFamily* f) { return f ? f->dot : char16_t(0xFFFF); }
 
+// The family of a small vowel read bare and alone (a, e, o, u), whose marks all are strokes;
+// nullptr for any other reading. The i is left out: its dot is its mark.
+const StrokeFamily* bare_vowel_family(const std::u16string& t)
+{
+    static constexpr std::array<char16_t, 5> BARE = { 0, u'e', u'a', u'o', u'u' }; // as STROKE_FAMILIES
+    static_assert(BARE.size() == STROKE_FAMILIES.size());
+    if (t.size() != 1 || t[0] == 0)
+        return nullptr;
+    const auto k = std::find(BARE.begin(), BARE.end(), t[0]);
+    return k == BARE.end() ? nullptr : &STROKE_FAMILIES[size_t(k - BARE.begin())];
+}
+
 // The letter of a stroke family that a mark's ink says; 0 where it says none of them.
 char16_t stroke_member(const StrokeFamily& f, const uint32_t* bits, int height, int width)
 {
@@ -1115,6 +1127,15 @@ int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList&
         [&](const std::u16string& t, const auto& ink) -> std::u16string {
             if (t == u"r")
                 return marked_i_read_as_r(ink, charset);
+            if (const StrokeFamily* bare = bare_vowel_family(t)) {
+                // A bare vowel whose blob holds a mark standing apart above it: the shapes read
+                // the vowel alone where a small print's mark is a few pixels ("Problemloser").
+                const BlobInk i = ink();
+                const char16_t to = i.bits ? stroke_member(*bare, i.bits, i.height, i.width) : 0;
+                if (to == 0 || !dec_permitted(charset, to))
+                    return {};
+                return std::u16string(1, to);
+            }
             // The marked letter; in a blob of several letters, the one such among small letters
             // that stand no higher than their x-height ("rî"), so that the mark is its own.
             size_t k = t.size();

@@ -1884,6 +1884,53 @@ TEST_F(PostProcess, AVowelsMarkIsReadByItsInk)
     }
 }
 
+// A small vowel read bare whose blob holds a mark standing apart above it is the vowel under that
+// mark: a small print's mark is a few pixels the shapes read past.
+TEST_F(PostProcess, ABareVowelUnderAMarkOfItsInkTakesTheMark)
+{
+    VekStages t = vek_stages();
+    t.alprobmp = fake_bitmap;
+    vek_stages_install(t);
+    struct Case {
+        const char* name;
+        std::u16string read; // the word's second blob
+        std::vector<std::string> ink;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a diaeresis over an o", u"o", over_a(DOTS), u"\u00F6" },
+        { "an acute over an o", u"o", over_a(ACUTE), u"\u00F3" },
+        { "a grave over an e", u"e", over_a(GRAVE), u"\u00E8" },
+        { "a circumflex over an a", u"a", over_a(CIRCUMFLEX), u"\u00E2" },
+        { "a diaeresis over a u", u"u", over_a(DOTS), u"\u00FC" },
+        { "no mark", u"o", A_BODY, u"o" },
+        { "a ring is no stroke", u"a", over_a(RING), u"a" },
+        { "a tilde's shape tells no stroke", u"a", over_a(TILDE), u"a" },
+        { "a double-storey a's arch", u"a", DOUBLE_STOREY_A, u"a" },
+        { "a consonant", u"s", over_a(DOTS), u"s" },
+    };
+    for (const Case& c : cases) {
+        shape_pictures().clear();
+        shape_pictures()[5] = drawn(c.ink);
+        Page p({ { u"lxs", 0 } });
+        const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+        p.blobs[b].alternatives[0] = c.read[0];
+        p.blobs[b].shape = 5;
+        ASSERT_EQ(vek_dec_marks_by_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == c.expected, true) << c.name;
+    }
+    // Not where the page's characters hold no such letter.
+    std::vector<uint8_t> noDiaeresis(DEC_CHARSET_EXTENT, 1);
+    noDiaeresis[0xF6] = 0;
+    shape_pictures().clear();
+    shape_pictures()[5] = drawn(over_a(DOTS));
+    Page p({ { u"los", 0 } });
+    const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+    p.blobs[b].shape = 5;
+    ASSERT_EQ(vek_dec_marks_by_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), noDiaeresis.data()), 0);
+    EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == u"o", true);
+}
+
 TEST_F(PostProcess, ABlobOfSeveralLettersTakesItsMarkedLettersInk)
 {
     VekStages t = vek_stages();
