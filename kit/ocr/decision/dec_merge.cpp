@@ -187,6 +187,30 @@ bool is_letter_gap(int gap, const WordGaps& line, int breakValue)
         && LETTER_GAP_DEN * gap < LETTER_GAP_NUM * line.median;
 }
 
+// Two letters whose gap stays under the line's break value both as the ink shows it and as their
+// pair's correction measures it, and under two thirds of the line's word spaces, are inside one
+// word ("arch name", "revocato re", "Install Packages"): the segmentation's cut came from letters
+// read otherwise there. The lexicon need not know the word: names, identifiers and compounds.
+// So are two letters no further apart than the line's letters inside its words, give or take a
+// quarter: a heading's bold letters stand as far apart as a break value measured on too few gaps
+// ("Schrei boperationen"), on a line whose word spaces are twice its letter gaps at least.
+constexpr int NEAR_LETTERS_NUM = 5, NEAR_LETTERS_DEN = 4; // of the middle letter gap
+constexpr size_t MIN_LETTER_GAPS = 8; // inside the line's words, to measure their middle
+constexpr int SPACE_OVER_LETTERS = 2; // the least word space, in letter gaps, where gaps tell
+// A lone letter is left to the rules of lone strokes and letters set apart (FILE l is FILE1).
+constexpr size_t MIN_CLOSE_PART = 2;
+bool letters_close(const std::u16string& first, const std::u16string& second, int space, int gap,
+                   const WordGaps& line, int breakValue, int letterGap)
+{
+    if (first.size() < MIN_CLOSE_PART || second.size() < MIN_CLOSE_PART || !dec_is_letter(first.back())
+        || !dec_is_letter(second.front()))
+        return false;
+    if (letterGap > 0 && NEAR_LETTERS_DEN * space <= NEAR_LETTERS_NUM * letterGap
+        && NEAR_LETTERS_DEN * gap <= NEAR_LETTERS_NUM * letterGap)
+        return true;
+    return space < breakValue && gap < breakValue && is_letter_gap(space, line, breakValue);
+}
+
 // Whether `first` ends and `second` begins a word in capitals: a capital, or a stroke read l
 // after a capital or a hyphen (the I of FILE, of User-ID), ends the first, after a capital, a
 // hyphen or nothing; a capital begins the second, before a capital, a mark or a digit, or alone.
@@ -267,6 +291,7 @@ public:
         , french_(env && vek_lex_is_loaded(env) && vek_lex_master_language(env) == LANGUAGE_FRENCH)
         , compounds_(writes_compounds(env))
         , figure_step2_(line_figure_step2(words, blobs, L))
+        , letter_gap_(line_letter_gap())
     {
     }
 
@@ -414,6 +439,37 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // The middle gap between the blobs inside the line's words, 0 where too few to tell.
+    int line_letter_gap() const
+    {
+        std::vector<int> gaps;
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+            const std::vector<int> inner = inner_gaps(w);
+            gaps.insert(gaps.end(), inner.begin(), inner.end());
+        }
+        if (gaps.size() < MIN_LETTER_GAPS)
+            return 0;
+        std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
+        const int letterGap = gaps[gaps.size() / 2];
+        if (letterGap <= 0)
+            return 0;
+        // Tracked print sets its letters nearly a word space apart: the gaps wider than its
+        // letters', the line's word spaces, must be twice theirs at least for a gap to tell.
+        std::vector<int> spaces;
+        int spaceGuard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && words_.live(words_[w].right_in_line) && spaceGuard-- > 0;
+             w = words_[w].right_in_line) {
+            const int g = words_[words_[w].right_in_line].rect.x0 - words_[w].rect.x1;
+            if (NEAR_LETTERS_DEN * g > NEAR_LETTERS_NUM * letterGap)
+                spaces.push_back(g);
+        }
+        if (spaces.empty())
+            return 0;
+        std::nth_element(spaces.begin(), spaces.begin() + ptrdiff_t(spaces.size() / 2), spaces.end());
+        return spaces[spaces.size() / 2] >= SPACE_OVER_LETTERS * letterGap ? letterGap : 0;
     }
 
     // The gaps between the blobs of word w, in order.
@@ -803,6 +859,11 @@ private:
                 forced = true;
             if (!forced && i == 1 && scheme_cut(first, t))
                 forced = true;
+            // Not where the pair's correction widens the gap (an f's overhang, a reaching capital):
+            // its ink then understates a word space ("of the").
+            if (!forced && i == 1 && gap <= blobs_[words_[n].leftmost_blob].spacing[0]
+                && letters_close(first, t, space, gap, gaps_, u, letter_gap_))
+                forced = true;
             // A number's ordinal indicator set apart (1 o for 1º): raised beside its digits, it
             // is no word of its own up to the line's word spaces.
             if (!forced && i == 1 && single && raised_indicator(w, n) && !is_word_space(space, gaps_, u))
@@ -1041,6 +1102,7 @@ private:
     bool french_ = false; // the master language sets a space before : ; ! ?
     bool compounds_ = false; // the master language writes compounds as one word
     int figure_step2_ = 0; // twice the line's figure advance, 0 where too few figures
+    int letter_gap_ = 0; // the middle gap inside the line's words, 0 where too few
 };
 
 } // namespace

@@ -976,6 +976,18 @@ constexpr int BARE_I_STROKES_MOST_PART = 5;
 
 char16_t strokes_dot_of(const StrokeFamily* f) { return f ? f->dot : char16_t(0xFFFF); }
 
+// The family of a small vowel read bare and alone (a, e, o, u), whose marks all are strokes;
+// nullptr for any other reading. The i is left out: its dot is its mark.
+const StrokeFamily* bare_vowel_family(const std::u16string& t)
+{
+    static constexpr std::array<char16_t, 5> BARE = { 0, u'e', u'a', u'o', u'u' }; // as STROKE_FAMILIES
+    static_assert(BARE.size() == STROKE_FAMILIES.size());
+    if (t.size() != 1 || t[0] == 0)
+        return nullptr;
+    const auto k = std::find(BARE.begin(), BARE.end(), t[0]);
+    return k == BARE.end() ? nullptr : &STROKE_FAMILIES[size_t(k - BARE.begin())];
+}
+
 // The letter of a stroke family that a mark's ink says; 0 where it says none of them.
 char16_t stroke_member(const StrokeFamily& f, const uint32_t* bits, int height, int width)
 {
@@ -1115,6 +1127,15 @@ int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList&
         [&](const std::u16string& t, const auto& ink) -> std::u16string {
             if (t == u"r")
                 return marked_i_read_as_r(ink, charset);
+            if (const StrokeFamily* bare = bare_vowel_family(t)) {
+                // A bare vowel whose blob holds a mark standing apart above it: the shapes read
+                // the vowel alone where a small print's mark is a few pixels ("Problemloser").
+                const BlobInk i = ink();
+                const char16_t to = i.bits ? stroke_member(*bare, i.bits, i.height, i.width) : 0;
+                if (to == 0 || !dec_permitted(charset, to))
+                    return {};
+                return std::u16string(1, to);
+            }
             // The marked letter; in a blob of several letters, the one such among small letters
             // that stand no higher than their x-height ("rî"), so that the mark is its own.
             size_t k = t.size();
@@ -2433,6 +2454,71 @@ int vek_dec_dot_of_joined_i(const VekError* error, const stt_lexenv* env, LineLi
         r = {std::min(r.x0, q.x0), std::max(r.x1, q.x1), std::min(r.y0, q.y0), std::max(r.y1, q.y1)};
         drop_blob(lines, words, blobs, d.line, d.word, d.dot);
         words[d.word].lexicon = 0;
+    }
+    return 0;
+}
+
+int vek_dec_stem_at_small_height(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                                 const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                 const uint8_t* charset)
+{
+    if (!env || !dec_permitted(charset, u'i'))
+        return 0;
+    // Letters of the x-height alone, whose top is the small letters' top.
+    static constexpr std::u16string_view SMALL = u"acemnorsuvwxz";
+    // The slack about the small letter's top and foot, in parts of its height.
+    constexpr int SLACK_PARTS = 8;
+    const auto small_letter = [&](int b) {
+        if (!blobs.live(b) || !blobs[b].rect.valid())
+            return false;
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        return t.size() == 1 && SMALL.find(t[0]) != std::u16string_view::npos;
+    };
+    struct Mend {
+        int word, blob;
+    };
+    std::vector<Mend> mends;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const std::u16string text = vek_dec_blob_text(B);
+            if (!B.rect.valid() || (text != u"I" && text != u"l"))
+                continue;
+            const int n = small_letter(B.right_in_word) ? B.right_in_word : small_letter(B.left_in_word) ? B.left_in_word : -1;
+            if (n < 0)
+                continue;
+            const vek_rect& S = blobs[n].rect;
+            const int h = S.y1 - S.y0;
+            if (h <= 0 || SLACK_PARTS * (S.y0 - B.rect.y0) > h || SLACK_PARTS * std::abs(B.rect.y1 - S.y1) > h)
+                continue;
+            std::u16string spelled;
+            int inner = blobs.slots();
+            for (int c = words[w].leftmost_blob; blobs.live(c) && inner-- > 0; c = blobs[c].right_in_word)
+                if (c == b)
+                    spelled.push_back(u'i');
+                else
+                    spelled.append(vek_dec_blob_text(blobs[c]));
+            const auto letter = [](char16_t c) { return dec_is_letter(c); };
+            const auto a = std::find_if(spelled.begin(), spelled.end(), letter);
+            const auto z = std::find_if(spelled.rbegin(), spelled.rend(), letter).base();
+            if (a >= z || !std::all_of(a, z, letter))
+                continue;
+            int weight = 0, kind = 0, language = -1;
+            const int known = vek_dec_lex_find(env, std::u16string(a, z), &weight, &kind, &language);
+            if (known < 0)
+                return -1;
+            if (known > 0)
+                mends.push_back({w, b});
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const Mend& m : mends) {
+        if (vek_dec_pproc_update_blob(u"i", "StemAtSmallHeight", blobs[m.blob], error) < 0)
+            return -1;
+        words[m.word].lexicon = 0;
     }
     return 0;
 }

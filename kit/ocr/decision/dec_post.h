@@ -114,6 +114,13 @@ int vek_dec_dot_beside_joined_stem(const VekError* error, LineList& lines, WordL
 // not know keeps its mark, and the doubt the re-reading reads it again for.
 int vek_dec_dot_of_joined_i(const VekError* error, const stt_lexenv* env, LineList& lines, WordList& words,
                             BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// A stroke read I or l beside a small letter of its word whose top it does not pass is an i that
+// lost its dot (a tight leading leaves the dot to the line above, a light print drops it): a
+// capital I and an l reach a third above the small letters. Read i where the lexicon knows the
+// word so spelled.
+int vek_dec_stem_at_small_height(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                                 const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                 const uint8_t* charset);
 // A hyphen is about a third of an em long, an en dash half an em: a bar read as a hyphen with no
 // letter beside it in its word ("10-40", "- 3 -") that is half again as long as the page's
 // hyphens (the bars beside letters: compounds, options, broken words) is an en dash; where a

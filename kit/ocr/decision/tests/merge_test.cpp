@@ -3,6 +3,7 @@
 #include "dec_page.h"
 #include "dec_decide.h"
 #include "dec_test_util.h"
+#include "vek_stages.h"
 
 #include <gtest/gtest.h>
 
@@ -863,4 +864,91 @@ TEST(WordMerge, NumberCutAtItsPointCommaOrColonIsJoined)
         ASSERT_EQ(merge_line(env, p), 0) << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
+}
+
+namespace {
+
+// The page's line laid out again with `letterGap` columns between the blobs inside each word (the
+// fixtures' blobs touch otherwise); the gaps between words stay as given.
+void spread_letters(Page& p, int letterGap)
+{
+    int x = 0;
+    for (int w : p.words_of()) {
+        const int b0 = p.words[w].leftmost_blob;
+        x += p.blobs[b0].spacing[0];
+        p.words[w].rect.x0 = int16_t(x);
+        int guard = 1000;
+        for (int b = b0; p.blobs.live(b) && guard-- > 0; b = p.blobs[b].right_in_word) {
+            if (b != b0)
+                x += letterGap, p.blobs[b].spacing[0] = int16_t(letterGap);
+            p.blobs[b].rect.x0 = int16_t(x);
+            p.blobs[b].rect.x1 = int16_t(x + dectest::GLYPH_WIDTH);
+            x += dectest::GLYPH_WIDTH;
+        }
+        p.words[w].rect.x1 = int16_t(x);
+    }
+}
+
+// The segmentation's pair correction as far as the cases need it: an f's overhang, whose ink gap
+// understates the space after it by a sixteenth of its height.
+int f_overhang_correction(uint16_t previous, uint16_t, int previousTop, int previousBottom, int, int)
+{
+    return previous == u'f' ? -(previousBottom - previousTop) * 16 / 256 : 0;
+}
+
+} // namespace
+
+// Two letters closer than the break value and well under the line's word spaces, or no further
+// apart than its letters inside their words, are one word whatever the lexicon knows: names,
+// identifiers and compounds it lacks. A lone letter, a mark or a digit on either side is left to
+// the rules of their own; a gap at the line's word spaces stays a space.
+TEST(WordMerge, LettersAsNearAsTheLinesLetterGapsAreOneWord)
+{
+    Lexicon words({ "or", "is", "the", "arch" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int SPACE = 2 * WORD_BREAK; // the line's word space
+    constexpr int UNDER_BREAK = WORD_BREAK - 2; // under the break value, under two thirds of SPACE
+    const auto line = [&](std::u16string a, std::u16string b, int gap) {
+        return std::vector<std::pair<std::u16string, int>>{
+            { u"or", 0 }, { u"is", SPACE }, { a, SPACE }, { b, gap }, { u"the", SPACE } };
+    };
+    struct SpreadCase {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        int letterGap; // between the blobs inside the words
+        std::vector<std::string> expected;
+    };
+    const SpreadCase cases[] = {
+        { "an identifier under the break value", line(u"arch", u"name,", UNDER_BREAK), 0,
+            { "or", "is", "archname,", "the" } },
+        { "capitals after small letters", line(u"Install", u"Packages", UNDER_BREAK), 0,
+            { "or", "is", "InstallPackages", "the" } },
+        { "at the word space", line(u"arch", u"name,", SPACE), 0, { "or", "is", "arch", "name,", "the" } },
+        { "a lone letter after the word", line(u"arch", u"n", UNDER_BREAK), 0, { "or", "is", "arch", "n", "the" } },
+        { "a digit after the word", line(u"arch", u"2x", UNDER_BREAK), 0, { "or", "is", "arch", "2x", "the" } },
+        { "a mark before the word", line(u"arch", u"(name", UNDER_BREAK), 0, { "or", "is", "arch", "(name", "the" } },
+        // An f's overhang narrows the ink's gap, which the pair's correction widens again.
+        { "after an f", line(u"of", u"these", UNDER_BREAK), 0, { "or", "is", "of", "these", "the" } },
+        // A heading's letters as far apart as its break value: a gap past it, at its letters' own.
+        { "past the break value at the letter gap", line(u"Schrei", u"boperationen", WORD_BREAK + 2),
+            WORD_BREAK, { "or", "is", "Schreiboperationen", "the" } },
+        { "past the letter gap by a quarter", line(u"Schrei", u"boperationen", WORD_BREAK + 6), WORD_BREAK,
+            { "or", "is", "Schrei", "boperationen", "the" } },
+        // Tracked print: word spaces under twice the letter gap tell no letter gap from a space.
+        { "a tracked line", { { u"or", 0 }, { u"is", 30 }, { u"current", 30 }, { u"working", WORD_BREAK },
+            { u"the", 30 } }, WORD_BREAK - 4, { "or", "is", "current", "working", "the" } },
+    };
+    const VekStages saved = vek_stages();
+    VekStages stages = saved;
+    stages.vek_sg_dec_corr_dx = f_overhang_correction;
+    vek_stages_install(stages);
+    for (const SpreadCase& c : cases) {
+        Page p(c.line);
+        if (c.letterGap > 0)
+            spread_letters(p, c.letterGap);
+        EXPECT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+    vek_stages_install(saved);
 }

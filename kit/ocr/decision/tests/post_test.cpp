@@ -1564,6 +1564,58 @@ TEST_F(PostProcess, TheDotOfAnIJoinedToItsNeighbourIsNoMarkOfItsOwn)
     }
 }
 
+// A stroke read I or l no taller than the small letter beside it is an i that lost its dot: a
+// capital I and an l reach well above the small letters.
+TEST_F(PostProcess, AStrokeAtTheSmallLettersHeightIsAnIWithoutItsDot)
+{
+    // The small letters stand from row 10 to the line's foot at 30; the stroke from `top` to `foot`.
+    struct Case {
+        const char* name;
+        std::u16string line;
+        int top, foot;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "an I opening a word", u"so In se", 10, 30, "so in se/" },
+        { "an l inside a word", u"so olne se", 10, 30, "so oine se/" },
+        { "a little above the small letters' top", u"so In se", 8, 30, "so in se/" },
+        { "as tall as a capital", u"so In se", 0, 30, "so In se/" },
+        { "as tall as an l", u"so olne se", 0, 30, "so olne se/" },
+        { "reaching below the foot", u"so In se", 10, 38, "so In se/" },
+        { "a word the lexicon does not know", u"so Ix se", 10, 30, "so Ix se/" },
+        { "no small letter beside it", u"so I se", 10, 30, "so I se/" },
+    };
+    Lexicon english({ "so", "se", "in", "oine" });
+    const Env env(vek_lex_set_env(english.get()));
+    ASSERT_TRUE(env);
+    static constexpr std::u16string_view SMALL = u"acemnorsuvwxz";
+    const auto set_rows = [](Page& p, const Case& c) {
+        for (int w : p.words_of(p.zones[p.zone].first_child))
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                const char16_t t = char16_t(B.alternatives[0]);
+                if (SMALL.find(t) != std::u16string_view::npos)
+                    B.rect.y0 = 10;
+                else if (t == u'I' || t == u'l')
+                    B.rect.y0 = int16_t(c.top), B.rect.y1 = int16_t(c.foot);
+            }
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.line });
+        set_rows(p, c);
+        ASSERT_EQ(vek_dec_stem_at_small_height(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // Not where the page's characters hold no i.
+    std::vector<uint8_t> noI(DEC_CHARSET_EXTENT, 1);
+    noI[u'i'] = 0;
+    Page p = page_of({ u"so In se" });
+    set_rows(p, cases[0]);
+    ASSERT_EQ(vek_dec_stem_at_small_height(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, noI.data()), 0);
+    EXPECT_EQ(joined(p), "so In se/");
+}
+
 // Numbers set in lining figures beside a lone 0 of the small letters' height leave it the letter
 // o: their 0, 1 and 2 stand well above the small letters, where an old-style figure's stand.
 TEST_F(PostProcess, ALoneSmallOAmongLiningFiguresIsTheLetterO)
@@ -1874,6 +1926,53 @@ TEST_F(PostProcess, AVowelsMarkIsReadByItsInk)
             0);
         EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == u"\u00E4", true) << pictures;
     }
+}
+
+// A small vowel read bare whose blob holds a mark standing apart above it is the vowel under that
+// mark: a small print's mark is a few pixels the shapes read past.
+TEST_F(PostProcess, ABareVowelUnderAMarkOfItsInkTakesTheMark)
+{
+    VekStages t = vek_stages();
+    t.alprobmp = fake_bitmap;
+    vek_stages_install(t);
+    struct Case {
+        const char* name;
+        std::u16string read; // the word's second blob
+        std::vector<std::string> ink;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a diaeresis over an o", u"o", over_a(DOTS), u"\u00F6" },
+        { "an acute over an o", u"o", over_a(ACUTE), u"\u00F3" },
+        { "a grave over an e", u"e", over_a(GRAVE), u"\u00E8" },
+        { "a circumflex over an a", u"a", over_a(CIRCUMFLEX), u"\u00E2" },
+        { "a diaeresis over a u", u"u", over_a(DOTS), u"\u00FC" },
+        { "no mark", u"o", A_BODY, u"o" },
+        { "a ring is no stroke", u"a", over_a(RING), u"a" },
+        { "a tilde's shape tells no stroke", u"a", over_a(TILDE), u"a" },
+        { "a double-storey a's arch", u"a", DOUBLE_STOREY_A, u"a" },
+        { "a consonant", u"s", over_a(DOTS), u"s" },
+    };
+    for (const Case& c : cases) {
+        shape_pictures().clear();
+        shape_pictures()[5] = drawn(c.ink);
+        Page p({ { u"lxs", 0 } });
+        const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+        p.blobs[b].alternatives[0] = c.read[0];
+        p.blobs[b].shape = 5;
+        ASSERT_EQ(vek_dec_marks_by_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == c.expected, true) << c.name;
+    }
+    // Not where the page's characters hold no such letter.
+    std::vector<uint8_t> noDiaeresis(DEC_CHARSET_EXTENT, 1);
+    noDiaeresis[0xF6] = 0;
+    shape_pictures().clear();
+    shape_pictures()[5] = drawn(over_a(DOTS));
+    Page p({ { u"los", 0 } });
+    const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+    p.blobs[b].shape = 5;
+    ASSERT_EQ(vek_dec_marks_by_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), noDiaeresis.data()), 0);
+    EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == u"o", true);
 }
 
 TEST_F(PostProcess, ABlobOfSeveralLettersTakesItsMarkedLettersInk)

@@ -926,7 +926,10 @@ int marks_from(std::u16string& word, const std::u16string& classic, Next next, b
         return 1;
     }
     std::u16string out = word;
-    int accents = 0, period = 0;
+    // A plus inside a word (u+rwx) the reader reads as an asterisk: both are crossed strokes that
+    // a blurred print leaves alike at the reader's scale, where the classic shape tells the plus's
+    // long upright arms from the asterisk's six short ones.
+    int accents = 0, period = 0, signs = 0;
     // The reader's small plural s of a word in capitals (CHAÎNEs) is its own: it stays.
     const std::u16string core = without_end_marks(word);
     const size_t pluralS = is_capitals_plural(core) ? core.size() - 1 : std::u16string::npos;
@@ -939,6 +942,8 @@ int marks_from(std::u16string& word, const std::u16string& classic, Next next, b
             ++period;
         else if (c != bare_letter(c) && bare_letter(c) == r)
             ++accents;
+        else if (c == u'+' && r == u'*' && i > 0 && i + 1 < word.size())
+            ++signs;
         else
             return 0;
         out[i] = c;
@@ -955,7 +960,7 @@ int marks_from(std::u16string& word, const std::u16string& classic, Next next, b
             return 0;
     }
     word = out;
-    return accents + period;
+    return accents + period + signs;
 }
 
 } // namespace

@@ -793,6 +793,7 @@ std::vector<WordStretch> mended_stretches_alone(
 //   left out at the reading's last word (`following`: the word after the reading, on its line or
 //   first on the next one, where the last word's next is told).
 // The reader's small plural s after a word's capitals (CHAINEs for CHAÎNES) stays its own.
+// A plus inside a word (u+rwx) that the reader read as an asterisk is the classic plus.
 // A character of the reader may hold several letters (those it read on one connected blob:
 // "AO", "fi"): words are compared letter by letter, and each character keeps its number of
 // letters but the one a left-out letter goes into. The reading's text follows its words.

@@ -1250,6 +1250,11 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
         {u"Det pode", u"Det ppode", u"Det pode"},
         {u"Det ser", u"Det seer", u"Det ser"},
         {u"Det ser", u"Det sser", u"Det ser"}, // a word's first letter
+        // A plus inside a word the reader read as an asterisk.
+        {u"created u+rwx, and", u"created u*rwx, and", u"created u+rwx, and"},
+        {u"created u+rwx, and", u"created u*rwy, and", u"created u*rwy, and"}, // another letter besides
+        {u"created +rwx, and", u"created *rwx, and", u"created *rwx, and"}, // a footnote's mark, first
+        {u"created u*rwx, and", u"created u+rwx, and", u"created u+rwx, and"}, // the reader's plus stays
     };
     for (const Case& c : cases) {
         RnnReading r;
