@@ -2559,3 +2559,152 @@ int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const u
 }
 
 } // namespace rereading
+
+namespace rereading
+{
+
+namespace
+{
+
+// The shape of an f's or a t's top over its bar: an f's hook spreads to the side of its stem, a
+// t's stem rises plain; unknown where the letter's ink is joined to its neighbours, holds no bar
+// or rises too little over it to tell.
+enum class StemTop { Unknown, Plain, Hooked };
+
+// How far the ink of the rows y0..y1 (before y1) spreads within the columns: its rightmost
+// column less its leftmost, plus one; 0 for none.
+int ink_spread(const LineImage& img, int y0, int y1, int x0, int x1)
+{
+    int lo = x1 + 1, hi = x0 - 1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (ink(img, x, y))
+                lo = std::min(lo, x), hi = std::max(hi, x);
+    return hi >= lo ? hi - lo + 1 : 0;
+}
+
+StemTop stem_top(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box)
+{
+    // A blot wider than its box and half again is joined to a neighbour ("ft", "tt").
+    constexpr int WIDE_NUM = 3, WIDE_DEN = 2;
+    // The stem over the bar is three rows tall at least to show its top.
+    constexpr int MIN_RISE = 3;
+    const Blot b = largest_blot_in(blots, box);
+    if (b.right < b.left || WIDE_DEN * b.width() > WIDE_NUM * (box.right - box.left + 1))
+        return StemTop::Unknown;
+    // The stem: the narrowest row of the upper half; the bar: the first row under the top that
+    // spreads over twice the stem's width (the bar crosses it).
+    int stem = b.width();
+    for (int y = b.top; y <= b.top + b.height() / 2; ++y)
+        if (const int w = ink_spread(image, y, y + 1, b.left, b.right); w > 0)
+            stem = std::min(stem, w);
+    int rise = 0;
+    bool bar = false;
+    for (int y = b.top; y <= b.top + b.height() / 2 && !bar; ++y) {
+        if (ink_spread(image, y, y + 1, b.left, b.right) > 2 * stem)
+            bar = rise >= MIN_RISE;
+        else
+            rise = y - b.top + 1;
+    }
+    if (!bar)
+        return StemTop::Unknown;
+    // The top half of the stem over the bar, slant and all: a plain stem spreads no more than
+    // half again its width, a hook twice its width or more.
+    const int top = ink_spread(image, b.top, b.top + (rise + 1) / 2, b.left, b.right);
+    if (top >= 2 * stem)
+        return StemTop::Hooked;
+    if (2 * top <= 3 * stem + 1)
+        return StemTop::Plain;
+    return StemTop::Unknown;
+}
+
+} // namespace
+
+int settle_f_t_by_ink(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    const auto letters = [](const std::u16string& t) {
+        size_t a = 0, b = t.size();
+        while (a < b && !is_letter(t[a]))
+            ++a;
+        while (b > a && !is_letter(t[b - 1]))
+            --b;
+        return t.substr(a, b - a);
+    };
+    // The line's own shapes: how the tops of the f's and t's of words the lexicon knows as read
+    // look. A letter is made the other only where the line shows the other so shaped and never
+    // the letter itself so (a face whose t has a hook of its own, or whose f has none).
+    struct Seen {
+        bool plain = false, hooked = false;
+    } sureF, sureT;
+    std::vector<bool> sure(reading.words.size());
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        sure[n] = known(letters(reading.words[n].text()));
+        if (!sure[n])
+            continue;
+        for (const RnnChar& c : reading.words[n].chars) {
+            if (c.text != u"f" && c.text != u"t")
+                continue;
+            Seen& seen = c.text == u"f" ? sureF : sureT;
+            const StemTop shape = stem_top(image, blots, c.box);
+            seen.plain |= shape == StemTop::Plain, seen.hooked |= shape == StemTop::Hooked;
+        }
+    }
+    const bool tellsT = sureT.plain && !sureT.hooked && !sureF.plain;
+    const bool tellsF = sureF.hooked && !sureF.plain && !sureT.hooked;
+    // The classic word read the same letters, an f or a t the other here and there: its shapes
+    // are a second witness where the line's known words show none.
+    std::vector<std::u16string> classicWords;
+    for (size_t a = 0; a < classic.size();) {
+        const size_t b = std::min(classic.find(u' ', a), classic.size());
+        if (b > a)
+            classicWords.push_back(classic.substr(a, b - a));
+        a = b + 1;
+    }
+    const auto f_or_t = [](char16_t c) { return c == u'f' || c == u't'; };
+    // One other letter may differ too ("showaut0" beside "showaufo"), for the lexicon to judge.
+    constexpr int MOST_OTHERS = 1;
+    const auto classic_twin = [&](const std::u16string& text) -> const std::u16string* {
+        for (const std::u16string& cw : classicWords) {
+            if (cw.size() != text.size() || cw == text)
+                continue;
+            int others = 0;
+            for (size_t i = 0; i < cw.size(); ++i)
+                others += cw[i] != text[i] && !(f_or_t(cw[i]) && f_or_t(text[i]));
+            if (others <= MOST_OTHERS)
+                return &cw;
+        }
+        return nullptr;
+    };
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        if (sure[n])
+            continue;
+        const std::u16string* twin = classic_twin(reading.words[n].text());
+        bool any = false;
+        size_t offset = 0;
+        for (RnnChar& c : reading.words[n].chars) {
+            const size_t at = offset;
+            offset += c.text.size();
+            if (c.text != u"f" && c.text != u"t")
+                continue;
+            const char16_t other = c.text == u"f" ? u't' : u'f';
+            const bool classicOther = twin && (*twin)[at] == other;
+            const StemTop shape = stem_top(image, blots, c.box);
+            if (other == u't' && shape == StemTop::Plain && (tellsT || classicOther))
+                c.text = u"t", any = true;
+            else if (other == u'f' && shape == StemTop::Hooked && (tellsF || classicOther))
+                c.text = u"f", any = true;
+        }
+        changed += any;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+} // namespace rereading
