@@ -2566,54 +2566,65 @@ namespace rereading
 namespace
 {
 
-// The shape of an f's or a t's top over its bar: an f's hook spreads to the side of its stem, a
-// t's stem rises plain; unknown where the letter's ink is joined to its neighbours, holds no bar
-// or rises too little over it to tell.
+// The shape of an f's or a t's top over its bar: an f's hook reaches right of its stem, a t's
+// stem rises plain (a serif's flag, if any, to its left); unknown where the letter's ink is
+// joined to its neighbours, holds no bar or rises too little over it to tell.
 enum class StemTop { Unknown, Plain, Hooked };
 
-// How far the ink of the rows y0..y1 (before y1) spreads within the columns: its rightmost
-// column less its leftmost, plus one; 0 for none.
-int ink_spread(const LineImage& img, int y0, int y1, int x0, int x1)
+// The leftmost and rightmost ink of the rows y0..y1 (before y1) within the columns; left > right
+// for none.
+std::pair<int, int> ink_edges(const LineImage& img, int y0, int y1, int x0, int x1)
 {
     int lo = x1 + 1, hi = x0 - 1;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x <= x1; ++x)
             if (ink(img, x, y))
                 lo = std::min(lo, x), hi = std::max(hi, x);
-    return hi >= lo ? hi - lo + 1 : 0;
+    return { lo, hi };
 }
 
 StemTop stem_top(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box)
 {
     // A blot wider than its box and half again is joined to a neighbour ("ft", "tt").
     constexpr int WIDE_NUM = 3, WIDE_DEN = 2;
-    // The stem over the bar is three rows tall at least to show its top.
-    constexpr int MIN_RISE = 3;
+    // The stem over the bar is four rows tall at least to show its top.
+    constexpr int MIN_RISE = 4;
     const Blot b = largest_blot_in(blots, box);
     if (b.right < b.left || WIDE_DEN * b.width() > WIDE_NUM * (box.right - box.left + 1))
         return StemTop::Unknown;
-    // The stem: the narrowest row of the upper half; the bar: the first row under the top that
-    // spreads over twice the stem's width (the bar crosses it).
-    int stem = b.width();
+    const auto spread = [&](int y) {
+        const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
+        return hi >= lo ? hi - lo + 1 : 0;
+    };
+    // The stem: the middle width of the rows of the upper half; the bar: the first row after
+    // the stem's that spreads over twice that (the bar crosses it; a hook's rows come before).
+    std::vector<int> widths;
     for (int y = b.top; y <= b.top + b.height() / 2; ++y)
-        if (const int w = ink_spread(image, y, y + 1, b.left, b.right); w > 0)
-            stem = std::min(stem, w);
+        widths.push_back(spread(y));
+    std::nth_element(widths.begin(), widths.begin() + std::ptrdiff_t(widths.size() / 2), widths.end());
+    const int middle = widths[widths.size() / 2];
     int rise = 0;
     bool bar = false;
     for (int y = b.top; y <= b.top + b.height() / 2 && !bar; ++y) {
-        if (ink_spread(image, y, y + 1, b.left, b.right) > 2 * stem)
+        if (spread(y) > 2 * middle)
             bar = rise >= MIN_RISE;
         else
             rise = y - b.top + 1;
     }
-    if (!bar)
+    if (!bar || middle <= 0)
         return StemTop::Unknown;
-    // The top half of the stem over the bar, slant and all: a plain stem spreads no more than
-    // half again its width, a hook twice its width or more.
-    const int top = ink_spread(image, b.top, b.top + (rise + 1) / 2, b.left, b.right);
-    if (top >= 2 * stem)
+    // The top half of the rise against its lower half, the stem alone: how much further right
+    // the top reaches than the stem's lean carries its left edge.
+    const int half = rise / 2;
+    const auto [topLeft, topRight] = ink_edges(image, b.top, b.top + half, b.left, b.right);
+    const auto [stemLeft, stemRight] = ink_edges(image, b.top + half, b.top + rise, b.left, b.right);
+    if (topRight < topLeft || stemRight < stemLeft)
+        return StemTop::Unknown;
+    const int stem = stemRight - stemLeft + 1;
+    const int reach = (topRight - stemRight) - std::max(0, topLeft - stemLeft);
+    if (reach >= stem)
         return StemTop::Hooked;
-    if (2 * top <= 3 * stem + 1)
+    if (3 * reach <= stem)
         return StemTop::Plain;
     return StemTop::Unknown;
 }
