@@ -2587,8 +2587,9 @@ StemTop stem_top(const LineImage& image, const std::vector<Blot>& blots, const R
 {
     // A blot wider than its box and half again is joined to a neighbour ("ft", "tt").
     constexpr int WIDE_NUM = 3, WIDE_DEN = 2;
-    // The stem over the bar is four rows tall at least to show its top.
-    constexpr int MIN_RISE = 4;
+    // The stem over the bar is four rows tall at least to show its top; an italic stem leans a
+    // column in four rows at most.
+    constexpr int MIN_RISE = 4, LEAN_ROWS_A_COLUMN = 4;
     const Blot b = largest_blot_in(blots, box);
     if (b.right < b.left || WIDE_DEN * b.width() > WIDE_NUM * (box.right - box.left + 1))
         return StemTop::Unknown;
@@ -2613,15 +2614,26 @@ StemTop stem_top(const LineImage& image, const std::vector<Blot>& blots, const R
     }
     if (!bar || middle <= 0)
         return StemTop::Unknown;
-    // The top half of the rise against its lower half, the stem alone: how much further right
-    // the top reaches than the stem's lean carries its left edge.
-    const int half = rise / 2;
-    const auto [topLeft, topRight] = ink_edges(image, b.top, b.top + half, b.left, b.right);
-    const auto [stemLeft, stemRight] = ink_edges(image, b.top + half, b.top + rise, b.left, b.right);
-    if (topRight < topLeft || stemRight < stemLeft)
+    // The stem alone just over the bar (its lower third: an f's ball may hang down half its
+    // rise), its right edge and width the middle ones of its rows; and how far each row of the
+    // rise's top half reaches right of that edge, less the lean an italic stem has there.
+    const int stemRows = std::max(2, rise / 3), stemTop = b.top + rise - stemRows;
+    std::vector<int> rights, stemWidths;
+    for (int y = stemTop; y < b.top + rise; ++y) {
+        const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
+        if (hi >= lo)
+            rights.push_back(hi), stemWidths.push_back(hi - lo + 1);
+    }
+    if (rights.empty())
         return StemTop::Unknown;
-    const int stem = stemRight - stemLeft + 1;
-    const int reach = (topRight - stemRight) - std::max(0, topLeft - stemLeft);
+    const int stemRight = median_of(rights), stem = median_of(stemWidths);
+    const int stemRow = stemTop + stemRows / 2;
+    int reach = 0;
+    for (int y = b.top; y < b.top + (rise + 1) / 2; ++y) {
+        const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
+        if (hi >= lo)
+            reach = std::max(reach, hi - stemRight - (stemRow - y) / LEAN_ROWS_A_COLUMN);
+    }
     if (reach >= stem)
         return StemTop::Hooked;
     if (3 * reach <= stem)
