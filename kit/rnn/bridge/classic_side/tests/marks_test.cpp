@@ -1919,6 +1919,7 @@ TEST(Marks, AnFOrATIsTheLetterItsTopOverTheBarTells)
     const std::vector<Case> cases = {
         { "a plain t read f, the known t's plain", { { u't', Plain } }, { { u'f', Plain } }, u"", u"ot" },
         { "two plain t's read f", { { u't', Plain } }, { { u'f', Plain }, { u'f', Plain } }, u"", u"ott" },
+        { "a plain t read f, the known f's hooked", { { u'f', Hook } }, { { u'f', Plain } }, u"", u"ot" },
         { "a hooked f read f", { { u't', Plain } }, { { u'f', Hook } }, u"", u"of" },
         { "a plain t read f, the classic word with a t", {}, { { u'f', Plain } }, u"ot", u"ot" },
         { "the classic word one other letter apart", {}, { { u'f', Plain } }, u"et", u"ot" },
@@ -1959,9 +1960,62 @@ TEST(Marks, AnFOrATIsTheLetterItsTopOverTheBarTells)
         word(80, u'o', c.doubt);
         spell_from_words(r);
         const bool changes = r.words.back().text() != c.expected;
-        EXPECT_EQ(settle_f_t_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
-        if (!c.sure.empty())
+        if (!c.sure.empty()) {
             EXPECT_TRUE(known(r.words.front().text())) << c.what;
+        }
+    }
+}
+
+// A g or a q of a word the lexicon lacks is the letter its tail tells (sweeping back under the
+// bowl, or straight down from its right side) where the known words' g's and q's, or the classic
+// word, agree.
+TEST(Marks, AGOrAQIsTheLetterItsTailTells)
+{
+    enum Tail { Back, Straight, Short };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Tail>> sure; // a known word's letters after an a
+        std::pair<char16_t, Tail> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a straight tail read g, the known g's sweeping back", { { u'g', Back } }, { u'g', Straight }, u"", u"oq" },
+        { "a tail sweeping back read q, the classic word with a g", {}, { u'q', Back }, u"og", u"og" },
+        { "a straight tail read q", { { u'g', Back } }, { u'q', Straight }, u"", u"oq" },
+        { "a straight tail read g, no witness", {}, { u'g', Straight }, u"og", u"og" },
+        { "the known q's sweeping back too", { { u'g', Back }, { u'q', Back } }, { u'g', Straight }, u"", u"og" },
+        { "a tail too short to tell", { { u'g', Back } }, { u'g', Short }, u"oq", u"og" },
+    };
+    const std::vector<std::u16string> words = { u"ag", u"agq" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Tail>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const auto& [read, tail] : letters) {
+                d.letter(x + 2, x + 9, 20, 40); // the bowl
+                d.ink(x + 7, x + 9, 40, tail == Short ? 43 : 50); // the tail down its right side
+                if (tail == Back)
+                    d.ink(x + 2, x + 9, 48, 50);
+                add_char(w, std::u16string(1, read), x, x + 9);
+                x += 12;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(80, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
     }
 }
