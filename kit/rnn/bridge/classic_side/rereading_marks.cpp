@@ -2582,18 +2582,20 @@ std::pair<int, int> ink_edges(const LineImage& img, int y0, int y1, int x0, int 
     return { lo, hi };
 }
 
+// A letter's largest blot wider than its box and half again is joined to a neighbour ("ft",
+// "tt"): its shape tells nothing of the letter's.
+constexpr int JOINED_WIDTH_NUM = 3, JOINED_WIDTH_DEN = 2;
+
 // An f's or a t's top over its bar: an f's hook reaches right of its stem (First), a t's stem
 // rises plain (Second; a serif's flag, if any, to its left); unknown where the letter's ink is
 // joined to its neighbours, holds no bar or rises too little over it to tell.
 Likeness stem_top(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core&)
 {
-    // A blot wider than its box and half again is joined to a neighbour ("ft", "tt").
-    constexpr int WIDE_NUM = 3, WIDE_DEN = 2;
     // The stem over the bar is five rows tall at least to show its top; an italic stem leans a
     // column in four rows at most.
     constexpr int MIN_RISE = 5, LEAN_ROWS_A_COLUMN = 4;
     const Blot b = largest_blot_in(blots, box);
-    if (b.right < b.left || WIDE_DEN * b.width() > WIDE_NUM * (box.right - box.left + 1))
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1))
         return Likeness::Unknown;
     const auto spread = [&](int y) {
         const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
@@ -2604,8 +2606,7 @@ Likeness stem_top(const LineImage& image, const std::vector<Blot>& blots, const 
     std::vector<int> widths;
     for (int y = b.top; y <= b.top + b.height() / 2; ++y)
         widths.push_back(spread(y));
-    std::nth_element(widths.begin(), widths.begin() + std::ptrdiff_t(widths.size() / 2), widths.end());
-    const int middle = widths[widths.size() / 2];
+    const int middle = median_of(widths);
     int rise = 0;
     bool bar = false;
     for (int y = b.top; y <= b.top + b.height() / 2 && !bar; ++y) {
@@ -2650,10 +2651,9 @@ Likeness stem_top(const LineImage& image, const std::vector<Blot>& blots, const 
 // joined to its neighbours or reaches too little under the baseline to tell.
 Likeness tail_under(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
 {
-    constexpr int WIDE_NUM = 3, WIDE_DEN = 2; // as stem_top's
     constexpr int MIN_BOWL = 3; // columns of a bowl to measure a tail against
     const Blot b = largest_blot_in(blots, box);
-    if (b.right < b.left || WIDE_DEN * b.width() > WIDE_NUM * (box.right - box.left + 1) || core.baseline >= b.bottom)
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1) || core.baseline >= b.bottom)
         return Likeness::Unknown;
     const auto [bowlLeft, bowlRight] = ink_edges(image, std::max(b.top, core.top), core.baseline + 1, b.left, b.right);
     if (bowlRight - bowlLeft + 1 < MIN_BOWL)
