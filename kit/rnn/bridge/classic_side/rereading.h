@@ -1426,6 +1426,16 @@ int settle_ring_marks(RnnReading& reading, const LineImage& image,
 // words changed.
 int settle_descender_v(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each letter of a pair of one body (f and t, g and q) in a reading's word the lexicon does not
+// know read as the other where its ink says so and a witness agrees: the pair's letters in the
+// reading's known words so shaped and never the letter itself so, or the classic word
+// (`classic`, the classic text of the words read) with the other letter there. An f's hook
+// reaches right of its stem over its bar, a t's stem rises plain; a g's tail sweeps back under
+// its bowl, a q's goes straight down. The reader at its line's scale takes a geometric sans's t
+// for an f ("aufenficati", "scripfs") and a q for a g ("unig"), and the lexicon cannot mend a
+// word it lacks. Its text follows. The count of words changed.
+int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.

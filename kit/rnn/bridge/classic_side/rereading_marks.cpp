@@ -2591,3 +2591,255 @@ int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const u
 }
 
 } // namespace rereading
+
+namespace rereading
+{
+
+namespace
+{
+
+// Which of two letters of one body a character's ink is shaped as: the first of the pair, the
+// second, or neither told.
+enum class Likeness { Unknown, First, Second };
+
+// The leftmost and rightmost ink of the rows y0..y1 (before y1) within the columns; left > right
+// for none.
+std::pair<int, int> ink_edges(const LineImage& img, int y0, int y1, int x0, int x1)
+{
+    int lo = x1 + 1, hi = x0 - 1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (ink(img, x, y))
+                lo = std::min(lo, x), hi = std::max(hi, x);
+    return { lo, hi };
+}
+
+// A letter's largest blot wider than its box and half again is joined to a neighbour ("ft",
+// "tt"): its shape tells nothing of the letter's.
+constexpr int JOINED_WIDTH_NUM = 3, JOINED_WIDTH_DEN = 2;
+
+// An f's or a t's top over its bar: an f's hook reaches right of its stem (First), a t's stem
+// rises plain (Second; a serif's flag, if any, to its left); unknown where the letter's ink is
+// joined to its neighbours, holds no bar or rises too little over it to tell.
+Likeness stem_top(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core&)
+{
+    // The stem over the bar is five rows tall at least to show its top; an italic stem leans a
+    // column in four rows at most.
+    constexpr int MIN_RISE = 5, LEAN_ROWS_A_COLUMN = 4;
+    const Blot b = largest_blot_in(blots, box);
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1))
+        return Likeness::Unknown;
+    const auto spread = [&](int y) {
+        const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
+        return hi >= lo ? hi - lo + 1 : 0;
+    };
+    // The stem: the middle width of the rows of the upper half; the bar: the first row after
+    // the stem's that spreads over twice that (the bar crosses it; a hook's rows come before).
+    std::vector<int> widths;
+    for (int y = b.top; y <= b.top + b.height() / 2; ++y)
+        widths.push_back(spread(y));
+    const int middle = median_of(widths);
+    int rise = 0;
+    bool bar = false;
+    for (int y = b.top; y <= b.top + b.height() / 2 && !bar; ++y) {
+        if (spread(y) > 2 * middle)
+            bar = rise >= MIN_RISE;
+        else
+            rise = y - b.top + 1;
+    }
+    if (!bar || middle <= 0)
+        return Likeness::Unknown;
+    // The stem alone over the bar (its lower third: an f's ball may hang down half its rise; the
+    // row just over the bar aside, where a bar's first row too faint to be told one may stand),
+    // its right edge and width the middle ones of its rows; and how far each row of the rise's
+    // top half reaches right of that edge, less the lean an italic stem has there.
+    const int stemRows = std::max(2, rise / 3), stemTop = b.top + rise - 1 - stemRows;
+    std::vector<int> rights, stemWidths;
+    for (int y = stemTop; y < b.top + rise - 1; ++y) {
+        const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
+        if (hi >= lo)
+            rights.push_back(hi), stemWidths.push_back(hi - lo + 1);
+    }
+    if (rights.empty())
+        return Likeness::Unknown;
+    const int stemRight = median_of(rights), stem = median_of(stemWidths);
+    const int stemRow = stemTop + stemRows / 2;
+    int reach = 0;
+    for (int y = b.top; y < b.top + (rise + 1) / 2; ++y) {
+        const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
+        if (hi >= lo)
+            reach = std::max(reach, hi - stemRight - (stemRow - y) / LEAN_ROWS_A_COLUMN);
+    }
+    if (reach >= stem)
+        return Likeness::First;
+    if (3 * reach <= stem)
+        return Likeness::Second;
+    return Likeness::Unknown;
+}
+
+// A g's or a q's tail under the baseline: a g's sweeps back under its bowl, to the bowl's left
+// third (First; a two-storey g's loop spans it all), a q's goes straight down from its right
+// side (Second; a serif's foot, if any, spreads from there); unknown where the letter's ink is
+// joined to its neighbours or reaches too little under the baseline to tell.
+Likeness tail_under(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int MIN_BOWL = 3; // columns of a bowl to measure a tail against
+    const Blot b = largest_blot_in(blots, box);
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1) || core.baseline >= b.bottom)
+        return Likeness::Unknown;
+    const auto [bowlLeft, bowlRight] = ink_edges(image, std::max(b.top, core.top), core.baseline + 1, b.left, b.right);
+    if (bowlRight - bowlLeft + 1 < MIN_BOWL)
+        return Likeness::Unknown;
+    // The tail: the ink run down from the baseline's row, row by row, each run touching one of
+    // the row above (the next line's letters run into a tail from below, not from above).
+    std::vector<std::pair<int, int>> above, runs;
+    std::vector<int> lefts; // each row's leftmost, from the row under the baseline
+    for (int y = core.baseline; y <= b.bottom; ++y) {
+        runs.clear();
+        for (int x = b.left; x <= b.right; ++x) {
+            if (!ink(image, x, y))
+                continue;
+            int end = x;
+            while (end + 1 <= b.right && ink(image, end + 1, y))
+                ++end;
+            const bool touches = y == core.baseline
+                || std::any_of(above.begin(), above.end(), [&](const auto& r) { return x <= r.second + 1 && end >= r.first - 1; });
+            if (touches)
+                runs.push_back({ x, end });
+            x = end;
+        }
+        if (runs.empty())
+            break;
+        if (y > core.baseline)
+            lefts.push_back(runs.front().first);
+        above.swap(runs);
+    }
+    const int depth = int(lefts.size());
+    if (4 * depth < core.height())
+        return Likeness::Unknown;
+    // The tail's lower two thirds: the bowl's foot stands in the rows just under the baseline.
+    const int tailLeft = *std::min_element(lefts.begin() + depth / 3, lefts.end());
+    const int bowl = bowlRight - bowlLeft;
+    if (3 * (tailLeft - bowlLeft) <= bowl)
+        return Likeness::First;
+    if (2 * (tailLeft - bowlLeft) >= bowl)
+        return Likeness::Second;
+    return Likeness::Unknown;
+}
+
+// The pairs of letters the reader takes one for the other at its line's scale, and what tells
+// them apart.
+struct InkTwins {
+    char16_t first, second;
+    Likeness (*shape)(const LineImage&, const std::vector<Blot>&, const RnnBox&, const Core&);
+};
+constexpr std::array<InkTwins, 2> kInkTwins = { {
+    { u'f', u't', stem_top },
+    { u'g', u'q', tail_under },
+} };
+
+} // namespace
+
+int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    const auto letters = [](const std::u16string& t) {
+        size_t a = 0, b = t.size();
+        while (a < b && !is_letter(t[a]))
+            ++a;
+        while (b > a && !is_letter(t[b - 1]))
+            --b;
+        return t.substr(a, b - a);
+    };
+    // The word without the marks at its ends, figures kept (the classic "showaut0" for "showauto").
+    const auto between_marks = [](const std::u16string& t) {
+        const auto kept = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
+        size_t a = 0, b = t.size();
+        while (a < b && !kept(t[a]))
+            ++a;
+        while (b > a && !kept(t[b - 1]))
+            --b;
+        return std::make_pair(a, t.substr(a, b - a));
+    };
+    std::vector<bool> sure(reading.words.size());
+    for (size_t n = 0; n < reading.words.size(); ++n)
+        sure[n] = known(letters(reading.words[n].text()));
+    std::vector<std::u16string> classicWords;
+    for (size_t a = 0; a < classic.size();) {
+        const size_t b = std::min(classic.find(u' ', a), classic.size());
+        if (b > a)
+            classicWords.push_back(classic.substr(a, b - a));
+        a = b + 1;
+    }
+    // One other letter may differ too ("showaut0" beside "showaufo"), for the lexicon to judge.
+    constexpr int MOST_OTHERS = 1;
+    int changed = 0;
+    for (const InkTwins& pair : kInkTwins) {
+        const auto of_pair = [&](char16_t c) { return c == pair.first || c == pair.second; };
+        const auto shape_of = [&](const RnnChar& c) { return pair.shape(image, blots, c.box, core_beside(skew, c.box)); };
+        // The line's own shapes: how the pair's letters in words the lexicon knows as read look.
+        // A letter is made the other only where the line shows the other so shaped and never the
+        // letter itself so (a face whose t has a hook of its own, or whose f has none).
+        struct Seen {
+            bool first = false, second = false;
+        } seen[2];
+        for (size_t n = 0; n < reading.words.size(); ++n)
+            for (const RnnChar& c : reading.words[n].chars)
+                if (sure[n] && c.text.size() == 1 && of_pair(c.text[0])) {
+                    Seen& s = seen[c.text[0] == pair.first ? 0 : 1];
+                    const Likeness shape = shape_of(c);
+                    s.first |= shape == Likeness::First, s.second |= shape == Likeness::Second;
+                }
+        // The line's known letters of the pair each shaped as itself, one at least: the shapes
+        // tell the two apart in this face.
+        const bool tells = !seen[0].second && !seen[1].first && (seen[0].first || seen[1].second);
+        // The classic word of the same letters, the marks at its ends aside (the classic straight
+        // quotes against the reader's curly ones), the pair's here and there the other: its
+        // shapes are a second witness where the line's known words show none.
+        const auto classic_twin = [&](const std::u16string& word) -> std::optional<std::u16string> {
+            for (const std::u16string& cw : classicWords) {
+                const std::u16string theirs = between_marks(cw).second;
+                if (theirs.size() != word.size() || theirs == word)
+                    continue;
+                int others = 0;
+                for (size_t i = 0; i < theirs.size(); ++i)
+                    others += theirs[i] != word[i] && !(of_pair(theirs[i]) && of_pair(word[i]));
+                if (others <= MOST_OTHERS)
+                    return theirs;
+            }
+            return std::nullopt;
+        };
+        for (size_t n = 0; n < reading.words.size(); ++n) {
+            if (sure[n])
+                continue;
+            const std::u16string text = reading.words[n].text();
+            const auto [lead, word] = between_marks(text);
+            const std::optional<std::u16string> twin = classic_twin(word);
+            bool any = false;
+            size_t offset = 0;
+            for (RnnChar& c : reading.words[n].chars) {
+                const size_t at = offset;
+                offset += c.text.size();
+                if (c.text.size() != 1 || !of_pair(c.text[0]))
+                    continue;
+                const bool first = c.text[0] == pair.first;
+                const char16_t other = first ? pair.second : pair.first;
+                const bool classicOther = twin && at >= lead && at - lead < twin->size() && (*twin)[at - lead] == other;
+                const Likeness shape = shape_of(c);
+                if (shape == (first ? Likeness::Second : Likeness::First) && (tells || classicOther))
+                    c.text = std::u16string(1, other), any = true;
+            }
+            changed += any;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+} // namespace rereading

@@ -1913,3 +1913,124 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
         EXPECT_FALSE(ends_with_two_low_strokes(d.img, r.words[0], true)) << c.what;
     }
 }
+
+// An f or a t of a word the lexicon lacks is the letter the ink of its top tells (a hook beside
+// the stem over the bar, or a plain stem) where a witness agrees: the known words' f's and t's so
+// shaped, and never the letter itself so, or the classic word with that letter there.
+TEST(Marks, AnFOrATIsTheLetterItsTopOverTheBarTells)
+{
+    enum Shape { Hook, Plain, Round };
+    struct Letter {
+        char16_t read;
+        Shape shape;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Letter> sure; // a known word's letters after an a, from column 10
+        std::vector<Letter> doubt; // the unknown word's letters after an o, from column 80
+        const char16_t* classic;
+        const char16_t* expected; // the doubted word
+    };
+    const std::vector<Case> cases = {
+        { "a plain t read f, the known t's plain", { { u't', Plain } }, { { u'f', Plain } }, u"", u"ot" },
+        { "two plain t's read f", { { u't', Plain } }, { { u'f', Plain }, { u'f', Plain } }, u"", u"ott" },
+        { "a plain t read f, the known f's hooked", { { u'f', Hook } }, { { u'f', Plain } }, u"", u"ot" },
+        { "a hooked f read f", { { u't', Plain } }, { { u'f', Hook } }, u"", u"of" },
+        { "a plain t read f, the classic word with a t", {}, { { u'f', Plain } }, u"ot", u"ot" },
+        { "the classic word one other letter apart", {}, { { u'f', Plain } }, u"et", u"ot" },
+        { "the classic word two other letters apart", {}, { { u'f', Plain }, { u'f', Plain } }, u"etz", u"off" },
+        { "no witness", {}, { { u'f', Plain } }, u"of", u"of" },
+        { "the known f's plain too: a face without a hook", { { u't', Plain }, { u'f', Plain } },
+            { { u'f', Plain } }, u"", u"of" },
+        { "the known t's hooked", { { u't', Hook } }, { { u'f', Plain } }, u"", u"of" },
+        { "a hooked t read t, the known f's hooked", { { u'f', Hook } }, { { u't', Hook } }, u"", u"of" },
+        { "a hooked t read t, the classic word with an f", {}, { { u't', Hook } }, u"of", u"of" },
+        { "no bar across the stem tells nothing", { { u't', Plain } }, { { u'f', Round } }, u"ot", u"of" },
+    };
+    const std::vector<std::u16string> words = { u"at", u"af", u"atf" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, char16_t first, const std::vector<Letter>& letters) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const Letter& l : letters) {
+                d.ink(x + 4, x + 7, l.shape == Plain ? 8 : 4, 40); // the stem
+                d.ink(x + 1, x + 10, 20, 23); // the bar
+                if (l.shape == Hook)
+                    d.ink(x + 4, x + 12, 4, 7);
+                if (l.shape == Round) // a bowl over the bar as wide as it
+                    d.ink(x + 1, x + 10, 4, 7), d.ink(x + 1, x + 4, 4, 20);
+                add_char(w, std::u16string(1, l.read), x, x + 9);
+                x += 12;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, u'a', c.sure);
+        word(80, u'o', c.doubt);
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+        if (!c.sure.empty()) {
+            EXPECT_TRUE(known(r.words.front().text())) << c.what;
+        }
+    }
+}
+
+// A g or a q of a word the lexicon lacks is the letter its tail tells (sweeping back under the
+// bowl, or straight down from its right side) where the known words' g's and q's, or the classic
+// word, agree.
+TEST(Marks, AGOrAQIsTheLetterItsTailTells)
+{
+    enum Tail { Back, Straight, Short };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Tail>> sure; // a known word's letters after an a
+        std::pair<char16_t, Tail> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a straight tail read g, the known g's sweeping back", { { u'g', Back } }, { u'g', Straight }, u"", u"oq" },
+        { "a tail sweeping back read q, the classic word with a g", {}, { u'q', Back }, u"og", u"og" },
+        { "a straight tail read q", { { u'g', Back } }, { u'q', Straight }, u"", u"oq" },
+        { "a straight tail read g, no witness", {}, { u'g', Straight }, u"og", u"og" },
+        { "the known q's sweeping back too", { { u'g', Back }, { u'q', Back } }, { u'g', Straight }, u"", u"og" },
+        { "a tail too short to tell", { { u'g', Back } }, { u'g', Short }, u"oq", u"og" },
+    };
+    const std::vector<std::u16string> words = { u"ag", u"agq" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Tail>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const auto& [read, tail] : letters) {
+                d.letter(x + 2, x + 9, 20, 40); // the bowl
+                d.ink(x + 7, x + 9, 40, tail == Short ? 43 : 50); // the tail down its right side
+                if (tail == Back)
+                    d.ink(x + 2, x + 9, 48, 50);
+                add_char(w, std::u16string(1, read), x, x + 9);
+                x += 12;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(80, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
