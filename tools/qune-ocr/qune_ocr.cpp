@@ -1229,7 +1229,13 @@ bool searches_lexicons(const Options& o)
     });
 }
 
-common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image);
+common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image, bool one_line);
+
+// The recurrent reader's whole reading of a one-line picture, as the page road prepares and
+// settles it (exported by the module, declared here): 1 and its text, 0 when the picture is not
+// one line.
+extern "C" int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width, uint64_t height,
+                          uint64_t resolution, wchar_t* text, int64_t capacity);
 
 int run_rnn(const Options& o)
 {
@@ -1238,8 +1244,7 @@ int run_rnn(const Options& o)
     common::BasicImage image = read_picture_file(o);
     if (image.width() <= 0 || image.height() <= 0)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
-    if (!o.line_layout)
-        image = prepared_for_lines(o, std::move(image));
+    image = prepared_for_lines(o, std::move(image), o.line_layout);
     const int dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
                                                                                               : DEFAULT_DPI;
     RnnEngine e;
@@ -1358,7 +1363,21 @@ int run_rnn(const Options& o)
     };
     std::string text;
     if (o.line_layout) {
-        text = read_region(nullptr);
+        // Cut, padded and settled as the page road's whole reading of a one-line picture is; a
+        // picture that is not one band of ink (a word shorter than it is tall, two lines) is read
+        // as it is.
+        std::vector<wchar_t> buffer(TEXT_BUFFER);
+        const int status = vek_read_line_picture(e.engine, grey.data(), uint64_t(w), uint64_t(h), uint64_t(dpi),
+                                                 buffer.data(), int64_t(buffer.size()));
+        if (status < 0)
+            throw Failure{EXIT_RECOGNITION, "the line could not be read"};
+        if (status == 1) {
+            text = utf8(buffer.data());
+            if (!text.empty())
+                text += '\n';
+        } else {
+            text = read_region(nullptr);
+        }
     } else {
         page.set_resolution(dpi, dpi);
         ocr_rnn::BasicSegmentedText horizontal, vertical;
@@ -1554,6 +1573,18 @@ bool turn_upright(const Options& o, Picture& p)
     return quarters != 0;
 }
 
+// A prepared picture as the recurrent road's image, at the picture's resolution.
+common::BasicImage image_of(const Picture& p)
+{
+    common::BasicImage out(common::ImageSize{p.width, p.height},
+                           p.bilevel ? common::IMAGE_TYPE_BINARY : common::IMAGE_TYPE_GREY, p.dpi, p.dpi);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            out.set_pixel(x, y, p.bilevel ? (common::black_at(p.pixels, p.bytes_per_row, x, y) ? 1u : 0u)
+                                          : p.pixels[size_t(y) * size_t(p.width) + size_t(x)]);
+    return out;
+}
+
 // The recurrent road's page prepared as the classic road prepares its own: a fax's rows stretched
 // to square pixels, a dithered page smoothed to grey, light letters on a dark ground made dark on
 // light, a page turned sideways or upside down turned upright, uneven light evened out. A page a
@@ -1561,7 +1592,9 @@ bool turn_upright(const Options& o, Picture& p)
 // line's box takes in the ends of the lines above and below it, which the recognizer then reads
 // with it. Under half a degree a line's drift across a page is less than the white between lines.
 // The grey stays the recognizer's own (a colour page weighed as its training lines were).
-common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image)
+// A picture of one line (one_line) is only made square, smoothed and turned dark on light: the
+// orientation, light and skew of a page are measured over many lines.
+common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image, bool one_line)
 {
     constexpr double kLeastDegrees = 0.5;
     Picture p;
@@ -1599,6 +1632,10 @@ common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image
             std::fprintf(stderr, "qune-ocr: the picture is dithered: read as the grey of its dots\n");
     }
     changed = invert_dark_ground(o, p) || changed;
+    if (one_line && !changed)
+        return image;
+    if (one_line)
+        return image_of(p);
     changed = turn_upright(o, p) || changed;
     // The line finder cuts the page at one grey level: under a shadow, lines would go black whole.
     if (common::even_out_light(p)) {
@@ -1614,13 +1651,7 @@ common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image
     }
     if (!changed)
         return image;
-    common::BasicImage out(common::ImageSize{p.width, p.height},
-                           p.bilevel ? common::IMAGE_TYPE_BINARY : common::IMAGE_TYPE_GREY, p.dpi, p.dpi);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            out.set_pixel(x, y, p.bilevel ? (common::black_at(p.pixels, p.bytes_per_row, x, y) ? 1u : 0u)
-                                          : p.pixels[size_t(y) * size_t(p.width) + size_t(x)]);
-    return out;
+    return image_of(p);
 }
 
 // The re-reading step's entries (exported by the module, declared here).

@@ -98,7 +98,7 @@ Crop grown_ink_box(int left, int top, int right, int bottom)
 
 } // namespace
 
-LineBand line_picture_rows(const uint8_t* grey, int width, int height)
+LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool given_as_line)
 {
     if (!grey || width <= 0 || height <= 0)
         return {};
@@ -147,7 +147,7 @@ LineBand line_picture_rows(const uint8_t* grey, int width, int height)
     if (bands != 1)
         return {};
     const bool fits = height <= LINE_PICTURE_HEIGHT_IN_BANDS * band.rows() && right - left + 1 >= 2 * band.rows();
-    return fits ? band : LineBand {};
+    return fits || given_as_line ? band : LineBand {};
 }
 
 std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band)
@@ -200,15 +200,15 @@ bool stands_without_classic_reading(const AcceptanceInput& in)
         && misread_foreign_letters(in.recurrent, in.languages) == 0;
 }
 
-int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
-                            int width, int height, int resolution, std::u16string& text)
+bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
+                        LineImage& img)
 {
-    text.clear();
+    img = LineImage();
     if (!grey || width <= 0 || height <= 0)
-        return 0;
-    const LineBand band = line_picture_rows(grey, width, height);
+        return false;
+    const LineBand band = line_picture_rows(grey, width, height, given_as_line);
     if (band.rows() == 0)
-        return 0;
+        return false;
     // The tops of the next line's letters, cut at the picture's foot, read as underscores.
     const std::vector<bool> edge = neighbour_edge_ink(grey, width, height, band);
     const uint8_t paper = paper_tone(grey, width, height, size_t(width));
@@ -224,13 +224,12 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
     if (right < 0)
-        return 0; // faint print: the classic engine's own binarization finds its ink
+        return false; // faint print: the classic engine's own binarization finds its ink
     ++right, ++bottom; // one past the ink, as the page's ink box has it
     // One band of ink is one line whatever its size: the reader scales any line to its rows, and
     // the letters' resolution guessed on a degraded line (a third of the true one) must not turn
     // a book line into display type.
     const Crop c = grown_ink_box(left, top, right, bottom);
-    LineImage img;
     img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
     img.resolution = resolution > 0 ? resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
@@ -242,9 +241,18 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
             if (g <= RNN_INK_THRESHOLD)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
         }
-    RnnReading reading;
+    return true;
+}
+
+bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
+                       bool given_as_line, RnnReading& reading)
+{
+    reading = RnnReading();
+    LineImage img;
+    if (!line_picture_image(grey, width, height, resolution, given_as_line, img))
+        return false;
     if (reader.read(img, reading) != 0 || !reading.has_line)
-        return 0;
+        return false;
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_colons(reading, img);
@@ -260,6 +268,16 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     settle_raised_ones(reading, img);
     settle_long_s(reading, img);
     hyphen_at_reading_end(reading);
+    return true;
+}
+
+int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
+                            int width, int height, int resolution, std::u16string& text)
+{
+    text.clear();
+    RnnReading reading;
+    if (!read_line_picture(reader, grey, width, height, resolution, false, reading))
+        return 0;
     AcceptanceInput in;
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
