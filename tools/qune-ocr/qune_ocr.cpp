@@ -65,7 +65,10 @@
 // --engine rnn reads with the recurrent-network line recognizer (text output only): its model
 // for the languages' script ("latin.rnn", "greek.rnn", "cyrillic.rnn", else the combined
 // "lgc.rnn") comes from the rnn/ folder of the resources. --layout line takes the picture as one
-// text line; with --layout page the kit's line finder cuts the page and each line is read alone.
+// text line, read as the page road reads a picture of one line: made dark on light, its band of
+// ink cut out with the picture's paper around it, the next line's tips at its foot dropped, its
+// marks settled against its ink; with --layout page the kit's line finder cuts the page and each
+// line is read alone.
 // The classic engine reads a --layout line picture as a page and prints its text as one line.
 // --decoder (rnn only) chooses how the network's output becomes text: "beam" searches it through
 // the lexicons of the --lang languages (lexicons/ of the resources), so that a word the best path
@@ -1234,8 +1237,8 @@ common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image
 // The recurrent reader's whole reading of a one-line picture, as the page road prepares and
 // settles it (exported by the module, declared here): 1 and its text, 0 when the picture is not
 // one line.
-extern "C" int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width, uint64_t height,
-                          uint64_t resolution, wchar_t* text, int64_t capacity);
+extern "C" int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width,
+                                     uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
 
 int run_rnn(const Options& o)
 {
@@ -1364,8 +1367,8 @@ int run_rnn(const Options& o)
     std::string text;
     if (o.line_layout) {
         // Cut, padded and settled as the page road's whole reading of a one-line picture is; a
-        // picture that is not one band of ink (a word shorter than it is tall, two lines) is read
-        // as it is.
+        // picture that is not one band of ink (two lines) or has no ink at the model's level
+        // (faint print) is read as it is.
         std::vector<wchar_t> buffer(TEXT_BUFFER);
         const int status = vek_read_line_picture(e.engine, grey.data(), uint64_t(w), uint64_t(h), uint64_t(dpi),
                                                  buffer.data(), int64_t(buffer.size()));
