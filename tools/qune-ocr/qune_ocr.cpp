@@ -1529,11 +1529,12 @@ int print_orientation(const Options& o)
 
 // A page of light letters on a dark ground is read as its negative.
 // True when the page was light on a dark ground, and is now its negative.
-bool invert_dark_ground(const Options& o, Picture& p)
+bool invert_dark_ground(const Options& o, Picture& p, bool one_line = false)
 {
-    const bool inverted = common::invert_dark_ground(p);
+    const bool inverted = common::invert_dark_ground(p, one_line);
     if (inverted && o.verbose)
-        std::fprintf(stderr, "qune-ocr: the page is light on a dark ground: read as its negative\n");
+        std::fprintf(stderr, "qune-ocr: the %s is light on a dark ground: read as its negative\n",
+                     one_line ? "line" : "page");
     return inverted;
 }
 
@@ -1634,7 +1635,7 @@ common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image
         if (o.verbose)
             std::fprintf(stderr, "qune-ocr: the picture is dithered: read as the grey of its dots\n");
     }
-    changed = invert_dark_ground(o, p) || changed;
+    changed = invert_dark_ground(o, p, one_line) || changed;
     if (one_line && !changed)
         return image;
     if (one_line)
