@@ -43,6 +43,9 @@ constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
 constexpr int NEIGHBOUR_TIPS_IN_BAND = 4;
 // A line cut from a page with generous margins is up to four lines of its band tall.
 constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
+// A picture given as one line may have any margin, but a band of fewer rows is a speck or a
+// rule's stroke: no letters the reader can read.
+constexpr int LEAST_GIVEN_LINE_ROWS = 5;
 // The re-reading step's lines in the engine's log.
 constexpr int OWNER = 0x1AA0, CODE_LINE_PICTURE = 2094;
 
@@ -88,6 +91,19 @@ uint8_t paper_tone(const uint8_t* grey, int width, int height, size_t stride)
     const auto middle = edge.begin() + ptrdiff_t(edge.size() / 2);
     std::nth_element(edge.begin(), middle, edge.end());
     return *middle;
+}
+
+// Whether any pixel of the picture's edge is lighter than ink.
+bool has_paper_edge(const uint8_t* grey, int width, int height)
+{
+    for (int x = 0; x < width; ++x)
+        if (grey[x] > RNN_INK_THRESHOLD || grey[size_t(height - 1) * size_t(width) + size_t(x)] > RNN_INK_THRESHOLD)
+            return true;
+    for (int y = 0; y < height; ++y)
+        if (grey[size_t(y) * size_t(width)] > RNN_INK_THRESHOLD
+            || grey[size_t(y) * size_t(width) + size_t(width - 1)] > RNN_INK_THRESHOLD)
+            return true;
+    return false;
 }
 
 Crop grown_ink_box(int left, int top, int right, int bottom)
@@ -147,7 +163,7 @@ LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool give
     if (bands != 1)
         return {};
     const bool fits = height <= LINE_PICTURE_HEIGHT_IN_BANDS * band.rows() && right - left + 1 >= 2 * band.rows();
-    return fits || given_as_line ? band : LineBand {};
+    return fits || (given_as_line && band.rows() >= LEAST_GIVEN_LINE_ROWS) ? band : LineBand {};
 }
 
 std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band)
@@ -209,6 +225,8 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
     const LineBand band = line_picture_rows(grey, width, height, given_as_line);
     if (band.rows() == 0)
         return false;
+    if (given_as_line && !has_paper_edge(grey, width, height))
+        return false; // ink to its every edge (a black patch): no line on paper
     // The tops of the next line's letters, cut at the picture's foot, read as underscores.
     const std::vector<bool> edge = neighbour_edge_ink(grey, width, height, band);
     const uint8_t paper = paper_tone(grey, width, height, size_t(width));

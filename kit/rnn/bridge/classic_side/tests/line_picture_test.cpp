@@ -464,7 +464,7 @@ TEST(LinePicture, ATightGreyCropIsGrownWithItsPaper)
 // The band of a picture of one line: capitals apart from small letters by a row or two, margins
 // up to four bands, specks and a neighbour's edge; two lines, or a column, are no such picture.
 // Given as a line (the line road's picture), any margin and a word shorter than twice its height
-// are one line too; two lines and a blank picture still are not.
+// are one line too; two lines, a speck, a rule's stroke and a blank picture still are not.
 TEST(LinePicture, TheBandOfOneLine)
 {
     constexpr int W = 400;
@@ -484,6 +484,8 @@ TEST(LinePicture, TheBandOfOneLine)
         {"two lines", 60, {{5, 20, 300}, {33, 20, 300}}, 0, 0},
         {"two lines set close", 50, {{5, 20, 300}, {29, 20, 300}}, 0, 0},
         {"a column", 200, {{0, 200, 30}}, 0, 200},
+        {"a speck in a wide margin", 40, {{20, 2, 2}}, 0, 0},
+        {"a rule's stroke", 40, {{18, 3, 300}}, 0, 0},
         {"a blank picture", 30, {}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -495,6 +497,22 @@ TEST(LinePicture, TheBandOfOneLine)
         EXPECT_EQ(line_picture_rows(grey.data(), W, c.height).rows(), c.band) << c.what;
         EXPECT_EQ(line_picture_rows(grey.data(), W, c.height, true).rows(), c.given) << c.what;
     }
+}
+
+// A picture given as one line is cut at its band; ink to every edge of it (a black patch) is no
+// line on paper.
+TEST(LinePicture, APictureGivenAsALineIsCutWhereItHasPaper)
+{
+    constexpr int W = 300, H = 40;
+    std::vector<uint8_t> line(size_t(W) * H, 235), patch(size_t(W) * H, 10);
+    for (int y = 12; y < 28; ++y)
+        for (int x = 20; x < 280; ++x)
+            if ((x / 3) % 2)
+                line[size_t(y) * W + size_t(x)] = 20;
+    LineImage img;
+    ASSERT_TRUE(line_picture_image(line.data(), W, H, 300, true, img));
+    EXPECT_EQ(img.height, 16 + 2 * 8); // the band grown by half its height above and below
+    EXPECT_FALSE(line_picture_image(patch.data(), W, H, 300, true, img));
 }
 
 // A round dot on the baseline that the reader read as a comma is read a period before the
