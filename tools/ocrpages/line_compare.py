@@ -9,6 +9,7 @@ one text line).
 usage: line_compare.py --qune QUNE_OCR --lines DIR [--generator SCRIPT [--count N]] [--list lines.tsv]
                        [--every N] [--procs N] [--tesseract PROGRAM] [--readings FILE]
                        [--modes ours,classic,rnn,rnn-beam,tesseract,tesseract-line] [--max-cer GROUP=CER ...]
+                       [--max-cer-of MODE GROUP=CER ...]
 
 The folder holds NAME.png beside NAME.gt.txt; the list (DIR/lines.tsv unless given) names them
 with their language and groups: a header row "name language COLUMN..." and one row a picture,
@@ -16,7 +17,8 @@ tab-separated; every other column is a group ("look:bilevel", "face:C059", ...).
 every N-th picture of the list. --readings writes every reading (name, mode, errors, length,
 seconds, text) as tab-separated rows. --generator draws the lines into DIR first (pango_lines.py,
 COUNT of them). --max-cer fails the run (status 1) when our reading's CER of a group is above the
-value: a floor met today, so that a regression shows.
+value: a floor met today, so that a regression shows; --max-cer-of does so for another mode's
+reading (the line recognizer alone: "--max-cer-of rnn all=0.02").
 """
 import argparse
 import collections
@@ -59,6 +61,7 @@ def main():
     parser.add_argument("--generator")
     parser.add_argument("--count", type=int, default=72)
     parser.add_argument("--max-cer", action="append", default=[])
+    parser.add_argument("--max-cer-of", nargs=2, action="append", default=[], metavar=("MODE", "GROUP=CER"))
     args = parser.parse_args()
     if args.generator:
         subprocess.run([sys.executable, args.generator, args.lines, str(args.count)], check=True)
@@ -109,14 +112,19 @@ def main():
               " | ".join("%.2f%%" % (100.0 * c[0] / max(1, c[1])) for c in cells) + " | " +
               " | ".join("%.2f" % (c[2] / max(1, c[3])) for c in cells) + " |")
     failed = False
-    for floor in args.max_cer:
+    floors = [("ours", f) for f in args.max_cer] + [tuple(f) for f in args.max_cer_of]
+    for mode, floor in floors:
         group, _, value = floor.partition("=")
-        t = totals.get((group, "ours"))
+        t = totals.get((group, mode))
         if t is None:
-            sys.exit("--max-cer: no group %s read by our reading" % group)
+            sys.exit("--max-cer: no group %s read by the %s reading" % (group, mode))
+        try:
+            limit = float(value)
+        except ValueError:
+            sys.exit("--max-cer: %s is no error rate" % floor)
         cer = t[0] / max(1, t[1])
-        if cer > float(value):
-            print("%s: our CER %.2f%% is above the floor %.2f%%" % (group, 100 * cer, 100 * float(value)))
+        if cer > limit:
+            print("%s: the %s reading's CER %.2f%% is above the floor %.2f%%" % (group, mode, 100 * cer, 100 * limit))
             failed = True
     if args.readings:
         with open(args.readings, "w", encoding="utf-8") as f:

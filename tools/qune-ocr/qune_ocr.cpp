@@ -65,7 +65,10 @@
 // --engine rnn reads with the recurrent-network line recognizer (text output only): its model
 // for the languages' script ("latin.rnn", "greek.rnn", "cyrillic.rnn", else the combined
 // "lgc.rnn") comes from the rnn/ folder of the resources. --layout line takes the picture as one
-// text line; with --layout page the kit's line finder cuts the page and each line is read alone.
+// text line, read as the page road reads a picture of one line: made dark on light, its band of
+// ink cut out with the picture's paper around it, the next line's tips at its foot dropped, its
+// marks settled against its ink; with --layout page the kit's line finder cuts the page and each
+// line is read alone.
 // The classic engine reads a --layout line picture as a page and prints its text as one line.
 // --decoder (rnn only) chooses how the network's output becomes text: "beam" searches it through
 // the lexicons of the --lang languages (lexicons/ of the resources), so that a word the best path
@@ -1229,7 +1232,13 @@ bool searches_lexicons(const Options& o)
     });
 }
 
-common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image);
+common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image, bool one_line);
+
+// The recurrent reader's whole reading of a one-line picture, as the page road prepares and
+// settles it (exported by the module, declared here): 1 and its text, 0 when the picture is not
+// one line.
+extern "C" int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width,
+                                     uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
 
 int run_rnn(const Options& o)
 {
@@ -1238,8 +1247,7 @@ int run_rnn(const Options& o)
     common::BasicImage image = read_picture_file(o);
     if (image.width() <= 0 || image.height() <= 0)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
-    if (!o.line_layout)
-        image = prepared_for_lines(o, std::move(image));
+    image = prepared_for_lines(o, std::move(image), o.line_layout);
     const int dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
                                                                                               : DEFAULT_DPI;
     RnnEngine e;
@@ -1358,7 +1366,21 @@ int run_rnn(const Options& o)
     };
     std::string text;
     if (o.line_layout) {
-        text = read_region(nullptr);
+        // Cut, padded and settled as the page road's whole reading of a one-line picture is; a
+        // picture that is not one band of ink (two lines) or has no ink at the model's level
+        // (faint print) is read as it is.
+        std::vector<wchar_t> buffer(TEXT_BUFFER);
+        const int status = vek_read_line_picture(e.engine, grey.data(), uint64_t(w), uint64_t(h), uint64_t(dpi),
+                                                 buffer.data(), int64_t(buffer.size()));
+        if (status < 0)
+            throw Failure{EXIT_RECOGNITION, "the line could not be read"};
+        if (status == 1) {
+            text = utf8(buffer.data());
+            if (!text.empty())
+                text += '\n';
+        } else {
+            text = read_region(nullptr);
+        }
     } else {
         page.set_resolution(dpi, dpi);
         ocr_rnn::BasicSegmentedText horizontal, vertical;
@@ -1507,11 +1529,12 @@ int print_orientation(const Options& o)
 
 // A page of light letters on a dark ground is read as its negative.
 // True when the page was light on a dark ground, and is now its negative.
-bool invert_dark_ground(const Options& o, Picture& p)
+bool invert_dark_ground(const Options& o, Picture& p, bool one_line = false)
 {
-    const bool inverted = common::invert_dark_ground(p);
+    const bool inverted = common::invert_dark_ground(p, one_line);
     if (inverted && o.verbose)
-        std::fprintf(stderr, "qune-ocr: the page is light on a dark ground: read as its negative\n");
+        std::fprintf(stderr, "qune-ocr: the %s is light on a dark ground: read as its negative\n",
+                     one_line ? "line" : "page");
     return inverted;
 }
 
@@ -1554,6 +1577,18 @@ bool turn_upright(const Options& o, Picture& p)
     return quarters != 0;
 }
 
+// A prepared picture as the recurrent road's image, at the picture's resolution.
+common::BasicImage image_of(const Picture& p)
+{
+    common::BasicImage out(common::ImageSize{p.width, p.height},
+                           p.bilevel ? common::IMAGE_TYPE_BINARY : common::IMAGE_TYPE_GREY, p.dpi, p.dpi);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            out.set_pixel(x, y, p.bilevel ? (common::black_at(p.pixels, p.bytes_per_row, x, y) ? 1u : 0u)
+                                          : p.pixels[size_t(y) * size_t(p.width) + size_t(x)]);
+    return out;
+}
+
 // The recurrent road's page prepared as the classic road prepares its own: a fax's rows stretched
 // to square pixels, a dithered page smoothed to grey, light letters on a dark ground made dark on
 // light, a page turned sideways or upside down turned upright, uneven light evened out. A page a
@@ -1561,7 +1596,9 @@ bool turn_upright(const Options& o, Picture& p)
 // line's box takes in the ends of the lines above and below it, which the recognizer then reads
 // with it. Under half a degree a line's drift across a page is less than the white between lines.
 // The grey stays the recognizer's own (a colour page weighed as its training lines were).
-common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image)
+// A picture of one line (one_line) is only made square, smoothed and turned dark on light: the
+// orientation, light and skew of a page are measured over many lines.
+common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image, bool one_line)
 {
     constexpr double kLeastDegrees = 0.5;
     Picture p;
@@ -1598,7 +1635,11 @@ common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image
         if (o.verbose)
             std::fprintf(stderr, "qune-ocr: the picture is dithered: read as the grey of its dots\n");
     }
-    changed = invert_dark_ground(o, p) || changed;
+    changed = invert_dark_ground(o, p, one_line) || changed;
+    if (one_line && !changed)
+        return image;
+    if (one_line)
+        return image_of(p);
     changed = turn_upright(o, p) || changed;
     // The line finder cuts the page at one grey level: under a shadow, lines would go black whole.
     if (common::even_out_light(p)) {
@@ -1614,13 +1655,7 @@ common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image
     }
     if (!changed)
         return image;
-    common::BasicImage out(common::ImageSize{p.width, p.height},
-                           p.bilevel ? common::IMAGE_TYPE_BINARY : common::IMAGE_TYPE_GREY, p.dpi, p.dpi);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            out.set_pixel(x, y, p.bilevel ? (common::black_at(p.pixels, p.bytes_per_row, x, y) ? 1u : 0u)
-                                          : p.pixels[size_t(y) * size_t(p.width) + size_t(x)]);
-    return out;
+    return image_of(p);
 }
 
 // The re-reading step's entries (exported by the module, declared here).

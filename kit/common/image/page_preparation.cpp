@@ -135,11 +135,12 @@ void smooth_dither_to_grey(PagePixels& p)
 // dark page it loses words. A page of dark type on paper has under a third of its pixels on the
 // dark side of its Otsu level, a photograph of a page on a dark desk under two fifths, a negative
 // page over nine tenths.
-bool invert_dark_ground(PagePixels& p)
+bool invert_dark_ground(PagePixels& p, bool one_line)
 {
-    constexpr double kDarkGroundShare = 0.7;
+    constexpr double kDarkGroundShare = 0.7, kDarkLineGroundShare = 0.5, kDarkLineEdgeShare = 0.5;
     const int w = p.width, h = p.height;
     int64_t dark = 0;
+    uint8_t level = 0;
     if (p.bilevel) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -148,14 +149,35 @@ bool invert_dark_ground(PagePixels& p)
         uint32_t histogram[256] = {};
         add_byte_histogram(p.pixels.data(), p.pixels.size(), histogram);
         bool separable = false;
-        const uint8_t level = otsu_level(histogram, &separable);
+        level = otsu_level(histogram, &separable);
         if (!separable)
             return false;
         for (int v = 0; v <= level; ++v)
             dark += histogram[v];
     }
-    if (double(dark) < kDarkGroundShare * double(w) * double(h))
+    if (one_line) {
+        if (w <= 0 || h <= 0 || double(dark) < kDarkLineGroundShare * double(w) * double(h))
+            return false;
+        const auto dark_at = [&](int x, int y) {
+            return p.bilevel ? black_at(p.pixels, p.bytes_per_row, x, y)
+                             : p.pixels[size_t(y) * size_t(w) + size_t(x)] <= level;
+        };
+        int64_t edge = 0, edgeDark = 0;
+        for (int x = 0; x < w; ++x)
+            for (const int y : {0, h - 1}) {
+                ++edge;
+                edgeDark += dark_at(x, y);
+            }
+        for (int y = 1; y + 1 < h; ++y)
+            for (const int x : {0, w - 1}) {
+                ++edge;
+                edgeDark += dark_at(x, y);
+            }
+        if (double(edgeDark) < kDarkLineEdgeShare * double(edge))
+            return false;
+    } else if (double(dark) < kDarkGroundShare * double(w) * double(h)) {
         return false;
+    }
     if (!p.bilevel) {
         for (uint8_t& v : p.pixels)
             v = uint8_t(255 - v);

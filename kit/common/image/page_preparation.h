@@ -43,8 +43,10 @@ SquarePixels make_pixels_square(PagePixels& p, int x_dpi, int y_dpi, const PageL
 bool dithered(const PagePixels& p);
 void smooth_dither_to_grey(PagePixels& p);
 
-// A page of light letters on a dark ground made its negative; true when it was one.
-bool invert_dark_ground(PagePixels& p);
+// A page of light letters on a dark ground made its negative; true when it was one. A picture of
+// one line (one_line) is its letters' box: heavy ink cut tight covers a third of it and more, so
+// half of it dark is a dark ground where the picture's edge, its paper, is mostly dark too.
+bool invert_dark_ground(PagePixels& p, bool one_line = false);
 
 // The page's skew in degrees (its lines rising to the right positive), 0 when it cannot tell.
 double page_skew_degrees(const PagePixels& p);

@@ -205,6 +205,31 @@ VEK_EXPORT int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine,
     }
 }
 
+VEK_EXPORT int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width, uint64_t height,
+                                     uint64_t resolution, wchar_t* text, int64_t capacity)
+{
+    if (!engine || !grey || !text || capacity < 1 || width == 0 || height == 0 || width > VEK_MAX_COORDINATE ||
+        height > VEK_MAX_COORDINATE || resolution > 0x7FFF)
+        return -3;
+    text[0] = 0;
+    const auto& st = vek_stages();
+    if (!st.vek_roviv_line_picture)
+        return 0; // no recurrent reader's line preparation in this module: the caller reads it as it is
+    try {
+        std::u16string reading;
+        if (st.vek_roviv_line_picture(engine, grey, int(width), int(height), int(resolution), reading) != 1)
+            return 0;
+        if (int64_t(reading.size()) >= capacity)
+            return -2;
+        for (size_t i = 0; i < reading.size(); ++i)
+            text[i] = wchar_t(reading[i]);
+        text[reading.size()] = 0;
+        return 1;
+    } catch (...) {
+        return -1;
+    }
+}
+
 VEK_EXPORT int set_roviv_font_resources(stt_infos* env, roviv_engine* engine)
 {
     if (!env || !engine)

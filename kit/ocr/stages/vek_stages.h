@@ -552,6 +552,11 @@ struct VekStages {
     int (*vek_roviv_line_picture_first)(const VekError* error, roviv_engine* engine, const void* lexicon,
                                         const uint8_t* grey, int width, int height, int resolution,
                                         std::u16string& text) = nullptr;
+    // A picture of one text line read whole as the line road reads it, with no classic reading to
+    // judge it: 1 and the reading (prepared and settled as the one above), 0 when the picture is
+    // not one line.
+    int (*vek_roviv_line_picture)(roviv_engine* engine, const uint8_t* grey, int width, int height, int resolution,
+                                  std::u16string& text) = nullptr;
     roviv_engine* (*vek_rnnocr_clone)(roviv_engine* engine) = nullptr;
     void (*vek_rnnocr_close)(roviv_engine* engine) = nullptr;
     // Loading: 0 and the engine, or a status and possibly a half-made engine.

@@ -85,6 +85,35 @@ TEST(QuneOcrMarks, LinesCutAtTheirInkKeepTheirFinalPeriod)
     fs::remove_all(dir);
 }
 
+// A line given alone to the line road is read as the page road reads a one-line picture: cut at
+// its band, its own paper around it, whatever margin it was cut with (the drawer's is about six
+// of the line's heights), and light letters on a dark ground as their negative. Read whole as
+// they were, a wide margin began the line with a dash and the negative read as a word or two of
+// noise.
+const CutCase ALONE_CASES[] = {
+    { "TeX Gyre Pagella", 11, "fra", "Attention : votre sous-clef de chiffrement expire bientôt." },
+    { "C059", 12, "eng", "Adding a suffix to any type displays printable characters" },
+    { "Gentium Basic", 10, "deu", "Warnung: Die Option könnte unerwartete Ergebnisse liefern." },
+};
+
+TEST(QuneOcrMarks, LinesGivenAloneReadWithAnyMarginAndInNegative)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qune-ocr-alone-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const CutCase& c : ALONE_CASES)
+        for (const char* look : { "", "--negative " }) {
+            const fs::path picture = dir / "line.png";
+            const std::string draw = "/usr/bin/python3 " + quote(PANGO_LINE) + " " + look + quote(picture.string())
+                + " " + quote(c.font) + " " + std::to_string(c.points) + " 300 " + quote(c.text);
+            ASSERT_EQ(std::system(draw.c_str()), 0) << c.font << ": " << draw;
+            const Result r = qune_ocr_test::run_program(QUNE_OCR,
+                std::string("--engine rnn --layout line --lang ") + c.lang + " " + quote(picture.string()), dir);
+            ASSERT_EQ(r.status, 0) << c.font << look << ": " << r.err;
+            EXPECT_EQ(r.out, std::string(c.text) + "\n") << c.font << " " << look;
+        }
+    fs::remove_all(dir);
+}
+
 struct LeaderCase {
     const char* font;
     int points;

@@ -2,8 +2,9 @@
 # One line of text set by Pango/Cairo (another renderer than the kit's own) on white paper, as a
 # grey PNG of the given resolution, for the tool's reading of marks: its truth is the text itself.
 # With --cut-at-ink the picture is cut at the line's ink on every side, as a scanner's line finder
-# cuts a line (a final period at the last column).
-# usage: pango_line.py [--cut-at-ink] OUT.png FONT POINTS DPI TEXT
+# cuts a line (a final period at the last column). With --negative the line is white on black, as
+# a slide's or a heading bar's line is printed.
+# usage: pango_line.py [--cut-at-ink | --negative] OUT.png FONT POINTS DPI TEXT
 import sys
 
 import gi
@@ -15,7 +16,8 @@ from gi.repository import Pango, PangoCairo  # noqa: E402
 
 args = sys.argv[1:]
 cut_at_ink = args[:1] == ["--cut-at-ink"]
-if cut_at_ink:
+negative = args[:1] == ["--negative"]
+if cut_at_ink or negative:
     args = args[1:]
 out, font, points, dpi, text = args[:5]
 points, dpi = float(points), int(dpi)
@@ -36,9 +38,9 @@ def layout_on(cr):
 width, height = layout_on(probe).get_pixel_size()
 surface = cairo.ImageSurface(cairo.FORMAT_RGB24, width + 2 * margin, height + 2 * margin)
 cr = cairo.Context(surface)
-cr.set_source_rgb(1, 1, 1)
+cr.set_source_rgb(*((0, 0, 0) if negative else (1, 1, 1)))
 cr.paint()
-cr.set_source_rgb(0, 0, 0)
+cr.set_source_rgb(*((1, 1, 1) if negative else (0, 0, 0)))
 cr.move_to(margin, margin)
 PangoCairo.show_layout(cr, layout_on(cr))
 if cut_at_ink:

@@ -2,6 +2,10 @@
 """qune-ocr --engine rnn --layout line hands the network the line the training tool prepares:
 on every case, the normalized line the engine dumps equals, pixel for pixel, the one rnnfeatures
 writes for the same picture (so the features, made from it by the same extractor, are equal).
+The line road first cuts a picture as the page road cuts a one-line picture (its band of ink,
+the ink box grown by half its height on every side, the picture's paper past its edges, the next
+line's tips at its foot painted paper): both read the picture so cut, which the line road's own
+cut leaves as it is.
 
 Cases: the fixed lines of LINES_DIR (clean, degraded and camera-like looks), and pictures made
 here from one of them: light falling off across the line (Otsu's level of the whole picture
@@ -54,6 +58,102 @@ def dumping_resources(dump):
     return res
 
 
+INK = 128  # the models' ink level
+
+
+def kit_grey(picture):
+    """The grey the engine reads a picture as: the mean of the channels of a colour one."""
+    image = Image.open(picture)
+    if image.mode in ("RGB", "RGBA"):
+        rgb = numpy.asarray(image.convert("RGB"), numpy.int32)
+        return (rgb.sum(axis=2) // 3).astype(numpy.uint8)
+    return numpy.asarray(image.convert("L"), numpy.uint8)
+
+
+def line_band(grey):
+    """The rows [first, last] of the picture's one band of ink (rows with a tenth of the inkiest
+    row's ink, runs an eighth of the tallest apart joined), None unless there is one."""
+    counts = (grey <= INK).sum(axis=1)
+    most = int(counts.max())
+    if most == 0:
+        return None
+    runs = []
+    for y, c in enumerate(counts):
+        if 10 * int(c) >= most:
+            if runs and runs[-1][1] == y - 1:
+                runs[-1][1] = y
+            else:
+                runs.append([y, y])
+    tallest = max(b - a + 1 for a, b in runs)
+    merged = []
+    for r in runs:
+        if merged and 8 * (r[0] - merged[-1][1] - 1) <= tallest:
+            merged[-1][1] = r[1]
+        else:
+            merged.append(list(r))
+    band = max(merged, key=lambda r: r[1] - r[0] + 1)
+    rows = band[1] - band[0] + 1
+    return band if sum(2 * (b - a + 1) >= rows for a, b in merged) == 1 else None
+
+
+def foot_tips(grey, band):
+    """The ink joined to the bottom row, wholly below the band and a quarter of it tall at most."""
+    h, w = grey.shape
+    ink = grey <= INK
+    seen = numpy.zeros_like(ink)
+    tips = numpy.zeros_like(ink)
+    rows = band[1] - band[0] + 1
+    for sx in range(w):
+        if not ink[h - 1, sx] or seen[h - 1, sx]:
+            continue
+        todo, blot, seen[h - 1, sx] = [(sx, h - 1)], [], True
+        while todo:
+            x, y = todo.pop()
+            blot.append((x, y))
+            for ny in range(max(0, y - 1), min(h, y + 2)):
+                for nx in range(max(0, x - 1), min(w, x + 2)):
+                    if ink[ny, nx] and not seen[ny, nx]:
+                        seen[ny, nx] = True
+                        todo.append((nx, ny))
+        top = min(y for _, y in blot)
+        if top > band[1] and 4 * (h - top) <= rows:
+            for x, y in blot:
+                tips[y, x] = True
+    return tips
+
+
+def cut_as_line_road(picture, out):
+    """The picture cut as the line road cuts it, written to `out` in the picture's own mode
+    (colour, grey or bilevel); False when it is not one line."""
+    image = Image.open(picture)
+    grey = kit_grey(picture)
+    band = line_band(grey)
+    if band is None:
+        return False
+    edge = numpy.concatenate([grey[0], grey[-1], grey[1:-1, 0], grey[1:-1, -1]])
+    edge = numpy.sort(edge[edge > INK])
+    paper = int(edge[len(edge) // 2]) if len(edge) else 255
+    tips = foot_tips(grey, band)
+    inked = (grey <= INK) & ~tips
+    ys, xs = numpy.nonzero(inked)
+    if len(xs) == 0:
+        return False
+    left, right, top, bottom = xs.min(), xs.max() + 1, ys.min(), ys.max() + 1
+    grow = max(1, (bottom - top) // 2)
+    x0, y0, x1, y1 = left - grow, top - grow, right + grow, bottom + grow
+    mode = "1" if image.mode == "1" else "RGB" if image.mode in ("RGB", "RGBA") else "L"
+    pixels = numpy.asarray(image.convert("L" if mode == "1" else mode), numpy.uint8).copy()
+    pixels[tips] = paper
+    shape = (y1 - y0, x1 - x0) + pixels.shape[2:]
+    cut = numpy.full(shape, paper, numpy.uint8)
+    h, w = grey.shape
+    sx0, sy0, sx1, sy1 = max(0, x0), max(0, y0), min(w, x1), min(h, y1)
+    cut[sy0 - y0:sy1 - y0, sx0 - x0:sx1 - x0] = pixels[sy0:sy1, sx0:sx1]
+    result = Image.fromarray(cut, "L" if mode == "1" else mode)
+    (result.convert("1") if mode == "1" else result).save(out)
+    return True
+
+
 def made_pictures(base):
     """Pictures made from one fixed line: (name, path, language)."""
     grey = numpy.asarray(Image.open(base).convert("L"), numpy.float32) / 255.0
@@ -104,6 +204,11 @@ def main():
     kit = os.path.join(WORK, "kit")
     os.makedirs(kit, exist_ok=True)
     for name, picture, language in cases:
+        cut = os.path.join(WORK, name + ".cut.png")
+        if not cut_as_line_road(picture, cut):
+            check(False, "%s: the picture is one line" % name)
+            continue
+        picture = cut
         shutil.rmtree(dump, ignore_errors=True)
         code, _, err = read(picture, language, res)
         engine_png = os.path.join(dump, "normalized_line.0.png")

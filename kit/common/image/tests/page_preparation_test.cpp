@@ -106,6 +106,42 @@ TEST(PagePreparation, ADarkGroundIsReadAsItsNegative)
     }
 }
 
+// A line cut tight from heavy print is a third to two thirds ink: given as one line, its negative
+// is read as light letters on a dark ground, where a page needs seven tenths of dark; the
+// line itself, its edge paper, is kept, however heavy its ink.
+TEST(PagePreparation, ALineOnADarkGroundIsReadAsItsNegative)
+{
+    struct Case {
+        const char* what;
+        int stroke, gap; // columns of ink and of paper between them, in the line's middle rows
+        bool negative, inverted;
+    };
+    const std::vector<Case> cases = {
+        {"light print, its negative", 2, 6, true, true},
+        {"heavy print cut tight, its negative (60 % dark)", 3, 3, true, true},
+        {"heavy print cut tight", 3, 3, false, false},
+        {"ink over half the line, its paper at the edge", 5, 2, false, false},
+    };
+    for (const bool bilevel : {false, true})
+        for (const Case& c : cases) {
+            PagePixels line;
+            line.width = 240, line.height = 30, line.dpi = 300;
+            line.pixels.assign(size_t(line.width) * size_t(line.height), 235);
+            for (int y = 3; y < line.height - 3; ++y)
+                for (int x = 2; x < line.width - 2; ++x)
+                    if (x % (c.stroke + c.gap) < c.stroke)
+                        line.pixels[size_t(y) * size_t(line.width) + size_t(x)] = 25;
+            if (bilevel)
+                line = bilevel_of(line);
+            if (c.negative) // grey levels or bits (the rows are whole bytes) reversed
+                for (uint8_t& v : line.pixels)
+                    v = uint8_t(255 - v);
+            PagePixels page = line;
+            EXPECT_EQ(invert_dark_ground(line, true), c.inverted) << c.what << " " << bilevel;
+            EXPECT_FALSE(c.negative && c.stroke == 3 && invert_dark_ground(page)) << c.what << " " << bilevel;
+        }
+}
+
 TEST(PagePreparation, OnlyALargeSkewIsLevelled)
 {
     const PageLimits roomy{32767, int64_t(1) << 30};

@@ -28,6 +28,8 @@ int vekE_set_env_arabicocr(stt_infos* env, int flag, roviv_engine* engine, uint6
 int vek_set_debug_roviv(stt_infos* env, uint64_t value);
 int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine, const unsigned char* grey, uint64_t width,
                                 uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
+int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width, uint64_t height,
+                          uint64_t resolution, wchar_t* text, int64_t capacity);
 }
 
 namespace {
@@ -299,4 +301,62 @@ TEST(Roviv, LinePictureReadFirstThroughTheInterface)
     EXPECT_EQ(vek_read_line_picture_first(env, engine, grey.data(), 40, 10, 300, text, 0), -3);
     vekD_destroy_vek(env);
     vekE_logger_destroy(logger);
+}
+
+// A picture given as one line, read whole with no classic reading to judge it: the reading, 0 for
+// a picture that is not one line (its caller reads it as it is), a buffer too short and the
+// stage's failure told apart, and no stage at all answered as no line.
+TEST(Roviv, LinePictureReadAloneThroughTheInterface)
+{
+    static std::u16string g_reading;
+    static int g_answer = 0;
+    static bool g_throw = false;
+    VekStages table = fakes::all();
+    table.vek_roviv_line_picture = [](roviv_engine*, const uint8_t*, int, int, int, std::u16string& text) {
+        if (g_throw)
+            throw "the reader failed";
+        text = g_reading;
+        return g_answer;
+    };
+    int storage = 1;
+    roviv_engine* engine = reinterpret_cast<roviv_engine*>(&storage);
+    const std::vector<unsigned char> grey(size_t(40) * 10, 255);
+    struct Case {
+        const char* what;
+        int answer;
+        bool fails;
+        int64_t capacity;
+        int status;
+        std::wstring text;
+    };
+    const std::vector<Case> cases = {
+        {"a line", 1, false, 64, 1, L"the line"},
+        {"not one line", 0, false, 64, 0, L""},
+        {"longer than the buffer", 1, false, 8, -2, L""},
+        {"just fits", 1, false, 9, 1, L"the line"},
+        {"the reader fails", 0, true, 64, -1, L""},
+    };
+    {
+        fakes::Installed stages(table);
+        for (const Case& c : cases) {
+            g_reading = u"the line", g_answer = c.answer, g_throw = c.fails;
+            std::vector<wchar_t> text(size_t(c.capacity), L'x');
+            EXPECT_EQ(vek_read_line_picture(engine, grey.data(), 40, 10, 300, text.data(), c.capacity), c.status)
+                << c.what;
+            EXPECT_EQ(std::wstring(text.data()), c.text) << c.what;
+        }
+        wchar_t text[16];
+        g_throw = false, g_answer = 1;
+        EXPECT_EQ(vek_read_line_picture(nullptr, grey.data(), 40, 10, 300, text, 16), -3);
+        EXPECT_EQ(vek_read_line_picture(engine, nullptr, 40, 10, 300, text, 16), -3);
+        EXPECT_EQ(vek_read_line_picture(engine, grey.data(), 0, 10, 300, text, 16), -3);
+        EXPECT_EQ(vek_read_line_picture(engine, grey.data(), 40, 40000, 300, text, 16), -3);
+        EXPECT_EQ(vek_read_line_picture(engine, grey.data(), 40, 10, 300, nullptr, 16), -3);
+        EXPECT_EQ(vek_read_line_picture(engine, grey.data(), 40, 10, 300, text, 0), -3);
+    }
+    table.vek_roviv_line_picture = nullptr;
+    fakes::Installed without(table);
+    wchar_t text[16] = L"x";
+    EXPECT_EQ(vek_read_line_picture(engine, grey.data(), 40, 10, 300, text, 16), 0);
+    EXPECT_EQ(std::wstring(text), L"");
 }

@@ -1324,12 +1324,26 @@ struct LineBand {
     int first = 0, last = -1;
     int rows() const { return last - first + 1; }
 };
-LineBand line_picture_rows(const uint8_t* grey, int width, int height);
+// A picture given as one line (given_as_line) may be of any height and length, its band five
+// rows tall at least.
+LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool given_as_line = false);
 // The ink joined to the picture's bottom row that lies wholly below the band, at most a quarter of
 // its height: the tips of the next line's letters where the picture was cut from its page (a
 // line's own descenders hang from its letters). One flag a pixel.
 std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band);
 
+// A picture of one text line (grey, one byte a pixel, rows packed) made the line image the reader
+// reads: its band of ink (line_picture_rows) without the next line's tips at its foot, the ink box
+// grown by half its height on every side, the picture's paper past its edges. False when the
+// picture is not one line (given_as_line: its caller knows it is one, so any margin and any
+// length are a line's, but not ink to every edge of it) or has no ink at the model's level.
+bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
+                        LineImage& img);
+// That line image read and its reading settled against its ink (commas, colons, dashes, periods,
+// quotes, the long s) as the page road settles a line's: false when it is not one line or reads as
+// none. The reader may throw.
+bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
+                       bool given_as_line, RnnReading& reading);
 // A picture of one text line (grey, one byte a pixel, rows packed), read whole before the classic
 // engine reads it: 1 and the reading's text (look-alike letters folded) when it stands without the
 // classic reading; 0 when the picture is not one line or the classic reading is to judge it (the

@@ -43,6 +43,9 @@ constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
 constexpr int NEIGHBOUR_TIPS_IN_BAND = 4;
 // A line cut from a page with generous margins is up to four lines of its band tall.
 constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
+// A picture given as one line may have any margin, but a band of fewer rows is a speck or a
+// rule's stroke: no letters the reader can read.
+constexpr int LEAST_GIVEN_LINE_ROWS = 5;
 // The re-reading step's lines in the engine's log.
 constexpr int OWNER = 0x1AA0, CODE_LINE_PICTURE = 2094;
 
@@ -90,6 +93,19 @@ uint8_t paper_tone(const uint8_t* grey, int width, int height, size_t stride)
     return *middle;
 }
 
+// Whether any pixel of the picture's edge is lighter than ink.
+bool has_paper_edge(const uint8_t* grey, int width, int height)
+{
+    for (int x = 0; x < width; ++x)
+        if (grey[x] > RNN_INK_THRESHOLD || grey[size_t(height - 1) * size_t(width) + size_t(x)] > RNN_INK_THRESHOLD)
+            return true;
+    for (int y = 0; y < height; ++y)
+        if (grey[size_t(y) * size_t(width)] > RNN_INK_THRESHOLD
+            || grey[size_t(y) * size_t(width) + size_t(width - 1)] > RNN_INK_THRESHOLD)
+            return true;
+    return false;
+}
+
 Crop grown_ink_box(int left, int top, int right, int bottom)
 {
     const int grow = std::max(1, (bottom - top) / 2);
@@ -98,7 +114,7 @@ Crop grown_ink_box(int left, int top, int right, int bottom)
 
 } // namespace
 
-LineBand line_picture_rows(const uint8_t* grey, int width, int height)
+LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool given_as_line)
 {
     if (!grey || width <= 0 || height <= 0)
         return {};
@@ -147,7 +163,7 @@ LineBand line_picture_rows(const uint8_t* grey, int width, int height)
     if (bands != 1)
         return {};
     const bool fits = height <= LINE_PICTURE_HEIGHT_IN_BANDS * band.rows() && right - left + 1 >= 2 * band.rows();
-    return fits ? band : LineBand {};
+    return fits || (given_as_line && band.rows() >= LEAST_GIVEN_LINE_ROWS) ? band : LineBand {};
 }
 
 std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band)
@@ -200,15 +216,17 @@ bool stands_without_classic_reading(const AcceptanceInput& in)
         && misread_foreign_letters(in.recurrent, in.languages) == 0;
 }
 
-int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
-                            int width, int height, int resolution, std::u16string& text)
+bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
+                        LineImage& img)
 {
-    text.clear();
+    img = LineImage();
     if (!grey || width <= 0 || height <= 0)
-        return 0;
-    const LineBand band = line_picture_rows(grey, width, height);
+        return false;
+    const LineBand band = line_picture_rows(grey, width, height, given_as_line);
     if (band.rows() == 0)
-        return 0;
+        return false;
+    if (given_as_line && !has_paper_edge(grey, width, height))
+        return false; // ink to its every edge (a black patch): no line on paper
     // The tops of the next line's letters, cut at the picture's foot, read as underscores.
     const std::vector<bool> edge = neighbour_edge_ink(grey, width, height, band);
     const uint8_t paper = paper_tone(grey, width, height, size_t(width));
@@ -224,13 +242,12 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
     if (right < 0)
-        return 0; // faint print: the classic engine's own binarization finds its ink
+        return false; // faint print: the classic engine's own binarization finds its ink
     ++right, ++bottom; // one past the ink, as the page's ink box has it
     // One band of ink is one line whatever its size: the reader scales any line to its rows, and
     // the letters' resolution guessed on a degraded line (a third of the true one) must not turn
     // a book line into display type.
     const Crop c = grown_ink_box(left, top, right, bottom);
-    LineImage img;
     img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
     img.resolution = resolution > 0 ? resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
@@ -242,9 +259,18 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
             if (g <= RNN_INK_THRESHOLD)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
         }
-    RnnReading reading;
+    return true;
+}
+
+bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
+                       bool given_as_line, RnnReading& reading)
+{
+    reading = RnnReading();
+    LineImage img;
+    if (!line_picture_image(grey, width, height, resolution, given_as_line, img))
+        return false;
     if (reader.read(img, reading) != 0 || !reading.has_line)
-        return 0;
+        return false;
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_colons(reading, img);
@@ -260,6 +286,16 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     settle_raised_ones(reading, img);
     settle_long_s(reading, img);
     hyphen_at_reading_end(reading);
+    return true;
+}
+
+int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
+                            int width, int height, int resolution, std::u16string& text)
+{
+    text.clear();
+    RnnReading reading;
+    if (!read_line_picture(reader, grey, width, height, resolution, false, reading))
+        return 0;
     AcceptanceInput in;
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;

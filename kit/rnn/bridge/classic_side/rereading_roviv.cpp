@@ -317,6 +317,18 @@ void vek_install_rereading(VekStages& s)
         rereading::RovivLineReader reader(engine, false);
         return rereading::read_line_picture_first(error, reader, lexicon, grey, width, height, resolution, text);
     };
+    s.vek_roviv_line_picture = [](roviv_engine* engine, const uint8_t* grey, int width, int height, int resolution,
+                                  std::u16string& text) {
+        if (!engine)
+            throw common::KitError("roviv line picture has no recurrent engine");
+        rereading::RovivLineReader reader(engine, false);
+        rereading::RnnReading reading;
+        text.clear();
+        if (!rereading::read_line_picture(reader, grey, width, height, resolution, true, reading))
+            return 0;
+        text = reading.text;
+        return 1;
+    };
     if (!s.roviv_clone_engine)
         s.roviv_clone_engine = roviv_clone_engine;
     if (!s.vek_rnnocr_clone)

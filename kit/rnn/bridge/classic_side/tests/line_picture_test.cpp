@@ -463,6 +463,8 @@ TEST(LinePicture, ATightGreyCropIsGrownWithItsPaper)
 
 // The band of a picture of one line: capitals apart from small letters by a row or two, margins
 // up to four bands, specks and a neighbour's edge; two lines, or a column, are no such picture.
+// Given as a line (the line road's picture), any margin and a word shorter than twice its height
+// are one line too; two lines, a speck, a rule's stroke and a blank picture still are not.
 TEST(LinePicture, TheBandOfOneLine)
 {
     constexpr int W = 400;
@@ -470,18 +472,21 @@ TEST(LinePicture, TheBandOfOneLine)
         const char* what;
         int height;
         std::vector<std::array<int, 3>> rows; // first row, rows, ink columns of each
-        int band;
+        int band, given;
     };
     const std::vector<Case> cases = {
-        {"a tight line", 30, {{5, 20, 300}}, 20},
-        {"capitals two rows above the small letters", 40, {{4, 6, 100}, {12, 20, 300}}, 28},
-        {"margins: four bands tall", 80, {{30, 20, 300}}, 20},
-        {"margins over four bands", 90, {{35, 20, 300}}, 0},
-        {"a speck row and a neighbour's edge", 60, {{2, 3, 80}, {20, 24, 300}, {55, 5, 60}}, 24},
-        {"two lines", 60, {{5, 20, 300}, {33, 20, 300}}, 0},
-        {"two lines set close", 50, {{5, 20, 300}, {29, 20, 300}}, 0},
-        {"a column", 200, {{0, 200, 30}}, 0},
-        {"a blank picture", 30, {}, 0},
+        {"a tight line", 30, {{5, 20, 300}}, 20, 20},
+        {"capitals two rows above the small letters", 40, {{4, 6, 100}, {12, 20, 300}}, 28, 28},
+        {"margins: four bands tall", 80, {{30, 20, 300}}, 20, 20},
+        {"margins over four bands", 90, {{35, 20, 300}}, 0, 20},
+        {"a word shorter than twice its height", 30, {{5, 20, 30}}, 0, 20},
+        {"a speck row and a neighbour's edge", 60, {{2, 3, 80}, {20, 24, 300}, {55, 5, 60}}, 24, 24},
+        {"two lines", 60, {{5, 20, 300}, {33, 20, 300}}, 0, 0},
+        {"two lines set close", 50, {{5, 20, 300}, {29, 20, 300}}, 0, 0},
+        {"a column", 200, {{0, 200, 30}}, 0, 200},
+        {"a speck in a wide margin", 40, {{20, 2, 2}}, 0, 0},
+        {"a rule's stroke", 40, {{18, 3, 300}}, 0, 0},
+        {"a blank picture", 30, {}, 0, 0},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> grey(size_t(W) * size_t(c.height), 240);
@@ -490,7 +495,24 @@ TEST(LinePicture, TheBandOfOneLine)
                 for (int x = 20; x < 20 + r[2]; ++x)
                     grey[size_t(y) * W + size_t(x)] = 20;
         EXPECT_EQ(line_picture_rows(grey.data(), W, c.height).rows(), c.band) << c.what;
+        EXPECT_EQ(line_picture_rows(grey.data(), W, c.height, true).rows(), c.given) << c.what;
     }
+}
+
+// A picture given as one line is cut at its band; ink to every edge of it (a black patch) is no
+// line on paper.
+TEST(LinePicture, APictureGivenAsALineIsCutWhereItHasPaper)
+{
+    constexpr int W = 300, H = 40;
+    std::vector<uint8_t> line(size_t(W) * H, 235), patch(size_t(W) * H, 10);
+    for (int y = 12; y < 28; ++y)
+        for (int x = 20; x < 280; ++x)
+            if ((x / 3) % 2)
+                line[size_t(y) * W + size_t(x)] = 20;
+    LineImage img;
+    ASSERT_TRUE(line_picture_image(line.data(), W, H, 300, true, img));
+    EXPECT_EQ(img.height, 16 + 2 * 8); // the band grown by half its height above and below
+    EXPECT_FALSE(line_picture_image(patch.data(), W, H, 300, true, img));
 }
 
 // A round dot on the baseline that the reader read as a comma is read a period before the
