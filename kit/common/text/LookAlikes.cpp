@@ -102,6 +102,15 @@ bool writes_look_alikes(const std::u16string& text, AlphabetE alphabet)
     });
 }
 
+// A Greek or Cyrillic line writes its foreign words in Latin letters: a word of look-alikes its
+// alphabet has no form of each of ("cρ" for cp: no Greek letter looks like a c) is Latin where
+// Latin has a form of each.
+bool writes_in_latin_instead(const std::u16string& word, AlphabetE line)
+{
+    return (line == GREEK_ALPHABET || line == CYRILLIC_ALPHABET) && !writes_look_alikes(word, line)
+        && writes_look_alikes(word, LATIN_ALPHABET);
+}
+
 } // namespace
 
 AlphabetE major_letter_alphabet(const std::u16string& text, bool telling)
@@ -142,6 +151,8 @@ std::u16string fold_look_alikes(const std::u16string& word, AlphabetE line)
         if (oneAlphabet)
             return word;
         major = line != UNKNOWN_ALPHABET ? line : written;
+        if (writes_in_latin_instead(word, line))
+            major = LATIN_ALPHABET;
     }
     return fold_to(word, major);
 }
@@ -154,8 +165,12 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE line)
 {
     const AlphabetE tokenAlphabet = major_letter_alphabet(token, true);
-    if (tokenAlphabet == UNKNOWN_ALPHABET && !has_telling_letter(token))
-        return fold_look_alikes(token, writes_look_alikes(token, line) ? line : UNKNOWN_ALPHABET);
+    if (tokenAlphabet == UNKNOWN_ALPHABET && !has_telling_letter(token)) {
+        const AlphabetE to = writes_look_alikes(token, line) ? line
+            : writes_in_latin_instead(token, line)           ? LATIN_ALPHABET
+                                                             : UNKNOWN_ALPHABET;
+        return fold_look_alikes(token, to);
+    }
     // As many telling letters of two alphabets in the token: its runs with their own still
     // tell theirs ("slосаtе-формате"), the others have no alphabet to fold to.
     std::u16string out = token;

@@ -25,7 +25,8 @@ AlphabetE major_letter_alphabet(const std::u16string& text, bool telling);
 
 // The word folded to its telling letters' alphabet. A word of look-alikes only, read in two
 // alphabets, is folded to `line` (the alphabet the line around it names), and where that is
-// UNKNOWN_ALPHABET, to the one most of its letters were read in: a word is not written in two
+// UNKNOWN_ALPHABET, to the one most of its letters were read in (to Latin where a Greek or
+// Cyrillic `line`'s alphabet has no form of one and Latin has: "cρ" is cp): a word is not written in two
 // alphabets ("COMMENTΑΗΙΟ" is "COMMENTARIO" misread, and a capital word often has no telling
 // letter). Read in one alphabet, it is kept ("ΚΑΙ" in a Latin line is Greek). A letter with no
 // look-alike in the alphabet folded to stays as read.
@@ -37,7 +38,8 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
 // ("USB-устройства", "--compress-program=ПРОГ") is written so. A run with a telling letter is
 // folded to its own alphabet, one without to that of the token's telling letters; a token
 // without any is folded as one word, to `line` only where that alphabet has a form of each of
-// its look-alikes ("ΤeX" in a Greek line is Latin: "e" has no Greek form). A token or run with
+// its look-alikes ("ΤeX" in a Greek line is Latin: "e" has no Greek form), else in a Greek or
+// Cyrillic line to Latin where Latin has a form of each ("cρ" is cp). A token or run with
 // as many telling letters of two alphabets names none and is kept as read ("rών": which letter
 // is misread, r or ώ, the letters cannot tell); in such a token, the runs with telling letters
 // of their own are still folded to theirs ("slосаtе-формате", s l t against ф м т).

@@ -8,6 +8,7 @@
 #include "vek_stages.h"
 #include "zones.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -25,6 +26,11 @@ long area(const stt_block& b) { return long(b.x1 - b.x0) * (b.y1 - b.y0); }
 // reaches eight of its widths to the letter beside it (a justified line's widest spaces and a list
 // mark's indent; the type's size, as the dash's is).
 constexpr int BAR_ELONGATION = 2, BAR_FILL_SHARE = 2, BAR_MIN_WIDTH = 6, BAR_REACH = 8, BAR_TOP_SHARE = 4;
+// A dash opening a justified line of few words ("-   This   is") stands at the column's left edge,
+// farther from its word than its reach: a text block of the column begins within the dash's width
+// of its left end, over or under it within that block's letters' height, and the dash's word lies
+// on its rows within that block's width (no space of the line is wider than its column).
+constexpr int OPENER_ALIGN_WIDTHS = 1, OPENER_ROWS_LETTERS = 2;
 // A list's bullet is one round solid disc (its ink three fifths of its box and more, as wide as
 // tall within a half) the size of a small letter's bowl (8 pixels at 300 dpi and more); specks of
 // grain that round and solid are smaller. It lies as a dash does beside its item's first letter.
@@ -350,6 +356,8 @@ private:
             return on_rows(c) || !letter || (n.gap < w && c.y0 < letter->y1 && letter->y0 < c.y1);
         };
         int nearest = -1, nearest_gap = BAR_REACH * w + 1;
+        if (letter == nullptr && near.empty())
+            return line_opener_holder(i);
         for (const Near& n : near) {
             if (n.gap >= nearest_gap || !neighbour(n))
                 continue;
@@ -358,6 +366,40 @@ private:
             nearest = BAR_TOP_SHARE * (b.y0 - c.y0) >= c.y1 - c.y0 && b.y1 <= c.y1 ? n.block : -1;
         }
         return nearest;
+    }
+
+    // The text block of the word a dash opening a line at its column's left edge stands before
+    // (OPENER_ALIGN_WIDTHS), or -1.
+    int line_opener_holder(int i) const
+    {
+        const stt_block& b = blocks_[i];
+        const int w = b.x1 - b.x0;
+        int reach = -1;
+        for (int j : text_blocks(blocks_)) {
+            const stt_block& c = blocks_[j];
+            if (j == i || c.child_count < 2 || std::abs(c.x0 - b.x0) > OPENER_ALIGN_WIDTHS * w)
+                continue;
+            const int rows = std::max(c.y0 - b.y1, b.y0 - c.y1);
+            int tallest = 0;
+            for (int k : chain(blocks_, boxes_, j))
+                tallest = std::max(tallest, boxes_[k].y1 - boxes_[k].y0);
+            if (rows >= 0 && rows <= OPENER_ROWS_LETTERS * tallest)
+                reach = std::max(reach, c.x1 - c.x0);
+        }
+        int holder = -1, nearest_gap = reach + 1;
+        for (int j : text_blocks(blocks_)) {
+            if (j == i || blocks_[j].child_count < 2)
+                continue;
+            for (int k : chain(blocks_, boxes_, j)) {
+                const stt_cbox& c = boxes_[k];
+                const int gap = c.x0 - b.x1;
+                if (gap < 0 || gap >= nearest_gap || c.y0 >= b.y1 || b.y0 >= c.y1)
+                    continue;
+                nearest_gap = gap;
+                holder = BAR_TOP_SHARE * (b.y0 - c.y0) >= c.y1 - c.y0 && b.y1 <= c.y1 ? j : -1;
+            }
+        }
+        return holder;
     }
 
     // The median height of the pieces of text blocks of several pieces, 0 when there are none.

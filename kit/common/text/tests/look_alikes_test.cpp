@@ -41,6 +41,13 @@ TEST(LookAlikes, TokensAreFoldedRunByRun)
             u"--compress-program=\u041F\u0420\u041E\u0413" }, // --compress-program=ПРОГ
         { u"base-\u0444\u0430\u0439\u043B\u0430", CYRILLIC_ALPHABET, u"base-\u0444\u0430\u0439\u043B\u0430" },
         { u"PDF", GREEK_ALPHABET, u"PDF" }, // a Latin abbreviation in a Greek line
+        // Read in two alphabets, one Greek cannot write: Latin, in a Greek or Cyrillic line alike;
+        // where the line's alphabet writes each, its own.
+        { u"c\u03C1", GREEK_ALPHABET, u"cp" }, // cρ
+        { u"-c\u03C1", GREEK_ALPHABET, u"-cp" },
+        { u"\u0441\u03C1", CYRILLIC_ALPHABET, u"\u0441\u0440" }, // сρ: Cyrillic has both
+        { u"c\u03C1", UNKNOWN_ALPHABET, u"c\u03C1" }, // no line to tell
+        { u"\u0441\u043F", GREEK_ALPHABET, u"\u0441\u043F" }, // сп, all Cyrillic: kept
         { u"\u039A\u0391\u0399", LATIN_ALPHABET, u"\u039A\u0391\u0399" }, // ΚΑΙ, all Greek, in a Latin line
         // As many telling letters of two alphabets: no alphabet named, kept.
         { u"r\u03CE\u03BD", LATIN_ALPHABET, u"r\u03CE\u03BD" }, // rών
@@ -63,11 +70,14 @@ TEST(LookAlikes, TokensAreFoldedRunByRun)
 
 TEST(LookAlikes, ASingleRunIsFoldedAsAWord)
 {
-    // Over a token of one run of letters both folds mostly agree: the re-reading folds words whole.
-    // Only the look-alikes of a word without a telling letter that the line's alphabet cannot
-    // write make them differ ("ΤeX" in a Greek line).
-    const char16_t* words[] = { u"\u03A4eX", u"E\u0433o", u"A\u03A4M", u"\u039A\u0391\u0399", u"TeX", u"\u03A1DF" };
-    for (AlphabetE line : { LATIN_ALPHABET, CYRILLIC_ALPHABET, UNKNOWN_ALPHABET })
+    // Over a token of one run of letters both folds agree: the re-reading folds words whole. A
+    // word without a telling letter that a Greek line's alphabet cannot write is Latin in both
+    // ("ΤeX", "cρ").
+    const char16_t* words[]
+        = { u"\u03A4eX", u"E\u0433o", u"A\u03A4M", u"\u039A\u0391\u0399", u"TeX", u"\u03A1DF", u"c\u03C1" };
+    EXPECT_EQ(utf8_of(fold_look_alikes(u"c\u03C1", GREEK_ALPHABET)), "cp");
+    EXPECT_EQ(utf8_of(fold_look_alikes(u"\u03A4eX", GREEK_ALPHABET)), "TeX");
+    for (AlphabetE line : { LATIN_ALPHABET, GREEK_ALPHABET, CYRILLIC_ALPHABET, UNKNOWN_ALPHABET })
         for (const char16_t* w : words)
             EXPECT_EQ(utf8_of(fold_look_alikes_by_runs(w, line)), utf8_of(fold_look_alikes(w, line))) << utf8_of(w);
 }

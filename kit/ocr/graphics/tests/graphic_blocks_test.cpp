@@ -573,8 +573,10 @@ TEST_F(Filter, SmallBlockInsideATextBlockJoinsIt)
 // disc too small for text. Specks, bars that are not solid, dashes too far away, bars off the
 // letters' middle and a dash after a quote mark set low are still removed, and so are rings and
 // round specks smaller than a bullet; the letters of the line above, which an em dash's width
-// reaches, and a period ending the line of the column before are no quote marks. The line's
-// block: two words, 0..300 by 0..30 (300 dpi).
+// reaches, and a period ending the line of the column before are no quote marks. A dash opening a
+// justified line at its column's left edge, where the next line's block begins, reaches its word
+// however wide the space; with no line of the column beginning there, within two letters' height,
+// it is still removed. The line's block: two words, 0..300 by 0..30 (300 dpi).
 TEST_F(Filter, DashOrBulletBesideALinesBlockJoinsIt)
 {
     using Piece = std::array<int, 5>; // x0, x1, y0, y1, ink pixels
@@ -590,6 +592,9 @@ TEST_F(Filter, DashOrBulletBesideALinesBlockJoinsIt)
         = { { 310, 315, 20, 36, 40 }, { 317, 322, 20, 36, 40 }, { 348, 353, -4, 12, 40 }, { 355, 360, -4, 12, 40 } };
     const std::vector<Piece> line_above = { { -40, -24, -22, -4, 150 }, { -20, -4, -22, -4, 150 } };
     const std::vector<Piece> column_before = { { -400, -140, 0, 30, 3000 }, { -110, -105, 22, 26, 16 } };
+    // The next line of a column whose line above holds few words, set wide apart.
+    const std::vector<Piece> next_line = { { -200, -100, 40, 70, 1500 }, { -80, 0, 40, 70, 1500 } };
+    const std::vector<Piece> far_line = { { -200, -100, 90, 120, 1500 }, { -80, 0, 90, 120, 1500 } };
     const Case cases[] = {
         { "a dash after a justified line's wide space", { 400, 422, 12, 17, 100 }, true },
         { "a list's dash before the words", { -60, -42, 12, 16, 66 }, true },
@@ -610,6 +615,9 @@ TEST_F(Filter, DashOrBulletBesideALinesBlockJoinsIt)
             line_above },
         { "an em dash opening a column's line, a period ending the line before", { -75, -55, 14, 17, 60 }, true,
             column_before },
+        { "a dash opening a justified line at the column's edge", { -200, -185, 12, 16, 50 }, true, next_line },
+        { "a dash at the column's edge, the next line far below", { -200, -185, 12, 16, 50 }, false, far_line },
+        { "a dash off the column's edge", { -230, -215, 12, 16, 50 }, false, next_line },
     };
     settings.graphics_filter = 1;
     for (const Case& c : cases) {
