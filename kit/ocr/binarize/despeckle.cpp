@@ -329,26 +329,27 @@ Letters page_letters(const std::vector<InkBox>& boxes, int resolution)
 }
 
 // A leader (the dots or dashes from a table of contents' entry to its number, a form's dotted
-// fill-in line) is print: a row of at least kLeaderMarks like marks, each within kLeaderReach
-// letters' heights of the next, standing on one row. Each mark is lone, far from any letter, and
-// on a page of many entries they are as many as grain; grain falls anywhere, in unlike sizes and
-// at uneven spacing, and gives no such row.
+// fill-in line) is print: a row of at least kLeaderMarks marks of one size, each within
+// kLeaderReach letters' heights of the next, on one row and at one step. Each mark is lone, far
+// from any letter, and on a page of many entries they are as many as grain; grain falls at any
+// height, in any size and at any spacing, and gives no such row.
 constexpr int kLeaderMarks = 5;
 constexpr int kLeaderReach = 2;
+constexpr int kLeaderSlack = 5; // a fifth of a mark's size or step (a pixel at least) apart
 
-// Whether two marks are alike: neither is over twice the other's height, width or ink (a pixel of
-// slack for the marks of a page of low resolution).
+bool within_share(int a, int b) { return std::abs(a - b) <= std::max(1, std::max(a, b) / kLeaderSlack); }
+
+// Whether two marks are alike: their heights and widths within a fifth of each other.
 bool alike(const InkBox& a, const InkBox& b)
 {
-    const auto near = [](long long p, long long q) { return std::max(p, q) <= 2 * std::min(p, q) + 1; };
-    return near(a.y1 - a.y0, b.y1 - b.y0) && near(a.x1 - a.x0, b.x1 - b.x0) && near(a.pixels, b.pixels);
+    return within_share(a.y1 - a.y0, b.y1 - b.y0) && within_share(a.x1 - a.x0, b.x1 - b.x0);
 }
 
 // Flags the marks (`mark` true) among `boxes` that make leaders: chains of like marks left to right,
-// each standing on the row of the one before (bottoms within `slack` rows), at a gap of at most
-// kLeaderReach times `letter` from it, their spacing even (no step over twice the chain's middle
-// step or under half of it).
-std::vector<char> leader_marks(const std::vector<InkBox>& boxes, const std::vector<char>& mark, int letter, int slack)
+// each standing on the row of the one before (bottoms a pixel apart at most), at a gap of at most
+// kLeaderReach times `letter` from it, every step within a fifth of the chain's middle step or of
+// twice it (a dot lost to the threshold, or joined to its neighbour on a copy).
+std::vector<char> leader_marks(const std::vector<InkBox>& boxes, const std::vector<char>& mark, int letter)
 {
     std::vector<int> order;
     for (int i = 0; i < int(boxes.size()); ++i)
@@ -367,7 +368,7 @@ std::vector<char> leader_marks(const std::vector<InkBox>& boxes, const std::vect
             size_t next = order.size();
             for (size_t j = at + 1; j < order.size() && boxes[order[j]].x0 <= last.x1 + reach; ++j) {
                 const InkBox& b = boxes[order[j]];
-                if (!taken[size_t(order[j])] && b.x0 > last.x1 && std::abs(b.y1 - last.y1) <= slack && alike(b, last)) {
+                if (!taken[size_t(order[j])] && b.x0 > last.x1 && std::abs(b.y1 - last.y1) <= 1 && alike(b, last)) {
                     next = j;
                     break;
                 }
@@ -386,7 +387,7 @@ std::vector<char> leader_marks(const std::vector<InkBox>& boxes, const std::vect
         std::vector<int> sorted = steps;
         std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
         const int middle = sorted[sorted.size() / 2];
-        if (std::all_of(steps.begin(), steps.end(), [&](int s) { return s <= 2 * middle && 2 * s >= middle; }))
+        if (std::all_of(steps.begin(), steps.end(), [&](int s) { return within_share(s, middle) || within_share(s, 2 * middle); }))
             for (int c : chain)
                 leader[size_t(c)] = 1;
     }
@@ -461,7 +462,7 @@ int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t*
         std::vector<char> small(boxes.size());
         for (size_t i = 0; i < boxes.size(); ++i)
             small[i] = speck_sized(boxes[i]);
-        const std::vector<char> leader = leader_marks(boxes, small, letters.height, std::max(1, slack));
+        const std::vector<char> leader = leader_marks(boxes, small, letters.height);
         std::vector<InkBox> leaders;
         for (size_t i = 0; i < boxes.size(); ++i)
             if (leader[i])
