@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -326,6 +328,72 @@ Letters page_letters(const std::vector<InkBox>& boxes, int resolution)
     return {heights[m], inks[m]};
 }
 
+// A leader (the dots or dashes from a table of contents' entry to its number, a form's dotted
+// fill-in line) is print: a row of at least kLeaderMarks marks of one size, each within
+// kLeaderReach letters' heights of the next, on one row and at one step. Each mark is lone, far
+// from any letter, and on a page of many entries they are as many as grain; grain falls at any
+// height, in any size and at any spacing, and gives no such row.
+constexpr int kLeaderMarks = 5;
+constexpr int kLeaderReach = 2;
+constexpr int kLeaderSlack = 5; // a fifth of a mark's size or step (a pixel at least) apart
+
+bool within_share(int a, int b) { return std::abs(a - b) <= std::max(1, std::max(a, b) / kLeaderSlack); }
+
+// Whether two marks are alike: their heights and widths within a fifth of each other.
+bool alike(const InkBox& a, const InkBox& b)
+{
+    return within_share(a.y1 - a.y0, b.y1 - b.y0) && within_share(a.x1 - a.x0, b.x1 - b.x0);
+}
+
+// Flags the marks (`mark` true) among `boxes` that make leaders: chains of like marks left to right,
+// each standing on the row of the one before (bottoms a pixel apart at most), at a gap of at most
+// kLeaderReach times `letter` from it, every step within a fifth of the chain's middle step or of
+// twice it (a dot lost to the threshold, or joined to its neighbour on a copy).
+std::vector<char> leader_marks(const std::vector<InkBox>& boxes, const std::vector<char>& mark, int letter)
+{
+    std::vector<int> order;
+    for (int i = 0; i < int(boxes.size()); ++i)
+        if (mark[size_t(i)])
+            order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return boxes[a].x0 < boxes[b].x0; });
+    std::vector<char> taken(boxes.size(), 0), leader(boxes.size(), 0);
+    const int reach = kLeaderReach * letter;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (taken[size_t(order[k])])
+            continue;
+        std::vector<int> chain{order[k]};
+        taken[size_t(order[k])] = 1;
+        for (size_t at = k;;) {
+            const InkBox& last = boxes[chain.back()];
+            size_t next = order.size();
+            for (size_t j = at + 1; j < order.size() && boxes[order[j]].x0 <= last.x1 + reach; ++j) {
+                const InkBox& b = boxes[order[j]];
+                if (!taken[size_t(order[j])] && b.x0 > last.x1 && std::abs(b.y1 - last.y1) <= 1 && alike(b, last)) {
+                    next = j;
+                    break;
+                }
+            }
+            if (next == order.size())
+                break;
+            chain.push_back(order[next]);
+            taken[size_t(order[next])] = 1;
+            at = next;
+        }
+        if (chain.size() < size_t(kLeaderMarks))
+            continue;
+        std::vector<int> steps;
+        for (size_t c = 1; c < chain.size(); ++c)
+            steps.push_back(boxes[chain[c]].x0 - boxes[chain[c - 1]].x0);
+        std::vector<int> sorted = steps;
+        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+        const int middle = sorted[sorted.size() / 2];
+        if (std::all_of(steps.begin(), steps.end(), [&](int s) { return within_share(s, middle) || within_share(s, 2 * middle); }))
+            for (int c : chain)
+                leader[size_t(c)] = 1;
+    }
+    return leader;
+}
+
 } // namespace
 
 int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t* grey)
@@ -388,9 +456,26 @@ int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t*
                             return false;
             return true;
         };
-        const auto is_speck = [&](const InkBox& c) {
-            return c.x1 - c.x0 <= half && c.y1 - c.y0 <= half && c.pixels < ink && lone(c);
+        const auto speck_sized = [&](const InkBox& c) { return c.x1 - c.x0 <= half && c.y1 - c.y0 <= half && c.pixels < ink; };
+        // The marks of leaders are neither counted as grain nor erased; boxes are matched by their
+        // place, which the pass that erases finds again as the first pass did.
+        std::vector<char> small(boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i)
+            small[i] = speck_sized(boxes[i]);
+        const std::vector<char> leader = leader_marks(boxes, small, letters.height);
+        std::vector<InkBox> leaders;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (leader[i])
+                leaders.push_back(boxes[i]);
+        std::sort(leaders.begin(), leaders.end(),
+                  [](const InkBox& a, const InkBox& b) { return std::tie(a.y0, a.x0) < std::tie(b.y0, b.x0); });
+        const auto in_leader = [&](const InkBox& c) {
+            const auto at = std::lower_bound(leaders.begin(), leaders.end(), c, [](const InkBox& a, const InkBox& b) {
+                return std::tie(a.y0, a.x0) < std::tie(b.y0, b.x0);
+            });
+            return at != leaders.end() && at->y0 == c.y0 && at->x0 == c.x0 && at->x1 == c.x1 && at->y1 == c.y1;
         };
+        const auto is_speck = [&](const InkBox& c) { return speck_sized(c) && lone(c) && !in_leader(c); };
         const long long specks = std::count_if(boxes.begin(), boxes.end(), is_speck);
         if (!grain_known && specks * kGrainShare < letter_count)
             return 0;
@@ -413,7 +498,7 @@ int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t*
             }
         }
         const auto is_faint_speck = [&](const InkBox& c) {
-            return faint >= 0 && c.x1 - c.x0 <= half && c.y1 - c.y0 <= half && c.pixels < ink && c.darkest > faint;
+            return faint >= 0 && speck_sized(c) && c.darkest > faint && !in_leader(c);
         };
         // Erasing specks changes no letter: the second pass judges every component as the first.
         int erased = 0;

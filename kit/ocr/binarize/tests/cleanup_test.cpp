@@ -322,6 +322,69 @@ TEST(Despeckle, FaintSpecksBesideLettersGoFromGrainyPages)
     }
 }
 
+// A table of contents: eight rows of a five-letter entry (rings 24 pixels high), a leader of dots
+// and a two-figure number, grain strewn in the white between the rows. A leader's dots are far
+// from any letter, and as many as grain.
+TEST(Despeckle, LeaderDotsStayOnGrainyPages)
+{
+    struct Case {
+        const char* what;
+        int dot, steps[4]; // the dots' side, the steps from one dot to the next, repeated
+        int grains;
+        bool kept; // the leaders' dots
+    };
+    const Case cases[] = {
+        {"close dots, grainy page", 4, {12, 12, 12, 12}, 150, true},
+        {"small dots a letter's height apart, grainy page", 3, {24, 24, 24, 24}, 150, true},
+        {"close dots, clean page", 4, {12, 12, 12, 12}, 0, true},
+        {"dots at uneven steps are grain", 4, {7, 7, 7, 40}, 150, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits p(500, 700);
+        auto ring = [&](int x, int top) {
+            p.rect(x, x + 12, top, top + 24);
+            p.rect(x + 3, x + 9, top + 3, top + 21);
+            for (int y = top + 3; y < top + 21; ++y)
+                for (int xx = x + 3; xx < x + 9; ++xx)
+                    p.b[size_t(y) * p.bpl + xx / 8] &= uint8_t(~(0x80 >> (xx % 8)));
+        };
+        std::vector<std::pair<int, int>> dots, grain;
+        for (int row = 0; row < 8; ++row) {
+            const int top = 40 + row * 56;
+            for (int k = 0; k < 5; ++k)
+                ring(60 + 16 * k, top);
+            ring(600, top), ring(616, top);
+            for (int x = 160, k = 0; x + c.dot < 560; x += c.steps[k++ % 4]) {
+                p.rect(x, x + c.dot, top + 24 - c.dot, top + 24);
+                dots.push_back({x, top + 23});
+            }
+        }
+        const int letters = p.count();
+        std::mt19937 random(11);
+        while (int(grain.size()) < c.grains) {
+            const int x = int(random() % 690), y = 80 + int(random() % 380), size = 2 + int(random() % 3);
+            const int offset = (y - 40) % 56;
+            if (offset < 37 || offset + size > 44)
+                continue;
+            p.rect(x, x + size, y, y + size);
+            grain.push_back({x, y});
+        }
+        stt_image image;
+        image.data = p.b.data();
+        image.height = uint16_t(p.h), image.width = uint16_t(p.w), image.bytes_per_row = uint16_t(p.bpl);
+        image.resolution = 300;
+        ASSERT_GE(sp_lone_specks(nullptr, &image), 0);
+        for (auto [x, y] : dots)
+            EXPECT_EQ(p.get(x, y), c.kept) << "leader dot at " << x << "," << y;
+        for (auto [x, y] : grain)
+            EXPECT_FALSE(p.get(x, y)) << "grain at " << x << "," << y;
+        if (c.kept) {
+            EXPECT_EQ(p.count(), letters);
+        }
+    }
+}
+
 TEST(Despeckle, LoneSpecksNeedLettersToMeasure)
 {
     // Grain alone, and grain beside too few letters to measure: nothing is erased.
