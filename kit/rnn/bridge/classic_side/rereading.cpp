@@ -5315,6 +5315,27 @@ bool reads_pieces_as_letters(const std::u16string& classic, const std::u16string
         && pieces && letters < run.size() && before + after >= anew.size();
 }
 
+// The word's one figure stands between two small letters, and every other character of it, the
+// marks around it aside, is a letter ("m6s", "fotogr6fico"): no number is written so.
+bool figure_between_small_letters(const std::u16string& w)
+{
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto small = [](char16_t c) { return is_letter(c) && !is_capital(c); };
+    size_t a = 0, b = w.size();
+    while (a < b && is_edge_mark(w[a]))
+        ++a;
+    while (b > a && is_edge_mark(w[b - 1]))
+        --b;
+    size_t figures = 0, at = 0;
+    for (size_t k = a; k < b; ++k) {
+        if (digit(w[k]))
+            ++figures, at = k;
+        else if (!is_letter(w[k]))
+            return false;
+    }
+    return figures == 1 && at > a && at + 1 < b && small(w[at - 1]) && small(w[at + 1]);
+}
+
 // The strays of the reader's word (as strays_between_letters counts them) but for a word's own
 // marks that both readings hold around the letters it read anew ("Acquire::ftp::ProxyLogin" for
 // "Acqu.î.r\3::ftp::ProxyLogin"), and the capitals of the parts those marks set apart: such a
@@ -5473,8 +5494,13 @@ std::vector<WordStretch> mended_stretches_alone(
         double mean = 0, least = 0;
         confidence_of(reading, s.readFrom, s.readTo, mean, least);
         // A word the lexicon knows settles the reader's unsure letter, as the lexicon beam chose
-        // it; the classic letters without the pieces must each be better than a guess.
-        if (mean >= LATIN_WORDS_MEAN && (readKnown || least >= LATIN_STRETCH_LEAST))
+        // it; the classic letters without the pieces must each be better than a guess. A figure
+        // standing alone between small letters is no word's own: where the reader reads it as
+        // the letter that makes a word the lexicon knows, each of its letters better than a guess
+        // is enough (a face whose accented or round letters the templates take for figures).
+        const bool figureAmongLetters = piecesRead && readKnown && figure_between_small_letters(under);
+        if ((mean >= LATIN_WORDS_MEAN && (readKnown || least >= LATIN_STRETCH_LEAST))
+            || (figureAmongLetters && least >= LATIN_STRETCH_LEAST))
             out.push_back(s);
     }
     return out;
