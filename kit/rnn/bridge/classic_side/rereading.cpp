@@ -4680,15 +4680,21 @@ bool reads_abbreviation_lookalike(const std::u16string& classic, const std::u16s
     const std::u16string c = abbreviation_capitals(classic), r = abbreviation_capitals(recurrent);
     if (c.empty() || c.size() != r.size() || recurrent != common::fold_to(recurrent, common::LATIN_ALPHABET))
         return false;
+    // One round capital read as another; where the word holds it twice, both alike ("CRC" for
+    // the classic ORO: a geometric face draws its C as an open O), a letter of its own kept.
     size_t changed = 0;
+    char16_t was = 0, now = 0;
     for (size_t k = 0; k < c.size(); ++k)
         if (c[k] != r[k]) {
             if (ROUND_CAPITALS.find(c[k]) == std::u16string_view::npos
                 || ROUND_CAPITALS.find(r[k]) == std::u16string_view::npos)
                 return false;
+            if (changed > 0 && (c[k] != was || r[k] != now))
+                return false;
+            was = c[k], now = r[k];
             ++changed;
         }
-    return changed == 1 && marks_around_letters(classic) == marks_around_letters(recurrent);
+    return changed >= 1 && changed < c.size() && marks_around_letters(classic) == marks_around_letters(recurrent);
 }
 
 bool is_round_capital_abbreviation(const std::u16string& previous, const std::u16string& word, const std::u16string& next)

@@ -702,7 +702,8 @@ bool mends_foreign_letters(
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
 // Both words are an abbreviation of two or three capitals (a plural s and the marks around it
 // aside), the recurrent one with one round capital read as another ("ID" for the classic IO,
-// "CDs" for COs; a Greek or Cyrillic classic capital as the Latin one it looks like), the marks
+// "CDs" for COs, "CRC" for ORO, each of its kind alike; a Greek or Cyrillic classic capital as the
+// Latin one it looks like), a capital kept, the marks
 // around it as the classic read them. The lexicon knows the classic spelling by its small
 // letters as often as not (io, cos), which tells nothing of an abbreviation.
 bool reads_abbreviation_lookalike(const std::u16string& classic, const std::u16string& recurrent);
