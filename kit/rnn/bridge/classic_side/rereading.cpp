@@ -6113,6 +6113,22 @@ int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& class
     });
 }
 
+int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr size_t MIN_LETTERS = 3; // lm, ln alone are units and symbols
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        const auto [a, b] = span_between_marks(read);
+        if (read.size() != word.size() || b < a + MIN_LETTERS || read[a] != u'l' || word[a] != u'I'
+            || (read[a + 1] != u'n' && read[a + 1] != u'm') || read.compare(a + 1, std::u16string::npos, word, a + 1) != 0
+            || read.compare(0, a, word, 0, a) != 0 || !std::all_of(read.begin() + ptrdiff_t(a), read.begin() + ptrdiff_t(b), is_letter))
+            return std::optional<std::u16string>();
+        // An option's letters after its hyphen are its own (-lncurses).
+        if (a > 0 && read[a - 1] == u'-')
+            return std::optional<std::u16string>();
+        return std::optional(word);
+    });
+}
+
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
 {
     return common::holds_letters_of_other_alphabets(text, languages)
@@ -7650,6 +7666,7 @@ bool PosprocessWithROVIV::take_reading(
     }
     keep_classic_ordinal_indicators(reading, s.classic, vek_dec_writes_ordinal_indicators(in.languages));
     keep_classic_unlike_figures(reading, s.classic);
+    keep_classic_opening_I(reading, s.classic);
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     keep_classic_final_sharp_s(reading, s.classic);

@@ -1288,6 +1288,11 @@ int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& c
 // Look-alikes (0 and O, 1 and l, 5 and S) are left to the rules that know them. Returns how
 // many were kept.
 int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& classic);
+// A word the reader opens with an l before an n or an m ("lncoming", "lmmettere"), where the
+// classic shapes read the capital I and the rest alike: no word of the Latin alphabets opens so,
+// while In and Im open many; a sans face draws the two strokes alike, the classic shapes told
+// them by height. An option's letters after a hyphen stay (-lncurses). Returns how many were kept.
+int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 

@@ -3541,6 +3541,23 @@ TEST(RereadingRules, AFigureAndALetterDrawnUnlikeAreTheClassicReadings)
     expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_unlike_figures(r, classic); });
 }
 
+// A word the reader opens with an l before an n or an m, where the classic shapes read an I: the
+// classic capital; units, options and other letters stay the reader's.
+TEST(RereadingRules, AnOpeningStrokeBeforeNOrMIsTheClassicCapitalI)
+{
+    const ClassicCase cases[] = {
+        { u"de \u00ABlncoming\u00BB \u2014", u"de \u00ABIncoming\u00BB \u2014", u"de \u00ABIncoming\u00BB \u2014" },
+        { u"lmmettere la", u"Immettere la", u"Immettere la" },
+        { u"12 lm de", u"12 Im de", u"12 lm de" },                 // two letters: a unit
+        { u"gcc -lncurses", u"gcc -Incurses", u"gcc -lncurses" },  // an option's letters
+        { u"the lsblk tool", u"the Isblk tool", u"the lsblk tool" }, // no n or m after it
+        { u"lncoming", u"lncoming", u"lncoming" },                 // the classic l too
+        { u"lncoming", u"Incomimg", u"lncoming" },                 // other letters read otherwise
+        { u"lnc0ming", u"Inc0ming", u"lnc0ming" },                 // no word of letters
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_opening_I(r, classic); });
+}
+
 // The classic ordinal indicator after a number's digits over the reader's quotation mark, prime
 // or degree sign there, or over nothing; a word read otherwise besides stays the reader's.
 TEST(RereadingRules, AnOrdinalsIndicatorIsKeptFromTheClassicReading)
