@@ -4680,15 +4680,21 @@ bool reads_abbreviation_lookalike(const std::u16string& classic, const std::u16s
     const std::u16string c = abbreviation_capitals(classic), r = abbreviation_capitals(recurrent);
     if (c.empty() || c.size() != r.size() || recurrent != common::fold_to(recurrent, common::LATIN_ALPHABET))
         return false;
+    // One round capital read as another; where the word holds it twice, both alike ("CRC" for
+    // the classic ORO: a geometric face draws its C as an open O), a letter of its own kept.
     size_t changed = 0;
+    char16_t was = 0, now = 0;
     for (size_t k = 0; k < c.size(); ++k)
         if (c[k] != r[k]) {
             if (ROUND_CAPITALS.find(c[k]) == std::u16string_view::npos
                 || ROUND_CAPITALS.find(r[k]) == std::u16string_view::npos)
                 return false;
+            if (changed > 0 && (c[k] != was || r[k] != now))
+                return false;
+            was = c[k], now = r[k];
             ++changed;
         }
-    return changed == 1 && marks_around_letters(classic) == marks_around_letters(recurrent);
+    return changed >= 1 && changed < c.size() && marks_around_letters(classic) == marks_around_letters(recurrent);
 }
 
 bool is_round_capital_abbreviation(const std::u16string& previous, const std::u16string& word, const std::u16string& next)
@@ -5315,6 +5321,27 @@ bool reads_pieces_as_letters(const std::u16string& classic, const std::u16string
         && pieces && letters < run.size() && before + after >= anew.size();
 }
 
+// The word's one figure stands between two small letters, and every other character of it, the
+// marks around it aside, is a letter ("m6s", "fotogr6fico"): no number is written so.
+bool figure_between_small_letters(const std::u16string& w)
+{
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto small = [](char16_t c) { return is_letter(c) && !is_capital(c); };
+    size_t a = 0, b = w.size();
+    while (a < b && is_edge_mark(w[a]))
+        ++a;
+    while (b > a && is_edge_mark(w[b - 1]))
+        --b;
+    size_t figures = 0, at = 0;
+    for (size_t k = a; k < b; ++k) {
+        if (digit(w[k]))
+            ++figures, at = k;
+        else if (!is_letter(w[k]))
+            return false;
+    }
+    return figures == 1 && at > a && at + 1 < b && small(w[at - 1]) && small(w[at + 1]);
+}
+
 // The strays of the reader's word (as strays_between_letters counts them) but for a word's own
 // marks that both readings hold around the letters it read anew ("Acquire::ftp::ProxyLogin" for
 // "Acqu.î.r\3::ftp::ProxyLogin"), and the capitals of the parts those marks set apart: such a
@@ -5473,8 +5500,13 @@ std::vector<WordStretch> mended_stretches_alone(
         double mean = 0, least = 0;
         confidence_of(reading, s.readFrom, s.readTo, mean, least);
         // A word the lexicon knows settles the reader's unsure letter, as the lexicon beam chose
-        // it; the classic letters without the pieces must each be better than a guess.
-        if (mean >= LATIN_WORDS_MEAN && (readKnown || least >= LATIN_STRETCH_LEAST))
+        // it; the classic letters without the pieces must each be better than a guess. A figure
+        // standing alone between small letters is no word's own: where the reader reads it as
+        // the letter that makes a word the lexicon knows, each of its letters better than a guess
+        // is enough (a face whose accented or round letters the templates take for figures).
+        const bool figureAmongLetters = piecesRead && readKnown && figure_between_small_letters(under);
+        if ((mean >= LATIN_WORDS_MEAN && (readKnown || least >= LATIN_STRETCH_LEAST))
+            || (figureAmongLetters && least >= LATIN_STRETCH_LEAST))
             out.push_back(s);
     }
     return out;
@@ -6077,6 +6109,22 @@ int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& class
             if (!figureRead && !capitalRead)
                 return std::optional<std::u16string>();
         }
+        return std::optional(word);
+    });
+}
+
+int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr size_t MIN_LETTERS = 3; // lm, ln alone are units and symbols
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        const auto [a, b] = span_between_marks(read);
+        if (read.size() != word.size() || b < a + MIN_LETTERS || read[a] != u'l' || word[a] != u'I'
+            || (read[a + 1] != u'n' && read[a + 1] != u'm') || read.compare(a + 1, std::u16string::npos, word, a + 1) != 0
+            || read.compare(0, a, word, 0, a) != 0 || !std::all_of(read.begin() + ptrdiff_t(a), read.begin() + ptrdiff_t(b), is_letter))
+            return std::optional<std::u16string>();
+        // An option's letters after its hyphen are its own (-lncurses).
+        if (a > 0 && read[a - 1] == u'-')
+            return std::optional<std::u16string>();
         return std::optional(word);
     });
 }
@@ -7618,6 +7666,7 @@ bool PosprocessWithROVIV::take_reading(
     }
     keep_classic_ordinal_indicators(reading, s.classic, vek_dec_writes_ordinal_indicators(in.languages));
     keep_classic_unlike_figures(reading, s.classic);
+    keep_classic_opening_I(reading, s.classic);
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);
     keep_classic_final_sharp_s(reading, s.classic);

@@ -702,7 +702,8 @@ bool mends_foreign_letters(
 bool mends_word_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
 // Both words are an abbreviation of two or three capitals (a plural s and the marks around it
 // aside), the recurrent one with one round capital read as another ("ID" for the classic IO,
-// "CDs" for COs; a Greek or Cyrillic classic capital as the Latin one it looks like), the marks
+// "CDs" for COs, "CRC" for ORO, each of its kind alike; a Greek or Cyrillic classic capital as the
+// Latin one it looks like), a capital kept, the marks
 // around it as the classic read them. The lexicon knows the classic spelling by its small
 // letters as often as not (io, cos), which tells nothing of an abbreviation.
 bool reads_abbreviation_lookalike(const std::u16string& classic, const std::u16string& recurrent);
@@ -1287,6 +1288,11 @@ int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& c
 // Look-alikes (0 and O, 1 and l, 5 and S) are left to the rules that know them. Returns how
 // many were kept.
 int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& classic);
+// A word the reader opens with an l before an n or an m ("lncoming", "lmmettere"), where the
+// classic shapes read the capital I and the rest alike: no word of the Latin alphabets opens so,
+// while In and Im open many; a sans face draws the two strokes alike, the classic shapes told
+// them by height. An option's letters after a hyphen stay (-lncurses). Returns how many were kept.
+int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 

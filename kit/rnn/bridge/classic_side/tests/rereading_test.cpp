@@ -375,6 +375,9 @@ TEST(RereadingRules, AnAbbreviationsRoundCapitalIsTheReadersToTell)
         {u"IO.", u"ID", false, "a mark lost"},
         {u"IO", u"IB", false, "no round capital read"},
         {u"OD", u"DO", false, "two capitals read otherwise"},
+        {u"ORO", u"CRC", true, "one capital read so twice"},
+        {u"COC", u"ODO", false, "two capitals read otherwise, each its own way"},
+        {u"OO", u"CC", false, "no capital kept"},
         {u"DOOR", u"DODR", false, "four capitals: a word the lexicon can judge"},
         {u"Io", u"ID", false, "a small letter"},
         {u"IO", u"I0", false, "a digit"},
@@ -3538,6 +3541,23 @@ TEST(RereadingRules, AFigureAndALetterDrawnUnlikeAreTheClassicReadings)
     expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_unlike_figures(r, classic); });
 }
 
+// A word the reader opens with an l before an n or an m, where the classic shapes read an I: the
+// classic capital; units, options and other letters stay the reader's.
+TEST(RereadingRules, AnOpeningStrokeBeforeNOrMIsTheClassicCapitalI)
+{
+    const ClassicCase cases[] = {
+        { u"de \u00ABlncoming\u00BB \u2014", u"de \u00ABIncoming\u00BB \u2014", u"de \u00ABIncoming\u00BB \u2014" },
+        { u"lmmettere la", u"Immettere la", u"Immettere la" },
+        { u"12 lm de", u"12 Im de", u"12 lm de" },                 // two letters: a unit
+        { u"gcc -lncurses", u"gcc -Incurses", u"gcc -lncurses" },  // an option's letters
+        { u"the lsblk tool", u"the Isblk tool", u"the lsblk tool" }, // no n or m after it
+        { u"lncoming", u"lncoming", u"lncoming" },                 // the classic l too
+        { u"lncoming", u"Incomimg", u"lncoming" },                 // other letters read otherwise
+        { u"lnc0ming", u"Inc0ming", u"lnc0ming" },                 // no word of letters
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_opening_I(r, classic); });
+}
+
 // The classic ordinal indicator after a number's digits over the reader's quotation mark, prime
 // or degree sign there, or over nothing; a word read otherwise besides stays the reader's.
 TEST(RereadingRules, AnOrdinalsIndicatorIsKeptFromTheClassicReading)
@@ -5216,7 +5236,7 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
     const std::set<std::u16string> lexicon
         = { u"Remove", u"the", u"DIRECTORY", u"now", u"är", u"los", u"enteros", u"Typ", u"Rabbit", u"dell'arte", u"por",
               u"CRC", u"FILE(5)", u"NUM", u"EROs", u"la", u"Dobbiamo", u"JavaScript", u"quieres", u"ATENCIÓN",
-              u"file" };
+              u"file", u"más", u"están", u"mes" };
     const auto known = [&](std::u16string w) {
         while (!w.empty() && (w.back() == u'.' || w.back() == u','))
             w.pop_back();
@@ -5290,6 +5310,16 @@ TEST(RereadingRules, WordsWhoseLettersTheClassicBrokeAreTakenAlone)
         { u"the AI now", u"the A1 nov", 0.95, u"" }, // one capital before it
         { u"the fiie. t Next", u"the file.7 Next", 0.95, u"" }, // no note's 1
         { u"till radnummer. t Skriv", u"till radnummer.1 Skriv", 0.1, u"" }, // a guess
+        // A figure alone between small letters read as the letter of a word the lexicon knows:
+        // each letter better than a guess is enough, unsure on the mean as the reader is of a
+        // face's accents.
+        { u"una vez m6s ya", u"una ve2 más ya", 0.6, u"m6s=más" },
+        { u"no est6n mas", u"no están nas", 0.6, u"est6n=están" },
+        { u"una vez m6s ya", u"una ve2 más ya", 0.1, u"" }, // a guess
+        { u"una vez m6s ya", u"una ve2 més ya", 0.6, u"" }, // a word the lexicon does not know
+        { u"the M6s now", u"the Mes nov", 0.6, u"" }, // a capital before the figure
+        { u"the m6s1 now", u"the mes1 nov", 0.6, u"" }, // a number's own figures
+        { u"the 6s now", u"the es nov", 0.6, u"" }, // the figure opens the word
     };
     // Likely on the mean, but with a character no better than a guess: the lexicon settles it,
     // nothing else does.
