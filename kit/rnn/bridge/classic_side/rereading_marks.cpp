@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -221,6 +222,116 @@ Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::
 }
 
 bool has_comma_tail(const LineImage& img, const Blot& mark, const Core& core);
+
+// A mark run into the letter before it at its foot (a heavy comma's head touching an n's serif):
+// cut at the letter's last stem, the rightmost column with ink in the middle of the small
+// letters' rows within the box and half a letter before it, and then after the last of the
+// thinnest columns of the lower ink before its widest (the serif joining them). The ink after
+// that cut, from the lower half of the small letters' rows down, is the mark; none (right < left)
+// when no stem stands there, nothing follows it, no thin join does, or what follows is too short
+// to judge (under a quarter of the small letters' height), wider than half of it, or clear of
+// the baseline.
+constexpr int CUT_MARK_IN_X_HEIGHT = 4;
+Blot mark_cut_from_letter(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+{
+    const int xh = core.height();
+    const int x0 = std::max(0, box.left - xh / 2), x1 = std::min(img.width - 1, box.right);
+    int stem = -1;
+    for (int x = x1; x >= x0 && stem < 0; --x)
+        if (ink_in(img, x, x, core.top + xh / 4, core.top + xh / 2 - 1))
+            stem = x;
+    if (stem < 0 || stem >= x1)
+        return Blot {};
+    const int lowTop = core.top + xh / 2, lowBottom = std::min(img.height - 1, core.baseline + xh / 2);
+    // The ink over the baseline of each column after the stem, up to the first without any.
+    std::vector<int> counts;
+    for (int x = stem + 1; x <= std::min(img.width - 1, box.right + xh / 2); ++x) {
+        int n = 0;
+        for (int y = lowTop; y <= core.baseline; ++y)
+            n += ink(img, x, y) ? 1 : 0;
+        if (n == 0 && !counts.empty())
+            break;
+        counts.push_back(n);
+    }
+    if (counts.size() < 2)
+        return Blot {};
+    // The neck: the thinnest column (the last of them) with a column twice as thick after it (a
+    // mark as thick where it meets the letter is no mark run into it but part of it).
+    std::vector<int> thickestAfter(counts.size() + 1, 0);
+    for (size_t i = counts.size(); i-- > 0;)
+        thickestAfter[i] = std::max(thickestAfter[i + 1], counts[i]);
+    std::optional<size_t> neck;
+    for (size_t i = 0; i + 1 < counts.size(); ++i)
+        if (2 * counts[i] <= thickestAfter[i + 1] && (!neck || counts[i] <= counts[*neck]))
+            neck = i;
+    if (!neck)
+        return Blot {};
+    const int left = stem + 2 + int(*neck);
+    const Blot window { left, std::min(img.width - 1, box.right + xh / 2), lowTop, lowBottom, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    Blot best;
+    for (int y = lowTop; y <= lowBottom; ++y)
+        for (int x = window.left; x <= window.right; ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (b.pixels > best.pixels)
+                best = b;
+        }
+    if (best.right < best.left || best.right >= window.right || CUT_MARK_IN_X_HEIGHT * best.height() < xh
+        || 2 * best.width() > xh || best.bottom < core.baseline || best.top > core.baseline)
+        return Blot {};
+    return best;
+}
+
+// A comma's darkness in the grey copy, its tail under its head, spreads down: over the mark's
+// rows and the three under them (where a thin tail fades from the line's threshold), its
+// standard deviation down is 7/5 of that across at least and its mass leans to the top (a
+// skewness of a tenth at least). A period, round or a lozenge, spreads alike both ways and
+// evenly (on the drawn Fraktur pages no period came over 4/3, no comma under 5/4, but for one).
+// Its bits are taller than wide already (a dot blurred down is as wide as its shade). The paper is the middle grey about the mark; other ink in the frame is left out, and on the
+// side a letter stands (`letterBefore`) the frame stops at the mark's edge.
+constexpr int GREY_SPREAD_NUM = 7, GREY_SPREAD_DEN = 5;
+constexpr double GREY_TOP_SKEW = 0.1;
+constexpr int GREY_TAIL_ROWS = 3;
+bool spreads_as_comma(const LineImage& img, const Blot& mark, const Core& core, bool letterBefore)
+{
+    if (img.grey.size() != size_t(img.width) * size_t(img.height) || mark.height() < MIN_QUOTE_ROWS
+        || mark.width() < 2 || mark.height() <= mark.width())
+        return false;
+    const int xh = core.height();
+    const auto grey_at = [&](int x, int y) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };
+    std::vector<uint8_t> around;
+    for (int y = std::max(0, mark.top - xh / 2); y <= std::min(img.height - 1, mark.bottom + xh / 2); ++y)
+        for (int x = std::max(0, mark.left - xh / 2); x <= std::min(img.width - 1, mark.right + xh / 2); ++x)
+            around.push_back(uint8_t(grey_at(x, y)));
+    std::nth_element(around.begin(), around.begin() + ptrdiff_t(around.size() / 2), around.end());
+    const int paper = around[around.size() / 2];
+    const int x0 = std::max(0, letterBefore ? mark.left : mark.left - 1), x1 = std::min(img.width - 1, mark.right + 1);
+    const int y0 = std::max(0, mark.top - 1), y1 = std::min(img.height - 1, mark.bottom + GREY_TAIL_ROWS);
+    const auto darkness = [&](int x, int y) {
+        const bool other = ink(img, x, y) && (x < mark.left || x > mark.right || y < mark.top || y > mark.bottom);
+        return other ? 0.0 : double(std::max(0, paper - grey_at(x, y)));
+    };
+    double mass = 0, mx = 0, my = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double d = darkness(x, y);
+            mass += d, mx += d * x, my += d * y;
+        }
+    if (mass <= 0)
+        return false;
+    mx /= mass, my /= mass;
+    double xx = 0, yy = 0, y3 = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double d = darkness(x, y), dy = y - my;
+            xx += d * (x - mx) * (x - mx), yy += d * dy * dy, y3 += d * dy * dy * dy;
+        }
+    xx /= mass, yy /= mass, y3 /= mass;
+    return xx > 0 && yy > 0 && double(GREY_SPREAD_DEN * GREY_SPREAD_DEN) * yy >= double(GREY_SPREAD_NUM * GREY_SPREAD_NUM) * xx
+        && y3 >= GREY_TOP_SKEW * yy * std::sqrt(yy);
+}
 
 // A period: round, its ink ending near the baseline, and no ink under it in the rows a comma's
 // tail would fill (a thin tail comes apart from its head on a bilevel scan), nor a comma's head
@@ -650,9 +761,12 @@ int settle_periods(RnnReading& reading, const LineImage& image)
     return settle_marks(
         reading, image, u".", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
             const Blot mark = mark_under(image, box, core, seen);
-            if (mark.right < mark.left)
-                return false;
-            if (!is_period(image, mark, core) && is_comma(mark, core))
+            if (mark.right < mark.left) {
+                const Blot cut = mark_cut_from_letter(image, box, core, seen);
+                return cut.right >= cut.left
+                    && ((!is_period(image, cut, core) && is_comma(cut, core)) || spreads_as_comma(image, cut, core, true));
+            }
+            if ((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, false))
                 return true;
             const bool small = std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end();
             return small && fading_comma_tail(image, mark, core);

@@ -144,6 +144,79 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
     }
 }
 
+// A heavy face's comma whose head touches its letter's foot (by a serif) is one blob with the
+// letter: cut from it at the letter's last stem and the serif's thinnest column, its shape is
+// judged as a mark's standing alone; a period so joined stays a period, and so does ink too
+// wide to be one mark.
+TEST(Marks, ACommaRunIntoItsLettersFootIsCutFromIt)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> serif; // x0, x1, y0, y1 of the ink joining letter and mark
+        std::array<int, 4> mark;
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a comma joined by a serif", { 50, 56, 37, 39 }, { 56, 60, 33, 44 }, u',' },
+        { "a comma joined by a long serif", { 50, 60, 37, 39 }, { 60, 64, 33, 44 }, u',' },
+        { "a period joined by a serif", { 50, 56, 37, 39 }, { 56, 61, 35, 40 }, u'.' },
+        { "a comma's shape as wide as a letter", { 50, 56, 37, 39 }, { 56, 68, 33, 44 }, u'.' },
+        { "a comma's shape clear of the baseline", { 50, 56, 30, 32 }, { 56, 60, 26, 34 }, u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(85, 110, 20, 40);
+        d.ink(c.serif[0], c.serif[1], c.serif[2], c.serif[3]);
+        d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 50, 66 } }, { u"B", { 85, 110 } } });
+        EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
+// In the grey copy a comma's darkness spreads down, its tail under its head, where a period's
+// spreads alike both ways: a mark the bits make a period (a head on the baseline, its tail lost
+// to the threshold) is a comma by its grey wherever it stands (before a capital, at the line's
+// end), where a round dot's grey, a tall bar's even one or the bits alone leave it a period.
+TEST(Marks, APeriodWhoseGreySpreadsDownFromItsHeadIsAComma)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> mark; // x0, x1, y0, y1 of the mark's bits
+        int tail; // the grey of columns 61..62 in the three rows under the mark (230: paper)
+        bool grey;
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a head with a fading tail under it", { 60, 64, 34, 40 }, 90, true, u',' },
+        { "a round dot", { 60, 65, 35, 40 }, 230, true, u'.' },
+        { "a round dot, a faint shade under it", { 60, 65, 35, 40 }, 200, true, u'.' },
+        { "a tall bar of even grey", { 60, 64, 32, 40 }, 230, true, u'.' },
+        { "the bits alone", { 60, 64, 34, 40 }, 90, false, u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the letters of both words
+        d.ink(75, 110, 20, 40);
+        d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
+        if (c.grey) {
+            d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
+            for (int y = 0; y < d.img.height; ++y)
+                for (int x = 0; x < d.img.width; ++x) {
+                    uint8_t& g = d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)];
+                    if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                        g = 40;
+                    else if (x >= 61 && x < 63 && y >= c.mark[3] && y < c.mark[3] + 3)
+                        g = uint8_t(c.tail);
+                }
+        }
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 57, 68 } }, { u"B", { 75, 110 } } });
+        EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
 // A broken face's comma is a thin stroke the threshold cuts to a round head on the baseline; the
 // grey copy keeps its tail fading under the baseline and its darkness leaning to its top. Such a
 // period before a word of small letters is a comma; before a capital (a sentence's start), a
