@@ -231,7 +231,7 @@ bool has_comma_tail(const LineImage& img, const Blot& mark, const Core& core);
 // when no stem stands there, nothing follows it, no thin join does, or what follows is too short
 // to judge (under a quarter of the small letters' height), wider than half of it, or clear of
 // the baseline.
-constexpr int CUT_MARK_IN_X_HEIGHT = 4;
+constexpr int MARK_ROWS_IN_X_HEIGHT = 4;
 Blot mark_cut_from_letter(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
 {
     const int xh = core.height();
@@ -278,7 +278,7 @@ Blot mark_cut_from_letter(const LineImage& img, const RnnBox& box, const Core& c
             if (b.pixels > best.pixels)
                 best = b;
         }
-    if (best.right < best.left || best.right >= window.right || CUT_MARK_IN_X_HEIGHT * best.height() < xh
+    if (best.right < best.left || best.right >= window.right || MARK_ROWS_IN_X_HEIGHT * best.height() < xh
         || 2 * best.width() > xh || best.bottom < core.baseline || best.top > core.baseline)
         return Blot {};
     return best;
@@ -289,7 +289,9 @@ Blot mark_cut_from_letter(const LineImage& img, const RnnBox& box, const Core& c
 // standard deviation down is 7/5 of that across at least and its mass leans to the top (a
 // skewness of a tenth at least). A period, round or a lozenge, spreads alike both ways and
 // evenly (on the drawn Fraktur pages no period came over 4/3, no comma under 5/4, but for one).
-// Its bits are taller than wide already (a dot blurred down is as wide as its shade). The paper is the middle grey about the mark; other ink in the frame is left out, and on the
+// Its bits are taller than wide already (a dot blurred down is as wide as its shade), and a
+// quarter of the small letters' height tall (a small blurred dot's few pixels lean by chance).
+// The paper is the middle grey about the mark; other ink in the frame is left out, and on the
 // side a letter stands (`letterBefore`) the frame stops at the mark's edge.
 constexpr int GREY_SPREAD_NUM = 7, GREY_SPREAD_DEN = 5;
 constexpr double GREY_TOP_SKEW = 0.1;
@@ -297,7 +299,7 @@ constexpr int GREY_TAIL_ROWS = 3;
 bool spreads_as_comma(const LineImage& img, const Blot& mark, const Core& core, bool letterBefore)
 {
     if (img.grey.size() != size_t(img.width) * size_t(img.height) || mark.height() < MIN_QUOTE_ROWS
-        || mark.width() < 2 || mark.height() <= mark.width())
+        || mark.width() < 2 || mark.height() <= mark.width() || MARK_ROWS_IN_X_HEIGHT * mark.height() < core.height())
         return false;
     const int xh = core.height();
     const auto grey_at = [&](int x, int y) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };

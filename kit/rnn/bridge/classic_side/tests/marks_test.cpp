@@ -178,7 +178,8 @@ TEST(Marks, ACommaRunIntoItsLettersFootIsCutFromIt)
 // In the grey copy a comma's darkness spreads down, its tail under its head, where a period's
 // spreads alike both ways: a mark the bits make a period (a head on the baseline, its tail lost
 // to the threshold) is a comma by its grey wherever it stands (before a capital, at the line's
-// end), where a round dot's grey, a tall bar's even one or the bits alone leave it a period.
+// end), where a round dot's grey, a tall bar's even one, a dot too small to tell or the bits
+// alone leave it a period.
 TEST(Marks, APeriodWhoseGreySpreadsDownFromItsHeadIsAComma)
 {
     struct Case {
@@ -193,6 +194,7 @@ TEST(Marks, APeriodWhoseGreySpreadsDownFromItsHeadIsAComma)
         { "a round dot", { 60, 65, 35, 40 }, 230, true, u'.' },
         { "a round dot, a faint shade under it", { 60, 65, 35, 40 }, 200, true, u'.' },
         { "a tall bar of even grey", { 60, 64, 32, 40 }, 230, true, u'.' },
+        { "a small dot's few rows, a shade under it", { 60, 63, 36, 40 }, 90, true, u'.' },
         { "the bits alone", { 60, 64, 34, 40 }, 90, false, u'.' },
     };
     for (const Case& c : cases) {
