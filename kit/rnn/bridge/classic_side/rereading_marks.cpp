@@ -286,15 +286,16 @@ Blot mark_cut_from_letter(const LineImage& img, const RnnBox& box, const Core& c
 
 // A comma's darkness in the grey copy, its tail under its head, spreads down: over the mark's
 // rows and the three under them (where a thin tail fades from the line's threshold), its
-// standard deviation down is 7/5 of that across at least and its mass leans to the top (a
-// skewness of a tenth at least). A period, round or a lozenge, spreads alike both ways and
-// evenly (on the drawn Fraktur pages no period came over 4/3, no comma under 5/4, but for one).
+// standard deviation down is 8/5 of that across at least and its mass leans to the top (a
+// skewness of 0.15 at least). A period, round or a lozenge, spreads alike both ways and evenly
+// (on drawn Fraktur pages none came over 4/3, where most commas spread 3/2 to 2; a roman face's
+// small period on a noisy or blurred page came to 3/2).
 // Its bits are taller than wide already (a dot blurred down is as wide as its shade), and a
 // quarter of the small letters' height tall (a small blurred dot's few pixels lean by chance).
 // The paper is the middle grey about the mark; other ink in the frame is left out, and on the
 // side a letter stands (`letterBefore`) the frame stops at the mark's edge.
-constexpr int GREY_SPREAD_NUM = 7, GREY_SPREAD_DEN = 5;
-constexpr double GREY_TOP_SKEW = 0.1;
+constexpr int GREY_SPREAD_NUM = 8, GREY_SPREAD_DEN = 5;
+constexpr double GREY_TOP_SKEW = 0.15;
 constexpr int GREY_TAIL_ROWS = 3;
 bool spreads_as_comma(const LineImage& img, const Blot& mark, const Core& core, bool letterBefore)
 {
