@@ -926,6 +926,12 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
 // line after one that ends in a hyphen). Returns how many words changed.
 int settle_f_t_lookalikes(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
+// an E as G) before a small letter, in a run of letters the lexicon does not know, put back
+// where that, with the run's f's and t's read either way (three at most), makes one word it
+// knows and only one ("Xntang" for "Anfang", "Gine" for "Eine"). `known` judges a run of
+// letters. Returns how many words changed.
+int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A character of the reader that holds one letter twice ("ss") in a box hardly wider than the
 // letter alone on the line (or, a round small letter that stands nowhere alone, than the line's
 // round letters), in a run of letters `known` does not know and knows with one of the two: the
