@@ -1835,6 +1835,18 @@ bool draws_every_s_long(const WordEndingS& s)
     return s.stems >= MIN_FINAL_STEMS && s.stems > s.round;
 }
 
+namespace
+{
+
+// A small letter with no ascender (a dot or a diaeresis leaves rows bare over it), nor an s of
+// either kind.
+bool rises_over_none(char16_t c)
+{
+    return std::u16string_view(u"aceimnoruvwxzgjpqy\u00E4\u00F6\u00FC").find(c) != std::u16string_view::npos;
+}
+
+} // namespace
+
 int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally)
 {
     constexpr int MAX_JOINED_LETTERS = 2;
@@ -1858,6 +1870,12 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
             return false;
         for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
             if (!ink_in(image, x0, x1, y, y))
+                return false;
+        return true;
+    };
+    const auto full_stem_at = [&](int x) {
+        for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
+            if (!ink(image, x, y))
                 return false;
         return true;
     };
@@ -1885,8 +1903,17 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 const bool inside = k + 1 < n
                     ? is_letter(c.text[size_t(k) + 1])
                     : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() && is_letter(w.chars[i + 1].text.front());
-                esses.push_back({ &c, size_t(k), inside,
-                    stem_in(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1) });
+                bool stem = stem_in(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1);
+                // The reader's box of two letters lags their ink: where the s's share holds no
+                // stem, and neither the other letter nor the next character's first rises over
+                // the small letters' tops, a stem anywhere in the box or half its width after it
+                // is the s's.
+                const bool nextLow = i + 1 >= w.chars.size() || w.chars[i + 1].text.empty()
+                    || rises_over_none(w.chars[i + 1].text.front());
+                if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && nextLow)
+                    for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, c.box.right + width / 2) && !stem; ++x)
+                        stem = full_stem_at(x);
+                esses.push_back({ &c, size_t(k), inside, stem });
             }
         }
     // The long s never ends a word in any spelling that writes it: where the line's s's that end

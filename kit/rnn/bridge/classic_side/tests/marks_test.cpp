@@ -1179,6 +1179,38 @@ TEST(Marks, AnSJoinedToItsNeighbourIsJudgedOnItsShareOfTheBox)
     }
 }
 
+// The reader's box of two joined letters lags their ink: a long s's stem standing after its share
+// of the box, within half the box's width after it, is its stem where neither the other letter
+// nor the next one rises over the small letters (whose ascender it could be), and not otherwise.
+TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
+{
+    struct Case {
+        const char* what;
+        const char16_t *joined, *next;
+        int stem; // the column the long s's stem starts on
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem after the box, a short letter next", u"es", u"e", 82, u"ae\u017Fe" },
+        { "a stem after the box, a tall letter next", u"es", u"b", 82, u"aesb" },
+        { "a stem after the box of a tall letter's", u"ls", u"e", 82, u"alse" },
+        { "a stem too far after the box", u"es", u"e", 96, u"aese" },
+        { "no stem", u"es", u"e", -1, u"aese" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(55, 66, 20, 40);
+        d.ink(100, 120, 20, 40);
+        if (c.stem >= 0)
+            d.ink(c.stem, c.stem + 3, 8, 50);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, 80 } }, { c.next, { 84, 120 } } });
+        const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
+        EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
 {
     // The small letters fill rows 20..39: a raised one's stem stands on rows 4..21 after the
