@@ -926,6 +926,13 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
 // line after one that ends in a hyphen). Returns how many words changed.
 int settle_f_t_lookalikes(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// An l before a small letter that rises over none (an e, an o) whose ink is a stem rising over the
+// small letters with a hook at its top reaching a sixth of their height right of it, in a word
+// the lexicon knows spelled with an s there: a long s (U+017F) whose descender a face leaves off
+// (a Gothic's), which the reader takes for the l ("Diele" for "Dieſe"). Its text follows. The
+// count of words changed.
+int settle_hooked_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
 // an E as G) before a small letter, in a run of letters the lexicon does not know, put back
 // where that, with the run's f's and t's read either way (three at most), makes one word it

@@ -2703,3 +2703,87 @@ int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const u
 }
 
 } // namespace rereading
+
+namespace rereading
+{
+
+namespace
+{
+
+// How far right of an ascender's stem its top reaches, in pixels; -1 when the box holds no stem
+// rising a third of the small letters' height over them.
+int hook_reach(const LineImage& image, const RnnBox& box, const Core& core)
+{
+    const int xh = core.height();
+    const int middle = core.top + xh / 2;
+    // The stem: the run of ink across the small letters' middle row nearest the box's middle.
+    const int centre = (box.left + box.right) / 2;
+    int stemLeft = -1, stemRight = -1, best = 1 << 30;
+    for (int x = std::max(0, box.left); x <= std::min(image.width - 1, box.right); ++x) {
+        if (!ink(image, x, middle) || (x > 0 && ink(image, x - 1, middle) && x > box.left))
+            continue;
+        int r = x;
+        while (r + 1 < image.width && ink(image, r + 1, middle))
+            ++r;
+        const int d = std::abs((x + r) / 2 - centre);
+        if (d < best)
+            best = d, stemLeft = x, stemRight = r;
+    }
+    if (stemLeft < 0)
+        return -1;
+    const int top = core.top - xh / 3;
+    if (!ink_in(image, stemLeft, stemRight, top, top))
+        return -1;
+    int reach = stemRight;
+    for (int y = std::max(0, core.top - xh); y < core.top; ++y)
+        for (int x = stemRight + 1; x <= std::min(image.width - 1, stemRight + xh / 2); ++x)
+            if (ink(image, x, y) && ink_in(image, x - 1, x, y - 1, y + 1))
+                reach = std::max(reach, x);
+    return reach - stemRight;
+}
+
+} // namespace
+
+int settle_hooked_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // The hook reaches a sixth of the small letters' height right of the stem at least; an l's
+    // top, cut square or slanted, hardly passes its stem.
+    constexpr int HOOK_IN_X_HEIGHT = 6;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        bool mended = false;
+        size_t at = 0;
+        for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
+            const std::u16string& next = w.chars[i + 1].text;
+            if (w.chars[i].text != u"l" || next.empty() || !rises_over_none(next.front()))
+                continue;
+            if (HOOK_IN_X_HEIGHT * hook_reach(image, w.chars[i].box, core) < core.height())
+                continue;
+            // The lexicon spells the long s round: the word so spelled must be one it knows.
+            const std::u16string text = w.text();
+            size_t a = at, b = at + 1;
+            while (a > 0 && is_letter(text[a - 1]))
+                --a;
+            while (b < text.size() && is_letter(text[b]))
+                ++b;
+            std::u16string round = text.substr(a, b - a);
+            round[at - a] = u's';
+            for (char16_t& ch : round)
+                if (ch == u'\u017F')
+                    ch = u's';
+            if (known(round))
+                w.chars[i].text = u"\u017F", mended = true;
+        }
+        if (mended)
+            ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+} // namespace rereading

@@ -1211,6 +1211,39 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
     }
 }
 
+// A Gothic face's long s stands on the baseline as an l does, told from it by the hook at its top:
+// an l whose stem bears a hook reaching right over the small letters, before a letter that
+// rises over none, is a long s where the lexicon knows the word so spelled (round); a square
+// top, a word not known so, and a tall letter after it (whose ascender the hook could be) leave
+// it an l.
+TEST(Marks, AnLWithAHookedTopIsALongS)
+{
+    const auto known = [](const std::u16string& w) { return w == u"dase" || w == u"dale" || w == u"dasb"; };
+    struct Case {
+        const char* what;
+        int hook; // columns the hook reaches right of the stem (0: a square top)
+        const char16_t *after, *expected;
+    };
+    const std::vector<Case> cases = {
+        { "a hooked top", 5, u"e", u"da\u017Fe" },
+        { "a square top", 0, u"e", u"dale" },
+        { "a hooked top, not known with an s", 5, u"o", u"dalo" },
+        { "a hooked top before a tall letter", 5, u"b", u"dalb" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // "da", the small letters' rows 20..39
+        d.ink(60, 64, 6, 40); // the stem, rising 14 rows over them
+        if (c.hook > 0)
+            d.ink(64, 64 + c.hook, 6, 9);
+        d.ink(80, 110, 20, 40);
+        RnnReading r = reading_of({ { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { 78, 112 } } });
+        const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
+        EXPECT_EQ(settle_hooked_long_s(r, d.img, known), long_s ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
 {
     // The small letters fill rows 20..39: a raised one's stem stands on rows 4..21 after the
