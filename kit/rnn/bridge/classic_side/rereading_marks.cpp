@@ -299,8 +299,8 @@ constexpr double GREY_TOP_SKEW = 0.15;
 constexpr int GREY_TAIL_ROWS = 3;
 bool spreads_as_comma(const LineImage& img, const Blot& mark, const Core& core, bool letterBefore)
 {
-    if (img.grey.size() != size_t(img.width) * size_t(img.height) || mark.height() < MIN_QUOTE_ROWS
-        || mark.width() < 2 || mark.height() <= mark.width() || MARK_ROWS_IN_X_HEIGHT * mark.height() < core.height())
+    if (img.grey.size() != size_t(img.width) * size_t(img.height) || mark.height() < MIN_QUOTE_ROWS || mark.width() < 2
+        || mark.height() <= mark.width() || MARK_ROWS_IN_X_HEIGHT * mark.height() < core.height())
         return false;
     const int xh = core.height();
     const auto grey_at = [&](int x, int y) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };
@@ -332,7 +332,8 @@ bool spreads_as_comma(const LineImage& img, const Blot& mark, const Core& core, 
             xx += d * (x - mx) * (x - mx), yy += d * dy * dy, y3 += d * dy * dy * dy;
         }
     xx /= mass, yy /= mass, y3 /= mass;
-    return xx > 0 && yy > 0 && double(GREY_SPREAD_DEN * GREY_SPREAD_DEN) * yy >= double(GREY_SPREAD_NUM * GREY_SPREAD_NUM) * xx
+    return xx > 0 && yy > 0
+        && double(GREY_SPREAD_DEN * GREY_SPREAD_DEN) * yy >= double(GREY_SPREAD_NUM * GREY_SPREAD_NUM) * xx
         && y3 >= GREY_TOP_SKEW * yy * std::sqrt(yy);
 }
 
@@ -767,7 +768,8 @@ int settle_periods(RnnReading& reading, const LineImage& image)
             if (mark.right < mark.left) {
                 const Blot cut = mark_cut_from_letter(image, box, core, seen);
                 return cut.right >= cut.left
-                    && ((!is_period(image, cut, core) && is_comma(cut, core)) || spreads_as_comma(image, cut, core, true));
+                    && ((!is_period(image, cut, core) && is_comma(cut, core))
+                        || spreads_as_comma(image, cut, core, true));
             }
             if ((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, false))
                 return true;
@@ -1911,7 +1913,8 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 const bool nextLow = i + 1 >= w.chars.size() || w.chars[i + 1].text.empty()
                     || rises_over_none(w.chars[i + 1].text.front());
                 if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && nextLow)
-                    for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, c.box.right + width / 2) && !stem; ++x)
+                    for (int x = std::max(0, c.box.left);
+                         x <= std::min(image.width - 1, c.box.right + width / 2) && !stem; ++x)
                         stem = full_stem_at(x);
                 esses.push_back({ &c, size_t(k), inside, stem });
             }

@@ -1237,7 +1237,8 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         if (c.hook > 0)
             d.ink(64, 64 + c.hook, 6, 9);
         d.ink(80, 110, 20, 40);
-        RnnReading r = reading_of({ { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { 78, 112 } } });
+        RnnReading r = reading_of(
+            { { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { 78, 112 } } });
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_hooked_long_s(r, d.img, known), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
