@@ -1840,11 +1840,11 @@ bool draws_every_s_long(const WordEndingS& s)
 namespace
 {
 
-// A small letter with no ascender (a dot or a diaeresis leaves rows bare over it), nor an s of
-// either kind.
+// A small letter with no ascender nor any mark over it (heavy ink runs an i's dot into its stem),
+// nor an s of either kind.
 bool rises_over_none(char16_t c)
 {
-    return std::u16string_view(u"aceimnoruvwxzgjpqy\u00E4\u00F6\u00FC").find(c) != std::u16string_view::npos;
+    return std::u16string_view(u"acemnoruvwxzgpqy").find(c) != std::u16string_view::npos;
 }
 
 } // namespace
@@ -1909,12 +1909,12 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 // The reader's box of two letters lags their ink: where the s's share holds no
                 // stem, and neither the other letter nor the next character's first rises over
                 // the small letters' tops, a stem anywhere in the box or half its width after it
-                // is the s's.
-                const bool nextLow = i + 1 >= w.chars.size() || w.chars[i + 1].text.empty()
-                    || rises_over_none(w.chars[i + 1].text.front());
-                if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && nextLow)
-                    for (int x = std::max(0, c.box.left);
-                         x <= std::min(image.width - 1, c.box.right + width / 2) && !stem; ++x)
+                // (within the word: the next word may open with a capital) is the s's.
+                const bool last = i + 1 >= w.chars.size();
+                const bool nextLow = !last && !w.chars[i + 1].text.empty() && rises_over_none(w.chars[i + 1].text.front());
+                const int reach = last ? c.box.right : c.box.right + width / 2;
+                if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && (last || nextLow))
+                    for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, reach) && !stem; ++x)
                         stem = full_stem_at(x);
                 esses.push_back({ &c, size_t(k), inside, stem });
             }
