@@ -2753,8 +2753,10 @@ int settle_hooked_long_s(
     // The hook reaches a sixth of the small letters' height right of the stem at least; an l's
     // top, cut square or slanted, hardly passes its stem.
     constexpr int HOOK_IN_X_HEIGHT = 6;
+    // Only a text that writes the long s has one: the line must hold one already (a roman face's
+    // l has serifs the hook could be).
     const Core core = measured_core(image);
-    if (core.baseline < 0)
+    if (core.baseline < 0 || reading.text.find(u'\u017F') == std::u16string::npos)
         return 0;
     int changed = 0;
     for (RnnWord& w : reading.words) {

@@ -1213,9 +1213,9 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
 
 // A Gothic face's long s stands on the baseline as an l does, told from it by the hook at its top:
 // an l whose stem bears a hook reaching right over the small letters, before a letter that
-// rises over none, is a long s where the lexicon knows the word so spelled (round); a square
-// top, a word not known so, and a tall letter after it (whose ascender the hook could be) leave
-// it an l.
+// rises over none, is a long s where the lexicon knows the word so spelled (round) and the line
+// writes the long s; a square top, a word not known so, a tall letter after it (whose ascender
+// the hook could be) and a line with no long s leave it an l.
 TEST(Marks, AnLWithAHookedTopIsALongS)
 {
     const auto known = [](const std::u16string& w) { return w == u"dase" || w == u"dale" || w == u"dasb"; };
@@ -1229,6 +1229,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         { "a square top", 0, u"e", u"dale" },
         { "a hooked top, not known with an s", 5, u"o", u"dalo" },
         { "a hooked top before a tall letter", 5, u"b", u"dalb" },
+        { "a hooked top in a line with no long s", 5, u"e", u"dale" },
     };
     for (const Case& c : cases) {
         Drawn d(140, 60);
@@ -1239,9 +1240,15 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         d.ink(80, 110, 20, 40);
         RnnReading r = reading_of(
             { { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { 78, 112 } } });
+        // The line's other word writes the long s, but for the last case's.
+        const bool writesLongS = std::string(c.what).find("no long s") == std::string::npos;
+        RnnWord other;
+        add_char(other, writesLongS ? u"\u017F" : u"s", 126, 134);
+        r.words.push_back(other);
+        r.text += std::u16string(u" ") + other.chars[0].text;
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_hooked_long_s(r, d.img, known), long_s ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(r.words[0].text(), std::u16string(c.expected)) << c.what;
     }
 }
 
